@@ -1,0 +1,110 @@
+#include "core/kvxmessage.h"
+
+#include <QApplication>
+
+namespace KVXMessage {
+
+namespace {
+Responder &responderSlot()
+{
+    static Responder responder;
+    return responder;
+}
+
+QMessageBox::StandardButton firstButton(QMessageBox::StandardButtons buttons)
+{
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
+        if (buttons & bit)
+            return QMessageBox::StandardButton(bit);
+    }
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+Responder setResponder(Responder responder)
+{
+    Responder previous = responderSlot();
+    responderSlot() = std::move(responder);
+    return previous;
+}
+
+bool hasResponder()
+{
+    return bool(responderSlot());
+}
+
+QMessageBox::StandardButton show(QWidget *parent, const Request &request)
+{
+    if (responderSlot())
+        return responderSlot()(request);
+
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    const int result = box.exec();
+    return QMessageBox::StandardButton(result);
+}
+
+static QMessageBox::StandardButton showWith(QMessageBox::Icon icon, QWidget *parent,
+                                            const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    Request request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return show(parent, request);
+}
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
+{
+    return showWith(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    return showWith(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return showWith(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton)
+{
+    return showWith(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+Recorder::Recorder(QMessageBox::StandardButton answer)
+    : m_answer(answer)
+{
+    m_previous = setResponder([this](const Request &request) {
+        m_requests.append(request);
+        if (!m_queue.isEmpty())
+            return m_queue.takeFirst();
+        if (m_answer != QMessageBox::NoButton)
+            return m_answer;
+        if (request.defaultButton != QMessageBox::NoButton)
+            return request.defaultButton;
+        return firstButton(request.buttons);
+    });
+}
+
+Recorder::~Recorder()
+{
+    setResponder(m_previous);
+}
+
+} // namespace KVXMessage

@@ -1,0 +1,74 @@
+#ifndef KVXMESSAGE_H
+#define KVXMESSAGE_H
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box of the program goes through these helpers, never through
+// QMessageBox's static functions, so that a test (or kvxtool) can answer them
+// without a display. Without a responder the real box is shown.
+namespace KVXMessage {
+
+struct Request
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+using Responder = std::function<QMessageBox::StandardButton(const Request &)>;
+
+// Installs a responder; returns the previous one. An empty function removes it.
+Responder setResponder(Responder responder);
+bool hasResponder();
+
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons
+                                     = QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No),
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// Shows (or hands to the responder) a box of any icon.
+QMessageBox::StandardButton show(QWidget *parent, const Request &request);
+
+// A responder for tests and the command-line harness: records every request and
+// answers with a fixed button (or the box's default, then its first button).
+class Recorder
+{
+public:
+    explicit Recorder(QMessageBox::StandardButton answer = QMessageBox::NoButton);
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    void setAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
+    // Answers given in turn before falling back to the fixed answer.
+    void queueAnswer(QMessageBox::StandardButton answer) { m_queue.append(answer); }
+    const QList<Request> &requests() const { return m_requests; }
+    void clear() { m_requests.clear(); }
+    QString lastText() const { return m_requests.isEmpty() ? QString() : m_requests.last().text; }
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QList<QMessageBox::StandardButton> m_queue;
+    QList<Request> m_requests;
+    Responder m_previous;
+};
+
+} // namespace KVXMessage
+
+#endif // KVXMESSAGE_H

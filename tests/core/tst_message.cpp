@@ -1,0 +1,75 @@
+#include "core/kvxmessage.h"
+#include "core/kvxtempdir.h"
+
+#include <QFileInfo>
+#include <QtTest>
+
+class TstMessage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recorderAnswersAndRecords();
+    void recorderRestoresPreviousResponder();
+    void tempFolderIsPrivate();
+};
+
+void TstMessage::recorderAnswersAndRecords()
+{
+    KVXMessage::Recorder recorder;
+    recorder.queueAnswer(QMessageBox::No);
+    QCOMPARE(KVXMessage::question(nullptr, QStringLiteral("Frage"), QStringLiteral("Speichern?")),
+             QMessageBox::No);
+    // Without a queued answer: the box's default, then its first button.
+    QCOMPARE(KVXMessage::question(nullptr, QStringLiteral("Frage"), QStringLiteral("Noch einmal?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No),
+             QMessageBox::No);
+    QCOMPARE(KVXMessage::critical(nullptr, QStringLiteral("Fehler"), QStringLiteral("Kaputt")),
+             QMessageBox::Ok);
+    QCOMPARE(recorder.requests().size(), 3);
+    QCOMPARE(recorder.requests().at(0).icon, QMessageBox::Question);
+    QCOMPARE(recorder.requests().at(2).icon, QMessageBox::Critical);
+    QCOMPARE(recorder.requests().at(2).title, QStringLiteral("Fehler"));
+    QCOMPARE(recorder.lastText(), QStringLiteral("Kaputt"));
+}
+
+void TstMessage::recorderRestoresPreviousResponder()
+{
+    QVERIFY(!KVXMessage::hasResponder());
+    {
+        KVXMessage::Recorder outer(QMessageBox::Ok);
+        {
+            KVXMessage::Recorder inner(QMessageBox::Cancel);
+            QCOMPARE(KVXMessage::warning(nullptr, QString(), QStringLiteral("a"),
+                                         QMessageBox::Ok | QMessageBox::Cancel),
+                     QMessageBox::Cancel);
+            QCOMPARE(outer.requests().size(), 0);
+        }
+        KVXMessage::information(nullptr, QString(), QStringLiteral("b"));
+        QCOMPARE(outer.requests().size(), 1);
+    }
+    QVERIFY(!KVXMessage::hasResponder());
+}
+
+void TstMessage::tempFolderIsPrivate()
+{
+    const QString dir = KVXTempDir::path();
+    QVERIFY(!dir.isEmpty());
+    QFileInfo info(dir);
+    QVERIFY(info.isDir());
+    QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                   | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+
+    const QString a = KVXTempDir::createFile(QStringLiteral("wjt_temp."), QStringLiteral(".jpg"));
+    const QString b = KVXTempDir::createFile(QStringLiteral("wjt_temp."), QStringLiteral(".jpg"));
+    QVERIFY(!a.isEmpty());
+    QVERIFY(a != b);
+    QVERIFY(QFileInfo(a).fileName().startsWith(QLatin1String("wjt_temp.")));
+    QVERIFY(a.endsWith(QLatin1String(".jpg")));
+    QCOMPARE(QFileInfo(a).path(), dir);
+    QCOMPARE(KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf")), dir + QStringLiteral("/Werkjournal.pdf"));
+}
+
+QTEST_MAIN(TstMessage)
+#include "tst_message.moc"

@@ -1,0 +1,117 @@
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxfonts.h"
+#include "core/kvxmessage.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+struct Entry
+{
+    QString usage;
+    QString help;
+    KvxToolCommand::Function function;
+};
+
+QMap<QString, Entry> &registry()
+{
+    static QMap<QString, Entry> commands;
+    return commands;
+}
+
+int runHelp(const QStringList &)
+{
+    KvxTool::out(QStringLiteral("usage: kvxtool COMMAND [ARGS]\n\ncommands:"));
+    for (auto it = registry().cbegin(); it != registry().cend(); ++it) {
+        KvxTool::out(QStringLiteral("  %1 %2\n      %3").arg(it.key(), it->usage, it->help));
+    }
+    return 0;
+}
+
+int runVersion(const QStringList &)
+{
+    KvxTool::out(QStringLiteral("kvxtool %1").arg(QStringLiteral(KVX_VERSION)));
+    return 0;
+}
+
+KvxToolCommand helpCommand("help", "", "lists the commands", &runHelp);
+KvxToolCommand versionCommand("version", "", "prints the program version", &runVersion);
+
+// Message boxes would block a command-line run: print them and take the
+// default answer (or Yes/Ok when the box has none).
+QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
+{
+    const char *kind = "Meldung";
+    switch (request.icon) {
+    case QMessageBox::Warning: kind = "Warnung"; break;
+    case QMessageBox::Critical: kind = "Fehler"; break;
+    case QMessageBox::Question: kind = "Frage"; break;
+    default: break;
+    }
+    KvxTool::error(QStringLiteral("[%1] %2: %3").arg(QLatin1String(kind), request.title, request.text));
+    if (request.defaultButton != QMessageBox::NoButton)
+        return request.defaultButton;
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save}) {
+        if (request.buttons & b)
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+} // namespace
+
+KvxToolCommand::KvxToolCommand(const char *name, const char *usage, const char *help, Function function)
+{
+    registry().insert(QString::fromUtf8(name),
+                      Entry{QString::fromUtf8(usage), QString::fromUtf8(help), function});
+}
+
+namespace KvxTool {
+void error(const QString &text)
+{
+    QTextStream(stderr) << text << '\n';
+}
+
+void out(const QString &text)
+{
+    QTextStream(stdout) << text << '\n';
+}
+
+int usage(const QString &name)
+{
+    const auto it = registry().constFind(name);
+    if (it != registry().cend())
+        error(QStringLiteral("usage: kvxtool %1 %2").arg(name, it->usage));
+    return 2;
+}
+} // namespace KvxTool
+
+int main(int argc, char *argv[])
+{
+    // Headless unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KVXFonts::installSubstitutions();
+    KVXMessage::setResponder(&answerBox);
+
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        runHelp({});
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    const auto it = registry().constFind(name);
+    if (it == registry().cend()) {
+        KvxTool::error(QStringLiteral("kvxtool: unknown command \"%1\" (see kvxtool help)").arg(name));
+        return 2;
+    }
+    return it->function(args);
+}
