@@ -1,0 +1,102 @@
+#include "core/wjglobals.h"
+
+namespace {
+
+struct CompanyListSort
+{
+    QString column = QStringLiteral("category");
+    int order = 0;
+};
+
+CompanyListSort &companyListSort(int list)
+{
+    static CompanyListSort sorts[2];
+    return sorts[list == 2 ? 1 : 0];
+}
+
+bool isCompanyColumn(const QString &column)
+{
+    static const QStringList columns = {
+        QStringLiteral("id"),        QStringLiteral("category"), QStringLiteral("type"),
+        QStringLiteral("firstname"), QStringLiteral("lastname"), QStringLiteral("company"),
+        QStringLiteral("street"),    QStringLiteral("plz"),      QStringLiteral("city"),
+        QStringLiteral("telephone"), QStringLiteral("telefax"),  QStringLiteral("mobile"),
+        QStringLiteral("email")};
+    return columns.contains(column);
+}
+
+} // namespace
+
+namespace WjGlobals {
+
+QStringList &printSourceTexts()
+{
+    static QStringList texts;
+    return texts;
+}
+
+QStringList &entryTabTitles()
+{
+    static QStringList titles;
+    return titles;
+}
+
+QString entryTabTitle(int index)
+{
+    return entryTabTitles().value(index);
+}
+
+QMap<QString, QStringList> &entryChoiceLists()
+{
+    static QMap<QString, QStringList> lists;
+    return lists;
+}
+
+QString &completerReadError()
+{
+    static QString error;
+    return error;
+}
+
+QStringList &companySampleFields()
+{
+    static QStringList fields;
+    return fields;
+}
+
+QMap<QString, QString> &scriptUserTexts()
+{
+    static QMap<QString, QString> texts;
+    return texts;
+}
+
+QString companyListSortColumn(int list)
+{
+    return companyListSort(list).column;
+}
+
+int companyListSortOrder(int list)
+{
+    return companyListSort(list).order;
+}
+
+bool setCompanyListSort(int list, const QString &column, int order)
+{
+    if ((list != 1 && list != 2) || !isCompanyColumn(column) || (order != 0 && order != 1))
+        return false;
+    companyListSort(list).column = column;
+    companyListSort(list).order = order;
+    return true;
+}
+
+QString companyListSelectStatement(int list)
+{
+    if (list != 1 && list != 2)
+        return QString();
+    const CompanyListSort &sort = companyListSort(list);
+    return QStringLiteral("SELECT * FROM company WHERE category==%1 ORDER BY %2%3")
+        .arg(list)
+        .arg(sort.column, sort.order == 1 ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+}
+
+} // namespace WjGlobals

@@ -1,0 +1,58 @@
+#ifndef WJHELPERS_H
+#define WJHELPERS_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QCursor;
+class QSize;
+class QSqlError;
+class QWidget;
+
+// Helpers the whole program shares. Later code calls these rather than
+// writing its own cursor, sizing or SQL-error handling.
+
+// Lets the application process all pending events once.
+void processPendingEvents();
+
+// Pushes the cursor as override cursor unless the current override cursor has
+// the same shape, then processes pending events. Paired with restoreCursor,
+// which always removes one level: nested wait cursors end at the first restore.
+void setOverrideCursorOnce(const QCursor &cursor);
+void setWaitCursor();
+void restoreCursor();
+
+// Frame a redraw: updates of the widget off and the wait cursor on, and back.
+void beginBusy(QWidget *widget);
+void endBusy(QWidget *widget);
+
+// Sizes by a share (percent) of the primary screen's available area.
+void resizeToDesktop(QWidget *widget, int widthPercent, int heightPercent, bool centre);
+void resizeWidthToDesktop(QWidget *widget, int widthPercent, bool centre);
+// Moves the widget to the middle of the available area, measured from the
+// screen's top left corner.
+void centerOnDesktop(QWidget *widget);
+// The size that resizeToDesktop gives on an available area of this size.
+QSize shareOfDesktop(const QSize &available, int widthPercent, int heightPercent);
+
+// Shows a critical box with the driver and database texts of a failed
+// statement and where it was issued; shows nothing for an error that is none.
+// A line of -1 is left out.
+void reportSqlError(const QSqlError &error, const QString &className, const QString &functionName,
+                    int line);
+
+// outer + " (" + inner + ")" (or "\n(" with newLine); either text alone
+// without brackets.
+QString joinInBrackets(const QString &inner, const QString &outer, bool newLine);
+
+// The file name of an attached document without the "_NNNNN" counter that
+// the document store adds: ".../Plan_A_00012.pdf" gives "Plan_A.pdf".
+QString originalFileName(const QString &path);
+
+// Integer lists (column widths and the like) travel through the settings as
+// texts. A text that is no number reads as 0 and keeps its place.
+QStringList intListToStringList(const QList<int> &list);
+QList<int> stringListToIntList(const QStringList &list);
+
+#endif // WJHELPERS_H

@@ -1,0 +1,230 @@
+#include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
+#include "core/wjglobals.h"
+#include "core/wjhelpers.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSqlError>
+#include <QWidget>
+#include <QtTest>
+
+class TstHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void originalFileName_data();
+    void originalFileName();
+    void joinInBrackets_data();
+    void joinInBrackets();
+    void reportSqlError_data();
+    void reportSqlError();
+    void intListsRoundTrip();
+    void nestedWaitCursorsEndAtFirstRestore();
+    void scopedCursorAlwaysPushesOneLevel();
+    void desktopShares_data();
+    void desktopShares();
+    void resizeAndCentreOnScreen();
+    void companyListSortRefusesForeignColumns();
+};
+
+void TstHelpers::originalFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("stored counter cut") << "/p/Bericht-Dokumente/Plan_A_00012.pdf" << "Plan_A.pdf";
+    QTest::newRow("no counter") << "Plan.pdf" << "Plan.pdf";
+    QTest::newRow("underscore without digits") << "Plan_A.pdf" << "Plan_A.pdf";
+    QTest::newRow("counter opens the name") << "_00012.pdf" << "_00012.pdf";
+    QTest::newRow("no suffix") << "Plan_00012" << "Plan.";
+    QTest::newRow("only the last suffix") << "archiv.tar_00003.gz" << "archiv.tar.gz";
+    QTest::newRow("empty counter kept") << "Plan_.pdf" << "Plan_.pdf";
+    QTest::newRow("digits without underscore") << "Plan2010.pdf" << "Plan2010.pdf";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstHelpers::originalFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(::originalFileName(path), expected);
+}
+
+void TstHelpers::joinInBrackets_data()
+{
+    QTest::addColumn<QString>("inner");
+    QTest::addColumn<QString>("outer");
+    QTest::addColumn<bool>("newLine");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both") << "Elektro" << "ACME" << false << "ACME (Elektro)";
+    QTest::newRow("both, new line") << "Elektro" << "ACME" << true << "ACME\n(Elektro)";
+    QTest::newRow("outer alone") << "" << "ACME" << true << "ACME";
+    QTest::newRow("inner alone") << "Elektro" << "" << true << "Elektro";
+    QTest::newRow("none") << "" << "" << false << "";
+}
+
+void TstHelpers::joinInBrackets()
+{
+    QFETCH(QString, inner);
+    QFETCH(QString, outer);
+    QFETCH(bool, newLine);
+    QFETCH(QString, expected);
+    QCOMPARE(::joinInBrackets(inner, outer, newLine), expected);
+}
+
+void TstHelpers::reportSqlError_data()
+{
+    QTest::addColumn<QString>("driverText");
+    QTest::addColumn<QString>("databaseText");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("functionName");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("expected"); // empty: no box at all
+
+    const int stmt = QSqlError::StatementError;
+    QTest::newRow("all parts") << "Treiber" << "no such table: x" << stmt << "CWjPrintout"
+                               << "print" << 42
+                               << "Treiber\nno such table: x\nClass name: CWjPrintout\n"
+                                  "Function name: print\nLine: 42";
+    QTest::newRow("equal texts shown once") << "kaputt" << "kaputt" << stmt << "" << "" << 7
+                                            << "kaputt\nLine: 7";
+    QTest::newRow("line -1 left out") << "kaputt" << "" << stmt << "" << "f" << -1
+                                      << "kaputt\nFunction name: f";
+    QTest::newRow("class name first, no leading break")
+        << "" << "" << int(QSqlError::UnknownError) << "CWjX" << "" << -1 << "Class name: CWjX";
+    QTest::newRow("no error type shows nothing")
+        << "Treiber" << "Text" << int(QSqlError::NoError) << "CWjX" << "f" << 1 << "";
+    QTest::newRow("nothing to say shows nothing")
+        << "" << "" << int(QSqlError::UnknownError) << "" << "" << -1 << "";
+}
+
+void TstHelpers::reportSqlError()
+{
+    QFETCH(QString, driverText);
+    QFETCH(QString, databaseText);
+    QFETCH(int, type);
+    QFETCH(QString, className);
+    QFETCH(QString, functionName);
+    QFETCH(int, line);
+    QFETCH(QString, expected);
+
+    KVXMessage::Recorder recorder;
+    ::reportSqlError(QSqlError(driverText, databaseText, QSqlError::ErrorType(type)), className,
+                     functionName, line);
+    if (expected.isEmpty()) {
+        QVERIFY(recorder.requests().isEmpty());
+        return;
+    }
+    QCOMPARE(recorder.requests().size(), 1);
+    const KVXMessage::Request &box = recorder.requests().first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, expected);
+}
+
+void TstHelpers::intListsRoundTrip()
+{
+    const QList<int> widths{120, 0, -5, 2147483647};
+    QCOMPARE(stringListToIntList(intListToStringList(widths)), widths);
+    QCOMPARE(intListToStringList(widths),
+             QStringList({"120", "0", "-5", "2147483647"}));
+    QCOMPARE(stringListToIntList({"80", "breit", "", "12"}), QList<int>({80, 0, 0, 12}));
+    QVERIFY(stringListToIntList({}).isEmpty());
+}
+
+void TstHelpers::nestedWaitCursorsEndAtFirstRestore()
+{
+    QVERIFY(!QGuiApplication::overrideCursor());
+    setWaitCursor();
+    setWaitCursor();
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    restoreCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
+    restoreCursor(); // nothing left to remove
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // A different shape on top of the wait cursor is a level of its own.
+    setWaitCursor();
+    setOverrideCursorOnce(QCursor(Qt::BusyCursor));
+    restoreCursor();
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    restoreCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    QWidget widget;
+    beginBusy(&widget);
+    QVERIFY(!widget.updatesEnabled());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    endBusy(&widget);
+    QVERIFY(widget.updatesEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TstHelpers::scopedCursorAlwaysPushesOneLevel()
+{
+    setWaitCursor();
+    {
+        ScopedOverrideCursor guard(Qt::WaitCursor);
+        restoreCursor(); // removes the guard's level only
+        QVERIFY(QGuiApplication::overrideCursor());
+        setWaitCursor(); // same shape again: nothing pushed
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TstHelpers::desktopShares_data()
+{
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<int>("widthPercent");
+    QTest::addColumn<int>("heightPercent");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("print preview 70x70, truncated") << QSize(1280, 994) << 70 << 70
+                                                    << QSize(896, 695);
+    QTest::newRow("logo dialog 40x30") << QSize(1280, 994) << 40 << 30 << QSize(512, 298);
+    QTest::newRow("full") << QSize(1920, 1040) << 100 << 100 << QSize(1920, 1040);
+}
+
+void TstHelpers::desktopShares()
+{
+    QFETCH(QSize, available);
+    QFETCH(int, widthPercent);
+    QFETCH(int, heightPercent);
+    QFETCH(QSize, expected);
+    QCOMPARE(shareOfDesktop(available, widthPercent, heightPercent), expected);
+}
+
+void TstHelpers::resizeAndCentreOnScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget widget;
+    resizeToDesktop(&widget, 50, 50, true);
+    QCOMPARE(widget.size(), shareOfDesktop(area.size(), 50, 50));
+    QCOMPARE(widget.pos(), QPoint((area.width() - widget.width()) / 2,
+                                  (area.height() - widget.height()) / 2));
+
+    widget.resize(widget.width(), 123);
+    resizeWidthToDesktop(&widget, 35, false);
+    QCOMPARE(widget.size(), QSize(shareOfDesktop(area.size(), 35, 0).width(), 123));
+}
+
+void TstHelpers::companyListSortRefusesForeignColumns()
+{
+    QCOMPARE(WjGlobals::companyListSelectStatement(1),
+             QStringLiteral("SELECT * FROM company WHERE category==1 ORDER BY category ASC"));
+    QVERIFY(WjGlobals::setCompanyListSort(2, QStringLiteral("lastname"), 1));
+    QCOMPARE(WjGlobals::companyListSelectStatement(2),
+             QStringLiteral("SELECT * FROM company WHERE category==2 ORDER BY lastname DESC"));
+    QVERIFY(!WjGlobals::setCompanyListSort(2, QStringLiteral("id; DROP TABLE company"), 0));
+    QVERIFY(!WjGlobals::setCompanyListSort(2, QStringLiteral("city"), 5));
+    QCOMPARE(WjGlobals::companyListSortColumn(2), QStringLiteral("lastname"));
+    QCOMPARE(WjGlobals::companyListSortColumn(1), QStringLiteral("category"));
+    QCOMPARE(WjGlobals::entryTabTitle(99), QString());
+}
+
+QTEST_MAIN(TstHelpers)
+#include "tst_helpers.moc"
