@@ -11,6 +11,10 @@
 
 namespace Wj {
 
+// The settings store of the program.
+inline const QString OrganisationName = QStringLiteral("Tarnholm - Software");
+inline const QString ApplicationName = QStringLiteral("Werkjournal");
+
 // Display and print
 inline const QColor FirmListHeaderColor(235, 235, 235);
 // The height of this text's bounding rectangle is one line of a printout.

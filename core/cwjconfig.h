@@ -1,0 +1,93 @@
+#ifndef CWJCONFIG_H
+#define CWJCONFIG_H
+
+#include "core/cwjsettings.h"
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+// The per-user configuration of the printouts: five fonts, four margins in
+// millimetres, the last PDF folder and the last logo folder. One instance per
+// process, owned by the application object; it reads the settings when it is
+// created and writes all of them when it is destroyed. Setters change memory
+// only; writeSettings stores.
+class CWjConfig : public QObject
+{
+    Q_OBJECT
+
+public:
+    static CWjConfig *instance();
+    ~CWjConfig() override;
+
+    const QFont &headerFont() const { return m_headerFont; }
+    const QFont &titleFont() const { return m_titleFont; }
+    const QFont &contentsFont() const { return m_contentsFont; }
+    const QFont &footerFont() const { return m_footerFont; }
+    const QFont &smallFooterFont() const { return m_smallFooterFont; }
+
+    void setHeaderFont(const QFont &font) { m_headerFont = font; }
+    void setTitleFont(const QFont &font) { m_titleFont = font; }
+    void setFooterFont(const QFont &font) { m_footerFont = font; }
+    // The small footer follows the contents font but keeps its own point size.
+    void setContentsFont(const QFont &font);
+
+    QFont defaultHeaderFont();
+    QFont defaultTitleFont();
+    QFont defaultContentsFont();
+    QFont defaultFooterFont();
+
+    int leftMargin() const { return m_leftMargin; }
+    int rightMargin() const { return m_rightMargin; }
+    int topMargin() const { return m_topMargin; }
+    int bottomMargin() const { return m_bottomMargin; }
+    void setLeftMargin(int mm) { m_leftMargin = mm; }
+    void setRightMargin(int mm) { m_rightMargin = mm; }
+    void setTopMargin(int mm) { m_topMargin = mm; }
+    void setBottomMargin(int mm) { m_bottomMargin = mm; }
+    int defaultLeftMargin() const { return 20; }
+    int defaultRightMargin() const { return 15; }
+    int defaultTopMargin() const { return 10; }
+    int defaultBottomMargin() const { return 15; }
+
+    const QString &pdfDirectory() const { return m_pdfDirectory; }
+    void setPdfDirectory(const QString &directory) { m_pdfDirectory = directory; }
+    const QString &logoDirectory() const { return m_logoDirectory; }
+    void setLogoDirectory(const QString &directory) { m_logoDirectory = directory; }
+
+    // Values of "foto/imagesize", "sketch/width" and "sketch/height" when absent.
+    int defaultImageSize() const { return 1000; }
+    int defaultSketchWidth() const { return 800; }
+    int defaultSketchHeight() const { return 600; }
+
+    void readSettings();
+    void writeSettings();
+
+    // The stored form of the default fonts (the blank before some sizes is
+    // part of it).
+    static const char *const DefaultHeaderFontText;
+    static const char *const DefaultTitleFontText;
+    static const char *const DefaultContentsFontText;
+    static const char *const DefaultFooterFontText;
+    static const char *const DefaultSmallFooterFontText;
+
+private:
+    CWjConfig();
+    QFont parseDefault(const char *text);
+
+    CWjSettings m_settings;
+    QFont m_headerFont;
+    QFont m_titleFont;
+    QFont m_contentsFont;
+    QFont m_footerFont;
+    QFont m_smallFooterFont;
+    QFont m_defaultFont;
+    int m_leftMargin = 20;
+    int m_rightMargin = 15;
+    int m_topMargin = 10;
+    int m_bottomMargin = 15;
+    QString m_pdfDirectory;
+    QString m_logoDirectory;
+};
+
+#endif // CWJCONFIG_H
