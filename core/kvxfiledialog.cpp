@@ -1,0 +1,76 @@
+#include "core/kvxfiledialog.h"
+
+namespace KVXFileDialog {
+
+namespace {
+
+Responder &responder()
+{
+    static Responder r;
+    return r;
+}
+
+QStringList answer(Kind kind, const QString &caption, const QString &start, const QString &filter,
+                   QFileDialog::Options options)
+{
+    return responder()(Request{kind, caption, start, filter, options});
+}
+
+} // namespace
+
+Responder setResponder(Responder r)
+{
+    Responder previous = responder();
+    responder() = std::move(r);
+    return previous;
+}
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &start,
+                             QFileDialog::Options options)
+{
+    if (responder())
+        return answer(Kind::ExistingDirectory, caption, start, QString(), options).value(0);
+    return QFileDialog::getExistingDirectory(parent, caption, start, options);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QString *selectedFilter,
+                        QFileDialog::Options options)
+{
+    if (responder())
+        return answer(Kind::OpenFileName, caption, start, filter, options).value(0);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter, selectedFilter, options);
+}
+
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
+                             const QString &filter, QString *selectedFilter,
+                             QFileDialog::Options options)
+{
+    if (responder())
+        return answer(Kind::OpenFileNames, caption, start, filter, options);
+    return QFileDialog::getOpenFileNames(parent, caption, start, filter, selectedFilter, options);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QString *selectedFilter,
+                        QFileDialog::Options options)
+{
+    if (responder())
+        return answer(Kind::SaveFileName, caption, start, filter, options).value(0);
+    return QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, options);
+}
+
+Recorder::Recorder()
+{
+    m_previous = setResponder([this](const Request &request) {
+        m_requests.append(request);
+        return m_queue.isEmpty() ? QStringList() : m_queue.takeFirst();
+    });
+}
+
+Recorder::~Recorder()
+{
+    setResponder(m_previous);
+}
+
+} // namespace KVXFileDialog

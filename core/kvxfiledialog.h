@@ -1,0 +1,68 @@
+#ifndef KVXFILEDIALOG_H
+#define KVXFILEDIALOG_H
+
+#include <QFileDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Every file and folder dialog of the program opens through here, so that a
+// test (or kvxtool) can supply the chosen path without a display. Without a
+// responder the real QFileDialog is shown.
+namespace KVXFileDialog {
+
+enum class Kind { ExistingDirectory, OpenFileName, OpenFileNames, SaveFileName };
+
+struct Request
+{
+    Kind kind = Kind::OpenFileName;
+    QString caption;
+    QString start; // folder or file the dialog starts at
+    QString filter;
+    QFileDialog::Options options;
+};
+
+// Returns the chosen paths; an empty list means cancelled.
+using Responder = std::function<QStringList(const Request &)>;
+
+// Installs a responder and returns the previous one; an empty function removes it.
+Responder setResponder(Responder responder);
+
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &start,
+                             QFileDialog::Options options);
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QString *selectedFilter,
+                        QFileDialog::Options options);
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
+                             const QString &filter, QString *selectedFilter,
+                             QFileDialog::Options options);
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, QString *selectedFilter,
+                        QFileDialog::Options options);
+
+// Records every request and answers with queued choices in turn, then
+// cancels. Restores the previous responder when it goes.
+class Recorder
+{
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    void queueAnswer(const QStringList &paths) { m_queue.append(paths); }
+    void queueAnswer(const QString &path) { m_queue.append(QStringList(path)); }
+    const QList<Request> &requests() const { return m_requests; }
+    void clear() { m_requests.clear(); }
+
+private:
+    QList<QStringList> m_queue;
+    QList<Request> m_requests;
+    Responder m_previous;
+};
+
+} // namespace KVXFileDialog
+
+#endif // KVXFILEDIALOG_H
