@@ -45,13 +45,13 @@ struct Layout
 Layout format1()
 {
     const OutputFormats &f = formats();
-    return {f.f1Idx1, -1, f.f1Idx2, f.f1Idx3, f.f1Field2InBrackets, f.f1Field3InBrackets};
+    return { f.f1Idx1, -1, f.f1Idx2, f.f1Idx3, f.f1Field2InBrackets, f.f1Field3InBrackets };
 }
 
 Layout format2()
 {
     const OutputFormats &f = formats();
-    return {f.f2Idx1, f.f2Idx2, f.f2Idx3, f.f2Idx4, f.f2Field3InBrackets, f.f2Field4InBrackets};
+    return { f.f2Idx1, f.f2Idx2, f.f2Idx3, f.f2Idx4, f.f2Field3InBrackets, f.f2Field4InBrackets };
 }
 
 bool isBlankSeparator(const QString &s)
@@ -62,8 +62,7 @@ bool isBlankSeparator(const QString &s)
 // value(id) gives the text of a field; namesField decides whether a position
 // takes part at all.
 QString build(const Layout &layout, Family family, const QString &separator, bool lineBreak,
-              const std::function<bool(int)> &namesField,
-              const std::function<QString(int)> &value)
+              const std::function<bool(int)> &namesField, const std::function<QString(int)> &value)
 {
     const bool useEmpty = family == Family::Text;
     const QString innerSeparator = family == Family::Fields ? QStringLiteral(", ") : separator;
@@ -172,19 +171,18 @@ QString forFields(const Layout &layout, const QMap<QString, QString> &fields, bo
 
 const QMap<int, QString> &initCompanyFieldMap()
 {
-    static const QMap<int, QString> map = {
-        {CompanyFieldEmpty, Wj::EmptyFieldName},
-        {CompanyFieldType, QStringLiteral("type")},
-        {CompanyFieldFirstname, QStringLiteral("firstname")},
-        {CompanyFieldLastname, QStringLiteral("lastname")},
-        {CompanyFieldCompany, QStringLiteral("company")},
-        {CompanyFieldStreet, QStringLiteral("street")},
-        {CompanyFieldPlz, QStringLiteral("plz")},
-        {CompanyFieldCity, QStringLiteral("city")},
-        {CompanyFieldTelephone, QStringLiteral("telephone")},
-        {CompanyFieldTelefax, QStringLiteral("telefax")},
-        {CompanyFieldMobile, QStringLiteral("mobile")},
-        {CompanyFieldEmail, QStringLiteral("email")}};
+    static const QMap<int, QString> map = { { CompanyFieldEmpty, Wj::EmptyFieldName },
+                                            { CompanyFieldType, QStringLiteral("type") },
+                                            { CompanyFieldFirstname, QStringLiteral("firstname") },
+                                            { CompanyFieldLastname, QStringLiteral("lastname") },
+                                            { CompanyFieldCompany, QStringLiteral("company") },
+                                            { CompanyFieldStreet, QStringLiteral("street") },
+                                            { CompanyFieldPlz, QStringLiteral("plz") },
+                                            { CompanyFieldCity, QStringLiteral("city") },
+                                            { CompanyFieldTelephone, QStringLiteral("telephone") },
+                                            { CompanyFieldTelefax, QStringLiteral("telefax") },
+                                            { CompanyFieldMobile, QStringLiteral("mobile") },
+                                            { CompanyFieldEmail, QStringLiteral("email") } };
     return map;
 }
 
@@ -203,29 +201,95 @@ int companyFieldId(const QString &name)
     return 0;
 }
 
-int companyOutputFormat1FieldIdx1() { return formats().f1Idx1; }
-int companyOutputFormat1FieldIdx2() { return formats().f1Idx2; }
-int companyOutputFormat1FieldIdx3() { return formats().f1Idx3; }
-bool companyOutputFormat1Field2InBrackets() { return formats().f1Field2InBrackets; }
-bool companyOutputFormat1Field3InBrackets() { return formats().f1Field3InBrackets; }
-int companyOutputFormat2FieldIdx1() { return formats().f2Idx1; }
-int companyOutputFormat2FieldIdx2() { return formats().f2Idx2; }
-int companyOutputFormat2FieldIdx3() { return formats().f2Idx3; }
-int companyOutputFormat2FieldIdx4() { return formats().f2Idx4; }
-bool companyOutputFormat2Field3InBrackets() { return formats().f2Field3InBrackets; }
-bool companyOutputFormat2Field4InBrackets() { return formats().f2Field4InBrackets; }
+int companyOutputFormat1FieldIdx1()
+{
+    return formats().f1Idx1;
+}
+int companyOutputFormat1FieldIdx2()
+{
+    return formats().f1Idx2;
+}
+int companyOutputFormat1FieldIdx3()
+{
+    return formats().f1Idx3;
+}
+bool companyOutputFormat1Field2InBrackets()
+{
+    return formats().f1Field2InBrackets;
+}
+bool companyOutputFormat1Field3InBrackets()
+{
+    return formats().f1Field3InBrackets;
+}
+int companyOutputFormat2FieldIdx1()
+{
+    return formats().f2Idx1;
+}
+int companyOutputFormat2FieldIdx2()
+{
+    return formats().f2Idx2;
+}
+int companyOutputFormat2FieldIdx3()
+{
+    return formats().f2Idx3;
+}
+int companyOutputFormat2FieldIdx4()
+{
+    return formats().f2Idx4;
+}
+bool companyOutputFormat2Field3InBrackets()
+{
+    return formats().f2Field3InBrackets;
+}
+bool companyOutputFormat2Field4InBrackets()
+{
+    return formats().f2Field4InBrackets;
+}
 
-void setCompanyOutputFormat1FieldIdx1(int id) { formats().f1Idx1 = id; }
-void setCompanyOutputFormat1FieldIdx2(int id) { formats().f1Idx2 = id; }
-void setCompanyOutputFormat1FieldIdx3(int id) { formats().f1Idx3 = id; }
-void setCompanyOutputFormat1Field2InBrackets(bool on) { formats().f1Field2InBrackets = on; }
-void setCompanyOutputFormat1Field3InBrackets(bool on) { formats().f1Field3InBrackets = on; }
-void setCompanyOutputFormat2FieldIdx1(int id) { formats().f2Idx1 = id; }
-void setCompanyOutputFormat2FieldIdx2(int id) { formats().f2Idx2 = id; }
-void setCompanyOutputFormat2FieldIdx3(int id) { formats().f2Idx3 = id; }
-void setCompanyOutputFormat2FieldIdx4(int id) { formats().f2Idx4 = id; }
-void setCompanyOutputFormat2Field3InBrackets(bool on) { formats().f2Field3InBrackets = on; }
-void setCompanyOutputFormat2Field4InBrackets(bool on) { formats().f2Field4InBrackets = on; }
+void setCompanyOutputFormat1FieldIdx1(int id)
+{
+    formats().f1Idx1 = id;
+}
+void setCompanyOutputFormat1FieldIdx2(int id)
+{
+    formats().f1Idx2 = id;
+}
+void setCompanyOutputFormat1FieldIdx3(int id)
+{
+    formats().f1Idx3 = id;
+}
+void setCompanyOutputFormat1Field2InBrackets(bool on)
+{
+    formats().f1Field2InBrackets = on;
+}
+void setCompanyOutputFormat1Field3InBrackets(bool on)
+{
+    formats().f1Field3InBrackets = on;
+}
+void setCompanyOutputFormat2FieldIdx1(int id)
+{
+    formats().f2Idx1 = id;
+}
+void setCompanyOutputFormat2FieldIdx2(int id)
+{
+    formats().f2Idx2 = id;
+}
+void setCompanyOutputFormat2FieldIdx3(int id)
+{
+    formats().f2Idx3 = id;
+}
+void setCompanyOutputFormat2FieldIdx4(int id)
+{
+    formats().f2Idx4 = id;
+}
+void setCompanyOutputFormat2Field3InBrackets(bool on)
+{
+    formats().f2Field3InBrackets = on;
+}
+void setCompanyOutputFormat2Field4InBrackets(bool on)
+{
+    formats().f2Field4InBrackets = on;
+}
 
 void loadCompanyOutputFormats()
 {

@@ -79,8 +79,8 @@ QString companyOutputFormat2ForRow(const CompanyFieldReader &reader, const QStri
 
 // The table model registers how a row's field is read (its fieldData with the
 // edit role); until then the row formatters over a model give empty texts.
-using CompanyModelFieldReader = QString (*)(KVXSqlTableModel *model, int row,
-                                            const QString &column);
+using CompanyModelFieldReader
+    = QString (*)(KVXSqlTableModel *model, int row, const QString &column);
 void setCompanyModelFieldReader(CompanyModelFieldReader reader);
 
 // From the three texts that the company pickers hold; positions naming any

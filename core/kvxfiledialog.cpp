@@ -13,7 +13,7 @@ Responder &responder()
 QStringList answer(Kind kind, const QString &caption, const QString &start, const QString &filter,
                    QFileDialog::Options options)
 {
-    return responder()(Request{kind, caption, start, filter, options});
+    return responder()(Request { kind, caption, start, filter, options });
 }
 
 } // namespace

@@ -81,7 +81,8 @@ inline const QString TimeRecordingRows = QStringLiteral("TimeRecordingWidget/row
 // order in which the sections are written.
 namespace WjToken {
 
-inline const QString ExportCompanylistSettings = QStringLiteral("$KVX$TOK_ExportCompanylistSettings");
+inline const QString ExportCompanylistSettings
+    = QStringLiteral("$KVX$TOK_ExportCompanylistSettings");
 inline const QString PrintoutTableSettings = QStringLiteral("$KVX$TOK_PrintoutTableSettings");
 inline const QString SelectedCompanies = QStringLiteral("$KVX$TOK_SelectedCompanies");
 inline const QString NumberOfBackups = QStringLiteral("$KVX$NumberOfBackups");

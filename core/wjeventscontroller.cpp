@@ -47,8 +47,7 @@ void WjEventsController::unsubscribe(QObject *receiver)
         it.value().erase(receiver);
 }
 
-template<typename Make>
-void WjEventsController::postToAll(int id, Make make)
+template<typename Make> void WjEventsController::postToAll(int id, Make make)
 {
     const auto entry = m_subscriptions.constFind(id);
     if (entry == m_subscriptions.constEnd())

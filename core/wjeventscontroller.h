@@ -40,8 +40,7 @@ public:
 
 private:
     explicit WjEventsController(QObject *parent);
-    template<typename Make>
-    void postToAll(int id, Make make);
+    template<typename Make> void postToAll(int id, Make make);
 
     QMap<int, std::set<QObject *>> m_subscriptions;
 };

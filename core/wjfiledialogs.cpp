@@ -43,8 +43,8 @@ QDir fileDialogStartDirectory(int purpose)
 {
     CWjSettings settings;
     const QString currentKey = QStringLiteral("currentDirectory");
-    const QString fallback = settings.contains(currentKey) ? settings.value(currentKey).toString()
-                                                           : QDir::homePath();
+    const QString fallback
+        = settings.contains(currentKey) ? settings.value(currentKey).toString() : QDir::homePath();
     QString folder = fallback;
     const QString key = purposeKey(purpose);
     if (!key.isEmpty()) {
@@ -61,16 +61,16 @@ void rememberFileDialogPath(const QString &path, int purpose)
     if (path.isEmpty() || key.isEmpty())
         return;
     const QFileInfo info(path);
-    const QString folder = purpose == FileDialogImageAddDirectory ? info.absoluteFilePath()
-                                                                  : info.absolutePath();
+    const QString folder
+        = purpose == FileDialogImageAddDirectory ? info.absoluteFilePath() : info.absolutePath();
     CWjSettings settings;
     settings.beginGroup(GroupName);
     settings.setValue(key, folder);
     settings.endGroup();
 }
 
-QString getExistingDirectory(QWidget *parent, const QString &caption,
-                             QFileDialog::Options options, int purpose)
+QString getExistingDirectory(QWidget *parent, const QString &caption, QFileDialog::Options options,
+                             int purpose)
 {
     const QString chosen = KVXFileDialog::getExistingDirectory(
         parent, caption, startPath(purpose, QString()), options);
@@ -81,8 +81,8 @@ QString getExistingDirectory(QWidget *parent, const QString &caption,
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &subPath,
                              QFileDialog::Options options, int purpose)
 {
-    const QString chosen = KVXFileDialog::getExistingDirectory(parent, caption,
-                                                               startPath(purpose, subPath), options);
+    const QString chosen = KVXFileDialog::getExistingDirectory(
+        parent, caption, startPath(purpose, subPath), options);
     rememberFileDialogPath(chosen, purpose);
     return chosen;
 }

@@ -22,8 +22,8 @@ enum FileDialogPurpose {
     FileDialogMasterDataExport = 7
 };
 
-QString getExistingDirectory(QWidget *parent, const QString &caption,
-                             QFileDialog::Options options, int purpose);
+QString getExistingDirectory(QWidget *parent, const QString &caption, QFileDialog::Options options,
+                             int purpose);
 // Starts at subPath inside the remembered folder (an absolute subPath is used
 // as it is) unless subPath is null.
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &subPath,

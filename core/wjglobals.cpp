@@ -16,12 +16,12 @@ CompanyListSort &companyListSort(int list)
 
 bool isCompanyColumn(const QString &column)
 {
-    static const QStringList columns = {
-        QStringLiteral("id"),        QStringLiteral("category"), QStringLiteral("type"),
-        QStringLiteral("firstname"), QStringLiteral("lastname"), QStringLiteral("company"),
-        QStringLiteral("street"),    QStringLiteral("plz"),      QStringLiteral("city"),
-        QStringLiteral("telephone"), QStringLiteral("telefax"),  QStringLiteral("mobile"),
-        QStringLiteral("email")};
+    static const QStringList columns
+        = { QStringLiteral("id"),        QStringLiteral("category"), QStringLiteral("type"),
+            QStringLiteral("firstname"), QStringLiteral("lastname"), QStringLiteral("company"),
+            QStringLiteral("street"),    QStringLiteral("plz"),      QStringLiteral("city"),
+            QStringLiteral("telephone"), QStringLiteral("telefax"),  QStringLiteral("mobile"),
+            QStringLiteral("email") };
     return columns.contains(column);
 }
 

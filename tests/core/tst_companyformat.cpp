@@ -30,17 +30,16 @@ using Fields = QMap<QString, QString>;
 
 Fields person(const QString &lastname, const QString &company, const QString &type)
 {
-    return {{"lastname", lastname}, {"company", company}, {"type", type},
-            {"firstname", "Hans"},  {"street", "Ringstr. 4"}, {"category", "1"}};
+    return { { "lastname", lastname }, { "company", company },     { "type", type },
+             { "firstname", "Hans" },  { "street", "Ringstr. 4" }, { "category", "1" } };
 }
 
 QString formatted(const QString &family, int format, const Fields &fields, const QString &separator,
                   bool lineBreak)
 {
     if (family == QLatin1String("row")) {
-        const CompanyFieldReader reader = [&](const QString &column) {
-            return fields.value(column);
-        };
+        const CompanyFieldReader reader
+            = [&](const QString &column) { return fields.value(column); };
         return format == 1 ? companyOutputFormat1ForRow(reader, separator)
                            : companyOutputFormat2ForRow(reader, separator);
     }
@@ -55,7 +54,7 @@ QString formatted(const QString &family, int format, const Fields &fields, const
                        : companyOutputFormat2ForFields(fields, lineBreak);
 }
 
-const QVector<int> LastCompanyType{0, 3, 4, 1};
+const QVector<int> LastCompanyType { 0, 3, 4, 1 };
 
 } // namespace
 
@@ -94,15 +93,15 @@ void TstCompanyFormat::formats_data()
     QTest::addColumn<QString>("expected");
 
     const Fields meier = person("Meier", "ACME", "Elektro");
-    const auto add = [](const char *name, const QString &family, int format, QVector<int> ids,
-                        bool b1, bool b2, const Fields &f, const QString &s, bool lb,
-                        const QString &expected) {
-        QTest::newRow(qPrintable(family + QLatin1String(": ") + QLatin1String(name)))
-            << family << format << ids << b1 << b2 << f << s << lb << expected;
-    };
+    const auto add
+        = [](const char *name, const QString &family, int format, QVector<int> ids, bool b1,
+             bool b2, const Fields &f, const QString &s, bool lb, const QString &expected) {
+              QTest::newRow(qPrintable(family + QLatin1String(": ") + QLatin1String(name)))
+                  << family << format << ids << b1 << b2 << f << s << lb << expected;
+          };
 
     // The table of results for format 2 = (no field, lastname, company, type).
-    for (const QString &family : {QStringLiteral("row"), QStringLiteral("text")}) {
+    for (const QString &family : { QStringLiteral("row"), QStringLiteral("text") }) {
         add("no brackets", family, 2, LastCompanyType, false, false, meier, "  ", false,
             "Meier  ACME  Elektro");
         add("last bracketed", family, 2, LastCompanyType, false, true, meier, " ", false,
@@ -117,11 +116,11 @@ void TstCompanyFormat::formats_data()
             "Meier/(ACME/Elektro)");
         add("both, comma separator", family, 2, LastCompanyType, true, true, meier, ", ", false,
             "Meier, (ACME, Elektro)");
-        add("position 4 no field", family, 2, {0, 3, 4, 0}, true, true, meier, " ", false,
+        add("position 4 no field", family, 2, { 0, 3, 4, 0 }, true, true, meier, " ", false,
             "Meier (ACME)");
-        add("format 1 both", family, 1, {0, 4, 1}, true, true, meier, " ", false,
+        add("format 1 both", family, 1, { 0, 4, 1 }, true, true, meier, " ", false,
             "(ACME, Elektro)");
-        add("format 1 plain", family, 1, {0, 4, 1}, false, false, meier, "  ", false,
+        add("format 1 plain", family, 1, { 0, 4, 1 }, false, false, meier, "  ", false,
             "ACME  Elektro");
     }
     add("no brackets", "fields", 2, LastCompanyType, false, false, meier, "", false,
@@ -136,9 +135,9 @@ void TstCompanyFormat::formats_data()
         "Meier, ACME\n(Elektro)");
     add("both, line break stays on the line", "fields", 2, LastCompanyType, true, true, meier, "",
         true, "Meier, (ACME, Elektro)");
-    add("position 4 no field", "fields", 2, {0, 3, 4, 0}, true, true, meier, "", false,
+    add("position 4 no field", "fields", 2, { 0, 3, 4, 0 }, true, true, meier, "", false,
         "Meier, (ACME)");
-    add("format 1 both", "fields", 1, {0, 4, 1}, true, true, meier, "", false, "(ACME, Elektro)");
+    add("format 1 both", "fields", 1, { 0, 4, 1 }, true, true, meier, "", false, "(ACME, Elektro)");
 
     // Empty values: rows and fields leave them out, the picker texts keep
     // their separators and brackets.
@@ -159,22 +158,22 @@ void TstCompanyFormat::formats_data()
     const Fields noName = person("", "ACME", "Elektro");
     add("last name empty", "text", 2, LastCompanyType, false, false, noName, " ", false,
         "ACME Elektro");
-    add("last name empty in the middle", "text", 2, {0, 4, 3, 1}, false, false, noName, " ",
+    add("last name empty in the middle", "text", 2, { 0, 4, 3, 1 }, false, false, noName, " ",
         false, "ACME  Elektro");
-    add("last name empty in the middle", "row", 2, {0, 4, 3, 1}, false, false, noName, " ", false,
+    add("last name empty in the middle", "row", 2, { 0, 4, 3, 1 }, false, false, noName, " ", false,
         "ACME Elektro");
     add("all empty", "row", 2, LastCompanyType, true, true, person("", "", ""), " ", false, "");
 
     // Fields outside the three picker texts.
-    add("street at position 2", "row", 2, {0, 5, 4, 1}, false, false, meier, " ", false,
+    add("street at position 2", "row", 2, { 0, 5, 4, 1 }, false, false, meier, " ", false,
         "Ringstr. 4 ACME Elektro");
-    add("street at position 2", "fields", 2, {0, 5, 4, 1}, false, false, meier, "", false,
+    add("street at position 2", "fields", 2, { 0, 5, 4, 1 }, false, false, meier, "", false,
         "Ringstr. 4, ACME Elektro");
-    add("street at position 2 skipped", "text", 2, {0, 5, 4, 1}, false, false, meier, " ", false,
+    add("street at position 2 skipped", "text", 2, { 0, 5, 4, 1 }, false, false, meier, " ", false,
         "ACME Elektro");
-    add("first name first", "row", 2, {2, 3, 4, 1}, false, true, meier, " ", false,
+    add("first name first", "row", 2, { 2, 3, 4, 1 }, false, true, meier, " ", false,
         "Hans Meier ACME (Elektro)");
-    add("unknown id shows nothing", "row", 2, {0, 3, 99, 1}, true, true, meier, " ", false,
+    add("unknown id shows nothing", "row", 2, { 0, 3, 99, 1 }, true, true, meier, " ", false,
         "Meier (Elektro)");
 }
 
@@ -196,9 +195,8 @@ void TstCompanyFormat::formats()
 
 void TstCompanyFormat::fieldIdsAndNames()
 {
-    const QStringList names = {"empty",     "type",    "firstname", "lastname",
-                               "company",   "street",  "plz",       "city",
-                               "telephone", "telefax", "mobile",    "email"};
+    const QStringList names = { "empty", "type", "firstname", "lastname", "company", "street",
+                                "plz",   "city", "telephone", "telefax",  "mobile",  "email" };
     for (int id = 0; id < names.size(); ++id) {
         QCOMPARE(companyFieldName(id), names.at(id));
         QCOMPARE(companyFieldId(names.at(id)), id);
@@ -223,19 +221,19 @@ void TstCompanyFormat::rowFormattersWithoutRow()
 void TstCompanyFormat::storedFormats()
 {
     CWjSettings().clear();
-    setFormat(1, {5, 5, 5}, true, true);
-    setFormat(2, {5, 5, 5, 5}, true, true);
+    setFormat(1, { 5, 5, 5 }, true, true);
+    setFormat(2, { 5, 5, 5, 5 }, true, true);
     loadCompanyOutputFormats();
-    QCOMPARE(QVector<int>({companyOutputFormat1FieldIdx1(), companyOutputFormat1FieldIdx2(),
-                           companyOutputFormat1FieldIdx3()}),
-             QVector<int>({0, 4, 1}));
-    QCOMPARE(QVector<int>({companyOutputFormat2FieldIdx1(), companyOutputFormat2FieldIdx2(),
-                           companyOutputFormat2FieldIdx3(), companyOutputFormat2FieldIdx4()}),
+    QCOMPARE(QVector<int>({ companyOutputFormat1FieldIdx1(), companyOutputFormat1FieldIdx2(),
+                            companyOutputFormat1FieldIdx3() }),
+             QVector<int>({ 0, 4, 1 }));
+    QCOMPARE(QVector<int>({ companyOutputFormat2FieldIdx1(), companyOutputFormat2FieldIdx2(),
+                            companyOutputFormat2FieldIdx3(), companyOutputFormat2FieldIdx4() }),
              LastCompanyType);
     QVERIFY(!companyOutputFormat1Field2InBrackets() && !companyOutputFormat1Field3InBrackets());
     QVERIFY(!companyOutputFormat2Field3InBrackets() && !companyOutputFormat2Field4InBrackets());
 
-    setFormat(2, {0, 5, 4, 1}, false, true);
+    setFormat(2, { 0, 5, 4, 1 }, false, true);
     saveCompanyOutputFormats();
     {
         CWjSettings settings;

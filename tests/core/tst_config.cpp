@@ -46,20 +46,25 @@ void TstConfig::defaultsWithEmptyStore()
     QCOMPARE(CWjConfig::instance(), config);
     QCOMPARE(config->parent(), QCoreApplication::instance());
 
-    struct Expected { QFont font; int size; bool bold; };
-    const QList<Expected> fonts = {{config->headerFont(), 10, true},
-                                   {config->titleFont(), 17, true},
-                                   {config->contentsFont(), 9, false},
-                                   {config->footerFont(), 7, false},
-                                   {config->smallFooterFont(), 5, false}};
+    struct Expected
+    {
+        QFont font;
+        int size;
+        bool bold;
+    };
+    const QList<Expected> fonts = { { config->headerFont(), 10, true },
+                                    { config->titleFont(), 17, true },
+                                    { config->contentsFont(), 9, false },
+                                    { config->footerFont(), 7, false },
+                                    { config->smallFooterFont(), 5, false } };
     for (const Expected &e : fonts) {
         QCOMPARE(e.font.family(), QStringLiteral("Arial"));
         QCOMPARE(e.font.pointSize(), e.size);
         QCOMPARE(e.font.bold(), e.bold);
     }
-    QCOMPARE(QList<int>({config->leftMargin(), config->rightMargin(), config->topMargin(),
-                         config->bottomMargin()}),
-             QList<int>({20, 15, 10, 15}));
+    QCOMPARE(QList<int>({ config->leftMargin(), config->rightMargin(), config->topMargin(),
+                          config->bottomMargin() }),
+             QList<int>({ 20, 15, 10, 15 }));
     QCOMPARE(config->pdfDirectory(), QCoreApplication::applicationDirPath());
     QCOMPARE(config->logoDirectory(), QCoreApplication::applicationDirPath());
     QCOMPARE(config->defaultImageSize(), 1000);
@@ -71,12 +76,11 @@ void TstConfig::defaultsWithEmptyStore()
     CWjSettings settings;
     QStringList keys = settings.allKeys();
     keys.sort();
-    QCOMPARE(keys, QStringList({"Logo/logo directory", "Printout/Bottom Margin",
-                                "Printout/Fußzeile", "Printout/Fußzeile klein",
-                                "Printout/Kopfzeile", "Printout/Left Margin",
-                                "Printout/Normaltext", "Printout/PDF directory",
-                                "Printout/Right Margin", "Printout/Top Margin",
-                                "Printout/Überschriften"}));
+    QCOMPARE(keys,
+             QStringList({ "Logo/logo directory", "Printout/Bottom Margin", "Printout/Fußzeile",
+                           "Printout/Fußzeile klein", "Printout/Kopfzeile", "Printout/Left Margin",
+                           "Printout/Normaltext", "Printout/PDF directory", "Printout/Right Margin",
+                           "Printout/Top Margin", "Printout/Überschriften" }));
     QCOMPARE(settings.value("Printout/Top Margin").toInt(), 10);
 }
 
@@ -117,9 +121,9 @@ void TstConfig::roundTripThroughStore()
     QCOMPARE(config->contentsFont(), contents);
     QCOMPARE(config->footerFont(), footer);
     QCOMPARE(config->smallFooterFont(), smallFooter);
-    QCOMPARE(QList<int>({config->leftMargin(), config->rightMargin(), config->topMargin(),
-                         config->bottomMargin()}),
-             QList<int>({25, 12, 8, 30}));
+    QCOMPARE(QList<int>({ config->leftMargin(), config->rightMargin(), config->topMargin(),
+                          config->bottomMargin() }),
+             QList<int>({ 25, 12, 8, 30 }));
     QCOMPARE(config->pdfDirectory(), QStringLiteral("/tmp/Ausgabe"));
     QCOMPARE(config->logoDirectory(), QStringLiteral("/tmp/Logos"));
 }

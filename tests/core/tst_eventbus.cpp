@@ -38,7 +38,7 @@ protected:
         QVariantList values;
         for (int i = 0; i < e->count(); ++i)
             values << e->at(i);
-        m_log->append({objectName(), int(e->type()), values, e});
+        m_log->append({ objectName(), int(e->type()), values, e });
         if (repostOn && e->type() == repostOn)
             WjEventsController::instance()->post(repostAs, QVariant(objectName()));
     }
@@ -78,9 +78,9 @@ private slots:
 void TstEventBus::reportSwitchArrivesInPostingOrder()
 {
     QList<Delivery> log;
-    Receiver editor(QStringLiteral("editor"), &log, {GotoEntryRow});
+    Receiver editor(QStringLiteral("editor"), &log, { GotoEntryRow });
     Receiver view(QStringLiteral("view"), &log,
-                  {SelectEntryRow, SetEditable, SaveColumnWidths, RestoreColumnWidths});
+                  { SelectEntryRow, SetEditable, SaveColumnWidths, RestoreColumnWidths });
     WjEventsController *bus = WjEventsController::instance();
 
     bus->post(SaveColumnWidths, QVariant(17));
@@ -89,14 +89,14 @@ void TstEventBus::reportSwitchArrivesInPostingOrder()
     bus->post(TableCurrentRowChanged, QVariant(4), QVariant(3)); // nobody listens
     QCoreApplication::sendPostedEvents();
 
-    QCOMPARE(summary(log), QStringList({"view:1007(17)", "editor:1001(4)", "view:1008(23)"}));
+    QCOMPARE(summary(log), QStringList({ "view:1007(17)", "editor:1001(4)", "view:1008(23)" }));
 }
 
 void TstEventBus::everyReceiverGetsItsOwnCopy()
 {
     QList<Delivery> log;
-    Receiver first(QStringLiteral("a"), &log, {TableCurrentRowChanged});
-    Receiver second(QStringLiteral("b"), &log, {TableCurrentRowChanged});
+    Receiver first(QStringLiteral("a"), &log, { TableCurrentRowChanged });
+    Receiver second(QStringLiteral("b"), &log, { TableCurrentRowChanged });
 
     WjEventsController::instance()->post(TableCurrentRowChanged, QVariant(5), QVariant(-1));
     QCoreApplication::sendPostedEvents();
@@ -104,27 +104,27 @@ void TstEventBus::everyReceiverGetsItsOwnCopy()
     QCOMPARE(log.size(), 2);
     QVERIFY(log.at(0).receiver != log.at(1).receiver);
     QVERIFY(log.at(0).event != log.at(1).event);
-    QCOMPARE(log.at(0).values, QVariantList({5, -1}));
+    QCOMPARE(log.at(0).values, QVariantList({ 5, -1 }));
     QCOMPARE(log.at(1).values, log.at(0).values);
     QCOMPARE(log.at(0).values.at(1).toInt(), -1);
 
     // The forms with up to four values keep their order.
-    Receiver wide(QStringLiteral("w"), &log, {1099});
+    Receiver wide(QStringLiteral("w"), &log, { 1099 });
     log.clear();
     WjEventsController::instance()->post(1099);
     WjEventsController::instance()->post(1099, 1, true, QStringLiteral("x"), 4.5);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"w:1099()", "w:1099(1,true,x,4.5)"}));
+    QCOMPARE(summary(log), QStringList({ "w:1099()", "w:1099(1,true,x,4.5)" }));
 }
 
 void TstEventBus::postingNeverDeliversAtOnce()
 {
     QList<Delivery> log;
-    Receiver self(QStringLiteral("self"), &log, {SetEditable});
+    Receiver self(QStringLiteral("self"), &log, { SetEditable });
     WjEventsController::instance()->post(SetEditable, QVariant(true));
     QVERIFY(log.isEmpty());
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"self:1006(true)"}));
+    QCOMPARE(summary(log), QStringList({ "self:1006(true)" }));
 }
 
 void TstEventBus::subscriptionRules()
@@ -142,7 +142,7 @@ void TstEventBus::subscriptionRules()
 
     bus->post(TableCurrentRowChanged, QVariant(2), QVariant(1));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"list:1002(2,1)"}));
+    QCOMPARE(summary(log), QStringList({ "list:1002(2,1)" }));
 
     // Unsubscribing a stranger changes nothing.
     QObject stranger;
@@ -154,7 +154,7 @@ void TstEventBus::unsubscribedReceiverGetsOnlyWhatWasQueued()
 {
     QList<Delivery> log;
     WjEventsController *bus = WjEventsController::instance();
-    Receiver view(QStringLiteral("view"), &log, {SaveColumnWidths, RestoreColumnWidths});
+    Receiver view(QStringLiteral("view"), &log, { SaveColumnWidths, RestoreColumnWidths });
 
     bus->post(SaveColumnWidths, QVariant(1));
     bus->unsubscribe(&view);
@@ -163,38 +163,39 @@ void TstEventBus::unsubscribedReceiverGetsOnlyWhatWasQueued()
     bus->post(SaveColumnWidths, QVariant(2));
     bus->post(RestoreColumnWidths, QVariant(3));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"view:1007(1)"}));
+    QCOMPARE(summary(log), QStringList({ "view:1007(1)" }));
 }
 
 void TstEventBus::postingFromAReceiverQueuesBehind()
 {
     QList<Delivery> log;
     WjEventsController *bus = WjEventsController::instance();
-    Receiver list(QStringLiteral("list"), &log, {TableCurrentRowChanged});
+    Receiver list(QStringLiteral("list"), &log, { TableCurrentRowChanged });
     list.repostOn = TableCurrentRowChanged;
     list.repostAs = GotoEntryRow;
-    Receiver editor(QStringLiteral("editor"), &log, {GotoEntryRow, SelectEntryRow});
+    Receiver editor(QStringLiteral("editor"), &log, { GotoEntryRow, SelectEntryRow });
 
     bus->post(TableCurrentRowChanged, QVariant(1), QVariant(0));
     bus->post(SelectEntryRow, QVariant(9));
     // The pass that delivers the queued events does not reach the new one.
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"list:1002(1,0)", "editor:1003(9)"}));
+    QCOMPARE(summary(log), QStringList({ "list:1002(1,0)", "editor:1003(9)" }));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"list:1002(1,0)", "editor:1003(9)", "editor:1001(list)"}));
+    QCOMPARE(summary(log),
+             QStringList({ "list:1002(1,0)", "editor:1003(9)", "editor:1001(list)" }));
 }
 
 void TstEventBus::destroyedReceiverLosesQueuedEvents()
 {
     QList<Delivery> log;
     WjEventsController *bus = WjEventsController::instance();
-    Receiver stays(QStringLiteral("stays"), &log, {SaveColumnWidths});
-    auto *goes = new Receiver(QStringLiteral("goes"), &log, {SaveColumnWidths});
+    Receiver stays(QStringLiteral("stays"), &log, { SaveColumnWidths });
+    auto *goes = new Receiver(QStringLiteral("goes"), &log, { SaveColumnWidths });
     bus->post(SaveColumnWidths, QVariant(8));
     delete goes;
     bus->post(SaveColumnWidths, QVariant(9));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(summary(log), QStringList({"stays:1007(8)", "stays:1007(9)"}));
+    QCOMPARE(summary(log), QStringList({ "stays:1007(8)", "stays:1007(9)" }));
 }
 
 QTEST_GUILESS_MAIN(TstEventBus)

@@ -17,15 +17,16 @@ QStringList choose(Dialog dialog, int purpose, const QStringList &answer,
     recorder.queueAnswer(answer);
     switch (dialog) {
     case Open:
-        return {getOpenFileName(nullptr, "Öffnen", name, "*.wj2", nullptr, {}, purpose)};
+        return { getOpenFileName(nullptr, "Öffnen", name, "*.wj2", nullptr, {}, purpose) };
     case OpenMany:
         return getOpenFileNames(nullptr, "Fotos", name, "*.jpg", nullptr, {}, purpose);
     case Save:
-        return {getSaveFileName(nullptr, "Speichern", name, "*.wj2", nullptr, {}, purpose)};
+        return { getSaveFileName(nullptr, "Speichern", name, "*.wj2", nullptr, {}, purpose) };
     case Folder:
-        return {getExistingDirectory(nullptr, "Ordner", QFileDialog::ShowDirsOnly, purpose)};
+        return { getExistingDirectory(nullptr, "Ordner", QFileDialog::ShowDirsOnly, purpose) };
     case FolderSub:
-        return {getExistingDirectory(nullptr, "Ordner", name, QFileDialog::ShowDirsOnly, purpose)};
+        return { getExistingDirectory(nullptr, "Ordner", name, QFileDialog::ShowDirsOnly,
+                                      purpose) };
     }
     return {};
 }
@@ -90,27 +91,37 @@ void TstFileDialogs::remembersPerPurpose_data()
     QTest::addColumn<QString>("key"); // empty: nothing remembered
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("open document") << Open << 1 << QStringList{"/Projekte/A/bericht.wj2"}
-                                   << "DBOpenPath" << "/Projekte/A";
-    QTest::newRow("save as") << Save << 2 << QStringList{"/Projekte/B/neu.wj2"} << "DBSavePath"
+    QTest::newRow("open document")
+        << Open << 1 << QStringList { "/Projekte/A/bericht.wj2" } << "DBOpenPath"
+        << "/Projekte/A";
+    QTest::newRow("save as") << Save << 2 << QStringList { "/Projekte/B/neu.wj2" } << "DBSavePath"
                              << "/Projekte/B";
-    QTest::newRow("document field") << Open << 3 << QStringList{"/Pläne/p.pdf"}
-                                    << "documentAddPath" << "/Pläne";
-    QTest::newRow("company import") << Open << 4 << QStringList{"/Listen/firmen.csv"}
-                                    << "importExportPath" << "/Listen";
+    QTest::newRow("document field")
+        << Open << 3 << QStringList { "/Pläne/p.pdf" } << "documentAddPath"
+        << "/Pläne";
+    QTest::newRow("company import")
+        << Open << 4 << QStringList { "/Listen/firmen.csv" } << "importExportPath"
+        << "/Listen";
     QTest::newRow("three photos: first one counts")
-        << OpenMany << 5 << QStringList{"/Fotos/a/1.jpg", "/Fotos/b/2.jpg", "/Fotos/c/3.jpg"}
-        << "imageAddPath" << "/Fotos/a";
-    QTest::newRow("photo folder itself") << Folder << 6 << QStringList{"/Fotos/2010"}
-                                         << "imageAddDirectoryPath" << "/Fotos/2010";
-    QTest::newRow("folder with purpose 1: its parent") << Folder << 1 << QStringList{"/Fotos/2010"}
-                                                       << "DBOpenPath" << "/Fotos";
-    QTest::newRow("master data export") << Save << 7 << QStringList{"/Export/stamm.wj2"}
-                                        << "masterDataExportPath" << "/Export";
-    QTest::newRow("sub-path folder dialog") << FolderSub << 6 << QStringList{"/Fotos/2011"}
-                                            << "imageAddDirectoryPath" << "/Fotos/2011";
-    QTest::newRow("purpose 0") << Open << 0 << QStringList{"/Logo/l.png"} << "" << "";
-    QTest::newRow("purpose 8") << Save << 8 << QStringList{"/Skripte/s.js"} << "" << "";
+        << OpenMany << 5 << QStringList { "/Fotos/a/1.jpg", "/Fotos/b/2.jpg", "/Fotos/c/3.jpg" }
+        << "imageAddPath"
+        << "/Fotos/a";
+    QTest::newRow("photo folder itself")
+        << Folder << 6 << QStringList { "/Fotos/2010" } << "imageAddDirectoryPath"
+        << "/Fotos/2010";
+    QTest::newRow("folder with purpose 1: its parent")
+        << Folder << 1 << QStringList { "/Fotos/2010" } << "DBOpenPath"
+        << "/Fotos";
+    QTest::newRow("master data export")
+        << Save << 7 << QStringList { "/Export/stamm.wj2" } << "masterDataExportPath"
+        << "/Export";
+    QTest::newRow("sub-path folder dialog")
+        << FolderSub << 6 << QStringList { "/Fotos/2011" } << "imageAddDirectoryPath"
+        << "/Fotos/2011";
+    QTest::newRow("purpose 0") << Open << 0 << QStringList { "/Logo/l.png" } << ""
+                               << "";
+    QTest::newRow("purpose 8") << Save << 8 << QStringList { "/Skripte/s.js" } << ""
+                               << "";
 }
 
 void TstFileDialogs::remembersPerPurpose()
@@ -127,7 +138,7 @@ void TstFileDialogs::remembersPerPurpose()
         QVERIFY(paths.isEmpty());
         return;
     }
-    QCOMPARE(paths, (QMap<QString, QString>{{key, stored}}));
+    QCOMPARE(paths, (QMap<QString, QString> { { key, stored } }));
     QCOMPARE(startOf(purpose), stored);
 }
 
@@ -142,7 +153,7 @@ void TstFileDialogs::startFolder()
     QCOMPARE(startOf(0), QStringLiteral("/Arbeit"));
 
     // A purpose without a key neither reads nor writes one.
-    choose(Open, 1, {"/Projekte/A/bericht.wj2"});
+    choose(Open, 1, { "/Projekte/A/bericht.wj2" });
     QCOMPARE(startOf(1), QStringLiteral("/Projekte/A"));
     QCOMPARE(startOf(8), QStringLiteral("/Arbeit"));
     QCOMPARE(startOf(2), QStringLiteral("/Arbeit"));
@@ -164,22 +175,22 @@ void TstFileDialogs::nameRelativeToRememberedFolder()
 {
     QFETCH(QString, name);
     QFETCH(QString, start);
-    choose(Open, 1, {"/Projekte/A/bericht.wj2"});
+    choose(Open, 1, { "/Projekte/A/bericht.wj2" });
     QCOMPARE(startOf(1, name), start);
 
     // Choosing after an absolute start still remembers the choice's folder.
-    choose(Save, 1, {"/Anderswo/neu.wj2"}, name);
+    choose(Save, 1, { "/Anderswo/neu.wj2" }, name);
     QCOMPARE(rememberedPaths().value("DBOpenPath"), QStringLiteral("/Anderswo"));
 }
 
 void TstFileDialogs::cancelledDialogChangesNothing()
 {
-    choose(Open, 1, {"/Projekte/A/bericht.wj2"});
-    choose(OpenMany, 5, {"/Fotos/a/1.jpg"});
+    choose(Open, 1, { "/Projekte/A/bericht.wj2" });
+    choose(OpenMany, 5, { "/Fotos/a/1.jpg" });
     const QMap<QString, QString> before = rememberedPaths();
-    QCOMPARE(choose(Open, 1, {}), QStringList{QString()});
+    QCOMPARE(choose(Open, 1, {}), QStringList { QString() });
     QCOMPARE(choose(OpenMany, 5, {}), QStringList());
-    QCOMPARE(choose(Folder, 6, {}), QStringList{QString()});
+    QCOMPARE(choose(Folder, 6, {}), QStringList { QString() });
     QCOMPARE(rememberedPaths(), before);
 }
 

@@ -34,15 +34,24 @@ void TstHelpers::originalFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("stored counter cut") << "/p/Bericht-Dokumente/Plan_A_00012.pdf" << "Plan_A.pdf";
-    QTest::newRow("no counter") << "Plan.pdf" << "Plan.pdf";
-    QTest::newRow("underscore without digits") << "Plan_A.pdf" << "Plan_A.pdf";
-    QTest::newRow("counter opens the name") << "_00012.pdf" << "_00012.pdf";
-    QTest::newRow("no suffix") << "Plan_00012" << "Plan.";
-    QTest::newRow("only the last suffix") << "archiv.tar_00003.gz" << "archiv.tar.gz";
-    QTest::newRow("empty counter kept") << "Plan_.pdf" << "Plan_.pdf";
-    QTest::newRow("digits without underscore") << "Plan2010.pdf" << "Plan2010.pdf";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("stored counter cut") << "/p/Bericht-Dokumente/Plan_A_00012.pdf"
+                                        << "Plan_A.pdf";
+    QTest::newRow("no counter") << "Plan.pdf"
+                                << "Plan.pdf";
+    QTest::newRow("underscore without digits") << "Plan_A.pdf"
+                                               << "Plan_A.pdf";
+    QTest::newRow("counter opens the name") << "_00012.pdf"
+                                            << "_00012.pdf";
+    QTest::newRow("no suffix") << "Plan_00012"
+                               << "Plan.";
+    QTest::newRow("only the last suffix") << "archiv.tar_00003.gz"
+                                          << "archiv.tar.gz";
+    QTest::newRow("empty counter kept") << "Plan_.pdf"
+                                        << "Plan_.pdf";
+    QTest::newRow("digits without underscore") << "Plan2010.pdf"
+                                               << "Plan2010.pdf";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TstHelpers::originalFileName()
@@ -58,11 +67,16 @@ void TstHelpers::joinInBrackets_data()
     QTest::addColumn<QString>("outer");
     QTest::addColumn<bool>("newLine");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << "Elektro" << "ACME" << false << "ACME (Elektro)";
-    QTest::newRow("both, new line") << "Elektro" << "ACME" << true << "ACME\n(Elektro)";
-    QTest::newRow("outer alone") << "" << "ACME" << true << "ACME";
-    QTest::newRow("inner alone") << "Elektro" << "" << true << "Elektro";
-    QTest::newRow("none") << "" << "" << false << "";
+    QTest::newRow("both") << "Elektro"
+                          << "ACME" << false << "ACME (Elektro)";
+    QTest::newRow("both, new line") << "Elektro"
+                                    << "ACME" << true << "ACME\n(Elektro)";
+    QTest::newRow("outer alone") << ""
+                                 << "ACME" << true << "ACME";
+    QTest::newRow("inner alone") << "Elektro"
+                                 << "" << true << "Elektro";
+    QTest::newRow("none") << ""
+                          << "" << false << "";
 }
 
 void TstHelpers::joinInBrackets()
@@ -85,20 +99,27 @@ void TstHelpers::reportSqlError_data()
     QTest::addColumn<QString>("expected"); // empty: no box at all
 
     const int stmt = QSqlError::StatementError;
-    QTest::newRow("all parts") << "Treiber" << "no such table: x" << stmt << "CWjPrintout"
+    QTest::newRow("all parts") << "Treiber"
+                               << "no such table: x" << stmt << "CWjPrintout"
                                << "print" << 42
                                << "Treiber\nno such table: x\nClass name: CWjPrintout\n"
                                   "Function name: print\nLine: 42";
-    QTest::newRow("equal texts shown once") << "kaputt" << "kaputt" << stmt << "" << "" << 7
-                                            << "kaputt\nLine: 7";
-    QTest::newRow("line -1 left out") << "kaputt" << "" << stmt << "" << "f" << -1
-                                      << "kaputt\nFunction name: f";
+    QTest::newRow("equal texts shown once") << "kaputt"
+                                            << "kaputt" << stmt << ""
+                                            << "" << 7 << "kaputt\nLine: 7";
+    QTest::newRow("line -1 left out") << "kaputt"
+                                      << "" << stmt << ""
+                                      << "f" << -1 << "kaputt\nFunction name: f";
     QTest::newRow("class name first, no leading break")
-        << "" << "" << int(QSqlError::UnknownError) << "CWjX" << "" << -1 << "Class name: CWjX";
-    QTest::newRow("no error type shows nothing")
-        << "Treiber" << "Text" << int(QSqlError::NoError) << "CWjX" << "f" << 1 << "";
-    QTest::newRow("nothing to say shows nothing")
-        << "" << "" << int(QSqlError::UnknownError) << "" << "" << -1 << "";
+        << ""
+        << "" << int(QSqlError::UnknownError) << "CWjX"
+        << "" << -1 << "Class name: CWjX";
+    QTest::newRow("no error type shows nothing") << "Treiber"
+                                                 << "Text" << int(QSqlError::NoError) << "CWjX"
+                                                 << "f" << 1 << "";
+    QTest::newRow("nothing to say shows nothing") << ""
+                                                  << "" << int(QSqlError::UnknownError) << ""
+                                                  << "" << -1 << "";
 }
 
 void TstHelpers::reportSqlError()
@@ -128,11 +149,10 @@ void TstHelpers::reportSqlError()
 
 void TstHelpers::intListsRoundTrip()
 {
-    const QList<int> widths{120, 0, -5, 2147483647};
+    const QList<int> widths { 120, 0, -5, 2147483647 };
     QCOMPARE(stringListToIntList(intListToStringList(widths)), widths);
-    QCOMPARE(intListToStringList(widths),
-             QStringList({"120", "0", "-5", "2147483647"}));
-    QCOMPARE(stringListToIntList({"80", "breit", "", "12"}), QList<int>({80, 0, 0, 12}));
+    QCOMPARE(intListToStringList(widths), QStringList({ "120", "0", "-5", "2147483647" }));
+    QCOMPARE(stringListToIntList({ "80", "breit", "", "12" }), QList<int>({ 80, 0, 0, 12 }));
     QVERIFY(stringListToIntList({}).isEmpty());
 }
 
@@ -183,8 +203,8 @@ void TstHelpers::desktopShares_data()
     QTest::addColumn<int>("widthPercent");
     QTest::addColumn<int>("heightPercent");
     QTest::addColumn<QSize>("expected");
-    QTest::newRow("print preview 70x70, truncated") << QSize(1280, 994) << 70 << 70
-                                                    << QSize(896, 695);
+    QTest::newRow("print preview 70x70, truncated")
+        << QSize(1280, 994) << 70 << 70 << QSize(896, 695);
     QTest::newRow("logo dialog 40x30") << QSize(1280, 994) << 40 << 30 << QSize(512, 298);
     QTest::newRow("full") << QSize(1920, 1040) << 100 << 100 << QSize(1920, 1040);
 }
@@ -204,8 +224,8 @@ void TstHelpers::resizeAndCentreOnScreen()
     QWidget widget;
     resizeToDesktop(&widget, 50, 50, true);
     QCOMPARE(widget.size(), shareOfDesktop(area.size(), 50, 50));
-    QCOMPARE(widget.pos(), QPoint((area.width() - widget.width()) / 2,
-                                  (area.height() - widget.height()) / 2));
+    QCOMPARE(widget.pos(),
+             QPoint((area.width() - widget.width()) / 2, (area.height() - widget.height()) / 2));
 
     widget.resize(widget.width(), 123);
     resizeWidthToDesktop(&widget, 35, false);
