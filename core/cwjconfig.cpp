@@ -1,5 +1,7 @@
 #include "core/cwjconfig.h"
 
+#include "core/wjconstants.h"
+
 #include <QCoreApplication>
 
 const char *const CWjConfig::DefaultHeaderFontText = "Arial, 10,-1,5,75,0,0,0,0,0";
@@ -11,18 +13,6 @@ const char *const CWjConfig::DefaultSmallFooterFontText = "Arial, 5,-1,5,50,0,0,
 namespace {
 
 CWjConfig *s_instance = nullptr;
-
-const QString HeaderFontKey = QStringLiteral("Printout/Kopfzeile");
-const QString TitleFontKey = QStringLiteral("Printout/Überschriften");
-const QString ContentsFontKey = QStringLiteral("Printout/Normaltext");
-const QString FooterFontKey = QStringLiteral("Printout/Fußzeile");
-const QString SmallFooterFontKey = QStringLiteral("Printout/Fußzeile klein");
-const QString PdfDirectoryKey = QStringLiteral("Printout/PDF directory");
-const QString LeftMarginKey = QStringLiteral("Printout/Left Margin");
-const QString RightMarginKey = QStringLiteral("Printout/Right Margin");
-const QString TopMarginKey = QStringLiteral("Printout/Top Margin");
-const QString BottomMarginKey = QStringLiteral("Printout/Bottom Margin");
-const QString LogoDirectoryKey = QStringLiteral("Logo/logo directory");
 
 void readFont(CWjSettings &settings, const QString &key, QFont &font)
 {
@@ -122,31 +112,31 @@ QFont CWjConfig::defaultFooterFont()
 
 void CWjConfig::readSettings()
 {
-    readFont(m_settings, HeaderFontKey, m_headerFont);
-    readFont(m_settings, TitleFontKey, m_titleFont);
-    readFont(m_settings, ContentsFontKey, m_contentsFont);
-    readFont(m_settings, FooterFontKey, m_footerFont);
-    readFont(m_settings, SmallFooterFontKey, m_smallFooterFont);
-    readDirectory(m_settings, PdfDirectoryKey, m_pdfDirectory);
-    m_leftMargin = readMargin(m_settings, LeftMarginKey, defaultLeftMargin());
-    m_rightMargin = readMargin(m_settings, RightMarginKey, defaultRightMargin());
-    m_topMargin = readMargin(m_settings, TopMarginKey, defaultTopMargin());
-    m_bottomMargin = readMargin(m_settings, BottomMarginKey, defaultBottomMargin());
-    readDirectory(m_settings, LogoDirectoryKey, m_logoDirectory);
+    readFont(m_settings, WjKey::PrintoutHeaderFont, m_headerFont);
+    readFont(m_settings, WjKey::PrintoutTitleFont, m_titleFont);
+    readFont(m_settings, WjKey::PrintoutContentsFont, m_contentsFont);
+    readFont(m_settings, WjKey::PrintoutFooterFont, m_footerFont);
+    readFont(m_settings, WjKey::PrintoutSmallFooterFont, m_smallFooterFont);
+    readDirectory(m_settings, WjKey::PrintoutPdfDirectory, m_pdfDirectory);
+    m_leftMargin = readMargin(m_settings, WjKey::PrintoutLeftMargin, defaultLeftMargin());
+    m_rightMargin = readMargin(m_settings, WjKey::PrintoutRightMargin, defaultRightMargin());
+    m_topMargin = readMargin(m_settings, WjKey::PrintoutTopMargin, defaultTopMargin());
+    m_bottomMargin = readMargin(m_settings, WjKey::PrintoutBottomMargin, defaultBottomMargin());
+    readDirectory(m_settings, WjKey::LogoDirectory, m_logoDirectory);
 }
 
 void CWjConfig::writeSettings()
 {
-    m_settings.writeValue(HeaderFontKey, m_headerFont.toString());
-    m_settings.writeValue(TitleFontKey, m_titleFont.toString());
-    m_settings.writeValue(ContentsFontKey, m_contentsFont.toString());
-    m_settings.writeValue(FooterFontKey, m_footerFont.toString());
-    m_settings.writeValue(SmallFooterFontKey, m_smallFooterFont.toString());
-    m_settings.writeValue(PdfDirectoryKey, m_pdfDirectory);
-    m_settings.writeValue(LeftMarginKey, m_leftMargin);
-    m_settings.writeValue(RightMarginKey, m_rightMargin);
-    m_settings.writeValue(TopMarginKey, m_topMargin);
-    m_settings.writeValue(BottomMarginKey, m_bottomMargin);
-    m_settings.writeValue(LogoDirectoryKey, m_logoDirectory);
+    m_settings.writeValue(WjKey::PrintoutHeaderFont, m_headerFont.toString());
+    m_settings.writeValue(WjKey::PrintoutTitleFont, m_titleFont.toString());
+    m_settings.writeValue(WjKey::PrintoutContentsFont, m_contentsFont.toString());
+    m_settings.writeValue(WjKey::PrintoutFooterFont, m_footerFont.toString());
+    m_settings.writeValue(WjKey::PrintoutSmallFooterFont, m_smallFooterFont.toString());
+    m_settings.writeValue(WjKey::PrintoutPdfDirectory, m_pdfDirectory);
+    m_settings.writeValue(WjKey::PrintoutLeftMargin, m_leftMargin);
+    m_settings.writeValue(WjKey::PrintoutRightMargin, m_rightMargin);
+    m_settings.writeValue(WjKey::PrintoutTopMargin, m_topMargin);
+    m_settings.writeValue(WjKey::PrintoutBottomMargin, m_bottomMargin);
+    m_settings.writeValue(WjKey::LogoDirectory, m_logoDirectory);
     m_settings.sync();
 }

@@ -75,6 +75,20 @@ inline const QString TimeRecordingHeight = QStringLiteral("TimeRecordingWidget/h
 inline const QString TimeRecordingColumns = QStringLiteral("TimeRecordingWidget/colums");
 inline const QString TimeRecordingRows = QStringLiteral("TimeRecordingWidget/rows");
 
+// The printout configuration (fonts, margins, folders) and its order of
+// reading and writing.
+inline const QString PrintoutHeaderFont = QStringLiteral("Printout/Kopfzeile");
+inline const QString PrintoutTitleFont = QStringLiteral("Printout/Überschriften");
+inline const QString PrintoutContentsFont = QStringLiteral("Printout/Normaltext");
+inline const QString PrintoutFooterFont = QStringLiteral("Printout/Fußzeile");
+inline const QString PrintoutSmallFooterFont = QStringLiteral("Printout/Fußzeile klein");
+inline const QString PrintoutPdfDirectory = QStringLiteral("Printout/PDF directory");
+inline const QString PrintoutLeftMargin = QStringLiteral("Printout/Left Margin");
+inline const QString PrintoutRightMargin = QStringLiteral("Printout/Right Margin");
+inline const QString PrintoutTopMargin = QStringLiteral("Printout/Top Margin");
+inline const QString PrintoutBottomMargin = QStringLiteral("Printout/Bottom Margin");
+inline const QString LogoDirectory = QStringLiteral("Logo/logo directory");
+
 } // namespace WjKey
 
 // Tokens of the settings exchange file. The section tokens are listed in the
