@@ -133,6 +133,11 @@ int httpGet(const std::string &host, const std::string &path, std::optional<std:
         ::close(socket);
         return resolved;
     }
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    if (request.size() >= requestLimit) {
+        ::close(socket);
+        return -4;
+    }
     int connected;
     do {
         connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
@@ -142,8 +147,7 @@ int httpGet(const std::string &host, const std::string &path, std::optional<std:
         return -3;
     }
 
-    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
-    if (request.size() >= requestLimit || !sendAll(socket, request)) {
+    if (!sendAll(socket, request)) {
         ::close(socket);
         return -4;
     }
