@@ -1,5 +1,6 @@
 #include "linuxplatform.h"
 
+#include "qtdialogform.h"
 #include "textdialog.h"
 #include "versionfetch.h"
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -53,6 +55,16 @@ bool displayPresent()
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The graphical form from the module beside the program, or none.
+VerprobeShowDialog graphicalForm(const std::string &folder)
+{
+    const std::string path = folder + "/verprobe_qtdialogs.so";
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<VerprobeShowDialog>(::dlsym(module, VERPROBE_GRAPHICAL_FORM_SYMBOL));
 }
 
 } // namespace
@@ -145,8 +157,10 @@ int LinuxPlatform::showDialog(int dialog, const DialogProc &proc)
     const DialogTemplate *source = dialogTemplate(dialog);
     if (!source)
         return -1;
-    if (m_graphicalForm && displayPresent() && !std::getenv("VERPROBE_ANSWERS"))
-        return m_graphicalForm(*source, proc);
+    if (displayPresent() && !std::getenv("VERPROBE_ANSWERS")) {
+        if (const VerprobeShowDialog show = graphicalForm(programFolder()))
+            return show(source, &proc);
+    }
     TextDialog text(*source, stdout);
     return text.exec(proc);
 }

@@ -1,16 +1,12 @@
 // The checker's platform on Linux: the program folder from the running
 // binary, "language" from the main program's settings file, the download over
 // a POSIX socket, the update page through xdg-open and the dialogs through the
-// text form or, where a display is present, a graphical form.
+// text form or, where a display is present, the graphical form module.
 #pragma once
 
 #include "verprobe.h"
 
-#include <functional>
-
 namespace verprobe {
-
-using DialogForm = std::function<int(const DialogTemplate &, const DialogProc &)>;
 
 class LinuxPlatform : public Platform
 {
@@ -21,12 +17,6 @@ public:
                  std::optional<std::string> &reply) override;
     void openPage(const std::string &url) override;
     int showDialog(int dialog, const DialogProc &proc) override;
-
-    // Used instead of the text form when a display is present.
-    void setGraphicalForm(DialogForm form) { m_graphicalForm = std::move(form); }
-
-private:
-    DialogForm m_graphicalForm;
 };
 
 // The settings file QSettings("Tarnholm - Software", "Werkjournal") writes.

@@ -97,7 +97,7 @@ void TextDialog::end(int result)
 
 void TextDialog::print()
 {
-    std::string text = std::string("=== ") + dialogTitle() + " (" + std::to_string(m_template.id)
+    std::string text = std::string("=== ") + m_template.title + " (" + std::to_string(m_template.id)
         + ") ===\n";
     std::string buttons;
     for (const Item &item : m_items) {

@@ -396,17 +396,14 @@ int run(const std::string &commandLine, Platform &platform)
 
 // --- dialog templates ------------------------------------------------------------------
 
-const char *dialogTitle()
-{
-    return "Tarnholm Update";
-}
-
 const DialogTemplate *dialogTemplate(int id)
 {
+    static const char *const title = "Tarnholm Update";
     static const char *const checkBox
         = "&Nicht mehr anzeigen  +  Don't show again  +  No mostrar de nuevo";
     static const DialogTemplate templates[] = {
         {DialogUpdates,
+         title,
          273,
          170,
          "MS Sans Serif",
@@ -416,6 +413,7 @@ const DialogTemplate *dialogTemplate(int id)
           {0, DialogKind::StaticText, "Updates:", 7, 7, 259, 16},
           {IdList, DialogKind::ListEdit, "", 7, 29, 259, 90}}},
         {DialogErrors,
+         title,
          285,
          126,
          "Microsoft Sans Serif",
@@ -424,6 +422,7 @@ const DialogTemplate *dialogTemplate(int id)
           {IdText, DialogKind::TextEdit, "", 7, 7, 271, 12},
           {IdCheckBox, DialogKind::AutoCheckBox, checkBox, 24, 73, 254, 16}}},
         {DialogUpToDate,
+         title,
          268,
          90,
          "MS Shell Dlg",

@@ -79,12 +79,12 @@ struct DialogItem
 struct DialogTemplate
 {
     int id;
+    const char *title;
     int width, height; // dialog units
     const char *font;
     std::vector<DialogItem> items;
 };
 
-const char *dialogTitle();
 const DialogTemplate *dialogTemplate(int id);
 
 // What a shown dialog offers its procedure, in the manner of a dialog box
