@@ -145,7 +145,7 @@ void LinuxPlatform::openPage(const std::string &url)
     }
     std::string program = "xdg-open";
     std::string argument = url;
-    char *argv[] = {&program[0], &argument[0], nullptr};
+    char *argv[] = { &program[0], &argument[0], nullptr };
     pid_t child;
     // Not waited for: the browser may outlive us, and we end right after.
     if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)

@@ -168,7 +168,7 @@ int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
 {
     static int argc = 1;
     static char name[] = "verprobe";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     // Never destroyed: the process ends right after its one dialog, and a
     // QApplication torn down by exit handlers of an unloaded module can crash.
     if (!QApplication::instance())

@@ -8,8 +8,7 @@
 #define VERPROBE_GRAPHICAL_FORM_SYMBOL "verprobeShowGraphicalDialog"
 
 extern "C" {
-using VerprobeShowDialog = int (*)(const verprobe::DialogTemplate *,
-                                   const verprobe::DialogProc *);
+using VerprobeShowDialog = int (*)(const verprobe::DialogTemplate *, const verprobe::DialogProc *);
 
 int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
                                 const verprobe::DialogProc *proc);

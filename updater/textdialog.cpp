@@ -46,7 +46,7 @@ TextDialog::TextDialog(const DialogTemplate &dialog, std::FILE *out)
     , m_out(out)
 {
     for (const DialogItem &item : dialog.items)
-        m_items.push_back({&item, item.text});
+        m_items.push_back({ &item, item.text });
     // Reading order on screen: top to bottom, left to right.
     std::stable_sort(m_items.begin(), m_items.end(), [](const Item &a, const Item &b) {
         return a.source->y != b.source->y ? a.source->y < b.source->y : a.source->x < b.source->x;
@@ -97,8 +97,8 @@ void TextDialog::end(int result)
 
 void TextDialog::print()
 {
-    std::string text = std::string("=== ") + m_template.title + " (" + std::to_string(m_template.id)
-        + ") ===\n";
+    std::string text
+        = std::string("=== ") + m_template.title + " (" + std::to_string(m_template.id) + ") ===\n";
     std::string buttons;
     for (const Item &item : m_items) {
         if (!item.visible)

@@ -32,31 +32,31 @@ const int knownLines = 20;
 const int serverLines = 12;
 
 // Indexed by language - 1.
-const char *const errorMessages[6][3] = {
-    {"- Die Datei 'config.txt' fehlt im Programmordner.\r\n",
-     "- The file 'config.txt' does not exist in program folder.\r\n",
-     "- El archivo 'config.txt' no está en la carpeta del programa.\r\n"},
-    {"- Die Datei 'config.txt' ist ungültig.\r\n", "- The file 'config.txt' is corrupted.\r\n",
-     "- El archivo 'config.txt' no es válido.\r\n"},
-    {"- Die Datei 'versions.txt' fehlt im Programmordner.\r\n",
-     "- The file 'versions.txt' does not exist in program folder.\r\n",
-     "- El archivo 'versions.txt' no está en la carpeta del programa.\r\n"},
-    {"- Es wurde keine Internet-Verbindung gefunden.\r\n", "- No internet connection found.\r\n",
-     "- No hay acceso al internet.\r\n"},
-    {"- Der Update-Server ist nicht erreichbar.\r\n", "- The update server is not available.\r\n",
-     "- El servidor no está disponible.\r\n"},
-    {"- Die Server-Datei ist ungültig.\r\n", "- The server file is corrupted.\r\n",
-     "- El archivo del servidor no es válido.\r\n"}};
+const char *const errorMessages[6][3]
+    = { { "- Die Datei 'config.txt' fehlt im Programmordner.\r\n",
+          "- The file 'config.txt' does not exist in program folder.\r\n",
+          "- El archivo 'config.txt' no está en la carpeta del programa.\r\n" },
+        { "- Die Datei 'config.txt' ist ungültig.\r\n", "- The file 'config.txt' is corrupted.\r\n",
+          "- El archivo 'config.txt' no es válido.\r\n" },
+        { "- Die Datei 'versions.txt' fehlt im Programmordner.\r\n",
+          "- The file 'versions.txt' does not exist in program folder.\r\n",
+          "- El archivo 'versions.txt' no está en la carpeta del programa.\r\n" },
+        { "- Es wurde keine Internet-Verbindung gefunden.\r\n",
+          "- No internet connection found.\r\n", "- No hay acceso al internet.\r\n" },
+        { "- Der Update-Server ist nicht erreichbar.\r\n",
+          "- The update server is not available.\r\n", "- El servidor no está disponible.\r\n" },
+        { "- Die Server-Datei ist ungültig.\r\n", "- The server file is corrupted.\r\n",
+          "- El archivo del servidor no es válido.\r\n" } };
 
-const char *const checkBoxTexts[3] = {"&Nicht mehr anzeigen", "&Don't show again",
-                                      "&No mostrar este aviso de nuevo"};
-const char *const errorHeadings[3] = {
-    "Die Update-Prüfung ist aufgrund folgender Fehler fehlgeschlagen:",
-    "The check for updates failed due to the following errors:",
-    "La prueba de actualizaciones falló por los siguientes errores:"};
-const char *const upToDateMessages[3] = {"Ihre Programme sind auf dem aktuellen Stand.",
-                                         "Your programs are up to date.",
-                                         "Su programa está en el último estado."};
+const char *const checkBoxTexts[3]
+    = { "&Nicht mehr anzeigen", "&Don't show again", "&No mostrar este aviso de nuevo" };
+const char *const errorHeadings[3]
+    = { "Die Update-Prüfung ist aufgrund folgender Fehler fehlgeschlagen:",
+        "The check for updates failed due to the following errors:",
+        "La prueba de actualizaciones falló por los siguientes errores:" };
+const char *const upToDateMessages[3]
+    = { "Ihre Programme sind auf dem aktuellen Stand.", "Your programs are up to date.",
+        "Su programa está en el último estado." };
 
 int languageIndex(int language)
 {
@@ -234,8 +234,8 @@ std::string errorText(int errorBits, int language)
 
 std::string updatePageUrl(int language)
 {
-    static const char *const hosts[3] = {VERPROBE_UPDATE_HOST_DE, VERPROBE_UPDATE_HOST_EN,
-                                         VERPROBE_UPDATE_HOST_ES};
+    static const char *const hosts[3]
+        = { VERPROBE_UPDATE_HOST_DE, VERPROBE_UPDATE_HOST_EN, VERPROBE_UPDATE_HOST_ES };
     return std::string("http://") + hosts[languageIndex(language)] + "/update.php";
 }
 
@@ -401,34 +401,34 @@ const DialogTemplate *dialogTemplate(int id)
     static const char *const title = "Tarnholm Update";
     static const char *const checkBox
         = "&Nicht mehr anzeigen  +  Don't show again  +  No mostrar de nuevo";
-    static const DialogTemplate templates[] = {
-        {DialogUpdates,
-         title,
-         273,
-         170,
-         "MS Sans Serif",
-         {{IdOk, DialogKind::DefaultPushButton, "&Update...", 7, 149, 225, 14},
-          {IdCancel, DialogKind::PushButton, "&Cancel", 235, 149, 30, 14},
-          {IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 125, 260, 16},
-          {0, DialogKind::StaticText, "Updates:", 7, 7, 259, 16},
-          {IdList, DialogKind::ListEdit, "", 7, 29, 259, 90}}},
-        {DialogErrors,
-         title,
-         285,
-         126,
-         "Microsoft Sans Serif",
-         {{IdOk, DialogKind::DefaultPushButton, "OK", 115, 98, 50, 14},
-          {IdList, DialogKind::TextEdit, "", 7, 20, 271, 47},
-          {IdText, DialogKind::TextEdit, "", 7, 7, 271, 12},
-          {IdCheckBox, DialogKind::AutoCheckBox, checkBox, 24, 73, 254, 16}}},
-        {DialogUpToDate,
-         title,
-         268,
-         90,
-         "MS Shell Dlg",
-         {{IdOk, DialogKind::DefaultPushButton, "OK", 107, 69, 50, 14},
-          {IdText, DialogKind::CentredEdit, "", 7, 24, 254, 12},
-          {IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 46, 254, 16}}}};
+    static const DialogTemplate templates[]
+        = { { DialogUpdates,
+              title,
+              273,
+              170,
+              "MS Sans Serif",
+              { { IdOk, DialogKind::DefaultPushButton, "&Update...", 7, 149, 225, 14 },
+                { IdCancel, DialogKind::PushButton, "&Cancel", 235, 149, 30, 14 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 125, 260, 16 },
+                { 0, DialogKind::StaticText, "Updates:", 7, 7, 259, 16 },
+                { IdList, DialogKind::ListEdit, "", 7, 29, 259, 90 } } },
+            { DialogErrors,
+              title,
+              285,
+              126,
+              "Microsoft Sans Serif",
+              { { IdOk, DialogKind::DefaultPushButton, "OK", 115, 98, 50, 14 },
+                { IdList, DialogKind::TextEdit, "", 7, 20, 271, 47 },
+                { IdText, DialogKind::TextEdit, "", 7, 7, 271, 12 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 24, 73, 254, 16 } } },
+            { DialogUpToDate,
+              title,
+              268,
+              90,
+              "MS Shell Dlg",
+              { { IdOk, DialogKind::DefaultPushButton, "OK", 107, 69, 50, 14 },
+                { IdText, DialogKind::CentredEdit, "", 7, 24, 254, 12 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 46, 254, 16 } } } };
     for (const DialogTemplate &t : templates) {
         if (t.id == id)
             return &t;

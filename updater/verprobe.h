@@ -66,7 +66,15 @@ std::string updatePageUrl(int language);
 
 // --- dialogs -------------------------------------------------------------------
 
-enum class DialogKind { PushButton, DefaultPushButton, AutoCheckBox, StaticText, ListEdit, TextEdit, CentredEdit };
+enum class DialogKind {
+    PushButton,
+    DefaultPushButton,
+    AutoCheckBox,
+    StaticText,
+    ListEdit,
+    TextEdit,
+    CentredEdit
+};
 
 struct DialogItem
 {
@@ -117,7 +125,8 @@ public:
     // Download result as the version list download gives it; reply is left
     // empty when nothing came.
     virtual int download(const std::string &address, int timeoutMs,
-                         std::optional<std::string> &reply) = 0;
+                         std::optional<std::string> &reply)
+        = 0;
     virtual void openPage(const std::string &url) = 0;
     // Runs the dialog modally until its procedure ends it; returns the result.
     virtual int showDialog(int dialog, const DialogProc &proc) = 0;

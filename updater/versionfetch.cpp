@@ -24,7 +24,7 @@ const std::size_t readChunk = 4096;
 // Waits until the socket is readable; false on time-out or a failed wait.
 bool waitReadable(int socket, int milliseconds)
 {
-    pollfd request{socket, POLLIN, 0};
+    pollfd request { socket, POLLIN, 0 };
     for (;;) {
         const int ready = ::poll(&request, 1, milliseconds);
         if (ready > 0)
@@ -70,7 +70,7 @@ int resolve(const std::string &host, sockaddr_in &address)
     if (std::isdigit(static_cast<unsigned char>(name[0])))
         return ::inet_pton(AF_INET, name.c_str(), &address.sin_addr) == 1 ? 0 : -3;
 
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;

@@ -87,15 +87,15 @@ void TstVerprobeDialogs::cleanup()
 int TstVerprobeDialogs::show(int id, verprobe::RunState &state,
                              const std::function<void(QDialog *)> &act)
 {
-    const verprobe::DialogProc proc = [&state, id](verprobe::DialogWindow &d,
-                                                   verprobe::DialogEvent e, int c) {
-        if (id == verprobe::DialogUpdates)
-            verprobe::updatesDialogProc(state, d, e, c);
-        else if (id == verprobe::DialogErrors)
-            verprobe::errorsDialogProc(state, d, e, c);
-        else
-            verprobe::upToDateDialogProc(state, d, e, c);
-    };
+    const verprobe::DialogProc proc
+        = [&state, id](verprobe::DialogWindow &d, verprobe::DialogEvent e, int c) {
+              if (id == verprobe::DialogUpdates)
+                  verprobe::updatesDialogProc(state, d, e, c);
+              else if (id == verprobe::DialogErrors)
+                  verprobe::errorsDialogProc(state, d, e, c);
+              else
+                  verprobe::upToDateDialogProc(state, d, e, c);
+          };
     bool acted = false;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -122,25 +122,31 @@ void TstVerprobeDialogs::answers_data()
     QTest::addColumn<bool>("pageOpened");
 
     const QString known = QStringLiteral("versions_known.txt");
-    QTest::newRow("updates: tick, Update") << 101 << true << QStringList{"tick", "&Update..."}
-                                           << known << "Name:2.1\r\n" << true;
-    QTest::newRow("updates: tick, Esc") << 101 << true << QStringList{"tick", "esc"} << known
-                                        << "Name:2.1\r\n" << false;
-    QTest::newRow("updates: tick, close box") << 101 << true << QStringList{"tick", "close"}
-                                              << known << "<none>" << false;
-    QTest::newRow("updates: Cancel unticked") << 101 << true << QStringList{"&Cancel"} << known
-                                              << "<none>" << false;
+    QTest::newRow("updates: tick, Update")
+        << 101 << true << QStringList { "tick", "&Update..." } << known << "Name:2.1\r\n"
+        << true;
+    QTest::newRow("updates: tick, Esc")
+        << 101 << true << QStringList { "tick", "esc" } << known << "Name:2.1\r\n"
+        << false;
+    QTest::newRow("updates: tick, close box")
+        << 101 << true << QStringList { "tick", "close" } << known << "<none>" << false;
+    QTest::newRow("updates: Cancel unticked")
+        << 101 << true << QStringList { "&Cancel" } << known << "<none>" << false;
     QTest::newRow("errors: Esc does nothing, tick, OK")
-        << 102 << true << QStringList{"esc", "open?", "tick", "OK"} << "msg1.txt"
+        << 102 << true << QStringList { "esc", "open?", "tick", "OK" } << "msg1.txt"
         << "no messages" << false;
-    QTest::newRow("errors: OK unticked deletes") << 102 << true << QStringList{"OK"}
-                                                 << "msg1.txt" << "<none>" << false;
-    QTest::newRow("up to date: tick, close box") << 103 << true << QStringList{"tick", "close"}
-                                                 << "msg2.txt" << "before" << false;
-    QTest::newRow("up to date: tick, OK") << 103 << true << QStringList{"tick", "OK"}
-                                          << "msg2.txt" << "no messages" << false;
+    QTest::newRow("errors: OK unticked deletes")
+        << 102 << true << QStringList { "OK" } << "msg1.txt"
+        << "<none>" << false;
+    QTest::newRow("up to date: tick, close box")
+        << 103 << true << QStringList { "tick", "close" } << "msg2.txt"
+        << "before" << false;
+    QTest::newRow("up to date: tick, OK")
+        << 103 << true << QStringList { "tick", "OK" } << "msg2.txt"
+        << "no messages" << false;
     QTest::newRow("up to date interactive: OK leaves the file")
-        << 103 << false << QStringList{"OK"} << "msg2.txt" << "before" << false;
+        << 103 << false << QStringList { "OK" } << "msg2.txt"
+        << "before" << false;
 }
 
 void TstVerprobeDialogs::answers()
@@ -223,7 +229,7 @@ void TstVerprobeDialogs::texts()
             seen.text = line->text();
     };
 
-    for (bool automatic : {false, true}) {
+    for (bool automatic : { false, true }) {
         state.automatic = automatic;
         Seen updates, errors, upToDate;
         show(101, state, [&](QDialog *w) { look(w, updates); });
@@ -236,7 +242,7 @@ void TstVerprobeDialogs::texts()
         QCOMPARE(errors.text,
                  QStringLiteral("La prueba de actualizaciones falló por los siguientes errores:"));
         QCOMPARE(upToDate.text, QStringLiteral("Su programa está en el último estado."));
-        for (const Seen *seen : {&updates, &errors, &upToDate}) {
+        for (const Seen *seen : { &updates, &errors, &upToDate }) {
             QCOMPARE(seen->box, QStringLiteral("&No mostrar este aviso de nuevo"));
             QCOMPARE(seen->boxVisible, automatic);
         }

@@ -44,7 +44,7 @@ public:
     explicit OneShotServer(Behaviour behaviour)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
@@ -134,18 +134,20 @@ void TstVerprobeHelpers::splitLines_data()
     QTest::addColumn<int>("max");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("empty text is one empty line") << "" << '\n' << 3 << QStringList{""};
-    QTest::newRow("trailing separator gives empty last line")
-        << "a\nb\n" << '\n' << 3 << QStringList{"a", "b", ""};
+    QTest::newRow("empty text is one empty line") << "" << '\n' << 3 << QStringList { "" };
+    QTest::newRow("trailing separator gives empty last line") << "a\nb\n"
+                                                              << '\n'
+                                                              << 3 << QStringList { "a", "b", "" };
     QTest::newRow("carriage return before line feed dropped")
-        << "a\r\nb\r\nc" << '\n' << 20 << QStringList{"a", "b", "c"};
-    QTest::newRow("lone carriage return kept") << "a\rb\r\r\nc" << '\n' << 20
-                                               << QStringList{"a\rb\r", "c"};
-    QTest::newRow("rest behind the last taken line ignored")
-        << "1\n2\n3\n4\n5" << '\n' << 3 << QStringList{"1", "2", "3"};
+        << "a\r\nb\r\nc" << '\n'
+        << 20 << QStringList { "a", "b", "c" };
+    QTest::newRow("lone carriage return kept") << "a\rb\r\r\nc" << '\n'
+                                               << 20 << QStringList { "a\rb\r", "c" };
+    QTest::newRow("rest behind the last taken line ignored") << "1\n2\n3\n4\n5" << '\n'
+                                                             << 3 << QStringList { "1", "2", "3" };
     QTest::newRow("carriage return only dropped for line feeds")
-        << "a\r:b" << ':' << 3 << QStringList{"a\r", "b"};
-    QTest::newRow("empty lines count") << "\n\n" << '\n' << 2 << QStringList{"", ""};
+        << "a\r:b" << ':' << 3 << QStringList { "a\r", "b" };
+    QTest::newRow("empty lines count") << "\n\n" << '\n' << 2 << QStringList { "", "" };
 }
 
 void TstVerprobeHelpers::splitLines()
@@ -154,7 +156,7 @@ void TstVerprobeHelpers::splitLines()
     QFETCH(char, separator);
     QFETCH(int, max);
     QFETCH(QStringList, lines);
-    std::vector<std::string> result{"stale"};
+    std::vector<std::string> result { "stale" };
     QCOMPARE(verprobe::splitLines(text.toStdString(), separator, result, max), lines.size());
     QCOMPARE(toList(result), lines);
 }
@@ -165,12 +167,18 @@ void TstVerprobeHelpers::sameName_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
 
-    QTest::newRow("versions differ") << "Name:2.0" << "Name:2.1" << true;
-    QTest::newRow("one without separator") << "Name" << "Name:2.1" << true;
-    QTest::newRow("prefix is not the name") << "Nam:1" << "Name:1" << false;
-    QTest::newRow("case-sensitive") << "name:1" << "Name:1" << false;
-    QTest::newRow("blank is part of the name") << " Name:1" << "Name:1" << false;
-    QTest::newRow("empty names") << ":1" << "" << true;
+    QTest::newRow("versions differ") << "Name:2.0"
+                                     << "Name:2.1" << true;
+    QTest::newRow("one without separator") << "Name"
+                                           << "Name:2.1" << true;
+    QTest::newRow("prefix is not the name") << "Nam:1"
+                                            << "Name:1" << false;
+    QTest::newRow("case-sensitive") << "name:1"
+                                    << "Name:1" << false;
+    QTest::newRow("blank is part of the name") << " Name:1"
+                                               << "Name:1" << false;
+    QTest::newRow("empty names") << ":1"
+                                 << "" << true;
 }
 
 void TstVerprobeHelpers::sameName()
@@ -184,7 +192,7 @@ void TstVerprobeHelpers::sameName()
 
 void TstVerprobeHelpers::findByName()
 {
-    const std::vector<std::string> lines{"A:1", "B:1", "B:2", "C"};
+    const std::vector<std::string> lines { "A:1", "B:1", "B:2", "C" };
     QCOMPARE(verprobe::findByName(lines, 4, "B:9"), 1);
     QCOMPARE(verprobe::findByName(lines, 4, "C:1"), 3);
     QCOMPARE(verprobe::findByName(lines, 4, "D:1"), -1);
@@ -197,11 +205,11 @@ void TstVerprobeHelpers::messageLanguage_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<int>("language");
 
-    for (int v : {31, 51, 55})
+    for (int v : { 31, 51, 55 })
         QTest::addRow("%d English", v) << v << true << 2;
-    for (int v : {54, 111})
+    for (int v : { 54, 111 })
         QTest::addRow("%d Spanish", v) << v << true << 3;
-    for (int v : {0, 42, 52, 53, -55})
+    for (int v : { 0, 42, 52, 53, -55 })
         QTest::addRow("%d German", v) << v << true << 1;
     QTest::newRow("nothing stored") << 55 << false << 1;
 }
@@ -223,7 +231,8 @@ void TstVerprobeHelpers::iniIntValue_data()
     QTest::addColumn<int>("value");
 
     QTest::newRow("as QSettings writes it")
-        << "[General]\nlanguage=55\n\n[MainWindow]\ngeometry=@ByteArray(x)\n" << true << 55;
+        << "[General]\nlanguage=55\n\n[MainWindow]\ngeometry=@ByteArray(x)\n"
+        << true << 55;
     QTest::newRow("other section") << "[General]\nx=1\n[Other]\nlanguage=55\n" << false << 0;
     QTest::newRow("before any section") << "language=54\n[Other]\nlanguage=1\n" << true << 54;
     QTest::newRow("blanks and CRLF") << "[General]\r\n  language = 31 \r\n" << true << 31;
@@ -254,27 +263,27 @@ void TstVerprobeHelpers::updateList_data()
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QString>("list");
 
-    const QStringList installed{"A:1.0", "B:2.0"};
-    const QStringList server{"A:1.1", "B:2.0"};
-    QTest::newRow("installed against server") << installed << QStringList() << false << server
-                                              << "A\t 1.0\t Update: 1.1\r\n";
+    const QStringList installed { "A:1.0", "B:2.0" };
+    const QStringList server { "A:1.1", "B:2.0" };
+    QTest::newRow("installed against server")
+        << installed << QStringList() << false << server << "A\t 1.0\t Update: 1.1\r\n";
     QTest::newRow("remembered version wins")
-        << installed << QStringList{"A:1.1"} << true << server << "";
+        << installed << QStringList { "A:1.1" } << true << server << "";
     QTest::newRow("changed since remembered shows installed version")
-        << installed << QStringList{"A:1.1", "B:2.0"} << true << QStringList{"A:1.2", "B:2.0"}
+        << installed << QStringList { "A:1.1", "B:2.0" } << true << QStringList { "A:1.2", "B:2.0" }
         << "A\t 1.0\t Update: 1.2\r\n";
     QTest::newRow("remembered line without version gives nothing")
-        << installed << QStringList{"A"} << true << server << "";
+        << installed << QStringList { "A" } << true << server << "";
     QTest::newRow("remembered list without the component")
-        << installed << QStringList{"C:1"} << true << server << "A\t 1.0\t Update: 1.1\r\n";
-    QTest::newRow("server line without version") << installed << QStringList() << false
-                                                 << QStringList{"A", "B:3"}
-                                                 << "B\t 2.0\t Update: 3\r\n";
+        << installed << QStringList { "C:1" } << true << server << "A\t 1.0\t Update: 1.1\r\n";
+    QTest::newRow("server line without version")
+        << installed << QStringList() << false << QStringList { "A", "B:3" }
+        << "B\t 2.0\t Update: 3\r\n";
     QTest::newRow("versions compared whole and case-sensitive")
-        << QStringList{"A:1.0", "B:rc"} << QStringList() << false
-        << QStringList{"A:1.0 ", "B:RC"} << "A\t 1.0\t Update: 1.0 \r\nB\t rc\t Update: RC\r\n";
+        << QStringList { "A:1.0", "B:rc" } << QStringList() << false
+        << QStringList { "A:1.0 ", "B:RC" } << "A\t 1.0\t Update: 1.0 \r\nB\t rc\t Update: RC\r\n";
     QTest::newRow("only the first colon splits")
-        << QStringList{"A:1:0"} << QStringList() << false << QStringList{"A:1:1"}
+        << QStringList { "A:1:0" } << QStringList() << false << QStringList { "A:1:1" }
         << "A\t 1:0\t Update: 1:1\r\n";
 }
 
@@ -296,9 +305,12 @@ void TstVerprobeHelpers::requestText_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("requested");
 
-    QTest::newRow("no slash asks for the root") << "" << "/";
-    QTest::newRow("path after the first slash") << "/list/versions.txt" << "/list/versions.txt";
-    QTest::newRow("slash alone") << "/" << "/";
+    QTest::newRow("no slash asks for the root") << ""
+                                                << "/";
+    QTest::newRow("path after the first slash") << "/list/versions.txt"
+                                                << "/list/versions.txt";
+    QTest::newRow("slash alone") << "/"
+                                 << "/";
 }
 
 void TstVerprobeHelpers::requestText()
@@ -371,7 +383,7 @@ void TstVerprobeHelpers::unreachableAddresses_data()
 
     // A port nobody listens on: bound and released again.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
@@ -380,8 +392,7 @@ void TstVerprobeHelpers::unreachableAddresses_data()
     const int freePort = ntohs(address.sin_port);
     ::close(listener);
 
-    QTest::newRow("connection refused")
-        << QStringLiteral("127.0.0.1:%1/v").arg(freePort) << -3;
+    QTest::newRow("connection refused") << QStringLiteral("127.0.0.1:%1/v").arg(freePort) << -3;
     QTest::newRow("leading digit is never looked up") << "1nvalid.example.org/v" << -3;
     QTest::newRow("port out of range") << "127.0.0.1:70000/v" << -2;
     QTest::newRow("port not a number") << "127.0.0.1:http/v" << -2;
