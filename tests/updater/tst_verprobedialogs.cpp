@@ -1,0 +1,257 @@
+// The graphical form of the checker's dialogs, driven with the checker's own
+// dialog procedures: the texts they put in, and what the buttons, Esc and the
+// close box leave in the state files.
+#include "qtdialogform.h"
+#include "verprobe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+class RecordingPlatform : public verprobe::Platform
+{
+public:
+    std::string programFolder() override { return "."; }
+    std::optional<std::int32_t> storedLanguage() override { return std::nullopt; }
+    int download(const std::string &, int, std::optional<std::string> &) override { return 0; }
+    void openPage(const std::string &url) override { opened.push_back(url); }
+    int showDialog(int, const verprobe::DialogProc &) override { return 0; }
+    std::vector<std::string> opened;
+};
+
+QString fileText(const QString &name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<none>");
+    return QString::fromUtf8(file.readAll());
+}
+
+QPushButton *button(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstVerprobeDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answers_data();
+    void answers();
+    void texts();
+
+private:
+    // Shows the dialog with its procedure; act runs once it is on screen.
+    int show(int id, verprobe::RunState &state, const std::function<void(QDialog *)> &act);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_previous;
+};
+
+void TstVerprobeDialogs::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TstVerprobeDialogs::cleanup()
+{
+    QDir::setCurrent(m_previous);
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+int TstVerprobeDialogs::show(int id, verprobe::RunState &state,
+                             const std::function<void(QDialog *)> &act)
+{
+    const verprobe::DialogProc proc
+        = [&state, id](verprobe::DialogWindow &d, verprobe::DialogEvent e, int c) {
+              if (id == verprobe::DialogUpdates)
+                  verprobe::updatesDialogProc(state, d, e, c);
+              else if (id == verprobe::DialogErrors)
+                  verprobe::errorsDialogProc(state, d, e, c);
+              else
+                  verprobe::upToDateDialogProc(state, d, e, c);
+          };
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        acted = true;
+        act(dialog);
+        // Whatever the actions left open is closed so that no test hangs.
+        if (dialog->isVisible())
+            dialog->done(-7);
+    });
+    const int result = verprobeShowGraphicalDialog(verprobe::dialogTemplate(id), &proc);
+    [&] { QVERIFY(acted); }();
+    return result;
+}
+
+void TstVerprobeDialogs::answers_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("pageOpened");
+
+    const QString known = QStringLiteral("versions_known.txt");
+    QTest::newRow("updates: tick, Update")
+        << 101 << true << QStringList { "tick", "&Update..." } << known << "Name:2.1\r\n"
+        << true;
+    QTest::newRow("updates: tick, Esc")
+        << 101 << true << QStringList { "tick", "esc" } << known << "Name:2.1\r\n"
+        << false;
+    QTest::newRow("updates: tick, close box")
+        << 101 << true << QStringList { "tick", "close" } << known << "<none>" << false;
+    QTest::newRow("updates: Cancel unticked")
+        << 101 << true << QStringList { "&Cancel" } << known << "<none>" << false;
+    QTest::newRow("errors: Esc does nothing, tick, OK")
+        << 102 << true << QStringList { "esc", "open?", "tick", "OK" } << "msg1.txt"
+        << "no messages" << false;
+    QTest::newRow("errors: OK unticked deletes")
+        << 102 << true << QStringList { "OK" } << "msg1.txt"
+        << "<none>" << false;
+    QTest::newRow("up to date: tick, close box")
+        << 103 << true << QStringList { "tick", "close" } << "msg2.txt"
+        << "before" << false;
+    QTest::newRow("up to date: tick, OK")
+        << 103 << true << QStringList { "tick", "OK" } << "msg2.txt"
+        << "no messages" << false;
+    QTest::newRow("up to date interactive: OK leaves the file")
+        << 103 << false << QStringList { "OK" } << "msg2.txt"
+        << "before" << false;
+}
+
+void TstVerprobeDialogs::answers()
+{
+    QFETCH(int, dialog);
+    QFETCH(bool, automatic);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(bool, pageOpened);
+
+    if (file != QLatin1String("versions_known.txt")) {
+        QFile before(file);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("before");
+    }
+    RecordingPlatform platform;
+    verprobe::RunState state;
+    state.platform = &platform;
+    state.automatic = automatic;
+    state.updateList = "Name\t 2.0\t Update: 2.1\r\n";
+    state.errorText = "- Es wurde keine Internet-Verbindung gefunden.\r\n";
+    state.keptServerList = "Name:2.1\r\n";
+    state.updatePage = "http://de.example.org/update.php";
+
+    QStringList failures;
+    show(dialog, state, [&](QDialog *window) {
+        for (const QString &action : actions) {
+            if (action == QLatin1String("tick")) {
+                window->findChild<QCheckBox *>()->click();
+            } else if (action == QLatin1String("esc")) {
+                QTest::keyClick(window, Qt::Key_Escape);
+            } else if (action == QLatin1String("close")) {
+                window->close();
+            } else if (action == QLatin1String("open?")) {
+                if (!window->isVisible())
+                    failures << QStringLiteral("closed by Esc");
+            } else if (QPushButton *b = button(window, action)) {
+                b->click();
+            } else {
+                failures << QStringLiteral("no button ") + action;
+            }
+        }
+        if (window->isVisible())
+            failures << QStringLiteral("still open");
+    });
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1String(", "))));
+    QCOMPARE(fileText(file), content);
+    QCOMPARE(platform.opened.size(), std::size_t(pageOpened ? 1 : 0));
+}
+
+void TstVerprobeDialogs::texts()
+{
+    RecordingPlatform platform;
+    verprobe::RunState state;
+    state.platform = &platform;
+    state.language = verprobe::LanguageSpanish;
+    state.updateList = "A\t 1\t Update: 2\r\nB\t 1\t Update: 3\r\n";
+    state.errorText = "- El servidor no está disponible.\r\n";
+
+    struct Seen
+    {
+        QString title, box, list, text;
+        bool boxVisible = false;
+        QSize size;
+    };
+    auto look = [](QDialog *window, Seen &seen) {
+        seen.title = window->windowTitle();
+        seen.size = window->size();
+        auto *box = window->findChild<QCheckBox *>();
+        seen.box = box->text();
+        seen.boxVisible = box->isVisible();
+        for (auto *edit : window->findChildren<QPlainTextEdit *>()) {
+            if (edit->geometry().height() > window->height() / 4)
+                seen.list = edit->toPlainText();
+            else
+                seen.text = edit->toPlainText();
+        }
+        if (auto *line = window->findChild<QLineEdit *>())
+            seen.text = line->text();
+    };
+
+    for (bool automatic : { false, true }) {
+        state.automatic = automatic;
+        Seen updates, errors, upToDate;
+        show(101, state, [&](QDialog *w) { look(w, updates); });
+        show(102, state, [&](QDialog *w) { look(w, errors); });
+        show(103, state, [&](QDialog *w) { look(w, upToDate); });
+
+        QCOMPARE(updates.title, QStringLiteral("Tarnholm Update"));
+        QCOMPARE(updates.list, QStringLiteral("A\t 1\t Update: 2\nB\t 1\t Update: 3\n"));
+        QCOMPARE(errors.list.trimmed(), QStringLiteral("- El servidor no está disponible."));
+        QCOMPARE(errors.text,
+                 QStringLiteral("La prueba de actualizaciones falló por los siguientes errores:"));
+        QCOMPARE(upToDate.text, QStringLiteral("Su programa está en el último estado."));
+        for (const Seen *seen : { &updates, &errors, &upToDate }) {
+            QCOMPARE(seen->box, QStringLiteral("&No mostrar este aviso de nuevo"));
+            QCOMPARE(seen->boxVisible, automatic);
+        }
+        // Proportions of the templates: 273 x 170, 285 x 126 and 268 x 90 units.
+        QVERIFY(updates.size.height() > errors.size.height());
+        QVERIFY(errors.size.height() > upToDate.size.height());
+        QVERIFY(errors.size.width() > upToDate.size.width());
+    }
+}
+
+QTEST_MAIN(TstVerprobeDialogs)
+#include "tst_verprobedialogs.moc"

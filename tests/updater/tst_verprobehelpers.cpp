@@ -1,0 +1,415 @@
+// The checker's helpers and its download, called directly. The download runs
+// against a one-connection server on 127.0.0.1 inside the test.
+#include "linuxplatform.h"
+#include "verprobe.h"
+#include "versionfetch.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+QStringList toList(const std::vector<std::string> &lines)
+{
+    QStringList list;
+    for (const std::string &line : lines)
+        list << QString::fromStdString(line);
+    return list;
+}
+
+std::vector<std::string> toLines(const QStringList &list)
+{
+    std::vector<std::string> lines;
+    for (const QString &line : list)
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+// Accepts one connection, reads the request up to its empty line and hands
+// the connection to the behaviour.
+class OneShotServer
+{
+public:
+    using Behaviour = std::function<void(int connection)>;
+
+    explicit OneShotServer(Behaviour behaviour)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, behaviour] {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            char buffer[4096];
+            while (m_request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                m_request.append(buffer, static_cast<std::size_t>(n));
+            }
+            behaviour(connection);
+            ::close(connection);
+        });
+    }
+    ~OneShotServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    std::string request()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_request;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::string m_request;
+};
+
+void sendBytes(int connection, std::size_t count)
+{
+    const std::string block(65536, 'x');
+    while (count > 0) {
+        const std::size_t n = std::min(count, block.size());
+        if (::send(connection, block.data(), n, MSG_NOSIGNAL) <= 0)
+            return;
+        count -= n;
+    }
+}
+
+} // namespace
+
+class TstVerprobeHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitLines_data();
+    void splitLines();
+    void sameName_data();
+    void sameName();
+    void findByName();
+    void messageLanguage_data();
+    void messageLanguage();
+    void iniIntValue_data();
+    void iniIntValue();
+    void updateList_data();
+    void updateList();
+    void requestText_data();
+    void requestText();
+    void replySize_data();
+    void replySize();
+    void silentServerTimesOut();
+    void unreachableAddresses_data();
+    void unreachableAddresses();
+};
+
+void TstVerprobeHelpers::splitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty text is one empty line") << "" << '\n' << 3 << QStringList { "" };
+    QTest::newRow("trailing separator gives empty last line") << "a\nb\n"
+                                                              << '\n'
+                                                              << 3 << QStringList { "a", "b", "" };
+    QTest::newRow("carriage return before line feed dropped")
+        << "a\r\nb\r\nc" << '\n'
+        << 20 << QStringList { "a", "b", "c" };
+    QTest::newRow("lone carriage return kept") << "a\rb\r\r\nc" << '\n'
+                                               << 20 << QStringList { "a\rb\r", "c" };
+    QTest::newRow("rest behind the last taken line ignored") << "1\n2\n3\n4\n5" << '\n'
+                                                             << 3 << QStringList { "1", "2", "3" };
+    QTest::newRow("carriage return only dropped for line feeds")
+        << "a\r:b" << ':' << 3 << QStringList { "a\r", "b" };
+    QTest::newRow("empty lines count") << "\n\n" << '\n' << 2 << QStringList { "", "" };
+}
+
+void TstVerprobeHelpers::splitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(char, separator);
+    QFETCH(int, max);
+    QFETCH(QStringList, lines);
+    std::vector<std::string> result { "stale" };
+    QCOMPARE(verprobe::splitLines(text.toStdString(), separator, result, max), lines.size());
+    QCOMPARE(toList(result), lines);
+}
+
+void TstVerprobeHelpers::sameName_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("versions differ") << "Name:2.0"
+                                     << "Name:2.1" << true;
+    QTest::newRow("one without separator") << "Name"
+                                           << "Name:2.1" << true;
+    QTest::newRow("prefix is not the name") << "Nam:1"
+                                            << "Name:1" << false;
+    QTest::newRow("case-sensitive") << "name:1"
+                                    << "Name:1" << false;
+    QTest::newRow("blank is part of the name") << " Name:1"
+                                               << "Name:1" << false;
+    QTest::newRow("empty names") << ":1"
+                                 << "" << true;
+}
+
+void TstVerprobeHelpers::sameName()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(verprobe::sameName(a.toStdString(), b.toStdString(), ':'), same);
+    QCOMPARE(verprobe::sameName(b.toStdString(), a.toStdString(), ':'), same);
+}
+
+void TstVerprobeHelpers::findByName()
+{
+    const std::vector<std::string> lines { "A:1", "B:1", "B:2", "C" };
+    QCOMPARE(verprobe::findByName(lines, 4, "B:9"), 1);
+    QCOMPARE(verprobe::findByName(lines, 4, "C:1"), 3);
+    QCOMPARE(verprobe::findByName(lines, 4, "D:1"), -1);
+    QCOMPARE(verprobe::findByName(lines, 3, "C"), -1);
+}
+
+void TstVerprobeHelpers::messageLanguage_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("language");
+
+    for (int v : { 31, 51, 55 })
+        QTest::addRow("%d English", v) << v << true << 2;
+    for (int v : { 54, 111 })
+        QTest::addRow("%d Spanish", v) << v << true << 3;
+    for (int v : { 0, 42, 52, 53, -55 })
+        QTest::addRow("%d German", v) << v << true << 1;
+    QTest::newRow("nothing stored") << 55 << false << 1;
+}
+
+void TstVerprobeHelpers::messageLanguage()
+{
+    QFETCH(int, value);
+    QFETCH(bool, stored);
+    QFETCH(int, language);
+    const std::optional<std::int32_t> input
+        = stored ? std::optional<std::int32_t>(value) : std::nullopt;
+    QCOMPARE(verprobe::messageLanguage(input), language);
+}
+
+void TstVerprobeHelpers::iniIntValue_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("as QSettings writes it")
+        << "[General]\nlanguage=55\n\n[MainWindow]\ngeometry=@ByteArray(x)\n"
+        << true << 55;
+    QTest::newRow("other section") << "[General]\nx=1\n[Other]\nlanguage=55\n" << false << 0;
+    QTest::newRow("before any section") << "language=54\n[Other]\nlanguage=1\n" << true << 54;
+    QTest::newRow("blanks and CRLF") << "[General]\r\n  language = 31 \r\n" << true << 31;
+    QTest::newRow("quoted") << "[General]\nlanguage=\"111\"\n" << true << 111;
+    QTest::newRow("not a number") << "[General]\nlanguage=55x\n" << false << 0;
+    QTest::newRow("beyond 32 bits") << "[General]\nlanguage=4294967351\n" << false << 0;
+    QTest::newRow("similar key") << "[General]\nlanguageOld=55\n" << false << 0;
+    QTest::newRow("empty file") << "" << false << 0;
+}
+
+void TstVerprobeHelpers::iniIntValue()
+{
+    QFETCH(QString, ini);
+    QFETCH(bool, found);
+    QFETCH(int, value);
+    const std::optional<std::int32_t> result
+        = verprobe::iniIntValue(ini.toStdString(), "General", "language");
+    QCOMPARE(result.has_value(), found);
+    if (found)
+        QCOMPARE(*result, value);
+}
+
+void TstVerprobeHelpers::updateList_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QStringList>("known");
+    QTest::addColumn<bool>("knownRead");
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QString>("list");
+
+    const QStringList installed { "A:1.0", "B:2.0" };
+    const QStringList server { "A:1.1", "B:2.0" };
+    QTest::newRow("installed against server")
+        << installed << QStringList() << false << server << "A\t 1.0\t Update: 1.1\r\n";
+    QTest::newRow("remembered version wins")
+        << installed << QStringList { "A:1.1" } << true << server << "";
+    QTest::newRow("changed since remembered shows installed version")
+        << installed << QStringList { "A:1.1", "B:2.0" } << true << QStringList { "A:1.2", "B:2.0" }
+        << "A\t 1.0\t Update: 1.2\r\n";
+    QTest::newRow("remembered line without version gives nothing")
+        << installed << QStringList { "A" } << true << server << "";
+    QTest::newRow("remembered list without the component")
+        << installed << QStringList { "C:1" } << true << server << "A\t 1.0\t Update: 1.1\r\n";
+    QTest::newRow("server line without version")
+        << installed << QStringList() << false << QStringList { "A", "B:3" }
+        << "B\t 2.0\t Update: 3\r\n";
+    QTest::newRow("versions compared whole and case-sensitive")
+        << QStringList { "A:1.0", "B:rc" } << QStringList() << false
+        << QStringList { "A:1.0 ", "B:RC" } << "A\t 1.0\t Update: 1.0 \r\nB\t rc\t Update: RC\r\n";
+    QTest::newRow("only the first colon splits")
+        << QStringList { "A:1:0" } << QStringList() << false << QStringList { "A:1:1" }
+        << "A\t 1:0\t Update: 1:1\r\n";
+}
+
+void TstVerprobeHelpers::updateList()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QStringList, known);
+    QFETCH(bool, knownRead);
+    QFETCH(QStringList, server);
+    QFETCH(QString, list);
+    const std::vector<std::string> knownLines = toLines(known);
+    QCOMPARE(QString::fromStdString(verprobe::updateList(
+                 toLines(installed), knownRead ? &knownLines : nullptr, toLines(server))),
+             list);
+}
+
+void TstVerprobeHelpers::requestText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("requested");
+
+    QTest::newRow("no slash asks for the root") << ""
+                                                << "/";
+    QTest::newRow("path after the first slash") << "/list/versions.txt"
+                                                << "/list/versions.txt";
+    QTest::newRow("slash alone") << "/"
+                                 << "/";
+}
+
+void TstVerprobeHelpers::requestText()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, requested);
+    OneShotServer server([](int connection) {
+        const std::string reply = "HTTP/1.0 200 OK\r\n\r\nA:1\n";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    });
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    std::optional<std::string> reply;
+    verprobe::setReceiveTimeout(5000);
+    const int result = verprobe::fetchHostPath(host + path.toStdString(), reply);
+    QCOMPARE(result, 23);
+    QVERIFY(reply);
+    QCOMPARE(QString::fromStdString(*reply), QStringLiteral("HTTP/1.0 200 OK\r\n\r\nA:1\n"));
+    QCOMPARE(QString::fromStdString(server.request()),
+             QStringLiteral("GET %1 HTTP/1.0\r\nHost: %2\r\n\r\n")
+                 .arg(requested, QString::fromStdString(host)));
+}
+
+void TstVerprobeHelpers::replySize_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("10,000 bytes whole") << 10000 << 10000;
+    QTest::newRow("exactly the limit") << int(verprobe::replyLimit) << int(verprobe::replyLimit);
+    QTest::newRow("5 MB cut at the limit") << 5 * 1000 * 1000 << int(verprobe::replyLimit);
+    QTest::newRow("closed without data") << 0 << 0;
+}
+
+void TstVerprobeHelpers::replySize()
+{
+    QFETCH(int, sent);
+    QFETCH(int, result);
+    OneShotServer server(
+        [sent](int connection) { sendBytes(connection, static_cast<std::size_t>(sent)); });
+    std::optional<std::string> reply;
+    verprobe::setReceiveTimeout(5000);
+    QCOMPARE(verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply),
+             result);
+    QCOMPARE(reply ? int(reply->size()) : 0, result);
+    if (result > 0)
+        QCOMPARE(reply->find_first_not_of('x'), std::string::npos);
+}
+
+void TstVerprobeHelpers::silentServerTimesOut()
+{
+    OneShotServer server([](int connection) {
+        char byte;
+        ::recv(connection, &byte, 1, 0); // held open until the client gives up
+    });
+    std::optional<std::string> reply;
+    const int previous = verprobe::setReceiveTimeout(400);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()), reply), 0);
+    QVERIFY(!reply);
+    QVERIFY2(timer.elapsed() >= 350 && timer.elapsed() < 3000,
+             qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(verprobe::setReceiveTimeout(previous), 400);
+}
+
+void TstVerprobeHelpers::unreachableAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("result");
+
+    // A port nobody listens on: bound and released again.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const int freePort = ntohs(address.sin_port);
+    ::close(listener);
+
+    QTest::newRow("connection refused") << QStringLiteral("127.0.0.1:%1/v").arg(freePort) << -3;
+    QTest::newRow("leading digit is never looked up") << "1nvalid.example.org/v" << -3;
+    QTest::newRow("port out of range") << "127.0.0.1:70000/v" << -2;
+    QTest::newRow("port not a number") << "127.0.0.1:http/v" << -2;
+    QTest::newRow("empty host") << "/v" << -2;
+    QTest::newRow("host too long") << QString(2000, QLatin1Char('a')) + "/v" << -2;
+    QTest::newRow("request too long")
+        << QStringLiteral("127.0.0.1:%1/").arg(freePort) + QString(2000, QLatin1Char('p')) << -4;
+}
+
+void TstVerprobeHelpers::unreachableAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(int, result);
+    std::optional<std::string> reply = std::string("stale");
+    QCOMPARE(verprobe::fetchHostPath(address.toStdString(), reply), result);
+    QVERIFY(!reply);
+}
+
+QTEST_GUILESS_MAIN(TstVerprobeHelpers)
+#include "tst_verprobehelpers.moc"

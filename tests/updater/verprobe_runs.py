@@ -1,0 +1,575 @@
+#!/usr/bin/env python3
+"""Runs the built verprobe in a temporary program folder against local HTTP
+servers on 127.0.0.1 and checks what its text-form dialogs print, the state
+files it leaves and its exit code.
+
+usage: verprobe_runs.py VERPROBE GROUP [KVXDESK]
+GROUP is one of the test classes below (Runs, SilentServer, StallingServer,
+Beside)."""
+
+import http.server
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+VERPROBE = None
+KVXDESK = None
+
+HEADING_DE = "Die Update-Prüfung ist aufgrund folgender Fehler fehlgeschlagen:"
+ERRORS_DE = {
+    1: "- Die Datei 'config.txt' fehlt im Programmordner.\r\n",
+    2: "- Die Datei 'config.txt' ist ungültig.\r\n",
+    4: "- Die Datei 'versions.txt' fehlt im Programmordner.\r\n",
+    8: "- Es wurde keine Internet-Verbindung gefunden.\r\n",
+    16: "- Der Update-Server ist nicht erreichbar.\r\n",
+    32: "- Die Server-Datei ist ungültig.\r\n",
+}
+UP_TO_DATE_DE = "Ihre Programme sind auf dem aktuellen Stand."
+NO_MESSAGES = b"no messages"
+
+
+def error_dialog(bits, heading=HEADING_DE, messages=ERRORS_DE):
+    """The error dialog's text as the text form prints it."""
+    lines = "".join(messages[b] for b in sorted(messages) if bits & b)
+    return (heading + "\n" + lines + "[OK]\n").encode()
+
+
+# --- servers ---------------------------------------------------------------------
+
+
+class VersionServer:
+    """http.server answering every GET with a settable status and body."""
+
+    def __init__(self, body=b"", status=200):
+        self.body = body
+        self.status = status
+        self.requests = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                owner.requests.append((self.requestline, self.headers.get("Host")))
+                self.send_response(owner.status)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                self.wfile.write(owner.body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def address(self):
+        return "127.0.0.1:%d/versions.txt" % self.httpd.server_address[1]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class RawServer:
+    """A socket server that reads the request and then behaves badly."""
+
+    def __init__(self, behaviour):
+        self.behaviour = behaviour
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(5)
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    @property
+    def address(self):
+        return "127.0.0.1:%d/versions.txt" % self.listener.getsockname()[1]
+
+    def _serve(self):
+        while not self.stopping.is_set():
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                data = b""
+                while b"\r\n\r\n" not in data:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    data += chunk
+                try:
+                    self.behaviour(connection, self.stopping)
+                except OSError:
+                    pass
+
+    def close(self):
+        self.stopping.set()
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.listener.close()
+
+
+def hold_open(connection, stopping):
+    stopping.wait(30)
+
+
+def free_port_address():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return "127.0.0.1:%d/versions.txt" % s.getsockname()[1]
+
+
+# --- the program folder -----------------------------------------------------------
+
+
+class Tree:
+    """A temporary program folder with a copy of verprobe, a working folder for
+    the state files and a settings folder for the main program's INI file."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="verprobe-")
+        self.program = os.path.join(self.root, "bin")
+        self.data = os.path.join(self.root, "data")
+        self.config = os.path.join(self.root, "config")
+        for folder in (self.program, self.data, self.config):
+            os.makedirs(folder)
+        shutil.copy2(VERPROBE, self.program)
+        self.opened = os.path.join(self.root, "opened.txt")
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def program_file(self, name, content):
+        path = os.path.join(self.program, name)
+        if content is None:
+            if os.path.exists(path):
+                os.remove(path)
+            return
+        with open(path, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+
+    def config_for(self, address, extra=b"\nline2\nline3\n"):
+        self.program_file("config.txt", address.encode() + extra)
+
+    def state(self, name):
+        path = os.path.join(self.data, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def set_state(self, name, content):
+        with open(os.path.join(self.data, name), "wb") as f:
+            f.write(content)
+
+    def language(self, value):
+        folder = os.path.join(self.config, "Tarnholm - Software")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "Werkjournal.conf")
+        if value is None:
+            if os.path.exists(path):
+                os.remove(path)
+            return
+        with open(path, "w") as f:
+            f.write("[General]\nlanguage=%s\n\n[MainWindow]\ngeometry=@ByteArray(x)\n" % value)
+
+    def opened_pages(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return f.read().splitlines()
+
+    def run(self, *args, answers=None):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.root,
+            "XDG_CONFIG_HOME": self.config,
+            "VERPROBE_OPEN_LOG": self.opened,
+        }
+        if answers is not None:
+            env["VERPROBE_ANSWERS"] = answers
+        started = time.monotonic()
+        done = subprocess.run(
+            [os.path.join(self.program, "verprobe")] + list(args),
+            cwd=self.data, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        return done.returncode, done.stdout, time.monotonic() - started
+
+
+class TreeCase(unittest.TestCase):
+    def setUp(self):
+        self.tree = Tree()
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.close()
+        # Keep the tree of a failed case as evidence.
+        result = getattr(self._outcome, "result", None)
+        failed = result is not None and any(
+            case is self or getattr(case, "test_case", None) is self
+            for case, _ in result.failures + result.errors)
+        if failed:
+            print("kept", self.tree.root, file=sys.stderr)
+        else:
+            self.tree.remove()
+
+    def serve(self, body, status=200):
+        server = VersionServer(body.encode() if isinstance(body, str) else body, status)
+        self.servers.append(server)
+        return server
+
+    def raw(self, behaviour):
+        server = RawServer(behaviour)
+        self.servers.append(server)
+        return server
+
+    def update_dialog(self, out):
+        self.assertIn(b"(101) ===\nUpdates:\n", out)
+        start = out.index(b"Updates:\n") + len(b"Updates:\n")
+        end = out.index(b"[", start)
+        return out[start:end]
+
+
+# --- the cases ----------------------------------------------------------------------
+
+
+class Runs(TreeCase):
+    def test_update_listed_and_page_opened(self):
+        server = self.serve("Name:2.1\r\n")
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        rc, out, _ = self.tree.run(answers="update")
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
+        self.assertNotIn(b"[ ]", out, "check box shown outside automatic mode")
+        self.assertEqual(self.tree.opened_pages(), ["http://de.example.org/update.php"])
+        port = server.httpd.server_address[1]
+        self.assertEqual(server.requests,
+                         [("GET /versions.txt HTTP/1.0", "127.0.0.1:%d" % port)])
+        self.assertEqual(os.listdir(self.tree.data), [])
+
+    def test_cancel_and_close_open_nothing(self):
+        server = self.serve("Name:2.1\n")
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        for answers in ("cancel", "esc", "close", ""):
+            with self.subTest(answers=answers):
+                rc, out, _ = self.tree.run(answers=answers)
+                self.assertEqual(rc, 0)
+                self.assertIn(b"(101)", out)
+                self.assertEqual(self.tree.opened_pages(), [])
+
+    def test_comparison(self):
+        filler = "".join("F%d:1\n" % i for i in range(20))
+        cases = [
+            ("comments, indented and empty lines skipped",
+             "; Name:1.0\n Name:1.0\n\n\tName:1.0\n;Name:1.0\nName:2.0\n",
+             ";Name:9\n Name:9\n\tName:9\nName:2.1\n",
+             b"Name\t 2.0\t Update: 2.1\r\n"),
+            ("missing from the server", "Gone:1.0\nName:2.1\n", "Name:2.1\n", None),
+            ("names are case-sensitive", "name:1.0\n", "Name:2.0\n", None),
+            ("installed line without colon", "Name\n", "Name:2.0\n", None),
+            ("CR LF on both sides", "A:1.0\r\nB:1.0\r\n", "A:1.0\r\nB:1.1\r\n",
+             b"B\t 1.0\t Update: 1.1\r\n"),
+            ("order of versions.txt", "B:1\nA:1\n", "A:2\nB:2\n",
+             b"B\t 1\t Update: 2\r\nA\t 1\t Update: 2\r\n"),
+            ("15 server lines, 12 count", "C12:1.0\nC13:1.0\n",
+             "".join("C%d:2.0\n" % i for i in range(1, 16)),
+             b"C12\t 1.0\t Update: 2.0\r\n"),
+            ("20 installed lines read", filler + "Name:2.0\n", "Name:2.1\n", None),
+        ]
+        server = self.serve("")
+        self.tree.config_for(server.address)
+        for name, installed, listed, expected in cases:
+            with self.subTest(name):
+                server.body = listed.encode()
+                self.tree.program_file("versions.txt", installed)
+                rc, out, _ = self.tree.run(answers="cancel")
+                self.assertEqual(rc, 0)
+                if expected is None:
+                    self.assertNotIn(b"(101)", out)
+                    self.assertIn(b"(103)", out)
+                    self.assertIn(UP_TO_DATE_DE.encode(), out)
+                else:
+                    self.assertEqual(self.update_dialog(out), expected)
+
+    def test_errors(self):
+        cases = [
+            ("no config.txt", None, "A:1\n", "server", 1, False),
+            ("no config.txt nor versions.txt", None, None, "server", 1 | 4, False),
+            ("config.txt with two lines", "two", "A:1\n", "server", 2, True),
+            ("no versions.txt", "three", None, "server", 4, True),
+            ("no server", "three", "A:1\n", "none", 8 | 16 | 32, False),
+            ("404 with a body", "three", "A:1\n", "404", 16, True),
+        ]
+        for name, config, versions, peer, bits, requested in cases:
+            with self.subTest(name):
+                if peer == "none":
+                    address = free_port_address()
+                    server = None
+                else:
+                    server = self.serve("<html>Not Found</html>\r\n\r\nA:2\n"
+                                        if peer == "404" else "A:2\n",
+                                        404 if peer == "404" else 200)
+                    address = server.address
+                if config is None:
+                    self.tree.program_file("config.txt", None)
+                elif config == "two":
+                    self.tree.config_for(address, b"\nline2")
+                else:
+                    self.tree.config_for(address)
+                self.tree.program_file("versions.txt", versions)
+                rc, out, _ = self.tree.run(answers="ok")
+                self.assertEqual(rc, 0)
+                self.assertIn(b"(102)", out)
+                self.assertIn(error_dialog(bits), out)
+                if server:
+                    self.assertEqual(len(server.requests), 1 if requested else 0)
+
+    def test_languages(self):
+        cases = [
+            ("55", "en", "- The file 'config.txt' does not exist in program folder.\r\n",
+             "The check for updates failed due to the following errors:"),
+            ("31", "en", "- The file 'config.txt' does not exist in program folder.\r\n",
+             "The check for updates failed due to the following errors:"),
+            ("54", "es", "- El archivo 'config.txt' no está en la carpeta del programa.\r\n",
+             "La prueba de actualizaciones falló por los siguientes errores:"),
+            ("111", "es", "- El archivo 'config.txt' no está en la carpeta del programa.\r\n",
+             "La prueba de actualizaciones falló por los siguientes errores:"),
+            ("42", "de", ERRORS_DE[1], HEADING_DE),
+            ("53", "de", ERRORS_DE[1], HEADING_DE),
+            ("abc", "de", ERRORS_DE[1], HEADING_DE),
+            (None, "de", ERRORS_DE[1], HEADING_DE),
+        ]
+        server = self.serve("Name:2.1\n")
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        for value, host, line, heading in cases:
+            with self.subTest(language=value):
+                self.tree.language(value)
+                self.tree.program_file("config.txt", None)
+                rc, out, _ = self.tree.run(answers="ok")
+                self.assertEqual(rc, 0)
+                self.assertIn((heading + "\n" + line + "[OK]\n").encode(), out)
+
+                self.tree.config_for(server.address)
+                if os.path.exists(self.tree.opened):
+                    os.remove(self.tree.opened)
+                rc, out, _ = self.tree.run("-s", answers="update")
+                self.assertEqual(self.tree.opened_pages(),
+                                 ["http://%s.example.org/update.php" % host])
+
+    def test_automatic_mode_remembers_server_list(self):
+        listed = b"Name:2.1\r\nOther:1.1\r\n"
+        server = self.serve(listed)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\n")
+        self.tree.set_state("msg1.txt", NO_MESSAGES)
+        self.tree.set_state("msg2.txt", NO_MESSAGES)
+
+        rc, out, _ = self.tree.run("-s", answers="tick update")
+        self.assertEqual(rc, 0)
+        self.assertIn(b"[x] Nicht mehr anzeigen\n", out)
+        self.assertEqual(self.update_dialog(out),
+                         b"Name\t 2.0\t Update: 2.1\r\nOther\t 1.0\t Update: 1.1\r\n")
+        self.assertEqual(self.tree.state("versions_known.txt"), listed)
+        self.assertIsNone(self.tree.state("msg1.txt"))
+        self.assertIsNone(self.tree.state("msg2.txt"))
+
+        rc, out, _ = self.tree.run("-s", answers="")
+        self.assertEqual((rc, out), (0, b""), "same server list must stay silent")
+
+        rc, out, _ = self.tree.run(answers="cancel")
+        self.assertIn(b"Name\t 2.0\t Update: 2.1\r\n", out, "interactive mode ignores the list")
+
+        server.body = b"Name:2.1\r\nOther:1.2\r\n"
+        rc, out, _ = self.tree.run("-s", answers="cancel")
+        self.assertEqual(self.update_dialog(out), b"Other\t 1.0\t Update: 1.2\r\n")
+        self.assertEqual(self.tree.state("versions_known.txt"), listed)
+
+    def test_updates_dialog_answers(self):
+        listed = b"Name:2.1\n" + b"x" * 3000
+        server = self.serve(listed)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        cases = [("tick update", True), ("tick cancel", True), ("tick esc", True),
+                 ("tick close", False), ("update", False), ("tick tick cancel", False)]
+        for answers, written in cases:
+            with self.subTest(answers=answers):
+                if os.path.exists(os.path.join(self.tree.data, "versions_known.txt")):
+                    os.remove(os.path.join(self.tree.data, "versions_known.txt"))
+                self.tree.set_state("msg1.txt", NO_MESSAGES)
+                rc, out, _ = self.tree.run("-s", answers=answers)
+                self.assertEqual(rc, 0)
+                self.assertEqual(self.tree.state("versions_known.txt"),
+                                 listed[:2000] if written else None)
+                self.assertIsNone(self.tree.state("msg1.txt"))
+
+    def test_error_message_switched_off(self):
+        self.tree.config_for(free_port_address())
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+
+        rc, out, _ = self.tree.run("-s", answers="esc tick ok")
+        self.assertEqual(rc, 0)
+        self.assertIn(error_dialog(8 | 16 | 32).replace(b"[OK]", b"[ ] Nicht mehr anzeigen\n[OK]"),
+                      out)
+        self.assertEqual(self.tree.state("msg1.txt"), NO_MESSAGES)
+
+        rc, out, _ = self.tree.run("-s", answers="ok")
+        self.assertEqual((rc, out), (255, b""))
+
+        for switch in ([], ["-f"], ["-x"]):
+            with self.subTest(switch=switch):
+                rc, out, _ = self.tree.run(*switch, answers="tick ok")
+                self.assertEqual(rc, 0)
+                self.assertIn(error_dialog(8 | 16 | 32), out)
+                self.assertEqual(self.tree.state("msg1.txt"), NO_MESSAGES)
+
+        cases = [("ok", None), ("tick close", b"other"), ("esc", b"other")]
+        for answers, left in cases:
+            with self.subTest(answers=answers):
+                self.tree.set_state("msg1.txt", b"other")
+                rc, out, _ = self.tree.run("-s", answers=answers)
+                self.assertEqual(rc, 0)
+                self.assertIn(b"(102)", out)
+                self.assertEqual(self.tree.state("msg1.txt"), left)
+
+    def test_up_to_date_message_switched_off(self):
+        server = self.serve("Name:2.0\n")
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+
+        rc, out, _ = self.tree.run("-s", answers="tick ok")
+        self.assertEqual(rc, 0)
+        self.assertIn(UP_TO_DATE_DE.encode() + b"\n[ ] Nicht mehr anzeigen\n[OK]\n", out)
+        self.assertTrue(out.endswith(b"[x] Nicht mehr anzeigen\n"))
+        self.assertEqual(self.tree.state("msg2.txt"), NO_MESSAGES)
+
+        rc, out, _ = self.tree.run("-s", answers="ok")
+        self.assertEqual((rc, out), (0, b""))
+
+        rc, out, _ = self.tree.run(answers="ok")
+        self.assertIn(UP_TO_DATE_DE.encode(), out)
+
+        rc, out, _ = self.tree.run("-s", answers="ok")
+        self.tree.set_state("msg2.txt", b"")
+        rc, out, _ = self.tree.run("-s", answers="ok")
+        self.assertIn(b"(103)", out)
+        self.assertIsNone(self.tree.state("msg2.txt"))
+
+        # A remembered server list that holds no news shows nothing at all.
+        self.tree.set_state("versions_known.txt", b"Name:2.0\n")
+        rc, out, _ = self.tree.run("-s", answers="ok")
+        self.assertEqual((rc, out), (0, b""))
+
+    def test_interactive_mode_leaves_state_files(self):
+        files = {"msg1.txt": b"no messages", "msg2.txt": b"no messages",
+                 "versions_known.txt": b"Name:2.1\n"}
+        server = self.serve("Name:2.1\n")
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        for name, content in files.items():
+            self.tree.set_state(name, content)
+        cases = [("updates", server.address, "Name:2.1\n", "tick update", b"(101)"),
+                 ("up to date", server.address, "Name:2.0\n", "tick ok", b"(103)"),
+                 ("errors", free_port_address(), "", "tick ok", b"(102)")]
+        for name, address, listed, answers, dialog in cases:
+            with self.subTest(name):
+                server.body = listed.encode()
+                self.tree.config_for(address)
+                rc, out, _ = self.tree.run(answers=answers)
+                self.assertEqual(rc, 0)
+                self.assertIn(dialog, out)
+                self.assertNotIn(b"Nicht mehr anzeigen", out)
+                for state, content in files.items():
+                    self.assertEqual(self.tree.state(state), content, state)
+
+    def test_misbehaving_servers(self):
+        header = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+        big = 5 * 1000 * 1000
+
+        def flood_list(connection, stopping):
+            connection.sendall(header + b"Name:2.1\n" + b"x" * big)
+
+        def flood_garbage(connection, stopping):
+            connection.sendall(b"x" * big)
+
+        def mid_header(connection, stopping):
+            connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Ty")
+
+        def nothing(connection, stopping):
+            pass
+
+        cases = [("5 MB version list", flood_list, None),
+                 ("5 MB without header", flood_garbage, 16 | 32),
+                 ("closes mid-header", mid_header, 32),
+                 ("closes without data", nothing, 8 | 16 | 32)]
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        for name, behaviour, bits in cases:
+            with self.subTest(name):
+                server = self.raw(behaviour)
+                self.tree.config_for(server.address)
+                self.tree.set_state("msg1.txt", b"")
+                rc, out, elapsed = self.tree.run("-s", answers="tick ok")
+                self.assertEqual(rc, 0)
+                self.assertLess(elapsed, 10)
+                if bits is None:
+                    self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
+                    self.assertEqual(len(self.tree.state("versions_known.txt")), 2000)
+                else:
+                    self.assertIn(error_dialog(bits).replace(
+                        b"[OK]", b"[ ] Nicht mehr anzeigen\n[OK]"), out)
+                server.close()
+
+
+class SilentServer(TreeCase):
+    def test_never_answers(self):
+        server = self.raw(hold_open)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        rc, out, elapsed = self.tree.run(answers="ok")
+        self.assertEqual(rc, 0)
+        self.assertIn(error_dialog(8 | 16 | 32), out)
+        self.assertGreater(elapsed, 9.5)
+        self.assertLess(elapsed, 13)
+
+
+class StallingServer(TreeCase):
+    def test_stops_sending_mid_reply(self):
+        def stall(connection, stopping):
+            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nName:2.1\n")
+            stopping.wait(30)
+
+        server = self.raw(stall)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        rc, out, elapsed = self.tree.run(answers="cancel")
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
+        self.assertLess(elapsed, 13)
+
+
+class Beside(unittest.TestCase):
+    def test_verprobe_beside_kvxdesk(self):
+        self.assertEqual(os.path.dirname(os.path.realpath(VERPROBE)),
+                         os.path.dirname(os.path.realpath(KVXDESK)))
+        self.assertTrue(os.access(VERPROBE, os.X_OK))
+
+
+if __name__ == "__main__":
+    VERPROBE = os.path.abspath(sys.argv[1])
+    group = sys.argv[2]
+    if len(sys.argv) > 3:
+        KVXDESK = os.path.abspath(sys.argv[3])
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[group])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)

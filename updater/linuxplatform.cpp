@@ -1,0 +1,168 @@
+#include "linuxplatform.h"
+
+#include "qtdialogform.h"
+#include "textdialog.h"
+#include "versionfetch.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace verprobe {
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const char *blanks = " \t\r";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<std::int32_t> parseInt32(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size())
+        return std::nullopt;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-')
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool displayPresent()
+{
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The graphical form from the module beside the program, or none.
+VerprobeShowDialog graphicalForm(const std::string &folder)
+{
+    const std::string path = folder + "/verprobe_qtdialogs.so";
+    void *module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<VerprobeShowDialog>(::dlsym(module, VERPROBE_GRAPHICAL_FORM_SYMBOL));
+}
+
+} // namespace
+
+std::string mainProgramSettingsPath()
+{
+    std::string base;
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') {
+        base = config;
+    } else {
+        const char *home = std::getenv("HOME");
+        base = std::string(home ? home : "") + "/.config";
+    }
+    return base + "/Tarnholm - Software/Werkjournal.conf";
+}
+
+std::optional<std::int32_t> iniIntValue(const std::string &iniText, const std::string &section,
+                                        const std::string &key)
+{
+    std::vector<std::string> lines;
+    splitLines(iniText, '\n', lines, INT_MAX);
+    // Keys before any section header belong to [General], as QSettings reads them.
+    std::string current = "General";
+    for (const std::string &raw : lines) {
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            current = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (current != section || equals == std::string::npos)
+            continue;
+        if (trimmed(line.substr(0, equals)) == key)
+            return parseInt32(trimmed(line.substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
+std::string LinuxPlatform::programFolder()
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", &path[0], path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return std::string(".");
+    path.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::optional<std::int32_t> LinuxPlatform::storedLanguage()
+{
+    const std::optional<std::string> text = readWholeFile(mainProgramSettingsPath());
+    if (!text)
+        return std::nullopt;
+    return iniIntValue(*text, "General", "language");
+}
+
+int LinuxPlatform::download(const std::string &address, int timeoutMs,
+                            std::optional<std::string> &reply)
+{
+    setReceiveTimeout(timeoutMs);
+    return fetchHostPath(address, reply);
+}
+
+void LinuxPlatform::openPage(const std::string &url)
+{
+    // Tests and headless runs record the page instead of starting a browser.
+    if (const char *log = std::getenv("VERPROBE_OPEN_LOG")) {
+        if (std::FILE *file = std::fopen(log, "ab")) {
+            std::fprintf(file, "%s\n", url.c_str());
+            std::fclose(file);
+        }
+        return;
+    }
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char *argv[] = { &program[0], &argument[0], nullptr };
+    pid_t child;
+    // Not waited for: the browser may outlive us, and we end right after.
+    if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        std::fprintf(stderr, "xdg-open konnte nicht gestartet werden: %s\n", url.c_str());
+}
+
+int LinuxPlatform::showDialog(int dialog, const DialogProc &proc)
+{
+    const DialogTemplate *source = dialogTemplate(dialog);
+    if (!source)
+        return -1;
+    if (displayPresent() && !std::getenv("VERPROBE_ANSWERS")) {
+        if (const VerprobeShowDialog show = graphicalForm(programFolder()))
+            return show(source, &proc);
+    }
+    TextDialog text(*source, stdout);
+    return text.exec(proc);
+}
+
+} // namespace verprobe

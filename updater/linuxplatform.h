@@ -1,0 +1,29 @@
+// The checker's platform on Linux: the program folder from the running
+// binary, "language" from the main program's settings file, the download over
+// a POSIX socket, the update page through xdg-open and the dialogs through the
+// text form or, where a display is present, the graphical form module.
+#pragma once
+
+#include "verprobe.h"
+
+namespace verprobe {
+
+class LinuxPlatform : public Platform
+{
+public:
+    std::string programFolder() override;
+    std::optional<std::int32_t> storedLanguage() override;
+    int download(const std::string &address, int timeoutMs,
+                 std::optional<std::string> &reply) override;
+    void openPage(const std::string &url) override;
+    int showDialog(int dialog, const DialogProc &proc) override;
+};
+
+// The settings file QSettings("Tarnholm - Software", "Werkjournal") writes.
+std::string mainProgramSettingsPath();
+
+// The integer value of key in [section] of an INI text, as QSettings writes it.
+std::optional<std::int32_t> iniIntValue(const std::string &iniText, const std::string &section,
+                                        const std::string &key);
+
+} // namespace verprobe

@@ -1,0 +1,178 @@
+#include "qtdialogform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <map>
+
+namespace {
+
+QString fromText(const std::string &text)
+{
+    QString result = QString::fromStdString(text);
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return result;
+}
+
+// A dialog laid out from its template in dialog units, which hands button
+// clicks, Esc and the close box to the dialog procedure.
+class TemplateDialog : public QDialog, public verprobe::DialogWindow
+{
+public:
+    TemplateDialog(const verprobe::DialogTemplate &source, const verprobe::DialogProc &proc)
+        : m_proc(proc)
+    {
+        setWindowTitle(QString::fromUtf8(source.title));
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint);
+        setModal(true);
+
+        QFont dialogFont = font();
+        dialogFont.setPointSize(8);
+        setFont(dialogFont);
+        const QFontMetrics metrics(dialogFont);
+        const double unitX = metrics.averageCharWidth() / 4.0;
+        const double unitY = metrics.height() / 8.0;
+        auto rect = [unitX, unitY](int x, int y, int w, int h) {
+            return QRect(qRound(x * unitX), qRound(y * unitY), qRound(w * unitX),
+                         qRound(h * unitY));
+        };
+        setFixedSize(rect(0, 0, source.width, source.height).size());
+
+        for (const verprobe::DialogItem &item : source.items) {
+            QWidget *widget = nullptr;
+            const QString text = QString::fromUtf8(item.text);
+            switch (item.kind) {
+            case verprobe::DialogKind::PushButton:
+            case verprobe::DialogKind::DefaultPushButton: {
+                auto *button = new QPushButton(text, this);
+                button->setAutoDefault(false);
+                button->setDefault(item.kind == verprobe::DialogKind::DefaultPushButton);
+                const int id = item.id;
+                connect(button, &QPushButton::clicked, this,
+                        [this, id] { deliver(verprobe::DialogEvent::Command, id); });
+                widget = button;
+                break;
+            }
+            case verprobe::DialogKind::AutoCheckBox:
+                widget = new QCheckBox(text, this);
+                break;
+            case verprobe::DialogKind::StaticText:
+                widget = new QLabel(text, this);
+                break;
+            case verprobe::DialogKind::ListEdit:
+            case verprobe::DialogKind::TextEdit: {
+                auto *edit = new QPlainTextEdit(text, this);
+                edit->setReadOnly(true);
+                edit->setFocusPolicy(Qt::NoFocus);
+                if (item.kind == verprobe::DialogKind::TextEdit) {
+                    edit->setFrameShape(QFrame::NoFrame);
+                    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                    edit->setStyleSheet(QStringLiteral("background: transparent"));
+                } else {
+                    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                }
+                widget = edit;
+                break;
+            }
+            case verprobe::DialogKind::CentredEdit: {
+                auto *edit = new QLineEdit(text, this);
+                edit->setReadOnly(true);
+                edit->setFrame(false);
+                edit->setAlignment(Qt::AlignCenter);
+                edit->setFocusPolicy(Qt::NoFocus);
+                edit->setStyleSheet(QStringLiteral("background: transparent"));
+                widget = edit;
+                break;
+            }
+            }
+            widget->setGeometry(rect(item.x, item.y, item.width, item.height));
+            if (item.id != 0)
+                m_items[item.id] = widget;
+        }
+        deliver(verprobe::DialogEvent::Init, 0);
+    }
+
+    int run() { return m_ended ? m_result : exec(); }
+
+    void setItemText(int item, const std::string &text) override
+    {
+        QWidget *widget = m_items.count(item) ? m_items[item] : nullptr;
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
+            edit->setPlainText(fromText(text));
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            line->setText(fromText(text));
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            button->setText(QString::fromStdString(text));
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setText(fromText(text));
+    }
+    void hideItem(int item) override
+    {
+        if (m_items.count(item))
+            m_items[item]->hide();
+    }
+    void setFocusItem(int item) override
+    {
+        if (m_items.count(item))
+            m_items[item]->setFocus();
+    }
+    bool isChecked(int item) const override
+    {
+        const auto found = m_items.find(item);
+        auto *box = found == m_items.end() ? nullptr : qobject_cast<QCheckBox *>(found->second);
+        return box && !box->isHidden() && box->isChecked();
+    }
+    void end(int result) override
+    {
+        m_ended = true;
+        m_result = result;
+        done(result);
+    }
+
+protected:
+    // Esc: the procedure decides, as for a Cancel command.
+    void reject() override { deliver(verprobe::DialogEvent::Command, verprobe::IdCancel); }
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!m_ended)
+            deliver(verprobe::DialogEvent::Close, 0);
+        if (m_ended)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+private:
+    void deliver(verprobe::DialogEvent event, int command) { m_proc(*this, event, command); }
+
+    const verprobe::DialogProc &m_proc;
+    std::map<int, QWidget *> m_items;
+    bool m_ended = false;
+    int m_result = 0;
+};
+
+} // namespace
+
+int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
+                                const verprobe::DialogProc *proc)
+{
+    static int argc = 1;
+    static char name[] = "verprobe";
+    static char *argv[] = { name, nullptr };
+    // Never destroyed: the process ends right after its one dialog, and a
+    // QApplication torn down by exit handlers of an unloaded module can crash.
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    TemplateDialog window(*dialog, *proc);
+    return window.run();
+}

@@ -1,0 +1,15 @@
+// The graphical form of the dialogs, a loadable module beside verprobe so that
+// the checker itself needs no Qt: it loads this only where a display is
+// present and falls back to the text form when the module is missing.
+#pragma once
+
+#include "verprobe.h"
+
+#define VERPROBE_GRAPHICAL_FORM_SYMBOL "verprobeShowGraphicalDialog"
+
+extern "C" {
+using VerprobeShowDialog = int (*)(const verprobe::DialogTemplate *, const verprobe::DialogProc *);
+
+int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
+                                const verprobe::DialogProc *proc);
+}

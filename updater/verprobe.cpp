@@ -1,0 +1,439 @@
+#include "verprobe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#ifndef VERPROBE_UPDATE_HOST_DE
+#define VERPROBE_UPDATE_HOST_DE "de.example.org"
+#endif
+#ifndef VERPROBE_UPDATE_HOST_EN
+#define VERPROBE_UPDATE_HOST_EN "en.example.org"
+#endif
+#ifndef VERPROBE_UPDATE_HOST_ES
+#define VERPROBE_UPDATE_HOST_ES "es.example.org"
+#endif
+
+namespace verprobe {
+
+namespace {
+
+const char *const configFile = "config.txt";
+const char *const versionsFile = "versions.txt";
+const char *const knownFile = "versions_known.txt";
+const char *const errorsOffFile = "msg1.txt";
+const char *const upToDateOffFile = "msg2.txt";
+const char *const noMessages = "no messages";
+
+const int configLines = 3;
+const int versionLines = 20;
+const int knownLines = 20;
+const int serverLines = 12;
+
+// Indexed by language - 1.
+const char *const errorMessages[6][3]
+    = { { "- Die Datei 'config.txt' fehlt im Programmordner.\r\n",
+          "- The file 'config.txt' does not exist in program folder.\r\n",
+          "- El archivo 'config.txt' no está en la carpeta del programa.\r\n" },
+        { "- Die Datei 'config.txt' ist ungültig.\r\n", "- The file 'config.txt' is corrupted.\r\n",
+          "- El archivo 'config.txt' no es válido.\r\n" },
+        { "- Die Datei 'versions.txt' fehlt im Programmordner.\r\n",
+          "- The file 'versions.txt' does not exist in program folder.\r\n",
+          "- El archivo 'versions.txt' no está en la carpeta del programa.\r\n" },
+        { "- Es wurde keine Internet-Verbindung gefunden.\r\n",
+          "- No internet connection found.\r\n", "- No hay acceso al internet.\r\n" },
+        { "- Der Update-Server ist nicht erreichbar.\r\n",
+          "- The update server is not available.\r\n", "- El servidor no está disponible.\r\n" },
+        { "- Die Server-Datei ist ungültig.\r\n", "- The server file is corrupted.\r\n",
+          "- El archivo del servidor no es válido.\r\n" } };
+
+const char *const checkBoxTexts[3]
+    = { "&Nicht mehr anzeigen", "&Don't show again", "&No mostrar este aviso de nuevo" };
+const char *const errorHeadings[3]
+    = { "Die Update-Prüfung ist aufgrund folgender Fehler fehlgeschlagen:",
+        "The check for updates failed due to the following errors:",
+        "La prueba de actualizaciones falló por los siguientes errores:" };
+const char *const upToDateMessages[3]
+    = { "Ihre Programme sind auf dem aktuellen Stand.", "Your programs are up to date.",
+        "Su programa está en el último estado." };
+
+int languageIndex(int language)
+{
+    return (language >= LanguageGerman && language <= LanguageSpanish) ? language - 1 : 0;
+}
+
+bool containsNoMessages(const char *path)
+{
+    const std::optional<std::string> text = readWholeFile(path);
+    return text && text->find(noMessages) != std::string::npos;
+}
+
+// A state file that cannot be written is skipped without a message; writing
+// beside it and renaming keeps the old content when the write fails half-way.
+void replaceFile(const char *path, const std::string &content)
+{
+    const std::string temporary = std::string(path) + ".new";
+    std::FILE *file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return;
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path) != 0)
+        std::remove(temporary.c_str());
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Text behind the first ':' of a line, or nothing when there is none.
+std::optional<std::string> versionOf(const std::string &line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    return line.substr(colon + 1);
+}
+
+void initCheckBox(RunState &state, DialogWindow &dialog)
+{
+    dialog.setItemText(IdCheckBox, checkBoxTexts[languageIndex(state.language)]);
+    if (!state.automatic)
+        dialog.hideItem(IdCheckBox);
+}
+
+// OK of the error and up-to-date dialogs: the check box switches that
+// message off or on again for automatic runs.
+void storeMessageChoice(RunState &state, DialogWindow &dialog, const char *path)
+{
+    if (!state.automatic)
+        return;
+    if (dialog.isChecked(IdCheckBox))
+        replaceFile(path, noMessages);
+    else
+        std::remove(path);
+}
+
+} // namespace
+
+int messageLanguage(std::optional<std::int32_t> storedValue)
+{
+    if (!storedValue)
+        return LanguageGerman;
+    switch (*storedValue) {
+    case 31:
+    case 51:
+    case 55:
+        return LanguageEnglish;
+    case 54:
+    case 111:
+        return LanguageSpanish;
+    default:
+        return LanguageGerman;
+    }
+}
+
+std::optional<std::string> readWholeFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+        return std::nullopt;
+    return content.str();
+}
+
+int splitLines(const std::string &text, char separator, std::vector<std::string> &lines,
+               int maxCount)
+{
+    lines.clear();
+    std::size_t start = 0;
+    while (static_cast<int>(lines.size()) < maxCount) {
+        const std::size_t found = text.find(separator, start);
+        if (found == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::size_t end = found;
+        if (separator == '\n' && end > start && text[end - 1] == '\r')
+            --end;
+        lines.push_back(text.substr(start, end - start));
+        start = found + 1;
+    }
+    return static_cast<int>(lines.size());
+}
+
+bool sameName(const std::string &a, const std::string &b, char separator)
+{
+    const std::string nameA = a.substr(0, a.find(separator));
+    const std::string nameB = b.substr(0, b.find(separator));
+    return nameA == nameB;
+}
+
+int findByName(const std::vector<std::string> &lines, int count, const std::string &name)
+{
+    const int available = std::min(count, static_cast<int>(lines.size()));
+    for (int i = 0; i < available; ++i) {
+        if (sameName(lines[i], name, ':'))
+            return i;
+    }
+    return -1;
+}
+
+bool sameText(const std::string &a, const std::string &b)
+{
+    return a == b;
+}
+
+std::string updateList(const std::vector<std::string> &installed,
+                       const std::vector<std::string> *known,
+                       const std::vector<std::string> &server)
+{
+    std::string list;
+    for (const std::string &line : installed) {
+        if (line.empty() || isSpace(line[0]) || line[0] == ';')
+            continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, colon);
+        const std::string installedVersion = line.substr(colon + 1);
+
+        std::optional<std::string> compareWith = installedVersion;
+        if (known) {
+            const int index = findByName(*known, static_cast<int>(known->size()), line);
+            if (index >= 0)
+                compareWith = versionOf((*known)[index]);
+        }
+        if (!compareWith)
+            continue;
+
+        const int serverIndex = findByName(server, static_cast<int>(server.size()), line);
+        if (serverIndex < 0)
+            continue;
+        const std::optional<std::string> serverVersion = versionOf(server[serverIndex]);
+        if (!serverVersion || sameText(*serverVersion, *compareWith))
+            continue;
+        list += name + "\t " + installedVersion + "\t Update: " + *serverVersion + "\r\n";
+    }
+    return list;
+}
+
+std::string errorText(int errorBits, int language)
+{
+    std::string text;
+    for (int bit = 0; bit < 6; ++bit) {
+        if (errorBits & (1 << bit))
+            text += errorMessages[bit][languageIndex(language)];
+    }
+    return text;
+}
+
+std::string updatePageUrl(int language)
+{
+    static const char *const hosts[3]
+        = { VERPROBE_UPDATE_HOST_DE, VERPROBE_UPDATE_HOST_EN, VERPROBE_UPDATE_HOST_ES };
+    return std::string("http://") + hosts[languageIndex(language)] + "/update.php";
+}
+
+// --- dialog procedures -----------------------------------------------------------
+
+void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command)
+{
+    switch (event) {
+    case DialogEvent::Init:
+        dialog.setItemText(IdList, state.updateList);
+        initCheckBox(state, dialog);
+        dialog.setFocusItem(IdOk);
+        break;
+    case DialogEvent::Command:
+        if (command != IdOk && command != IdCancel)
+            break;
+        if (state.automatic && dialog.isChecked(IdCheckBox))
+            replaceFile(knownFile, state.keptServerList);
+        if (command == IdOk)
+            state.platform->openPage(state.updatePage);
+        dialog.end(command);
+        break;
+    case DialogEvent::Close:
+        dialog.end(IdCancel);
+        break;
+    }
+}
+
+void errorsDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command)
+{
+    switch (event) {
+    case DialogEvent::Init:
+        dialog.setItemText(IdText, errorHeadings[languageIndex(state.language)]);
+        if (!state.errorText.empty())
+            dialog.setItemText(IdList, state.errorText);
+        initCheckBox(state, dialog);
+        dialog.setFocusItem(IdOk);
+        break;
+    case DialogEvent::Command:
+        if (command == IdOk) {
+            storeMessageChoice(state, dialog, errorsOffFile);
+            dialog.end(IdOk);
+        }
+        break;
+    case DialogEvent::Close:
+        dialog.end(IdCancel);
+        break;
+    }
+}
+
+void upToDateDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command)
+{
+    switch (event) {
+    case DialogEvent::Init:
+        dialog.setItemText(IdText, upToDateMessages[languageIndex(state.language)]);
+        initCheckBox(state, dialog);
+        dialog.setFocusItem(IdOk);
+        break;
+    case DialogEvent::Command:
+        if (command == IdOk) {
+            storeMessageChoice(state, dialog, upToDateOffFile);
+            dialog.end(IdOk);
+        }
+        break;
+    case DialogEvent::Close:
+        dialog.end(IdCancel);
+        break;
+    }
+}
+
+// --- the run -------------------------------------------------------------------------
+
+int run(const std::string &commandLine, Platform &platform)
+{
+    RunState state;
+    state.platform = &platform;
+    // "-f" and anything else both mean the full, interactive check.
+    state.automatic = commandLine.compare(0, 2, "-s") == 0;
+    state.language = messageLanguage(platform.storedLanguage());
+    state.updatePage = updatePageUrl(state.language);
+
+    const std::string folder = platform.programFolder();
+    int errors = 0;
+
+    std::vector<std::string> config;
+    const std::optional<std::string> configText = readWholeFile(folder + "/" + configFile);
+    if (!configText)
+        errors |= ErrorConfigMissing;
+    else if (splitLines(*configText, '\n', config, configLines) < configLines)
+        errors |= ErrorConfigShort;
+
+    std::vector<std::string> installed;
+    const std::optional<std::string> versionsText = readWholeFile(folder + "/" + versionsFile);
+    if (!versionsText)
+        errors |= ErrorVersionsMissing;
+    else
+        splitLines(*versionsText, '\n', installed, versionLines);
+
+    std::vector<std::string> known;
+    bool knownRead = false;
+    if (state.automatic) {
+        if (const std::optional<std::string> knownText = readWholeFile(knownFile)) {
+            splitLines(*knownText, '\n', known, knownLines);
+            knownRead = true;
+        }
+    }
+
+    if (configText) {
+        std::optional<std::string> reply;
+        const int result = platform.download(config.front(), receiveTimeoutMs, reply);
+        const std::string received = reply.value_or(std::string());
+        if (result <= 0)
+            errors |= ErrorNoConnection;
+        if (received.find("200 OK") == std::string::npos)
+            errors |= ErrorServerUnavailable;
+        const std::size_t headerEnd = received.find("\r\n\r\n");
+        if (headerEnd == std::string::npos)
+            errors |= ErrorServerFileInvalid;
+
+        if (errors == 0) {
+            const std::string body = received.substr(headerEnd + 4);
+            state.keptServerList = body.substr(0, keptServerListSize);
+            std::vector<std::string> server;
+            splitLines(body, '\n', server, serverLines);
+            state.updateList = updateList(installed, knownRead ? &known : nullptr, server);
+        }
+    }
+
+    if (errors != 0) {
+        if (state.automatic && containsNoMessages(errorsOffFile))
+            return -1;
+        state.errorText = errorText(errors, state.language);
+    }
+
+    if (!state.updateList.empty()) {
+        platform.showDialog(DialogUpdates, [&state](DialogWindow &d, DialogEvent e, int c) {
+            updatesDialogProc(state, d, e, c);
+        });
+        if (state.automatic) {
+            std::remove(errorsOffFile);
+            std::remove(upToDateOffFile);
+        }
+    } else if (!state.errorText.empty()) {
+        platform.showDialog(DialogErrors, [&state](DialogWindow &d, DialogEvent e, int c) {
+            errorsDialogProc(state, d, e, c);
+        });
+    } else {
+        if (state.automatic && containsNoMessages(upToDateOffFile))
+            return 0;
+        if (!knownRead) {
+            platform.showDialog(DialogUpToDate, [&state](DialogWindow &d, DialogEvent e, int c) {
+                upToDateDialogProc(state, d, e, c);
+            });
+        }
+    }
+    return 0;
+}
+
+// --- dialog templates ------------------------------------------------------------------
+
+const DialogTemplate *dialogTemplate(int id)
+{
+    static const char *const title = "Tarnholm Update";
+    static const char *const checkBox
+        = "&Nicht mehr anzeigen  +  Don't show again  +  No mostrar de nuevo";
+    static const DialogTemplate templates[]
+        = { { DialogUpdates,
+              title,
+              273,
+              170,
+              "MS Sans Serif",
+              { { IdOk, DialogKind::DefaultPushButton, "&Update...", 7, 149, 225, 14 },
+                { IdCancel, DialogKind::PushButton, "&Cancel", 235, 149, 30, 14 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 125, 260, 16 },
+                { 0, DialogKind::StaticText, "Updates:", 7, 7, 259, 16 },
+                { IdList, DialogKind::ListEdit, "", 7, 29, 259, 90 } } },
+            { DialogErrors,
+              title,
+              285,
+              126,
+              "Microsoft Sans Serif",
+              { { IdOk, DialogKind::DefaultPushButton, "OK", 115, 98, 50, 14 },
+                { IdList, DialogKind::TextEdit, "", 7, 20, 271, 47 },
+                { IdText, DialogKind::TextEdit, "", 7, 7, 271, 12 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 24, 73, 254, 16 } } },
+            { DialogUpToDate,
+              title,
+              268,
+              90,
+              "MS Shell Dlg",
+              { { IdOk, DialogKind::DefaultPushButton, "OK", 107, 69, 50, 14 },
+                { IdText, DialogKind::CentredEdit, "", 7, 24, 254, 12 },
+                { IdCheckBox, DialogKind::AutoCheckBox, checkBox, 7, 46, 254, 16 } } } };
+    for (const DialogTemplate &t : templates) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
+} // namespace verprobe

@@ -1,0 +1,155 @@
+// The update checker's logic: switches, data files, error bits, comparison,
+// message texts and the suppression files. Plain C++17 without Qt; everything
+// that touches the system goes through verprobe::Platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verprobe {
+
+// Dialog templates and the ids of their controls.
+enum : int { DialogUpdates = 101, DialogErrors = 102, DialogUpToDate = 103 };
+enum : int { IdOk = 1, IdCancel = 2, IdCheckBox = 1001, IdList = 1002, IdText = 1003 };
+
+enum : int {
+    ErrorConfigMissing = 1,
+    ErrorConfigShort = 2,
+    ErrorVersionsMissing = 4,
+    ErrorNoConnection = 8,
+    ErrorServerUnavailable = 16,
+    ErrorServerFileInvalid = 32
+};
+
+enum : int { LanguageGerman = 1, LanguageEnglish = 2, LanguageSpanish = 3 };
+
+constexpr std::size_t keptServerListSize = 2000;
+constexpr int receiveTimeoutMs = 10000;
+
+// --- helpers -----------------------------------------------------------------
+
+// 1 German, 2 English, 3 Spanish from the main program's stored "language".
+int messageLanguage(std::optional<std::int32_t> storedValue);
+
+// The whole file byte for byte; nothing when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::string &path);
+
+// Splits at the separator into at most maxCount lines, dropping a carriage
+// return directly before a line-feed separator. Text behind the separator
+// that ends the last line taken is ignored. Returns the number of lines.
+int splitLines(const std::string &text, char separator, std::vector<std::string> &lines,
+               int maxCount);
+
+// Equal up to the first separator (or the end) of each.
+bool sameName(const std::string &a, const std::string &b, char separator);
+
+// Index of the first of the first count lines whose name equals name's, or -1.
+int findByName(const std::vector<std::string> &lines, int count, const std::string &name);
+
+bool sameText(const std::string &a, const std::string &b);
+
+// "Name\t installed\t Update: server\r\n" for every installed component whose
+// server version differs from the installed one (or from the remembered one
+// when known is given and names the component).
+std::string updateList(const std::vector<std::string> &installed,
+                       const std::vector<std::string> *known,
+                       const std::vector<std::string> &server);
+
+// One message line per set bit, in bit order.
+std::string errorText(int errorBits, int language);
+
+// The maker's update page for the language; never taken from a reply.
+std::string updatePageUrl(int language);
+
+// --- dialogs -------------------------------------------------------------------
+
+enum class DialogKind {
+    PushButton,
+    DefaultPushButton,
+    AutoCheckBox,
+    StaticText,
+    ListEdit,
+    TextEdit,
+    CentredEdit
+};
+
+struct DialogItem
+{
+    int id; // 0 for a static text without id
+    DialogKind kind;
+    const char *text;
+    int x, y, width, height; // dialog units
+};
+
+struct DialogTemplate
+{
+    int id;
+    const char *title;
+    int width, height; // dialog units
+    const char *font;
+    std::vector<DialogItem> items;
+};
+
+const DialogTemplate *dialogTemplate(int id);
+
+// What a shown dialog offers its procedure, in the manner of a dialog box
+// manager: item texts, hiding, check state and ending.
+class DialogWindow
+{
+public:
+    virtual ~DialogWindow() = default;
+    virtual void setItemText(int item, const std::string &text) = 0;
+    virtual void hideItem(int item) = 0;
+    virtual void setFocusItem(int item) = 0;
+    virtual bool isChecked(int item) const = 0;
+    virtual void end(int result) = 0;
+};
+
+// Init once at start; Command with IdOk or IdCancel for the buttons (Esc gives
+// IdCancel); Close for the close box.
+enum class DialogEvent { Init, Command, Close };
+using DialogProc = std::function<void(DialogWindow &, DialogEvent, int command)>;
+
+// --- platform ------------------------------------------------------------------
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+    // Folder of the running program file, without a trailing separator.
+    virtual std::string programFolder() = 0;
+    virtual std::optional<std::int32_t> storedLanguage() = 0;
+    // Download result as the version list download gives it; reply is left
+    // empty when nothing came.
+    virtual int download(const std::string &address, int timeoutMs,
+                         std::optional<std::string> &reply)
+        = 0;
+    virtual void openPage(const std::string &url) = 0;
+    // Runs the dialog modally until its procedure ends it; returns the result.
+    virtual int showDialog(int dialog, const DialogProc &proc) = 0;
+};
+
+// --- the run -------------------------------------------------------------------
+
+struct RunState
+{
+    bool automatic = false;
+    int language = LanguageGerman;
+    std::string updateList;
+    std::string errorText;
+    std::string keptServerList;
+    std::string updatePage;
+    Platform *platform = nullptr;
+};
+
+void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
+void errorsDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
+void upToDateDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event, int command);
+
+// commandLine is the text after the program name. Returns the exit code.
+int run(const std::string &commandLine, Platform &platform);
+
+} // namespace verprobe

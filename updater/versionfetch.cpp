@@ -1,0 +1,186 @@
+#include "versionfetch.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+namespace verprobe {
+
+namespace {
+
+int g_receiveTimeout = 0;
+int g_socketStarts = 0;
+
+const std::size_t readChunk = 4096;
+
+// Waits until the socket is readable; false on time-out or a failed wait.
+bool waitReadable(int socket, int milliseconds)
+{
+    pollfd request { socket, POLLIN, 0 };
+    for (;;) {
+        const int ready = ::poll(&request, 1, milliseconds);
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+bool parsePort(const std::string &text, unsigned short &port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    unsigned long value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = static_cast<unsigned short>(value);
+    return true;
+}
+
+// Name (or dotted address) and port of a host text "name" or "name:port".
+// A name that begins with a digit is a dotted address and is never looked up.
+int resolve(const std::string &host, sockaddr_in &address)
+{
+    std::string name = host;
+    unsigned short port = 80;
+    const std::size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+        name = host.substr(0, colon);
+        if (!parsePort(host.substr(colon + 1), port))
+            return -2;
+    }
+    if (name.empty())
+        return -2;
+    address = sockaddr_in();
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (std::isdigit(static_cast<unsigned char>(name[0])))
+        return ::inet_pton(AF_INET, name.c_str(), &address.sin_addr) == 1 ? 0 : -3;
+
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return -2;
+    address.sin_addr = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+    return 0;
+}
+
+bool sendAll(int socket, const std::string &data)
+{
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(socket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void initSockets()
+{
+    if (g_socketStarts++ == 0)
+        std::signal(SIGPIPE, SIG_IGN);
+}
+
+int setReceiveTimeout(int milliseconds)
+{
+    const int previous = g_receiveTimeout;
+    g_receiveTimeout = milliseconds;
+    return previous;
+}
+
+int fetchHostPath(const std::string &address, std::optional<std::string> &reply)
+{
+    const std::size_t slash = address.find('/');
+    if (slash == std::string::npos)
+        return httpGet(address, "/", reply);
+    return httpGet(address.substr(0, slash), address.substr(slash), reply);
+}
+
+int httpGet(const std::string &host, const std::string &path, std::optional<std::string> &reply)
+{
+    reply.reset();
+    initSockets();
+
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        return -1;
+
+    sockaddr_in address;
+    const int resolved = host.size() < hostLimit ? resolve(host, address) : -2;
+    if (resolved != 0) {
+        ::close(socket);
+        return resolved;
+    }
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
+    if (request.size() >= requestLimit) {
+        ::close(socket);
+        return -4;
+    }
+    int connected;
+    do {
+        connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
+        ::close(socket);
+        return -3;
+    }
+
+    if (!sendAll(socket, request)) {
+        ::close(socket);
+        return -4;
+    }
+
+    const int result = receiveAll(reply, socket);
+    ::close(socket);
+    return result;
+}
+
+int receiveAll(std::optional<std::string> &reply, int socket)
+{
+    reply.reset();
+    if (g_receiveTimeout > 0 && !waitReadable(socket, g_receiveTimeout))
+        return 0;
+
+    std::string data;
+    char chunk[readChunk];
+    while (data.size() < replyLimit) {
+        // A peer that stops sending but keeps the connection open would hold
+        // us forever; the time-out also bounds every later wait.
+        if (!data.empty() && g_receiveTimeout > 0 && !waitReadable(socket, g_receiveTimeout))
+            break;
+        const std::size_t room = std::min(sizeof chunk, replyLimit - data.size());
+        const ssize_t n = ::recv(socket, chunk, room, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(chunk, static_cast<std::size_t>(n));
+    }
+    const int received = static_cast<int>(data.size());
+    reply = std::move(data);
+    return received;
+}
+
+} // namespace verprobe

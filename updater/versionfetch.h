@@ -1,0 +1,30 @@
+// The version list download: one HTTP/1.0 GET, the reply handed back
+// unparsed. Results: -1 no socket, -2 host not resolvable, -3 no connection,
+// -4 request not sent, 0 nothing received, above 0 the bytes received.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace verprobe {
+
+// A reply is never kept beyond this size; a server that sends more is cut off.
+constexpr std::size_t replyLimit = 1024 * 1024;
+constexpr std::size_t requestLimit = 2000;
+constexpr std::size_t hostLimit = 1024;
+
+// Once per process: a peer that closes early must not kill us with SIGPIPE.
+void initSockets();
+
+// Process-wide receive time-out in milliseconds (0: none); returns the old one.
+int setReceiveTimeout(int milliseconds);
+
+// address is host '/' path or host ':' port '/' path; without '/' the path is "/".
+int fetchHostPath(const std::string &address, std::optional<std::string> &reply);
+
+int httpGet(const std::string &host, const std::string &path, std::optional<std::string> &reply);
+
+int receiveAll(std::optional<std::string> &reply, int socket);
+
+} // namespace verprobe
