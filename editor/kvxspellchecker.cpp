@@ -46,7 +46,7 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
             const QRegularExpressionMatch match = setLine.match(line);
             if (match.hasMatch()) {
                 m_encoding = match.captured(1);
-                qDebug() << "Encoding set to" << m_encoding;
+                qDebug().noquote() << QStringLiteral("Encoding set to ") + m_encoding;
                 break;
             }
         }
