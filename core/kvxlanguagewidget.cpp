@@ -2,6 +2,7 @@
 
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "ui_kvxlanguagewidget.h"
 
@@ -85,7 +86,7 @@ void KVXLanguageWidget::on_pushButtonOk_clicked()
 
     // Taken before the save question: a new document saved for the first time
     // there is not reopened.
-    QSettings().setValue(WjKey::ReopenFilename, m_mainWindow->documentFilePath());
+    QSettings().setValue(WjKey::ReopenFilename, m_document->filepath());
     if (m_mainWindow->closeDocument(true))
         QCoreApplication::exit(RestartCode);
 }

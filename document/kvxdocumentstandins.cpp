@@ -7,8 +7,6 @@
 #include <QLocale>
 #include <QStringList>
 
-bool g_documentModified = false;
-
 namespace {
 QString joinFields(KVXSqlTableModel *model, int row, const QStringList &fields, const QString &separator)
 {

@@ -9,9 +9,8 @@
 
 class KVXSqlTableModel;
 
-// Unsaved changes of the open document (set by editing, cleared by new, open
-// and save).
-extern bool g_documentModified;
+// g_documentModified lives with the other program-wide globals.
+#include "core/kvxglobals.h"
 
 // A person or company of a company model row, in output format 2 (person) or
 // 1 (company), the parts joined by the separator.

@@ -8,6 +8,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxtipswidget.h"
 #include "core/kvxupdatecheck.h"
+#include "document/kvxdocument.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     , m_ui(new Ui::KVXMainWindowClass)
 {
     m_ui->setupUi(this);
+    m_document = new KVXDocument(this);
     m_tipsWidget = new KVXTipsWidget(this);
     m_languageWidget = new KVXLanguageWidget(this);
     updateGui();
@@ -38,41 +40,51 @@ KVXMainWindow::~KVXMainWindow()
 
 bool KVXMainWindow::documentIsOpen() const
 {
-    return false;
+    return m_document->state_valid();
 }
 
 bool KVXMainWindow::documentIsNew() const
 {
-    return false;
+    return m_document->state_new();
 }
 
 QString KVXMainWindow::documentFilePath() const
 {
-    return QString();
+    return m_document->filepath();
 }
 
-bool KVXMainWindow::openDocumentFile(const QString &)
+bool KVXMainWindow::openDocumentFile(const QString &path)
 {
-    return false;
+    return m_document->open(path);
 }
 
 int KVXMainWindow::saveDocumentFile()
 {
-    return 2;
+    QString target;
+    if (documentIsNew()) {
+        target = QFileDialog::getSaveFileName(this, tr("Datei speichern"), documentFilePath(),
+                                              tr("Werkjournal (*.wj2)"));
+        if (target.isEmpty())
+            return 1;
+    }
+    return m_document->save(target);
 }
 
 bool KVXMainWindow::closeDocumentFile()
 {
-    return true;
+    return m_document->close();
 }
 
 bool KVXMainWindow::documentWantsFileSizeWarning()
 {
-    return false;
+    return m_document->noFileSizeWarning() == 0 && !m_document->isExportedTo();
 }
 
 void KVXMainWindow::markNoFileSizeWarning()
 {
+    m_document->setNoFileSizeWarning();
+    if (m_document->save() == 0)
+        g_documentModified = false;
 }
 
 int KVXMainWindow::saveQuestion()
