@@ -1,0 +1,91 @@
+#include "core/kvxfilesizeconfigdialog.h"
+
+#include "core/wjconstants.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+const int kDefaultFileSize = 100;
+} // namespace
+
+KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+{
+    setWindowTitle(tr("Einstellungen Stammdaten Export"));
+
+    m_defaultButton = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),
+        tr("Standardeinstellung"));
+    m_okButton = new QPushButton(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")),
+                                 tr("OK"));
+    m_cancelButton = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")), tr("Abbrechen"));
+
+    m_spinBox = new QSpinBox;
+    m_spinBox->setRange(0, 2000);
+    m_spinBox->setSingleStep(10);
+    m_spinBox->setValue(kDefaultFileSize);
+    m_spinBox->setFixedWidth(10 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')));
+
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->setContentsMargins(4, 20, 4, 10);
+    sizeRow->addWidget(new QLabel(tr("Dateigröße (in MB):")));
+    sizeRow->addWidget(m_spinBox);
+    sizeRow->addStretch();
+
+    auto *content = new QVBoxLayout;
+    content->addWidget(new QLabel(
+        tr("Hier stellen Sie die Dateigröße ein, ab der beim Laden eine\nAufforderung zum Anlegen "
+           "einer Folgedatei angezeigt wird.\nHiermit wird das übermäßige Anwachsen der Datei "
+           "vermieden.\n")));
+    content->addLayout(sizeRow);
+    content->addStretch();
+
+    auto *contentRow = new QHBoxLayout;
+    contentRow->addLayout(content);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_defaultButton);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_okButton);
+    buttonRow->addWidget(m_cancelButton);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(contentRow);
+    outer->addLayout(buttonRow);
+
+    connect(m_okButton, &QPushButton::clicked, this, &KVXFileSizeConfigDialog::save_clicked);
+    connect(m_defaultButton, &QPushButton::clicked, this, &KVXFileSizeConfigDialog::default_clicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+KVXFileSizeConfigDialog::~KVXFileSizeConfigDialog() = default;
+
+int KVXFileSizeConfigDialog::storedFileSize()
+{
+    return QSettings().value(WjKey::FileSize, kDefaultFileSize).toInt();
+}
+
+void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_spinBox->setValue(storedFileSize());
+}
+
+void KVXFileSizeConfigDialog::save_clicked()
+{
+    QSettings().setValue(WjKey::FileSize, m_spinBox->value());
+    accept();
+}
+
+void KVXFileSizeConfigDialog::default_clicked()
+{
+    m_spinBox->setValue(kDefaultFileSize);
+}

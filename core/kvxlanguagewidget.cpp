@@ -1,0 +1,116 @@
+#include "core/kvxlanguagewidget.h"
+
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "ui_kvxlanguagewidget.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+KVXLanguageWidget::KVXLanguageWidget(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+    , m_ui(new Ui::KVXLanguageWidgetClass)
+{
+    m_ui->setupUi(this);
+    actionLoad();
+    connect(this, &QDialog::accepted, this, &KVXLanguageWidget::actionSave);
+    connect(this, &QDialog::rejected, this, &KVXLanguageWidget::actionLoad);
+}
+
+KVXLanguageWidget::~KVXLanguageWidget()
+{
+    delete m_ui;
+}
+
+QList<QPair<QRadioButton *, int>> KVXLanguageWidget::buttonCodes() const
+{
+    return {{m_ui->radioButtonLangGerman, 42},     {m_ui->radioButtonLangSpanish, 111},
+            {m_ui->radioButtonLangEnglish, 31},    {m_ui->radioButtonLangEnglishUS, 51},
+            {m_ui->radioButtonLangGriechisch, 43}, {m_ui->radioButtonLangFinnish, 36},
+            {m_ui->radioButtonLangGerman_2, 53},   {m_ui->radioButtonLangSpanish_2, 54},
+            {m_ui->radioButtonLangEnglish_2, 55},  {m_ui->radioButtonLangEnglishUS_2, 96},
+            {m_ui->radioButtonLangRumaenisch, 95}};
+}
+
+int KVXLanguageWidget::selectedCode() const
+{
+    for (const auto &entry : buttonCodes()) {
+        if (entry.first->isChecked())
+            return entry.second;
+    }
+    return -1;
+}
+
+bool KVXLanguageWidget::selectCode(int code)
+{
+    for (const auto &entry : buttonCodes()) {
+        if (entry.second == code) {
+            entry.first->setChecked(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KVXLanguageWidget::actionLoad()
+{
+    m_loadedCode = QSettings().value(QStringLiteral("language"), 0).toInt();
+    selectCode(m_loadedCode);
+}
+
+void KVXLanguageWidget::actionSave()
+{
+    const int code = selectedCode();
+    if (code < 0)
+        return;
+    QSettings().setValue(QStringLiteral("language"), code);
+    m_savedCode = code;
+}
+
+void KVXLanguageWidget::on_pushButtonOk_clicked()
+{
+    accept();
+    if (m_savedCode < 0 || m_savedCode == m_loadedCode)
+        return;
+    if (!m_document || !m_mainWindow)
+        return;
+
+    if (!askForRestart()) {
+        actionLoad();
+        return;
+    }
+
+    // Taken before the save question: a new document saved for the first time
+    // there is not reopened.
+    QSettings().setValue(WjKey::ReopenFilename, m_document->filepath());
+    if (m_mainWindow->closeDocument(true))
+        QCoreApplication::exit(RestartCode);
+}
+
+void KVXLanguageWidget::on_pushButtonCancel_clicked()
+{
+    reject();
+}
+
+bool KVXLanguageWidget::askForRestart()
+{
+    const QString title = tr("Sprache wurde geändert");
+    const QString text = tr("Soll das Programm jetzt neu gestartet werden?");
+    const QString detail = tr("(Die neue Spracheinstellung erfordert einen Programm-Neustart)");
+
+    if (KVXMessage::hasResponder()) {
+        return KVXMessage::question(nullptr, title, text + QLatin1Char('\n') + detail)
+               == QMessageBox::Yes;
+    }
+
+    QMessageBox box(QMessageBox::Question, title, text);
+    box.setInformativeText(detail);
+    QPushButton *now = box.addButton(tr("Jetzt neu starten"), QMessageBox::YesRole);
+    box.addButton(tr("Später neu starten"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == now;
+}

@@ -1,0 +1,58 @@
+#ifndef KVXLANGUAGEWIDGET_H
+#define KVXLANGUAGEWIDGET_H
+
+#include <QDialog>
+
+class KVXDocument;
+class KVXMainWindow;
+class QRadioButton;
+
+namespace Ui {
+class KVXLanguageWidgetClass;
+}
+
+// "Sprachauswahl": stores the interface language code under "language". A
+// changed code applies at the next start, so OK offers to restart at once: the
+// document's path goes to "file/reopenFilename", the main window closes the
+// document (with the save question) and the event loop ends with 1000, on
+// which main() starts the program again.
+class KVXLanguageWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The event-loop result that asks main() for a restart.
+    static constexpr int RestartCode = 1000;
+
+    explicit KVXLanguageWidget(QWidget *parent = nullptr);
+    ~KVXLanguageWidget() override;
+
+    void setDocument(KVXDocument *document) { m_document = document; }
+    void setMainWindow(KVXMainWindow *mainWindow) { m_mainWindow = mainWindow; }
+
+    int loadedCode() const { return m_loadedCode; }
+    // -1 until the first save.
+    int savedCode() const { return m_savedCode; }
+    // The code of the selected radio button, -1 when none is selected.
+    int selectedCode() const;
+    // Selects the button of a code; false when the dialog offers no such code.
+    bool selectCode(int code);
+
+public slots:
+    void actionLoad();
+    void actionSave();
+    void on_pushButtonOk_clicked();
+    void on_pushButtonCancel_clicked();
+
+private:
+    QList<QPair<QRadioButton *, int>> buttonCodes() const;
+    bool askForRestart();
+
+    Ui::KVXLanguageWidgetClass *m_ui;
+    int m_loadedCode = 0;
+    int m_savedCode = -1;
+    KVXDocument *m_document = nullptr;
+    KVXMainWindow *m_mainWindow = nullptr;
+};
+
+#endif // KVXLANGUAGEWIDGET_H

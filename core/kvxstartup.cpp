@@ -1,0 +1,316 @@
+#include "core/kvxstartup.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "editor/kvxspellchecker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QTranslator>
+
+namespace {
+struct DriverOverride
+{
+    bool active = false;
+    QStringList drivers;
+};
+
+DriverOverride &driverOverride()
+{
+    static DriverOverride value;
+    return value;
+}
+
+QString mainTr(const char *text)
+{
+    return QCoreApplication::translate("Main", text);
+}
+
+QString resolve(const QString &appDir, const QString &relative)
+{
+    return QDir::cleanPath(QDir(appDir).absoluteFilePath(relative));
+}
+
+QString localeName(const QLocale &locale)
+{
+    const QString name = locale.name();
+    return name == QLatin1String("en_US") ? QStringLiteral("en") : name;
+}
+} // namespace
+
+namespace KVXStartup {
+
+int storedLanguage(const QSettings &settings)
+{
+    bool ok = false;
+    const int code = settings.value(QStringLiteral("language")).toInt(&ok);
+    return ok ? code : int(QLocale::system().language());
+}
+
+LanguageInfo languageInfo(int code)
+{
+    LanguageInfo info;
+    const QLocale english(QLocale::English);
+    switch (code) {
+    case 31:
+        info.locale = english;
+        info.translationName = QStringLiteral("en");
+        info.dictionaryCode = QStringLiteral("EN");
+        break;
+    case 36:
+        info.locale = QLocale(QLocale::Finnish);
+        info.translationName = QStringLiteral("fi");
+        info.warnMissingDictionary = false;
+        break;
+    case 42:
+        info.locale = QLocale(QLocale::German);
+        info.translationName = localeName(info.locale);
+        info.dictionaryCode = QStringLiteral("DE");
+        break;
+    case 43:
+        info.locale = QLocale(QLocale::Greek);
+        info.translationName = QStringLiteral("gr");
+        info.dictionaryCode = QStringLiteral("GR");
+        break;
+    case 95:
+        info.locale = QLocale(QLocale::Romanian);
+        info.translationName = QStringLiteral("rm");
+        info.dictionaryCode = QStringLiteral("RM");
+        break;
+    case 96:
+        info.locale = QLocale(QLocale::Russian);
+        info.translationName = QStringLiteral("ru");
+        info.dictionaryCode = QStringLiteral("RU");
+        break;
+    case 111:
+        info.locale = QLocale(QLocale::Spanish);
+        info.translationName = localeName(info.locale);
+        info.dictionaryCode = QStringLiteral("ES");
+        break;
+    case 51:
+        info.locale = english;
+        info.translationName = QStringLiteral("usa");
+        info.dictionaryCode = QStringLiteral("USA");
+        break;
+    case 52:
+        info.locale = english;
+        info.translationName = QStringLiteral("usa");
+        info.suffix = QStringLiteral("_user");
+        break;
+    case 53:
+        info.locale = english;
+        info.translationName = QStringLiteral("de");
+        info.suffix = QStringLiteral("_user");
+        info.dictionaryCode = QStringLiteral("DE");
+        break;
+    case 54:
+        info.locale = english;
+        info.translationName = QStringLiteral("es");
+        info.suffix = QStringLiteral("_user");
+        info.dictionaryCode = QStringLiteral("ES");
+        break;
+    case 55:
+        info.locale = english;
+        info.translationName = QStringLiteral("en");
+        info.suffix = QStringLiteral("_user");
+        info.dictionaryCode = QStringLiteral("EN");
+        break;
+    default:
+        info.locale = QLocale(QLocale::Language(code));
+        info.translationName = localeName(info.locale);
+        break;
+    }
+    return info;
+}
+
+QString dictionaryBasePath(const LanguageInfo &info, const QString &appDir)
+{
+    if (info.dictionaryCode.isEmpty())
+        return resolve(appDir, QString());
+    return resolve(appDir, QStringLiteral("../Dictionaries/kvx_") + info.dictionaryCode);
+}
+
+QString userDictionaryPath(const LanguageInfo &info, const QString &appDir)
+{
+    if (info.dictionaryCode.isEmpty())
+        return resolve(appDir, QString());
+    return resolve(appDir, QStringLiteral("../Dictionaries/kvx_userDict_") + info.dictionaryCode
+                               + QStringLiteral(".txt"));
+}
+
+QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString &appDir)
+{
+    const QList<QPair<QString, QString>> files = {
+        {QStringLiteral("qt_") + info.locale.name(), resolve(appDir, QStringLiteral("../Translations"))},
+        {QStringLiteral("ncreport_") + info.translationName,
+         resolve(appDir, QStringLiteral("../NCreport/i18n"))},
+        {QStringLiteral("kvx_") + info.translationName + info.suffix,
+         resolve(appDir, QStringLiteral("../Translations"))},
+    };
+    QList<QTranslator *> translators;
+    for (const auto &file : files) {
+        auto *translator = new QTranslator;
+        if (translator->load(file.first, file.second)) {
+            QCoreApplication::installTranslator(translator);
+            translators << translator;
+        } else {
+            delete translator;
+        }
+    }
+    return translators;
+}
+
+QString setupSpellChecker(int languageCode, const QString &appDir, const QSettings &settings)
+{
+    const LanguageInfo info = languageInfo(languageCode);
+    if (!info.warnMissingDictionary && info.dictionaryCode.isEmpty())
+        return QString();
+
+    const QString base = dictionaryBasePath(info, appDir);
+    // The files checked are the ones the checker loads: on this file system
+    // the case of the extension matters.
+    const QString dic = base + QLatin1String(".dic");
+    const QString aff = base + QLatin1String(".aff");
+    const bool dicExists = QFileInfo(dic).isFile();
+    const bool affExists = QFileInfo(aff).isFile();
+
+    bool loaded = false;
+    if (dicExists && affExists) {
+        g_spellChecker = new KVXSpellChecker(userDictionaryPath(info, appDir));
+        loaded = g_spellChecker->load(base);
+    }
+    if (g_spellChecker)
+        g_spellChecker->setActive(settings.value(QStringLiteral("spellCheckerActive"), true).toBool());
+
+    const QString missing = mainTr("Wörterbuch-Datei %1 exisitert nicht.");
+    if (!dicExists)
+        return missing.arg(dic);
+    if (!affExists)
+        return missing.arg(aff);
+    if (!g_spellChecker) {
+        return mainTr("Speicherfehler beim Anlegen des Moduls Rechtschreibprüfung. Bitte kontaktieren "
+                      "Sie den Softwarehersteller.");
+    }
+    if (!loaded) {
+        return mainTr("Fehler beim Initialisieren des Moduls Rechtschreibprüfung. Bitte kontaktieren "
+                      "Sie den Softwarehersteller.");
+    }
+    return QString();
+}
+
+QString documentFromArguments(const QStringList &arguments)
+{
+    if (arguments.size() == 1)
+        return arguments.first();
+    const int index = arguments.indexOf(QStringLiteral("-file"));
+    if (index >= 0 && index + 1 < arguments.size())
+        return arguments.at(index + 1);
+    return QString();
+}
+
+QString takeStartDocument(QSettings &settings, const QStringList &arguments)
+{
+    const QString &key = WjKey::ReopenFilename;
+    if (settings.contains(key)) {
+        const QString path = settings.value(key).toString();
+        settings.remove(key);
+        return path;
+    }
+    return documentFromArguments(arguments);
+}
+
+void seedTimeRecordingPersons(QSettings &settings, int languageCode)
+{
+    const QString root = QStringLiteral("completer_%1").arg(languageCode);
+    const QString persons = mainTr("Personen");
+    const QString target = root + QLatin1Char('/') + mainTr("Zeiterfassung") + QLatin1Char('/') + persons;
+    const QString source = root + QLatin1Char('/') + mainTr("Bau-Besetzung") + QLatin1Char('/') + persons;
+
+    auto valueCount = [&settings](const QString &group) {
+        settings.beginGroup(group);
+        const int count = settings.beginReadArray(QStringLiteral("values"));
+        settings.endArray();
+        settings.endGroup();
+        return count;
+    };
+
+    if (valueCount(target) > 0)
+        return;
+
+    auto writeTarget = [&settings, &target](const QVariant &enabled, int regIdx, const QStringList &values) {
+        settings.beginGroup(target);
+        settings.setValue(QStringLiteral("enabled"), enabled);
+        if (regIdx >= 0)
+            settings.setValue(QStringLiteral("regIdx"), regIdx);
+        settings.beginWriteArray(QStringLiteral("values"), values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("centry"), values.at(i));
+        }
+        settings.endArray();
+        settings.endGroup();
+    };
+
+    if (valueCount(source) > 0) {
+        settings.beginGroup(source);
+        const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
+        bool ok = false;
+        int regIdx = settings.value(QStringLiteral("regIdx"), -1).toInt(&ok);
+        if (!ok)
+            regIdx = -1;
+        QStringList values;
+        const int count = settings.beginReadArray(QStringLiteral("values"));
+        for (int i = 0; i < count; ++i) {
+            settings.setArrayIndex(i);
+            const QString entry = settings.value(QStringLiteral("centry")).toString();
+            if (!entry.simplified().isEmpty())
+                values << entry;
+        }
+        settings.endArray();
+        settings.endGroup();
+        writeTarget(enabled, regIdx, values);
+        settings.remove(source);
+        return;
+    }
+
+    writeTarget(1, 1,
+                {mainTr("Personen"), mainTr("Bauleiter"), mainTr("Polier/e"), mainTr("Vorarbeiter"),
+                 mainTr("Facharbeiter"), mainTr("Helfer")});
+}
+
+bool ensureSqliteDriver()
+{
+    const QStringList drivers = driverOverride().active ? driverOverride().drivers
+                                                        : QSqlDatabase::drivers();
+    if (drivers.contains(QStringLiteral("QSQLITE")))
+        return true;
+    KVXMessage::critical(nullptr, mainTr("Fehler"),
+                         mainTr("Ihre QT-Installation unterstützt SQLITE nicht. Bitte kontaktieren Sie "
+                                "den Softwarehersteller."));
+    return false;
+}
+
+void setDriverListOverride(const QStringList &drivers)
+{
+    driverOverride().active = true;
+    driverOverride().drivers = drivers;
+}
+
+void clearDriverListOverride()
+{
+    driverOverride() = DriverOverride();
+}
+
+bool restart(const QString &programFile, const QStringList &arguments)
+{
+    if (programFile.isEmpty())
+        return false;
+    return QProcess::startDetached(programFile, arguments);
+}
+
+} // namespace KVXStartup

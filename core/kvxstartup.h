@@ -1,0 +1,68 @@
+#ifndef KVXSTARTUP_H
+#define KVXSTARTUP_H
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+class QTranslator;
+
+// The decisions of the program's start-up and restart, kept out of main() so
+// that they can be checked one by one.
+namespace KVXStartup {
+
+// The event-loop result that asks for a restart. The shell sees 1000 mod 256.
+constexpr int RestartExitCode = 1000;
+
+// What a stored "language" code selects.
+struct LanguageInfo
+{
+    QLocale locale;           // the default locale to install
+    QString translationName;  // "en", "usa", or the locale's name
+    QString suffix;           // "_user" for the user-text variants
+    QString dictionaryCode;   // "DE", "USA", ...; empty: no dictionary
+    bool warnMissingDictionary = true; // false only for Finnish
+};
+
+// "language" as stored, the system locale's language when missing.
+int storedLanguage(const QSettings &settings);
+LanguageInfo languageInfo(int code);
+
+// "<appDir>/../Dictionaries/kvx_<code>" and the matching user dictionary,
+// clean and absolute; an empty code resolves to the program folder itself.
+QString dictionaryBasePath(const LanguageInfo &info, const QString &appDir);
+QString userDictionaryPath(const LanguageInfo &info, const QString &appDir);
+
+// Installs "qt_", "ncreport_" and "kvx_" translators (missing files are
+// skipped silently); returns the translators for the caller to delete.
+QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString &appDir);
+
+// Sets up g_spellChecker for the language; returns the warning to show once
+// the main window is up, empty when there is none.
+QString setupSpellChecker(int languageCode, const QString &appDir, const QSettings &settings);
+
+// The document named on the command line (arguments without the program).
+QString documentFromArguments(const QStringList &arguments);
+// The document to open at start: "file/reopenFilename" (then removed)
+// before the command line.
+QString takeStartDocument(QSettings &settings, const QStringList &arguments);
+
+// Seeds the time recording's persons list of the language (see the groups
+// "completer_<code>/...").
+void seedTimeRecordingPersons(QSettings &settings, int languageCode);
+
+// True when the SQL layer has the QSQLITE driver; otherwise shows the
+// critical message (no parent) and returns false.
+bool ensureSqliteDriver();
+// Test seam: pretend the SQL layer offers these drivers; clearDriverListOverride
+// goes back to the real list.
+void setDriverListOverride(const QStringList &drivers);
+void clearDriverListOverride();
+
+// Starts the program file detached with the arguments (no shell).
+bool restart(const QString &programFile, const QStringList &arguments);
+
+} // namespace KVXStartup
+
+#endif // KVXSTARTUP_H

@@ -1,0 +1,130 @@
+#include "core/kvxupdatecheck.h"
+
+#include "core/winregkey.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcess>
+
+namespace {
+KVXUpdateCheck::Overrides &overrides()
+{
+    static KVXUpdateCheck::Overrides value;
+    return value;
+}
+
+// The makers' update hosts of the German, English and Spanish editions.
+const char *const kEndpointDe = "http://update.werkjournal.example/update.php";
+const char *const kEndpointEn = "http://update-en.werkjournal.example/update.php";
+const char *const kEndpointEs = "http://update-es.werkjournal.example/update.php";
+} // namespace
+
+namespace KVXUpdateCheck {
+
+QString checkerFileName()
+{
+    return QStringLiteral("verprobe");
+}
+
+QString programFolder()
+{
+    if (!overrides().programFolder.isEmpty())
+        return overrides().programFolder;
+    return QCoreApplication::applicationDirPath();
+}
+
+QString missingFileMessage(const QString &folder)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (!QFileInfo::exists(folder + QLatin1Char('/') + checkerFileName())) {
+        return QCoreApplication::translate(
+                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                                    "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
+            .arg(checkerFileName(), native);
+    }
+    if (!QFileInfo::exists(folder + QLatin1String("/config.txt"))) {
+        return QCoreApplication::translate(
+                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                                    "Datei 'config.txt' im Ordner\n%1\nnicht vorhanden ist.")
+            .arg(native);
+    }
+    if (!QFileInfo::exists(folder + QLatin1String("/versions.txt"))) {
+        return QCoreApplication::translate(
+                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                                    "Datei 'versions.txt' im Ordner\n%1\nnicht vorhanden ist.")
+            .arg(native);
+    }
+    return QString();
+}
+
+bool hasNetworkConnection()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && !flags.testFlag(QNetworkInterface::IsLoopBack)
+            && !interface.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool isOnline()
+{
+    if (overrides().online)
+        return overrides().online();
+    return hasNetworkConnection();
+}
+
+QUrl endpointForLanguage(int languageCode)
+{
+    switch (languageCode) {
+    case 111:
+    case 54:
+        return QUrl(QString::fromLatin1(kEndpointEs));
+    case 31:
+    case 55:
+    case 51:
+        return QUrl(QString::fromLatin1(kEndpointEn));
+    default:
+        return QUrl(QString::fromLatin1(kEndpointDe));
+    }
+}
+
+QUrl endpoint()
+{
+    if (overrides().endpoint.isValid())
+        return overrides().endpoint;
+    WinRegKey key;
+    int language = 0;
+    const QString path = QStringLiteral("Software\\%1\\%2")
+                             .arg(QCoreApplication::organizationName(),
+                                  QCoreApplication::applicationName());
+    if (key.open(WinRegKey::CurrentUser, path) == 0) {
+        language = key.readDWord(QStringLiteral("language"));
+        key.close();
+    }
+    return endpointForLanguage(language);
+}
+
+bool startCheckerDetached(const QStringList &arguments)
+{
+    const QString path = QDir(programFolder()).absoluteFilePath(checkerFileName());
+    if (!QFileInfo(path).isFile())
+        return false;
+    return QProcess::startDetached(path, arguments);
+}
+
+void setOverrides(const Overrides &value)
+{
+    overrides() = value;
+}
+
+void clearOverrides()
+{
+    overrides() = Overrides();
+}
+
+} // namespace KVXUpdateCheck

@@ -1,0 +1,51 @@
+#ifndef KVXUPDATECHECK_H
+#define KVXUPDATECHECK_H
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// What the update action and the start-up need to run the separate update
+// checker: its files in the program folder, the online test, the endpoint of
+// the edition and the start by absolute path (never a shell or PATH search).
+namespace KVXUpdateCheck {
+
+// The checker's file name in the program folder.
+QString checkerFileName();
+
+// The program folder the checker and its data files are looked up in.
+QString programFolder();
+
+// The German message for the first missing file (checker, "config.txt",
+// "versions.txt"); empty when all three exist.
+QString missingFileMessage(const QString &folder);
+
+// True when at least one interface is up, not loopback, and has an address.
+bool hasNetworkConnection();
+// The online test of the update action.
+bool isOnline();
+
+// The update endpoint of the edition selected by a stored language code.
+QUrl endpointForLanguage(int languageCode);
+// The endpoint for the language stored in the program's settings.
+QUrl endpoint();
+
+// Starts the checker detached by its absolute path; false when the file is
+// missing or the start failed.
+bool startCheckerDetached(const QStringList &arguments);
+
+// Test seams: a fixed program folder, online answer and endpoint.
+struct Overrides
+{
+    QString programFolder;
+    std::function<bool()> online;
+    QUrl endpoint;
+};
+void setOverrides(const Overrides &overrides);
+void clearOverrides();
+
+} // namespace KVXUpdateCheck
+
+#endif // KVXUPDATECHECK_H

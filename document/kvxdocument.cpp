@@ -1,0 +1,823 @@
+#include "document/kvxdocument.h"
+
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+#include "core/kvxtempdir.h"
+#include "core/wjconstants.h"
+#include "core/wjhelpers.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocumentstandins.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+#include <QtDebug>
+
+KVXDocument *g_document = nullptr;
+
+namespace {
+const QString ConnectionName = QStringLiteral("WJTDOC");
+const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
+constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QSqlDatabase s_database;
+KVXDocument::SaveFaultInjector s_saveFaultInjector;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Copies a file into a new file that only the user can read; an existing
+// target is never overwritten.
+bool copyToNewPrivateFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    out.setPermissions(UserOnly);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            out.close();
+            QFile::remove(target);
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        out.close();
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+QString backupName(const QString &file, int generation)
+{
+    if (generation == 0)
+        return file + QStringLiteral(".bak");
+    if (generation < 10)
+        return QStringLiteral("%1.0%2.bak").arg(file).arg(generation);
+    return QStringLiteral("%1.%2.bak").arg(file).arg(generation);
+}
+
+QString settingsCopyName(const QString &base, int generation)
+{
+    const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
+                                         : QStringLiteral("%1.%2").arg(base).arg(generation);
+    return stem + QStringLiteral(".sxf");
+}
+} // namespace
+
+KVXDocument::KVXDocument(QObject *parent)
+    : QObject(parent)
+{
+    g_document = this;
+}
+
+KVXDocument::~KVXDocument()
+{
+    for (const QString &file : qAsConst(m_handedOutTempFiles))
+        QFile::remove(file);
+    for (const QString &file : qAsConst(m_registeredTempFiles))
+        QFile::remove(file);
+}
+
+QSqlDatabase *KVXDocument::database()
+{
+    return &s_database;
+}
+
+void KVXDocument::setSaveFaultInjector(SaveFaultInjector injector)
+{
+    s_saveFaultInjector = std::move(injector);
+}
+
+bool KVXDocument::passes(SaveStep step) const
+{
+    return !s_saveFaultInjector || s_saveFaultInjector(step);
+}
+
+QWidget *KVXDocument::messageParent() const
+{
+    return qobject_cast<QWidget *>(parent());
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+bool KVXDocument::openConnection(const QString &databasePath)
+{
+    s_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+    s_database.setDatabaseName(databasePath);
+    if (!s_database.open())
+        return false;
+    QSqlQuery pragma(s_database);
+    pragma.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    // A document is outside input: its schema must not run SQL functions of
+    // its own choosing.
+    pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    return true;
+}
+
+void KVXDocument::dropConnection(bool commit)
+{
+    if (s_database.isOpen()) {
+        if (commit)
+            s_database.commit();
+        s_database.close();
+    }
+    s_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(ConnectionName);
+}
+
+// Takes down what a failed new or open built, so the next attempt starts clean.
+void KVXDocument::abandonOpen(bool removeWorkingCopy)
+{
+    if (m_transactionDepth > 0 && s_database.isOpen()) {
+        QSqlQuery rollback(s_database);
+        rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+    }
+    m_transactionDepth = 0;
+    releaseModels();
+    const QString file = s_database.databaseName();
+    dropConnection(false);
+    if (removeWorkingCopy && !file.isEmpty())
+        QFile::remove(file);
+}
+
+void KVXDocument::makeImageFolder()
+{
+    const QString folder = tempFileName();
+    QFile::remove(folder);
+    QDir().mkpath(folder);
+    m_imageFolder = folder;
+}
+
+// ---------------------------------------------------------------------------
+// New document
+
+bool KVXDocument::newDocument()
+{
+    if (m_valid)
+        return false;
+    m_registeredTempFiles.clear();
+    m_upgraded = false;
+
+    const QString workingCopy = tempFileName();
+    {
+        // Created here, user-only, so SQLite never makes it with wider rights.
+        QFile file(workingCopy);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.setPermissions(UserOnly);
+    }
+    if (!openConnection(workingCopy)) {
+        const QString error = s_database.lastError().text();
+        abandonOpen(true);
+        KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
+        return false;
+    }
+
+    auto failInitialisation = [this]() {
+        abandonOpen(true);
+        KVXMessage::critical(messageParent(), tr("interner Fehler"),
+                             tr("Datenbank-Initialisierung fehlgeschlagen."));
+        return false;
+    };
+
+    KVXTransactionGuard guard(this);
+    QFile script(QStringLiteral(":/KVXDatabase/Resources/database_create.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return failInitialisation();
+    const QStringList statements = QString::fromUtf8(script.readAll()).split(QLatin1Char(';'));
+    bool created = true;
+    for (const QString &part : statements) {
+        const QString statement = part.trimmed();
+        if (statement.isEmpty())
+            continue;
+        QSqlQuery query(s_database);
+        if (!query.exec(statement)) {
+            created = false;
+            break;
+        }
+    }
+    if (!created)
+        return failInitialisation();
+
+    ensureDocumentModels();
+    m_fileVersion = QStringLiteral("0.2");
+    m_modelMeta->appendRow({{QStringLiteral("key"), QStringLiteral("fileversion")},
+                            {QStringLiteral("value"), QStringLiteral("0.2")}});
+    const QString newJournal = tr("Neues Werkjournal");
+    m_modelKvx->appendRow({{QStringLiteral("id"), 1},
+                           {QStringLiteral("name"), newJournal},
+                           {QStringLiteral("logo_image_id"), QVariant(QVariant::Int)},
+                           {QStringLiteral("logo_align"), 2},
+                           {QStringLiteral("headline_left"), newJournal},
+                           {QStringLiteral("headline_center"), QStringLiteral("")},
+                           {QStringLiteral("headline_right"), QStringLiteral("")},
+                           {QStringLiteral("footer_left"), tr("Tarnholm")},
+                           {QStringLiteral("footer_center"), tr("Werkjournal")},
+                           {QStringLiteral("footer_right"), tr("www.tarnholm.example")},
+                           {QStringLiteral("createdate"), QDate::currentDate()},
+                           {QStringLiteral("entrycounter"), 0},
+                           {QStringLiteral("email_subject"), QStringLiteral("")},
+                           {QStringLiteral("email_body"), QStringLiteral("")},
+                           {QStringLiteral("display_empty_categories"), false}});
+    m_modelMeta->submitAll();
+    m_modelKvx->submitAll();
+    appendCompany1(tr("Bauherr"));
+    appendCompany1(tr("Bauleitung"));
+    appendCompany1(tr("Architekt"));
+    m_modelCompany1->submitAll();
+    appendEntry();
+    m_modelEntryAll->submitAll();
+    if (!guard.end())
+        return failInitialisation();
+
+    m_valid = true;
+    m_new = true;
+    m_filepath = QStringLiteral("");
+    m_workingCopyPath = workingCopy;
+    makeImageFolder();
+    emit documentOpened(this);
+
+    CWjSettings settings;
+    const int language = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
+    settings.beginGroup(QStringLiteral("completer_%1").arg(language));
+    settings.beginGroup(tr("Baustoffe"));
+    const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);
+    settings.endGroup();
+    settings.endGroup();
+    if (!hasUnits)
+        writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
+                             {tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t")});
+
+    g_documentModified = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+bool KVXDocument::open(const QString &path)
+{
+    if (m_valid)
+        return false;
+    if (!QFileInfo::exists(path)) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
+        return false;
+    }
+    m_registeredTempFiles.clear();
+    m_upgraded = false;
+    const QString workingCopy = path + WorkingCopySuffix;
+    setWaitCursor();
+
+    bool createdWorkingCopy = false;
+    if (!QFileInfo::exists(workingCopy)) {
+        if (!copyToNewPrivateFile(path, workingCopy)) {
+            restoreCursor();
+            KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                                 tr("Die Working Copy Datei konnte nicht erstellt werden."));
+            return false;
+        }
+        createdWorkingCopy = true;
+    }
+    if (!QFileInfo(workingCopy).isWritable())
+        QFile::setPermissions(workingCopy, QFile::permissions(workingCopy) | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadOwner);
+    if (!QFileInfo(path).isWritable()) {
+        restoreCursor();
+        KVXMessage::warning(
+            messageParent(), tr("Datei-Warnung"),
+            tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die Datei speichern wollen, "
+               "können Sie dies nur unter einem anderen Namen oder in einen anderen Ordner.\nWählen Sie "
+               "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                .arg(native(path)));
+        setWaitCursor();
+    }
+
+    if (!openConnection(workingCopy)) {
+        const QString error = s_database.lastError().text();
+        abandonOpen(createdWorkingCopy);
+        restoreCursor();
+        KVXMessage::warning(nullptr, tr("Datenbankfehler"), error);
+        return false;
+    }
+
+    const TableMap tables = readTableColumns();
+    for (const QString &table :
+         {QStringLiteral("kvx"), QStringLiteral("entry_photo"), QStringLiteral("entry_scheduleddelivery")}) {
+        if (!tables.contains(table)) {
+            abandonOpen(createdWorkingCopy);
+            restoreCursor();
+            KVXMessage::warning(nullptr, tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
+            return false;
+        }
+    }
+    if (!upgradeSchema(tables)) {
+        abandonOpen(createdWorkingCopy);
+        restoreCursor();
+        return false;
+    }
+
+    ensureDocumentModels();
+    m_valid = true;
+    m_new = false;
+    m_filepath = path;
+    m_workingCopyPath = workingCopy;
+    makeImageFolder();
+    readFileVersion();
+    emit documentOpened(this);
+    g_documentModified = false;
+    runOpenPasses();
+    restoreCursor();
+    if (m_upgraded)
+        showUpgradeNotice();
+    return true;
+}
+
+KVXDocument::TableMap KVXDocument::readTableColumns()
+{
+    TableMap tables;
+    QSqlQuery query(s_database);
+    query.prepare(QStringLiteral("SELECT name,sql FROM sqlite_master WHERE type=:type"));
+    query.bindValue(QStringLiteral(":type"), QStringLiteral("table"));
+    if (!query.exec())
+        return tables;
+    while (query.next())
+        tables.insert(query.value(0).toString(), parseCreateTableColumns(query.value(1).toString()));
+    return tables;
+}
+
+KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &createStatement)
+{
+    TableColumns columns;
+    const int first = createStatement.indexOf(QLatin1Char('('));
+    const int last = createStatement.lastIndexOf(QLatin1Char(')'));
+    if (first < 0 || last <= first)
+        return columns;
+    const QString body = createStatement.mid(first + 1, last - first - 1).simplified();
+    const QStringList pieces = body.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &rawPiece : pieces) {
+        const QString piece = rawPiece.trimmed();
+        const int blank = piece.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            continue;
+        columns.insert(piece.left(blank).trimmed(), piece.mid(blank + 1).trimmed());
+    }
+    return columns;
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+int KVXDocument::save(const QString &newPath)
+{
+    if (!m_valid)
+        return 2;
+    const bool inPlace = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
+    if (!inPlace && QFileInfo::exists(newPath + WorkingCopySuffix)) {
+        // Another run works on that document (or left its unsaved work there).
+        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
+                            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
+                               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+                               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+                               "Ordner.")
+                                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
+        return 1;
+    }
+
+    setFileVersion(QStringLiteral("0.2"));
+    if (inPlace && !QFileInfo(m_filepath).isWritable()) {
+        KVXMessage::warning(
+            messageParent(), tr("Speicher-Fehler"),
+            tr("Sie können die Datei %1 nicht speichern, da sie keine Schreibrechte besitzen.\nWählen Sie "
+               "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei unter einem anderen Namen "
+               "oder in einen anderen Ordner zu speichern.\n")
+                .arg(native(m_filepath)));
+        return 1;
+    }
+    if (m_upgraded) {
+        const auto answer = KVXMessage::warning(
+            messageParent(), tr("Datei-Warnung"),
+            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das Dokument "
+               "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das Dokument "
+               "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang fortsetzen?"),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok)
+            return 1;
+    }
+
+    emit documentClosed(this);
+    m_valid = false;
+    releaseModels();
+    if (m_transactionDepth > 0) {
+        // Work still inside a transaction must reach the file before it is copied.
+        QSqlQuery commit(s_database);
+        const bool committed = commit.exec(QStringLiteral("COMMIT TRANSACTION"));
+        m_transactionDepth = 0;
+        if (!committed) {
+            m_valid = true;
+            ensureDocumentModels();
+            emit documentOpened(this);
+            KVXMessage::critical(messageParent(), tr("Datenbankfehler"), commit.lastError().text());
+            return 2;
+        }
+    }
+    dropConnection(true);
+    passes(SaveConnectionClosed);
+
+    const QString oldPath = m_filepath;
+    const QString oldWorkingCopy = m_workingCopyPath;
+    const bool written = inPlace ? saveInPlace() : saveAs(newPath);
+    if (!written) {
+        // Nothing of the user's work is lost: the old file is whole and the
+        // working copy is opened again as it was.
+        m_filepath = oldPath;
+        m_workingCopyPath = oldWorkingCopy;
+        reopenWorkingCopy(true);
+        return 2;
+    }
+
+    saveSettingsBackup();
+    for (const QString &file : qAsConst(m_registeredTempFiles))
+        QFile::remove(file);
+    m_registeredTempFiles.clear();
+
+    if (!reopenWorkingCopy(false))
+        return 2;
+    g_documentModified = false;
+    return 0;
+}
+
+bool KVXDocument::reopenWorkingCopy(bool keepNewState)
+{
+    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)) {
+        const QString error = s_database.lastError().text();
+        dropConnection(false);
+        KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
+        return false;
+    }
+    m_valid = true;
+    if (!keepNewState)
+        m_new = false;
+    ensureDocumentModels();
+    emit documentOpened(this);
+    return true;
+}
+
+// Writes the working copy to the target through a new file beside it that is
+// renamed over the target, so the target is at every moment either the old or
+// the new document.
+bool KVXDocument::writeDocumentFile(const QString &target)
+{
+    QFile source(m_workingCopyPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    bool reported = false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+        if (!reported) {
+            reported = true;
+            if (!passes(SaveFileWriting)) {
+                out.cancelWriting();
+                return false;
+            }
+        }
+    }
+    if (!passes(SaveFileCommitting)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool KVXDocument::saveAs(const QString &newPath)
+{
+    m_filepath = newPath;
+    const QString failure = tr("Fehler beim Kopieren der Working Copy Datei.");
+    if (!writeDocumentFile(newPath)) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"), failure);
+        return false;
+    }
+    const QString newWorkingCopy = newPath + WorkingCopySuffix;
+    if (!passes(SaveWorkingCopyMoving) || !QFile::rename(m_workingCopyPath, newWorkingCopy)) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"), failure);
+        return false;
+    }
+    QFile::setPermissions(newWorkingCopy, UserOnly);
+    m_workingCopyPath = newWorkingCopy;
+    return true;
+}
+
+bool KVXDocument::saveInPlace()
+{
+    if (m_filepath.isEmpty()) {
+        KVXMessage::critical(messageParent(), tr("interner Fehler"), tr("Dateiname fehlt."));
+        return false;
+    }
+    setWaitCursor();
+    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt();
+    if (generations > 0) {
+        rotateBackups(generations);
+        passes(SaveBackupsRotated);
+        const QString backup = backupName(m_filepath, 0);
+        bool copied = QFile::copy(m_filepath, backup);
+        if (!passes(SaveBackupWritten))
+            copied = false;
+        if (!copied) {
+            restoreCursor();
+            KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath)));
+            setWaitCursor();
+        }
+    }
+    if (!writeDocumentFile(m_filepath)) {
+        restoreCursor();
+        KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        return false;
+    }
+    restoreCursor();
+    return true;
+}
+
+void KVXDocument::rotateBackups(int generations)
+{
+    const QString oldest = backupName(m_filepath, generations - 1);
+    if (QFileInfo::exists(oldest) && !QFile::remove(oldest))
+        KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(oldest)));
+    for (int k = generations - 1; k >= 1; --k) {
+        const QString from = backupName(m_filepath, k - 1);
+        if (QFileInfo::exists(from) && !QFile::rename(from, backupName(m_filepath, k)))
+            KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
+    }
+}
+
+bool KVXDocument::saveSettingsBackup()
+{
+    // The per-user data folder of the program, whatever the running binary is called.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        KVXMessage::critical(nullptr, tr("Fehler"),
+                             tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
+                                 .arg(folder));
+        return false;
+    }
+    const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
+    QFile::remove(settingsCopyName(base, 12));
+    for (int k = 11; k >= 1; --k)
+        QFile::rename(settingsCopyName(base, k), settingsCopyName(base, k + 1));
+    const QString newest = settingsCopyName(base, 1);
+    {
+        // The settings may carry personal data: the copy is the user's alone
+        // from its first byte (the writer keeps an existing file's rights).
+        QFile file(newest);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.setPermissions(UserOnly);
+    }
+    return KVXExchangeSettingsDialog::writeSettingsFile(newest);
+}
+
+// ---------------------------------------------------------------------------
+// Close
+
+bool KVXDocument::close()
+{
+    if (!m_valid)
+        return false;
+    emit documentClosed(this);
+    m_valid = false;
+    for (const QString &file : qAsConst(m_exportedImages))
+        QFile::remove(file);
+    m_exportedImages.clear();
+    for (const QString &file : qAsConst(m_exportedThumbnails))
+        QFile::remove(file);
+    m_exportedThumbnails.clear();
+    // Only the folder itself: its parent is the program's private temporary
+    // folder, which must stay for the rest of the run.
+    if (!m_imageFolder.isEmpty())
+        QDir().rmdir(m_imageFolder);
+    m_imageFolder.clear();
+    m_uploadImages.clear();
+    m_uploadThumbnails.clear();
+    releaseModels();
+    m_transactionDepth = 0;
+    dropConnection(false);
+    if (!QFile::remove(m_workingCopyPath)) {
+        KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Transactions and ids
+
+int KVXDocument::beginTransaction()
+{
+    if (m_transactionDepth == 0) {
+        QSqlQuery begin(s_database);
+        begin.exec(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION"));
+    }
+    return ++m_transactionDepth;
+}
+
+bool KVXDocument::endTransaction()
+{
+    if (m_transactionDepth <= 0) {
+        m_transactionDepth = 0;
+        return false;
+    }
+    if (--m_transactionDepth > 0)
+        return true;
+    QSqlQuery commit(s_database);
+    if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
+        qDebug() << commit.lastError();
+        return false;
+    }
+    return true;
+}
+
+void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
+{
+    Q_UNUSED(row)
+    auto *model = qobject_cast<QSqlTableModel *>(sender());
+    if (!model)
+        return;
+    const QVariant current = record.value(QStringLiteral("id"));
+    if (!current.isNull() && current.toInt() != 0)
+        return;
+    const QString table = model->tableName();
+
+    beginTransaction();
+    QSqlQuery select(s_database);
+    select.prepare(QStringLiteral("SELECT id_table, id_counter FROM id_generator WHERE id_table = :tablename"));
+    select.bindValue(QStringLiteral(":tablename"), table);
+    select.exec();
+    int newId = 1;
+    QSqlQuery write(s_database);
+    if (select.next()) {
+        newId = select.value(1).toInt() + 1;
+        write.prepare(QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
+        write.bindValue(QStringLiteral(":newid"), newId);
+        write.bindValue(QStringLiteral(":tablename"), table);
+    } else {
+        write.prepare(
+            QStringLiteral("INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, 1)"));
+        write.bindValue(QStringLiteral(":tablename"), table);
+    }
+    select.finish();
+    write.exec();
+    endTransaction();
+    record.setValue(QStringLiteral("id"), newId);
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files
+
+QString KVXDocument::tempFileName(const QString &suffix) const
+{
+    QString folder = KVXTempDir::path();
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    for (;;) {
+        QElapsedTimer ticks;
+        ticks.start();
+        QString name = QStringLiteral("%1/wjt_temp.%2.%3")
+                           .arg(folder)
+                           .arg(quint64(ticks.msecsSinceReference()))
+                           .arg(QRandomGenerator::global()->bounded(RAND_MAX));
+        if (!suffix.isNull())
+            name += QLatin1Char('.') + suffix;
+        if (!QFileInfo::exists(name))
+            return name;
+        QThread::msleep(500);
+    }
+}
+
+QString KVXDocument::getFreeTempFile(const QString &suffix)
+{
+    const QString name = tempFileName(suffix);
+    m_handedOutTempFiles.append(name);
+    return name;
+}
+
+void KVXDocument::addTempFile(const QString &path)
+{
+    m_registeredTempFiles.append(path);
+}
+
+// ---------------------------------------------------------------------------
+// Meta keys
+
+void KVXDocument::setFileVersion(const QString &version)
+{
+    if (!m_modelMeta)
+        return;
+    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
+            == QLatin1String("fileversion"))
+            m_modelMeta->setFieldData(row, QStringLiteral("value"), version, Qt::EditRole);
+    }
+    m_modelMeta->submitAll();
+}
+
+void KVXDocument::readFileVersion()
+{
+    // A document without the key must not inherit the previous document's value.
+    m_fileVersion.clear();
+    if (!m_modelMeta)
+        return;
+    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
+            == QLatin1String("fileversion"))
+            m_fileVersion = m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::EditRole).toString();
+    }
+}
+
+void KVXDocument::setNoFileSizeWarning()
+{
+    if (!m_modelMeta)
+        return;
+    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
+    bool found = false;
+    for (int row = 0; row < rows && !found; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
+            == QLatin1String("NoFileSizeWarning")) {
+            m_modelMeta->setFieldData(row, QStringLiteral("value"), QStringLiteral("1"), Qt::EditRole);
+            found = true;
+        }
+    }
+    if (!found)
+        m_modelMeta->appendRow({{QStringLiteral("key"), QStringLiteral("NoFileSizeWarning")},
+                                {QStringLiteral("value"), 1}});
+    m_modelMeta->submitAll();
+}
+
+int KVXDocument::noFileSizeWarning()
+{
+    if (!m_modelMeta)
+        return 0;
+    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
+            == QLatin1String("NoFileSizeWarning"))
+            return m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::DisplayRole).toInt();
+    }
+    return 0;
+}
+
+bool KVXDocument::isExportedTo()
+{
+    if (!m_modelMeta)
+        return false;
+    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
+            == QLatin1String("exportedTo"))
+            return true;
+    }
+    return false;
+}

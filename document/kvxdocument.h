@@ -1,0 +1,204 @@
+#ifndef KVXDOCUMENT_H
+#define KVXDOCUMENT_H
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class KVXAllEntryTableModel;
+class KVXSqlTableModel;
+class QSqlRecord;
+class QWidget;
+
+// The open document: an SQLite file that the program never edits directly.
+// Work happens on a working copy through the one connection "WJTDOC"; save
+// writes the working copy back over the document file.
+//
+// One object lives as long as the main window (its parent). It holds at most
+// one document at a time; every table model is its child and is deleted by
+// releaseModels() on save and close.
+class KVXDocument : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool state_valid READ state_valid)
+    Q_PROPERTY(bool state_new READ state_new)
+    Q_PROPERTY(bool state_modified READ state_modified)
+    Q_PROPERTY(QString filepath READ filepath)
+    Q_PROPERTY(QString filepath_working_copy READ filepath_working_copy)
+
+public:
+    using TableColumns = QHash<QString, QString>;
+    using TableMap = QHash<QString, TableColumns>;
+
+    explicit KVXDocument(QObject *parent = nullptr);
+    ~KVXDocument() override;
+
+    static QSqlDatabase *database();
+
+    bool state_valid() const { return m_valid; }
+    bool state_new() const { return m_new; }
+    bool state_modified() const { return true; }
+    QString filepath() const { return m_filepath; }
+    QString filepath_working_copy() const { return m_workingCopyPath; }
+
+    bool upgraded() const { return m_upgraded; }
+    void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
+
+    // Life cycle. save() returns 0 saved, 1 refused or cancelled (document
+    // still open), 2 failed (a message was shown).
+    bool newDocument();
+    bool open(const QString &path);
+    int save(const QString &newPath = QString());
+    bool saveSettingsBackup();
+    bool close();
+
+    // Schema reading.
+    TableMap readTableColumns();
+    static TableColumns parseCreateTableColumns(const QString &createStatement);
+
+    // Transactions nest; only the outermost begin and end reach SQLite.
+    int beginTransaction();
+    // False when the closing COMMIT failed (or nothing was open).
+    bool endTransaction();
+    int transactionDepth() const { return m_transactionDepth; }
+
+    // Temporary names in the program's private temporary folder.
+    QString tempFileName(const QString &suffix = QString()) const;
+    QString getFreeTempFile(const QString &suffix = QString());
+    void addTempFile(const QString &path);
+
+    // Meta keys.
+    void setFileVersion(const QString &version);
+    void readFileVersion();
+    QString fileVersion() const { return m_fileVersion; }
+    void setNoFileSizeWarning();
+    int noFileSizeWarning();
+    bool isExportedTo();
+
+    // Models.
+    void ensureDocumentModels();
+    void ensureAddressListItemModel(int listId);
+    void ensureEntryModels(int entryId);
+    void releaseModels();
+
+    KVXSqlTableModel *modelMeta() const { return m_modelMeta; }
+    KVXSqlTableModel *modelKvx() const { return m_modelKvx; }
+    KVXSqlTableModel *modelAddressList() const { return m_modelAddressList; }
+    KVXSqlTableModel *modelCompany1() const { return m_modelCompany1; }
+    KVXSqlTableModel *modelCompany2() const { return m_modelCompany2; }
+    KVXSqlTableModel *modelExternalEntryNumber() const { return m_modelExternalEntryNumber; }
+    KVXAllEntryTableModel *modelEntryAll() const { return m_modelEntryAll; }
+    KVXSqlTableModel *modelAddressListItems(int listId);
+
+    KVXSqlTableModel *modelEntryAttendee(int entryId);
+    KVXSqlTableModel *modelEntryWorkforce(int entryId);
+    KVXSqlTableModel *modelEntryTimeRecording(int entryId);
+    KVXSqlTableModel *modelEntryDelay(int entryId);
+    KVXSqlTableModel *modelEntryObstruction(int entryId);
+    KVXSqlTableModel *modelEntryDfcy(int entryId);
+    KVXSqlTableModel *modelEntryAcceptance(int entryId);
+    KVXSqlTableModel *modelEntryPhoto1(int entryId);
+    KVXSqlTableModel *modelEntryPhoto2(int entryId);
+    KVXSqlTableModel *modelEntryPhoto3(int entryId);
+    KVXSqlTableModel *modelEntryPhoto4(int entryId);
+    KVXSqlTableModel *modelEntryPhoto5(int entryId);
+    KVXSqlTableModel *modelEntryDirective(int entryId);
+    KVXSqlTableModel *modelEntryAuxiliaryservice(int entryId);
+    KVXSqlTableModel *modelEntryConstructionmeasure(int entryId);
+    KVXSqlTableModel *modelEntryConstructionmaterial(int entryId);
+    KVXSqlTableModel *modelEntryScheduleddelivery(int entryId);
+    KVXSqlTableModel *modelEntryTelephoneNotice(int entryId);
+    KVXSqlTableModel *modelEntryConcern(int entryId);
+    KVXSqlTableModel *modelEntryEquipment(int entryId);
+
+    int appendAddressList();
+    int appendAddressListItem(int listId);
+    int appendCompany1(const QString &type);
+    int appendCompany2();
+
+    // Report operations that the document's own life cycle needs.
+    int appendEntry();
+    void updateDraftSuffix(int row);
+
+    // Steps of a save in place or save-as, in order, for failure tests.
+    enum SaveStep {
+        SaveConnectionClosed,  // connection closed, nothing written yet
+        SaveBackupsRotated,    // older backups renamed, generation 0 not yet copied
+        SaveBackupWritten,     // generation 0 copied (false: the copy failed)
+        SaveFileWriting,       // part of the new document file written (false: write error)
+        SaveFileCommitting,    // new file complete beside the old (false: replacing failed)
+        SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
+        SaveReopening          // before the working copy is reopened (false: open failed)
+    };
+    // A test hook called as save() reaches each step; returning false makes
+    // that step fail as a real I/O failure would. Empty function: no hook.
+    using SaveFaultInjector = std::function<bool(SaveStep)>;
+    static void setSaveFaultInjector(SaveFaultInjector injector);
+
+signals:
+    void documentOpened(KVXDocument *document);
+    void documentClosed(KVXDocument *document);
+    void checkForSubmit();
+
+public slots:
+    void sqlTableIdGenerator(int row, QSqlRecord &record);
+
+private:
+    QWidget *messageParent() const;
+    bool openConnection(const QString &databasePath);
+    void dropConnection(bool commit);
+    void abandonOpen(bool removeWorkingCopy);
+    void makeImageFolder();
+    bool reopenWorkingCopy(bool keepNewState);
+    int failSave(const QString &title, const QString &text, bool critical);
+    bool saveAs(const QString &newPath);
+    bool saveInPlace();
+    bool writeDocumentFile(const QString &target);
+    void rotateBackups(int generations);
+    bool passes(SaveStep step) const;
+
+    // Work that brings old schemas up to date and tidies an opened document.
+    bool upgradeSchema(const TableMap &tables);
+    void runOpenPasses();
+    void showUpgradeNotice();
+
+    KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
+                                bool manualSubmit = true);
+    void connectIdGenerator(KVXSqlTableModel *model);
+    KVXSqlTableModel *entryModel(int category, int entryId);
+
+    bool m_upgraded = false;
+    QStringList m_registeredTempFiles;
+    KVXSqlTableModel *m_modelMeta = nullptr;
+    KVXSqlTableModel *m_modelKvx = nullptr;
+    KVXSqlTableModel *m_modelAddressList = nullptr;
+    QMap<int, KVXSqlTableModel *> m_modelAddressListItems;
+    KVXSqlTableModel *m_modelCompany1 = nullptr;
+    KVXSqlTableModel *m_modelCompany2 = nullptr;
+    KVXSqlTableModel *m_modelExternalEntryNumber = nullptr;
+    KVXAllEntryTableModel *m_modelEntryAll = nullptr;
+    static constexpr int EntryCategoryCount = 20;
+    QMap<int, KVXSqlTableModel *> m_entryModels[EntryCategoryCount];
+    bool m_valid = false;
+    bool m_new = true;
+    QString m_filepath;
+    QString m_workingCopyPath;
+    QString m_imageFolder;
+    QHash<int, QString> m_exportedImages;
+    QHash<int, QString> m_exportedThumbnails;
+    QStringList m_handedOutTempFiles;
+    QMap<int, QString> m_uploadImages;
+    QMap<int, QString> m_uploadThumbnails;
+    int m_transactionDepth = 0;
+    QString m_fileVersion;
+};
+
+// The one document object of the program (set by its constructor).
+extern KVXDocument *g_document;
+
+#endif // KVXDOCUMENT_H

@@ -1,0 +1,425 @@
+#include "document/kvxsqltablemodel.h"
+
+#include "document/kvxdocument.h"
+#include "document/kvxdocumentstandins.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTime>
+#include <QtDebug>
+
+namespace {
+const char *const kindNames[] = {
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bau-Besetzung"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Verzüge"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Behinderungen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Mängel"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Abnahmen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Leistungsstand"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Mängel"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Behinderungen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Weisungen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Zusatzleistungen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Baumaßnahmen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Baustoffe"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Übergaben"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Meta"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "KVX"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Addressliste"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Firma1"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Firma2"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "AddresslistEintrag"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Person"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Telefon-Notizen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bedenkenanmeldungen"),
+    nullptr,
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Zeiterfassung"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Geräte und Maschinen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baumaßnahmen"),
+    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baustoffe"),
+};
+
+// Tables whose rows can be dragged between reports' views and dropped on cells.
+bool isReportTable(const QString &table)
+{
+    static const QStringList tables{
+        QStringLiteral("entry_photo"),          QStringLiteral("entry_attendee"),
+        QStringLiteral("entry_workforce"),      QStringLiteral("entry_progress"),
+        QStringLiteral("entry_task"),           QStringLiteral("entry_constructionmeasure"),
+        QStringLiteral("entry_constructionmaterial"), QStringLiteral("entry_scheduleddelivery"),
+        QStringLiteral("entry_telephone_notice"), QStringLiteral("entry_concern"),
+        QStringLiteral("entry_time_recording"), QStringLiteral("entry_equipment")};
+    return tables.contains(table);
+}
+} // namespace
+
+KVXSqlTableModel::KVXSqlTableModel(int kind, KVXDocument *document, QSqlDatabase db)
+    : QSqlTableModel(document, db)
+    , m_document(document)
+    , m_kind(kind)
+{
+    setObjectName(kindName(kind));
+}
+
+QString KVXSqlTableModel::kindName(int kind)
+{
+    if (kind < 0 || kind > 26 || !kindNames[kind])
+        return QString();
+    return tr(kindNames[kind]);
+}
+
+void KVXSqlTableModel::setFieldType(const QString &field, int type)
+{
+    m_fieldTypes.insert(fieldIndex(field), type);
+}
+
+void KVXSqlTableModel::setColumnType(int column, int type)
+{
+    m_fieldTypes.insert(column, type);
+}
+
+void KVXSqlTableModel::setFieldDisplay(const QString &field, int display)
+{
+    m_fieldDisplays.insert(fieldIndex(field), display);
+}
+
+void KVXSqlTableModel::setColumnDisplay(int column, int display)
+{
+    m_fieldDisplays.insert(column, display);
+}
+
+bool KVXSqlTableModel::setFieldHeaderData(const QString &field, Qt::Orientation orientation,
+                                          const QVariant &value, int role)
+{
+    return QSqlQueryModel::setHeaderData(fieldIndex(field), orientation, value, role);
+}
+
+void KVXSqlTableModel::fetchAll()
+{
+    while (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
+}
+
+int KVXSqlTableModel::rowCount(const QModelIndex &parent, bool fetchAllRows)
+{
+    if (fetchAllRows)
+        fetchAll();
+    return QSqlTableModel::rowCount(parent);
+}
+
+QModelIndex KVXSqlTableModel::cellIndex(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return index(row, column);
+}
+
+QModelIndex KVXSqlTableModel::fieldModelIndex(int row, const QString &field) const
+{
+    return cellIndex(row, fieldIndex(field));
+}
+
+QVariant KVXSqlTableModel::fieldData(int row, const QString &field, int role) const
+{
+    const QModelIndex idx = fieldModelIndex(row, field);
+    return idx.isValid() ? data(idx, role) : QVariant();
+}
+
+bool KVXSqlTableModel::setFieldData(int row, const QString &field, const QVariant &value, int role)
+{
+    const QModelIndex idx = fieldModelIndex(row, field);
+    return idx.isValid() && setData(idx, value, role);
+}
+
+int KVXSqlTableModel::rowById(int id)
+{
+    fetchAll();
+    const int column = fieldIndex(QStringLiteral("id"));
+    if (column < 0)
+        return -1;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (data(index(row, column), Qt::DisplayRole).toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+int KVXSqlTableModel::rowByKey(int id)
+{
+    fetchAll();
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QSqlRecord rec = record(row);
+        if (!rec.isEmpty() && rec.value(0).toInt() == id)
+            return row;
+    }
+    return -1;
+}
+
+QModelIndex KVXSqlTableModel::indexById(int id, const QString &field)
+{
+    const int row = rowById(id);
+    return row < 0 ? QModelIndex() : fieldModelIndex(row, field);
+}
+
+QVariant KVXSqlTableModel::dataById(int id, const QString &field, int role)
+{
+    const QModelIndex idx = indexById(id, field);
+    return idx.isValid() ? data(idx, role) : QVariant();
+}
+
+bool KVXSqlTableModel::setDataById(int id, const QString &field, const QVariant &value, int role)
+{
+    const QModelIndex idx = indexById(id, field);
+    return idx.isValid() && setData(idx, value, role);
+}
+
+int KVXSqlTableModel::maxId()
+{
+    fetchAll();
+    const int column = fieldIndex(QStringLiteral("id"));
+    int result = 0;
+    if (column < 0)
+        return result;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row)
+        result = qMax(result, data(index(row, column), Qt::DisplayRole).toInt());
+    return result;
+}
+
+int KVXSqlTableModel::maxPos()
+{
+    fetchAll();
+    const int column = fieldIndex(QStringLiteral("pos"));
+    int result = 0;
+    if (column <= 0)
+        return result;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row)
+        result = qMax(result, data(index(row, column), Qt::DisplayRole).toInt());
+    return result;
+}
+
+int KVXSqlTableModel::appendRow(const QHash<QString, QVariant> &values)
+{
+    const int row = rowCount(QModelIndex(), true);
+    fetchAll();
+    if (!insertRow(row, QModelIndex()))
+        return -1;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        fetchAll();
+        if (!setFieldData(row, it.key(), it.value(), Qt::EditRole))
+            return -1;
+    }
+    fetchAll();
+    return row;
+}
+
+bool KVXSqlTableModel::submitAll()
+{
+    fetchAll();
+    const bool ok = QSqlTableModel::submitAll();
+    fetchAll();
+    if (!ok) {
+        qDebug("SQL-Error: %s\n", lastError().text().toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+bool KVXSqlTableModel::companyIdColumnIsInt() const
+{
+    const int column = fieldIndex(QStringLiteral("company_id"));
+    return column >= 0 && m_fieldTypes.value(column, -1) == QVariant::Int;
+}
+
+void KVXSqlTableModel::collectCompanyIds(QMap<int, int> &companyMap)
+{
+    fetchAll();
+    if (!companyIdColumnIsInt())
+        return;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const int id = fieldData(row, QStringLiteral("company_id"), Qt::EditRole).toInt();
+        if (id > 0 && !companyMap.contains(id))
+            companyMap.insert(id, -1);
+    }
+}
+
+void KVXSqlTableModel::replaceCompanyIds(const QMap<int, int> &companyMap)
+{
+    fetchAll();
+    if (!companyIdColumnIsInt())
+        return;
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const int id = fieldData(row, QStringLiteral("company_id"), Qt::EditRole).toInt();
+        if (id > 0 && companyMap.contains(id) && companyMap.value(id) != -1)
+            setFieldData(row, QStringLiteral("company_id"), companyMap.value(id), Qt::EditRole);
+    }
+    submitAll();
+}
+
+// The company with that id in company list 1 or 2, in output format 1 or 2;
+// *found tells whether the list holds it.
+static QString companyText(KVXDocument *document, int list, int id, int format, bool *found)
+{
+    *found = false;
+    KVXSqlTableModel *companies = nullptr;
+    if (document)
+        companies = list == 1 ? document->modelCompany1() : document->modelCompany2();
+    if (!companies)
+        return QString();
+    const int row = companies->rowById(id);
+    if (row < 0)
+        return QString();
+    *found = true;
+    const QString separator = QStringLiteral("  ");
+    return format == 1 ? companyOutputFormat1ForRow(companies, row, separator)
+                       : companyOutputFormat2ForRow(companies, row, separator);
+}
+
+QVariant KVXSqlTableModel::displayText(int display, const QVariant &value) const
+{
+    bool found = false;
+    switch (display) {
+    case CompanyList1Format2:
+        return companyText(m_document, 1, value.toInt(), 2, &found);
+    case CompanyList2Format1:
+        return companyText(m_document, 2, value.toInt(), 1, &found);
+    case CompanyList2Format2:
+        return companyText(m_document, 2, value.toInt(), 2, &found);
+    case NoText:
+        return QString();
+    case AnyCompanyListFormat2: {
+        const QString first = companyText(m_document, 1, value.toInt(), 2, &found);
+        if (found)
+            return first;
+        return companyText(m_document, 2, value.toInt(), 2, &found);
+    }
+    case Minutes: {
+        const int minutes = value.toInt();
+        if (minutes == 0)
+            return QVariant();
+        return QString::number(minutes) + tr(" min");
+    }
+    default:
+        return value;
+    }
+}
+
+QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
+{
+    const int type = m_fieldTypes.value(index.column(), 0);
+    if (role == Qt::TextAlignmentRole && type == QVariant::Double)
+        return int(Qt::AlignRight);
+    if (role == Qt::BackgroundRole) {
+        const QString marker = headerData(index.row(), Qt::Vertical, Qt::DisplayRole).toString();
+        if (marker == QLatin1String("*"))
+            return QColor(120, 255, 120);
+        if (marker == QLatin1String("!"))
+            return QColor(255, 120, 120);
+    }
+    if (role == Qt::CheckStateRole && type == QVariant::Bool)
+        return QSqlTableModel::data(index, Qt::EditRole).toBool() ? int(Qt::Checked) : int(Qt::Unchecked);
+
+    QVariant value = QSqlTableModel::data(index, role);
+
+    if (role == Qt::DisplayRole) {
+        const int display = m_fieldDisplays.value(index.column(), 0);
+        if ((display >= CompanyList1Format2 && display <= AnyCompanyListFormat2) || display == Minutes)
+            return displayText(display, value);
+    }
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && type != 0 && value.isValid()) {
+        if (value.isNull()) {
+            if (type == QVariant::Double)
+                return QVariant();
+            return QVariant(QVariant::Type(type));
+        }
+        value.convert(type);
+    }
+    return value;
+}
+
+bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int type = m_fieldTypes.value(index.column(), 0);
+    if (role == Qt::CheckStateRole && type == QVariant::Bool)
+        return QSqlTableModel::setData(index, value.toInt() == Qt::Checked, Qt::EditRole);
+
+    QVariant stored = value;
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && type != 0) {
+        const bool isDateTime = value.userType() == QMetaType::QDateTime;
+        const bool givenAsDate = value.userType() == QMetaType::QDate;
+        if (isDateTime && type == QVariant::Date) {
+            stored = value.toDateTime().date();
+        } else if (isDateTime && type == QVariant::Time) {
+            stored = value.toDateTime().time();
+        } else if (!value.isValid() || value.isNull()) {
+            // The file format keeps "" in required text columns, never NULL.
+            const bool required = record().field(index.column()).requiredStatus() == QSqlField::Required;
+            stored = (type == QVariant::String && required) ? QVariant(QStringLiteral(""))
+                                                             : QVariant(QVariant::Type(type));
+        } else {
+            stored.convert(type);
+        }
+        // Times are kept without milliseconds (the driver would add them), and
+        // a date given for a time stamp stays a plain date.
+        if (!stored.isNull() && type == QVariant::Time)
+            stored = stored.toTime().toString(QStringLiteral("HH:mm:ss"));
+        else if (!stored.isNull() && type == QVariant::DateTime)
+            stored = givenAsDate ? value.toDate().toString(Qt::ISODate)
+                                 : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    }
+    const bool ok = QSqlTableModel::setData(index, stored, role);
+    fetchAll();
+    return ok;
+}
+
+bool KVXSqlTableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    const bool ok = QSqlTableModel::insertRows(row, count, parent);
+    fetchAll();
+    if (ok && count > 0 && editStrategy() == OnManualSubmit) {
+        emit headerDataChanged(Qt::Vertical, row, row + count - 1);
+        emit dataChanged(index(row, 0), index(row + count - 1, columnCount() - 1));
+    }
+    return ok;
+}
+
+bool KVXSqlTableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (count > 0 && editStrategy() == OnManualSubmit && !parent.isValid() && row >= 0
+        && row + count <= rowCount()) {
+        emit headerDataChanged(Qt::Vertical, row, row + count - 1);
+        emit dataChanged(index(row, 0), index(row + count - 1, columnCount() - 1));
+    }
+    const bool ok = QSqlTableModel::removeRows(row, count, parent);
+    fetchAll();
+    return ok;
+}
+
+Qt::ItemFlags KVXSqlTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags result = QSqlTableModel::flags(index);
+    if (m_checkStatesEditable && m_fieldTypes.value(index.column(), 0) == QVariant::Bool)
+        result |= Qt::ItemIsUserCheckable;
+    if (index.isValid() && isReportTable(tableName()))
+        result |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return result | Qt::ItemIsDragEnabled;
+}
+
+void KVXSqlTableModel::slotHoursChangedByUser(const QModelIndex &index)
+{
+    emit hoursChangedByUser(index);
+}
+
+void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &index, bool fromChanged)
+{
+    emit timeRecordingTimeChangedByUser(index, fromChanged);
+}

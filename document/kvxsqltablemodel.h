@@ -1,0 +1,139 @@
+#ifndef KVXSQLTABLEMODEL_H
+#define KVXSQLTABLEMODEL_H
+
+#include <QHash>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+#include <QVariant>
+
+class KVXDocument;
+
+// The one model class behind every table of the open document. Every model is
+// made and owned by KVXDocument and runs in the manual-submit strategy: edits
+// stay in the buffer until this class's submitAll writes them.
+class KVXSqlTableModel : public QSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    enum TableKind {
+        Workforce = 0,
+        Delay = 1,
+        Obstruction = 2,
+        Deficiency = 3,
+        Acceptance = 4,
+        PhotoProgress = 5,
+        PhotoDeficiency = 6,
+        PhotoObstruction = 7,
+        Directive = 8,
+        AuxiliaryService = 9,
+        ConstructionMeasure = 10,
+        ConstructionMaterial = 11,
+        ScheduledDelivery = 12,
+        Meta = 13,
+        Kvx = 14,
+        AddressList = 15,
+        Company1 = 16,
+        Company2 = 17,
+        AddressListItem = 18,
+        Attendee = 19,
+        TelephoneNotice = 20,
+        Concern = 21,
+        AllEntries = 22,
+        TimeRecording = 23,
+        Equipment = 24,
+        PhotoConstructionMeasure = 25,
+        PhotoConstructionMaterial = 26
+    };
+    Q_ENUM(TableKind)
+
+    enum DisplayKind {
+        CompanyList1Format2 = 1,
+        CompanyList2Format1 = 2,
+        CompanyList2Format2 = 3,
+        NoText = 4,
+        AnyCompanyListFormat2 = 5,
+        LocationChoice = 6,
+        KksChoice = 7,
+        Minutes = 8
+    };
+    Q_ENUM(DisplayKind)
+
+    KVXSqlTableModel(int kind, KVXDocument *document, QSqlDatabase db);
+
+    static QString kindName(int kind);
+
+    int kind() const { return m_kind; }
+    KVXDocument *document() const { return m_document; }
+
+    // Read by the cell-editor set-up of the views; 0 unless the document sets it.
+    int sectionId = 0;
+
+    void setFieldType(const QString &field, int type);
+    void setColumnType(int column, int type);
+    void setFieldDisplay(const QString &field, int display);
+    void setColumnDisplay(int column, int display);
+    bool setFieldHeaderData(const QString &field, Qt::Orientation orientation, const QVariant &value,
+                            int role = Qt::EditRole);
+    // 0 (QVariant::Invalid) when the column has no type or display kind.
+    int columnType(int column) const { return m_fieldTypes.value(column, 0); }
+    int columnDisplay(int column) const { return m_fieldDisplays.value(column, 0); }
+
+    bool checkStatesEditable() const { return m_checkStatesEditable; }
+    void setCheckStatesEditable(bool editable) { m_checkStatesEditable = editable; }
+
+    void fetchAll();
+    using QSqlTableModel::rowCount;
+    int rowCount(const QModelIndex &parent, bool fetchAllRows);
+
+    QModelIndex cellIndex(int row, int column) const;
+    QModelIndex fieldModelIndex(int row, const QString &field) const;
+    QVariant fieldData(int row, const QString &field, int role = Qt::EditRole) const;
+    bool setFieldData(int row, const QString &field, const QVariant &value, int role = Qt::EditRole);
+
+    int rowById(int id);
+    int rowByKey(int id);
+    QModelIndex indexById(int id, const QString &field);
+    QVariant dataById(int id, const QString &field, int role = Qt::EditRole);
+    bool setDataById(int id, const QString &field, const QVariant &value, int role = Qt::EditRole);
+    int maxId();
+    int maxPos();
+
+    int appendRow(const QHash<QString, QVariant> &values);
+    bool submitAll();
+
+    void collectCompanyIds(QMap<int, int> &companyMap);
+    void replaceCompanyIds(const QMap<int, int> &companyMap);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    void update_header();
+    void setItemFocus(int row, int column);
+    void setItemFocus(const QModelIndex &index);
+    void reselectRows(int firstRow, int count);
+    void timeRecordingTimeChangedByUser(const QModelIndex &index, bool fromChanged);
+    void hoursChangedByUser(const QModelIndex &index);
+    void calculateHours4TimeRecording();
+
+public slots:
+    void slotHoursChangedByUser(const QModelIndex &index);
+    void slotTimeRecordingTimeChangedByUser(const QModelIndex &index, bool fromChanged);
+
+private:
+    QVariant displayText(int display, const QVariant &value) const;
+    bool companyIdColumnIsInt() const;
+
+    KVXDocument *m_document;
+    QMap<int, int> m_fieldTypes;
+    QMap<int, int> m_fieldDisplays;
+    bool m_checkStatesEditable = false;
+    int m_kind;
+};
+
+#endif // KVXSQLTABLEMODEL_H

@@ -1,0 +1,49 @@
+#ifndef KVXSPELLCHECKER_H
+#define KVXSPELLCHECKER_H
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Hunspell;
+class QTextCodec;
+
+// The one spell checker of the process (g_spellChecker): a Hunspell instance
+// over the dictionary of the chosen language plus the user's own words, kept
+// one per line in the user dictionary file.
+class KVXSpellChecker
+{
+public:
+    explicit KVXSpellChecker(const QString &userDictionaryPath);
+    ~KVXSpellChecker();
+    KVXSpellChecker(const KVXSpellChecker &) = delete;
+    KVXSpellChecker &operator=(const KVXSpellChecker &) = delete;
+
+    // Builds the checker from "<base>.aff" and "<base>.dic" and reads the user
+    // dictionary (created empty when missing). False when no usable checker
+    // could be made.
+    bool load(const QString &dictionaryBase);
+
+    bool spell(const QString &word) const;
+    QStringList suggest(const QString &word) const;
+    // Accepts the word until the program ends.
+    void addWord(const QString &word);
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active) { m_active = active; }
+
+    bool isLoaded() const { return m_loaded; }
+    QString encoding() const { return m_encoding; }
+    QString userDictionaryPath() const { return m_userDictionaryPath; }
+
+private:
+    std::unique_ptr<Hunspell> m_hunspell;
+    QString m_userDictionaryPath;
+    QString m_encoding = QStringLiteral("ISO8859-1");
+    QTextCodec *m_codec = nullptr;
+    bool m_loaded = false;
+    bool m_active = false;
+};
+
+#endif // KVXSPELLCHECKER_H

@@ -1,0 +1,428 @@
+// Start-up decisions: language table, start document, persons list seeding,
+// spell-checker set-up, the SQLite check, the key-press filter, the style and
+// the restart.
+#include "core/keypresseater.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/kvxstartup.h"
+#include "core/myproxystyle.h"
+#include "core/winregkey.h"
+#include "editor/kvxspellchecker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A tiny Hunspell dictionary: three words, Latin-1 by default.
+void writeDictionary(const QString &base, const QByteArray &affix = "SET ISO8859-1\n")
+{
+    writeFile(base + QStringLiteral(".aff"), affix);
+    writeFile(base + QStringLiteral(".dic"), "3\nHaus\nBaustelle\nPolier\n");
+}
+
+QStringList readArray(QSettings &settings, const QString &group)
+{
+    QStringList values;
+    settings.beginGroup(group);
+    const int count = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        values << settings.value(QStringLiteral("centry")).toString();
+    }
+    settings.endArray();
+    settings.endGroup();
+    return values;
+}
+} // namespace
+
+class TstStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void languageTable_data();
+    void languageTable();
+    void dictionaryPaths();
+    void documentFromArguments_data();
+    void documentFromArguments();
+    void reopenKeyWinsAndIsRemoved();
+    void seedPersons_data();
+    void seedPersons();
+    void spellCheckerSetup_data();
+    void spellCheckerSetup();
+    void spellCheckerEncodingAndUserDictionary();
+    void missingSqliteDriver();
+    void keyPressMarksDocumentModified();
+    void smallIconsAre22Pixels();
+    void restartStartsProgramWithArguments();
+    void registryKeyReadsSettings();
+
+private:
+    void resetSpellChecker();
+};
+
+void TstStartup::init()
+{
+    QSettings().clear();
+    resetSpellChecker();
+    g_documentModified = false;
+}
+
+void TstStartup::resetSpellChecker()
+{
+    delete g_spellChecker;
+    g_spellChecker = nullptr;
+}
+
+void TstStartup::languageTable_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("translation");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("dictionary");
+
+    const int en = QLocale::English;
+    QTest::newRow("31 English") << 31 << en << "en" << "" << "EN";
+    QTest::newRow("36 Finnish") << 36 << int(QLocale::Finnish) << "fi" << "" << "";
+    QTest::newRow("42 German") << 42 << int(QLocale::German) << "de_DE" << "" << "DE";
+    QTest::newRow("43 Greek") << 43 << int(QLocale::Greek) << "gr" << "" << "GR";
+    QTest::newRow("95 Romanian") << 95 << int(QLocale::Romanian) << "rm" << "" << "RM";
+    QTest::newRow("96 Russian") << 96 << int(QLocale::Russian) << "ru" << "" << "RU";
+    QTest::newRow("111 Spanish") << 111 << int(QLocale::Spanish) << "es_ES" << "" << "ES";
+    QTest::newRow("51 English USA") << 51 << en << "usa" << "" << "USA";
+    QTest::newRow("52 USA user, no dictionary") << 52 << en << "usa" << "_user" << "";
+    QTest::newRow("53 German user texts, English locale") << 53 << en << "de" << "_user" << "DE";
+    QTest::newRow("54 Spanish user") << 54 << en << "es" << "_user" << "ES";
+    QTest::newRow("55 English user") << 55 << en << "en" << "_user" << "EN";
+    QTest::newRow("French: locale name, no dictionary")
+        << int(QLocale::French) << int(QLocale::French) << "fr_FR" << "" << "";
+}
+
+void TstStartup::languageTable()
+{
+    QFETCH(int, code);
+    QFETCH(int, language);
+    QFETCH(QString, translation);
+    QFETCH(QString, suffix);
+    QFETCH(QString, dictionary);
+
+    const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(code);
+    QCOMPARE(int(info.locale.language()), language);
+    QCOMPARE(info.translationName, translation);
+    QCOMPARE(info.suffix, suffix);
+    QCOMPARE(info.dictionaryCode, dictionary);
+    QCOMPARE(info.warnMissingDictionary, code != 36);
+}
+
+void TstStartup::dictionaryPaths()
+{
+    const QString appDir = QStringLiteral("/opt/kvx/bin");
+    const auto de = KVXStartup::languageInfo(42);
+    QCOMPARE(KVXStartup::dictionaryBasePath(de, appDir), QStringLiteral("/opt/kvx/Dictionaries/kvx_DE"));
+    QCOMPARE(KVXStartup::userDictionaryPath(KVXStartup::languageInfo(51), appDir),
+             QStringLiteral("/opt/kvx/Dictionaries/kvx_userDict_USA.txt"));
+    // Without a dictionary the base is the program folder itself.
+    QCOMPARE(KVXStartup::dictionaryBasePath(KVXStartup::languageInfo(52), appDir), appDir);
+
+    QSettings settings;
+    QCOMPARE(KVXStartup::storedLanguage(settings), int(QLocale::system().language()));
+    settings.setValue(QStringLiteral("language"), QStringLiteral("111"));
+    QCOMPARE(KVXStartup::storedLanguage(settings), 111);
+}
+
+void TstStartup::documentFromArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("document");
+
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("one path") << QStringList{"a.wj2"} << "a.wj2";
+    QTest::newRow("single -file is a path") << QStringList{"-file"} << "-file";
+    QTest::newRow("-file and path") << QStringList{"-file", "b.wj2"} << "b.wj2";
+    QTest::newRow("-file last opens nothing") << QStringList{"x", "-file"} << QString();
+    QTest::newRow("first -file wins") << QStringList{"-v", "-file", "c.wj2", "-file", "d.wj2"} << "c.wj2";
+    QTest::newRow("two plain arguments") << QStringList{"a.wj2", "b.wj2"} << QString();
+}
+
+void TstStartup::documentFromArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, document);
+    QCOMPARE(KVXStartup::documentFromArguments(arguments), document);
+}
+
+void TstStartup::reopenKeyWinsAndIsRemoved()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("file/reopenFilename"), QStringLiteral("/x/A.wj2"));
+    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}),
+             QStringLiteral("/x/A.wj2"));
+    QVERIFY(!settings.contains(QStringLiteral("file/reopenFilename")));
+    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}),
+             QStringLiteral("/x/B.wj2"));
+
+    // An empty stored path (a never-saved document) opens nothing, and is removed too.
+    settings.setValue(QStringLiteral("file/reopenFilename"), QString());
+    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}), QString());
+    QVERIFY(!settings.contains(QStringLiteral("file/reopenFilename")));
+}
+
+void TstStartup::seedPersons_data()
+{
+    QTest::addColumn<QStringList>("existingTarget");
+    QTest::addColumn<QStringList>("workforce");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("expectedRegIdx");
+
+    const QStringList defaults{"Personen", "Bauleiter", "Polier/e", "Vorarbeiter", "Facharbeiter", "Helfer"};
+    QTest::newRow("nothing stored: defaults") << QStringList() << QStringList() << defaults << "1";
+    QTest::newRow("workforce list moves, blank dropped")
+        << QStringList() << QStringList{"Maurer", "  ", "Kranführer"}
+        << QStringList{"Maurer", "Kranführer"} << "2";
+    QTest::newRow("existing list untouched")
+        << QStringList{"Eigene"} << QStringList{"Maurer"} << QStringList{"Eigene"} << "";
+}
+
+void TstStartup::seedPersons()
+{
+    QFETCH(QStringList, existingTarget);
+    QFETCH(QStringList, workforce);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, expectedRegIdx);
+
+    const QString target = QStringLiteral("completer_42/Zeiterfassung/Personen");
+    const QString source = QStringLiteral("completer_42/Bau-Besetzung/Personen");
+    QSettings settings;
+    auto write = [&settings](const QString &group, const QStringList &values) {
+        settings.beginGroup(group);
+        settings.setValue(QStringLiteral("enabled"), false);
+        settings.setValue(QStringLiteral("regIdx"), 2);
+        settings.beginWriteArray(QStringLiteral("values"));
+        for (int i = 0; i < values.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("centry"), values.at(i));
+        }
+        settings.endArray();
+        settings.endGroup();
+    };
+    if (!existingTarget.isEmpty())
+        write(target, existingTarget);
+    if (!workforce.isEmpty())
+        write(source, workforce);
+
+    KVXStartup::seedTimeRecordingPersons(settings, 42);
+
+    QCOMPARE(readArray(settings, target), expected);
+    if (!expectedRegIdx.isEmpty())
+        QCOMPARE(settings.value(target + QStringLiteral("/regIdx")).toString(), expectedRegIdx);
+    const bool moved = existingTarget.isEmpty() && !workforce.isEmpty();
+    if (moved) {
+        QCOMPARE(settings.value(target + QStringLiteral("/enabled")).toBool(), false);
+        QVERIFY(!settings.childGroups().isEmpty());
+        settings.beginGroup(QStringLiteral("completer_42"));
+        QVERIFY(!settings.childGroups().contains(QStringLiteral("Bau-Besetzung"))
+                || readArray(settings, QStringLiteral("Bau-Besetzung/Personen")).isEmpty());
+        settings.endGroup();
+    }
+}
+
+void TstStartup::spellCheckerSetup_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("files");     // relative to the tree
+    QTest::addColumn<bool>("expectChecker");
+    QTest::addColumn<QString>("warningNames");  // file named in the warning, "" for none
+
+    const QStringList both{"Dictionaries/kvx_DE.aff", "Dictionaries/kvx_DE.dic"};
+    QTest::newRow("German with both files") << 42 << both << true << "";
+    QTest::newRow("user-text German shares it") << 53 << both << true << "";
+    QTest::newRow("dic missing") << 42 << QStringList{"Dictionaries/kvx_DE.aff"} << false
+                                 << "Dictionaries/kvx_DE.dic";
+    QTest::newRow("aff missing") << 42 << QStringList{"Dictionaries/kvx_DE.dic"} << false
+                                 << "Dictionaries/kvx_DE.aff";
+    QTest::newRow("upper-case files do not count") << 42
+                                                   << QStringList{"Dictionaries/kvx_DE.AFF",
+                                                                  "Dictionaries/kvx_DE.DIC"}
+                                                   << false << "Dictionaries/kvx_DE.dic";
+    QTest::newRow("Finnish: no checker, no warning") << 36 << both << false << "";
+    QTest::newRow("52 names the program folder") << 52 << both << false << "bin.dic";
+}
+
+void TstStartup::spellCheckerSetup()
+{
+    QFETCH(int, code);
+    QFETCH(QStringList, files);
+    QFETCH(bool, expectChecker);
+    QFETCH(QString, warningNames);
+
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QString appDir = tree.filePath(QStringLiteral("bin"));
+    QDir().mkpath(appDir);
+    for (const QString &file : files) {
+        if (file.endsWith(QLatin1String(".aff"), Qt::CaseInsensitive))
+            writeFile(tree.filePath(file), "SET ISO8859-1\n");
+        else
+            writeFile(tree.filePath(file), "3\nHaus\nBaustelle\nPolier\n");
+    }
+
+    QSettings settings;
+    settings.setValue(QStringLiteral("spellCheckerActive"), false);
+    const QString warning = KVXStartup::setupSpellChecker(code, appDir, settings);
+
+    QCOMPARE(g_spellChecker != nullptr, expectChecker);
+    if (warningNames.isEmpty()) {
+        QCOMPARE(warning, QString());
+    } else {
+        QCOMPARE(warning, QStringLiteral("Wörterbuch-Datei %1 exisitert nicht.")
+                              .arg(warningNames == QLatin1String("bin.dic")
+                                       ? appDir + QStringLiteral(".dic")
+                                       : tree.filePath(warningNames)));
+    }
+    if (g_spellChecker) {
+        QVERIFY(!g_spellChecker->isActive());
+        QVERIFY(g_spellChecker->spell(QStringLiteral("Baustelle")));
+        QVERIFY(!g_spellChecker->spell(QStringLiteral("Bausstelle")));
+        // The user dictionary is created empty beside the dictionary.
+        QFileInfo user(tree.filePath(QStringLiteral("Dictionaries/kvx_userDict_DE.txt")));
+        QVERIFY(user.exists());
+        QCOMPARE(user.size(), qint64(0));
+    }
+}
+
+void TstStartup::spellCheckerEncodingAndUserDictionary()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("kvx_XX"));
+
+    // Comments, an empty line, then SET: the scan stops at the empty line.
+    writeDictionary(base, "# comment\n\nSET UTF-8\n");
+    KVXSpellChecker late{QString()};
+    QVERIFY(late.load(base));
+    QCOMPARE(late.encoding(), QStringLiteral("ISO8859-1"));
+
+    writeDictionary(base, "SET UTF-8\n");
+    const QString userPath = dir.filePath(QStringLiteral("user.txt"));
+    writeFile(userPath, "Werkjournal\r\n\r\nBautagebuch\n");
+    KVXSpellChecker checker(userPath);
+    QVERIFY(checker.load(base));
+    QCOMPARE(checker.encoding(), QStringLiteral("UTF-8"));
+    QVERIFY(checker.spell(QStringLiteral("Werkjournal")));
+    QVERIFY(checker.spell(QStringLiteral("Bautagebuch")));
+    QVERIFY(!checker.spell(QStringLiteral("Werkjurnal")));
+
+    // No dictionary files: no checker can be built.
+    KVXSpellChecker missing{QString()};
+    QVERIFY(!missing.load(dir.filePath(QStringLiteral("nothing"))));
+    QVERIFY(missing.spell(QStringLiteral("egal")));
+
+    // An encoding no codec knows is refused rather than used.
+    writeDictionary(base, "SET NO-SUCH-CODEC\n");
+    KVXSpellChecker unknown{QString()};
+    QVERIFY(!unknown.load(base));
+}
+
+void TstStartup::missingSqliteDriver()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXStartup::setDriverListOverride({QStringLiteral("QPSQL")});
+    QVERIFY(!KVXStartup::ensureSqliteDriver());
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Fehler"));
+    QCOMPARE(recorder.lastText(), QStringLiteral("Ihre QT-Installation unterstützt SQLITE nicht. Bitte "
+                                                 "kontaktieren Sie den Softwarehersteller."));
+    KVXStartup::clearDriverListOverride();
+    QVERIFY(KVXStartup::ensureSqliteDriver());
+    QCOMPARE(recorder.requests().size(), 1);
+}
+
+void TstStartup::keyPressMarksDocumentModified()
+{
+    KeyPressEater eater;
+    qApp->installEventFilter(&eater);
+    QLineEdit edit; // any widget, unrelated to a document
+    QVERIFY(!g_documentModified);
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QVERIFY(!g_documentModified);
+    QTest::keyClick(&edit, Qt::Key_A);
+    QVERIFY(g_documentModified);
+    // The key still reaches its receiver.
+    QCOMPARE(edit.text(), QStringLiteral("a"));
+    qApp->removeEventFilter(&eater);
+}
+
+void TstStartup::smallIconsAre22Pixels()
+{
+    MyProxyStyle style;
+    QCOMPARE(style.pixelMetric(QStyle::PM_SmallIconSize), 22);
+    QCOMPARE(style.pixelMetric(QStyle::PM_ToolBarIconSize),
+             style.baseStyle()->pixelMetric(QStyle::PM_ToolBarIconSize));
+}
+
+void TstStartup::restartStartsProgramWithArguments()
+{
+    QTemporaryDir dir;
+    // A folder with a blank, and arguments a shell would split or expand.
+    const QString folder = dir.filePath(QStringLiteral("mit Leerzeichen"));
+    QDir().mkpath(folder);
+    const QString marker = dir.filePath(QStringLiteral("marker.txt"));
+    const QString program = folder + QStringLiteral("/kvxdesk");
+    writeFile(program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n")
+                           .arg(marker)
+                           .toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(KVXStartup::restart(program, {QStringLiteral("-file"), QStringLiteral("a b;$(x).wj2")}));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
+    QFile file(marker);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("-file\na b;$(x).wj2\n"));
+    QVERIFY(!KVXStartup::restart(QString(), {}));
+}
+
+void TstStartup::registryKeyReadsSettings()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("language"), 54);
+    settings.setValue(QStringLiteral("text"), QStringLiteral("abc"));
+    settings.sync();
+
+    WinRegKey key;
+    QCOMPARE(key.readDWord(QStringLiteral("language")), 0); // nothing open
+    QCOMPARE(key.open(WinRegKey::CurrentUser,
+                      QStringLiteral("Software\\%1\\%2")
+                          .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName())),
+             0);
+    QCOMPARE(key.readDWord(QStringLiteral("language")), 54);
+    QCOMPARE(key.readDWord(QStringLiteral("text")), 0);
+    QCOMPARE(key.readDWord(QStringLiteral("missing")), 0);
+    key.close();
+    QCOMPARE(key.readDWord(QStringLiteral("language")), 0);
+    QVERIFY(key.open(WinRegKey::CurrentUser, QStringLiteral("Software")) != 0);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

@@ -1,0 +1,125 @@
+// Document life cycle from the command line: new, open, save, save-as, info.
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+namespace {
+// Every table of a current document, in the order of the schema.
+const char *const documentTables[] = {
+    "id_generator", "meta", "image", "kvx", "company", "entry", "entry_attendee", "entry_workforce",
+    "entry_time_recording", "entry_progress", "entry_photo", "entry_task", "entry_constructionmeasure",
+    "entry_constructionmaterial", "entry_scheduleddelivery", "entry_telephone_notice", "entry_concern",
+    "entry_equipment", "addresslist", "addresslist_item", "external_entry_number"};
+
+// Files of the old format are refused before anything is opened, as the
+// program's own open action does.
+bool refuseOldFormat(const QString &path)
+{
+    if (!path.toLower().endsWith(QLatin1String(".wjt")))
+        return false;
+    KVXMessage::information(nullptr, QCoreApplication::translate("KVXMainWindow", "Dateiformat"),
+                            QStringLiteral("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
+                                           "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
+                                           "umgewandelt werden."));
+    return true;
+}
+
+bool openDocument(KVXDocument &document, const QString &path)
+{
+    if (refuseOldFormat(path))
+        return false;
+    return document.open(path);
+}
+
+int runNew(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("new"));
+    KVXDocument document;
+    if (!document.newDocument())
+        return 1;
+    const int saved = document.save(args.first());
+    const bool closed = document.close();
+    if (saved != 0 || !closed)
+        return 1;
+    KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
+    return 0;
+}
+
+int runOpen(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("open"));
+    KVXDocument document;
+    if (!openDocument(document, args.first()))
+        return 1;
+    return document.close() ? 0 : 1;
+}
+
+int runInfo(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("info"));
+    KVXDocument document;
+    if (!openDocument(document, args.first()))
+        return 1;
+    KvxTool::out(QStringLiteral("fileversion: %1").arg(document.fileVersion()));
+    KvxTool::out(QStringLiteral("reports: %1").arg(document.modelEntryAll()->rowCount(QModelIndex(), true)));
+    const KVXDocument::TableMap tables = document.readTableColumns();
+    for (const char *name : documentTables) {
+        const QString table = QString::fromLatin1(name);
+        if (!tables.contains(table)) {
+            KvxTool::out(QStringLiteral("%1: missing").arg(table));
+            continue;
+        }
+        // The name is one of the fixed list above, never text from the file.
+        QSqlQuery count(*KVXDocument::database());
+        count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(count.next() ? count.value(0).toLongLong() : -1));
+    }
+    return document.close() ? 0 : 1;
+}
+
+int runSave(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("save"));
+    KVXDocument document;
+    if (!openDocument(document, args.first()))
+        return 1;
+    const int saved = document.save();
+    const bool closed = document.close();
+    if (saved != 0 || !closed)
+        return 1;
+    KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
+    return 0;
+}
+
+int runSaveAs(const QStringList &args)
+{
+    if (args.size() != 2)
+        return KvxTool::usage(QStringLiteral("save-as"));
+    KVXDocument document;
+    if (!openDocument(document, args.first()))
+        return 1;
+    const int saved = document.save(args.at(1));
+    const bool closed = document.close();
+    if (saved != 0 || !closed)
+        return 1;
+    KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));
+    return 0;
+}
+
+KvxToolCommand newCommand("new", "FILE", "creates a new document and saves it as FILE", &runNew);
+KvxToolCommand openCommand("open", "FILE", "opens and closes a document (exit 1 when it fails)", &runOpen);
+KvxToolCommand infoCommand("info", "FILE", "prints the file version, the report count and every table's rows",
+                           &runInfo);
+KvxToolCommand saveCommand("save", "FILE", "opens a document, saves it in place and closes it", &runSave);
+KvxToolCommand saveAsCommand("save-as", "FILE NEWFILE", "opens a document, saves it as NEWFILE and closes it",
+                             &runSaveAs);
+} // namespace
