@@ -497,7 +497,8 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
 // Writes the working copy to the target through a new file beside it that is
 // renamed over the target, so the target is at every moment either the old or
 // the new document.
-bool KVXDocument::writeDocumentFile(const QString &target)
+bool KVXDocument::writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace,
+                                    const std::function<void()> &undoBeforeReplace)
 {
     QFile source(m_workingCopyPath);
     if (!source.open(QIODevice::ReadOnly))
@@ -520,24 +521,32 @@ bool KVXDocument::writeDocumentFile(const QString &target)
             }
         }
     }
-    if (!passes(SaveFileCommitting)) {
+    if (beforeReplace && !beforeReplace()) {
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    if (!passes(SaveFileCommitting) || !out.commit()) {
+        out.cancelWriting();
+        if (undoBeforeReplace)
+            undoBeforeReplace();
+        return false;
+    }
+    return true;
 }
 
 bool KVXDocument::saveAs(const QString &newPath)
 {
     m_filepath = newPath;
-    const QString failure = tr("Fehler beim Kopieren der Working Copy Datei.");
-    if (!writeDocumentFile(newPath)) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"), failure);
-        return false;
-    }
+    const QString oldWorkingCopy = m_workingCopyPath;
     const QString newWorkingCopy = newPath + WorkingCopySuffix;
-    if (!passes(SaveWorkingCopyMoving) || !QFile::rename(m_workingCopyPath, newWorkingCopy)) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"), failure);
+    // The working copy moves while the new file still waits beside the
+    // target, so a failed move leaves an existing target untouched.
+    const auto moveWorkingCopy = [&]() {
+        return passes(SaveWorkingCopyMoving) && QFile::rename(oldWorkingCopy, newWorkingCopy);
+    };
+    const auto moveBack = [&]() { QFile::rename(newWorkingCopy, oldWorkingCopy); };
+    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"), tr("Fehler beim Kopieren der Working Copy Datei."));
         return false;
     }
     QFile::setPermissions(newWorkingCopy, UserOnly);

@@ -158,7 +158,8 @@ private:
     int failSave(const QString &title, const QString &text, bool critical);
     bool saveAs(const QString &newPath);
     bool saveInPlace();
-    bool writeDocumentFile(const QString &target);
+    bool writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace = {},
+                           const std::function<void()> &undoBeforeReplace = {});
     void rotateBackups(int generations);
     bool passes(SaveStep step) const;
 
