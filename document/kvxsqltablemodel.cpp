@@ -232,6 +232,18 @@ bool KVXSqlTableModel::submitAll()
     return true;
 }
 
+bool KVXSqlTableModel::isRequiredColumn(int column) const
+{
+    // The selected rows do not tell NOT NULL; the table's own record does.
+    if (m_requiredColumns.isEmpty() && !tableName().isEmpty()) {
+        const QSqlRecord tableRecord = database().record(tableName());
+        m_requiredColumns.resize(tableRecord.count());
+        for (int i = 0; i < tableRecord.count(); ++i)
+            m_requiredColumns[i] = tableRecord.field(i).requiredStatus() == QSqlField::Required;
+    }
+    return column >= 0 && column < m_requiredColumns.size() && m_requiredColumns.at(column);
+}
+
 bool KVXSqlTableModel::companyIdColumnIsInt() const
 {
     const int column = fieldIndex(QStringLiteral("company_id"));
@@ -362,7 +374,7 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
             stored = value.toDateTime().time();
         } else if (!value.isValid() || value.isNull()) {
             // The file format keeps "" in required text columns, never NULL.
-            const bool required = record().field(index.column()).requiredStatus() == QSqlField::Required;
+            const bool required = isRequiredColumn(index.column());
             stored = (type == QVariant::String && required) ? QVariant(QStringLiteral(""))
                                                              : QVariant(QVariant::Type(type));
         } else {
@@ -409,8 +421,12 @@ Qt::ItemFlags KVXSqlTableModel::flags(const QModelIndex &index) const
     Qt::ItemFlags result = QSqlTableModel::flags(index);
     if (m_checkStatesEditable && m_fieldTypes.value(index.column(), 0) == QVariant::Bool)
         result |= Qt::ItemIsUserCheckable;
-    if (index.isValid() && isReportTable(tableName()))
-        result |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (!index.isValid())
+        // The invisible root takes no drops, so rows land only on cells; it
+        // carries no other flag either, as views expect of a table's root.
+        return result;
+    if (isReportTable(tableName()))
+        result |= Qt::ItemIsDropEnabled;
     return result | Qt::ItemIsDragEnabled;
 }
 

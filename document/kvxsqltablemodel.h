@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 #include <QVariant>
+#include <QVector>
 
 class KVXDocument;
 
@@ -128,11 +129,13 @@ public slots:
 private:
     QVariant displayText(int display, const QVariant &value) const;
     bool companyIdColumnIsInt() const;
+    bool isRequiredColumn(int column) const;
 
     KVXDocument *m_document;
     QMap<int, int> m_fieldTypes;
     QMap<int, int> m_fieldDisplays;
     bool m_checkStatesEditable = false;
+    mutable QVector<bool> m_requiredColumns;
     int m_kind;
 };
 
