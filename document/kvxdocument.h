@@ -127,13 +127,13 @@ public:
 
     // Steps of a save in place or save-as, in order, for failure tests.
     enum SaveStep {
-        SaveConnectionClosed,  // connection closed, nothing written yet
-        SaveBackupsRotated,    // older backups renamed, generation 0 not yet copied
-        SaveBackupWritten,     // generation 0 copied (false: the copy failed)
-        SaveFileWriting,       // part of the new document file written (false: write error)
-        SaveFileCommitting,    // new file complete beside the old (false: replacing failed)
+        SaveConnectionClosed, // connection closed, nothing written yet
+        SaveBackupsRotated, // older backups renamed, generation 0 not yet copied
+        SaveBackupWritten, // generation 0 copied (false: the copy failed)
+        SaveFileWriting, // part of the new document file written (false: write error)
+        SaveFileCommitting, // new file complete beside the old (false: replacing failed)
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
-        SaveReopening          // before the working copy is reopened (false: open failed)
+        SaveReopening // before the working copy is reopened (false: open failed)
     };
     // A test hook called as save() reaches each step; returning false makes
     // that step fail as a real I/O failure would. Empty function: no hook.
@@ -158,7 +158,8 @@ private:
     int failSave(const QString &title, const QString &text, bool critical);
     bool saveAs(const QString &newPath);
     bool saveInPlace();
-    bool writeDocumentFile(const QString &target);
+    bool writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace = {},
+                           const std::function<void()> &undoBeforeReplace = {});
     void rotateBackups(int generations);
     bool passes(SaveStep step) const;
 

@@ -9,10 +9,6 @@ bool KVXDocument::upgradeSchema(const TableMap &tables)
     return true;
 }
 
-void KVXDocument::runOpenPasses()
-{
-}
+void KVXDocument::runOpenPasses() { }
 
-void KVXDocument::showUpgradeNotice()
-{
-}
+void KVXDocument::showUpgradeNotice() { }

@@ -46,13 +46,18 @@ const char *const kindNames[] = {
 // Tables whose rows can be dragged between reports' views and dropped on cells.
 bool isReportTable(const QString &table)
 {
-    static const QStringList tables{
-        QStringLiteral("entry_photo"),          QStringLiteral("entry_attendee"),
-        QStringLiteral("entry_workforce"),      QStringLiteral("entry_progress"),
-        QStringLiteral("entry_task"),           QStringLiteral("entry_constructionmeasure"),
-        QStringLiteral("entry_constructionmaterial"), QStringLiteral("entry_scheduleddelivery"),
-        QStringLiteral("entry_telephone_notice"), QStringLiteral("entry_concern"),
-        QStringLiteral("entry_time_recording"), QStringLiteral("entry_equipment")};
+    static const QStringList tables { QStringLiteral("entry_photo"),
+                                      QStringLiteral("entry_attendee"),
+                                      QStringLiteral("entry_workforce"),
+                                      QStringLiteral("entry_progress"),
+                                      QStringLiteral("entry_task"),
+                                      QStringLiteral("entry_constructionmeasure"),
+                                      QStringLiteral("entry_constructionmaterial"),
+                                      QStringLiteral("entry_scheduleddelivery"),
+                                      QStringLiteral("entry_telephone_notice"),
+                                      QStringLiteral("entry_concern"),
+                                      QStringLiteral("entry_time_recording"),
+                                      QStringLiteral("entry_equipment") };
     return tables.contains(table);
 }
 } // namespace
@@ -232,6 +237,18 @@ bool KVXSqlTableModel::submitAll()
     return true;
 }
 
+bool KVXSqlTableModel::isRequiredColumn(int column) const
+{
+    // The selected rows do not tell NOT NULL; the table's own record does.
+    if (m_requiredColumns.isEmpty() && !tableName().isEmpty()) {
+        const QSqlRecord tableRecord = database().record(tableName());
+        m_requiredColumns.resize(tableRecord.count());
+        for (int i = 0; i < tableRecord.count(); ++i)
+            m_requiredColumns[i] = tableRecord.field(i).requiredStatus() == QSqlField::Required;
+    }
+    return column >= 0 && column < m_requiredColumns.size() && m_requiredColumns.at(column);
+}
+
 bool KVXSqlTableModel::companyIdColumnIsInt() const
 {
     const int column = fieldIndex(QStringLiteral("company_id"));
@@ -326,13 +343,15 @@ QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
             return QColor(255, 120, 120);
     }
     if (role == Qt::CheckStateRole && type == QVariant::Bool)
-        return QSqlTableModel::data(index, Qt::EditRole).toBool() ? int(Qt::Checked) : int(Qt::Unchecked);
+        return QSqlTableModel::data(index, Qt::EditRole).toBool() ? int(Qt::Checked)
+                                                                  : int(Qt::Unchecked);
 
     QVariant value = QSqlTableModel::data(index, role);
 
     if (role == Qt::DisplayRole) {
         const int display = m_fieldDisplays.value(index.column(), 0);
-        if ((display >= CompanyList1Format2 && display <= AnyCompanyListFormat2) || display == Minutes)
+        if ((display >= CompanyList1Format2 && display <= AnyCompanyListFormat2)
+            || display == Minutes)
             return displayText(display, value);
     }
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && type != 0 && value.isValid()) {
@@ -362,9 +381,9 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
             stored = value.toDateTime().time();
         } else if (!value.isValid() || value.isNull()) {
             // The file format keeps "" in required text columns, never NULL.
-            const bool required = record().field(index.column()).requiredStatus() == QSqlField::Required;
+            const bool required = isRequiredColumn(index.column());
             stored = (type == QVariant::String && required) ? QVariant(QStringLiteral(""))
-                                                             : QVariant(QVariant::Type(type));
+                                                            : QVariant(QVariant::Type(type));
         } else {
             stored.convert(type);
         }
@@ -373,8 +392,9 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
         if (!stored.isNull() && type == QVariant::Time)
             stored = stored.toTime().toString(QStringLiteral("HH:mm:ss"));
         else if (!stored.isNull() && type == QVariant::DateTime)
-            stored = givenAsDate ? value.toDate().toString(Qt::ISODate)
-                                 : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            stored = givenAsDate
+                ? value.toDate().toString(Qt::ISODate)
+                : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
     const bool ok = QSqlTableModel::setData(index, stored, role);
     fetchAll();
@@ -409,8 +429,12 @@ Qt::ItemFlags KVXSqlTableModel::flags(const QModelIndex &index) const
     Qt::ItemFlags result = QSqlTableModel::flags(index);
     if (m_checkStatesEditable && m_fieldTypes.value(index.column(), 0) == QVariant::Bool)
         result |= Qt::ItemIsUserCheckable;
-    if (index.isValid() && isReportTable(tableName()))
-        result |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (!index.isValid())
+        // The invisible root takes no drops, so rows land only on cells; it
+        // carries no other flag either, as views expect of a table's root.
+        return result;
+    if (isReportTable(tableName()))
+        result |= Qt::ItemIsDropEnabled;
     return result | Qt::ItemIsDragEnabled;
 }
 
@@ -419,7 +443,8 @@ void KVXSqlTableModel::slotHoursChangedByUser(const QModelIndex &index)
     emit hoursChangedByUser(index);
 }
 
-void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &index, bool fromChanged)
+void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &index,
+                                                          bool fromChanged)
 {
     emit timeRecordingTimeChangedByUser(index, fromChanged);
 }

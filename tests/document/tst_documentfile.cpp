@@ -1,0 +1,682 @@
+// The document file: schema of a new document, opening through the working
+// copy, saving with backups and safety copies, and what failures leave behind.
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QString settingsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tarnholm - Software/Werkjournal");
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// Runs one statement on a closed document file through a connection of its own.
+QVariantList querySingleColumn(const QString &file, const QString &sql)
+{
+    QVariantList values;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql))
+                while (query.next())
+                    values << query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return values;
+}
+
+void makeDocument(const QString &path, const QString &projectName = QString())
+{
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    if (!projectName.isEmpty()) {
+        QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), projectName));
+        QVERIFY(document.modelKvx()->submitAll());
+    }
+    QCOMPARE(document.save(path), 0);
+    QVERIFY(document.close());
+}
+
+QString projectName(const QString &file)
+{
+    const QVariantList names
+        = querySingleColumn(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+    return names.isEmpty() ? QString() : names.first().toString();
+}
+} // namespace
+
+class TstDocumentFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void newDocumentHasEverySchemaColumn_data();
+    void newDocumentHasEverySchemaColumn();
+    void newDocumentRows();
+    void failedOpenLeavesNothingBehind_data();
+    void failedOpenLeavesNothingBehind();
+    void staleWorkingCopyIsTakenUp();
+    void backupRotation_data();
+    void backupRotation();
+    void twelveSettingsCopies();
+    void saveAsOwnPathSavesInPlace();
+    void saveAsOntoOpenDocumentIsRefused();
+    void injectedSaveFailureLosesNothing_data();
+    void injectedSaveFailureLosesNothing();
+    void killedSaveLeavesOldOrNewFile_data();
+    void killedSaveLeavesOldOrNewFile();
+    void missingFileVersionIsNotInherited();
+    void parseCreateTableColumns_data();
+    void parseCreateTableColumns();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstDocumentFile::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstDocumentFile::init()
+{
+    delete m_dir;
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QDir(settingsFolder()).removeRecursively();
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+    KVXDocument::setSaveFaultInjector({});
+}
+
+void TstDocumentFile::newDocumentHasEverySchemaColumn_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("columns");
+    QTest::newRow("id_generator") << "id_generator"
+                                  << "id_table TEXT 0,id_counter INTEGER 1";
+    QTest::newRow("meta") << "meta"
+                          << "key TEXT 0,value TEXT 1";
+    QTest::newRow("image")
+        << "image"
+        << "id INTEGER 1,image BLOB 1,image_ct TEXT 1,image_width INT 1,image_height INT 1,"
+           "thumbnail BLOB 1,thumbnail_ct TEXT 1,thumbnail_width INT 1,thumbnail_height INT 1";
+    QTest::newRow("kvx")
+        << "kvx"
+        << "id INTEGER 1,name VARCHAR (64) 1,logo_image_id INTEGER 0,logo_align INTEGER 1,"
+           "logo2_image_id INTEGER 1,logo2_align INTEGER 1,headline_left TEXT 1,headline_center "
+           "TEXT 1,"
+           "headline_right TEXT 1,footer_left TEXT 1,footer_center TEXT 1,footer_right TEXT 1,"
+           "createdate DATETIME 1,entrycounter INTEGER 1,email_subject TEXT 1,email_body TEXT 1,"
+           "display_empty_categories INTEGER 1,projectnumber TEXT 0,projectaddress TEXT 0,"
+           "projectdescription TEXT 0,show_projectname INTEGER 1,show_projectnumber INTEGER 1,"
+           "show_headleft INTEGER 1,show_headcenter INTEGER 1,show_headright INTEGER 1,"
+           "show_footerleft INTEGER 1,show_footercenter INTEGER 1,show_footerright INTEGER 1,"
+           "show_projectaddress INTEGER 1,show_projectdescription INTEGER 1,show_address1 INTEGER "
+           "0,"
+           "show_address2 INTEGER 0,show_address3 INTEGER 0,address1 INTEGER 0,address2 INTEGER 0,"
+           "address3 INTEGER 0";
+    QTest::newRow("company")
+        << "company"
+        << "id INTEGER 1,category INTEGER 1,type VARCHAR (64) 1,firstname VARCHAR (64) 1,"
+           "lastname VARCHAR (64) 1,company VARCHAR (128) 1,street VARCHAR (128) 1,"
+           "plz VARCHAR (16) 1,city VARCHAR (64) 1,telephone VARCHAR (64) 1,"
+           "telefax VARCHAR (64) 1,mobile VARCHAR (64) 1,email VARCHAR (128) 1";
+    QTest::newRow("entry")
+        << "entry"
+        << "id INTEGER 1,locked INTEGER 1,persistent_document BLOB 0,persistent_document_ct TEXT 0,"
+           "number TEXT 1,inspection_date DATE 1,inspection_time_from TIME 1,inspection_time_to "
+           "TIME 1,"
+           "env_time TIME 1,env_weather1 TEXT 1,env_weather2 TEXT 1,env_weather3 TEXT 1,"
+           "env_temperature TEXT 1,env_humidity TEXT 1,progress TEXT 1,deficiencies TEXT 1,tests "
+           "TEXT 0,"
+           "interventions TEXT 0,special_incidents TEXT 0,construction_material_sample INTEGER 1,"
+           "notice TEXT 0,print_notice INTEGER 1,print_telephone_notice INTEGER 1";
+    QTest::newRow("entry_attendee")
+        << "entry_attendee"
+        << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER 0,comment TEXT 1";
+    QTest::newRow("entry_workforce") << "entry_workforce"
+                                     << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER "
+                                        "0,comment TEXT 1,person_count INTEGER 1,"
+                                        "person_type TEXT 1,man_hours REAL 0,pos INTEGER 1";
+    QTest::newRow("entry_time_recording")
+        << "entry_time_recording"
+        << "id INTEGER 1,entry_id INTEGER 1,workforce_id INTEGER 1,person_count INTEGER 1,"
+           "person_type TEXT 1,time_from TIME 0,time_to TIME 0,breaks INTEGER 0,hours REAL 0";
+    QTest::newRow("entry_progress") << "entry_progress"
+                                    << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description "
+                                       "TEXT 1,company_id INTEGER 0,date DATE 0";
+    QTest::newRow("entry_photo")
+        << "entry_photo"
+        << "id INTEGER 1,entry_id INTEGER 1,pos INTEGER 1,type INTEGER 1,photo_image_id INTEGER 0,"
+           "caption TEXT 1,comment TEXT 1,company_id INTEGER 0,date DATE 1";
+    QTest::newRow("entry_task")
+        << "entry_task"
+        << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description TEXT 1,"
+           "company_id INTEGER 0";
+    QTest::newRow("entry_constructionmeasure")
+        << "entry_constructionmeasure"
+        << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,timefrom TIME 1,timeto TIME 1,"
+           "company_id INTEGER 0,location TEXT 0,kks TEXT 0";
+    QTest::newRow("entry_constructionmaterial")
+        << "entry_constructionmaterial"
+        << "id INTEGER 1,entry_id INTEGER 1,material TEXT 1,quantity REAL 0,unit TEXT 0,process "
+           "TEXT 1,"
+           "company_id INTEGER 0,material_temperature INTEGER 1,conditions TEXT 1,workflow TEXT 1,"
+           "note TEXT 1,document TEXT 0";
+    QTest::newRow("entry_scheduleddelivery")
+        << "entry_scheduleddelivery"
+        << "id INTEGER 1,entry_id INTEGER 1,deliverynumber TEXT 1,deliveryindex TEXT "
+           "1,deliverydate DATE 1,"
+           "company_id INTEGER 0,comment TEXT 1,document TEXT 0";
+    QTest::newRow("entry_telephone_notice")
+        << "entry_telephone_notice"
+        << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,company_id INTEGER 0,time TIME 1";
+    QTest::newRow("entry_concern")
+        << "entry_concern"
+        << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,company_id INTEGER 0";
+    QTest::newRow("entry_equipment")
+        << "entry_equipment"
+        << "id INTEGER 1,entry_id INTEGER 1,equipment TEXT 1,operating_zone TEXT 1,company_id "
+           "INTEGER 0,"
+           "entry_time TIME 0,exit_time TIME 0,operating_time INTEGER 0,downtime INTEGER 0,"
+           "downtime_reasons TEXT 1,comment TEXT 1";
+    QTest::newRow("addresslist") << "addresslist"
+                                 << "id INTEGER 1,name TEXT 1";
+    QTest::newRow("addresslist_item")
+        << "addresslist_item"
+        << "id INTEGER 1,addresslist_id INTEGER 1,active INTEGER 1,bcc INTEGER 1,type VARCHAR (64) "
+           "1,"
+           "lastname VARCHAR (64) 1,company VARCHAR (128) 1,email VARCHAR (128) 1";
+    QTest::newRow("external_entry_number") << "external_entry_number"
+                                           << "number TEXT 1,filepath TEXT 1";
+}
+
+void TstDocumentFile::newDocumentHasEverySchemaColumn()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, columns);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file);
+    // The table name comes from the fixed rows above.
+    const QVariantList rows = querySingleColumn(
+        file,
+        QStringLiteral(
+            "SELECT name || ' ' || type || ' ' || \"notnull\" FROM pragma_table_info('%1')")
+            .arg(table));
+    QStringList actual;
+    for (const QVariant &row : rows)
+        actual << row.toString();
+    QCOMPARE(actual.join(QLatin1Char(',')), columns);
+    const QVariantList tableCount = querySingleColumn(
+        file,
+        QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    QCOMPARE(tableCount.value(0).toInt(), 21);
+}
+
+void TstDocumentFile::newDocumentRows()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    KVXDocument document;
+    QSignalSpy opened(&document, &KVXDocument::documentOpened);
+    QVERIFY(document.newDocument());
+    QCOMPARE(opened.count(), 1);
+    QVERIFY(document.state_valid());
+    QVERIFY(document.state_new());
+    QVERIFY(document.filepath().isEmpty());
+    const QString workingCopy = document.filepath_working_copy();
+    QVERIFY(QFileInfo::exists(workingCopy));
+    // New working copies live in the private folder, readable by the user only.
+    QCOMPARE(QFile::permissions(workingCopy) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
+    QVERIFY(!document.newDocument()); // already open: nothing happens
+    QCOMPARE(document.save(file), 0);
+    QVERIFY(!document.state_new());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
+    QVERIFY(document.close());
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
+
+    QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT key || '=' || value FROM meta")),
+             QVariantList { QStringLiteral("fileversion=0.2") });
+    QCOMPARE(querySingleColumn(
+                 file, QStringLiteral("SELECT type FROM company WHERE category = 1 ORDER BY id")),
+             (QVariantList { QStringLiteral("Bauherr"), QStringLiteral("Bauleitung"),
+                             QStringLiteral("Architekt") }));
+    QCOMPARE(
+        querySingleColumn(
+            file,
+            QStringLiteral("SELECT number || '|' || locked || '|' || print_notice FROM entry")),
+        QVariantList { QStringLiteral("001 (Entwurf)|0|1") });
+    QCOMPARE(
+        querySingleColumn(
+            file, QStringLiteral("SELECT id || '|' || entrycounter || '|' || createdate FROM kvx")),
+        QVariantList { QStringLiteral("1|1|%1").arg(QDate::currentDate().toString(Qt::ISODate)) });
+    // Times are stored without milliseconds.
+    const QString time
+        = querySingleColumn(file, QStringLiteral("SELECT env_time FROM entry")).value(0).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(),
+             qPrintable(time));
+}
+
+void TstDocumentFile::failedOpenLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "missing"
+                                  << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("text file") << "text"
+                               << "Tabelle kvx fehlt";
+    QTest::newRow("empty file") << "empty"
+                                << "Tabelle kvx fehlt";
+    QTest::newRow("SQLite without document tables") << "foreign"
+                                                    << "Tabelle kvx fehlt";
+    QTest::newRow("kvx without entry_photo") << "kvxonly"
+                                             << "Tabelle entry_photo fehlt";
+}
+
+void TstDocumentFile::failedOpenLeavesNothingBehind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString file = m_dir->filePath(QStringLiteral("x.wj2"));
+    if (kind == QLatin1String("text")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Dies ist kein Dokument.\n");
+    } else if (kind == QLatin1String("empty")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind != QLatin1String("missing")) {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery(db).exec(kind == QLatin1String("foreign")
+                               ? QStringLiteral("CREATE TABLE x (a)")
+                               : QStringLiteral("CREATE TABLE kvx (id INTEGER)"));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    }
+    const QByteArray before = fileHash(file);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QSignalSpy opened(&document, &KVXDocument::documentOpened);
+    QVERIFY(!document.open(file));
+    QCOMPARE(boxes.lastText(),
+             message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(file))
+                                                   : message);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(!document.state_valid());
+    QCOMPARE(document.transactionDepth(), 0);
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QCOMPARE(fileHash(file), before);
+
+    // A later new document works as if nothing had happened.
+    QVERIFY(document.newDocument());
+    QVERIFY(document.close());
+}
+
+void TstDocumentFile::staleWorkingCopyIsTakenUp()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString stale = m_dir->filePath(QStringLiteral("stale.wj2"));
+    makeDocument(file, QStringLiteral("Gespeichert"));
+    makeDocument(stale, QStringLiteral("Ungespeichert"));
+    QVERIFY(QFile::rename(stale, file + QStringLiteral(".workingcopy")));
+    {
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Ungespeichert"));
+        QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
+        QCOMPARE(document.save(), 0);
+        QVERIFY(document.close());
+    }
+    QCOMPARE(projectName(file), QStringLiteral("Ungespeichert"));
+
+    // A working copy that this open did not make survives a failed open.
+    QFile junk(file + QStringLiteral(".workingcopy"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("kaputt");
+    junk.close();
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(!document.open(file));
+    QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+}
+
+void TstDocumentFile::backupRotation_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("absent: five generations")
+        << QVariant() << 6 << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                                            "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
+    QTest::newRow("one generation") << QVariant(1) << 3 << QStringList { "p.wj2", "p.wj2.bak" };
+    QTest::newRow("none") << QVariant(0) << 3 << QStringList { "p.wj2" };
+    QTest::newRow("twelve: names from ten on")
+        << QVariant(12) << 12
+        << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
+                         "p.wj2.04.bak", "p.wj2.05.bak", "p.wj2.06.bak", "p.wj2.07.bak",
+                         "p.wj2.08.bak", "p.wj2.09.bak", "p.wj2.10.bak", "p.wj2.11.bak",
+                         "p.wj2.bak" };
+}
+
+void TstDocumentFile::backupRotation()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(int, saves);
+    QFETCH(QStringList, expected);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file);
+    if (setting.isValid())
+        QSettings().setValue(QStringLiteral("file/NumberOfBackups"), setting);
+    QStringList names;
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    for (int i = 1; i <= saves; ++i) {
+        names << QStringLiteral("Stand %1").arg(i);
+        QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), names.last()));
+        QVERIFY(document.modelKvx()->submitAll());
+        QCOMPARE(document.save(), 0);
+    }
+    QVERIFY(document.close());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(projectName(file), names.last());
+    // Generation 0 holds the file as it was before the last save.
+    if (expected.contains(QStringLiteral("p.wj2.bak")))
+        QCOMPARE(projectName(file + QStringLiteral(".bak")), names.value(saves - 2));
+}
+
+void TstDocumentFile::twelveSettingsCopies()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    for (int i = 0; i < 13; ++i)
+        QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QStringList expected;
+    for (int k = 1; k <= 12; ++k)
+        expected << QStringLiteral("WJT-Settings.%1.sxf").arg(k, 2, 10, QLatin1Char('0'));
+    const QDir folder(settingsFolder());
+    QCOMPARE(folder.entryList(QDir::Files, QDir::Name), expected);
+    const QFileInfo newest(folder.filePath(expected.first()));
+    QCOMPARE(newest.permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(newest.lastModified() >= QFileInfo(folder.filePath(expected.last())).lastModified());
+    QFile content(newest.filePath());
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QVERIFY(content.readAll().startsWith("$KVX$TOK_ExportCompanylistSettings\n"));
+}
+
+void TstDocumentFile::saveAsOwnPathSavesInPlace()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file, QStringLiteral("Alt"));
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    const QString sameFileOtherSpelling = m_dir->path() + QStringLiteral("/./p.wj2");
+    QCOMPARE(document.save(sameFileOtherSpelling), 0);
+    QCOMPARE(document.filepath(), file);
+    QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QVERIFY(document.close());
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
+}
+
+void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString other = m_dir->filePath(QStringLiteral("q.wj2"));
+    makeDocument(file, QStringLiteral("Eins"));
+    makeDocument(other, QStringLiteral("Zwei"));
+    KVXDocument second;
+    QVERIFY(second.open(other)); // q.wj2.workingcopy exists now
+    const QByteArray otherBefore = fileHash(other);
+    const QByteArray otherCopyBefore = fileHash(other + QStringLiteral(".workingcopy"));
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        // One connection per process: the second document is closed again
+        // before the first opens.
+        QVERIFY(second.close());
+        QFile::copy(other, other + QStringLiteral(".workingcopy"));
+        const QByteArray copyBefore = fileHash(other + QStringLiteral(".workingcopy"));
+        Q_UNUSED(otherCopyBefore)
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        QCOMPARE(document.save(other), 1);
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY(document.state_valid());
+        QCOMPARE(document.filepath(), file);
+        QCOMPARE(fileHash(other), otherBefore);
+        QCOMPARE(fileHash(other + QStringLiteral(".workingcopy")), copyBefore);
+        QVERIFY(document.close());
+    }
+}
+
+void TstDocumentFile::injectedSaveFailureLosesNothing_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("fileHasNewContent");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::newRow("in place: write fails")
+        << false << int(KVXDocument::SaveFileWriting) << false << true;
+    QTest::newRow("in place: replacing fails")
+        << false << int(KVXDocument::SaveFileCommitting) << false << true;
+    QTest::newRow("in place: reopening fails")
+        << false << int(KVXDocument::SaveReopening) << true << false;
+    QTest::newRow("save as: write fails")
+        << true << int(KVXDocument::SaveFileWriting) << false << true;
+    QTest::newRow("save as: replacing fails")
+        << true << int(KVXDocument::SaveFileCommitting) << false << true;
+    QTest::newRow("save as: moving the working copy fails")
+        << true << int(KVXDocument::SaveWorkingCopyMoving) << false << true;
+}
+
+void TstDocumentFile::injectedSaveFailureLosesNothing()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(int, step);
+    QFETCH(bool, fileHasNewContent);
+    QFETCH(bool, stillOpen);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString target = saveAs ? m_dir->filePath(QStringLiteral("q.wj2")) : file;
+    makeDocument(file, QStringLiteral("Alt"));
+    if (saveAs)
+        makeDocument(target, QStringLiteral("Ziel"));
+    const QString targetBefore = projectName(target);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    KVXDocument::setSaveFaultInjector([step](KVXDocument::SaveStep at) { return int(at) != step; });
+    QCOMPARE(document.save(saveAs ? target : QString()), 2);
+    KVXDocument::setSaveFaultInjector({});
+    QVERIFY(!boxes.requests().isEmpty());
+    QCOMPARE(projectName(target), fileHasNewContent ? QStringLiteral("Neu") : targetBefore);
+    QCOMPARE(document.state_valid(), stillOpen);
+    QCOMPARE(document.filepath(), file);
+    if (stillOpen) {
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Neu"));
+        QCOMPARE(document.save(), 0);
+        QVERIFY(document.close());
+        QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    } else {
+        // The working copy stays with every change; the next open takes it up.
+        QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+        QVERIFY(document.open(file));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Neu"));
+        QVERIFY(document.close());
+    }
+    const QStringList leftovers
+        = QDir(m_dir->path()).entryList({ QStringLiteral("*.wj2.*") }, QDir::Files);
+    for (const QString &name : leftovers)
+        QVERIFY2(name.endsWith(QLatin1String(".bak")), qPrintable(name));
+}
+
+void TstDocumentFile::killedSaveLeavesOldOrNewFile_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("connection closed") << int(KVXDocument::SaveConnectionClosed);
+    QTest::newRow("backups rotated") << int(KVXDocument::SaveBackupsRotated);
+    QTest::newRow("backup written") << int(KVXDocument::SaveBackupWritten);
+    QTest::newRow("file half written") << int(KVXDocument::SaveFileWriting);
+    QTest::newRow("file complete, not yet replaced") << int(KVXDocument::SaveFileCommitting);
+    QTest::newRow("file replaced, reopening") << int(KVXDocument::SaveReopening);
+}
+
+void TstDocumentFile::killedSaveLeavesOldOrNewFile()
+{
+    QFETCH(int, step);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file, QStringLiteral("Alt"));
+    {
+        // Enough rows that the file is written in several pieces.
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        for (int i = 0; i < 600; ++i)
+            document.modelCompany2()->setFieldData(document.appendCompany2(),
+                                                   QStringLiteral("company"),
+                                                   QString(2500, QLatin1Char('x')));
+        QVERIFY(document.modelCompany2()->submitAll());
+        QCOMPARE(document.save(), 0);
+        QVERIFY(document.close());
+    }
+    QVERIFY(QFileInfo(file).size() > 1 << 20);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument document;
+        if (!document.open(file))
+            _exit(3);
+        document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"));
+        document.modelKvx()->submitAll();
+        KVXDocument::setSaveFaultInjector([step](KVXDocument::SaveStep at) {
+            if (int(at) == step)
+                raise(SIGKILL);
+            return true;
+        });
+        document.save();
+        _exit(4); // the step was never reached
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             "the child was not killed at the step");
+
+    const QString name = projectName(file);
+    QVERIFY2(name == QLatin1String("Alt") || name == QLatin1String("Neu"), qPrintable(name));
+    if (step >= int(KVXDocument::SaveReopening))
+        QCOMPARE(name, QStringLiteral("Neu"));
+    // The document still opens; the killed run's working copy is taken up.
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Neu"));
+    QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
+    QVERIFY(document.close());
+}
+
+void TstDocumentFile::missingFileVersionIsNotInherited()
+{
+    const QString withVersion = m_dir->filePath(QStringLiteral("a.wj2"));
+    const QString without = m_dir->filePath(QStringLiteral("b.wj2"));
+    makeDocument(withVersion);
+    makeDocument(without);
+    querySingleColumn(without, QStringLiteral("DELETE FROM meta"));
+    KVXDocument document;
+    QVERIFY(document.open(withVersion));
+    QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
+    QVERIFY(document.close());
+    QVERIFY(document.open(without));
+    QCOMPARE(document.fileVersion(), QString());
+    // Saving adds no row where there is none.
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(
+        querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
+        0);
+}
+
+void TstDocumentFile::parseCreateTableColumns_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("one line")
+        << "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, person_type TEXT NOT NULL)"
+        << QStringList { "id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL" };
+    QTest::newRow("tabs, lines, double blanks")
+        << "CREATE TABLE t (\n\tid  INTEGER NOT NULL PRIMARY KEY,\n\tperson_type  TEXT NOT NULL\n)"
+        << QStringList { "id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL" };
+    QTest::newRow("piece without blank skipped")
+        << "CREATE TABLE t (a, b INT,,)" << QStringList { "b=INT" };
+    QTest::newRow("no brackets") << "CREATE TABLE t" << QStringList {};
+    QTest::newRow("closing before opening") << "CREATE TABLE t ) a INT (" << QStringList {};
+    QTest::newRow("empty") << "" << QStringList {};
+    QTest::newRow("only an opening bracket") << "(" << QStringList {};
+}
+
+void TstDocumentFile::parseCreateTableColumns()
+{
+    QFETCH(QString, statement);
+    QFETCH(QStringList, columns);
+    const KVXDocument::TableColumns parsed = KVXDocument::parseCreateTableColumns(statement);
+    QStringList actual;
+    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it)
+        actual << it.key() + QLatin1Char('=') + it.value();
+    actual.sort();
+    QCOMPARE(actual, columns);
+}
+
+QTEST_MAIN(TstDocumentFile)
+#include "tst_documentfile.moc"
