@@ -2,6 +2,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
+#include "document/kvxsqltablemodel.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ OutputFormats &formats()
     static OutputFormats f;
     return f;
 }
-
-CompanyModelFieldReader s_modelReader = nullptr;
 
 enum class Family { Row, Text, Fields };
 
@@ -140,10 +139,11 @@ QString forReader(const Layout &layout, const CompanyFieldReader &reader, const 
 
 QString forModel(const Layout &layout, KVXSqlTableModel *model, int row, const QString &separator)
 {
-    if (!model || row < 0 || !s_modelReader)
+    if (!model || row < 0 || row >= model->rowCount())
         return QString();
     return forReader(
-        layout, [&](const QString &column) { return s_modelReader(model, row, column); },
+        layout,
+        [&](const QString &column) { return model->fieldData(row, column, Qt::EditRole).toString(); },
         separator);
 }
 
@@ -331,11 +331,6 @@ void saveCompanyOutputFormats()
     settings.setValue(WjKey::Format2Field3InBrackets, f.f2Field3InBrackets);
     settings.setValue(WjKey::Format2Field4InBrackets, f.f2Field4InBrackets);
     settings.endGroup();
-}
-
-void setCompanyModelFieldReader(CompanyModelFieldReader reader)
-{
-    s_modelReader = reader;
 }
 
 QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator)

@@ -77,12 +77,6 @@ using CompanyFieldReader = std::function<QString(const QString &column)>;
 QString companyOutputFormat1ForRow(const CompanyFieldReader &reader, const QString &separator);
 QString companyOutputFormat2ForRow(const CompanyFieldReader &reader, const QString &separator);
 
-// The table model registers how a row's field is read (its fieldData with the
-// edit role); until then the row formatters over a model give empty texts.
-using CompanyModelFieldReader
-    = QString (*)(KVXSqlTableModel *model, int row, const QString &column);
-void setCompanyModelFieldReader(CompanyModelFieldReader reader);
-
 // From the three texts that the company pickers hold; positions naming any
 // other field are skipped. Empty values still bring their separators.
 QString companyOutputFormat1(const QString &company, const QString &lastname, const QString &type,

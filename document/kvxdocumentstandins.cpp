@@ -1,38 +1,9 @@
 #include "document/kvxdocumentstandins.h"
 
-#include "document/kvxsqltablemodel.h"
-
 #include "core/cwjsettings.h"
 
 #include <QLocale>
 #include <QStringList>
-
-namespace {
-QString joinFields(KVXSqlTableModel *model, int row, const QStringList &fields,
-                   const QString &separator)
-{
-    QStringList parts;
-    for (const QString &field : fields) {
-        const QString text = model->fieldData(row, field, Qt::EditRole).toString();
-        if (!text.isEmpty())
-            parts << text;
-    }
-    return parts.join(separator);
-}
-} // namespace
-
-QString companyOutputFormat2ForRow(KVXSqlTableModel *model, int row, const QString &separator)
-{
-    return joinFields(
-        model, row,
-        { QStringLiteral("lastname"), QStringLiteral("company"), QStringLiteral("type") },
-        separator);
-}
-
-QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator)
-{
-    return joinFields(model, row, { QStringLiteral("company"), QStringLiteral("type") }, separator);
-}
 
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,
                           const QStringList &values)

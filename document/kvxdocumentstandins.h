@@ -12,11 +12,6 @@ class KVXSqlTableModel;
 // g_documentModified lives with the other program-wide globals.
 #include "core/kvxglobals.h"
 
-// A person or company of a company model row, in output format 2 (person) or
-// 1 (company), the parts joined by the separator.
-QString companyOutputFormat2ForRow(KVXSqlTableModel *model, int row, const QString &separator);
-QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator);
-
 // Stores a suggestion list of the current language: group
 // "completer_<language>/<table>/<field>" with "regIdx" and the array "values".
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,

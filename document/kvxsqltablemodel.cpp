@@ -1,7 +1,7 @@
 #include "document/kvxsqltablemodel.h"
 
 #include "document/kvxdocument.h"
-#include "document/kvxdocumentstandins.h"
+#include "core/companyoutputformat.h"
 
 #include <QColor>
 #include <QDate>

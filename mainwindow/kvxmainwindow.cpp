@@ -1,5 +1,7 @@
 #include "mainwindow/kvxmainwindow.h"
 
+#include "core/wjfiledialogs.h"
+
 #include "core/cwjconfigdialog.h"
 #include "core/kvxfilesizeconfigdialog.h"
 #include "core/kvxfilesizedialog.h"
@@ -62,8 +64,8 @@ int KVXMainWindow::saveDocumentFile()
 {
     QString target;
     if (documentIsNew()) {
-        target = QFileDialog::getSaveFileName(this, tr("Datei speichern"), documentFilePath(),
-                                              tr("Werkjournal (*.wj2)"));
+        target = getSaveFileName(this, tr("Datei speichern"), QString(), tr("Werkjournal (*.wj2)"),
+                                 nullptr, QFileDialog::Options(), FileDialogDBSave);
         if (target.isEmpty())
             return 1;
     }
@@ -124,8 +126,9 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
 
     QString target = path;
     if (target.isNull()) {
-        target = QFileDialog::getOpenFileName(this, tr("Dokument öffnen"), QString(),
-                                              tr("Werkjournal (*.wj2 *.wjt)"));
+        target = getOpenFileName(this, tr("Dokument öffnen"), QString(),
+                                 tr("Werkjournal (*.wj2 *.wjt)"), nullptr, QFileDialog::Options(),
+                                 FileDialogDBOpen);
     }
     if (target.isEmpty())
         return 2;
