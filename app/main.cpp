@@ -48,9 +48,8 @@ int main(int argc, char *argv[])
     // By its absolute path beside the program: never a PATH search. Ended
     // with this object when main() returns.
     QProcess updateChecker;
-    const QString checkerPath = QDir(appDir).absoluteFilePath(KVXUpdateCheck::checkerFileName());
-    if (QFileInfo(checkerPath).isFile())
-        updateChecker.start(checkerPath, {QStringLiteral("-s")}, QIODevice::ReadWrite);
+    if (KVXUpdateCheck::prepareChecker(updateChecker, {QStringLiteral("-s")}))
+        updateChecker.start(QIODevice::ReadOnly);
 
     if (!KVXStartup::ensureSqliteDriver()) {
         delete splash;

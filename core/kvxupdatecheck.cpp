@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 KVXUpdateCheck::Overrides &overrides()
@@ -109,12 +110,29 @@ QUrl endpoint()
     return endpointForLanguage(language);
 }
 
-bool startCheckerDetached(const QStringList &arguments)
+bool prepareChecker(QProcess &process, const QStringList &arguments)
 {
     const QString path = QDir(programFolder()).absoluteFilePath(checkerFileName());
     if (!QFileInfo(path).isFile())
         return false;
-    return QProcess::startDetached(path, arguments);
+    // The checker keeps its state files in its working directory: that is the
+    // user's data folder, not the (possibly read-only) program folder. It
+    // must never wait on the terminal kvxdesk was started from.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    process.setProgram(path);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(dataFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return true;
+}
+
+bool startCheckerDetached(const QStringList &arguments)
+{
+    QProcess process;
+    if (!prepareChecker(process, arguments))
+        return false;
+    return process.startDetached();
 }
 
 void setOverrides(const Overrides &value)

@@ -10,6 +10,8 @@
 // What the update action and the start-up need to run the separate update
 // checker: its files in the program folder, the online test, the endpoint of
 // the edition and the start by absolute path (never a shell or PATH search).
+class QProcess;
+
 namespace KVXUpdateCheck {
 
 // The checker's file name in the program folder.
@@ -34,6 +36,9 @@ QUrl endpoint();
 
 // Starts the checker detached by its absolute path; false when the file is
 // missing or the start failed.
+// Sets program (absolute path beside kvxdesk), arguments, working directory
+// and input of the checker; false when it is not installed.
+bool prepareChecker(QProcess &process, const QStringList &arguments);
 bool startCheckerDetached(const QStringList &arguments);
 
 // Test seams: a fixed program folder, online answer and endpoint.
