@@ -166,6 +166,21 @@ bool PrintQTBackend::fitText(PrintManager &manager, const QString &font, const Q
             candidate.truncate(spaces.at(firstMiss));
     }
 
+    // One long word is shortened a character at a time; the same bisection
+    // finds where that loop would stop.
+    if (candidate.size() >= 2 && !candidate.contains(QLatin1Char(' ')) && !fits(candidate)) {
+        int good = 1;
+        int bad = candidate.size();
+        while (bad - good > 1) {
+            const int mid = (good + bad) / 2;
+            if (fits(candidate.left(mid)))
+                good = mid;
+            else
+                bad = mid;
+        }
+        candidate.truncate(good);
+    }
+
     while (candidate.size() >= 2) {
         if (fits(candidate))
             break;
