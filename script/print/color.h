@@ -11,8 +11,16 @@ namespace helper {
 class Color : public elements::IndexElement
 {
 public:
-    explicit Color(const QString &name) : IndexElement(name), m_color(0, 0, 0, 255) {}
-    Color(const QString &name, const QColor &color) : IndexElement(name), m_color(color) {}
+    explicit Color(const QString &name)
+        : IndexElement(name)
+        , m_color(0, 0, 0, 255)
+    {
+    }
+    Color(const QString &name, const QColor &color)
+        : IndexElement(name)
+        , m_color(color)
+    {
+    }
 
     QColor color() const { return m_color; }
 

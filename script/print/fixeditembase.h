@@ -13,7 +13,10 @@ namespace fixed {
 class FixedItemBase
 {
 public:
-    explicit FixedItemBase(const helper::Position &pos) : m_position(pos) {}
+    explicit FixedItemBase(const helper::Position &pos)
+        : m_position(pos)
+    {
+    }
 
     virtual void release() { delete this; }
     virtual bool render(PrintManager &manager) = 0;

@@ -12,9 +12,9 @@ namespace fixed {
 class FixedLineItem : public common::LineItem, public FixedItemBase
 {
 public:
-    FixedLineItem(const helper::Position &pos, const QString &color,
-                  const helper::Scale &thickness)
-        : LineItem(color, thickness), FixedItemBase(pos)
+    FixedLineItem(const helper::Position &pos, const QString &color, const helper::Scale &thickness)
+        : LineItem(color, thickness)
+        , FixedItemBase(pos)
     {
     }
 

@@ -11,8 +11,8 @@ namespace fixed {
 class FixedTextItem : public common::TextItem, public FixedItemBase
 {
 public:
-    FixedTextItem(const helper::Position &pos, const QString &font, const QString &color,
-                  int align, int valign, const QString &content, bool useVars, bool singleLine)
+    FixedTextItem(const helper::Position &pos, const QString &font, const QString &color, int align,
+                  int valign, const QString &content, bool useVars, bool singleLine)
         : TextItem(font, color, content, align)
         , FixedItemBase(pos)
         , m_valign(valign)

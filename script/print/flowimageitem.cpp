@@ -12,7 +12,10 @@ namespace flow {
 
 FlowImageItem::FlowImageItem(int position, int fitting, const helper::Scale &width,
                              const helper::Scale &height, const QString &path)
-    : ImageItem(path), FlowItemBase(position, width), m_fitting(fitting), m_height(height)
+    : ImageItem(path)
+    , FlowItemBase(position, width)
+    , m_fitting(fitting)
+    , m_height(height)
 {
 }
 

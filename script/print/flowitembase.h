@@ -21,7 +21,9 @@ class FlowArea;
 class FlowItemBase
 {
 public:
-    FlowItemBase(int position, const helper::Scale &width) : m_position(position), m_width(width)
+    FlowItemBase(int position, const helper::Scale &width)
+        : m_position(position)
+        , m_width(width)
     {
     }
 

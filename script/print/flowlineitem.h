@@ -15,7 +15,8 @@ class FlowLineItem : public common::LineItem, public FlowItemBase
 public:
     FlowLineItem(int position, const helper::Scale &width, const QString &color,
                  const helper::Scale &thickness)
-        : LineItem(color, thickness), FlowItemBase(position, width)
+        : LineItem(color, thickness)
+        , FlowItemBase(position, width)
     {
     }
 

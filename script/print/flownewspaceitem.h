@@ -11,7 +11,10 @@ namespace flow {
 class FlowNewSpaceItem : public FlowItemBase
 {
 public:
-    FlowNewSpaceItem() : FlowItemBase(POSITION_LEFT, helper::Scale()) {}
+    FlowNewSpaceItem()
+        : FlowItemBase(POSITION_LEFT, helper::Scale())
+    {
+    }
 
     bool flow(FlowArea &area, PageOutput &page, PrintManager &manager, bool continued) override;
 };

@@ -12,7 +12,8 @@ class FlowSpaceItem : public FlowItemBase
 {
 public:
     FlowSpaceItem(int position, const helper::Scale &width, const helper::Scale &height)
-        : FlowItemBase(position, width), m_height(height)
+        : FlowItemBase(position, width)
+        , m_height(height)
     {
     }
 

@@ -122,13 +122,13 @@ bool FlowTableItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager
                     break;
                 }
             }
-            rowBottom = std::max({rowBottom, cellArea.lowest(), cellArea.y()});
+            rowBottom = std::max({ rowBottom, cellArea.lowest(), cellArea.y() });
             x += w.at(c);
         }
         t.setBottom(rowBottom + s.bottom());
 
-        const bool finished
-            = std::all_of(row.cbegin(), row.cend(), [](const Cell &cell) { return cell.isEmpty(); });
+        const bool finished = std::all_of(row.cbegin(), row.cend(),
+                                          [](const Cell &cell) { return cell.isEmpty(); });
         if (finished) {
             m_rows.removeFirst();
             manager.noteProgress();
@@ -146,9 +146,9 @@ bool FlowTableItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager
                     page.createLine(v, m_border.color(), m_border.thickness());
             }
             if (!m_rows.isEmpty()) {
-                page.createLine(helper::Position(manager.unit(), t.left(), t.bottom(), t.right(),
-                                                 t.bottom()),
-                                m_border.color(), m_border.thickness());
+                page.createLine(
+                    helper::Position(manager.unit(), t.left(), t.bottom(), t.right(), t.bottom()),
+                    m_border.color(), m_border.thickness());
             }
         }
 

@@ -34,7 +34,8 @@ bool isAsciiAlnum(QChar c)
 
 FlowTextItem::FlowTextItem(const QString &font, const QString &color, const QString &content,
                            int align)
-    : TextItem(font, color, content, align), FlowItemBase(POSITION_LEFT, helper::Scale())
+    : TextItem(font, color, content, align)
+    , FlowItemBase(POSITION_LEFT, helper::Scale())
 {
 }
 
@@ -94,10 +95,9 @@ bool FlowTextItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager,
             if (m_content.isEmpty())
                 break;
             int count = 0;
-            if (!manager.adapter().backend().fitText(manager, m_font, m_content,
-                                                     helper::Scale(manager.unit(),
-                                                                   gap.second - gap.first),
-                                                     count))
+            if (!manager.adapter().backend().fitText(
+                    manager, m_font, m_content,
+                    helper::Scale(manager.unit(), gap.second - gap.first), count))
                 return false;
             if (count <= 0)
                 break;
@@ -105,9 +105,9 @@ bool FlowTextItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager,
             if (m_highlightable && !m_highlights.isEmpty()) {
                 drawPieces(line, gap.first, top, lineHeight, page, manager);
             } else {
-                page.createText(helper::Position(manager.unit(), gap.first, top + lineHeight,
-                                                 gap.second, top),
-                                m_font, m_color, m_align, VALIGN_TOP, line, false, true);
+                page.createText(
+                    helper::Position(manager.unit(), gap.first, top + lineHeight, gap.second, top),
+                    m_font, m_color, m_align, VALIGN_TOP, line, false, true);
             }
             m_content.remove(0, count);
             for (Range &range : m_highlights) {
@@ -139,20 +139,19 @@ void FlowTextItem::drawPieces(const QString &line, int left, int top, int lineHe
         if (first >= length)
             break;
         if (first > current)
-            pieces.append({line.mid(current, first - current), false});
+            pieces.append({ line.mid(current, first - current), false });
         const int end = std::min(range.second + 1, length);
         if (end > first)
-            pieces.append({line.mid(first, end - first), true});
+            pieces.append({ line.mid(first, end - first), true });
         current = std::max(current, end);
     }
     if (current < length)
-        pieces.append({line.mid(current), false});
+        pieces.append({ line.mid(current), false });
 
     // Without a registered highlight colour the match is drawn in the text's
     // own colour: an unknown colour would make the backend drop the piece.
-    const QString highlightColor = manager.color(manager.flowHighlightColor())
-                                       ? manager.flowHighlightColor()
-                                       : m_color;
+    const QString highlightColor
+        = manager.color(manager.flowHighlightColor()) ? manager.flowHighlightColor() : m_color;
     int x = left;
     for (const Piece &piece : qAsConst(pieces)) {
         helper::Scale widthScale;

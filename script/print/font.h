@@ -13,7 +13,9 @@ class Font : public elements::IndexElement
 {
 public:
     explicit Font(const QString &name)
-        : IndexElement(name), m_family(QStringLiteral("Arial")), m_size(UNIT_POINT, 10)
+        : IndexElement(name)
+        , m_family(QStringLiteral("Arial"))
+        , m_size(UNIT_POINT, 10)
     {
     }
 

@@ -11,7 +11,10 @@ namespace common {
 class ImageItem
 {
 public:
-    explicit ImageItem(const QString &path) : m_path(path) {}
+    explicit ImageItem(const QString &path)
+        : m_path(path)
+    {
+    }
 
     bool fromFile() const { return m_fromFile; }
     QString path() const { return m_path; }

@@ -10,7 +10,10 @@ namespace elements {
 class IndexElement
 {
 public:
-    explicit IndexElement(const QString &name) : m_name(name) {}
+    explicit IndexElement(const QString &name)
+        : m_name(name)
+    {
+    }
     virtual ~IndexElement() = default;
 
     QString name() const { return m_name; }

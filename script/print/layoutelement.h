@@ -14,7 +14,9 @@ class LayoutElement : public IndexElement, public LinkElement
 {
 public:
     LayoutElement(const QString &name, const QString &next, const helper::Position &pos)
-        : IndexElement(name), LinkElement(next), m_position(pos)
+        : IndexElement(name)
+        , LinkElement(next)
+        , m_position(pos)
     {
     }
 

@@ -12,7 +12,8 @@ namespace print {
 namespace output {
 
 LayoutOutput::LayoutOutput(PrintManager &manager, const QString &layout)
-    : OutputItem(manager), m_layout(layout)
+    : OutputItem(manager)
+    , m_layout(layout)
 {
 }
 

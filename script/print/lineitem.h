@@ -14,7 +14,8 @@ class LineItem
 public:
     LineItem() = default;
     LineItem(const QString &color, const helper::Scale &thickness)
-        : m_color(color), m_thickness(thickness)
+        : m_color(color)
+        , m_thickness(thickness)
     {
     }
 

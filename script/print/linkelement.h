@@ -11,7 +11,10 @@ namespace elements {
 class LinkElement
 {
 public:
-    explicit LinkElement(const QString &next) : m_next(next) {}
+    explicit LinkElement(const QString &next)
+        : m_next(next)
+    {
+    }
     virtual ~LinkElement() = default;
 
     QString next() const { return m_next; }

@@ -10,7 +10,10 @@ namespace output {
 class OutputItem : public PrintManager::Reference
 {
 public:
-    explicit OutputItem(PrintManager &manager) : Reference(manager) {}
+    explicit OutputItem(PrintManager &manager)
+        : Reference(manager)
+    {
+    }
 
     virtual bool prepare() = 0;
     virtual int pageCount() = 0;

@@ -7,7 +7,11 @@
 namespace print {
 namespace elements {
 
-Page::Page(const QString &name, PrintManager &manager) : IndexElement(name), OutputItem(manager) {}
+Page::Page(const QString &name, PrintManager &manager)
+    : IndexElement(name)
+    , OutputItem(manager)
+{
+}
 
 Page::~Page()
 {
@@ -20,8 +24,8 @@ output::fixed::FixedTextItem *Page::createText(const helper::Position &pos, cons
                                                const QString &content, bool useVars,
                                                bool singleLine)
 {
-    auto *item = new output::fixed::FixedTextItem(pos, font, color, align, valign, content,
-                                                  useVars, singleLine);
+    auto *item = new output::fixed::FixedTextItem(pos, font, color, align, valign, content, useVars,
+                                                  singleLine);
     m_items.append(item);
     return item;
 }
@@ -39,7 +43,8 @@ output::fixed::FixedImageItem *Page::createFileImage(const helper::Position &pos
                                                      int fitting, const helper::Scale &width,
                                                      const helper::Scale &height)
 {
-    auto *item = new output::fixed::FixedImageItem(pos, path, align, valign, fitting, width, height);
+    auto *item
+        = new output::fixed::FixedImageItem(pos, path, align, valign, fitting, width, height);
     m_items.append(item);
     return item;
 }

@@ -30,13 +30,12 @@ public:
 
     output::fixed::FixedTextItem *createText(const helper::Position &pos, const QString &font,
                                              const QString &color, int align, int valign,
-                                             const QString &content, bool useVars,
-                                             bool singleLine);
+                                             const QString &content, bool useVars, bool singleLine);
     output::fixed::FixedLineItem *createLine(const helper::Position &pos, const QString &color,
                                              const helper::Scale &thickness);
-    output::fixed::FixedImageItem *createFileImage(const helper::Position &pos,
-                                                   const QString &path, int align, int valign,
-                                                   int fitting, const helper::Scale &width,
+    output::fixed::FixedImageItem *createFileImage(const helper::Position &pos, const QString &path,
+                                                   int align, int valign, int fitting,
+                                                   const helper::Scale &width,
                                                    const helper::Scale &height);
 
     const QList<output::fixed::FixedItemBase *> &fixedItems() const { return m_items; }

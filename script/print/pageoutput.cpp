@@ -4,7 +4,8 @@ namespace print {
 namespace output {
 
 PageOutput::PageOutput(PrintManager &manager, const QString &referencePage)
-    : Page(QString(), manager), m_referencePage(referencePage)
+    : Page(QString(), manager)
+    , m_referencePage(referencePage)
 {
 }
 

@@ -14,11 +14,18 @@ class Position
 public:
     Position() = default;
     Position(int left, int bottom, int right, int top)
-        : m_left(left), m_bottom(bottom), m_right(right), m_top(top)
+        : m_left(left)
+        , m_bottom(bottom)
+        , m_right(right)
+        , m_top(top)
     {
     }
     Position(int unit, int left, int bottom, int right, int top)
-        : m_unit(unit), m_left(left), m_bottom(bottom), m_right(right), m_top(top)
+        : m_unit(unit)
+        , m_left(left)
+        , m_bottom(bottom)
+        , m_right(right)
+        , m_top(top)
     {
     }
     Position(const Position &other) = default;

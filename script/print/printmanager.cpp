@@ -36,7 +36,8 @@ int unitSize(int unit)
 
 } // namespace
 
-PrintManager::PrintManager(adapter::PrintAdapter &adapter) : m_adapter(&adapter)
+PrintManager::PrintManager(adapter::PrintAdapter &adapter)
+    : m_adapter(&adapter)
 {
     m_unit = m_adapter->backend().nativeUnit(*this);
     m_offsetX = helper::Scale(m_unit, 0);
@@ -57,8 +58,7 @@ PrintManager::~PrintManager()
     qDeleteAll(m_unregistered);
 }
 
-template<class T>
-T *PrintManager::registerElement(QMap<QString, T *> &map, T *element)
+template<class T> T *PrintManager::registerElement(QMap<QString, T *> &map, T *element)
 {
     if (map.contains(element->name()))
         m_unregistered.append(element);
@@ -92,7 +92,8 @@ elements::Layout *PrintManager::createLayout(const QString &name, const QString 
                                              const QString &referencePage,
                                              const QString &startElement)
 {
-    return registerElement(m_layouts, new elements::Layout(name, next, referencePage, startElement));
+    return registerElement(m_layouts,
+                           new elements::Layout(name, next, referencePage, startElement));
 }
 
 output::PageOutput *PrintManager::createOutputPage(const QString &referencePage)

@@ -45,7 +45,10 @@ public:
     class Reference
     {
     public:
-        explicit Reference(PrintManager &manager) : m_manager(&manager) {}
+        explicit Reference(PrintManager &manager)
+            : m_manager(&manager)
+        {
+        }
         PrintManager &manager() const { return *m_manager; }
 
     private:
@@ -117,8 +120,7 @@ private:
     PrintManager(const PrintManager &) = delete;
     PrintManager &operator=(const PrintManager &) = delete;
 
-    template<class T>
-    T *registerElement(QMap<QString, T *> &map, T *element);
+    template<class T> T *registerElement(QMap<QString, T *> &map, T *element);
 
     helper::Scale m_offsetX;
     helper::Scale m_offsetY;

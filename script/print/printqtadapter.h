@@ -14,7 +14,10 @@ namespace adapter {
 class PrintQTAdapter : public PrintAdapter
 {
 public:
-    explicit PrintQTAdapter(QPaintDevice *device) : m_backend(device) {}
+    explicit PrintQTAdapter(QPaintDevice *device)
+        : m_backend(device)
+    {
+    }
     virtual ~PrintQTAdapter() = default;
 
     backend::BackendInterface &backend() override { return m_backend; }

@@ -1,10 +1,10 @@
 #include "script/print/printqtbackend.h"
 
+#include "script/print/color.h"
 #include "script/print/fixedimageitem.h"
 #include "script/print/fixedlineitem.h"
 #include "script/print/fixedtextitem.h"
 #include "script/print/font.h"
-#include "script/print/color.h"
 #include "script/print/imageitem.h"
 #include "script/print/printmanager.h"
 
@@ -28,7 +28,10 @@ const int pageHeight = 29700;
 
 } // namespace
 
-PrintQTBackend::PrintQTBackend(QPaintDevice *device) : m_device(device) {}
+PrintQTBackend::PrintQTBackend(QPaintDevice *device)
+    : m_device(device)
+{
+}
 
 PrintQTBackend::~PrintQTBackend()
 {

@@ -12,8 +12,15 @@ class Scale
 {
 public:
     Scale() = default;
-    Scale(int unit, int value) : m_unit(unit), m_value(value) {}
-    explicit Scale(int value) : m_value(value) {}
+    Scale(int unit, int value)
+        : m_unit(unit)
+        , m_value(value)
+    {
+    }
+    explicit Scale(int value)
+        : m_value(value)
+    {
+    }
     Scale(const Scale &other) = default;
     Scale &operator=(const Scale &other) = default;
     virtual ~Scale() = default;

@@ -15,7 +15,10 @@ class TextItem
 {
 public:
     TextItem(const QString &font, const QString &color, const QString &content, int align)
-        : m_font(font), m_color(color), m_content(content), m_align(align)
+        : m_font(font)
+        , m_color(color)
+        , m_content(content)
+        , m_align(align)
     {
     }
 

@@ -113,7 +113,8 @@ public:
         h = print::helper::Scale(print::UNIT_PIXEL, images.value(item.path()).height());
         return true;
     }
-    bool drawImage(print::PrintManager &m, const print::output::fixed::FixedImageItem &item) override
+    bool drawImage(print::PrintManager &m,
+                   const print::output::fixed::FixedImageItem &item) override
     {
         if (!images.contains(item.path()))
             return false;
@@ -133,7 +134,7 @@ public:
     {
         print::helper::Position p;
         m.toUnit(pos, p);
-        drawn.append({kind, p.left(), p.top(), p.right(), p.bottom(), text, color});
+        drawn.append({ kind, p.left(), p.top(), p.right(), p.bottom(), text, color });
     }
 
     QMap<QString, int> fonts;

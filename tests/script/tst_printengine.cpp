@@ -70,7 +70,7 @@ struct Engine
     }
 
     FakePrintAdapter adapter;
-    PrintManager manager{adapter};
+    PrintManager manager { adapter };
 };
 
 QStringList texts(const QVector<DrawnItem> &items)
@@ -88,7 +88,11 @@ QStringList texts(const QVector<DrawnItem> &items)
 class CountingOutput : public output::OutputItem
 {
 public:
-    CountingOutput(PrintManager &m, int pages) : OutputItem(m), m_pages(pages) {}
+    CountingOutput(PrintManager &m, int pages)
+        : OutputItem(m)
+        , m_pages(pages)
+    {
+    }
     bool prepare() override { return true; }
     int pageCount() override { return m_pages; }
     bool renderPage(unsigned) override
@@ -200,7 +204,8 @@ void TstPrintEngine::toUnitRelative_data()
     QTest::newRow("50 % of 21 mm truncated before conversion")
         << Scale(UNIT_PERCENT, 50) << Scale(UNIT_MILLIMETRE, 21) << 1000;
     QTest::newRow("50 % of 999") << Scale(UNIT_PERCENT, 50) << him(999) << 499;
-    QTest::newRow("absolute length ignores reference") << Scale(UNIT_MILLIMETRE, 3) << him(5) << 300;
+    QTest::newRow("absolute length ignores reference")
+        << Scale(UNIT_MILLIMETRE, 3) << him(5) << 300;
     QTest::newRow("percent of an undefined reference") << Scale(UNIT_PERCENT, 50) << Scale() << 0;
 }
 
@@ -221,8 +226,8 @@ void TstPrintEngine::positionConversion()
     QCOMPARE(p.height(), 250);
     e.manager.toUnit(p);
     QCOMPARE(p.unit(), int(UNIT_HIMETRIC));
-    QCOMPARE(QVector<int>({p.left(), p.bottom(), p.right(), p.top()}),
-             QVector<int>({2000, 28000, 19000, 3000}));
+    QCOMPARE(QVector<int>({ p.left(), p.bottom(), p.right(), p.top() }),
+             QVector<int>({ 2000, 28000, 19000, 3000 }));
     QCOMPARE(Position(UNIT_HIMETRIC, 50, 0, 10, 0).width(), -40);
 }
 
@@ -231,15 +236,21 @@ void TstPrintEngine::substituteVariables_data()
     QTest::addColumn<QStringList>("variables"); // name, value, name, value ...
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    const QStringList page = {"page.count", "5", "page.cur", "2"};
-    QTest::newRow("footer") << page << "${page.cur}/${page.count}" << "2/5";
-    QTest::newRow("placeholder at the very start") << page << "${page.cur}" << "2";
-    QTest::newRow("repeated") << page << "a${page.cur}b${page.cur}" << "a2b2";
-    QTest::newRow("unknown stays") << page << "${page.total}" << "${page.total}";
+    const QStringList page = { "page.count", "5", "page.cur", "2" };
+    QTest::newRow("footer") << page << "${page.cur}/${page.count}"
+                            << "2/5";
+    QTest::newRow("placeholder at the very start") << page << "${page.cur}"
+                                                   << "2";
+    QTest::newRow("repeated") << page << "a${page.cur}b${page.cur}"
+                              << "a2b2";
+    QTest::newRow("unknown stays") << page << "${page.total}"
+                                   << "${page.total}";
     QTest::newRow("value with its own placeholder does not loop")
-        << QStringList{"x", "<${x}>"} << "${x}${x}" << "<${x}><${x}>";
+        << QStringList { "x", "<${x}>" } << "${x}${x}"
+        << "<${x}><${x}>";
     QTest::newRow("later variable sees earlier value")
-        << QStringList{"a", "${b}", "b", "B"} << "${a}" << "B";
+        << QStringList { "a", "${b}", "b", "B" } << "${a}"
+        << "B";
 }
 
 void TstPrintEngine::substituteVariables()
@@ -259,9 +270,9 @@ void TstPrintEngine::pageNumberGroups_data()
     QTest::addColumn<bool>("resetFirst");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("expected");
-    for (bool resetFirst : {false, true}) {
+    for (bool resetFirst : { false, true }) {
         const char *tag = resetFirst ? "reset on first, " : "";
-        const QStringList expected = {"1/2", "2/2", "1/4", "2/4", "3/4", "4/4"};
+        const QStringList expected = { "1/2", "2/2", "1/4", "2/4", "3/4", "4/4" };
         for (int i = 0; i < expected.size(); ++i)
             QTest::addRow("%sindex %d", tag, i) << resetFirst << i << expected.at(i);
     }
@@ -305,16 +316,18 @@ void TstPrintEngine::firstNameStaysRegistered()
     QCOMPARE(e.manager.color(QStringLiteral("c")), first);
     QCOMPARE(second->color(), QColor(4, 5, 6));
 
-    elements::Layout *layout = e.manager.createLayout(QStringLiteral("L"), QString(), QString(),
-                                                      QStringLiteral("E"));
-    elements::LayoutElement *e1 = layout->createElement(QStringLiteral("E"), QString(), box(0, 0, 1, 1));
-    elements::LayoutElement *e2 = layout->createElement(QStringLiteral("E"), QString(), box(0, 0, 2, 2));
+    elements::Layout *layout
+        = e.manager.createLayout(QStringLiteral("L"), QString(), QString(), QStringLiteral("E"));
+    elements::LayoutElement *e1
+        = layout->createElement(QStringLiteral("E"), QString(), box(0, 0, 1, 1));
+    elements::LayoutElement *e2
+        = layout->createElement(QStringLiteral("E"), QString(), box(0, 0, 2, 2));
     QVERIFY(e2);
     QCOMPARE(layout->element(QStringLiteral("E")), e1);
     QCOMPARE(e.manager.layout(QStringLiteral("nope")), nullptr);
     QCOMPARE(e.manager.pageCount(), 0);
     QVERIFY(e.manager.prepare());
-    QCOMPARE(e.fake().fonts.keys(), QStringList{QStringLiteral("f")});
+    QCOMPARE(e.fake().fonts.keys(), QStringList { QStringLiteral("f") });
 }
 
 void TstPrintEngine::freeGaps_data()
@@ -323,14 +336,16 @@ void TstPrintEngine::freeGaps_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<QList<FlowRange>>("expected");
     using L = QList<FlowRange>;
-    QTest::newRow("nothing taken") << L{} << 0 << L{{0, 100}};
-    QTest::newRow("overlapping ranges merge") << L{{10, 30}, {25, 50}} << 0 << L{{0, 10}, {50, 100}};
-    QTest::newRow("touching ranges merge") << L{{0, 10}, {10, 20}} << 0 << L{{20, 100}};
-    QTest::newRow("unsorted, right edge") << L{{90, 100}, {40, 60}} << 0 << L{{0, 40}, {60, 90}};
-    QTest::newRow("clipped to the area") << L{{-50, 5}, {95, 300}} << 0 << L{{5, 95}};
-    QTest::newRow("zero length range") << L{{30, 30}} << 0 << L{{0, 100}};
-    QTest::newRow("band only touches the line") << L{{10, 30}} << 10 << L{{0, 100}};
-    QTest::newRow("whole width taken") << L{{0, 100}} << 5 << L{};
+    QTest::newRow("nothing taken") << L {} << 0 << L { { 0, 100 } };
+    QTest::newRow("overlapping ranges merge")
+        << L { { 10, 30 }, { 25, 50 } } << 0 << L { { 0, 10 }, { 50, 100 } };
+    QTest::newRow("touching ranges merge") << L { { 0, 10 }, { 10, 20 } } << 0 << L { { 20, 100 } };
+    QTest::newRow("unsorted, right edge")
+        << L { { 90, 100 }, { 40, 60 } } << 0 << L { { 0, 40 }, { 60, 90 } };
+    QTest::newRow("clipped to the area") << L { { -50, 5 }, { 95, 300 } } << 0 << L { { 5, 95 } };
+    QTest::newRow("zero length range") << L { { 30, 30 } } << 0 << L { { 0, 100 } };
+    QTest::newRow("band only touches the line") << L { { 10, 30 } } << 10 << L { { 0, 100 } };
+    QTest::newRow("whole width taken") << L { { 0, 100 } } << 5 << L {};
 }
 
 void TstPrintEngine::freeGaps()
@@ -352,24 +367,27 @@ void TstPrintEngine::placeBlocks()
     area.occupy(r);
     // Equal ranges overlap: the same block again goes below the first.
     QVERIFY(area.place(POSITION_LEFT, 40, 50, r));
-    QCOMPARE(QVector<int>({r.left(), r.top(), r.right(), r.bottom()}), QVector<int>({0, 50, 40, 100}));
+    QCOMPARE(QVector<int>({ r.left(), r.top(), r.right(), r.bottom() }),
+             QVector<int>({ 0, 50, 40, 100 }));
     area.occupy(r);
     // A block beside them fits at the cursor.
     QVERIFY(area.place(POSITION_RIGHT, 50, 20, r));
-    QCOMPARE(QVector<int>({r.left(), r.top(), r.right(), r.bottom()}), QVector<int>({50, 0, 100, 20}));
+    QCOMPARE(QVector<int>({ r.left(), r.top(), r.right(), r.bottom() }),
+             QVector<int>({ 50, 0, 100, 20 }));
     area.occupy(r);
     // Blocked at the cursor: below the lowest band, never in the hole at 20..100 on the right.
     QVERIFY(area.place(POSITION_CENTER, 30, 10, r));
-    QCOMPARE(QVector<int>({r.left(), r.top(), r.right(), r.bottom()}), QVector<int>({35, 100, 65, 110}));
+    QCOMPARE(QVector<int>({ r.left(), r.top(), r.right(), r.bottom() }),
+             QVector<int>({ 35, 100, 65, 110 }));
     // Too tall even below everything: false, the moved rectangle is kept.
     QVERIFY(!area.place(POSITION_LEFT, 100, 950, r));
     QCOMPARE(r.top(), 100);
     // Wider than the area: clamped.
     QVERIFY(area.place(POSITION_CENTER, 400, 1, r));
-    QCOMPARE(QVector<int>({r.left(), r.right()}), QVector<int>({0, 100}));
+    QCOMPARE(QVector<int>({ r.left(), r.right() }), QVector<int>({ 0, 100 }));
     area.newSpace();
     QCOMPARE(area.y(), 100);
-    QCOMPARE(area.freeGaps(100, 110), QList<FlowRange>({{0, 100}}));
+    QCOMPARE(area.freeGaps(100, 110), QList<FlowRange>({ { 0, 100 } }));
 }
 
 void TstPrintEngine::columnWidths_data()
@@ -377,11 +395,13 @@ void TstPrintEngine::columnWidths_data()
     QTest::addColumn<QList<Scale>>("columns");
     QTest::addColumn<QVector<int>>("expected");
     QTest::newRow("120 % shrinks in proportion")
-        << QList<Scale>{Scale(UNIT_PERCENT, 50), Scale(UNIT_PERCENT, 30), Scale(UNIT_PERCENT, 40)}
-        << QVector<int>{41, 25, 33};
+        << QList<Scale> { Scale(UNIT_PERCENT, 50), Scale(UNIT_PERCENT, 30),
+                          Scale(UNIT_PERCENT, 40) }
+        << QVector<int> { 41, 25, 33 };
     QTest::newRow("narrower columns keep their widths")
-        << QList<Scale>{him(20), Scale(UNIT_PERCENT, 30)} << QVector<int>{20, 30};
-    QTest::newRow("absolute too wide") << QList<Scale>{him(150), him(50)} << QVector<int>{75, 25};
+        << QList<Scale> { him(20), Scale(UNIT_PERCENT, 30) } << QVector<int> { 20, 30 };
+    QTest::newRow("absolute too wide")
+        << QList<Scale> { him(150), him(50) } << QVector<int> { 75, 25 };
 }
 
 void TstPrintEngine::columnWidths()
@@ -422,7 +442,7 @@ void TstPrintEngine::tableRules()
     Engine e;
     output::LayoutOutput *out = e.singleAreaFlow(box(1000, 0, 11000, 20000));
     auto *table = output::flow::newFlowTable(POSITION_LEFT, Scale(UNIT_PERCENT, 100));
-    for (int w : {50, 30, 40})
+    for (int w : { 50, 30, 40 })
         table->addColumn(Scale(UNIT_PERCENT, w));
     table->setBorder(QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 1));
     table->setDrawBorder(border);
@@ -431,10 +451,13 @@ void TstPrintEngine::tableRules()
     for (int row = 0; row < 2; ++row) {
         QVERIFY(table->addRow());
         for (int c = 0; c < 3; ++c)
-            QVERIFY(table->addItem(c, output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
-                                                               QStringLiteral("x"))));
+            QVERIFY(table->addItem(c,
+                                   output::flow::newFlowText(QStringLiteral("f"),
+                                                             QStringLiteral("black"),
+                                                             QStringLiteral("x"))));
     }
-    auto *extra = output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QString());
+    auto *extra
+        = output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QString());
     QVERIFY(!table->addItem(3, extra));
     extra->release();
     QVERIFY(!table->addColumn(him(5)));
@@ -445,7 +468,8 @@ void TstPrintEngine::tableRules()
     QStringList lines;
     for (const DrawnItem &d : pages.first()) {
         if (d.kind == QLatin1String("line"))
-            lines << QStringLiteral("%1,%2-%3,%4").arg(d.left).arg(d.top).arg(d.right).arg(d.bottom);
+            lines
+                << QStringLiteral("%1,%2-%3,%4").arg(d.left).arg(d.top).arg(d.right).arg(d.bottom);
     }
     QCOMPARE(lines.join(QLatin1Char(' ')), expected);
     QCOMPARE(texts(pages.first()).size(), 6);
@@ -462,20 +486,25 @@ void TstPrintEngine::tableRowContinuesOnNextPage()
     table->setBorder(QStringLiteral("black"), him(10));
     table->setDrawCellBorder(true);
     table->addRow();
-    table->addItem(0, output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("a1")));
-    table->addItem(1, output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
-                                                QStringLiteral("b1\nb2\nb3")));
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("a1")));
+    table->addItem(1,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("b1\nb2\nb3")));
     out->addItem(table);
-    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("after")));
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("after")));
     QVERIFY(e.manager.prepare());
     const auto pages = e.renderAll();
     QCOMPARE(pages.size(), 2);
-    QCOMPARE(texts(pages.at(0)), QStringList({"a1", "b1\n", "b2\n"}));
-    QCOMPARE(texts(pages.at(1)), QStringList({"b3", "after"}));
+    QCOMPARE(texts(pages.at(0)), QStringList({ "a1", "b1\n", "b2\n" }));
+    QCOMPARE(texts(pages.at(1)), QStringList({ "b3", "after" }));
     // The partial row is closed by a rule at its bottom on the first page.
     bool ruleAtBreak = false;
     for (const DrawnItem &d : pages.at(0))
-        ruleAtBreak |= d.kind == QLatin1String("line") && d.top == 1000 && d.bottom == 1000 && d.right == 4000;
+        ruleAtBreak |= d.kind == QLatin1String("line") && d.top == 1000 && d.bottom == 1000
+            && d.right == 4000;
     QVERIFY(ruleAtBreak);
     // On the next page the rest starts at the area's top, in its column.
     QCOMPARE(pages.at(1).first().left, 2000);
@@ -491,12 +520,12 @@ void TstPrintEngine::layoutChain()
     elements::Page *rb = e.manager.createPage(QStringLiteral("RB"));
     rb->createText(box(0, 28000, 1000, 28500), QStringLiteral("f"), QStringLiteral("black"), 0, 0,
                    QStringLiteral("B ${page.cur}"), false, true);
-    elements::Layout *a = e.manager.createLayout(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("RA"),
-                                                 QStringLiteral("E1"));
+    elements::Layout *a = e.manager.createLayout(QStringLiteral("A"), QStringLiteral("B"),
+                                                 QStringLiteral("RA"), QStringLiteral("E1"));
     a->createElement(QStringLiteral("E1"), QStringLiteral("E2"), box(0, 0, 1000, 1100));
     a->createElement(QStringLiteral("E2"), QString(), box(2000, 0, 3000, 1100));
-    elements::Layout *b = e.manager.createLayout(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("RB"),
-                                                 QStringLiteral("F"));
+    elements::Layout *b = e.manager.createLayout(QStringLiteral("B"), QStringLiteral("B"),
+                                                 QStringLiteral("RB"), QStringLiteral("F"));
     b->createElement(QStringLiteral("F"), QString(), box(0, 5000, 1000, 6100));
     output::LayoutOutput *out = e.manager.createOutputLayout(QStringLiteral("A"));
     QString content;
@@ -509,7 +538,7 @@ void TstPrintEngine::layoutChain()
     // 4 lines on the first page (E1, E2), then 2 per page: no empty page at the end.
     QCOMPARE(pages.size(), 5);
     QCOMPARE(texts(pages.at(0)),
-             QStringList({"1/5", "word0000 ", "word0001 ", "word0002 ", "word0003 "}));
+             QStringList({ "1/5", "word0000 ", "word0001 ", "word0002 ", "word0003 " }));
     QCOMPARE(pages.at(0).at(3).left, 2000);
     QCOMPARE(pages.at(0).at(4).top, 500);
     for (int p = 1; p < 5; ++p) {
@@ -525,8 +554,8 @@ void TstPrintEngine::textFlow()
 {
     Engine e;
     // An area exactly one line high takes nothing; the next, two lines, takes the text.
-    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(),
-                                                 QStringLiteral("thin"));
+    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                                 QString(), QStringLiteral("thin"));
     l->createElement(QStringLiteral("thin"), QStringLiteral("wide"), box(0, 0, 5000, 500));
     l->createElement(QStringLiteral("wide"), QString(), box(0, 1000, 5000, 2001));
     output::LayoutOutput *out = e.manager.createOutputLayout(QStringLiteral("L"));
@@ -538,10 +567,10 @@ void TstPrintEngine::textFlow()
     const auto pages = e.renderAll();
     QCOMPARE(pages.size(), 2);
     // The line feed ends the first line although more would fit.
-    QCOMPARE(texts(pages.at(0)), QStringList({"ab\n", "cd ef"}));
+    QCOMPARE(texts(pages.at(0)), QStringList({ "ab\n", "cd ef" }));
     QCOMPARE(pages.at(0).at(0).top, 1000);
     QCOMPARE(pages.at(0).at(1).top, 1500);
-    QCOMPARE(texts(pages.at(1)), QStringList({"r"}));
+    QCOMPARE(texts(pages.at(1)), QStringList({ "r" }));
 }
 
 void TstPrintEngine::textAroundImage()
@@ -549,16 +578,18 @@ void TstPrintEngine::textAroundImage()
     Engine e;
     e.fake().images.insert(QStringLiteral("pic"), QSize(1000, 1000));
     output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 1500, 20000));
-    out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(), QStringLiteral("pic")));
+    out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                            QStringLiteral("pic")));
     out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
                                            QStringLiteral("aaaa bbbb cccc dddd")));
     out->addItem(output::flow::newFlowNewSpace());
-    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("z")));
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("z")));
     QVERIFY(e.manager.prepare());
     const auto page = e.renderAll().first();
     QCOMPARE(page.at(0).kind, QStringLiteral("image"));
-    QCOMPARE(QVector<int>({page.at(0).left, page.at(0).top, page.at(0).right, page.at(0).bottom}),
-             QVector<int>({0, 0, 1000, 1000}));
+    QCOMPARE(QVector<int>({ page.at(0).left, page.at(0).top, page.at(0).right, page.at(0).bottom }),
+             QVector<int>({ 0, 0, 1000, 1000 }));
     QStringList placed;
     for (const DrawnItem &d : page) {
         if (d.kind == QLatin1String("text"))
@@ -566,7 +597,8 @@ void TstPrintEngine::textAroundImage()
     }
     // Beside the image in the gap right of it, below it at the left edge; after
     // the new space below everything at full width.
-    QCOMPARE(placed, QStringList({"aaaa@1000,0", "bbbb@1000,500", "cccc dddd@0,1000", "z@0,1500"}));
+    QCOMPARE(placed,
+             QStringList({ "aaaa@1000,0", "bbbb@1000,500", "cccc dddd@0,1000", "z@0,1500" }));
 }
 
 void TstPrintEngine::highlightRanges_data()
@@ -576,15 +608,20 @@ void TstPrintEngine::highlightRanges_data()
     QTest::addColumn<bool>("matchCase");
     QTest::addColumn<bool>("wholeWord");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("overlapping matches merge") << "xaaax" << "aa" << false << false << "1-3";
-    QTest::newRow("case folded both ways") << "Beton beton BETON" << "BeToN" << false << false
-                                           << "0-4 6-10 12-16";
-    QTest::newRow("match case") << "Beton beton" << "beton" << true << false << "6-10";
-    QTest::newRow("whole word is case-sensitive")
-        << "BETON beton betonmischer" << "beton" << false << true << "6-10";
-    QTest::newRow("umlaut is a word boundary") << "\u00e4beton" << "beton" << false << true << "1-5";
-    QTest::newRow("digit is not a boundary") << "beton2" << "beton" << false << true << "";
-    QTest::newRow("only ASCII letters fold") << "\u00c4" << "\u00e4" << false << false << "";
+    QTest::newRow("overlapping matches merge") << "xaaax"
+                                               << "aa" << false << false << "1-3";
+    QTest::newRow("case folded both ways") << "Beton beton BETON"
+                                           << "BeToN" << false << false << "0-4 6-10 12-16";
+    QTest::newRow("match case") << "Beton beton"
+                                << "beton" << true << false << "6-10";
+    QTest::newRow("whole word is case-sensitive") << "BETON beton betonmischer"
+                                                  << "beton" << false << true << "6-10";
+    QTest::newRow("umlaut is a word boundary") << "\u00e4beton"
+                                               << "beton" << false << true << "1-5";
+    QTest::newRow("digit is not a boundary") << "beton2"
+                                             << "beton" << false << true << "";
+    QTest::newRow("only ASCII letters fold") << "\u00c4"
+                                             << "\u00e4" << false << false << "";
 }
 
 void TstPrintEngine::highlightRanges()
@@ -595,7 +632,8 @@ void TstPrintEngine::highlightRanges()
     QFETCH(bool, wholeWord);
     QFETCH(QString, expected);
     QStringList got;
-    for (const auto &r : output::flow::FlowTextItem::findMatches(text, needle, matchCase, wholeWord))
+    for (const auto &r :
+         output::flow::FlowTextItem::findMatches(text, needle, matchCase, wholeWord))
         got << QStringLiteral("%1-%2").arg(r.first).arg(r.second);
     QCOMPARE(got.join(QLatin1Char(' ')), expected);
 }
@@ -613,9 +651,14 @@ void TstPrintEngine::highlightAcrossLineBreak()
     const auto page = e.renderAll().first();
     QStringList pieces;
     for (const DrawnItem &d : page)
-        pieces << QStringLiteral("%1:%2@%3,%4-%5").arg(d.text, d.color).arg(d.left).arg(d.top).arg(d.right);
-    QCOMPARE(pieces, QStringList({"ab:black@0,0-200", "cd:mark@200,0-400", "ef:mark@0,500-200",
-                                  "gh:black@200,500-400"}));
+        pieces << QStringLiteral("%1:%2@%3,%4-%5")
+                      .arg(d.text, d.color)
+                      .arg(d.left)
+                      .arg(d.top)
+                      .arg(d.right);
+    QCOMPARE(pieces,
+             QStringList({ "ab:black@0,0-200", "cd:mark@200,0-400", "ef:mark@0,500-200",
+                           "gh:black@200,500-400" }));
 }
 
 void TstPrintEngine::blockSizes()
@@ -624,56 +667,66 @@ void TstPrintEngine::blockSizes()
     e.fake().images.insert(QStringLiteral("pic"), QSize(800, 600));
     // Area 100 mm wide.
     output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 10000, 29000));
-    out->addItem(output::flow::newFlowImage(POSITION_CENTER, FITTING_AUTO, Scale(UNIT_PERCENT, 50), Scale(),
+    out->addItem(output::flow::newFlowImage(POSITION_CENTER, FITTING_AUTO, Scale(UNIT_PERCENT, 50),
+                                            Scale(), QStringLiteral("pic")));
+    out->addItem(output::flow::newFlowImage(POSITION_RIGHT, FITTING_AUTO, Scale(), Scale(),
                                             QStringLiteral("pic")));
-    out->addItem(output::flow::newFlowImage(POSITION_RIGHT, FITTING_AUTO, Scale(), Scale(), QStringLiteral("pic")));
     out->addItem(output::flow::newFlowNewSpace());
     out->addItem(output::flow::newFlowSpace(POSITION_LEFT, Scale(UNIT_PERCENT, 50), him(100)));
     out->addItem(output::flow::newFlowSpace(POSITION_RIGHT, Scale(UNIT_PERCENT, 50), him(100)));
     out->addItem(output::flow::newFlowSpace(POSITION_LEFT, Scale(UNIT_PERCENT, 50), him(100)));
-    out->addItem(output::flow::newFlowLine(POSITION_LEFT, Scale(UNIT_PERCENT, 100), QStringLiteral("black"),
-                                           Scale(UNIT_MILLIMETRE, 2)));
+    out->addItem(output::flow::newFlowLine(POSITION_LEFT, Scale(UNIT_PERCENT, 100),
+                                           QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 2)));
     out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_MANUAL, Scale(UNIT_PERCENT, 10),
                                             him(300), QStringLiteral("pic")));
     QVERIFY(e.manager.prepare());
     const auto page = e.renderAll().first();
     QStringList got;
     for (const DrawnItem &d : page)
-        got << QStringLiteral("%1 %2,%3-%4,%5").arg(d.kind).arg(d.left).arg(d.top).arg(d.right).arg(d.bottom);
-    QCOMPARE(got, QStringList({
-                      "image 2500,0-7500,3750",   // 50 % of 100 mm, centred
-                      "image 9200,0-10000,600",   // pixels as 0.01 mm, at the right
-                      // Spaces from 3750: two half-width ones side by side, the
-                      // third below them; then a 2 mm band under everything with
-                      // the line through its middle.
-                      "line 0,4050-10000,4050",
-                      "image 0,4150-1000,4450", // manual: 10 % of the width, 300 high
-                  }));
+        got << QStringLiteral("%1 %2,%3-%4,%5")
+                   .arg(d.kind)
+                   .arg(d.left)
+                   .arg(d.top)
+                   .arg(d.right)
+                   .arg(d.bottom);
+    QCOMPARE(got,
+             QStringList({
+                 "image 2500,0-7500,3750", // 50 % of 100 mm, centred
+                 "image 9200,0-10000,600", // pixels as 0.01 mm, at the right
+                 // Spaces from 3750: two half-width ones side by side, the
+                 // third below them; then a 2 mm band under everything with
+                 // the line through its middle.
+                 "line 0,4050-10000,4050",
+                 "image 0,4150-1000,4450", // manual: 10 % of the width, 300 high
+             }));
 }
 
 void TstPrintEngine::oversizedImageForcedIntoNextArea()
 {
     Engine e;
     e.fake().images.insert(QStringLiteral("tall"), QSize(100, 5000));
-    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(),
-                                                 QStringLiteral("A"));
+    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                                 QString(), QStringLiteral("A"));
     l->createElement(QStringLiteral("A"), QStringLiteral("B"), box(0, 0, 1000, 1000));
     l->createElement(QStringLiteral("B"), QString(), box(0, 2000, 1000, 4000));
     output::LayoutOutput *out = e.manager.createOutputLayout(QStringLiteral("L"));
-    out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(), QStringLiteral("tall")));
+    out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                            QStringLiteral("tall")));
     QVERIFY(e.manager.prepare());
     const auto pages = e.renderAll();
     QCOMPARE(pages.size(), 1);
     const DrawnItem &d = pages.first().first();
     // Not in the first area; in the second at its top, cut at its bottom.
-    QCOMPARE(QVector<int>({d.left, d.top, d.right, d.bottom}), QVector<int>({0, 2000, 100, 4000}));
+    QCOMPARE(QVector<int>({ d.left, d.top, d.right, d.bottom }),
+             QVector<int>({ 0, 2000, 100, 4000 }));
 
     // A single area per page: the first page stays empty, the second takes the
     // forced image, and the layout succeeds.
     Engine single;
     single.fake().images.insert(QStringLiteral("tall"), QSize(100, 5000));
     output::LayoutOutput *o = single.singleAreaFlow(box(0, 0, 1000, 1000));
-    o->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(), QStringLiteral("tall")));
+    o->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                          QStringLiteral("tall")));
     QVERIFY(single.manager.prepare());
     const auto twoPages = single.renderAll();
     QCOMPARE(twoPages.size(), 2);
@@ -702,8 +755,8 @@ void TstPrintEngine::fixedItemsAndReferencePages()
     for (const DrawnItem &d : pages.at(0))
         first << d.kind + QLatin1Char(':') + d.text;
     // Reference first, own items in creation order; the unknown colour is skipped.
-    QCOMPARE(first, QStringList({"line:", "text:${page.cur}", "line:"}));
-    QCOMPARE(texts(pages.at(1)), QStringList({"2"}));
+    QCOMPARE(first, QStringList({ "line:", "text:${page.cur}", "line:" }));
+    QCOMPARE(texts(pages.at(1)), QStringList({ "2" }));
     QVERIFY(p1->renderPage(7));
 }
 
@@ -723,42 +776,49 @@ void TstPrintEngine::noEndlessLayout()
 {
     QFETCH(QString, kind);
     Engine e;
-    e.manager.createFont(QStringLiteral("huge"), QStringLiteral("Arial"), Scale(UNIT_MILLIMETRE, 400), false,
-                         false);
+    e.manager.createFont(QStringLiteral("huge"), QStringLiteral("Arial"),
+                         Scale(UNIT_MILLIMETRE, 400), false, false);
     QString start = QStringLiteral("E");
     if (kind == QLatin1String("no start"))
         start.clear();
     else if (kind == QLatin1String("unknown start"))
         start = QStringLiteral("missing");
-    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), start);
+    elements::Layout *l
+        = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), start);
     if (kind == QLatin1String("cap"))
         l->createElement(QStringLiteral("E"), QString(), box(0, 0, 100, 600));
     else
         l->createElement(QStringLiteral("E"), QString(), box(0, 0, 10000, 28000));
     output::LayoutOutput *out = e.manager.createOutputLayout(QStringLiteral("L"));
-    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("before")));
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("before")));
     if (kind == QLatin1String("image")) {
         out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
                                                 QStringLiteral("/nonexistent.png")));
     } else if (kind == QLatin1String("tall text")) {
-        out->addItem(output::flow::newFlowText(QStringLiteral("huge"), QStringLiteral("black"), QStringLiteral("x")));
+        out->addItem(output::flow::newFlowText(QStringLiteral("huge"), QStringLiteral("black"),
+                                               QStringLiteral("x")));
     } else if (kind == QLatin1String("unknown font")) {
-        out->addItem(output::flow::newFlowText(QStringLiteral("nofont"), QStringLiteral("black"), QStringLiteral("x")));
+        out->addItem(output::flow::newFlowText(QStringLiteral("nofont"), QStringLiteral("black"),
+                                               QStringLiteral("x")));
     } else if (kind == QLatin1String("table")) {
         auto *table = output::flow::newFlowTable(POSITION_LEFT, Scale(UNIT_PERCENT, 100));
         table->addColumn(Scale(UNIT_PERCENT, 100));
         table->setDrawBorder(true);
         table->setBorder(QStringLiteral("black"), him(10));
         table->addRow();
-        table->addItem(0, output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
-                                                     QStringLiteral("/nonexistent.png")));
+        table->addItem(0,
+                       output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                                  QStringLiteral("/nonexistent.png")));
         out->addItem(table);
     } else if (kind == QLatin1String("cap")) {
         // One character per page: more pages than the cap allows.
-        out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
-                                               QString(PrintManager::maxPagesPerOutput + 10, QLatin1Char('x'))));
+        out->addItem(output::flow::newFlowText(
+            QStringLiteral("f"), QStringLiteral("black"),
+            QString(PrintManager::maxPagesPerOutput + 10, QLatin1Char('x'))));
     }
-    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("after")));
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("after")));
 
     QElapsedTimer timer;
     timer.start();
@@ -797,11 +857,13 @@ void TstPrintEngine::unregisteredNamesAreSkipped()
     {
         // A layout whose reference page or next element is unknown.
         Engine e;
-        elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"),
-                                                     QStringLiteral("missing"), QStringLiteral("E"));
+        elements::Layout *l
+            = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                     QStringLiteral("missing"), QStringLiteral("E"));
         l->createElement(QStringLiteral("E"), QStringLiteral("E"), box(0, 0, 1000, 1000));
         e.manager.createOutputLayout(QStringLiteral("L"))
-            ->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), QStringLiteral("x")));
+            ->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                                QStringLiteral("x")));
         QVERIFY(!e.manager.prepare());
     }
     {
@@ -814,7 +876,7 @@ void TstPrintEngine::unregisteredNamesAreSkipped()
                       QStringLiteral("y"), false, true);
         QVERIFY(e.manager.prepare());
         QVERIFY(e.manager.renderPage(0));
-        QCOMPARE(texts(e.fake().drawn), QStringList{QStringLiteral("y")});
+        QCOMPARE(texts(e.fake().drawn), QStringList { QStringLiteral("y") });
     }
 }
 
