@@ -83,31 +83,6 @@ QStringList texts(const QVector<DrawnItem> &items)
     return out;
 }
 
-// A stand-in output with a fixed number of pages that remembers the page
-// variables it saw when asked to render.
-class CountingOutput : public output::OutputItem
-{
-public:
-    CountingOutput(PrintManager &m, int pages)
-        : OutputItem(m)
-        , m_pages(pages)
-    {
-    }
-    bool prepare() override { return true; }
-    int pageCount() override { return m_pages; }
-    bool renderPage(unsigned) override
-    {
-        seen = manager().variable(QStringLiteral("page.cur")) + QLatin1Char('/')
-            + manager().variable(QStringLiteral("page.count"));
-        return true;
-    }
-    void release() override { delete this; }
-    QString seen;
-
-private:
-    int m_pages;
-};
-
 } // namespace
 
 class TstPrintEngine : public QObject
@@ -284,25 +259,33 @@ void TstPrintEngine::pageNumberGroups()
     QFETCH(int, index);
     QFETCH(QString, expected);
     Engine e;
-    // Outputs are owned by the manager; they are appended the way
-    // createOutputPage does it, through a page output of their own count.
-    auto *a = new CountingOutput(e.manager, 2);
-    auto *b = new CountingOutput(e.manager, 3);
-    auto *c = new CountingOutput(e.manager, 1);
+    // One line per page; every page shows its number from the reference page.
+    e.manager.createPage(QStringLiteral("ref"))
+        ->createText(box(0, 1000, 5000, 1500), QStringLiteral("f"), QStringLiteral("black"), 0, 0,
+                     QStringLiteral("${page.cur}/${page.count}"), true, true);
+    e.manager
+        .createLayout(QStringLiteral("L"), QStringLiteral("L"), QStringLiteral("ref"),
+                      QStringLiteral("E"))
+        ->createElement(QStringLiteral("E"), QString(), box(0, 0, 1000, 600));
+    output::LayoutOutput *a = e.manager.createOutputLayout(QStringLiteral("L"));
+    a->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                         QStringLiteral("a\nb")));
+    output::LayoutOutput *b = e.manager.createOutputLayout(QStringLiteral("L"));
+    b->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                         QStringLiteral("a\nb\nc")));
+    output::PageOutput *c = e.manager.createOutputPage(QStringLiteral("ref"));
     a->setResetPageNumber(resetFirst);
     b->setResetPageNumber(true);
-    auto &outputs = const_cast<QList<output::OutputItem *> &>(e.manager.outputs());
-    outputs << a << b << c;
+    QVERIFY(e.manager.prepare());
     QCOMPARE(e.manager.pageCount(), 6);
+    QCOMPARE(c->pageCount(), 1);
     QVERIFY(e.manager.renderPage(index));
-    QCOMPARE(a->seen + b->seen + c->seen, expected);
+    QCOMPARE(texts(e.fake().drawn).first(), expected);
 
     // One past the last page draws nothing and still succeeds.
-    a->seen.clear();
-    b->seen.clear();
-    c->seen.clear();
+    e.fake().drawn.clear();
     QVERIFY(e.manager.renderPage(6));
-    QCOMPARE(a->seen + b->seen + c->seen, QString());
+    QVERIFY(e.fake().drawn.isEmpty());
     QCOMPARE(e.manager.variable(QStringLiteral("page.cur")), QStringLiteral("1"));
     QCOMPARE(e.manager.variable(QStringLiteral("page.count")), QStringLiteral("0"));
 }
