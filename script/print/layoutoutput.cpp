@@ -1,0 +1,126 @@
+#include "script/print/layoutoutput.h"
+
+#include "script/print/flowarea.h"
+#include "script/print/flowitembase.h"
+#include "script/print/layout.h"
+#include "script/print/layoutelement.h"
+#include "script/print/pageoutput.h"
+
+#include <QSet>
+
+namespace print {
+namespace output {
+
+LayoutOutput::LayoutOutput(PrintManager &manager, const QString &layout)
+    : OutputItem(manager)
+    , m_layout(layout)
+{
+}
+
+LayoutOutput::~LayoutOutput()
+{
+    for (flow::FlowItemBase *item : qAsConst(m_items))
+        item->release();
+    for (PageOutput *page : qAsConst(m_pages))
+        page->release();
+}
+
+bool LayoutOutput::addItem(flow::FlowItemBase *item)
+{
+    m_items.append(item);
+    return true;
+}
+
+// Items that can never make progress (an image that does not load, a text
+// line taller than every area, a layout without usable areas) would make pages
+// without end. Without progress the only state that can change is the
+// "continued" state of the items in front, and a single visited area settles
+// it; after that a page with a layout seen before in the same run of empty
+// pages repeats exactly. With n layouts, more than 2n + 1 pages in a row that
+// took nothing therefore prove that nothing will ever fit: the pass ends with
+// false and the empty pages are dropped. A single empty page is legitimate: a
+// block too big for the first area is forced into the next one.
+bool LayoutOutput::prepare()
+{
+    QString name = m_layout;
+    bool continued = false;
+    int emptyPages = 0;
+    while (!m_items.isEmpty()) {
+        if (m_pages.size() >= PrintManager::maxPagesPerOutput)
+            return false;
+        elements::Layout *layout = manager().layout(name);
+        if (!layout)
+            return false;
+        name = layout->next();
+
+        auto *page = new PageOutput(manager(), layout->referencePage());
+        m_pages.append(page);
+        const quint64 progressBefore = manager().progress();
+
+        QSet<QString> usedElements;
+        QString elementName = layout->startElement();
+        while (!elementName.isEmpty() && !m_items.isEmpty()) {
+            elements::LayoutElement *element = layout->element(elementName);
+            // An unknown name or a chain that runs back into itself ends the
+            // areas of this page: each area is used once.
+            if (!element || usedElements.contains(elementName))
+                break;
+            usedElements.insert(elementName);
+            elementName = element->next();
+
+            helper::Position rect;
+            manager().toUnit(element->position(), rect);
+            flow::FlowArea area(rect);
+            while (!m_items.isEmpty()) {
+                if (m_items.first()->flow(area, *page, manager(), continued)) {
+                    continued = false;
+                    m_items.takeFirst()->release();
+                    manager().noteProgress();
+                } else {
+                    continued = true;
+                    break;
+                }
+            }
+        }
+
+        if (!page->prepare())
+            return false;
+
+        if (manager().progress() == progressBefore) {
+            ++emptyPages;
+            if (emptyPages > 2 * manager().layoutCount() + 1) {
+                dropLastPages(emptyPages);
+                return false;
+            }
+        } else {
+            emptyPages = 0;
+        }
+    }
+    return true;
+}
+
+void LayoutOutput::dropLastPages(int count)
+{
+    for (int i = 0; i < count && !m_pages.isEmpty(); ++i)
+        m_pages.takeLast()->release();
+}
+
+int LayoutOutput::pageCount()
+{
+    return m_pages.size();
+}
+
+bool LayoutOutput::renderPage(unsigned index)
+{
+    if (index >= static_cast<unsigned>(m_pages.size()))
+        return false;
+    return m_pages.at(static_cast<int>(index))->renderPage(0);
+}
+
+void LayoutOutput::release()
+{
+    delete this;
+}
+
+} // namespace output
+} // namespace print

@@ -1,0 +1,69 @@
+#ifndef PRINT_PRINTQTBACKEND_H
+#define PRINT_PRINTQTBACKEND_H
+
+#include "script/print/backendinterface.h"
+
+#include <QMap>
+#include <QRect>
+
+class QFont;
+class QPaintDevice;
+class QPainter;
+
+namespace print {
+namespace helper {
+class Position;
+}
+namespace backend {
+
+// Paints with a QPainter on one device at a time: a printer (paper or PDF) or
+// a QPicture for one preview page. On a printer the painter's window makes the
+// page a logical A4 sheet of 21000 x 29700 units of 0.01 mm; a picture records
+// those coordinates unchanged and is mapped when it is played.
+//
+// Ownership: the device is not owned. The painter and the fonts are, but they
+// are released by endPrint, which the manager calls before the backend dies.
+class PrintQTBackend : public BackendInterface
+{
+public:
+    explicit PrintQTBackend(QPaintDevice *device);
+    virtual ~PrintQTBackend();
+
+    void setDevice(QPaintDevice *device);
+    QPaintDevice *device() const { return m_device; }
+
+    bool beginPrint(PrintManager &manager) override;
+    bool endPrint(PrintManager &manager) override;
+    bool beginPass(PrintManager &manager) override;
+    bool endPass(PrintManager &manager) override;
+    int nativeUnit(PrintManager &manager) override;
+    bool pageSize(PrintManager &manager, helper::Scale &width, helper::Scale &height) override;
+    bool buildFont(PrintManager &manager, const helper::Font &font) override;
+    bool fitText(PrintManager &manager, const QString &font, const QString &text,
+                 const helper::Scale &width, int &count) override;
+    bool textWidth(PrintManager &manager, const QString &font, const QString &text,
+                   helper::Scale &width) override;
+    bool lineHeight(PrintManager &manager, const QString &font, helper::Scale &height) override;
+    bool drawText(PrintManager &manager, const output::fixed::FixedTextItem &item) override;
+    bool imageSize(PrintManager &manager, const output::common::ImageItem &item,
+                   helper::Scale &width, helper::Scale &height) override;
+    bool drawImage(PrintManager &manager, const output::fixed::FixedImageItem &item) override;
+    bool drawLine(PrintManager &manager, const output::fixed::FixedLineItem &item) override;
+
+private:
+    PrintQTBackend(const PrintQTBackend &) = delete;
+    PrintQTBackend &operator=(const PrintQTBackend &) = delete;
+
+    int fontLineHeight(const QFont &font) const;
+    int measure(const QString &text, int lineHeight) const;
+    QRect itemRect(PrintManager &manager, const helper::Position &position) const;
+
+    QPaintDevice *m_device;
+    QPainter *m_painter = nullptr;
+    QMap<QString, QFont *> m_fonts;
+};
+
+} // namespace backend
+} // namespace print
+
+#endif // PRINT_PRINTQTBACKEND_H

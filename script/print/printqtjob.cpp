@@ -1,0 +1,90 @@
+#include "script/print/printqtjob.h"
+
+#include "script/print/printmanager.h"
+#include "script/print/printqtadapter.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPicture>
+#include <QPrinter>
+
+namespace print {
+namespace adapter {
+
+PrintQTJob::PrintQTJob(QPrinter &printer)
+    : m_printer(&printer)
+    , m_adapter(std::make_unique<PrintQTAdapter>(&printer))
+    , m_manager(std::make_unique<PrintManager>(*m_adapter))
+{
+}
+
+PrintQTJob::PrintQTJob(PageFileFactory pageFiles)
+    : m_pageFileFactory(std::move(pageFiles))
+    , m_picture(std::make_unique<QPicture>())
+    , m_adapter(std::make_unique<PrintQTAdapter>(m_picture.get()))
+    , m_manager(std::make_unique<PrintManager>(*m_adapter))
+{
+}
+
+PrintQTJob::~PrintQTJob()
+{
+    // The manager ends painting and must go before the adapter it uses.
+    m_manager.reset();
+    m_adapter.reset();
+}
+
+PrintManager &PrintQTJob::manager()
+{
+    return *m_manager;
+}
+
+bool PrintQTJob::run()
+{
+    if (!m_manager)
+        return false;
+    const bool prepared = m_manager->prepare();
+    m_pageCount = m_manager->pageCount();
+    for (int index = 0; index < m_pageCount; ++index) {
+        if (index > 0) {
+            if (m_printer) {
+                m_printer->newPage();
+            } else {
+                auto next = std::make_unique<QPicture>();
+                m_adapter->setDevice(next.get());
+                savePicture(m_picture.get());
+                m_picture = std::move(next);
+            }
+        }
+        m_manager->renderPage(index);
+    }
+    m_manager.reset();
+    if (!m_printer && m_picture) {
+        // Even a run without pages lists its one (empty) picture.
+        savePicture(m_picture.get());
+        m_picture.reset();
+    }
+    m_adapter.reset();
+    return prepared;
+}
+
+void PrintQTJob::savePicture(QPicture *picture)
+{
+    const QString path = m_pageFileFactory ? m_pageFileFactory() : QString();
+    if (!path.isEmpty())
+        picture->save(path);
+    m_files.append(path);
+}
+
+std::unique_ptr<QPrinter> PrintQTJob::newPdfPrinter(const QString &fileName)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(fileName);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(QPageLayout::Portrait);
+    printer->setFullPage(true);
+    return printer;
+}
+
+} // namespace adapter
+} // namespace print

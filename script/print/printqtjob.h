@@ -1,0 +1,70 @@
+#ifndef PRINT_PRINTQTJOB_H
+#define PRINT_PRINTQTJOB_H
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QPicture;
+class QPrinter;
+
+namespace print {
+class PrintManager;
+namespace adapter {
+
+class PrintQTAdapter;
+
+// Binds device, adapter and manager of one print run in the right order and
+// runs the layout and every page: on a printer (paper or PDF) one painter
+// serves all pages; in picture mode every page gets its own QPicture, saved to
+// a file from the page file factory when the next page begins (the last one
+// once painting has ended).
+//
+// Lifetime: the manager lives from construction until run() returns; the
+// printer is the caller's and must outlive run().
+class PrintQTJob
+{
+public:
+    // Returns the path of a new, empty file for one page picture.
+    using PageFileFactory = std::function<QString()>;
+
+    explicit PrintQTJob(QPrinter &printer);
+    explicit PrintQTJob(PageFileFactory pageFiles);
+    ~PrintQTJob();
+
+    // Valid until run() has returned.
+    PrintManager &manager();
+
+    // Lays everything out once and renders every page, then ends painting.
+    // Returns the result of the layout pass; pages that fail to render are
+    // passed over, as are pictures that cannot be saved (still listed).
+    bool run();
+
+    int pageCount() const { return m_pageCount; }
+    QStringList pageFiles() const { return m_files; }
+
+    // A high-resolution QPrinter set up for the engine: PDF to the file, A4,
+    // portrait, full page, so the logical page covers the sheet edge to edge.
+    static std::unique_ptr<QPrinter> newPdfPrinter(const QString &fileName);
+
+private:
+    PrintQTJob(const PrintQTJob &) = delete;
+    PrintQTJob &operator=(const PrintQTJob &) = delete;
+
+    void savePicture(QPicture *picture);
+
+    QPrinter *m_printer = nullptr;
+    PageFileFactory m_pageFileFactory;
+    std::unique_ptr<QPicture> m_picture;
+    std::unique_ptr<PrintQTAdapter> m_adapter;
+    std::unique_ptr<PrintManager> m_manager;
+    QStringList m_files;
+    int m_pageCount = 0;
+};
+
+} // namespace adapter
+} // namespace print
+
+#endif // PRINT_PRINTQTJOB_H

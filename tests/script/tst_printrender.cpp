@@ -1,0 +1,540 @@
+// The page-layout engine on Qt's painter: measuring with real fonts, PDF
+// files read back with poppler's tools, preview pictures replayed into images.
+#include "core/kvxfonts.h"
+#include "script/print/color.h"
+#include "script/print/flowimageitem.h"
+#include "script/print/flowlineitem.h"
+#include "script/print/flownewspaceitem.h"
+#include "script/print/flowspaceitem.h"
+#include "script/print/flowtableitem.h"
+#include "script/print/flowtextitem.h"
+#include "script/print/layout.h"
+#include "script/print/layoutoutput.h"
+#include "script/print/page.h"
+#include "script/print/printmanager.h"
+#include "script/print/printqtadapter.h"
+#include "script/print/printqtjob.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace print;
+using helper::Position;
+using helper::Scale;
+
+namespace {
+
+const QString bodyFont = QStringLiteral("body");
+
+Position mm(int left, int top, int right, int bottom)
+{
+    return Position(UNIT_MILLIMETRE, left, bottom, right, top);
+}
+
+// The words of the running text, each unique so that their order can be read
+// back from the PDF.
+QStringList bodyWords(int first, int count)
+{
+    QStringList words;
+    for (int i = first; i < first + count; ++i)
+        words << QStringLiteral("Wort%1").arg(i, 4, 10, QLatin1Char('0'));
+    return words;
+}
+
+// Text, image, line, table and spaces flowing over A4 pages with a footer
+// "page/count" from the reference page.
+void buildReport(PrintManager &m, const QString &imagePath)
+{
+    m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
+    m.createFont(QStringLiteral("foot"), QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 35), true,
+                 false);
+    m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+    m.createColor(QStringLiteral("blue"), QColor(0, 0, 128));
+    elements::Page *frame = m.createPage(QStringLiteral("frame"));
+    frame->createText(mm(20, 280, 190, 287), QStringLiteral("foot"), QStringLiteral("black"),
+                      ALIGN_CENTER, VALIGN_TOP, QStringLiteral("${page.cur}/${page.count}"), true,
+                      true);
+    frame->createLine(mm(20, 275, 190, 275), QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 1));
+    elements::Layout *layout = m.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                              QStringLiteral("frame"), QStringLiteral("body"));
+    layout->createElement(QStringLiteral("body"), QString(), mm(20, 20, 190, 270));
+    output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+
+    out->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                           bodyWords(0, 1000).join(QLatin1Char(' '))));
+    out->addItem(output::flow::newFlowNewSpace());
+    out->addItem(output::flow::newFlowImage(POSITION_CENTER, FITTING_AUTO, Scale(UNIT_PERCENT, 50),
+                                            Scale(), imagePath));
+    out->addItem(output::flow::newFlowNewSpace());
+    out->addItem(output::flow::newFlowLine(POSITION_LEFT, Scale(UNIT_PERCENT, 100),
+                                           QStringLiteral("blue"), Scale(UNIT_MILLIMETRE, 2)));
+    auto *table = output::flow::newFlowTable(POSITION_CENTER, Scale(UNIT_PERCENT, 80));
+    for (int w : { 20, 50, 30 })
+        table->addColumn(Scale(UNIT_PERCENT, w));
+    table->setDrawBorder(true);
+    table->setBorder(QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 1));
+    table->setCellSpacing(Position(UNIT_MILLIMETRE, 1, 1, 1, 1));
+    for (int row = 0; row < 3; ++row) {
+        table->addRow();
+        table->addItem(0,
+                       output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                                 QStringLiteral("Zeile%1").arg(row)));
+        table->addItem(1,
+                       output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                                 QStringLiteral("Zelle Mitte %1").arg(row)));
+        table->addItem(2,
+                       output::flow::newFlowTextRightAligned(bodyFont, QStringLiteral("black"),
+                                                             QString::number(row * 1000)));
+    }
+    out->addItem(table);
+    out->addItem(output::flow::newFlowNewSpace());
+    out->addItem(output::flow::newFlowSpace(POSITION_LEFT, Scale(UNIT_PERCENT, 100),
+                                            Scale(UNIT_MILLIMETRE, 10)));
+    out->addItem(output::flow::newFlowNewSpace());
+    out->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                           bodyWords(1000, 400).join(QLatin1Char(' '))));
+    out->addItem(output::flow::newFlowLine(POSITION_CENTER, Scale(UNIT_PERCENT, 50),
+                                           QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 1)));
+}
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool isInk(QRgb px)
+{
+    return qGray(px) < 128;
+}
+
+QRect inkBox(const QImage &image, int fromRow = 0)
+{
+    QRect box;
+    for (int y = fromRow; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (isInk(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+QImage replay(const QString &pictureFile, const QSize &size)
+{
+    QPicture picture;
+    if (!picture.load(pictureFile))
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size.width() / 21000.0, size.height() / 29700.0);
+    painter.drawPicture(0, 0, picture);
+    painter.end();
+    return image;
+}
+
+// Boxes of the highlight colour: connected regions, where the regions left
+// inside a letter (the hole of an "o") are merged into the box around them.
+int highlightBoxes(const QImage &image)
+{
+    const auto isMark = [&](int x, int y) {
+        const QRgb px = image.pixel(x, y);
+        return qRed(px) > 200 && qGreen(px) > 200 && qBlue(px) < 80;
+    };
+    QVector<bool> seen(image.width() * image.height(), false);
+    QVector<QRect> regions;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (seen[y * image.width() + x] || !isMark(x, y))
+                continue;
+            QRect bounds;
+            QVector<QPoint> stack { QPoint(x, y) };
+            seen[y * image.width() + x] = true;
+            while (!stack.isEmpty()) {
+                const QPoint p = stack.takeLast();
+                bounds |= QRect(p, QSize(1, 1));
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x() + dx, ny = p.y() + dy;
+                        if (nx < 0 || ny < 0 || nx >= image.width() || ny >= image.height())
+                            continue;
+                        if (seen[ny * image.width() + nx] || !isMark(nx, ny))
+                            continue;
+                        seen[ny * image.width() + nx] = true;
+                        stack.append(QPoint(nx, ny));
+                    }
+                }
+            }
+            regions.append(bounds);
+        }
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < regions.size() && !merged; ++i) {
+            for (int j = i + 1; j < regions.size(); ++j) {
+                if (regions.at(i).contains(regions.at(j))
+                    || regions.at(j).contains(regions.at(i))) {
+                    regions[i] |= regions.takeAt(j);
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    int boxes = 0;
+    for (const QRect &r : qAsConst(regions))
+        boxes += r.width() > 10 && r.height() > 10;
+    return boxes;
+}
+
+} // namespace
+
+class TstPrintRender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fitText_data();
+    void fitText();
+    void lineHeightFollowsFontSize();
+    void threePagesToPdf();
+    void threePagesToPictures();
+    void highlightIsPainted_data();
+    void highlightIsPainted();
+    void runawayFlowsEndQuickly_data();
+    void runawayFlowsEndQuickly();
+    void emptyRunStillListsOnePicture();
+    void cleanup();
+    void cleanupTestCase();
+
+private:
+    QString makeImage();
+    QTemporaryDir m_dir;
+    bool m_failed = false;
+};
+
+void TstPrintRender::initTestCase()
+{
+    KVXFonts::installSubstitutions();
+    QVERIFY(m_dir.isValid());
+}
+
+QString TstPrintRender::makeImage()
+{
+    const QString path = m_dir.filePath(QStringLiteral("bild.png"));
+    if (!QFile::exists(path)) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 160));
+        QPainter p(&image);
+        p.fillRect(50, 50, 300, 200, QColor(200, 60, 40));
+        p.end();
+        image.save(path);
+    }
+    return path;
+}
+
+void TstPrintRender::fitText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fitsOnly"); // the widest prefix that must fit
+    QTest::addColumn<QString>("tooWide"); // the shortest prefix that must not
+    QTest::addColumn<int>("expected");
+    QTest::newRow("two of three words, space consumed") << "abc def ghi"
+                                                        << "abc def"
+                                                        << "abc def ghi" << 8;
+    QTest::newRow("line feed counted") << "abcdefgh\nijk lmn"
+                                       << "abcdefgh\n"
+                                       << "abcdefgh\nijk" << 9;
+    QTest::newRow("word shortened by characters") << "abcdefghijkl"
+                                                  << "abcd"
+                                                  << "abcde" << 4;
+    QTest::newRow("never below one character") << "Wxyz"
+                                               << ""
+                                               << "W" << 1;
+    QTest::newRow("everything fits") << "ab cd"
+                                     << "ab cd"
+                                     << "ab cd" << 5;
+}
+
+void TstPrintRender::fitText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fitsOnly);
+    QFETCH(QString, tooWide);
+    QFETCH(int, expected);
+    QPicture device;
+    adapter::PrintQTAdapter adapter(&device);
+    PrintManager manager(adapter);
+    manager.createFont(QStringLiteral("f"), QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40),
+                       false, false);
+    QVERIFY(manager.prepare());
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(352);
+    const QFontMetrics fm(font, &device);
+    const int narrow = fm.horizontalAdvance(fitsOnly);
+    const int wide = fitsOnly == tooWide ? narrow * 2 : fm.horizontalAdvance(tooWide);
+    QVERIFY(narrow < wide);
+    int count = -1;
+    QVERIFY(adapter.backend().fitText(manager, QStringLiteral("f"), text,
+                                      Scale(UNIT_HIMETRIC, (narrow + wide) / 2), count));
+    QCOMPARE(count, expected);
+    QVERIFY(!adapter.backend().fitText(manager, QStringLiteral("nofont"), text,
+                                       Scale(UNIT_HIMETRIC, 1000), count));
+}
+
+void TstPrintRender::lineHeightFollowsFontSize()
+{
+    QPicture device;
+    adapter::PrintQTAdapter adapter(&device);
+    PrintManager manager(adapter);
+    manager.createFont(QStringLiteral("f"), QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 37),
+                       false, false);
+    QVERIFY(manager.prepare());
+    Scale height;
+    QVERIFY(adapter.backend().lineHeight(manager, QStringLiteral("f"), height));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(325); // 370 x 0.88
+    QCOMPARE(height.value(), QFontMetrics(font, &device).height());
+    Scale w, h;
+    QVERIFY(adapter.backend().pageSize(manager, w, h));
+    QCOMPARE(QPoint(w.value(), h.value()), QPoint(21000, 29700));
+}
+
+void TstPrintRender::threePagesToPdf()
+{
+    if (tool(QStringLiteral("pdfinfo")).isEmpty() || tool(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
+    {
+        auto printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+        adapter::PrintQTJob job(*printer);
+        buildReport(job.manager(), makeImage());
+        QVERIFY(job.run());
+        QCOMPARE(job.pageCount(), 3);
+    }
+    const QString info = runTool(tool(QStringLiteral("pdfinfo")), { pdf });
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+
+    const QString text = runTool(tool(QStringLiteral("pdftotext")), { pdf, QStringLiteral("-") });
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    QVERIFY(pages.size() >= 3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(pages.at(i).contains(QStringLiteral("%1/3").arg(i + 1)), qPrintable(pages.at(i)));
+        QVERIFY(pages.at(i).contains(QStringLiteral("Wort")));
+    }
+    // Every word of the running text, in order.
+    const QStringList found
+        = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList expected = bodyWords(0, 1400);
+    int next = 0;
+    for (const QString &word : found) {
+        if (next < expected.size() && word == expected.at(next))
+            ++next;
+    }
+    QVERIFY2(next == expected.size(),
+             qPrintable(QStringLiteral("missing or out of order: %1").arg(expected.value(next))));
+    QVERIFY(text.contains(QStringLiteral("Zelle Mitte 2")));
+}
+
+void TstPrintRender::threePagesToPictures()
+{
+    QStringList made;
+    int n = 0;
+    {
+        adapter::PrintQTJob job([&] {
+            const QString path = m_dir.filePath(QStringLiteral("seite%1.pic").arg(++n));
+            made << path;
+            return path;
+        });
+        buildReport(job.manager(), makeImage());
+        QVERIFY(job.run());
+        QCOMPARE(job.pageFiles(), made);
+    }
+    QCOMPARE(made.size(), 3);
+
+    // Page 2 replayed into an image of the size poppler makes at 50 dpi.
+    if (tool(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QString pdf = m_dir.filePath(QStringLiteral("compare.pdf"));
+    {
+        auto printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+        adapter::PrintQTJob job(*printer);
+        buildReport(job.manager(), makeImage());
+        job.run();
+    }
+    const QString prefix = m_dir.filePath(QStringLiteral("compare"));
+    runTool(tool(QStringLiteral("pdftoppm")),
+            { QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("2"),
+              QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-png"), pdf, prefix });
+    const QImage fromPdf(prefix + QStringLiteral("-2.png"));
+    QVERIFY(!fromPdf.isNull());
+    QVERIFY(qAbs(fromPdf.width() - 413) <= 1 && qAbs(fromPdf.height() - 585) <= 1);
+
+    const QImage page = replay(made.at(1), fromPdf.size());
+    QVERIFY(!page.isNull());
+    page.save(m_dir.filePath(QStringLiteral("seite2.png")));
+    const QRect ink = inkBox(page);
+    QVERIFY2(ink.isValid() && ink.width() > 200 && ink.height() > 400, "the page is blank");
+
+    // The text block and the footer sit in the same place, within 2 mm.
+    const QRect pdfInk = inkBox(fromPdf);
+    const int tolerance = 4;
+    const auto near = [&](const QRect &a, const QRect &b) {
+        return qAbs(a.left() - b.left()) <= tolerance && qAbs(a.top() - b.top()) <= tolerance
+            && qAbs(a.right() - b.right()) <= tolerance
+            && qAbs(a.bottom() - b.bottom()) <= tolerance;
+    };
+    QVERIFY2(near(ink, pdfInk),
+             qPrintable(QStringLiteral("picture %1,%2 %3x%4, pdf %5,%6 %7x%8")
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())
+                            .arg(pdfInk.x())
+                            .arg(pdfInk.y())
+                            .arg(pdfInk.width())
+                            .arg(pdfInk.height())));
+    const int footerRow = fromPdf.height() * 276 / 297;
+    QVERIFY(near(inkBox(page, footerRow), inkBox(fromPdf, footerRow)));
+}
+
+void TstPrintRender::highlightIsPainted_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("wholeWord");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("any case") << "beton" << false << false << 5;
+    QTest::newRow("match case") << "Beton" << true << false << 3;
+    QTest::newRow("whole word") << "Beton" << false << true << 2;
+    QTest::newRow("no search text") << "" << false << false << 0;
+}
+
+void TstPrintRender::highlightIsPainted()
+{
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, wholeWord);
+    QFETCH(int, boxes);
+    QString file;
+    {
+        adapter::PrintQTJob job([&] { return file = m_dir.filePath(QStringLiteral("mark.pic")); });
+        PrintManager &m = job.manager();
+        m.setHighlightText(needle);
+        m.setMatchCase(matchCase);
+        m.setWholeWord(wholeWord);
+        m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 60), false, false);
+        m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+        m.createColor(QStringLiteral("mark"), QColor(255, 255, 0));
+        m.setFlowHighlightColor(QStringLiteral("mark"));
+        elements::Layout *layout = m.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                                  QString(), QStringLiteral("E"));
+        layout->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 270));
+        output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+        // Every match on a line of its own, so that no two boxes touch.
+        out->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                               QStringLiteral("Der Beton wurde heute gegossen.\n"
+                                                              "Danach war alles ruhig.\n"
+                                                              "Ab Mittag war BETON hart genug.\n"
+                                                              "Die Kolonne machte Pause.\n"
+                                                              "Der beton trocknet langsam.\n"
+                                                              "Es regnete kurz.\n"
+                                                              "Die Betonmischer laufen weiter.\n"
+                                                              "Die Schalung steht.\n"
+                                                              "Frischer Beton.")));
+        QVERIFY(job.run());
+    }
+    const QImage image = replay(file, QSize(827, 1169)); // 100 dpi
+    image.save(m_dir.filePath(QStringLiteral("mark-%1.png").arg(QTest::currentDataTag())));
+    QCOMPARE(highlightBoxes(image), boxes);
+}
+
+void TstPrintRender::runawayFlowsEndQuickly_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("image that does not load") << true;
+    QTest::newRow("text line taller than the page") << false;
+}
+
+void TstPrintRender::runawayFlowsEndQuickly()
+{
+    QFETCH(bool, image);
+    QElapsedTimer timer;
+    timer.start();
+    adapter::PrintQTJob job([&] { return QString(); });
+    PrintManager &m = job.manager();
+    m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
+    m.createFont(QStringLiteral("huge"), QStringLiteral("Arial"), Scale(UNIT_CENTIMETRE, 40), false,
+                 false);
+    m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+    elements::Layout *layout
+        = m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), QStringLiteral("E"));
+    layout->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 270));
+    output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+    out->addItem(
+        output::flow::newFlowText(bodyFont, QStringLiteral("black"), QStringLiteral("Vorher")));
+    if (image)
+        out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                                m_dir.filePath(QStringLiteral("fehlt.png"))));
+    else
+        out->addItem(output::flow::newFlowText(QStringLiteral("huge"), QStringLiteral("black"),
+                                               QStringLiteral("X")));
+    QVERIFY(!job.run());
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(job.pageCount(), 1);
+}
+
+void TstPrintRender::emptyRunStillListsOnePicture()
+{
+    int calls = 0;
+    adapter::PrintQTJob job([&] {
+        ++calls;
+        return m_dir.filePath(QStringLiteral("leer.pic"));
+    });
+    QVERIFY(job.run());
+    QCOMPARE(job.pageCount(), 0);
+    QCOMPARE(job.pageFiles().size(), 1);
+    QCOMPARE(calls, 1);
+    QPicture picture;
+    QVERIFY(picture.load(job.pageFiles().first()));
+}
+
+void TstPrintRender::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_failed = true;
+}
+
+void TstPrintRender::cleanupTestCase()
+{
+    // Keep the files of a failed run as evidence.
+    m_dir.setAutoRemove(!m_failed && qEnvironmentVariableIsEmpty("KVX_KEEP_TEST_FILES"));
+    if (!m_dir.autoRemove())
+        qWarning("files kept in %s", qPrintable(m_dir.path()));
+}
+
+QTEST_MAIN(TstPrintRender)
+#include "tst_printrender.moc"
