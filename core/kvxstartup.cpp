@@ -1,5 +1,7 @@
 #include "core/kvxstartup.h"
 
+#include "core/completerstore.h"
+
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -243,17 +245,8 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
         return;
 
     auto writeTarget = [&settings, &target](const QVariant &enabled, int regIdx, const QStringList &values) {
-        settings.beginGroup(target);
-        settings.setValue(QStringLiteral("enabled"), enabled);
-        if (regIdx >= 0)
-            settings.setValue(QStringLiteral("regIdx"), regIdx);
-        settings.beginWriteArray(QStringLiteral("values"), values.size());
-        for (int i = 0; i < values.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QStringLiteral("centry"), values.at(i));
-        }
-        settings.endArray();
-        settings.endGroup();
+        settings.setValue(target + QStringLiteral("/enabled"), enabled);
+        writeCompleterList(settings, target, regIdx, values);
     };
 
     if (valueCount(source) > 0) {

@@ -1,27 +1,18 @@
 #include "document/kvxdocumentstandins.h"
 
+#include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxstartup.h"
 
-#include <QLocale>
 #include <QStringList>
 
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,
                           const QStringList &values)
 {
     CWjSettings settings;
-    const int language
-        = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
-    settings.beginGroup(QStringLiteral("completer_%1").arg(language));
-    settings.beginGroup(table);
-    settings.beginGroup(field.isEmpty() ? QStringLiteral("simple") : field);
-    settings.setValue(QStringLiteral("regIdx"), regIdx);
-    settings.beginWriteArray(QStringLiteral("values"), values.size());
-    for (int i = 0; i < values.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("centry"), values.at(i));
-    }
-    settings.endArray();
-    settings.endGroup();
-    settings.endGroup();
-    settings.endGroup();
+    const int language = KVXStartup::storedLanguage(settings);
+    const QString group = QStringLiteral("completer_%1/%2/%3")
+                              .arg(language)
+                              .arg(table, field.isEmpty() ? QStringLiteral("simple") : field);
+    writeCompleterList(settings, group, regIdx, values);
 }
