@@ -45,9 +45,47 @@ int configuredImageSize()
     return ok && size > 0 ? size : fallback;
 }
 
+// The JPEG decoder fills a damaged or cut-off picture with grey and reports
+// the damage only as a warning; those warnings are caught while one picture
+// is read, so such a file is refused instead of stored half grey.
+QtMessageHandler s_previousHandler = nullptr;
+bool s_decoderComplained = false;
+
+void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("Corrupt JPEG")) || message.contains(QLatin1String("Premature end"))
+            || message.contains(QLatin1String("JPEG datastream")))) {
+        s_decoderComplained = true;
+        return;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+QImage readPicture(QImageReader &reader)
+{
+    s_decoderComplained = false;
+    s_previousHandler = qInstallMessageHandler(catchDecoderWarnings);
+    QImage image = reader.read();
+    qInstallMessageHandler(s_previousHandler);
+    s_previousHandler = nullptr;
+    if (s_decoderComplained)
+        return QImage();
+    return image;
+}
+
 QImage fitInto(const QImage &image, int edge)
 {
     return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void removeExportedFiles(QHash<int, QString> &images, QHash<int, QString> &thumbnails, int id)
+{
+    for (const QString &file : {images.take(id), thumbnails.take(id)}) {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
 }
 
 QByteArray selectBlob(const QString &statement, int id)
@@ -128,7 +166,7 @@ int KVXDocument::createImage(const QString &path)
                            .arg(size.height());
         return -1;
     }
-    const QImage image = reader.read();
+    const QImage image = readPicture(reader);
     if (image.isNull()) {
         m_imageError = tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
         return -1;
@@ -163,8 +201,7 @@ int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
     const int result = storeImage(image, id);
     if (result == 0) {
         // Exported files of the old picture must not be handed out again.
-        QFile::remove(m_exportedImages.take(id));
-        QFile::remove(m_exportedThumbnails.take(id));
+        removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     }
     return result;
 }
@@ -220,8 +257,7 @@ bool KVXDocument::deleteImage(int id)
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec())
         return false;
-    QFile::remove(m_exportedImages.take(id));
-    QFile::remove(m_exportedThumbnails.take(id));
+    removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);
     return true;
