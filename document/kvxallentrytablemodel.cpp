@@ -3,13 +3,15 @@
 #include <QSqlRecord>
 #include <QTimer>
 
-KVXAllEntryTableModel::KVXAllEntryTableModel(const int &kind, KVXDocument *document, QSqlDatabase db)
+KVXAllEntryTableModel::KVXAllEntryTableModel(const int &kind, KVXDocument *document,
+                                             QSqlDatabase db)
     : KVXSqlTableModel(kind, document, db)
 {
     connect(this, &QAbstractItemModel::dataChanged, this, &KVXAllEntryTableModel::scheduleUpdate);
 }
 
-void KVXAllEntryTableModel::scheduleUpdate(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+void KVXAllEntryTableModel::scheduleUpdate(const QModelIndex &topLeft,
+                                           const QModelIndex &bottomRight)
 {
     const int column = fieldIndex(QStringLiteral("inspection_date"));
     if (column < 0)

@@ -55,7 +55,8 @@ bool copyToNewPrivateFile(const QString &source, const QString &target)
     out.setPermissions(UserOnly);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
-        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            || out.write(chunk) != chunk.size()) {
             out.close();
             QFile::remove(target);
             return false;
@@ -232,24 +233,24 @@ bool KVXDocument::newDocument()
 
     ensureDocumentModels();
     m_fileVersion = QStringLiteral("0.2");
-    m_modelMeta->appendRow({{QStringLiteral("key"), QStringLiteral("fileversion")},
-                            {QStringLiteral("value"), QStringLiteral("0.2")}});
+    m_modelMeta->appendRow({ { QStringLiteral("key"), QStringLiteral("fileversion") },
+                             { QStringLiteral("value"), QStringLiteral("0.2") } });
     const QString newJournal = tr("Neues Werkjournal");
-    m_modelKvx->appendRow({{QStringLiteral("id"), 1},
-                           {QStringLiteral("name"), newJournal},
-                           {QStringLiteral("logo_image_id"), QVariant(QVariant::Int)},
-                           {QStringLiteral("logo_align"), 2},
-                           {QStringLiteral("headline_left"), newJournal},
-                           {QStringLiteral("headline_center"), QStringLiteral("")},
-                           {QStringLiteral("headline_right"), QStringLiteral("")},
-                           {QStringLiteral("footer_left"), tr("Tarnholm")},
-                           {QStringLiteral("footer_center"), tr("Werkjournal")},
-                           {QStringLiteral("footer_right"), tr("www.tarnholm.example")},
-                           {QStringLiteral("createdate"), QDate::currentDate()},
-                           {QStringLiteral("entrycounter"), 0},
-                           {QStringLiteral("email_subject"), QStringLiteral("")},
-                           {QStringLiteral("email_body"), QStringLiteral("")},
-                           {QStringLiteral("display_empty_categories"), false}});
+    m_modelKvx->appendRow({ { QStringLiteral("id"), 1 },
+                            { QStringLiteral("name"), newJournal },
+                            { QStringLiteral("logo_image_id"), QVariant(QVariant::Int) },
+                            { QStringLiteral("logo_align"), 2 },
+                            { QStringLiteral("headline_left"), newJournal },
+                            { QStringLiteral("headline_center"), QStringLiteral("") },
+                            { QStringLiteral("headline_right"), QStringLiteral("") },
+                            { QStringLiteral("footer_left"), tr("Tarnholm") },
+                            { QStringLiteral("footer_center"), tr("Werkjournal") },
+                            { QStringLiteral("footer_right"), tr("www.tarnholm.example") },
+                            { QStringLiteral("createdate"), QDate::currentDate() },
+                            { QStringLiteral("entrycounter"), 0 },
+                            { QStringLiteral("email_subject"), QStringLiteral("") },
+                            { QStringLiteral("email_body"), QStringLiteral("") },
+                            { QStringLiteral("display_empty_categories"), false } });
     m_modelMeta->submitAll();
     m_modelKvx->submitAll();
     appendCompany1(tr("Bauherr"));
@@ -269,7 +270,8 @@ bool KVXDocument::newDocument()
     emit documentOpened(this);
 
     CWjSettings settings;
-    const int language = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
+    const int language
+        = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
     settings.beginGroup(QStringLiteral("completer_%1").arg(language));
     settings.beginGroup(tr("Baustoffe"));
     const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);
@@ -277,7 +279,7 @@ bool KVXDocument::newDocument()
     settings.endGroup();
     if (!hasUnits)
         writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
-                             {tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t")});
+                             { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 
     g_documentModified = false;
     return true;
@@ -311,16 +313,18 @@ bool KVXDocument::open(const QString &path)
         createdWorkingCopy = true;
     }
     if (!QFileInfo(workingCopy).isWritable())
-        QFile::setPermissions(workingCopy, QFile::permissions(workingCopy) | QFileDevice::WriteOwner
-                                               | QFileDevice::ReadOwner);
+        QFile::setPermissions(workingCopy,
+                              QFile::permissions(workingCopy) | QFileDevice::WriteOwner
+                                  | QFileDevice::ReadOwner);
     if (!QFileInfo(path).isWritable()) {
         restoreCursor();
-        KVXMessage::warning(
-            messageParent(), tr("Datei-Warnung"),
-            tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die Datei speichern wollen, "
-               "können Sie dies nur unter einem anderen Namen oder in einen anderen Ordner.\nWählen Sie "
-               "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                .arg(native(path)));
+        KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
+                            tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                               "Datei speichern wollen, "
+                               "können Sie dies nur unter einem anderen Namen oder in einen "
+                               "anderen Ordner.\nWählen Sie "
+                               "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                                .arg(native(path)));
         setWaitCursor();
     }
 
@@ -333,8 +337,8 @@ bool KVXDocument::open(const QString &path)
     }
 
     const TableMap tables = readTableColumns();
-    for (const QString &table :
-         {QStringLiteral("kvx"), QStringLiteral("entry_photo"), QStringLiteral("entry_scheduleddelivery")}) {
+    for (const QString &table : { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
+                                  QStringLiteral("entry_scheduleddelivery") }) {
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
             restoreCursor();
@@ -373,7 +377,8 @@ KVXDocument::TableMap KVXDocument::readTableColumns()
     if (!query.exec())
         return tables;
     while (query.next())
-        tables.insert(query.value(0).toString(), parseCreateTableColumns(query.value(1).toString()));
+        tables.insert(query.value(0).toString(),
+                      parseCreateTableColumns(query.value(1).toString()));
     return tables;
 }
 
@@ -403,33 +408,38 @@ int KVXDocument::save(const QString &newPath)
 {
     if (!m_valid)
         return 2;
-    const bool inPlace = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
+    const bool inPlace
+        = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && QFileInfo::exists(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
-                            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
-                               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
-                               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
-                               "Ordner.")
-                                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
+        KVXMessage::warning(
+            messageParent(), tr("Speicher-Fehler"),
+            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
+               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+               "Ordner.")
+                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
         return 1;
     }
 
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable()) {
-        KVXMessage::warning(
-            messageParent(), tr("Speicher-Fehler"),
-            tr("Sie können die Datei %1 nicht speichern, da sie keine Schreibrechte besitzen.\nWählen Sie "
-               "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei unter einem anderen Namen "
-               "oder in einen anderen Ordner zu speichern.\n")
-                .arg(native(m_filepath)));
+        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
+                            tr("Sie können die Datei %1 nicht speichern, da sie keine "
+                               "Schreibrechte besitzen.\nWählen Sie "
+                               "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
+                               "unter einem anderen Namen "
+                               "oder in einen anderen Ordner zu speichern.\n")
+                                .arg(native(m_filepath)));
         return 1;
     }
     if (m_upgraded) {
         const auto answer = KVXMessage::warning(
             messageParent(), tr("Datei-Warnung"),
-            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das Dokument "
-               "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das Dokument "
+            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
+               "Dokument "
+               "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
+               "Dokument "
                "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang fortsetzen?"),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
@@ -497,7 +507,8 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
 // Writes the working copy to the target through a new file beside it that is
 // renamed over the target, so the target is at every moment either the old or
 // the new document.
-bool KVXDocument::writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace,
+bool KVXDocument::writeDocumentFile(const QString &target,
+                                    const std::function<bool()> &beforeReplace,
                                     const std::function<void()> &undoBeforeReplace)
 {
     QFile source(m_workingCopyPath);
@@ -509,7 +520,8 @@ bool KVXDocument::writeDocumentFile(const QString &target, const std::function<b
     bool reported = false;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || out.write(chunk) != chunk.size()) {
+        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            || out.write(chunk) != chunk.size()) {
             out.cancelWriting();
             return false;
         }
@@ -546,7 +558,8 @@ bool KVXDocument::saveAs(const QString &newPath)
     };
     const auto moveBack = [&]() { QFile::rename(newWorkingCopy, oldWorkingCopy); };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"), tr("Fehler beim Kopieren der Working Copy Datei."));
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Fehler beim Kopieren der Working Copy Datei."));
         return false;
     }
     QFile::setPermissions(newWorkingCopy, UserOnly);
@@ -571,15 +584,17 @@ bool KVXDocument::saveInPlace()
             copied = false;
         if (!copied) {
             restoreCursor();
-            KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath)));
+            KVXMessage::warning(
+                messageParent(), tr("Dateifehler"),
+                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath)));
             setWaitCursor();
         }
     }
     if (!writeDocumentFile(m_filepath)) {
         restoreCursor();
-        KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        KVXMessage::warning(
+            messageParent(), tr("Dateifehler"),
+            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
         return false;
     }
     restoreCursor();
@@ -590,13 +605,15 @@ void KVXDocument::rotateBackups(int generations)
 {
     const QString oldest = backupName(m_filepath, generations - 1);
     if (QFileInfo::exists(oldest) && !QFile::remove(oldest))
-        KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(oldest)));
+        KVXMessage::warning(
+            messageParent(), tr("Dateifehler"),
+            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(oldest)));
     for (int k = generations - 1; k >= 1; --k) {
         const QString from = backupName(m_filepath, k - 1);
         if (QFileInfo::exists(from) && !QFile::rename(from, backupName(m_filepath, k)))
-            KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
+            KVXMessage::warning(
+                messageParent(), tr("Dateifehler"),
+                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
     }
 }
 
@@ -604,11 +621,12 @@ bool KVXDocument::saveSettingsBackup()
 {
     // The per-user data folder of the program, whatever the running binary is called.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                           + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
+        + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        KVXMessage::critical(nullptr, tr("Fehler"),
-                             tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
-                                 .arg(folder));
+        KVXMessage::critical(
+            nullptr, tr("Fehler"),
+            tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
+                .arg(folder));
         return false;
     }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
@@ -652,8 +670,9 @@ bool KVXDocument::close()
     m_transactionDepth = 0;
     dropConnection(false);
     if (!QFile::remove(m_workingCopyPath)) {
-        KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        KVXMessage::warning(
+            messageParent(), tr("Dateifehler"),
+            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
         return false;
     }
     return true;
@@ -700,19 +719,21 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
 
     beginTransaction();
     QSqlQuery select(s_database);
-    select.prepare(QStringLiteral("SELECT id_table, id_counter FROM id_generator WHERE id_table = :tablename"));
+    select.prepare(QStringLiteral(
+        "SELECT id_table, id_counter FROM id_generator WHERE id_table = :tablename"));
     select.bindValue(QStringLiteral(":tablename"), table);
     select.exec();
     int newId = 1;
     QSqlQuery write(s_database);
     if (select.next()) {
         newId = select.value(1).toInt() + 1;
-        write.prepare(QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
+        write.prepare(QStringLiteral(
+            "UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
         write.bindValue(QStringLiteral(":newid"), newId);
         write.bindValue(QStringLiteral(":tablename"), table);
     } else {
-        write.prepare(
-            QStringLiteral("INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, 1)"));
+        write.prepare(QStringLiteral(
+            "INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, 1)"));
         write.bindValue(QStringLiteral(":tablename"), table);
     }
     select.finish();
@@ -782,7 +803,8 @@ void KVXDocument::readFileVersion()
     for (int row = 0; row < rows; ++row) {
         if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
             == QLatin1String("fileversion"))
-            m_fileVersion = m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::EditRole).toString();
+            m_fileVersion
+                = m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::EditRole).toString();
     }
 }
 
@@ -795,13 +817,14 @@ void KVXDocument::setNoFileSizeWarning()
     for (int row = 0; row < rows && !found; ++row) {
         if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
             == QLatin1String("NoFileSizeWarning")) {
-            m_modelMeta->setFieldData(row, QStringLiteral("value"), QStringLiteral("1"), Qt::EditRole);
+            m_modelMeta->setFieldData(row, QStringLiteral("value"), QStringLiteral("1"),
+                                      Qt::EditRole);
             found = true;
         }
     }
     if (!found)
-        m_modelMeta->appendRow({{QStringLiteral("key"), QStringLiteral("NoFileSizeWarning")},
-                                {QStringLiteral("value"), 1}});
+        m_modelMeta->appendRow({ { QStringLiteral("key"), QStringLiteral("NoFileSizeWarning") },
+                                 { QStringLiteral("value"), 1 } });
     m_modelMeta->submitAll();
 }
 

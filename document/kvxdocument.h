@@ -202,13 +202,13 @@ public:
 
     // Steps of a save in place or save-as, in order, for failure tests.
     enum SaveStep {
-        SaveConnectionClosed,  // connection closed, nothing written yet
-        SaveBackupsRotated,    // older backups renamed, generation 0 not yet copied
-        SaveBackupWritten,     // generation 0 copied (false: the copy failed)
-        SaveFileWriting,       // part of the new document file written (false: write error)
-        SaveFileCommitting,    // new file complete beside the old (false: replacing failed)
+        SaveConnectionClosed, // connection closed, nothing written yet
+        SaveBackupsRotated, // older backups renamed, generation 0 not yet copied
+        SaveBackupWritten, // generation 0 copied (false: the copy failed)
+        SaveFileWriting, // part of the new document file written (false: write error)
+        SaveFileCommitting, // new file complete beside the old (false: replacing failed)
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
-        SaveReopening          // before the working copy is reopened (false: open failed)
+        SaveReopening // before the working copy is reopened (false: open failed)
     };
     // A test hook called as save() reaches each step; returning false makes
     // that step fail as a real I/O failure would. Empty function: no hook.

@@ -54,7 +54,8 @@ bool s_decoderComplained = false;
 void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg
-        && (message.contains(QLatin1String("Corrupt JPEG")) || message.contains(QLatin1String("Premature end"))
+        && (message.contains(QLatin1String("Corrupt JPEG"))
+            || message.contains(QLatin1String("Premature end"))
             || message.contains(QLatin1String("JPEG datastream")))) {
         s_decoderComplained = true;
         return;
@@ -82,7 +83,7 @@ QImage fitInto(const QImage &image, int edge)
 
 void removeExportedFiles(QHash<int, QString> &images, QHash<int, QString> &thumbnails, int id)
 {
-    for (const QString &file : {images.take(id), thumbnails.take(id)}) {
+    for (const QString &file : { images.take(id), thumbnails.take(id) }) {
         if (!file.isEmpty())
             QFile::remove(file);
     }
@@ -115,16 +116,19 @@ int KVXDocument::storeImage(const QImage &image, int id)
     }
     QSqlQuery query(*database());
     if (id < 0) {
-        query.prepare(QStringLiteral(
-            "INSERT INTO image (image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
-            "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, :image_width, :image_height, "
-            ":thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO image (image, image_ct, image_width, image_height, "
+                           "thumbnail, thumbnail_ct, "
+                           "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, "
+                           ":image_width, :image_height, "
+                           ":thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
         query.bindValue(QStringLiteral(":image_ct"), JpegType);
     } else {
-        query.prepare(QStringLiteral(
-            "UPDATE image SET image = :image, image_width = :image_width, image_height = :image_height, "
-            "thumbnail = :thumbnail, thumbnail_ct = :thumbnail_ct, thumbnail_width = :thumbnail_width, "
-            "thumbnail_height = :thumbnail_height WHERE id = :id"));
+        query.prepare(QStringLiteral("UPDATE image SET image = :image, image_width = :image_width, "
+                                     "image_height = :image_height, "
+                                     "thumbnail = :thumbnail, thumbnail_ct = :thumbnail_ct, "
+                                     "thumbnail_width = :thumbnail_width, "
+                                     "thumbnail_height = :thumbnail_height WHERE id = :id"));
         query.bindValue(QStringLiteral(":id"), id);
     }
     query.bindValue(QStringLiteral(":image"), picture);
@@ -159,11 +163,12 @@ int KVXDocument::createImage(const QString &path)
     // huge picture cannot exhaust memory.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
-        m_imageError = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
-                          "eingefügt werden.")
-                           .arg(name)
-                           .arg(size.width())
-                           .arg(size.height());
+        m_imageError
+            = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
+                 "eingefügt werden.")
+                  .arg(name)
+                  .arg(size.width())
+                  .arg(size.height());
         return -1;
     }
     const QImage image = readPicture(reader);
@@ -239,8 +244,9 @@ QPixmap KVXDocument::imagePixmap(int id)
 bool KVXDocument::getImageMetadata(int id, QVariantMap &metadata)
 {
     QSqlQuery query(*database());
-    query.prepare(QStringLiteral("SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
-                                 "thumbnail_height FROM image WHERE id = :id"));
+    query.prepare(
+        QStringLiteral("SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
+                       "thumbnail_height FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec() || !query.next())
         return false;
@@ -287,7 +293,8 @@ QString KVXDocument::exportImageFile(int id, bool thumbnail)
                              .arg(id)
                              .arg(thumbnail ? QStringLiteral("-thumbnail") : QString());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size()) {
         file.close();
         file.remove();
         return QStringLiteral("");

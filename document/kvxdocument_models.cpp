@@ -14,7 +14,7 @@ struct Column
     const char *field;
     int type;
     const char *title; // nullptr: no title
-    int display;       // 0: none
+    int display; // 0: none
 };
 
 constexpr int Bool = QVariant::Bool;
@@ -48,7 +48,7 @@ struct Category
 {
     int kind;
     const char *table;
-    int type;      // 0: all rows of the report
+    int type; // 0: all rows of the report
     int sectionId; // 0: none
     bool sortByPos;
     CategoryColumns columns;
@@ -57,137 +57,148 @@ struct Category
 
 // In the order of the document's caches and accessors.
 const Category categories[] = {
-    {KVXSqlTableModel::Attendee, "entry_attendee", 0, 7, false, AttendeeColumns, nullptr},
-    {KVXSqlTableModel::Workforce, "entry_workforce", 0, 8, true, WorkforceColumns, nullptr},
-    {KVXSqlTableModel::TimeRecording, "entry_time_recording", 0, 0, false, TimeRecordingColumns, nullptr},
-    {KVXSqlTableModel::Delay, "entry_progress", 1, 3, false, ProgressColumns,
-     QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung")},
-    {KVXSqlTableModel::Obstruction, "entry_progress", 2, 1, false, ProgressColumns,
-     QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")},
-    {KVXSqlTableModel::Deficiency, "entry_progress", 4, 2, false, ProgressColumns,
-     QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")},
-    {KVXSqlTableModel::Acceptance, "entry_progress", 3, 4, false, ProgressColumns, nullptr},
-    {KVXSqlTableModel::PhotoProgress, "entry_photo", 1, 0, true, PhotoColumns, nullptr},
-    {KVXSqlTableModel::PhotoDeficiency, "entry_photo", 2, 0, true, PhotoColumns, nullptr},
-    {KVXSqlTableModel::PhotoObstruction, "entry_photo", 3, 0, true, PhotoColumns, nullptr},
-    {KVXSqlTableModel::PhotoConstructionMeasure, "entry_photo", 4, 0, true, PhotoColumns, nullptr},
-    {KVXSqlTableModel::PhotoConstructionMaterial, "entry_photo", 5, 0, true, PhotoColumns, nullptr},
-    {KVXSqlTableModel::Directive, "entry_task", 1, 6, false, TaskColumns, nullptr},
-    {KVXSqlTableModel::AuxiliaryService, "entry_task", 2, 5, false, TaskColumns, nullptr},
-    {KVXSqlTableModel::ConstructionMeasure, "entry_constructionmeasure", 0, 0, false, MeasureColumns, nullptr},
-    {KVXSqlTableModel::ConstructionMaterial, "entry_constructionmaterial", 0, 0, false, MaterialColumns,
-     nullptr},
-    {KVXSqlTableModel::ScheduledDelivery, "entry_scheduleddelivery", 0, 0, false, DeliveryColumns, nullptr},
-    {KVXSqlTableModel::TelephoneNotice, "entry_telephone_notice", 0, 9, false, TelephoneColumns, nullptr},
-    {KVXSqlTableModel::Concern, "entry_concern", 0, 10, false, ConcernColumns, nullptr},
-    {KVXSqlTableModel::Equipment, "entry_equipment", 0, 0, false, EquipmentColumns, nullptr},
+    { KVXSqlTableModel::Attendee, "entry_attendee", 0, 7, false, AttendeeColumns, nullptr },
+    { KVXSqlTableModel::Workforce, "entry_workforce", 0, 8, true, WorkforceColumns, nullptr },
+    { KVXSqlTableModel::TimeRecording, "entry_time_recording", 0, 0, false, TimeRecordingColumns,
+      nullptr },
+    { KVXSqlTableModel::Delay, "entry_progress", 1, 3, false, ProgressColumns,
+      QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung") },
+    { KVXSqlTableModel::Obstruction, "entry_progress", 2, 1, false, ProgressColumns,
+      QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung") },
+    { KVXSqlTableModel::Deficiency, "entry_progress", 4, 2, false, ProgressColumns,
+      QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung") },
+    { KVXSqlTableModel::Acceptance, "entry_progress", 3, 4, false, ProgressColumns, nullptr },
+    { KVXSqlTableModel::PhotoProgress, "entry_photo", 1, 0, true, PhotoColumns, nullptr },
+    { KVXSqlTableModel::PhotoDeficiency, "entry_photo", 2, 0, true, PhotoColumns, nullptr },
+    { KVXSqlTableModel::PhotoObstruction, "entry_photo", 3, 0, true, PhotoColumns, nullptr },
+    { KVXSqlTableModel::PhotoConstructionMeasure, "entry_photo", 4, 0, true, PhotoColumns,
+      nullptr },
+    { KVXSqlTableModel::PhotoConstructionMaterial, "entry_photo", 5, 0, true, PhotoColumns,
+      nullptr },
+    { KVXSqlTableModel::Directive, "entry_task", 1, 6, false, TaskColumns, nullptr },
+    { KVXSqlTableModel::AuxiliaryService, "entry_task", 2, 5, false, TaskColumns, nullptr },
+    { KVXSqlTableModel::ConstructionMeasure, "entry_constructionmeasure", 0, 0, false,
+      MeasureColumns, nullptr },
+    { KVXSqlTableModel::ConstructionMaterial, "entry_constructionmaterial", 0, 0, false,
+      MaterialColumns, nullptr },
+    { KVXSqlTableModel::ScheduledDelivery, "entry_scheduleddelivery", 0, 0, false, DeliveryColumns,
+      nullptr },
+    { KVXSqlTableModel::TelephoneNotice, "entry_telephone_notice", 0, 9, false, TelephoneColumns,
+      nullptr },
+    { KVXSqlTableModel::Concern, "entry_concern", 0, 10, false, ConcernColumns, nullptr },
+    { KVXSqlTableModel::Equipment, "entry_equipment", 0, 0, false, EquipmentColumns, nullptr },
 };
 
 // The order in which a report's models are built.
-const int buildOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 14, 15, 16, 19};
+const int buildOrder[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 14, 15, 16, 19 };
 
 QList<Column> categoryColumns(CategoryColumns set)
 {
     switch (set) {
     case AttendeeColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Anwesende Person"), 1},
-                {"comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Anwesende Person"), 1 },
+                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 } };
     case WorkforceColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2},
-                {"comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Tagewerk"), 0},
-                {"person_count", Int, Sigma, 0},
-                {"person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0},
-                {"man_hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
+                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Tagewerk"), 0 },
+                 { "person_count", Int, Sigma, 0 },
+                 { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
+                 { "man_hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } };
     case TimeRecordingColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"workforce_id", Int, nullptr, 0},
-                {"person_count", Int, Sigma, 0},
-                {"person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0},
-                {"time_from", Time, QT_TRANSLATE_NOOP("KVXDocument", "von"), 0},
-                {"time_to", Time, QT_TRANSLATE_NOOP("KVXDocument", "bis"), 0},
-                {"breaks", Int, QT_TRANSLATE_NOOP("KVXDocument", "Pausen"), KVXSqlTableModel::Minutes},
-                {"hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "workforce_id", Int, nullptr, 0 },
+                 { "person_count", Int, Sigma, 0 },
+                 { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
+                 { "time_from", Time, QT_TRANSLATE_NOOP("KVXDocument", "von"), 0 },
+                 { "time_to", Time, QT_TRANSLATE_NOOP("KVXDocument", "bis"), 0 },
+                 { "breaks", Int, QT_TRANSLATE_NOOP("KVXDocument", "Pausen"),
+                   KVXSqlTableModel::Minutes },
+                 { "hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } };
     case ProgressColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"type", Int, nullptr, 0},
-                {"description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "type", Int, nullptr, 0 },
+                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
     case PhotoColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"pos", Int, QT_TRANSLATE_NOOP("KVXDocument", "Position"), 0},
-                {"type", Int, nullptr, 0},
-                {"photo_image_id", Int, nullptr, 0},
-                {"caption", String, QT_TRANSLATE_NOOP("KVXDocument", "Titel"), 0},
-                {"comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0},
-                {"date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "pos", Int, QT_TRANSLATE_NOOP("KVXDocument", "Position"), 0 },
+                 { "type", Int, nullptr, 0 },
+                 { "photo_image_id", Int, nullptr, 0 },
+                 { "caption", String, QT_TRANSLATE_NOOP("KVXDocument", "Titel"), 0 },
+                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
+                 { "date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
     case TaskColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"type", Int, nullptr, 0},
-                {"description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 3}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "type", Int, nullptr, 0 },
+                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 3 } };
     case MeasureColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0},
-                {"timefrom", Time, QT_TRANSLATE_NOOP("KVXDocument", "Von (Uhrzeit)"), 0},
-                {"timeto", Time, QT_TRANSLATE_NOOP("KVXDocument", "Bis (Uhrzeit)"), 0},
-                {"location", String, QT_TRANSLATE_NOOP("KVXDocument", "Ort"), KVXSqlTableModel::LocationChoice},
-                {"kks", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), KVXSqlTableModel::KksChoice},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+                 { "timefrom", Time, QT_TRANSLATE_NOOP("KVXDocument", "Von (Uhrzeit)"), 0 },
+                 { "timeto", Time, QT_TRANSLATE_NOOP("KVXDocument", "Bis (Uhrzeit)"), 0 },
+                 { "location", String, QT_TRANSLATE_NOOP("KVXDocument", "Ort"),
+                   KVXSqlTableModel::LocationChoice },
+                 { "kks", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"),
+                   KVXSqlTableModel::KksChoice },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
     case MaterialColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2},
-                {"material", String, QT_TRANSLATE_NOOP("KVXDocument", "Baustoff"), 0},
-                {"quantity", Double, QT_TRANSLATE_NOOP("KVXDocument", "Menge"), 0},
-                {"unit", String, QT_TRANSLATE_NOOP("KVXDocument", "Einheit"), 0},
-                {"process", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorgang"), 0},
-                {"note", String, QT_TRANSLATE_NOOP("KVXDocument", "Memo"), 0},
-                {"material_temperature", Int, QT_TRANSLATE_NOOP("KVXDocument", "°C"), 0},
-                {"conditions", String, QT_TRANSLATE_NOOP("KVXDocument", "Verarbeitung"), 0},
-                {"workflow", String, QT_TRANSLATE_NOOP("KVXDocument", "Arbeitsablauf"), 0},
-                {"document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
+                 { "material", String, QT_TRANSLATE_NOOP("KVXDocument", "Baustoff"), 0 },
+                 { "quantity", Double, QT_TRANSLATE_NOOP("KVXDocument", "Menge"), 0 },
+                 { "unit", String, QT_TRANSLATE_NOOP("KVXDocument", "Einheit"), 0 },
+                 { "process", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorgang"), 0 },
+                 { "note", String, QT_TRANSLATE_NOOP("KVXDocument", "Memo"), 0 },
+                 { "material_temperature", Int, QT_TRANSLATE_NOOP("KVXDocument", "°C"), 0 },
+                 { "conditions", String, QT_TRANSLATE_NOOP("KVXDocument", "Verarbeitung"), 0 },
+                 { "workflow", String, QT_TRANSLATE_NOOP("KVXDocument", "Arbeitsablauf"), 0 },
+                 { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } };
     case DeliveryColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"deliverynumber", String, QT_TRANSLATE_NOOP("KVXDocument", "Nummer"), 0},
-                {"deliveryindex", String, QT_TRANSLATE_NOOP("KVXDocument", "Index"), 0},
-                {"deliverydate", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Eingegangen bei"), 5},
-                {"comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0},
-                {"document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "deliverynumber", String, QT_TRANSLATE_NOOP("KVXDocument", "Nummer"), 0 },
+                 { "deliveryindex", String, QT_TRANSLATE_NOOP("KVXDocument", "Index"), 0 },
+                 { "deliverydate", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Eingegangen bei"), 5 },
+                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
+                 { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } };
     case TelephoneColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 5},
-                {"time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Uhrzeit"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 5 },
+                 { "time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Uhrzeit"), 0 } };
     case ConcernColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
     case EquipmentColumns:
-        return {{"id", Int, nullptr, 0},
-                {"entry_id", Int, nullptr, 0},
-                {"equipment", String, QT_TRANSLATE_NOOP("KVXDocument", "Gerät"), 0},
-                {"operating_zone", String, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzbereich"), 0},
-                {"company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2},
-                {"entry_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Zugang"), 0},
-                {"exit_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Abgang"), 0},
-                {"operating_time", Int, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzzeit"), 0},
-                {"downtime", Int, QT_TRANSLATE_NOOP("KVXDocument", "Stillstand"), 0},
-                {"downtime_reasons", String, QT_TRANSLATE_NOOP("KVXDocument", "Stillstandsgründe"), 0},
-                {"comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), 0}};
+        return { { "id", Int, nullptr, 0 },
+                 { "entry_id", Int, nullptr, 0 },
+                 { "equipment", String, QT_TRANSLATE_NOOP("KVXDocument", "Gerät"), 0 },
+                 { "operating_zone", String, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzbereich"),
+                   0 },
+                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
+                 { "entry_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Zugang"), 0 },
+                 { "exit_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Abgang"), 0 },
+                 { "operating_time", Int, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzzeit"), 0 },
+                 { "downtime", Int, QT_TRANSLATE_NOOP("KVXDocument", "Stillstand"), 0 },
+                 { "downtime_reasons", String,
+                   QT_TRANSLATE_NOOP("KVXDocument", "Stillstandsgründe"), 0 },
+                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), 0 } };
     }
     return {};
 }
@@ -198,8 +209,8 @@ void applyColumns(KVXSqlTableModel *model, const QList<Column> &columns)
         const QString field = QString::fromLatin1(column.field);
         model->setFieldType(field, column.type);
         if (column.title) {
-            const QString title = column.title == Sigma ? QString::fromUtf8(Sigma)
-                                                        : KVXDocument::tr(column.title);
+            const QString title
+                = column.title == Sigma ? QString::fromUtf8(Sigma) : KVXDocument::tr(column.title);
             model->setFieldHeaderData(field, Qt::Horizontal, title, Qt::EditRole);
         }
         if (column.display)
@@ -209,20 +220,22 @@ void applyColumns(KVXSqlTableModel *model, const QList<Column> &columns)
 
 QList<Column> companyColumns(bool firstList)
 {
-    return {{"id", Int, nullptr, 0},
-            {"category", Int, nullptr, 0},
-            {"type", String,
-             firstList ? QT_TRANSLATE_NOOP("KVXDocument", "Typ") : QT_TRANSLATE_NOOP("KVXDocument", "Gewerk"), 0},
-            {"firstname", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorname"), 0},
-            {"lastname", String, QT_TRANSLATE_NOOP("KVXDocument", "Nachname"), 0},
-            {"company", String, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 0},
-            {"street", String, QT_TRANSLATE_NOOP("KVXDocument", "Straße"), 0},
-            {"plz", String, QT_TRANSLATE_NOOP("KVXDocument", "PLZ"), 0},
-            {"city", String, QT_TRANSLATE_NOOP("KVXDocument", "Stadt"), 0},
-            {"telephone", String, QT_TRANSLATE_NOOP("KVXDocument", "Telefon"), 0},
-            {"telefax", String, QT_TRANSLATE_NOOP("KVXDocument", "Fax"), 0},
-            {"mobile", String, QT_TRANSLATE_NOOP("KVXDocument", "Handy"), 0},
-            {"email", String, QT_TRANSLATE_NOOP("KVXDocument", "E-Mail"), 0}};
+    return { { "id", Int, nullptr, 0 },
+             { "category", Int, nullptr, 0 },
+             { "type", String,
+               firstList ? QT_TRANSLATE_NOOP("KVXDocument", "Typ")
+                         : QT_TRANSLATE_NOOP("KVXDocument", "Gewerk"),
+               0 },
+             { "firstname", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorname"), 0 },
+             { "lastname", String, QT_TRANSLATE_NOOP("KVXDocument", "Nachname"), 0 },
+             { "company", String, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 0 },
+             { "street", String, QT_TRANSLATE_NOOP("KVXDocument", "Straße"), 0 },
+             { "plz", String, QT_TRANSLATE_NOOP("KVXDocument", "PLZ"), 0 },
+             { "city", String, QT_TRANSLATE_NOOP("KVXDocument", "Stadt"), 0 },
+             { "telephone", String, QT_TRANSLATE_NOOP("KVXDocument", "Telefon"), 0 },
+             { "telefax", String, QT_TRANSLATE_NOOP("KVXDocument", "Fax"), 0 },
+             { "mobile", String, QT_TRANSLATE_NOOP("KVXDocument", "Handy"), 0 },
+             { "email", String, QT_TRANSLATE_NOOP("KVXDocument", "E-Mail"), 0 } };
 }
 } // namespace
 
@@ -232,8 +245,8 @@ KVXSqlTableModel *KVXDocument::makeModel(int kind, const QString &table, const Q
                                          bool manualSubmit)
 {
     KVXSqlTableModel *model = kind == KVXSqlTableModel::AllEntries
-                                  ? new KVXAllEntryTableModel(kind, this, *database())
-                                  : new KVXSqlTableModel(kind, this, *database());
+        ? new KVXAllEntryTableModel(kind, this, *database())
+        : new KVXSqlTableModel(kind, this, *database());
     if (manualSubmit)
         model->setEditStrategy(QSqlTableModel::OnManualSubmit);
     model->setTable(table);
@@ -251,31 +264,35 @@ void KVXDocument::ensureDocumentModels()
 {
     if (!m_modelMeta) {
         m_modelMeta = makeModel(KVXSqlTableModel::Meta, QStringLiteral("meta"));
-        applyColumns(m_modelMeta, {{"key", String, nullptr, 0}, {"value", String, nullptr, 0}});
+        applyColumns(m_modelMeta,
+                     { { "key", String, nullptr, 0 }, { "value", String, nullptr, 0 } });
         m_modelMeta->select();
     }
     if (!m_modelKvx) {
         m_modelKvx = makeModel(KVXSqlTableModel::Kvx, QStringLiteral("kvx"));
-        applyColumns(m_modelKvx, {{"id", Int, nullptr, 0},
-                                  {"name", String, nullptr, 0},
-                                  {"logo_image_id", Int, nullptr, 0},
-                                  {"logo_align", Int, nullptr, 0},
-                                  {"headline_left", String, nullptr, 0},
-                                  {"headline_center", String, nullptr, 0},
-                                  {"headline_right", String, nullptr, 0},
-                                  {"footer_left", String, nullptr, 0},
-                                  {"footer_center", String, nullptr, 0},
-                                  {"footer_right", String, nullptr, 0},
-                                  {"createdate", DateTime, nullptr, 0},
-                                  {"entrycounter", Int, nullptr, 0},
-                                  {"display_empty_categories", Bool, nullptr, 0}});
+        applyColumns(m_modelKvx,
+                     { { "id", Int, nullptr, 0 },
+                       { "name", String, nullptr, 0 },
+                       { "logo_image_id", Int, nullptr, 0 },
+                       { "logo_align", Int, nullptr, 0 },
+                       { "headline_left", String, nullptr, 0 },
+                       { "headline_center", String, nullptr, 0 },
+                       { "headline_right", String, nullptr, 0 },
+                       { "footer_left", String, nullptr, 0 },
+                       { "footer_center", String, nullptr, 0 },
+                       { "footer_right", String, nullptr, 0 },
+                       { "createdate", DateTime, nullptr, 0 },
+                       { "entrycounter", Int, nullptr, 0 },
+                       { "display_empty_categories", Bool, nullptr, 0 } });
         m_modelKvx->select();
         connectIdGenerator(m_modelKvx);
     }
     if (!m_modelAddressList) {
-        m_modelAddressList = makeModel(KVXSqlTableModel::AddressList, QStringLiteral("addresslist"));
+        m_modelAddressList
+            = makeModel(KVXSqlTableModel::AddressList, QStringLiteral("addresslist"));
         applyColumns(m_modelAddressList,
-                     {{"id", Int, nullptr, 0}, {"name", String, QT_TRANSLATE_NOOP("KVXDocument", "Adressenliste"), 0}});
+                     { { "id", Int, nullptr, 0 },
+                       { "name", String, QT_TRANSLATE_NOOP("KVXDocument", "Adressenliste"), 0 } });
         m_modelAddressList->select();
         connectIdGenerator(m_modelAddressList);
     }
@@ -296,29 +313,30 @@ void KVXDocument::ensureDocumentModels()
     if (!m_modelEntryAll) {
         m_modelEntryAll = static_cast<KVXAllEntryTableModel *>(
             makeModel(KVXSqlTableModel::AllEntries, QStringLiteral("entry")));
-        applyColumns(m_modelEntryAll, {{"id", Int, nullptr, 0},
-                                       {"locked", Int, nullptr, 0},
-                                       {"persistent_document", ByteArray, nullptr, 0},
-                                       {"persistent_document_ct", String, nullptr, 0},
-                                       {"number", String, QT_TRANSLATE_NOOP("KVXDocument", "Baubericht"), 0},
-                                       {"inspection_date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0},
-                                       {"inspection_time_from", Time, nullptr, 0},
-                                       {"inspection_time_to", Time, nullptr, 0},
-                                       {"env_time", Time, nullptr, 0},
-                                       {"env_weather1", String, nullptr, 0},
-                                       {"env_weather2", String, nullptr, 0},
-                                       {"env_weather3", String, nullptr, 0},
-                                       {"env_temperature", String, nullptr, 0},
-                                       {"env_humidity", String, nullptr, 0},
-                                       {"progress", String, nullptr, 0},
-                                       {"deficiencies", String, nullptr, 0},
-                                       {"tests", String, nullptr, 0},
-                                       {"interventions", String, nullptr, 0},
-                                       {"special_incidents", String, nullptr, 0},
-                                       {"construction_material_sample", Bool, nullptr, 0},
-                                       {"notice", String, nullptr, 0},
-                                       {"print_notice", Bool, nullptr, 0},
-                                       {"print_telephone_notice", Bool, nullptr, 0}});
+        applyColumns(m_modelEntryAll,
+                     { { "id", Int, nullptr, 0 },
+                       { "locked", Int, nullptr, 0 },
+                       { "persistent_document", ByteArray, nullptr, 0 },
+                       { "persistent_document_ct", String, nullptr, 0 },
+                       { "number", String, QT_TRANSLATE_NOOP("KVXDocument", "Baubericht"), 0 },
+                       { "inspection_date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
+                       { "inspection_time_from", Time, nullptr, 0 },
+                       { "inspection_time_to", Time, nullptr, 0 },
+                       { "env_time", Time, nullptr, 0 },
+                       { "env_weather1", String, nullptr, 0 },
+                       { "env_weather2", String, nullptr, 0 },
+                       { "env_weather3", String, nullptr, 0 },
+                       { "env_temperature", String, nullptr, 0 },
+                       { "env_humidity", String, nullptr, 0 },
+                       { "progress", String, nullptr, 0 },
+                       { "deficiencies", String, nullptr, 0 },
+                       { "tests", String, nullptr, 0 },
+                       { "interventions", String, nullptr, 0 },
+                       { "special_incidents", String, nullptr, 0 },
+                       { "construction_material_sample", Bool, nullptr, 0 },
+                       { "notice", String, nullptr, 0 },
+                       { "print_notice", Bool, nullptr, 0 },
+                       { "print_telephone_notice", Bool, nullptr, 0 } });
         m_modelEntryAll->select();
         connectIdGenerator(m_modelEntryAll);
         const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
@@ -326,10 +344,10 @@ void KVXDocument::ensureDocumentModels()
             updateDraftSuffix(row);
     }
     if (!m_modelExternalEntryNumber) {
-        m_modelExternalEntryNumber = makeModel(KVXSqlTableModel::Meta, QStringLiteral("external_entry_number"),
-                                               QString(), false);
+        m_modelExternalEntryNumber = makeModel(
+            KVXSqlTableModel::Meta, QStringLiteral("external_entry_number"), QString(), false);
         applyColumns(m_modelExternalEntryNumber,
-                     {{"number", String, nullptr, 0}, {"filepath", String, nullptr, 0}});
+                     { { "number", String, nullptr, 0 }, { "filepath", String, nullptr, 0 } });
         m_modelExternalEntryNumber->select();
     }
 }
@@ -338,16 +356,19 @@ void KVXDocument::ensureAddressListItemModel(int listId)
 {
     if (m_modelAddressListItems.contains(listId))
         return;
-    KVXSqlTableModel *model = makeModel(KVXSqlTableModel::AddressListItem, QStringLiteral("addresslist_item"),
-                                        QStringLiteral("addresslist_id = '%1'").arg(listId));
-    applyColumns(model, {{"id", Int, nullptr, 0},
-                         {"addresslist_id", Int, nullptr, 0},
-                         {"active", Bool, QT_TRANSLATE_NOOP("KVXDocument", "AN"), KVXSqlTableModel::NoText},
-                         {"bcc", Bool, QT_TRANSLATE_NOOP("KVXDocument", "BCC"), KVXSqlTableModel::NoText},
-                         {"type", String, QT_TRANSLATE_NOOP("KVXDocument", "Typ/Gewerk"), 0},
-                         {"lastname", String, QT_TRANSLATE_NOOP("KVXDocument", "Nachname"), 0},
-                         {"company", String, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 0},
-                         {"email", String, QT_TRANSLATE_NOOP("KVXDocument", "E-Mail"), 0}});
+    KVXSqlTableModel *model
+        = makeModel(KVXSqlTableModel::AddressListItem, QStringLiteral("addresslist_item"),
+                    QStringLiteral("addresslist_id = '%1'").arg(listId));
+    applyColumns(
+        model,
+        { { "id", Int, nullptr, 0 },
+          { "addresslist_id", Int, nullptr, 0 },
+          { "active", Bool, QT_TRANSLATE_NOOP("KVXDocument", "AN"), KVXSqlTableModel::NoText },
+          { "bcc", Bool, QT_TRANSLATE_NOOP("KVXDocument", "BCC"), KVXSqlTableModel::NoText },
+          { "type", String, QT_TRANSLATE_NOOP("KVXDocument", "Typ/Gewerk"), 0 },
+          { "lastname", String, QT_TRANSLATE_NOOP("KVXDocument", "Nachname"), 0 },
+          { "company", String, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 0 },
+          { "email", String, QT_TRANSLATE_NOOP("KVXDocument", "E-Mail"), 0 } });
     model->select();
     m_modelAddressListItems.insert(listId, model);
     connectIdGenerator(model);
@@ -362,13 +383,14 @@ void KVXDocument::ensureEntryModels(int entryId)
         QString filter = QStringLiteral("entry_id = '%1'").arg(entryId);
         if (category.type)
             filter += QStringLiteral(" AND type = '%1'").arg(category.type);
-        KVXSqlTableModel *model = makeModel(category.kind, QString::fromLatin1(category.table), filter);
+        KVXSqlTableModel *model
+            = makeModel(category.kind, QString::fromLatin1(category.table), filter);
         model->sectionId = category.sectionId;
         if (category.sortByPos)
             model->setSort(model->fieldIndex(QStringLiteral("pos")), Qt::AscendingOrder);
         applyColumns(model, categoryColumns(category.columns));
         if (category.dateTitle)
-            applyColumns(model, {{"date", Date, category.dateTitle, 0}});
+            applyColumns(model, { { "date", Date, category.dateTitle, 0 } });
         model->select();
         model->setReadOnly(isEntryIdLocked(entryId));
         m_entryModels[index].insert(entryId, model);
@@ -412,32 +434,92 @@ KVXSqlTableModel *KVXDocument::entryModel(int category, int entryId)
     return m_entryModels[category].value(entryId);
 }
 
-KVXSqlTableModel *KVXDocument::modelEntryAttendee(int entryId) { return entryModel(0, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryWorkforce(int entryId) { return entryModel(1, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryTimeRecording(int entryId) { return entryModel(2, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryDelay(int entryId) { return entryModel(3, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryObstruction(int entryId) { return entryModel(4, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryDfcy(int entryId) { return entryModel(5, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryAcceptance(int entryId) { return entryModel(6, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryPhoto1(int entryId) { return entryModel(7, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryPhoto2(int entryId) { return entryModel(8, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryPhoto3(int entryId) { return entryModel(9, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryPhoto4(int entryId) { return entryModel(10, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryPhoto5(int entryId) { return entryModel(11, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryDirective(int entryId) { return entryModel(12, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryAuxiliaryservice(int entryId) { return entryModel(13, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryConstructionmeasure(int entryId) { return entryModel(14, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryConstructionmaterial(int entryId) { return entryModel(15, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryScheduleddelivery(int entryId) { return entryModel(16, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryTelephoneNotice(int entryId) { return entryModel(17, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryConcern(int entryId) { return entryModel(18, entryId); }
-KVXSqlTableModel *KVXDocument::modelEntryEquipment(int entryId) { return entryModel(19, entryId); }
+KVXSqlTableModel *KVXDocument::modelEntryAttendee(int entryId)
+{
+    return entryModel(0, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryWorkforce(int entryId)
+{
+    return entryModel(1, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryTimeRecording(int entryId)
+{
+    return entryModel(2, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryDelay(int entryId)
+{
+    return entryModel(3, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryObstruction(int entryId)
+{
+    return entryModel(4, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryDfcy(int entryId)
+{
+    return entryModel(5, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryAcceptance(int entryId)
+{
+    return entryModel(6, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryPhoto1(int entryId)
+{
+    return entryModel(7, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryPhoto2(int entryId)
+{
+    return entryModel(8, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryPhoto3(int entryId)
+{
+    return entryModel(9, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryPhoto4(int entryId)
+{
+    return entryModel(10, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryPhoto5(int entryId)
+{
+    return entryModel(11, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryDirective(int entryId)
+{
+    return entryModel(12, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryAuxiliaryservice(int entryId)
+{
+    return entryModel(13, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryConstructionmeasure(int entryId)
+{
+    return entryModel(14, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryConstructionmaterial(int entryId)
+{
+    return entryModel(15, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryScheduleddelivery(int entryId)
+{
+    return entryModel(16, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryTelephoneNotice(int entryId)
+{
+    return entryModel(17, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryConcern(int entryId)
+{
+    return entryModel(18, entryId);
+}
+KVXSqlTableModel *KVXDocument::modelEntryEquipment(int entryId)
+{
+    return entryModel(19, entryId);
+}
 
 int KVXDocument::appendAddressList()
 {
     if (!m_modelAddressList)
         return -1;
-    return m_modelAddressList->appendRow({{QStringLiteral("name"), tr("Neue Adressliste")}});
+    return m_modelAddressList->appendRow({ { QStringLiteral("name"), tr("Neue Adressliste") } });
 }
 
 int KVXDocument::appendAddressListItem(int listId)
@@ -445,21 +527,22 @@ int KVXDocument::appendAddressListItem(int listId)
     KVXSqlTableModel *model = modelAddressListItems(listId);
     if (!model)
         return -1;
-    return model->appendRow({{QStringLiteral("addresslist_id"), listId},
-                             {QStringLiteral("active"), false},
-                             {QStringLiteral("bcc"), true},
-                             {QStringLiteral("type"), QStringLiteral("")},
-                             {QStringLiteral("lastname"), QStringLiteral("")},
-                             {QStringLiteral("company"), QStringLiteral("")},
-                             {QStringLiteral("email"), QStringLiteral("")}});
+    return model->appendRow({ { QStringLiteral("addresslist_id"), listId },
+                              { QStringLiteral("active"), false },
+                              { QStringLiteral("bcc"), true },
+                              { QStringLiteral("type"), QStringLiteral("") },
+                              { QStringLiteral("lastname"), QStringLiteral("") },
+                              { QStringLiteral("company"), QStringLiteral("") },
+                              { QStringLiteral("email"), QStringLiteral("") } });
 }
 
 static QHash<QString, QVariant> companyValues(int category, const QString &type)
 {
-    QHash<QString, QVariant> values{{QStringLiteral("category"), category},
-                                    {QStringLiteral("type"), type.isNull() ? QStringLiteral("") : type}};
-    for (const char *field :
-         {"firstname", "lastname", "company", "street", "plz", "city", "telephone", "telefax", "mobile", "email"})
+    QHash<QString, QVariant> values { { QStringLiteral("category"), category },
+                                      { QStringLiteral("type"),
+                                        type.isNull() ? QStringLiteral("") : type } };
+    for (const char *field : { "firstname", "lastname", "company", "street", "plz", "city",
+                               "telephone", "telefax", "mobile", "email" })
         values.insert(QString::fromLatin1(field), QStringLiteral(""));
     return values;
 }

@@ -10,7 +10,8 @@
 bool g_documentModified = false;
 
 namespace {
-QString joinFields(KVXSqlTableModel *model, int row, const QStringList &fields, const QString &separator)
+QString joinFields(KVXSqlTableModel *model, int row, const QStringList &fields,
+                   const QString &separator)
 {
     QStringList parts;
     for (const QString &field : fields) {
@@ -24,20 +25,23 @@ QString joinFields(KVXSqlTableModel *model, int row, const QStringList &fields, 
 
 QString companyOutputFormat2ForRow(KVXSqlTableModel *model, int row, const QString &separator)
 {
-    return joinFields(model, row,
-                      {QStringLiteral("lastname"), QStringLiteral("company"), QStringLiteral("type")},
-                      separator);
+    return joinFields(
+        model, row,
+        { QStringLiteral("lastname"), QStringLiteral("company"), QStringLiteral("type") },
+        separator);
 }
 
 QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator)
 {
-    return joinFields(model, row, {QStringLiteral("company"), QStringLiteral("type")}, separator);
+    return joinFields(model, row, { QStringLiteral("company"), QStringLiteral("type") }, separator);
 }
 
-void writeCompleterValues(int regIdx, const QString &table, const QString &field, const QStringList &values)
+void writeCompleterValues(int regIdx, const QString &table, const QString &field,
+                          const QStringList &values)
 {
     CWjSettings settings;
-    const int language = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
+    const int language
+        = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
     settings.beginGroup(QStringLiteral("completer_%1").arg(language));
     settings.beginGroup(table);
     settings.beginGroup(field.isEmpty() ? QStringLiteral("simple") : field);

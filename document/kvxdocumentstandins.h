@@ -20,6 +20,7 @@ QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QStri
 
 // Stores a suggestion list of the current language: group
 // "completer_<language>/<table>/<field>" with "regIdx" and the array "values".
-void writeCompleterValues(int regIdx, const QString &table, const QString &field, const QStringList &values);
+void writeCompleterValues(int regIdx, const QString &table, const QString &field,
+                          const QStringList &values);
 
 #endif // KVXDOCUMENTSTANDINS_H

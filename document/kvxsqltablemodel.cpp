@@ -46,13 +46,18 @@ const char *const kindNames[] = {
 // Tables whose rows can be dragged between reports' views and dropped on cells.
 bool isReportTable(const QString &table)
 {
-    static const QStringList tables{
-        QStringLiteral("entry_photo"),          QStringLiteral("entry_attendee"),
-        QStringLiteral("entry_workforce"),      QStringLiteral("entry_progress"),
-        QStringLiteral("entry_task"),           QStringLiteral("entry_constructionmeasure"),
-        QStringLiteral("entry_constructionmaterial"), QStringLiteral("entry_scheduleddelivery"),
-        QStringLiteral("entry_telephone_notice"), QStringLiteral("entry_concern"),
-        QStringLiteral("entry_time_recording"), QStringLiteral("entry_equipment")};
+    static const QStringList tables { QStringLiteral("entry_photo"),
+                                      QStringLiteral("entry_attendee"),
+                                      QStringLiteral("entry_workforce"),
+                                      QStringLiteral("entry_progress"),
+                                      QStringLiteral("entry_task"),
+                                      QStringLiteral("entry_constructionmeasure"),
+                                      QStringLiteral("entry_constructionmaterial"),
+                                      QStringLiteral("entry_scheduleddelivery"),
+                                      QStringLiteral("entry_telephone_notice"),
+                                      QStringLiteral("entry_concern"),
+                                      QStringLiteral("entry_time_recording"),
+                                      QStringLiteral("entry_equipment") };
     return tables.contains(table);
 }
 } // namespace
@@ -338,13 +343,15 @@ QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
             return QColor(255, 120, 120);
     }
     if (role == Qt::CheckStateRole && type == QVariant::Bool)
-        return QSqlTableModel::data(index, Qt::EditRole).toBool() ? int(Qt::Checked) : int(Qt::Unchecked);
+        return QSqlTableModel::data(index, Qt::EditRole).toBool() ? int(Qt::Checked)
+                                                                  : int(Qt::Unchecked);
 
     QVariant value = QSqlTableModel::data(index, role);
 
     if (role == Qt::DisplayRole) {
         const int display = m_fieldDisplays.value(index.column(), 0);
-        if ((display >= CompanyList1Format2 && display <= AnyCompanyListFormat2) || display == Minutes)
+        if ((display >= CompanyList1Format2 && display <= AnyCompanyListFormat2)
+            || display == Minutes)
             return displayText(display, value);
     }
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && type != 0 && value.isValid()) {
@@ -378,7 +385,7 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
             // The file format keeps "" in required text columns, never NULL.
             const bool required = isRequiredColumn(index.column());
             stored = (type == QVariant::String && required) ? QVariant(QStringLiteral(""))
-                                                             : QVariant(QVariant::Type(type));
+                                                            : QVariant(QVariant::Type(type));
         } else {
             stored.convert(type);
         }
@@ -387,8 +394,9 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
         if (!stored.isNull() && type == QVariant::Time)
             stored = stored.toTime().toString(QStringLiteral("HH:mm:ss"));
         else if (!stored.isNull() && type == QVariant::DateTime)
-            stored = givenAsDate ? value.toDate().toString(Qt::ISODate)
-                                 : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            stored = givenAsDate
+                ? value.toDate().toString(Qt::ISODate)
+                : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
     const bool ok = QSqlTableModel::setData(index, stored, role);
     fetchAll();
@@ -445,7 +453,8 @@ void KVXSqlTableModel::slotHoursChangedByUser(const QModelIndex &index)
     emit hoursChangedByUser(index);
 }
 
-void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &index, bool fromChanged)
+void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &index,
+                                                          bool fromChanged)
 {
     emit timeRecordingTimeChangedByUser(index, fromChanged);
 }

@@ -75,8 +75,8 @@ public:
     void setColumnType(int column, int type);
     void setFieldDisplay(const QString &field, int display);
     void setColumnDisplay(int column, int display);
-    bool setFieldHeaderData(const QString &field, Qt::Orientation orientation, const QVariant &value,
-                            int role = Qt::EditRole);
+    bool setFieldHeaderData(const QString &field, Qt::Orientation orientation,
+                            const QVariant &value, int role = Qt::EditRole);
     // 0 (QVariant::Invalid) when the column has no type or display kind.
     int columnType(int column) const { return m_fieldTypes.value(column, 0); }
     int columnDisplay(int column) const { return m_fieldDisplays.value(column, 0); }
@@ -91,7 +91,8 @@ public:
     QModelIndex cellIndex(int row, int column) const;
     QModelIndex fieldModelIndex(int row, const QString &field) const;
     QVariant fieldData(int row, const QString &field, int role = Qt::EditRole) const;
-    bool setFieldData(int row, const QString &field, const QVariant &value, int role = Qt::EditRole);
+    bool setFieldData(int row, const QString &field, const QVariant &value,
+                      int role = Qt::EditRole);
 
     int rowById(int id);
     int rowByKey(int id);

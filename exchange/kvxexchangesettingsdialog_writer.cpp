@@ -21,7 +21,8 @@ void multiLine(QTextStream &out, const QString &text)
     out << text << '\n' << WjToken::StringEnd << '\n';
 }
 
-void textValue(QTextStream &out, QSettings &settings, const QString &key, const QString &fallback = QString())
+void textValue(QTextStream &out, QSettings &settings, const QString &key,
+               const QString &fallback = QString())
 {
     line(out, settings.value(key, fallback).toString());
 }
@@ -33,7 +34,8 @@ void intValue(QTextStream &out, QSettings &settings, const QString &key, int fal
 
 void boolValue(QTextStream &out, QSettings &settings, const QString &key, bool fallback)
 {
-    line(out, settings.value(key, fallback).toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    line(out,
+         settings.value(key, fallback).toBool() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void dateValue(QTextStream &out, QSettings &settings, const QString &key)
@@ -54,7 +56,7 @@ QString joinEach(const QStringList &items, QChar separator)
 
 const QList<int> &KVXExchangeSettingsDialog::languageCodes()
 {
-    static const QList<int> codes{42, 31, 111, 95, 53, 54, 55, 51, 43, 96, 36};
+    static const QList<int> codes { 42, 31, 111, 95, 53, 54, 55, 51, 43, 96, 36 };
     return codes;
 }
 
@@ -75,14 +77,16 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     textValue(out, settings, QStringLiteral("exportoptions_companylist"));
 
     line(out, WjToken::PrintoutTableSettings);
-    for (const char *key : {"Current Report", "Selected Firma", "Anonymous", "Sort By Date", "Sort Ascending",
-                            "dateFilter"})
+    for (const char *key : { "Current Report", "Selected Firma", "Anonymous", "Sort By Date",
+                             "Sort Ascending", "dateFilter" })
         textValue(out, settings, QStringLiteral("MangelPrintDialog/") + QLatin1String(key));
     dateValue(out, settings, QStringLiteral("MangelPrintDialog/fromDate"));
     dateValue(out, settings, QStringLiteral("MangelPrintDialog/toDate"));
 
     line(out, WjToken::SelectedCompanies);
-    line(out, joinEach(settings.value(QStringLiteral("MangelPrintDialog/Firms")).toStringList(), QLatin1Char(';')));
+    line(out,
+         joinEach(settings.value(QStringLiteral("MangelPrintDialog/Firms")).toStringList(),
+                  QLatin1Char(';')));
 
     line(out, WjToken::NumberOfBackups);
     intValue(out, settings, WjKey::NumberOfBackups, 4);
@@ -109,16 +113,21 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     textValue(out, settings, WjKey::PhotoAlbumFilename);
 
     line(out, WjToken::Language);
-    line(out, settings.contains(QStringLiteral("language"))
-                  ? QString::number(settings.value(QStringLiteral("language")).toInt())
-                  : QString());
+    line(out,
+         settings.contains(QStringLiteral("language"))
+             ? QString::number(settings.value(QStringLiteral("language")).toInt())
+             : QString());
 
     line(out, WjToken::PrintSettings);
     settings.beginGroup(QStringLiteral("Printout"));
-    textValue(out, settings, QStringLiteral("Kopfzeile"), QLatin1String(CWjConfig::DefaultHeaderFontText));
-    textValue(out, settings, QStringLiteral("Überschriften"), QLatin1String(CWjConfig::DefaultTitleFontText));
-    textValue(out, settings, QStringLiteral("Normaltext"), QLatin1String(CWjConfig::DefaultContentsFontText));
-    textValue(out, settings, QStringLiteral("Fußzeile"), QLatin1String(CWjConfig::DefaultFooterFontText));
+    textValue(out, settings, QStringLiteral("Kopfzeile"),
+              QLatin1String(CWjConfig::DefaultHeaderFontText));
+    textValue(out, settings, QStringLiteral("Überschriften"),
+              QLatin1String(CWjConfig::DefaultTitleFontText));
+    textValue(out, settings, QStringLiteral("Normaltext"),
+              QLatin1String(CWjConfig::DefaultContentsFontText));
+    textValue(out, settings, QStringLiteral("Fußzeile"),
+              QLatin1String(CWjConfig::DefaultFooterFontText));
     intValue(out, settings, QStringLiteral("Left Margin"), 20);
     intValue(out, settings, QStringLiteral("Right Margin"), 15);
     intValue(out, settings, QStringLiteral("Top Margin"), 10);

@@ -23,7 +23,7 @@ namespace {
 QString settingsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Tarnholm - Software/Werkjournal");
+        + QStringLiteral("/Tarnholm - Software/Werkjournal");
 }
 
 QByteArray fileHash(const QString &path)
@@ -39,7 +39,8 @@ QVariantList querySingleColumn(const QString &file, const QString &sql)
 {
     QVariantList values;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery query(db);
@@ -67,7 +68,8 @@ void makeDocument(const QString &path, const QString &projectName = QString())
 
 QString projectName(const QString &file)
 {
-    const QVariantList names = querySingleColumn(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+    const QVariantList names
+        = querySingleColumn(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
     return names.isEmpty() ? QString() : names.first().toString();
 }
 } // namespace
@@ -123,86 +125,103 @@ void TstDocumentFile::newDocumentHasEverySchemaColumn_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("columns");
-    QTest::newRow("id_generator") << "id_generator" << "id_table TEXT 0,id_counter INTEGER 1";
-    QTest::newRow("meta") << "meta" << "key TEXT 0,value TEXT 1";
-    QTest::newRow("image") << "image"
-                           << "id INTEGER 1,image BLOB 1,image_ct TEXT 1,image_width INT 1,image_height INT 1,"
-                              "thumbnail BLOB 1,thumbnail_ct TEXT 1,thumbnail_width INT 1,thumbnail_height INT 1";
+    QTest::newRow("id_generator") << "id_generator"
+                                  << "id_table TEXT 0,id_counter INTEGER 1";
+    QTest::newRow("meta") << "meta"
+                          << "key TEXT 0,value TEXT 1";
+    QTest::newRow("image")
+        << "image"
+        << "id INTEGER 1,image BLOB 1,image_ct TEXT 1,image_width INT 1,image_height INT 1,"
+           "thumbnail BLOB 1,thumbnail_ct TEXT 1,thumbnail_width INT 1,thumbnail_height INT 1";
     QTest::newRow("kvx")
         << "kvx"
         << "id INTEGER 1,name VARCHAR (64) 1,logo_image_id INTEGER 0,logo_align INTEGER 1,"
-           "logo2_image_id INTEGER 1,logo2_align INTEGER 1,headline_left TEXT 1,headline_center TEXT 1,"
+           "logo2_image_id INTEGER 1,logo2_align INTEGER 1,headline_left TEXT 1,headline_center "
+           "TEXT 1,"
            "headline_right TEXT 1,footer_left TEXT 1,footer_center TEXT 1,footer_right TEXT 1,"
            "createdate DATETIME 1,entrycounter INTEGER 1,email_subject TEXT 1,email_body TEXT 1,"
            "display_empty_categories INTEGER 1,projectnumber TEXT 0,projectaddress TEXT 0,"
            "projectdescription TEXT 0,show_projectname INTEGER 1,show_projectnumber INTEGER 1,"
            "show_headleft INTEGER 1,show_headcenter INTEGER 1,show_headright INTEGER 1,"
            "show_footerleft INTEGER 1,show_footercenter INTEGER 1,show_footerright INTEGER 1,"
-           "show_projectaddress INTEGER 1,show_projectdescription INTEGER 1,show_address1 INTEGER 0,"
+           "show_projectaddress INTEGER 1,show_projectdescription INTEGER 1,show_address1 INTEGER "
+           "0,"
            "show_address2 INTEGER 0,show_address3 INTEGER 0,address1 INTEGER 0,address2 INTEGER 0,"
            "address3 INTEGER 0";
-    QTest::newRow("company") << "company"
-                             << "id INTEGER 1,category INTEGER 1,type VARCHAR (64) 1,firstname VARCHAR (64) 1,"
-                                "lastname VARCHAR (64) 1,company VARCHAR (128) 1,street VARCHAR (128) 1,"
-                                "plz VARCHAR (16) 1,city VARCHAR (64) 1,telephone VARCHAR (64) 1,"
-                                "telefax VARCHAR (64) 1,mobile VARCHAR (64) 1,email VARCHAR (128) 1";
+    QTest::newRow("company")
+        << "company"
+        << "id INTEGER 1,category INTEGER 1,type VARCHAR (64) 1,firstname VARCHAR (64) 1,"
+           "lastname VARCHAR (64) 1,company VARCHAR (128) 1,street VARCHAR (128) 1,"
+           "plz VARCHAR (16) 1,city VARCHAR (64) 1,telephone VARCHAR (64) 1,"
+           "telefax VARCHAR (64) 1,mobile VARCHAR (64) 1,email VARCHAR (128) 1";
     QTest::newRow("entry")
         << "entry"
         << "id INTEGER 1,locked INTEGER 1,persistent_document BLOB 0,persistent_document_ct TEXT 0,"
-           "number TEXT 1,inspection_date DATE 1,inspection_time_from TIME 1,inspection_time_to TIME 1,"
+           "number TEXT 1,inspection_date DATE 1,inspection_time_from TIME 1,inspection_time_to "
+           "TIME 1,"
            "env_time TIME 1,env_weather1 TEXT 1,env_weather2 TEXT 1,env_weather3 TEXT 1,"
-           "env_temperature TEXT 1,env_humidity TEXT 1,progress TEXT 1,deficiencies TEXT 1,tests TEXT 0,"
+           "env_temperature TEXT 1,env_humidity TEXT 1,progress TEXT 1,deficiencies TEXT 1,tests "
+           "TEXT 0,"
            "interventions TEXT 0,special_incidents TEXT 0,construction_material_sample INTEGER 1,"
            "notice TEXT 0,print_notice INTEGER 1,print_telephone_notice INTEGER 1";
-    QTest::newRow("entry_attendee") << "entry_attendee"
-                                    << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER 0,comment TEXT 1";
-    QTest::newRow("entry_workforce")
-        << "entry_workforce"
-        << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER 0,comment TEXT 1,person_count INTEGER 1,"
-           "person_type TEXT 1,man_hours REAL 0,pos INTEGER 1";
+    QTest::newRow("entry_attendee")
+        << "entry_attendee"
+        << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER 0,comment TEXT 1";
+    QTest::newRow("entry_workforce") << "entry_workforce"
+                                     << "id INTEGER 1,entry_id INTEGER 1,company_id INTEGER "
+                                        "0,comment TEXT 1,person_count INTEGER 1,"
+                                        "person_type TEXT 1,man_hours REAL 0,pos INTEGER 1";
     QTest::newRow("entry_time_recording")
         << "entry_time_recording"
         << "id INTEGER 1,entry_id INTEGER 1,workforce_id INTEGER 1,person_count INTEGER 1,"
            "person_type TEXT 1,time_from TIME 0,time_to TIME 0,breaks INTEGER 0,hours REAL 0";
-    QTest::newRow("entry_progress")
-        << "entry_progress"
-        << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description TEXT 1,company_id INTEGER 0,date DATE 0";
+    QTest::newRow("entry_progress") << "entry_progress"
+                                    << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description "
+                                       "TEXT 1,company_id INTEGER 0,date DATE 0";
     QTest::newRow("entry_photo")
         << "entry_photo"
         << "id INTEGER 1,entry_id INTEGER 1,pos INTEGER 1,type INTEGER 1,photo_image_id INTEGER 0,"
            "caption TEXT 1,comment TEXT 1,company_id INTEGER 0,date DATE 1";
-    QTest::newRow("entry_task") << "entry_task"
-                                << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description TEXT 1,"
-                                   "company_id INTEGER 0";
+    QTest::newRow("entry_task")
+        << "entry_task"
+        << "id INTEGER 1,entry_id INTEGER 1,type INTEGER 1,description TEXT 1,"
+           "company_id INTEGER 0";
     QTest::newRow("entry_constructionmeasure")
         << "entry_constructionmeasure"
         << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,timefrom TIME 1,timeto TIME 1,"
            "company_id INTEGER 0,location TEXT 0,kks TEXT 0";
     QTest::newRow("entry_constructionmaterial")
         << "entry_constructionmaterial"
-        << "id INTEGER 1,entry_id INTEGER 1,material TEXT 1,quantity REAL 0,unit TEXT 0,process TEXT 1,"
+        << "id INTEGER 1,entry_id INTEGER 1,material TEXT 1,quantity REAL 0,unit TEXT 0,process "
+           "TEXT 1,"
            "company_id INTEGER 0,material_temperature INTEGER 1,conditions TEXT 1,workflow TEXT 1,"
            "note TEXT 1,document TEXT 0";
     QTest::newRow("entry_scheduleddelivery")
         << "entry_scheduleddelivery"
-        << "id INTEGER 1,entry_id INTEGER 1,deliverynumber TEXT 1,deliveryindex TEXT 1,deliverydate DATE 1,"
+        << "id INTEGER 1,entry_id INTEGER 1,deliverynumber TEXT 1,deliveryindex TEXT "
+           "1,deliverydate DATE 1,"
            "company_id INTEGER 0,comment TEXT 1,document TEXT 0";
     QTest::newRow("entry_telephone_notice")
         << "entry_telephone_notice"
         << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,company_id INTEGER 0,time TIME 1";
-    QTest::newRow("entry_concern") << "entry_concern"
-                                   << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,company_id INTEGER 0";
+    QTest::newRow("entry_concern")
+        << "entry_concern"
+        << "id INTEGER 1,entry_id INTEGER 1,description TEXT 1,company_id INTEGER 0";
     QTest::newRow("entry_equipment")
         << "entry_equipment"
-        << "id INTEGER 1,entry_id INTEGER 1,equipment TEXT 1,operating_zone TEXT 1,company_id INTEGER 0,"
+        << "id INTEGER 1,entry_id INTEGER 1,equipment TEXT 1,operating_zone TEXT 1,company_id "
+           "INTEGER 0,"
            "entry_time TIME 0,exit_time TIME 0,operating_time INTEGER 0,downtime INTEGER 0,"
            "downtime_reasons TEXT 1,comment TEXT 1";
-    QTest::newRow("addresslist") << "addresslist" << "id INTEGER 1,name TEXT 1";
+    QTest::newRow("addresslist") << "addresslist"
+                                 << "id INTEGER 1,name TEXT 1";
     QTest::newRow("addresslist_item")
         << "addresslist_item"
-        << "id INTEGER 1,addresslist_id INTEGER 1,active INTEGER 1,bcc INTEGER 1,type VARCHAR (64) 1,"
+        << "id INTEGER 1,addresslist_id INTEGER 1,active INTEGER 1,bcc INTEGER 1,type VARCHAR (64) "
+           "1,"
            "lastname VARCHAR (64) 1,company VARCHAR (128) 1,email VARCHAR (128) 1";
-    QTest::newRow("external_entry_number") << "external_entry_number" << "number TEXT 1,filepath TEXT 1";
+    QTest::newRow("external_entry_number") << "external_entry_number"
+                                           << "number TEXT 1,filepath TEXT 1";
 }
 
 void TstDocumentFile::newDocumentHasEverySchemaColumn()
@@ -213,14 +232,18 @@ void TstDocumentFile::newDocumentHasEverySchemaColumn()
     makeDocument(file);
     // The table name comes from the fixed rows above.
     const QVariantList rows = querySingleColumn(
-        file, QStringLiteral("SELECT name || ' ' || type || ' ' || \"notnull\" FROM pragma_table_info('%1')")
-                  .arg(table));
+        file,
+        QStringLiteral(
+            "SELECT name || ' ' || type || ' ' || \"notnull\" FROM pragma_table_info('%1')")
+            .arg(table));
     QStringList actual;
     for (const QVariant &row : rows)
         actual << row.toString();
     QCOMPARE(actual.join(QLatin1Char(',')), columns);
     const QVariantList tableCount = querySingleColumn(
-        file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+        file,
+        QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
     QCOMPARE(tableCount.value(0).toInt(), 21);
 }
 
@@ -249,27 +272,41 @@ void TstDocumentFile::newDocumentRows()
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
 
     QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT key || '=' || value FROM meta")),
-             QVariantList{QStringLiteral("fileversion=0.2")});
-    QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT type FROM company WHERE category = 1 ORDER BY id")),
-             (QVariantList{QStringLiteral("Bauherr"), QStringLiteral("Bauleitung"), QStringLiteral("Architekt")}));
-    QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT number || '|' || locked || '|' || print_notice FROM entry")),
-             QVariantList{QStringLiteral("001 (Entwurf)|0|1")});
-    QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT id || '|' || entrycounter || '|' || createdate FROM kvx")),
-             QVariantList{QStringLiteral("1|1|%1").arg(QDate::currentDate().toString(Qt::ISODate))});
+             QVariantList { QStringLiteral("fileversion=0.2") });
+    QCOMPARE(querySingleColumn(
+                 file, QStringLiteral("SELECT type FROM company WHERE category = 1 ORDER BY id")),
+             (QVariantList { QStringLiteral("Bauherr"), QStringLiteral("Bauleitung"),
+                             QStringLiteral("Architekt") }));
+    QCOMPARE(
+        querySingleColumn(
+            file,
+            QStringLiteral("SELECT number || '|' || locked || '|' || print_notice FROM entry")),
+        QVariantList { QStringLiteral("001 (Entwurf)|0|1") });
+    QCOMPARE(
+        querySingleColumn(
+            file, QStringLiteral("SELECT id || '|' || entrycounter || '|' || createdate FROM kvx")),
+        QVariantList { QStringLiteral("1|1|%1").arg(QDate::currentDate().toString(Qt::ISODate)) });
     // Times are stored without milliseconds.
-    const QString time = querySingleColumn(file, QStringLiteral("SELECT env_time FROM entry")).value(0).toString();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(), qPrintable(time));
+    const QString time
+        = querySingleColumn(file, QStringLiteral("SELECT env_time FROM entry")).value(0).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(),
+             qPrintable(time));
 }
 
 void TstDocumentFile::failedOpenLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << "missing" << "Die Datei\n%1\nexistiert nicht.";
-    QTest::newRow("text file") << "text" << "Tabelle kvx fehlt";
-    QTest::newRow("empty file") << "empty" << "Tabelle kvx fehlt";
-    QTest::newRow("SQLite without document tables") << "foreign" << "Tabelle kvx fehlt";
-    QTest::newRow("kvx without entry_photo") << "kvxonly" << "Tabelle entry_photo fehlt";
+    QTest::newRow("missing file") << "missing"
+                                  << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("text file") << "text"
+                               << "Tabelle kvx fehlt";
+    QTest::newRow("empty file") << "empty"
+                                << "Tabelle kvx fehlt";
+    QTest::newRow("SQLite without document tables") << "foreign"
+                                                    << "Tabelle kvx fehlt";
+    QTest::newRow("kvx without entry_photo") << "kvxonly"
+                                             << "Tabelle entry_photo fehlt";
 }
 
 void TstDocumentFile::failedOpenLeavesNothingBehind()
@@ -285,11 +322,13 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else if (kind != QLatin1String("missing")) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
         db.setDatabaseName(file);
         QVERIFY(db.open());
-        QSqlQuery(db).exec(kind == QLatin1String("foreign") ? QStringLiteral("CREATE TABLE x (a)")
-                                                            : QStringLiteral("CREATE TABLE kvx (id INTEGER)"));
+        QSqlQuery(db).exec(kind == QLatin1String("foreign")
+                               ? QStringLiteral("CREATE TABLE x (a)")
+                               : QStringLiteral("CREATE TABLE kvx (id INTEGER)"));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("make"));
@@ -300,8 +339,9 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     KVXDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
     QVERIFY(!document.open(file));
-    QCOMPARE(boxes.lastText(), message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(file))
-                                                                      : message);
+    QCOMPARE(boxes.lastText(),
+             message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(file))
+                                                   : message);
     QCOMPARE(opened.count(), 0);
     QVERIFY(!document.state_valid());
     QCOMPARE(document.transactionDepth(), 0);
@@ -324,7 +364,8 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     {
         KVXDocument document;
         QVERIFY(document.open(file));
-        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Ungespeichert"));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Ungespeichert"));
         QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
         QCOMPARE(document.save(), 0);
         QVERIFY(document.close());
@@ -347,16 +388,17 @@ void TstDocumentFile::backupRotation_data()
     QTest::addColumn<QVariant>("setting");
     QTest::addColumn<int>("saves");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("absent: five generations") << QVariant() << 6
-                                              << QStringList{"p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
-                                                             "p.wj2.04.bak", "p.wj2.bak"};
-    QTest::newRow("one generation") << QVariant(1) << 3 << QStringList{"p.wj2", "p.wj2.bak"};
-    QTest::newRow("none") << QVariant(0) << 3 << QStringList{"p.wj2"};
-    QTest::newRow("twelve: names from ten on") << QVariant(12) << 12
-                                              << QStringList{"p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
-                                                             "p.wj2.04.bak", "p.wj2.05.bak", "p.wj2.06.bak",
-                                                             "p.wj2.07.bak", "p.wj2.08.bak", "p.wj2.09.bak",
-                                                             "p.wj2.10.bak", "p.wj2.11.bak", "p.wj2.bak"};
+    QTest::newRow("absent: five generations")
+        << QVariant() << 6 << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                                            "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
+    QTest::newRow("one generation") << QVariant(1) << 3 << QStringList { "p.wj2", "p.wj2.bak" };
+    QTest::newRow("none") << QVariant(0) << 3 << QStringList { "p.wj2" };
+    QTest::newRow("twelve: names from ten on")
+        << QVariant(12) << 12
+        << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
+                         "p.wj2.04.bak", "p.wj2.05.bak", "p.wj2.06.bak", "p.wj2.07.bak",
+                         "p.wj2.08.bak", "p.wj2.09.bak", "p.wj2.10.bak", "p.wj2.11.bak",
+                         "p.wj2.bak" };
 }
 
 void TstDocumentFile::backupRotation()
@@ -461,11 +503,16 @@ void TstDocumentFile::injectedSaveFailureLosesNothing_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<bool>("fileHasNewContent");
     QTest::addColumn<bool>("stillOpen");
-    QTest::newRow("in place: write fails") << false << int(KVXDocument::SaveFileWriting) << false << true;
-    QTest::newRow("in place: replacing fails") << false << int(KVXDocument::SaveFileCommitting) << false << true;
-    QTest::newRow("in place: reopening fails") << false << int(KVXDocument::SaveReopening) << true << false;
-    QTest::newRow("save as: write fails") << true << int(KVXDocument::SaveFileWriting) << false << true;
-    QTest::newRow("save as: replacing fails") << true << int(KVXDocument::SaveFileCommitting) << false << true;
+    QTest::newRow("in place: write fails")
+        << false << int(KVXDocument::SaveFileWriting) << false << true;
+    QTest::newRow("in place: replacing fails")
+        << false << int(KVXDocument::SaveFileCommitting) << false << true;
+    QTest::newRow("in place: reopening fails")
+        << false << int(KVXDocument::SaveReopening) << true << false;
+    QTest::newRow("save as: write fails")
+        << true << int(KVXDocument::SaveFileWriting) << false << true;
+    QTest::newRow("save as: replacing fails")
+        << true << int(KVXDocument::SaveFileCommitting) << false << true;
     QTest::newRow("save as: moving the working copy fails")
         << true << int(KVXDocument::SaveWorkingCopyMoving) << false << true;
 }
@@ -496,7 +543,8 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     QCOMPARE(document.state_valid(), stillOpen);
     QCOMPARE(document.filepath(), file);
     if (stillOpen) {
-        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Neu"));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Neu"));
         QCOMPARE(document.save(), 0);
         QVERIFY(document.close());
         QCOMPARE(projectName(file), QStringLiteral("Neu"));
@@ -504,10 +552,12 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
         // The working copy stays with every change; the next open takes it up.
         QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
         QVERIFY(document.open(file));
-        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Neu"));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Neu"));
         QVERIFY(document.close());
     }
-    const QStringList leftovers = QDir(m_dir->path()).entryList({QStringLiteral("*.wj2.*")}, QDir::Files);
+    const QStringList leftovers
+        = QDir(m_dir->path()).entryList({ QStringLiteral("*.wj2.*") }, QDir::Files);
     for (const QString &name : leftovers)
         QVERIFY2(name.endsWith(QLatin1String(".bak")), qPrintable(name));
 }
@@ -533,7 +583,8 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         KVXDocument document;
         QVERIFY(document.open(file));
         for (int i = 0; i < 600; ++i)
-            document.modelCompany2()->setFieldData(document.appendCompany2(), QStringLiteral("company"),
+            document.modelCompany2()->setFieldData(document.appendCompany2(),
+                                                   QStringLiteral("company"),
                                                    QString(2500, QLatin1Char('x')));
         QVERIFY(document.modelCompany2()->submitAll());
         QCOMPARE(document.save(), 0);
@@ -560,7 +611,8 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the child was not killed at the step");
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             "the child was not killed at the step");
 
     const QString name = projectName(file);
     QVERIFY2(name == QLatin1String("Alt") || name == QLatin1String("Neu"), qPrintable(name));
@@ -569,7 +621,8 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     // The document still opens; the killed run's working copy is taken up.
     KVXDocument document;
     QVERIFY(document.open(file));
-    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Neu"));
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Neu"));
     QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
     QVERIFY(document.close());
 }
@@ -590,23 +643,27 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     // Saving adds no row where there is none.
     QCOMPARE(document.save(), 0);
     QVERIFY(document.close());
-    QCOMPARE(querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(), 0);
+    QCOMPARE(
+        querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
+        0);
 }
 
 void TstDocumentFile::parseCreateTableColumns_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QStringList>("columns");
-    QTest::newRow("one line") << "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, person_type TEXT NOT NULL)"
-                              << QStringList{"id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL"};
+    QTest::newRow("one line")
+        << "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, person_type TEXT NOT NULL)"
+        << QStringList { "id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL" };
     QTest::newRow("tabs, lines, double blanks")
         << "CREATE TABLE t (\n\tid  INTEGER NOT NULL PRIMARY KEY,\n\tperson_type  TEXT NOT NULL\n)"
-        << QStringList{"id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL"};
-    QTest::newRow("piece without blank skipped") << "CREATE TABLE t (a, b INT,,)" << QStringList{"b=INT"};
-    QTest::newRow("no brackets") << "CREATE TABLE t" << QStringList{};
-    QTest::newRow("closing before opening") << "CREATE TABLE t ) a INT (" << QStringList{};
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("only an opening bracket") << "(" << QStringList{};
+        << QStringList { "id=INTEGER NOT NULL PRIMARY KEY", "person_type=TEXT NOT NULL" };
+    QTest::newRow("piece without blank skipped")
+        << "CREATE TABLE t (a, b INT,,)" << QStringList { "b=INT" };
+    QTest::newRow("no brackets") << "CREATE TABLE t" << QStringList {};
+    QTest::newRow("closing before opening") << "CREATE TABLE t ) a INT (" << QStringList {};
+    QTest::newRow("empty") << "" << QStringList {};
+    QTest::newRow("only an opening bracket") << "(" << QStringList {};
 }
 
 void TstDocumentFile::parseCreateTableColumns()

@@ -84,12 +84,16 @@ void TstImageStore::storedSizes_data()
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("thumbnail");
 
-    QTest::newRow("640x480, setting 1000") << 1000 << QSize(640, 480) << true << QSize(1000, 750) << QSize(240, 180);
-    QTest::newRow("4000x3000, default") << 0 << QSize(4000, 3000) << true << QSize(1000, 750) << QSize(240, 180);
-    QTest::newRow("4000x3000, setting 1600") << 1600 << QSize(4000, 3000) << true << QSize(1600, 1200)
-                                             << QSize(240, 180);
-    QTest::newRow("portrait") << 1000 << QSize(300, 600) << true << QSize(500, 1000) << QSize(120, 240);
-    QTest::newRow("sketch keeps its size") << 1000 << QSize(100, 50) << false << QSize(100, 50) << QSize(240, 120);
+    QTest::newRow("640x480, setting 1000")
+        << 1000 << QSize(640, 480) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("4000x3000, default")
+        << 0 << QSize(4000, 3000) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("4000x3000, setting 1600")
+        << 1600 << QSize(4000, 3000) << true << QSize(1600, 1200) << QSize(240, 180);
+    QTest::newRow("portrait") << 1000 << QSize(300, 600) << true << QSize(500, 1000)
+                              << QSize(120, 240);
+    QTest::newRow("sketch keeps its size")
+        << 1000 << QSize(100, 50) << false << QSize(100, 50) << QSize(240, 120);
 }
 
 void TstImageStore::storedSizes()
@@ -101,7 +105,8 @@ void TstImageStore::storedSizes()
         CWjSettings().setValue(WjKey::ImageSize, limit);
     int id = -1;
     if (fromFile) {
-        id = m_document->createImage(writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
+        id = m_document->createImage(
+            writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
     } else {
         QPixmap pixmap(source);
         pixmap.fill(Qt::blue);
@@ -110,8 +115,9 @@ void TstImageStore::storedSizes()
     QVERIFY2(id > 0, qPrintable(m_document->imageError()));
     QVERIFY(m_document->imageError().isEmpty());
     QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT image_width, image_height, thumbnail_width, thumbnail_height, image_ct, "
-                                 "thumbnail_ct, image, thumbnail FROM image WHERE id = :id"));
+    query.prepare(QStringLiteral(
+        "SELECT image_width, image_height, thumbnail_width, thumbnail_height, image_ct, "
+        "thumbnail_ct, image, thumbnail FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
     QVERIFY(query.exec() && query.next());
     QTEST(QSize(query.value(0).toInt(), query.value(1).toInt()), "picture");
@@ -119,13 +125,14 @@ void TstImageStore::storedSizes()
     QCOMPARE(query.value(4).toString(), QStringLiteral("image/jpeg"));
     QCOMPARE(query.value(5).toString(), QStringLiteral("image/jpeg"));
     // The stored sizes are those of the JPEG files themselves.
-    for (int column : {6, 7}) {
+    for (int column : { 6, 7 }) {
         QByteArray bytes = query.value(column).toByteArray();
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
-        QCOMPARE(reader.size(), column == 6 ? QSize(query.value(0).toInt(), query.value(1).toInt())
-                                            : QSize(query.value(2).toInt(), query.value(3).toInt()));
+        QCOMPARE(reader.size(),
+                 column == 6 ? QSize(query.value(0).toInt(), query.value(1).toInt())
+                             : QSize(query.value(2).toInt(), query.value(3).toInt()));
     }
 }
 
@@ -150,9 +157,9 @@ void TstImageStore::badInputAddsNoRow_data()
     QDataStream header(&huge, QIODevice::WriteOnly);
     header.setByteOrder(QDataStream::LittleEndian);
     header.writeRawData("BM", 2);
-    header << quint32(54) << quint32(0) << quint32(54) << quint32(40) << qint32(12000) << qint32(9000)
-           << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
-           << quint32(0) << quint32(0);
+    header << quint32(54) << quint32(0) << quint32(54) << quint32(40) << qint32(12000)
+           << qint32(9000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835)
+           << qint32(2835) << quint32(0) << quint32(0);
 
     QTest::newRow("cut-off JPEG") << cut << "kein lesbares Bild oder beschädigt";
     QTest::newRow("scrambled JPEG") << scrambled << "kein lesbares Bild oder beschädigt";
@@ -182,14 +189,14 @@ void TstImageStore::readBackAndMetadata()
 {
     const int id = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG"));
     QVERIFY(id > 0);
-    QCOMPARE(m_document->imageIds(), QList<int>{id});
+    QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
     QVERIFY(m_document->thumbnailData(id).startsWith("\xFF\xD8"));
     QCOMPARE(m_document->imagePixmap(id).size(), QSize(1000, 750));
     QVERIFY(m_document->imagePixmap(id + 1).isNull());
     QVERIFY(m_document->imageData(id + 1).isNull());
 
-    QVariantMap metadata{{QStringLiteral("keep"), 1}};
+    QVariantMap metadata { { QStringLiteral("keep"), 1 } };
     QVERIFY(!m_document->getImageMetadata(id + 1, metadata));
     QCOMPARE(metadata.size(), 1);
     QVERIFY(m_document->getImageMetadata(id, metadata));
@@ -200,7 +207,9 @@ void TstImageStore::readBackAndMetadata()
     QCOMPARE(m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("out.png"))), 0);
     QCOMPARE(QImageReader(m_dir->filePath(QStringLiteral("out.png"))).format(), QByteArray("png"));
     QCOMPARE(m_document->saveImageToFile(id + 1, m_dir->filePath(QStringLiteral("x.png"))), 1);
-    QCOMPARE(m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))), 2);
+    QCOMPARE(
+        m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
+        2);
     QVERIFY(m_document->deleteImage(id + 1));
 }
 
@@ -245,7 +254,8 @@ void TstImageStore::uploadListOrder()
     const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30));
     QVERIFY(three > 0 && seven > three);
     QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
-    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven), QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
+    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
+             QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
     QCOMPARE(m_document->getImagePath4Upload(three), QStringLiteral("image-%1.jpg").arg(three));
     const QStringList files = m_document->uploadFiles();
     QCOMPARE(files.size(), 3);
@@ -255,7 +265,8 @@ void TstImageStore::uploadListOrder()
     QVERIFY(QFileInfo(files.at(0)).isAbsolute());
     m_document->clearUploadFiles();
     QVERIFY(m_document->uploadFiles().isEmpty());
-    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven), QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
+    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
+             QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
     QCOMPARE(m_document->uploadFiles().size(), 1);
     QCOMPARE(m_document->getImagePath4Upload(seven + 100), QString());
 }

@@ -75,16 +75,19 @@ void TstSqlTableModel::itemModelContract()
 {
     KVXSqlTableModel *companies = m_document->modelCompany1();
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    QAbstractItemModelTester companyTester(companies, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester workforceTester(workforce, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester companyTester(companies,
+                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester workforceTester(
+        workforce, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int i = 0; i < 5; ++i) {
-        const int row = workforce->appendRow({{QStringLiteral("entry_id"), m_entryId},
-                                              {QStringLiteral("comment"), QStringLiteral("Tagewerk %1").arg(i)},
-                                              {QStringLiteral("person_count"), i},
-                                              {QStringLiteral("person_type"), QStringLiteral("Maurer")},
-                                              {QStringLiteral("man_hours"), 8.5},
-                                              {QStringLiteral("pos"), 5 - i},
-                                              {QStringLiteral("company_id"), 2}});
+        const int row = workforce->appendRow(
+            { { QStringLiteral("entry_id"), m_entryId },
+              { QStringLiteral("comment"), QStringLiteral("Tagewerk %1").arg(i) },
+              { QStringLiteral("person_count"), i },
+              { QStringLiteral("person_type"), QStringLiteral("Maurer") },
+              { QStringLiteral("man_hours"), 8.5 },
+              { QStringLiteral("pos"), 5 - i },
+              { QStringLiteral("company_id"), 2 } });
         QCOMPARE(row, i);
     }
     QVERIFY(workforce->submitAll());
@@ -105,8 +108,9 @@ void TstSqlTableModel::allRowsAreReadWhereAsked()
 {
     KVXSqlTableModel *attendees = m_document->modelEntryAttendee(m_entryId);
     for (int i = 0; i < 300; ++i)
-        QVERIFY(attendees->appendRow({{QStringLiteral("entry_id"), m_entryId},
-                                      {QStringLiteral("comment"), QStringLiteral("Person %1").arg(i)}})
+        QVERIFY(attendees->appendRow(
+                    { { QStringLiteral("entry_id"), m_entryId },
+                      { QStringLiteral("comment"), QStringLiteral("Person %1").arg(i) } })
                 >= 0);
     QVERIFY(attendees->submitAll());
     QCOMPARE(m_document->save(), 0); // fresh models on the reopened file
@@ -120,26 +124,30 @@ void TstSqlTableModel::allRowsAreReadWhereAsked()
     QCOMPARE(fresh->rowById(300), 299);
     QCOMPARE(fresh->maxId(), 300);
     QCOMPARE(m_document->save(), 0);
-    QCOMPARE(m_document->modelEntryAttendee(m_entryId)->dataById(300, QStringLiteral("comment")).toString(),
+    QCOMPARE(m_document->modelEntryAttendee(m_entryId)
+                 ->dataById(300, QStringLiteral("comment"))
+                 .toString(),
              QStringLiteral("Person 299"));
 }
 
 void TstSqlTableModel::idCountersMatchIdsHandedOut()
 {
-    QHash<QString, int> highest{{QStringLiteral("company"), 3}, {QStringLiteral("entry"), 1}};
+    QHash<QString, int> highest { { QStringLiteral("company"), 3 },
+                                  { QStringLiteral("entry"), 1 } };
     auto note = [&highest](KVXSqlTableModel *model, int row) {
         QVERIFY(row >= 0);
         const QString table = model->tableName();
-        highest[table] = qMax(highest.value(table), model->fieldData(row, QStringLiteral("id")).toInt());
+        highest[table]
+            = qMax(highest.value(table), model->fieldData(row, QStringLiteral("id")).toInt());
     };
     KVXSqlTableModel *photo1 = m_document->modelEntryPhoto1(m_entryId);
     KVXSqlTableModel *photo3 = m_document->modelEntryPhoto3(m_entryId);
     const int secondReport = 77;
     KVXSqlTableModel *otherPhotos = m_document->modelEntryPhoto2(secondReport);
-    const QHash<QString, QVariant> photo{{QStringLiteral("pos"), 1},
-                                         {QStringLiteral("caption"), QStringLiteral("")},
-                                         {QStringLiteral("comment"), QStringLiteral("")},
-                                         {QStringLiteral("date"), QDate(2024, 5, 2)}};
+    const QHash<QString, QVariant> photo { { QStringLiteral("pos"), 1 },
+                                           { QStringLiteral("caption"), QStringLiteral("") },
+                                           { QStringLiteral("comment"), QStringLiteral("") },
+                                           { QStringLiteral("date"), QDate(2024, 5, 2) } };
     for (int round = 0; round < 3; ++round) {
         QHash<QString, QVariant> values = photo;
         values.insert(QStringLiteral("entry_id"), m_entryId);
@@ -164,9 +172,10 @@ void TstSqlTableModel::idCountersMatchIdsHandedOut()
     }
     // appendRow sets its values after the insertion has drawn an id, so a
     // given id replaces a fresh one; the fresh one is spent.
-    QCOMPARE(m_document->modelAddressList()->appendRow({{QStringLiteral("id"), 500},
-                                                        {QStringLiteral("name"), QStringLiteral("fest")}}),
-             3);
+    QCOMPARE(
+        m_document->modelAddressList()->appendRow(
+            { { QStringLiteral("id"), 500 }, { QStringLiteral("name"), QStringLiteral("fest") } }),
+        3);
     QVERIFY(m_document->modelAddressList()->submitAll());
     QCOMPARE(m_document->modelAddressList()->maxId(), 500);
     highest[QStringLiteral("addresslist")] += 1;
@@ -191,32 +200,49 @@ void TstSqlTableModel::displayRules_data()
     QTest::addColumn<int>("role");
     QTest::addColumn<QVariant>("expected");
     const QVariant none;
-    QTest::newRow("minutes 45") << "time" << "breaks" << QVariant(45) << int(Qt::DisplayRole)
+    QTest::newRow("minutes 45") << "time"
+                                << "breaks" << QVariant(45) << int(Qt::DisplayRole)
                                 << QVariant(QStringLiteral("45 min"));
-    QTest::newRow("minutes 0 shows nothing") << "time" << "breaks" << QVariant(0) << int(Qt::DisplayRole) << none;
-    QTest::newRow("minutes edit role") << "time" << "breaks" << QVariant(45) << int(Qt::EditRole) << QVariant(45);
-    QTest::newRow("double without value") << "time" << "hours" << QVariant() << int(Qt::EditRole) << none;
-    QTest::newRow("double aligned right") << "time" << "hours" << QVariant(1.5) << int(Qt::TextAlignmentRole)
-                                          << QVariant(int(Qt::AlignRight));
+    QTest::newRow("minutes 0 shows nothing")
+        << "time"
+        << "breaks" << QVariant(0) << int(Qt::DisplayRole) << none;
+    QTest::newRow("minutes edit role")
+        << "time"
+        << "breaks" << QVariant(45) << int(Qt::EditRole) << QVariant(45);
+    QTest::newRow("double without value") << "time"
+                                          << "hours" << QVariant() << int(Qt::EditRole) << none;
+    QTest::newRow("double aligned right")
+        << "time"
+        << "hours" << QVariant(1.5) << int(Qt::TextAlignmentRole) << QVariant(int(Qt::AlignRight));
     QTest::newRow("int without value is a null int")
-        << "time" << "person_count" << QVariant() << int(Qt::EditRole) << QVariant(QVariant::Int);
-    QTest::newRow("time read back") << "time" << "time_from" << QVariant(QTime(7, 30)) << int(Qt::EditRole)
-                                    << QVariant(QTime(7, 30));
-    QTest::newRow("no text") << "items" << "active" << QVariant(true) << int(Qt::DisplayRole)
+        << "time"
+        << "person_count" << QVariant() << int(Qt::EditRole) << QVariant(QVariant::Int);
+    QTest::newRow("time read back")
+        << "time"
+        << "time_from" << QVariant(QTime(7, 30)) << int(Qt::EditRole) << QVariant(QTime(7, 30));
+    QTest::newRow("no text") << "items"
+                             << "active" << QVariant(true) << int(Qt::DisplayRole)
                              << QVariant(QString());
-    QTest::newRow("bool check state") << "items" << "bcc" << QVariant(true) << int(Qt::CheckStateRole)
-                                      << QVariant(int(Qt::Checked));
-    QTest::newRow("list 1 company in list-1 column") << "attendee" << "company_id" << QVariant(2)
-                                                     << int(Qt::DisplayRole) << QVariant(QStringLiteral("Bauleitung"));
-    QTest::newRow("list 1 company in list-2 column") << "task" << "company_id" << QVariant(2)
-                                                     << int(Qt::DisplayRole) << QVariant(QString());
-    QTest::newRow("list 2 company in list-1 column") << "attendee" << "company_id" << QVariant(4)
-                                                     << int(Qt::DisplayRole) << QVariant(QString());
+    QTest::newRow("bool check state")
+        << "items"
+        << "bcc" << QVariant(true) << int(Qt::CheckStateRole) << QVariant(int(Qt::Checked));
+    QTest::newRow("list 1 company in list-1 column")
+        << "attendee"
+        << "company_id" << QVariant(2) << int(Qt::DisplayRole)
+        << QVariant(QStringLiteral("Bauleitung"));
+    QTest::newRow("list 1 company in list-2 column")
+        << "task"
+        << "company_id" << QVariant(2) << int(Qt::DisplayRole) << QVariant(QString());
+    QTest::newRow("list 2 company in list-1 column")
+        << "attendee"
+        << "company_id" << QVariant(4) << int(Qt::DisplayRole) << QVariant(QString());
     QTest::newRow("list 2 company in either-list column")
-        << "telephone" << "company_id" << QVariant(4) << int(Qt::DisplayRole)
+        << "telephone"
+        << "company_id" << QVariant(4) << int(Qt::DisplayRole)
         << QVariant(QStringLiteral("Tiefbau Kraus"));
-    QTest::newRow("company 0 is none") << "telephone" << "company_id" << QVariant(0) << int(Qt::DisplayRole)
-                                       << QVariant(QString());
+    QTest::newRow("company 0 is none")
+        << "telephone"
+        << "company_id" << QVariant(0) << int(Qt::DisplayRole) << QVariant(QString());
 }
 
 void TstSqlTableModel::displayRules()
@@ -252,11 +278,12 @@ void TstSqlTableModel::editRulesStoreTheColumnType_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("storedText");
-    QTest::newRow("date-time into a date column") << "date" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 5)))
-                                                  << "2024-03-01";
-    QTest::newRow("time without milliseconds") << "time" << QVariant(QTime(9, 5, 7, 450)) << "09:05:07";
-    QTest::newRow("date-time into a time column") << "time" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(18, 0)))
-                                                  << "18:00:00";
+    QTest::newRow("date-time into a date column")
+        << "date" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(9, 5))) << "2024-03-01";
+    QTest::newRow("time without milliseconds")
+        << "time" << QVariant(QTime(9, 5, 7, 450)) << "09:05:07";
+    QTest::newRow("date-time into a time column")
+        << "time" << QVariant(QDateTime(QDate(2024, 3, 1), QTime(18, 0))) << "18:00:00";
     QTest::newRow("null text in a required column") << "description" << QVariant() << "";
 }
 
@@ -268,8 +295,8 @@ void TstSqlTableModel::editRulesStoreTheColumnType()
     KVXSqlTableModel *notes = m_document->modelEntryTelephoneNotice(m_entryId);
     KVXSqlTableModel *delays = m_document->modelEntryDelay(m_entryId);
     KVXSqlTableModel *target = field == QLatin1String("date") ? delays : notes;
-    QHash<QString, QVariant> values{{QStringLiteral("entry_id"), m_entryId},
-                                    {QStringLiteral("description"), QStringLiteral("x")}};
+    QHash<QString, QVariant> values { { QStringLiteral("entry_id"), m_entryId },
+                                      { QStringLiteral("description"), QStringLiteral("x") } };
     if (target == notes)
         values.insert(QStringLiteral("time"), QTime(12, 0));
     else
@@ -291,7 +318,8 @@ void TstSqlTableModel::pendingRowsAreMarked()
     QCOMPARE(companies->data(companies->cellIndex(added, 2), Qt::BackgroundRole).value<QColor>(),
              QColor(120, 255, 120));
     QVERIFY(companies->removeRows(0, 1));
-    QCOMPARE(companies->data(companies->cellIndex(0, 2), Qt::BackgroundRole).value<QColor>(), QColor(255, 120, 120));
+    QCOMPARE(companies->data(companies->cellIndex(0, 2), Qt::BackgroundRole).value<QColor>(),
+             QColor(255, 120, 120));
     QVERIFY(companies->submitAll());
     QVERIFY(!companies->data(companies->cellIndex(0, 2), Qt::BackgroundRole).isValid());
     // Check boxes are user-checkable only once a view made the cell editors.
@@ -322,22 +350,26 @@ void TstSqlTableModel::rowApiEdges()
     QCOMPARE(concerns->appendRow({}), 0);
     QVERIFY(!concerns->fieldData(0, QStringLiteral("no_such_field")).isValid());
     QVERIFY(!concerns->setFieldData(0, QStringLiteral("no_such_field"), 1));
-    QVERIFY(!concerns->setFieldData(0, QStringLiteral("description"), QStringLiteral("x"), Qt::DisplayRole));
-    QCOMPARE(concerns->appendRow({{QStringLiteral("no_such_field"), 1}}), -1);
+    QVERIFY(!concerns->setFieldData(0, QStringLiteral("description"), QStringLiteral("x"),
+                                    Qt::DisplayRole));
+    QCOMPARE(concerns->appendRow({ { QStringLiteral("no_such_field"), 1 } }), -1);
     QCOMPARE(concerns->rowCount(), 2); // the half-filled row stays pending
     QCOMPARE(concerns->headerData(1, Qt::Vertical).toString(), QStringLiteral("*"));
     QCOMPARE(m_document->modelKvx()->objectName(), KVXSqlTableModel::tr("KVX"));
     QVERIFY(m_document->modelEntryAll()->objectName().isEmpty());
     QCOMPARE(KVXSqlTableModel::kindName(27), QString());
 
-    QMap<int, int> ids{{2, 99}};
+    QMap<int, int> ids { { 2, 99 } };
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    for (int company : {0, 2, 3, -1})
-        workforce->appendRow({{QStringLiteral("entry_id"), m_entryId}, {QStringLiteral("comment"), QStringLiteral("")},
-                              {QStringLiteral("person_count"), 1}, {QStringLiteral("person_type"), QStringLiteral("")},
-                              {QStringLiteral("pos"), 1}, {QStringLiteral("company_id"), company}});
+    for (int company : { 0, 2, 3, -1 })
+        workforce->appendRow({ { QStringLiteral("entry_id"), m_entryId },
+                               { QStringLiteral("comment"), QStringLiteral("") },
+                               { QStringLiteral("person_count"), 1 },
+                               { QStringLiteral("person_type"), QStringLiteral("") },
+                               { QStringLiteral("pos"), 1 },
+                               { QStringLiteral("company_id"), company } });
     workforce->collectCompanyIds(ids);
-    QCOMPARE(ids, (QMap<int, int>{{2, 99}, {3, -1}}));
+    QCOMPARE(ids, (QMap<int, int> { { 2, 99 }, { 3, -1 } }));
     workforce->replaceCompanyIds(ids);
     QCOMPARE(workforce->fieldData(1, QStringLiteral("company_id")).toInt(), 99);
     QCOMPARE(workforce->fieldData(2, QStringLiteral("company_id")).toInt(), 3);
@@ -377,7 +409,8 @@ void TstSqlTableModel::metaFlags()
     m_document->setNoFileSizeWarning();
     QCOMPARE(m_document->noFileSizeWarning(), 1);
     QSqlQuery query(*KVXDocument::database());
-    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM meta WHERE key = 'NoFileSizeWarning'")));
+    QVERIFY(
+        query.exec(QStringLiteral("SELECT count(*) FROM meta WHERE key = 'NoFileSizeWarning'")));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toInt(), 1);
 }
@@ -411,13 +444,20 @@ void TstSqlTableModel::categoryModelConfiguration_data()
     QTest::addColumn<int>("sectionId");
     QTest::addColumn<QString>("titledField");
     QTest::addColumn<QString>("title");
-    QTest::newRow("deficiencies") << 5 << 3 << "entry_id = '17' AND type = '4'" << 2 << "date" << "Beseitigung";
-    QTest::newRow("acceptances") << 6 << 4 << "entry_id = '17' AND type = '3'" << 4 << "date" << "";
-    QTest::newRow("workforce sigma") << 1 << 0 << "entry_id = '17'" << 8 << "person_count" << "\xce\xa3";
-    QTest::newRow("time recording sigma") << 2 << 23 << "entry_id = '17'" << 0 << "person_count" << "\xce\xa3";
-    QTest::newRow("material photos") << 11 << 26 << "entry_id = '17' AND type = '5'" << 0 << "pos" << "Position";
-    QTest::newRow("concerns") << 18 << 21 << "entry_id = '17'" << 10 << "description" << "Beschreibung";
-    QTest::newRow("deliveries") << 16 << 12 << "entry_id = '17'" << 0 << "company_id" << "Eingegangen bei";
+    QTest::newRow("deficiencies") << 5 << 3 << "entry_id = '17' AND type = '4'" << 2 << "date"
+                                  << "Beseitigung";
+    QTest::newRow("acceptances") << 6 << 4 << "entry_id = '17' AND type = '3'" << 4 << "date"
+                                 << "";
+    QTest::newRow("workforce sigma") << 1 << 0 << "entry_id = '17'" << 8 << "person_count"
+                                     << "\xce\xa3";
+    QTest::newRow("time recording sigma") << 2 << 23 << "entry_id = '17'" << 0 << "person_count"
+                                          << "\xce\xa3";
+    QTest::newRow("material photos") << 11 << 26 << "entry_id = '17' AND type = '5'" << 0 << "pos"
+                                     << "Position";
+    QTest::newRow("concerns") << 18 << 21 << "entry_id = '17'" << 10 << "description"
+                              << "Beschreibung";
+    QTest::newRow("deliveries") << 16 << 12 << "entry_id = '17'" << 0 << "company_id"
+                                << "Eingegangen bei";
 }
 
 void TstSqlTableModel::categoryModelConfiguration()
@@ -428,15 +468,27 @@ void TstSqlTableModel::categoryModelConfiguration()
     QFETCH(int, sectionId);
     QFETCH(QString, titledField);
     QFETCH(QString, title);
-    KVXSqlTableModel *(KVXDocument::*const accessors[])(int) = {
-        &KVXDocument::modelEntryAttendee, &KVXDocument::modelEntryWorkforce, &KVXDocument::modelEntryTimeRecording,
-        &KVXDocument::modelEntryDelay, &KVXDocument::modelEntryObstruction, &KVXDocument::modelEntryDfcy,
-        &KVXDocument::modelEntryAcceptance, &KVXDocument::modelEntryPhoto1, &KVXDocument::modelEntryPhoto2,
-        &KVXDocument::modelEntryPhoto3, &KVXDocument::modelEntryPhoto4, &KVXDocument::modelEntryPhoto5,
-        &KVXDocument::modelEntryDirective, &KVXDocument::modelEntryAuxiliaryservice,
-        &KVXDocument::modelEntryConstructionmeasure, &KVXDocument::modelEntryConstructionmaterial,
-        &KVXDocument::modelEntryScheduleddelivery, &KVXDocument::modelEntryTelephoneNotice,
-        &KVXDocument::modelEntryConcern, &KVXDocument::modelEntryEquipment};
+    KVXSqlTableModel *(KVXDocument::*const accessors[])(int)
+        = { &KVXDocument::modelEntryAttendee,
+            &KVXDocument::modelEntryWorkforce,
+            &KVXDocument::modelEntryTimeRecording,
+            &KVXDocument::modelEntryDelay,
+            &KVXDocument::modelEntryObstruction,
+            &KVXDocument::modelEntryDfcy,
+            &KVXDocument::modelEntryAcceptance,
+            &KVXDocument::modelEntryPhoto1,
+            &KVXDocument::modelEntryPhoto2,
+            &KVXDocument::modelEntryPhoto3,
+            &KVXDocument::modelEntryPhoto4,
+            &KVXDocument::modelEntryPhoto5,
+            &KVXDocument::modelEntryDirective,
+            &KVXDocument::modelEntryAuxiliaryservice,
+            &KVXDocument::modelEntryConstructionmeasure,
+            &KVXDocument::modelEntryConstructionmaterial,
+            &KVXDocument::modelEntryScheduleddelivery,
+            &KVXDocument::modelEntryTelephoneNotice,
+            &KVXDocument::modelEntryConcern,
+            &KVXDocument::modelEntryEquipment };
     KVXSqlTableModel *model = (m_document->*accessors[category])(17);
     QCOMPARE(model->kind(), kind);
     QCOMPARE(model->filter(), filter);
@@ -465,7 +517,7 @@ void TstSqlTableModel::reportDates()
     dates.clear();
     entries->updateDates();
     QCOMPARE(dates.count(), 1);
-    QCOMPARE(dates.first().first().value<QList<QDate>>(), QList<QDate>{day});
+    QCOMPARE(dates.first().first().value<QList<QDate>>(), QList<QDate> { day });
 }
 
 void TstSqlTableModel::temporaryNames()

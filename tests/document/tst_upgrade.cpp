@@ -30,7 +30,8 @@ bool runSql(const QString &file, const QString &sql)
 {
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("FIXTURE"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("FIXTURE"));
         db.setDatabaseName(file);
         ok = db.open();
         QString script;
@@ -55,7 +56,8 @@ bool runSql(const QString &file, const QString &sql)
 
 QString fixtureSql()
 {
-    QFile file(qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/fixtures/document-v01.sql"));
+    QFile file(qEnvironmentVariable("KVX_SOURCE_DIR")
+               + QStringLiteral("/tests/fixtures/document-v01.sql"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
@@ -64,7 +66,8 @@ QMap<QString, QStringList> schemaColumns()
 {
     QMap<QString, QStringList> schema;
     QSqlQuery tables(*KVXDocument::database());
-    tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    tables.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
     while (tables.next()) {
         const QString table = tables.value(0).toString();
         QSqlQuery info(*KVXDocument::database());
@@ -185,34 +188,46 @@ void TstUpgrade::rowsAreCarriedOver_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("head counts become time recording (worked example first)")
-        << "SELECT group_concat(id || ':' || entry_id || ':' || workforce_id || ':' || person_count || ':' || "
-           "person_type || ':' || ifnull(hours, '-'), ' ') FROM (SELECT * FROM entry_time_recording ORDER BY id)"
+        << "SELECT group_concat(id || ':' || entry_id || ':' || workforce_id || ':' || "
+           "person_count || ':' || "
+           "person_type || ':' || ifnull(hours, '-'), ' ') FROM (SELECT * FROM "
+           "entry_time_recording ORDER BY id)"
         << "1:1:7:2:A:- 2:1:7:1:A:- 3:3:8:1:A:- 4:3:8:2:B:- 5:3:8:3:A:- 6:3:9:4:B:-";
-    QTest::newRow("time recording counter") << "SELECT id_counter FROM id_generator WHERE id_table = "
-                                               "'entry_time_recording'"
-                                            << "6";
+    QTest::newRow("time recording counter")
+        << "SELECT id_counter FROM id_generator WHERE id_table = "
+           "'entry_time_recording'"
+        << "6";
     QTest::newRow("workforce sums counts, joins distinct types, pos = id")
-        << "SELECT group_concat(id || ':' || person_count || ':' || person_type || ':' || pos || ':' || "
-           "ifnull(man_hours, '-') || ':' || comment, ' ') FROM (SELECT * FROM entry_workforce ORDER BY id)"
+        << "SELECT group_concat(id || ':' || person_count || ':' || person_type || ':' || pos || "
+           "':' || "
+           "ifnull(man_hours, '-') || ':' || comment, ' ') FROM (SELECT * FROM entry_workforce "
+           "ORDER BY id)"
         << "7:3:A:7:-:Mauern 8:6:A, B:8:-: 9:4:B:9:-:x";
-    QTest::newRow("empty workforce company becomes 0") << "SELECT company_id FROM entry_workforce WHERE id = 9"
-                                                       << "0";
+    QTest::newRow("empty workforce company becomes 0")
+        << "SELECT company_id FROM entry_workforce WHERE id = 9"
+        << "0";
     QTest::newRow("ok-flags folded into the texts")
-        << "SELECT group_concat(id || '[' || conditions || '][' || workflow || '][' || ifnull(quantity, '-') || "
-           "ifnull(unit, '-') || ']', ' ') FROM (SELECT * FROM entry_constructionmaterial ORDER BY id)"
+        << "SELECT group_concat(id || '[' || conditions || '][' || workflow || '][' || "
+           "ifnull(quantity, '-') || "
+           "ifnull(unit, '-') || ']', ' ') FROM (SELECT * FROM entry_constructionmaterial ORDER BY "
+           "id)"
         << "20[OK, trocken][zügig][--] 21[OK, ][OK, ][--] 22[nass][OK, langsam][--]";
     QTest::newRow("progress keeps its rows, date now nullable")
-        << "SELECT group_concat(id || ':' || type || ':' || description || ':' || date, ' ') FROM (SELECT * FROM "
+        << "SELECT group_concat(id || ':' || type || ':' || description || ':' || date, ' ') FROM "
+           "(SELECT * FROM "
            "entry_progress ORDER BY id)"
         << "30:4:Riss im Putz:2011-05-10 31:1:Lieferverzug:";
     QTest::newRow("new report columns default to printing")
-        << "SELECT group_concat(print_notice || print_telephone_notice || ifnull(notice, '-')) FROM entry"
+        << "SELECT group_concat(print_notice || print_telephone_notice || ifnull(notice, '-')) "
+           "FROM entry"
         << "11-,11-,11-";
-    QTest::newRow("project row keeps its values") << "SELECT name || ':' || address1 || ':' || show_projectname || "
-                                                     "':' || logo2_image_id FROM kvx"
-                                                  << "Altbau Nord:-1:0:0";
+    QTest::newRow("project row keeps its values")
+        << "SELECT name || ':' || address1 || ':' || show_projectname || "
+           "':' || logo2_image_id FROM kvx"
+        << "Altbau Nord:-1:0:0";
     QTest::newRow("photo positions renumbered per report and category")
-        << "SELECT group_concat(id || '=' || pos, ' ') FROM (SELECT * FROM entry_photo ORDER BY entry_id, type, "
+        << "SELECT group_concat(id || '=' || pos, ' ') FROM (SELECT * FROM entry_photo ORDER BY "
+           "entry_id, type, "
            "id)"
         << "46=1 40=1 41=2 42=3 43=4 44=1 45=2";
 }
@@ -233,40 +248,57 @@ void TstUpgrade::variants_data()
 
     QTest::newRow("no workforce rows: counter 0")
         << "DELETE FROM entry_workforce" << true
-        << "SELECT id_counter || '/' || (SELECT count(*) FROM entry_time_recording) FROM id_generator WHERE "
+        << "SELECT id_counter || '/' || (SELECT count(*) FROM entry_time_recording) FROM "
+           "id_generator WHERE "
            "id_table = 'entry_time_recording'"
         << "0/0";
     QTest::newRow("types A,A,A and empty,B,empty")
-        << "DELETE FROM entry_workforce; INSERT INTO entry_workforce VALUES (1, 3, 5, '', 1, 'A', 1, 'A', 1, 'A'); "
+        << "DELETE FROM entry_workforce; INSERT INTO entry_workforce VALUES (1, 3, 5, '', 1, 'A', "
+           "1, 'A', 1, 'A'); "
            "INSERT INTO entry_workforce VALUES (2, 3, 5, '', 0, '', 2, 'B', 0, '')"
-        << true << "SELECT group_concat(person_type, '|') FROM (SELECT * FROM entry_workforce ORDER BY id)"
+        << true
+        << "SELECT group_concat(person_type, '|') FROM (SELECT * FROM entry_workforce ORDER BY id)"
         << "A|B";
     QTest::newRow("nullable progress date left alone")
-        << "DROP TABLE entry_progress; CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY KEY, entry_id "
-           "INTEGER NOT NULL, type INTEGER NOT NULL, description TEXT NOT NULL, company_id INTEGER, date DATE); "
+        << "DROP TABLE entry_progress; CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY "
+           "KEY, entry_id "
+           "INTEGER NOT NULL, type INTEGER NOT NULL, description TEXT NOT NULL, company_id "
+           "INTEGER, date DATE); "
            "INSERT INTO entry_progress VALUES (5, 3, 2, 'x', NULL, NULL)"
         << true << "SELECT sql FROM sqlite_master WHERE name = 'entry_progress'"
-        << "CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY KEY, entry_id INTEGER NOT NULL, type INTEGER "
+        << "CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY KEY, entry_id INTEGER NOT "
+           "NULL, type INTEGER "
            "NOT NULL, description TEXT NOT NULL, company_id INTEGER, date DATE)";
     QTest::newRow("progress without date column gets one")
-        << "DROP TABLE entry_progress; CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY KEY, entry_id "
-           "INTEGER NOT NULL, type INTEGER NOT NULL, description TEXT NOT NULL, company_id INTEGER); INSERT INTO "
+        << "DROP TABLE entry_progress; CREATE TABLE entry_progress (id INTEGER NOT NULL PRIMARY "
+           "KEY, entry_id "
+           "INTEGER NOT NULL, type INTEGER NOT NULL, description TEXT NOT NULL, company_id "
+           "INTEGER); INSERT INTO "
            "entry_progress VALUES (5, 3, 2, 'x', NULL)"
-        << true << "SELECT id || ifnull(date, '-') FROM entry_progress" << "5-";
+        << true << "SELECT id || ifnull(date, '-') FROM entry_progress"
+        << "5-";
     QTest::newRow("already partly upgraded (time recording present)")
         << "CREATE TABLE entry_time_recording(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
-           "NULL,workforce_id INTEGER NOT NULL,person_count INTEGER,person_type TEXT NOT NULL,time_from "
-           "TIME,time_to TIME,breaks INTEGER,hours REAL); DROP TABLE entry_workforce; CREATE TABLE entry_workforce "
-           "(id INTEGER NOT NULL PRIMARY KEY, entry_id INTEGER NOT NULL, company_id INTEGER, comment TEXT NOT "
-           "NULL, person_count INTEGER NOT NULL, person_type TEXT NOT NULL, man_hours REAL); INSERT INTO "
+           "NULL,workforce_id INTEGER NOT NULL,person_count INTEGER,person_type TEXT NOT "
+           "NULL,time_from "
+           "TIME,time_to TIME,breaks INTEGER,hours REAL); DROP TABLE entry_workforce; CREATE TABLE "
+           "entry_workforce "
+           "(id INTEGER NOT NULL PRIMARY KEY, entry_id INTEGER NOT NULL, company_id INTEGER, "
+           "comment TEXT NOT "
+           "NULL, person_count INTEGER NOT NULL, person_type TEXT NOT NULL, man_hours REAL); "
+           "INSERT INTO "
            "entry_workforce VALUES (4, 3, 5, 'w', 2, 'Z', NULL)"
-        << true << "SELECT id || ':' || pos || ':' || person_type FROM entry_workforce" << "4:4:Z";
+        << true << "SELECT id || ':' || pos || ':' || person_type FROM entry_workforce"
+        << "4:4:Z";
     QTest::newRow("materials table missing: open fails quietly")
-        << "DROP TABLE entry_constructionmaterial" << false << "" << "";
+        << "DROP TABLE entry_constructionmaterial" << false << ""
+        << "";
     QTest::newRow("measures table missing: open fails quietly")
-        << "DROP TABLE entry_constructionmeasure" << false << "" << "";
+        << "DROP TABLE entry_constructionmeasure" << false << ""
+        << "";
     QTest::newRow("progress table missing: open fails quietly")
-        << "DROP TABLE entry_progress" << false << "" << "";
+        << "DROP TABLE entry_progress" << false << ""
+        << "";
 }
 
 void TstUpgrade::variants()
@@ -288,15 +320,25 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
 {
     QVERIFY(openFixture());
     // Reports 001 and 002 are locked: each gets its own copies, the draft none.
-    QCOMPARE(scalar(QStringLiteral("SELECT group_concat(id || ':' || category || ':' || company, '|') FROM (SELECT * "
-                                   "FROM company WHERE category < 0 ORDER BY id)"))
-                 .toString(),
-             QStringLiteral("6:-2:Stein GmbH|7:-1:|8:-2:Stein GmbH"));
-    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_attendee WHERE id = 50")).toInt(), 7);
-    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_workforce WHERE id = 7")).toInt(), 6);
-    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_constructionmaterial WHERE id = 22")).toInt(), 6);
-    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_progress WHERE id = 30")).toInt(), 8);
-    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_attendee WHERE id = 51")).toInt(), 1);
+    QCOMPARE(
+        scalar(
+            QStringLiteral(
+                "SELECT group_concat(id || ':' || category || ':' || company, '|') FROM (SELECT * "
+                "FROM company WHERE category < 0 ORDER BY id)"))
+            .toString(),
+        QStringLiteral("6:-2:Stein GmbH|7:-1:|8:-2:Stein GmbH"));
+    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_attendee WHERE id = 50")).toInt(),
+             7);
+    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_workforce WHERE id = 7")).toInt(),
+             6);
+    QCOMPARE(
+        scalar(QStringLiteral("SELECT company_id FROM entry_constructionmaterial WHERE id = 22"))
+            .toInt(),
+        6);
+    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_progress WHERE id = 30")).toInt(),
+             8);
+    QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_attendee WHERE id = 51")).toInt(),
+             1);
     QVERIFY(g_documentModified);
 
     // Once saved as the current version, no pass runs again.

@@ -10,11 +10,27 @@
 
 namespace {
 // Every table of a current document, in the order of the schema.
-const char *const documentTables[] = {
-    "id_generator", "meta", "image", "kvx", "company", "entry", "entry_attendee", "entry_workforce",
-    "entry_time_recording", "entry_progress", "entry_photo", "entry_task", "entry_constructionmeasure",
-    "entry_constructionmaterial", "entry_scheduleddelivery", "entry_telephone_notice", "entry_concern",
-    "entry_equipment", "addresslist", "addresslist_item", "external_entry_number"};
+const char *const documentTables[] = { "id_generator",
+                                       "meta",
+                                       "image",
+                                       "kvx",
+                                       "company",
+                                       "entry",
+                                       "entry_attendee",
+                                       "entry_workforce",
+                                       "entry_time_recording",
+                                       "entry_progress",
+                                       "entry_photo",
+                                       "entry_task",
+                                       "entry_constructionmeasure",
+                                       "entry_constructionmaterial",
+                                       "entry_scheduleddelivery",
+                                       "entry_telephone_notice",
+                                       "entry_concern",
+                                       "entry_equipment",
+                                       "addresslist",
+                                       "addresslist_item",
+                                       "external_entry_number" };
 
 // Files of the old format are refused before anything is opened, as the
 // program's own open action does.
@@ -22,10 +38,11 @@ bool refuseOldFormat(const QString &path)
 {
     if (!path.toLower().endsWith(QLatin1String(".wjt")))
         return false;
-    KVXMessage::information(nullptr, QCoreApplication::translate("KVXMainWindow", "Dateiformat"),
-                            QStringLiteral("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
-                                           "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
-                                           "umgewandelt werden."));
+    KVXMessage::information(
+        nullptr, QCoreApplication::translate("KVXMainWindow", "Dateiformat"),
+        QStringLiteral("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
+                       "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
+                       "umgewandelt werden."));
     return true;
 }
 
@@ -69,7 +86,8 @@ int runInfo(const QStringList &args)
     if (!openDocument(document, args.first()))
         return 1;
     KvxTool::out(QStringLiteral("fileversion: %1").arg(document.fileVersion()));
-    KvxTool::out(QStringLiteral("reports: %1").arg(document.modelEntryAll()->rowCount(QModelIndex(), true)));
+    KvxTool::out(
+        QStringLiteral("reports: %1").arg(document.modelEntryAll()->rowCount(QModelIndex(), true)));
     const KVXDocument::TableMap tables = document.readTableColumns();
     for (const char *name : documentTables) {
         const QString table = QString::fromLatin1(name);
@@ -80,7 +98,8 @@ int runInfo(const QStringList &args)
         // The name is one of the fixed list above, never text from the file.
         QSqlQuery count(*KVXDocument::database());
         count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-        KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(count.next() ? count.value(0).toLongLong() : -1));
+        KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(
+            count.next() ? count.value(0).toLongLong() : -1));
     }
     return document.close() ? 0 : 1;
 }
@@ -116,10 +135,13 @@ int runSaveAs(const QStringList &args)
 }
 
 KvxToolCommand newCommand("new", "FILE", "creates a new document and saves it as FILE", &runNew);
-KvxToolCommand openCommand("open", "FILE", "opens and closes a document (exit 1 when it fails)", &runOpen);
-KvxToolCommand infoCommand("info", "FILE", "prints the file version, the report count and every table's rows",
+KvxToolCommand openCommand("open", "FILE", "opens and closes a document (exit 1 when it fails)",
+                           &runOpen);
+KvxToolCommand infoCommand("info", "FILE",
+                           "prints the file version, the report count and every table's rows",
                            &runInfo);
-KvxToolCommand saveCommand("save", "FILE", "opens a document, saves it in place and closes it", &runSave);
-KvxToolCommand saveAsCommand("save-as", "FILE NEWFILE", "opens a document, saves it as NEWFILE and closes it",
-                             &runSaveAs);
+KvxToolCommand saveCommand("save", "FILE", "opens a document, saves it in place and closes it",
+                           &runSave);
+KvxToolCommand saveAsCommand("save-as", "FILE NEWFILE",
+                             "opens a document, saves it as NEWFILE and closes it", &runSaveAs);
 } // namespace

@@ -68,7 +68,9 @@ int runAddReports(const QStringList &args)
         const int last = document.modelEntryAll()->rowCount(QModelIndex(), true) - 1;
         KvxTool::out(QStringLiteral("%1 reports, last %2")
                          .arg(last + 1)
-                         .arg(document.modelEntryAll()->fieldData(last, QStringLiteral("number")).toString()));
+                         .arg(document.modelEntryAll()
+                                  ->fieldData(last, QStringLiteral("number"))
+                                  .toString()));
         return true;
     });
 }
@@ -136,17 +138,27 @@ int runAddPhoto(const QStringList &args)
         const QDate today = QDate::currentDate();
         int added = -1;
         switch (category) {
-        case 1: added = document.appendEntryPhoto1(entryId, today, caption, imageId); break;
-        case 2: added = document.appendEntryPhoto2(entryId, today, caption, imageId); break;
-        case 3: added = document.appendEntryPhoto3(entryId, today, caption, imageId); break;
-        case 4: added = document.appendEntryPhoto4(entryId, today, caption, imageId); break;
-        default: added = document.appendEntryPhoto5(entryId, today, caption, imageId); break;
+        case 1:
+            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
+            break;
+        case 2:
+            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
+            break;
+        case 3:
+            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
+            break;
+        case 4:
+            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
+            break;
+        default:
+            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
+            break;
         }
-        KVXSqlTableModel *photos = category == 1   ? document.modelEntryPhoto1(entryId)
-                                   : category == 2 ? document.modelEntryPhoto2(entryId)
-                                   : category == 3 ? document.modelEntryPhoto3(entryId)
-                                   : category == 4 ? document.modelEntryPhoto4(entryId)
-                                                   : document.modelEntryPhoto5(entryId);
+        KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
+            : category == 2                      ? document.modelEntryPhoto2(entryId)
+            : category == 3                      ? document.modelEntryPhoto3(entryId)
+            : category == 4                      ? document.modelEntryPhoto4(entryId)
+                                                 : document.modelEntryPhoto5(entryId);
         if (added < 0 || !photos->submitAll()) {
             document.deleteImage(imageId);
             KvxTool::error(QStringLiteral("Das Foto konnte dem Bericht nicht hinzugefügt werden."));
@@ -167,12 +179,18 @@ int runUpgrade(const QStringList &args)
     });
 }
 
-KvxToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves", &runAddReports);
-KvxToolCommand lockCommand("lock", "FILE NUMBER", "locks a report (frozen company copies) and saves", &runLock);
-KvxToolCommand copyCommand("copy", "FILE NUMBER", "copies a report into a new draft and saves", &runCopy);
-KvxToolCommand deleteCommand("delete", "FILE NUMBER", "deletes a draft report and saves", &runDelete);
+KvxToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves",
+                                 &runAddReports);
+KvxToolCommand lockCommand("lock", "FILE NUMBER",
+                           "locks a report (frozen company copies) and saves", &runLock);
+KvxToolCommand copyCommand("copy", "FILE NUMBER", "copies a report into a new draft and saves",
+                           &runCopy);
+KvxToolCommand deleteCommand("delete", "FILE NUMBER", "deletes a draft report and saves",
+                             &runDelete);
 KvxToolCommand addPhotoCommand("add-photo", "FILE NUMBER CATEGORY IMAGE",
-                               "adds a picture file as photo of category 1-5 to a report and saves", &runAddPhoto);
-KvxToolCommand upgradeCommand("upgrade", "FILE", "opens a document (upgrading an older one) and saves it",
+                               "adds a picture file as photo of category 1-5 to a report and saves",
+                               &runAddPhoto);
+KvxToolCommand upgradeCommand("upgrade", "FILE",
+                              "opens a document (upgrading an older one) and saves it",
                               &runUpgrade);
 } // namespace
