@@ -10,7 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -179,6 +183,44 @@ int runUpgrade(const QStringList &args)
     });
 }
 
+// Times the report operations on a copy of the document (the file itself is
+// not changed): open, append one report, copy a report, lock one.
+int runBenchReports(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("bench-reports"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QFileInfo(args.first()).fileName());
+    if (!dir.isValid() || !QFile::copy(args.first(), path))
+        return 1;
+    KVXDocument document;
+    QElapsedTimer timer;
+    timer.start();
+    if (!document.open(path))
+        return 1;
+    const qint64 open = timer.restart();
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    timer.restart();
+    if (document.appendEntry() < 0 || !reports->submitAll())
+        return 1;
+    const qint64 append = timer.restart();
+    if (document.copyEntry(rows / 2) < 0)
+        return 1;
+    const qint64 copy = timer.restart();
+    if (!document.setEntryLocked(reports->rowCount(QModelIndex(), true) - 1, true))
+        return 1;
+    const qint64 lock = timer.restart();
+    document.close();
+    KvxTool::out(QStringLiteral("reports %1  open %2 ms  append %3 ms  copy %4 ms  lock %5 ms")
+                     .arg(rows)
+                     .arg(open)
+                     .arg(append)
+                     .arg(copy)
+                     .arg(lock));
+    return 0;
+}
+
 KvxToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves",
                                  &runAddReports);
 KvxToolCommand lockCommand("lock", "FILE NUMBER",
@@ -193,4 +235,7 @@ KvxToolCommand addPhotoCommand("add-photo", "FILE NUMBER CATEGORY IMAGE",
 KvxToolCommand upgradeCommand("upgrade", "FILE",
                               "opens a document (upgrading an older one) and saves it",
                               &runUpgrade);
+KvxToolCommand benchReportsCommand("bench-reports", "FILE",
+                                   "times open, new report, copy and lock on a copy of FILE",
+                                   &runBenchReports);
 } // namespace
