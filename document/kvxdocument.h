@@ -2,8 +2,10 @@
 #define KVXDOCUMENT_H
 
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QVariantMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,9 @@
 
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
+class QDate;
+class QImage;
+class QPixmap;
 class QSqlRecord;
 class QWidget;
 
@@ -125,6 +130,76 @@ public:
     int appendEntry();
     void updateDraftSuffix(int row);
 
+    // Reports: numbers, new report, category rows, copy, lock, delete
+    int entryNumberDigitCount(int row) const;
+    static int leadingDigitCount(const QString &text);
+    static QString numberTextWithoutSuffix(const QString &number);
+    QString entryNumberText(int row) const;
+    QString externalNumberText(int row) const;
+    int entryNumberValue(int row) const;
+    QChar entryNumberLetter(int row) const;
+    int maxEntryNumberValue();
+    int maxEntryId();
+    void widenEntryNumbers(int digits);
+    bool isEntryIdLocked(int entryId);
+    int appendEntryAttendee(int entryId);
+    int appendEntryWorkforce(int entryId);
+    int appendEntryTimeRecording(int entryId, int workforceId);
+    int appendEntryDelay(int entryId);
+    int appendEntryObstruction(int entryId);
+    int appendEntryDfcy(int entryId);
+    int appendEntryAcceptance(int entryId);
+    int appendEntryPhoto1(int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryPhoto2(int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryPhoto3(int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryPhoto4(int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryPhoto5(int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryDirective(int entryId);
+    int appendEntryAuxiliaryservice(int entryId);
+    int appendEntryConstructionmeasure(int entryId);
+    int appendEntryConstructionmaterial(int entryId);
+    int appendEntryScheduleddelivery(int entryId);
+    int appendEntryTelephoneNotice(int entryId);
+    int appendEntryConcern(int entryId);
+    int appendEntryEquipment(int entryId);
+    int copyEntry(int row);
+    bool setEntryLocked(int row, bool locked);
+    void freezeEntryCompanies(int row);
+    void collectEntryCompanies(int row, QMap<int, int> &companyMap);
+    void freezeCompanies(QMap<int, int> &companyMap);
+    int freezeCompany(int row, int list);
+    void replaceEntryCompanies(int row, const QMap<int, int> &companyMap);
+    bool deleteEntry(int row);
+    int imageUseCount(int imageId);
+
+    // Image store
+    int createImage(const QString &path);
+    int createImageFromPixmap(const QPixmap &pixmap);
+    int updateImage(int id, const QPixmap &pixmap, bool scale);
+    QList<int> imageIds();
+    QByteArray imageData(int id);
+    QByteArray thumbnailData(int id);
+    QPixmap imagePixmap(int id);
+    bool getImageMetadata(int id, QVariantMap &metadata);
+    bool deleteImage(int id);
+    int saveImageToFile(int id, const QString &path);
+    QString getImagePath(int id);
+    QString getImageThumbnailPath(int id);
+    QString getImagePath4Upload(int id);
+    QString getImageThumbnailPath4Upload(int id);
+    QStringList uploadFiles() const;
+    void clearUploadFiles();
+    // Why the last createImage or updateImage refused its picture, for the
+    // caller's message; empty after a success.
+    QString imageError() const { return m_imageError; }
+    // Pictures above this many pixels are refused before they are decoded.
+    static constexpr qint64 MaxImagePixels = 100 * 1000 * 1000;
+
+    // Upgrade: a test hook asked before each step of the schema upgrade
+    // (by its number); returning false makes that step fail like an SQL error.
+    using UpgradeFaultInjector = std::function<bool(int step)>;
+    static void setUpgradeFaultInjector(UpgradeFaultInjector injector);
+
     // Steps of a save in place or save-as, in order, for failure tests.
     enum SaveStep {
         SaveConnectionClosed, // connection closed, nothing written yet
@@ -167,6 +242,16 @@ private:
     bool upgradeSchema(const TableMap &tables);
     void runOpenPasses();
     void showUpgradeNotice();
+
+    // Reports, image store and upgrade: helpers
+    int appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption, int imageId);
+    QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
+    void setEntryModelsReadOnly(int entryId, bool readOnly);
+    int storeImage(const QImage &image, int id);
+    QString exportImageFile(int id, bool thumbnail);
+    bool runUpgradeSteps(const TableMap &tables);
+    void renumberPhotoPositions();
+    QString m_imageError;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
                                 bool manualSubmit = true);

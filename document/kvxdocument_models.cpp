@@ -237,15 +237,6 @@ QList<Column> companyColumns(bool firstList)
              { "mobile", String, QT_TRANSLATE_NOOP("KVXDocument", "Handy"), 0 },
              { "email", String, QT_TRANSLATE_NOOP("KVXDocument", "E-Mail"), 0 } };
 }
-
-// Leading digits of a report number text ("012b (Entwurf)" -> "012").
-QString leadingDigits(const QString &number)
-{
-    int count = 0;
-    while (count < number.size() && number.at(count).isDigit())
-        ++count;
-    return number.left(count);
-}
 } // namespace
 
 // Steps of the model recipe up to the filter; the caller adds sort and
@@ -401,6 +392,7 @@ void KVXDocument::ensureEntryModels(int entryId)
         if (category.dateTitle)
             applyColumns(model, { { "date", Date, category.dateTitle, 0 } });
         model->select();
+        model->setReadOnly(isEntryIdLocked(entryId));
         m_entryModels[index].insert(entryId, model);
         connectIdGenerator(model);
     }
@@ -563,75 +555,4 @@ int KVXDocument::appendCompany1(const QString &type)
 int KVXDocument::appendCompany2()
 {
     return m_modelCompany2 ? m_modelCompany2->appendRow(companyValues(2, QString())) : -1;
-}
-
-// The least a new report needs: the next number at the document's width, the
-// counter in the project row and the default fields. Widening, the number
-// limit and the predecessor check come with the report numbering.
-int KVXDocument::appendEntry()
-{
-    if (!m_modelEntryAll || !m_modelKvx)
-        return -1;
-    const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
-    int highest = 0;
-    for (int row = 0; row < rows; ++row)
-        highest = qMax(
-            highest,
-            leadingDigits(m_modelEntryAll->fieldData(row, QStringLiteral("number")).toString())
-                .toInt());
-    int width = 3;
-    if (rows > 0)
-        width
-            = qMax(3,
-                   leadingDigits(m_modelEntryAll->fieldData(0, QStringLiteral("number")).toString())
-                       .size());
-
-    const int counter = m_modelKvx->dataById(1, QStringLiteral("entrycounter")).toInt();
-    m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), counter + 1);
-    m_modelKvx->submitAll();
-
-    const QString number = tr("%0 (Entwurf)").arg(highest + 1, width, 10, QLatin1Char('0'));
-    const QHash<QString, QVariant> values {
-        { QStringLiteral("locked"), 0 },
-        { QStringLiteral("persistent_document"), QVariant(QVariant::ByteArray) },
-        { QStringLiteral("persistent_document_ct"), QVariant(QVariant::String) },
-        { QStringLiteral("number"), number },
-        { QStringLiteral("inspection_date"), QDate::currentDate() },
-        { QStringLiteral("inspection_time_from"), QTime::currentTime() },
-        { QStringLiteral("inspection_time_to"), QTime::currentTime() },
-        { QStringLiteral("env_time"), QTime::currentTime() },
-        { QStringLiteral("env_weather1"), QStringLiteral("") },
-        { QStringLiteral("env_weather2"), QStringLiteral("") },
-        { QStringLiteral("env_weather3"), QStringLiteral("") },
-        { QStringLiteral("env_temperature"), QStringLiteral("") },
-        { QStringLiteral("env_humidity"), QStringLiteral("") },
-        { QStringLiteral("progress"), QStringLiteral("") },
-        { QStringLiteral("deficiencies"), QStringLiteral("") },
-        { QStringLiteral("tests"), QStringLiteral("") },
-        { QStringLiteral("interventions"), QStringLiteral("") },
-        { QStringLiteral("special_incidents"), QStringLiteral("") },
-        { QStringLiteral("construction_material_sample"), false },
-        { QStringLiteral("notice"), QStringLiteral("") },
-        { QStringLiteral("print_notice"), true },
-        { QStringLiteral("print_telephone_notice"), true }
-    };
-    const int row = m_modelEntryAll->appendRow(values);
-    m_modelEntryAll->submit();
-    return row;
-}
-
-// Keeps the draft mark of a report number in step with its locked flag.
-void KVXDocument::updateDraftSuffix(int row)
-{
-    if (!m_modelEntryAll)
-        return;
-    const QString suffix = tr(" (Entwurf)");
-    const QString number = m_modelEntryAll->fieldData(row, QStringLiteral("number")).toString();
-    const bool locked = m_modelEntryAll->fieldData(row, QStringLiteral("locked")).toInt() != 0;
-    const bool marked = number.endsWith(suffix);
-    if (locked && marked)
-        m_modelEntryAll->setFieldData(row, QStringLiteral("number"),
-                                      number.left(number.size() - suffix.size()));
-    else if (!locked && !marked)
-        m_modelEntryAll->setFieldData(row, QStringLiteral("number"), number + suffix);
 }

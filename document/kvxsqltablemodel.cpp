@@ -367,6 +367,8 @@ QVariant KVXSqlTableModel::data(const QModelIndex &index, int role) const
 
 bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (isCellReadOnly(index))
+        return false;
     const int type = m_fieldTypes.value(index.column(), 0);
     if (role == Qt::CheckStateRole && type == QVariant::Bool)
         return QSqlTableModel::setData(index, value.toInt() == Qt::Checked, Qt::EditRole);
@@ -403,6 +405,8 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
 
 bool KVXSqlTableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
+    if (m_readOnly)
+        return false;
     const bool ok = QSqlTableModel::insertRows(row, count, parent);
     fetchAll();
     if (ok && count > 0 && editStrategy() == OnManualSubmit) {
@@ -414,6 +418,10 @@ bool KVXSqlTableModel::insertRows(int row, int count, const QModelIndex &parent)
 
 bool KVXSqlTableModel::removeRows(int row, int count, const QModelIndex &parent)
 {
+    for (int r = row; r < row + count; ++r) {
+        if (isRowReadOnly(r))
+            return false;
+    }
     if (count > 0 && editStrategy() == OnManualSubmit && !parent.isValid() && row >= 0
         && row + count <= rowCount()) {
         emit headerDataChanged(Qt::Vertical, row, row + count - 1);
@@ -427,6 +435,8 @@ bool KVXSqlTableModel::removeRows(int row, int count, const QModelIndex &parent)
 Qt::ItemFlags KVXSqlTableModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags result = QSqlTableModel::flags(index);
+    if (isCellReadOnly(index))
+        result &= ~Qt::ItemIsEditable;
     if (m_checkStatesEditable && m_fieldTypes.value(index.column(), 0) == QVariant::Bool)
         result |= Qt::ItemIsUserCheckable;
     if (!index.isValid())

@@ -105,6 +105,14 @@ public:
     int appendRow(const QHash<QString, QVariant> &values);
     bool submitAll();
 
+    // Rows of a finished report: while set, edits, new rows and removals are
+    // refused (the document lifts it for its own passes). In the all-reports
+    // model a locked row refuses them by itself, except in "locked" and "number".
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+    bool isCellReadOnly(const QModelIndex &index) const;
+    bool isRowReadOnly(int row) const;
+
     void collectCompanyIds(QMap<int, int> &companyMap);
     void replaceCompanyIds(const QMap<int, int> &companyMap);
 
@@ -138,6 +146,7 @@ private:
     bool m_checkStatesEditable = false;
     mutable QVector<bool> m_requiredColumns;
     int m_kind;
+    bool m_readOnly = false;
 };
 
 #endif // KVXSQLTABLEMODEL_H

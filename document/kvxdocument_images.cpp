@@ -1,0 +1,302 @@
+// The pictures of a document: table image holds each one as a JPEG file with
+// a JPEG thumbnail and the pixel sizes of both. Other tables refer to a
+// picture by id; whoever drops the last reference deletes it.
+//
+// Files exported for scripts and the photo album are cached per id until the
+// document closes, and dropped as soon as their picture changes or goes.
+#include "document/kvxdocument.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/wjconstants.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+namespace {
+const QString JpegType = QStringLiteral("image/jpeg");
+constexpr int ThumbnailEdge = 240;
+
+QByteArray encodeJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(100);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+int configuredImageSize()
+{
+    const int fallback = CWjConfig::instance() ? CWjConfig::instance()->defaultImageSize() : 1000;
+    bool ok = false;
+    const int size = CWjSettings().value(WjKey::ImageSize, fallback).toInt(&ok);
+    return ok && size > 0 ? size : fallback;
+}
+
+QImage fitInto(const QImage &image, int edge)
+{
+    return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QByteArray selectBlob(const QString &statement, int id)
+{
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(statement);
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec() || !query.next())
+        return QByteArray();
+    return query.value(0).toByteArray();
+}
+} // namespace
+
+// Inserts a new record (id < 0) or replaces the picture of an existing one.
+int KVXDocument::storeImage(const QImage &image, int id)
+{
+    const QImage thumbnail = fitInto(image, ThumbnailEdge);
+    if (thumbnail.isNull()) {
+        m_imageError = tr("Aus dem Bild konnte keine Vorschau erstellt werden.");
+        return -1;
+    }
+    const QByteArray picture = encodeJpeg(image);
+    const QByteArray preview = encodeJpeg(thumbnail);
+    if (picture.isEmpty() || preview.isEmpty()) {
+        m_imageError = tr("Das Bild konnte nicht als JPEG gespeichert werden.");
+        return -1;
+    }
+    QSqlQuery query(*database());
+    if (id < 0) {
+        query.prepare(QStringLiteral(
+            "INSERT INTO image (image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
+            "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, :image_width, :image_height, "
+            ":thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
+        query.bindValue(QStringLiteral(":image_ct"), JpegType);
+    } else {
+        query.prepare(QStringLiteral(
+            "UPDATE image SET image = :image, image_width = :image_width, image_height = :image_height, "
+            "thumbnail = :thumbnail, thumbnail_ct = :thumbnail_ct, thumbnail_width = :thumbnail_width, "
+            "thumbnail_height = :thumbnail_height WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), id);
+    }
+    query.bindValue(QStringLiteral(":image"), picture);
+    query.bindValue(QStringLiteral(":image_width"), image.width());
+    query.bindValue(QStringLiteral(":image_height"), image.height());
+    query.bindValue(QStringLiteral(":thumbnail"), preview);
+    query.bindValue(QStringLiteral(":thumbnail_ct"), JpegType);
+    query.bindValue(QStringLiteral(":thumbnail_width"), thumbnail.width());
+    query.bindValue(QStringLiteral(":thumbnail_height"), thumbnail.height());
+    if (!query.exec()) {
+        m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
+        return -1;
+    }
+    return id < 0 ? query.lastInsertId().toInt() : 0;
+}
+
+int KVXDocument::createImage(const QString &path)
+{
+    m_imageError.clear();
+    const QString name = QFileInfo(path).fileName();
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        m_imageError = tr("Die Bilddatei %1 existiert nicht.").arg(name);
+        return -1;
+    }
+    if (file.size() == 0) {
+        m_imageError = tr("Die Bilddatei %1 ist leer.").arg(name);
+        return -1;
+    }
+    QImageReader reader(path);
+    // The size is read from the header, before anything is decoded, so a
+    // huge picture cannot exhaust memory.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
+        m_imageError = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
+                          "eingefügt werden.")
+                           .arg(name)
+                           .arg(size.width())
+                           .arg(size.height());
+        return -1;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        m_imageError = tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
+        return -1;
+    }
+    const int id = storeImage(fitInto(image, configuredImageSize()), -1);
+    if (id >= 0)
+        m_imageError.clear();
+    return id;
+}
+
+int KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
+{
+    m_imageError.clear();
+    const QImage image = pixmap.toImage();
+    if (image.isNull()) {
+        m_imageError = tr("Das Bild ist leer.");
+        return -1;
+    }
+    return storeImage(image, -1);
+}
+
+int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
+{
+    m_imageError.clear();
+    QImage image = pixmap.toImage();
+    if (image.isNull()) {
+        m_imageError = tr("Das Bild ist leer.");
+        return -1;
+    }
+    if (scale)
+        image = fitInto(image, configuredImageSize());
+    const int result = storeImage(image, id);
+    if (result == 0) {
+        // Exported files of the old picture must not be handed out again.
+        QFile::remove(m_exportedImages.take(id));
+        QFile::remove(m_exportedThumbnails.take(id));
+    }
+    return result;
+}
+
+QList<int> KVXDocument::imageIds()
+{
+    QList<int> ids;
+    QSqlQuery query(*database());
+    if (!query.exec(QStringLiteral("SELECT id FROM image")))
+        return ids;
+    while (query.next())
+        ids.append(query.value(0).toInt());
+    return ids;
+}
+
+QByteArray KVXDocument::imageData(int id)
+{
+    return selectBlob(QStringLiteral("SELECT image FROM image WHERE id = :id"), id);
+}
+
+QByteArray KVXDocument::thumbnailData(int id)
+{
+    return selectBlob(QStringLiteral("SELECT thumbnail FROM image WHERE id = :id"), id);
+}
+
+QPixmap KVXDocument::imagePixmap(int id)
+{
+    const QByteArray bytes = imageData(id);
+    QPixmap pixmap;
+    if (!bytes.isEmpty())
+        pixmap.loadFromData(bytes);
+    return pixmap;
+}
+
+bool KVXDocument::getImageMetadata(int id, QVariantMap &metadata)
+{
+    QSqlQuery query(*database());
+    query.prepare(QStringLiteral("SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
+                                 "thumbnail_height FROM image WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec() || !query.next())
+        return false;
+    const QSqlRecord record = query.record();
+    for (int column = 0; column < record.count(); ++column)
+        metadata.insert(record.fieldName(column), query.value(column));
+    return true;
+}
+
+bool KVXDocument::deleteImage(int id)
+{
+    QSqlQuery query(*database());
+    query.prepare(QStringLiteral("DELETE FROM image WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec())
+        return false;
+    QFile::remove(m_exportedImages.take(id));
+    QFile::remove(m_exportedThumbnails.take(id));
+    m_uploadImages.remove(id);
+    m_uploadThumbnails.remove(id);
+    return true;
+}
+
+int KVXDocument::saveImageToFile(int id, const QString &path)
+{
+    const QPixmap pixmap = imagePixmap(id);
+    if (pixmap.isNull())
+        return 1;
+    return pixmap.save(path) ? 0 : 2;
+}
+
+QString KVXDocument::exportImageFile(int id, bool thumbnail)
+{
+    QHash<int, QString> &cache = thumbnail ? m_exportedThumbnails : m_exportedImages;
+    const auto cached = cache.constFind(id);
+    if (cached != cache.cend())
+        return cached.value();
+    if (m_imageFolder.isEmpty())
+        return QString();
+    const QByteArray bytes = thumbnail ? thumbnailData(id) : imageData(id);
+    if (bytes.isNull())
+        return QStringLiteral("");
+    const QString path = QStringLiteral("%1/image-%2%3.jpg")
+                             .arg(m_imageFolder)
+                             .arg(id)
+                             .arg(thumbnail ? QStringLiteral("-thumbnail") : QString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove();
+        return QStringLiteral("");
+    }
+    cache.insert(id, path);
+    return path;
+}
+
+QString KVXDocument::getImagePath(int id)
+{
+    return exportImageFile(id, false);
+}
+
+QString KVXDocument::getImageThumbnailPath(int id)
+{
+    return exportImageFile(id, true);
+}
+
+QString KVXDocument::getImagePath4Upload(int id)
+{
+    const QString path = exportImageFile(id, false);
+    if (path.isEmpty())
+        return QStringLiteral("");
+    const QFileInfo info(path);
+    m_uploadImages.insert(id, info.absoluteFilePath());
+    return info.fileName();
+}
+
+QString KVXDocument::getImageThumbnailPath4Upload(int id)
+{
+    const QString path = exportImageFile(id, true);
+    if (path.isEmpty())
+        return QStringLiteral("");
+    const QFileInfo info(path);
+    m_uploadThumbnails.insert(id, info.absoluteFilePath());
+    return info.fileName();
+}
+
+QStringList KVXDocument::uploadFiles() const
+{
+    return QStringList(m_uploadImages.values()) + QStringList(m_uploadThumbnails.values());
+}
+
+void KVXDocument::clearUploadFiles()
+{
+    m_uploadImages.clear();
+    m_uploadThumbnails.clear();
+}

@@ -1,0 +1,757 @@
+// Daily reports of the open document: their numbers, new reports, the rows
+// of their categories, copying, locking with frozen company copies, deleting.
+//
+// A report number is stored as digits (padded to the document's width), an
+// optional index letter and, while the report is a draft, the translated
+// suffix " (Entwurf)". Everything that compares numbers cuts the suffix off
+// first (entryNumberText).
+#include "document/kvxdocument.h"
+
+#include "core/kvxmessage.h"
+#include "core/wjhelpers.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+
+namespace {
+const QString NumberField = QStringLiteral("number");
+const QString IdField = QStringLiteral("id");
+const QString EntryIdField = QStringLiteral("entry_id");
+const QString Empty = QStringLiteral("");
+
+QVariant nullInt()
+{
+    return QVariant(QVariant::Int);
+}
+
+QString numberAt(const KVXSqlTableModel *model, int row)
+{
+    return model ? model->fieldData(row, NumberField, Qt::EditRole).toString() : QString();
+}
+
+// Copies every column but the named ones from one model row to another of
+// the same table (stored values, converted by the target's column types).
+void copyColumns(KVXSqlTableModel *source, int sourceRow, KVXSqlTableModel *target, int targetRow,
+                 const QStringList &skipped)
+{
+    const int columns = source->columnCount();
+    for (int column = 0; column < columns; ++column) {
+        if (skipped.contains(source->record().fieldName(column)))
+            continue;
+        target->setData(target->index(targetRow, column),
+                        source->data(source->index(sourceRow, column), Qt::EditRole), Qt::EditRole);
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+int KVXDocument::leadingDigitCount(const QString &text)
+{
+    int count = 0;
+    while (count < text.size() && text.at(count).isDigit())
+        ++count;
+    return count == 0 ? -1 : count;
+}
+
+// Digits and index letter without the draft suffix. A text that does not
+// begin with a digit has no known shape and is returned as it is.
+QString KVXDocument::numberTextWithoutSuffix(const QString &number)
+{
+    const int digits = leadingDigitCount(number);
+    if (digits < 0 || number.size() <= digits + 1)
+        return number;
+    return number.left(number.at(digits).isSpace() ? digits : digits + 1);
+}
+
+int KVXDocument::entryNumberDigitCount(int row) const
+{
+    return leadingDigitCount(numberAt(m_modelEntryAll, row));
+}
+
+QString KVXDocument::entryNumberText(int row) const
+{
+    return numberTextWithoutSuffix(numberAt(m_modelEntryAll, row));
+}
+
+QString KVXDocument::externalNumberText(int row) const
+{
+    return numberTextWithoutSuffix(numberAt(m_modelExternalEntryNumber, row));
+}
+
+int KVXDocument::entryNumberValue(int row) const
+{
+    // Read as atoi reads: leading decimal digits of the Latin-1 form.
+    const QByteArray text = entryNumberText(row).toLatin1();
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+    }
+    return int(value);
+}
+
+QChar KVXDocument::entryNumberLetter(int row) const
+{
+    const QString text = entryNumberText(row);
+    const int digits = leadingDigitCount(text);
+    if (digits < 0 || text.size() <= digits)
+        return QChar();
+    return text.at(digits);
+}
+
+int KVXDocument::maxEntryNumberValue()
+{
+    if (!m_modelEntryAll)
+        return 0;
+    const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
+    int highest = 0;
+    for (int row = 0; row < rows; ++row)
+        highest = qMax(highest, entryNumberValue(row));
+    return highest;
+}
+
+int KVXDocument::maxEntryId()
+{
+    return m_modelEntryAll ? m_modelEntryAll->maxId() : 0;
+}
+
+// Keeps the draft mark of a report number in step with its locked flag.
+void KVXDocument::updateDraftSuffix(int row)
+{
+    if (!m_modelEntryAll)
+        return;
+    const int digits = entryNumberDigitCount(row);
+    if (digits < 0)
+        return;
+    const QString number = numberAt(m_modelEntryAll, row);
+    const bool locked = m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
+    if (locked && number.size() > digits + 1)
+        m_modelEntryAll->setFieldData(row, NumberField, numberTextWithoutSuffix(number), Qt::EditRole);
+    else if (!locked && number.size() <= digits + 1)
+        m_modelEntryAll->setFieldData(row, NumberField, number + tr(" (Entwurf)"), Qt::EditRole);
+}
+
+void KVXDocument::widenEntryNumbers(int digits)
+{
+    if (!m_modelEntryAll || (digits != 4 && digits != 5) || digits == entryNumberDigitCount(0))
+        return;
+    setWaitCursor();
+    // A notice the user cannot close: the rewrite runs without an event loop.
+    QPointer<QMessageBox> notice;
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        notice = new QMessageBox(QMessageBox::Information, tr("Umstellung der Datenbank"),
+                                 tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
+                                    "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
+                                    "Minuten dauern.")
+                                     .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
+                                     .arg(digits),
+                                 QMessageBox::NoButton);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->show();
+        processPendingEvents();
+    }
+    // Every number is padded to the new width, whatever width it had, so the
+    // document never ends up with numbers of mixed widths.
+    const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        const QString number = numberAt(m_modelEntryAll, row);
+        const int count = leadingDigitCount(number);
+        if (count < 0 || count >= digits)
+            continue;
+        m_modelEntryAll->setFieldData(row, NumberField, QString(digits - count, QLatin1Char('0')) + number,
+                                      Qt::EditRole);
+    }
+    m_modelEntryAll->submitAll();
+    if (notice)
+        notice->close();
+    restoreCursor();
+}
+
+bool KVXDocument::isEntryIdLocked(int entryId)
+{
+    if (!m_modelEntryAll)
+        return false;
+    const int row = m_modelEntryAll->rowById(entryId);
+    return row >= 0 && m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
+}
+
+// ---------------------------------------------------------------------------
+// New report
+
+int KVXDocument::appendEntry()
+{
+    if (!m_modelEntryAll || !m_modelKvx)
+        return -1;
+    const int highest = maxEntryNumberValue();
+    if (highest == 999)
+        widenEntryNumbers(4);
+    else if (highest == 9999)
+        widenEntryNumbers(5);
+    if (highest >= 99999) {
+        KVXMessage::critical(nullptr, tr("Bauberichtnummer ungültig "),
+                             tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+                                "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
+                                "neue Datei an."));
+        return -1;
+    }
+    const int width = qMax(3, entryNumberDigitCount(0));
+    const QString number = QStringLiteral("%1").arg(highest + 1, width, 10, QLatin1Char('0'));
+
+    if (m_modelExternalEntryNumber) {
+        // Leading zeros do not count: both sides are padded to the wider one.
+        QString candidate = number;
+        int candidateWidth = width;
+        QString takenIn;
+        const int rows = m_modelExternalEntryNumber->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows && takenIn.isNull(); ++row) {
+            QString previous = externalNumberText(row);
+            int previousWidth = leadingDigitCount(previous);
+            if (previousWidth < 0)
+                continue;
+            if (previousWidth < candidateWidth) {
+                previous.prepend(QString(candidateWidth - previousWidth, QLatin1Char('0')));
+                previousWidth = candidateWidth;
+            }
+            if (candidateWidth < previousWidth) {
+                candidate.prepend(QString(previousWidth - candidateWidth, QLatin1Char('0')));
+                candidateWidth = previousWidth;
+            }
+            if (previous == candidate) {
+                takenIn = m_modelExternalEntryNumber->fieldData(row, QStringLiteral("filepath"), Qt::EditRole)
+                              .toString();
+                if (takenIn.isNull())
+                    takenIn = Empty;
+            }
+        }
+        if (!takenIn.isNull()) {
+            const auto answer = KVXMessage::question(
+                nullptr, tr("Warnung"),
+                tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 vergeben!\nNummer trotzdem vergeben?")
+                    .arg(candidate, takenIn),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return -1;
+        }
+    }
+
+    const int counter = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toInt();
+    m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), counter + 1, Qt::EditRole);
+    m_modelKvx->submitAll();
+
+    const QHash<QString, QVariant> values{
+        {QStringLiteral("locked"), 0},
+        {QStringLiteral("persistent_document"), QVariant(QVariant::ByteArray)},
+        {QStringLiteral("persistent_document_ct"), QVariant(QVariant::String)},
+        {NumberField, tr("%0 (Entwurf)").arg(number)},
+        {QStringLiteral("inspection_date"), QDate::currentDate()},
+        {QStringLiteral("inspection_time_from"), QTime::currentTime()},
+        {QStringLiteral("inspection_time_to"), QTime::currentTime()},
+        {QStringLiteral("env_time"), QTime::currentTime()},
+        {QStringLiteral("env_weather1"), Empty},
+        {QStringLiteral("env_weather2"), Empty},
+        {QStringLiteral("env_weather3"), Empty},
+        {QStringLiteral("env_temperature"), Empty},
+        {QStringLiteral("env_humidity"), Empty},
+        {QStringLiteral("progress"), Empty},
+        {QStringLiteral("deficiencies"), Empty},
+        {QStringLiteral("tests"), Empty},
+        {QStringLiteral("interventions"), Empty},
+        {QStringLiteral("special_incidents"), Empty},
+        {QStringLiteral("construction_material_sample"), false},
+        {QStringLiteral("notice"), Empty},
+        {QStringLiteral("print_notice"), true},
+        {QStringLiteral("print_telephone_notice"), true}};
+    const int row = m_modelEntryAll->appendRow(values);
+    m_modelEntryAll->submit();
+    return row;
+}
+
+// ---------------------------------------------------------------------------
+// Category rows
+
+namespace {
+int appendTo(KVXSqlTableModel *model, int entryId, QHash<QString, QVariant> values)
+{
+    if (!model)
+        return -1;
+    values.insert(EntryIdField, entryId);
+    return model->appendRow(values);
+}
+
+QHash<QString, QVariant> progressValues(int type)
+{
+    return {{QStringLiteral("type"), type},
+            {QStringLiteral("description"), Empty},
+            {QStringLiteral("company_id"), nullInt()},
+            {QStringLiteral("date"), QVariant(QVariant::Date)}};
+}
+
+QHash<QString, QVariant> taskValues(int type)
+{
+    return {{QStringLiteral("type"), type},
+            {QStringLiteral("description"), Empty},
+            {QStringLiteral("company_id"), nullInt()}};
+}
+} // namespace
+
+int KVXDocument::appendEntryAttendee(int entryId)
+{
+    return appendTo(modelEntryAttendee(entryId), entryId,
+                    {{QStringLiteral("company_id"), nullInt()}, {QStringLiteral("comment"), Empty}});
+}
+
+int KVXDocument::appendEntryWorkforce(int entryId)
+{
+    KVXSqlTableModel *model = modelEntryWorkforce(entryId);
+    if (!model)
+        return -1;
+    return appendTo(model, entryId,
+                    {{QStringLiteral("company_id"), nullInt()},
+                     {QStringLiteral("comment"), Empty},
+                     {QStringLiteral("person_count"), 0},
+                     {QStringLiteral("person_type"), Empty},
+                     {QStringLiteral("pos"), model->maxPos() + 1}});
+}
+
+int KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
+{
+    return appendTo(modelEntryTimeRecording(entryId), entryId,
+                    {{QStringLiteral("workforce_id"), workforceId},
+                     {QStringLiteral("person_count"), 0},
+                     {QStringLiteral("person_type"), Empty},
+                     {QStringLiteral("breaks"), nullInt()},
+                     {QStringLiteral("time_from"), QVariant(QVariant::Time)},
+                     {QStringLiteral("time_to"), QVariant(QVariant::Time)},
+                     {QStringLiteral("hours"), QVariant(QVariant::Double)}});
+}
+
+int KVXDocument::appendEntryDelay(int entryId)
+{
+    return appendTo(modelEntryDelay(entryId), entryId, progressValues(1));
+}
+
+int KVXDocument::appendEntryObstruction(int entryId)
+{
+    return appendTo(modelEntryObstruction(entryId), entryId, progressValues(2));
+}
+
+int KVXDocument::appendEntryDfcy(int entryId)
+{
+    return appendTo(modelEntryDfcy(entryId), entryId, progressValues(4));
+}
+
+int KVXDocument::appendEntryAcceptance(int entryId)
+{
+    return appendTo(modelEntryAcceptance(entryId), entryId, progressValues(3));
+}
+
+int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    KVXSqlTableModel *model = nullptr;
+    switch (type) {
+    case 1: model = modelEntryPhoto1(entryId); break;
+    case 2: model = modelEntryPhoto2(entryId); break;
+    case 3: model = modelEntryPhoto3(entryId); break;
+    case 4: model = modelEntryPhoto4(entryId); break;
+    case 5: model = modelEntryPhoto5(entryId); break;
+    default: return -1;
+    }
+    if (!model)
+        return -1;
+    const int rows = model->rowCount(QModelIndex(), true);
+    return appendTo(model, entryId,
+                    {{QStringLiteral("pos"), rows + 1},
+                     {QStringLiteral("type"), type},
+                     {QStringLiteral("photo_image_id"), imageId == 0 ? nullInt() : QVariant(imageId)},
+                     {QStringLiteral("caption"), caption.isNull() ? Empty : caption},
+                     {QStringLiteral("comment"), Empty},
+                     {QStringLiteral("date"), date}});
+}
+
+int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    return appendEntryPhoto(1, entryId, date, caption, imageId);
+}
+
+int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    return appendEntryPhoto(2, entryId, date, caption, imageId);
+}
+
+int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    return appendEntryPhoto(3, entryId, date, caption, imageId);
+}
+
+int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    return appendEntryPhoto(4, entryId, date, caption, imageId);
+}
+
+int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption, int imageId)
+{
+    return appendEntryPhoto(5, entryId, date, caption, imageId);
+}
+
+int KVXDocument::appendEntryDirective(int entryId)
+{
+    return appendTo(modelEntryDirective(entryId), entryId, taskValues(1));
+}
+
+int KVXDocument::appendEntryAuxiliaryservice(int entryId)
+{
+    return appendTo(modelEntryAuxiliaryservice(entryId), entryId, taskValues(2));
+}
+
+int KVXDocument::appendEntryConstructionmeasure(int entryId)
+{
+    return appendTo(modelEntryConstructionmeasure(entryId), entryId,
+                    {{QStringLiteral("description"), Empty},
+                     {QStringLiteral("timefrom"), QTime::currentTime()},
+                     {QStringLiteral("timeto"), QTime::currentTime()},
+                     {QStringLiteral("location"), QVariant(QVariant::String)},
+                     {QStringLiteral("kks"), QVariant(QVariant::String)},
+                     {QStringLiteral("company_id"), nullInt()}});
+}
+
+int KVXDocument::appendEntryConstructionmaterial(int entryId)
+{
+    return appendTo(modelEntryConstructionmaterial(entryId), entryId,
+                    {{QStringLiteral("company_id"), nullInt()},
+                     {QStringLiteral("material"), Empty},
+                     {QStringLiteral("quantity"), QVariant(QVariant::Double)},
+                     {QStringLiteral("unit"), Empty},
+                     {QStringLiteral("process"), Empty},
+                     {QStringLiteral("note"), Empty},
+                     {QStringLiteral("material_temperature"), 0},
+                     {QStringLiteral("conditions"), Empty},
+                     {QStringLiteral("workflow"), Empty},
+                     {QStringLiteral("document"), Empty}});
+}
+
+int KVXDocument::appendEntryScheduleddelivery(int entryId)
+{
+    return appendTo(modelEntryScheduleddelivery(entryId), entryId,
+                    {{QStringLiteral("deliverynumber"), Empty},
+                     {QStringLiteral("deliveryindex"), Empty},
+                     {QStringLiteral("deliverydate"), QDate::currentDate()},
+                     {QStringLiteral("company_id"), nullInt()},
+                     {QStringLiteral("comment"), Empty},
+                     {QStringLiteral("document"), Empty}});
+}
+
+int KVXDocument::appendEntryTelephoneNotice(int entryId)
+{
+    return appendTo(modelEntryTelephoneNotice(entryId), entryId,
+                    {{QStringLiteral("description"), Empty},
+                     {QStringLiteral("company_id"), nullInt()},
+                     {QStringLiteral("time"), QTime::currentTime()}});
+}
+
+int KVXDocument::appendEntryConcern(int entryId)
+{
+    return appendTo(modelEntryConcern(entryId), entryId,
+                    {{QStringLiteral("description"), Empty}, {QStringLiteral("company_id"), nullInt()}});
+}
+
+int KVXDocument::appendEntryEquipment(int entryId)
+{
+    return appendTo(modelEntryEquipment(entryId), entryId,
+                    {{QStringLiteral("equipment"), Empty},
+                     {QStringLiteral("operating_zone"), Empty},
+                     {QStringLiteral("company_id"), nullInt()},
+                     {QStringLiteral("entry_time"), QVariant(QVariant::Time)},
+                     {QStringLiteral("exit_time"), QVariant(QVariant::Time)},
+                     {QStringLiteral("operating_time"), nullInt()},
+                     {QStringLiteral("downtime"), nullInt()},
+                     {QStringLiteral("downtime_reasons"), Empty},
+                     {QStringLiteral("comment"), Empty}});
+}
+
+// ---------------------------------------------------------------------------
+// Copying
+
+int KVXDocument::copyEntry(int row)
+{
+    if (!m_modelEntryAll)
+        return -1;
+    const int sourceId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    // One transaction for the whole copy: ids, counter and every submit.
+    KVXTransactionGuard guard(this);
+    const int newRow = appendEntry();
+    if (newRow < 0)
+        return -1;
+    // A widening inside appendEntry re-reads the model; find the source again.
+    const int sourceRow = m_modelEntryAll->rowById(sourceId);
+    if (sourceRow < 0)
+        return -1;
+    copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
+                {IdField, NumberField, QStringLiteral("locked")});
+    if (!m_modelEntryAll->submitAll())
+        return -1;
+    const int newId = m_modelEntryAll->maxId();
+
+    using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
+    using Appender = int (KVXDocument::*)(int);
+    static const QList<QPair<Getter, Appender>> categories{
+        {&KVXDocument::modelEntryAttendee, &KVXDocument::appendEntryAttendee},
+        {&KVXDocument::modelEntryDelay, &KVXDocument::appendEntryDelay},
+        {&KVXDocument::modelEntryObstruction, &KVXDocument::appendEntryObstruction},
+        {&KVXDocument::modelEntryDfcy, &KVXDocument::appendEntryDfcy},
+        {&KVXDocument::modelEntryAcceptance, &KVXDocument::appendEntryAcceptance},
+        {&KVXDocument::modelEntryDirective, &KVXDocument::appendEntryDirective},
+        {&KVXDocument::modelEntryAuxiliaryservice, &KVXDocument::appendEntryAuxiliaryservice},
+        {&KVXDocument::modelEntryConstructionmeasure, &KVXDocument::appendEntryConstructionmeasure},
+        {&KVXDocument::modelEntryConstructionmaterial, &KVXDocument::appendEntryConstructionmaterial},
+        {&KVXDocument::modelEntryScheduleddelivery, &KVXDocument::appendEntryScheduleddelivery},
+        {&KVXDocument::modelEntryTelephoneNotice, &KVXDocument::appendEntryTelephoneNotice},
+        {&KVXDocument::modelEntryConcern, &KVXDocument::appendEntryConcern},
+        {&KVXDocument::modelEntryEquipment, &KVXDocument::appendEntryEquipment}};
+    const QStringList ownColumns{IdField, EntryIdField};
+    for (const auto &category : categories) {
+        KVXSqlTableModel *source = (this->*category.first)(sourceId);
+        KVXSqlTableModel *target = (this->*category.first)(newId);
+        if (!source || !target)
+            continue;
+        const int rows = source->rowCount(QModelIndex(), true);
+        for (int r = 0; r < rows; ++r) {
+            const int added = (this->*category.second)(newId);
+            if (added >= 0)
+                copyColumns(source, r, target, added, ownColumns);
+        }
+        target->submitAll();
+    }
+
+    KVXSqlTableModel *sourceWorkforce = modelEntryWorkforce(sourceId);
+    KVXSqlTableModel *sourceTimes = modelEntryTimeRecording(sourceId);
+    KVXSqlTableModel *targetWorkforce = modelEntryWorkforce(newId);
+    KVXSqlTableModel *targetTimes = modelEntryTimeRecording(newId);
+    if (sourceWorkforce && sourceTimes && targetWorkforce && targetTimes) {
+        const int workforceRows = sourceWorkforce->rowCount(QModelIndex(), true);
+        const int timeRows = sourceTimes->rowCount(QModelIndex(), true);
+        const QStringList timeColumns{IdField, QStringLiteral("workforce_id"), EntryIdField};
+        for (int r = 0; r < workforceRows; ++r) {
+            const int added = appendEntryWorkforce(newId);
+            if (added < 0)
+                continue;
+            copyColumns(sourceWorkforce, r, targetWorkforce, added, ownColumns);
+            const int oldWorkforceId = sourceWorkforce->fieldData(r, IdField, Qt::EditRole).toInt();
+            const int newWorkforceId = targetWorkforce->fieldData(added, IdField, Qt::EditRole).toInt();
+            for (int t = 0; t < timeRows; ++t) {
+                if (sourceTimes->fieldData(t, QStringLiteral("workforce_id"), Qt::EditRole).toInt()
+                    != oldWorkforceId)
+                    continue;
+                const int time = appendEntryTimeRecording(newId, newWorkforceId);
+                if (time >= 0)
+                    copyColumns(sourceTimes, t, targetTimes, time, timeColumns);
+            }
+        }
+        targetWorkforce->submitAll();
+        targetTimes->submitAll();
+    }
+    guard.end();
+    return newRow;
+}
+
+// ---------------------------------------------------------------------------
+// Locking and frozen company copies
+
+QList<KVXSqlTableModel *> KVXDocument::companyCategoryModels(int entryId)
+{
+    return {modelEntryAttendee(entryId),
+            modelEntryWorkforce(entryId),
+            modelEntryDelay(entryId),
+            modelEntryObstruction(entryId),
+            modelEntryDfcy(entryId),
+            modelEntryAcceptance(entryId),
+            modelEntryPhoto1(entryId),
+            modelEntryPhoto2(entryId),
+            modelEntryPhoto3(entryId),
+            modelEntryPhoto4(entryId),
+            modelEntryPhoto5(entryId),
+            modelEntryDirective(entryId),
+            modelEntryAuxiliaryservice(entryId),
+            modelEntryConstructionmeasure(entryId),
+            modelEntryConstructionmaterial(entryId),
+            modelEntryScheduleddelivery(entryId),
+            modelEntryTelephoneNotice(entryId),
+            modelEntryConcern(entryId),
+            modelEntryEquipment(entryId)};
+}
+
+void KVXDocument::setEntryModelsReadOnly(int entryId, bool readOnly)
+{
+    for (auto &map : m_entryModels) {
+        if (KVXSqlTableModel *model = map.value(entryId))
+            model->setReadOnly(readOnly);
+    }
+}
+
+bool KVXDocument::setEntryLocked(int row, bool locked)
+{
+    if (!m_modelEntryAll)
+        return false;
+    const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    m_modelEntryAll->setFieldData(row, QStringLiteral("locked"), locked ? 1 : 0, Qt::EditRole);
+    updateDraftSuffix(row);
+    freezeEntryCompanies(row);
+    const bool submitted = m_modelEntryAll->submitAll();
+    setEntryModelsReadOnly(entryId, isEntryIdLocked(entryId));
+    return submitted;
+}
+
+void KVXDocument::freezeEntryCompanies(int row)
+{
+    QMap<int, int> companyMap;
+    collectEntryCompanies(row, companyMap);
+    freezeCompanies(companyMap);
+    replaceEntryCompanies(row, companyMap);
+}
+
+void KVXDocument::collectEntryCompanies(int row, QMap<int, int> &companyMap)
+{
+    if (!m_modelEntryAll)
+        return;
+    const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    for (KVXSqlTableModel *model : companyCategoryModels(entryId)) {
+        if (model)
+            model->collectCompanyIds(companyMap);
+    }
+}
+
+void KVXDocument::freezeCompanies(QMap<int, int> &companyMap)
+{
+    if (!m_modelCompany1 || !m_modelCompany2)
+        return;
+    m_modelCompany1->fetchAll();
+    m_modelCompany2->fetchAll();
+    // List 2 first, then list 1; copies appended on the way are not visited.
+    for (const int list : {2, 1}) {
+        KVXSqlTableModel *model = list == 1 ? m_modelCompany1 : m_modelCompany2;
+        const int frozenCategory = -list;
+        const int rows = model->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const int id = model->fieldData(row, IdField, Qt::EditRole).toInt();
+            if (!companyMap.contains(id))
+                continue;
+            if (model->fieldData(row, QStringLiteral("category"), Qt::EditRole).toInt() == frozenCategory)
+                continue;
+            const int copy = freezeCompany(row, list);
+            if (copy >= 0)
+                companyMap.insert(id, copy);
+        }
+    }
+}
+
+int KVXDocument::freezeCompany(int row, int list)
+{
+    KVXSqlTableModel *model = list == 1 ? m_modelCompany1 : list == 2 ? m_modelCompany2 : nullptr;
+    if (!model)
+        return -1;
+    if (model->fieldData(row, IdField, Qt::EditRole).toInt() <= 0)
+        return -1;
+    const int added = list == 1 ? appendCompany1(QString()) : appendCompany2();
+    if (added < 0)
+        return -1;
+    copyColumns(model, row, model, added, {IdField});
+    model->setFieldData(added, QStringLiteral("category"), -list, Qt::EditRole);
+    const int id = model->fieldData(added, IdField, Qt::EditRole).toInt();
+    model->submitAll();
+    return id;
+}
+
+void KVXDocument::replaceEntryCompanies(int row, const QMap<int, int> &companyMap)
+{
+    if (!m_modelEntryAll)
+        return;
+    const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    for (KVXSqlTableModel *model : companyCategoryModels(entryId)) {
+        if (!model)
+            continue;
+        // The rows of a finished report change here and nowhere else.
+        const bool readOnly = model->isReadOnly();
+        model->setReadOnly(false);
+        model->replaceCompanyIds(companyMap);
+        model->setReadOnly(readOnly);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deleting
+
+int KVXDocument::imageUseCount(int imageId)
+{
+    QSqlQuery query(*database());
+    query.prepare(QStringLiteral("SELECT count(photo_image_id) FROM entry_photo WHERE photo_image_id = :imageID"));
+    query.bindValue(QStringLiteral(":imageID"), imageId);
+    if (!query.exec() || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool KVXDocument::deleteEntry(int row)
+{
+    if (!m_modelEntryAll)
+        return false;
+    // A finished report is part of the record; nothing deletes it, whoever asks.
+    if (m_modelEntryAll->isRowReadOnly(row))
+        return false;
+    const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    const QList<KVXSqlTableModel *> plain{modelEntryAttendee(entryId),
+                                          modelEntryWorkforce(entryId),
+                                          modelEntryTimeRecording(entryId),
+                                          modelEntryDelay(entryId),
+                                          modelEntryObstruction(entryId),
+                                          modelEntryDfcy(entryId),
+                                          modelEntryAcceptance(entryId),
+                                          modelEntryDirective(entryId),
+                                          modelEntryAuxiliaryservice(entryId),
+                                          modelEntryConstructionmeasure(entryId),
+                                          modelEntryConstructionmaterial(entryId),
+                                          modelEntryScheduleddelivery(entryId),
+                                          modelEntryTelephoneNotice(entryId),
+                                          modelEntryConcern(entryId),
+                                          modelEntryEquipment(entryId)};
+    for (KVXSqlTableModel *model : plain) {
+        if (!model)
+            return false;
+        const int rows = model->rowCount(QModelIndex(), true);
+        if (rows > 0)
+            model->removeRows(0, rows);
+        if (!model->submitAll())
+            return false;
+    }
+    const QList<KVXSqlTableModel *> photos{modelEntryPhoto1(entryId), modelEntryPhoto2(entryId),
+                                           modelEntryPhoto3(entryId), modelEntryPhoto4(entryId),
+                                           modelEntryPhoto5(entryId)};
+    for (KVXSqlTableModel *model : photos) {
+        if (!model)
+            return false;
+        for (int r = model->rowCount(QModelIndex(), true) - 1; r >= 0; --r) {
+            const int imageId = model->fieldData(r, QStringLiteral("photo_image_id"), Qt::EditRole).toInt();
+            // Counted before the removal is written, so the row counts itself.
+            const int uses = imageUseCount(imageId);
+            model->removeRows(r, 1);
+            if (!model->submitAll())
+                return false;
+            // An unknown count (-1) may hide other users: the picture stays.
+            if (imageId > 0 && (uses == 0 || uses == 1))
+                deleteImage(imageId);
+        }
+    }
+    m_modelEntryAll->removeRows(row, 1);
+    return m_modelEntryAll->submitAll();
+}
