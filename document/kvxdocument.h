@@ -5,10 +5,10 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QVariantMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -244,7 +244,8 @@ private:
     void showUpgradeNotice();
 
     // Reports, image store and upgrade: helpers
-    int appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption, int imageId);
+    int appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption,
+                         int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     int storeImage(const QImage &image, int id);

@@ -45,9 +45,48 @@ int configuredImageSize()
     return ok && size > 0 ? size : fallback;
 }
 
+// The JPEG decoder fills a damaged or cut-off picture with grey and reports
+// the damage only as a warning; those warnings are caught while one picture
+// is read, so such a file is refused instead of stored half grey.
+QtMessageHandler s_previousHandler = nullptr;
+bool s_decoderComplained = false;
+
+void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("Corrupt JPEG"))
+            || message.contains(QLatin1String("Premature end"))
+            || message.contains(QLatin1String("JPEG datastream")))) {
+        s_decoderComplained = true;
+        return;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+QImage readPicture(QImageReader &reader)
+{
+    s_decoderComplained = false;
+    s_previousHandler = qInstallMessageHandler(catchDecoderWarnings);
+    QImage image = reader.read();
+    qInstallMessageHandler(s_previousHandler);
+    s_previousHandler = nullptr;
+    if (s_decoderComplained)
+        return QImage();
+    return image;
+}
+
 QImage fitInto(const QImage &image, int edge)
 {
     return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void removeExportedFiles(QHash<int, QString> &images, QHash<int, QString> &thumbnails, int id)
+{
+    for (const QString &file : { images.take(id), thumbnails.take(id) }) {
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
 }
 
 QByteArray selectBlob(const QString &statement, int id)
@@ -77,16 +116,19 @@ int KVXDocument::storeImage(const QImage &image, int id)
     }
     QSqlQuery query(*database());
     if (id < 0) {
-        query.prepare(QStringLiteral(
-            "INSERT INTO image (image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
-            "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, :image_width, :image_height, "
-            ":thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
+        query.prepare(
+            QStringLiteral("INSERT INTO image (image, image_ct, image_width, image_height, "
+                           "thumbnail, thumbnail_ct, "
+                           "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, "
+                           ":image_width, :image_height, "
+                           ":thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
         query.bindValue(QStringLiteral(":image_ct"), JpegType);
     } else {
-        query.prepare(QStringLiteral(
-            "UPDATE image SET image = :image, image_width = :image_width, image_height = :image_height, "
-            "thumbnail = :thumbnail, thumbnail_ct = :thumbnail_ct, thumbnail_width = :thumbnail_width, "
-            "thumbnail_height = :thumbnail_height WHERE id = :id"));
+        query.prepare(QStringLiteral("UPDATE image SET image = :image, image_width = :image_width, "
+                                     "image_height = :image_height, "
+                                     "thumbnail = :thumbnail, thumbnail_ct = :thumbnail_ct, "
+                                     "thumbnail_width = :thumbnail_width, "
+                                     "thumbnail_height = :thumbnail_height WHERE id = :id"));
         query.bindValue(QStringLiteral(":id"), id);
     }
     query.bindValue(QStringLiteral(":image"), picture);
@@ -121,14 +163,15 @@ int KVXDocument::createImage(const QString &path)
     // huge picture cannot exhaust memory.
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
-        m_imageError = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
-                          "eingefügt werden.")
-                           .arg(name)
-                           .arg(size.width())
-                           .arg(size.height());
+        m_imageError
+            = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
+                 "eingefügt werden.")
+                  .arg(name)
+                  .arg(size.width())
+                  .arg(size.height());
         return -1;
     }
-    const QImage image = reader.read();
+    const QImage image = readPicture(reader);
     if (image.isNull()) {
         m_imageError = tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
         return -1;
@@ -163,8 +206,7 @@ int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
     const int result = storeImage(image, id);
     if (result == 0) {
         // Exported files of the old picture must not be handed out again.
-        QFile::remove(m_exportedImages.take(id));
-        QFile::remove(m_exportedThumbnails.take(id));
+        removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     }
     return result;
 }
@@ -202,8 +244,9 @@ QPixmap KVXDocument::imagePixmap(int id)
 bool KVXDocument::getImageMetadata(int id, QVariantMap &metadata)
 {
     QSqlQuery query(*database());
-    query.prepare(QStringLiteral("SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
-                                 "thumbnail_height FROM image WHERE id = :id"));
+    query.prepare(
+        QStringLiteral("SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
+                       "thumbnail_height FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec() || !query.next())
         return false;
@@ -220,8 +263,7 @@ bool KVXDocument::deleteImage(int id)
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec())
         return false;
-    QFile::remove(m_exportedImages.take(id));
-    QFile::remove(m_exportedThumbnails.take(id));
+    removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);
     return true;
@@ -251,7 +293,8 @@ QString KVXDocument::exportImageFile(int id, bool thumbnail)
                              .arg(id)
                              .arg(thumbnail ? QStringLiteral("-thumbnail") : QString());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size()) {
         file.close();
         file.remove();
         return QStringLiteral("");

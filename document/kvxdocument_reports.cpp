@@ -137,9 +137,11 @@ void KVXDocument::updateDraftSuffix(int row)
     if (digits < 0)
         return;
     const QString number = numberAt(m_modelEntryAll, row);
-    const bool locked = m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
+    const bool locked
+        = m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
     if (locked && number.size() > digits + 1)
-        m_modelEntryAll->setFieldData(row, NumberField, numberTextWithoutSuffix(number), Qt::EditRole);
+        m_modelEntryAll->setFieldData(row, NumberField, numberTextWithoutSuffix(number),
+                                      Qt::EditRole);
     else if (!locked && number.size() <= digits + 1)
         m_modelEntryAll->setFieldData(row, NumberField, number + tr(" (Entwurf)"), Qt::EditRole);
 }
@@ -152,13 +154,14 @@ void KVXDocument::widenEntryNumbers(int digits)
     // A notice the user cannot close: the rewrite runs without an event loop.
     QPointer<QMessageBox> notice;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        notice = new QMessageBox(QMessageBox::Information, tr("Umstellung der Datenbank"),
-                                 tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
-                                    "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
-                                    "Minuten dauern.")
-                                     .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
-                                     .arg(digits),
-                                 QMessageBox::NoButton);
+        notice = new QMessageBox(
+            QMessageBox::Information, tr("Umstellung der Datenbank"),
+            tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
+               "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
+               "Minuten dauern.")
+                .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
+                .arg(digits),
+            QMessageBox::NoButton);
         notice->setAttribute(Qt::WA_DeleteOnClose);
         notice->show();
         processPendingEvents();
@@ -171,8 +174,8 @@ void KVXDocument::widenEntryNumbers(int digits)
         const int count = leadingDigitCount(number);
         if (count < 0 || count >= digits)
             continue;
-        m_modelEntryAll->setFieldData(row, NumberField, QString(digits - count, QLatin1Char('0')) + number,
-                                      Qt::EditRole);
+        m_modelEntryAll->setFieldData(
+            row, NumberField, QString(digits - count, QLatin1Char('0')) + number, Qt::EditRole);
     }
     m_modelEntryAll->submitAll();
     if (notice)
@@ -185,7 +188,8 @@ bool KVXDocument::isEntryIdLocked(int entryId)
     if (!m_modelEntryAll)
         return false;
     const int row = m_modelEntryAll->rowById(entryId);
-    return row >= 0 && m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
+    return row >= 0
+        && m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -201,10 +205,11 @@ int KVXDocument::appendEntry()
     else if (highest == 9999)
         widenEntryNumbers(5);
     if (highest >= 99999) {
-        KVXMessage::critical(nullptr, tr("Bauberichtnummer ungültig "),
-                             tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
-                                "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
-                                "neue Datei an."));
+        KVXMessage::critical(
+            nullptr, tr("Bauberichtnummer ungültig "),
+            tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+               "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
+               "neue Datei an."));
         return -1;
     }
     const int width = qMax(3, entryNumberDigitCount(0));
@@ -230,50 +235,54 @@ int KVXDocument::appendEntry()
                 candidateWidth = previousWidth;
             }
             if (previous == candidate) {
-                takenIn = m_modelExternalEntryNumber->fieldData(row, QStringLiteral("filepath"), Qt::EditRole)
+                takenIn = m_modelExternalEntryNumber
+                              ->fieldData(row, QStringLiteral("filepath"), Qt::EditRole)
                               .toString();
                 if (takenIn.isNull())
                     takenIn = Empty;
             }
         }
         if (!takenIn.isNull()) {
-            const auto answer = KVXMessage::question(
-                nullptr, tr("Warnung"),
-                tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 vergeben!\nNummer trotzdem vergeben?")
-                    .arg(candidate, takenIn),
-                QMessageBox::Yes | QMessageBox::No);
+            const auto answer
+                = KVXMessage::question(nullptr, tr("Warnung"),
+                                       tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
+                                          "vergeben!\nNummer trotzdem vergeben?")
+                                           .arg(candidate, takenIn),
+                                       QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 return -1;
         }
     }
 
-    const int counter = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toInt();
+    const int counter
+        = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toInt();
     m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), counter + 1, Qt::EditRole);
     m_modelKvx->submitAll();
 
-    const QHash<QString, QVariant> values{
-        {QStringLiteral("locked"), 0},
-        {QStringLiteral("persistent_document"), QVariant(QVariant::ByteArray)},
-        {QStringLiteral("persistent_document_ct"), QVariant(QVariant::String)},
-        {NumberField, tr("%0 (Entwurf)").arg(number)},
-        {QStringLiteral("inspection_date"), QDate::currentDate()},
-        {QStringLiteral("inspection_time_from"), QTime::currentTime()},
-        {QStringLiteral("inspection_time_to"), QTime::currentTime()},
-        {QStringLiteral("env_time"), QTime::currentTime()},
-        {QStringLiteral("env_weather1"), Empty},
-        {QStringLiteral("env_weather2"), Empty},
-        {QStringLiteral("env_weather3"), Empty},
-        {QStringLiteral("env_temperature"), Empty},
-        {QStringLiteral("env_humidity"), Empty},
-        {QStringLiteral("progress"), Empty},
-        {QStringLiteral("deficiencies"), Empty},
-        {QStringLiteral("tests"), Empty},
-        {QStringLiteral("interventions"), Empty},
-        {QStringLiteral("special_incidents"), Empty},
-        {QStringLiteral("construction_material_sample"), false},
-        {QStringLiteral("notice"), Empty},
-        {QStringLiteral("print_notice"), true},
-        {QStringLiteral("print_telephone_notice"), true}};
+    const QHash<QString, QVariant> values {
+        { QStringLiteral("locked"), 0 },
+        { QStringLiteral("persistent_document"), QVariant(QVariant::ByteArray) },
+        { QStringLiteral("persistent_document_ct"), QVariant(QVariant::String) },
+        { NumberField, tr("%0 (Entwurf)").arg(number) },
+        { QStringLiteral("inspection_date"), QDate::currentDate() },
+        { QStringLiteral("inspection_time_from"), QTime::currentTime() },
+        { QStringLiteral("inspection_time_to"), QTime::currentTime() },
+        { QStringLiteral("env_time"), QTime::currentTime() },
+        { QStringLiteral("env_weather1"), Empty },
+        { QStringLiteral("env_weather2"), Empty },
+        { QStringLiteral("env_weather3"), Empty },
+        { QStringLiteral("env_temperature"), Empty },
+        { QStringLiteral("env_humidity"), Empty },
+        { QStringLiteral("progress"), Empty },
+        { QStringLiteral("deficiencies"), Empty },
+        { QStringLiteral("tests"), Empty },
+        { QStringLiteral("interventions"), Empty },
+        { QStringLiteral("special_incidents"), Empty },
+        { QStringLiteral("construction_material_sample"), false },
+        { QStringLiteral("notice"), Empty },
+        { QStringLiteral("print_notice"), true },
+        { QStringLiteral("print_telephone_notice"), true }
+    };
     const int row = m_modelEntryAll->appendRow(values);
     m_modelEntryAll->submit();
     return row;
@@ -293,24 +302,25 @@ int appendTo(KVXSqlTableModel *model, int entryId, QHash<QString, QVariant> valu
 
 QHash<QString, QVariant> progressValues(int type)
 {
-    return {{QStringLiteral("type"), type},
-            {QStringLiteral("description"), Empty},
-            {QStringLiteral("company_id"), nullInt()},
-            {QStringLiteral("date"), QVariant(QVariant::Date)}};
+    return { { QStringLiteral("type"), type },
+             { QStringLiteral("description"), Empty },
+             { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("date"), QVariant(QVariant::Date) } };
 }
 
 QHash<QString, QVariant> taskValues(int type)
 {
-    return {{QStringLiteral("type"), type},
-            {QStringLiteral("description"), Empty},
-            {QStringLiteral("company_id"), nullInt()}};
+    return { { QStringLiteral("type"), type },
+             { QStringLiteral("description"), Empty },
+             { QStringLiteral("company_id"), nullInt() } };
 }
 } // namespace
 
 int KVXDocument::appendEntryAttendee(int entryId)
 {
-    return appendTo(modelEntryAttendee(entryId), entryId,
-                    {{QStringLiteral("company_id"), nullInt()}, {QStringLiteral("comment"), Empty}});
+    return appendTo(
+        modelEntryAttendee(entryId), entryId,
+        { { QStringLiteral("company_id"), nullInt() }, { QStringLiteral("comment"), Empty } });
 }
 
 int KVXDocument::appendEntryWorkforce(int entryId)
@@ -319,23 +329,23 @@ int KVXDocument::appendEntryWorkforce(int entryId)
     if (!model)
         return -1;
     return appendTo(model, entryId,
-                    {{QStringLiteral("company_id"), nullInt()},
-                     {QStringLiteral("comment"), Empty},
-                     {QStringLiteral("person_count"), 0},
-                     {QStringLiteral("person_type"), Empty},
-                     {QStringLiteral("pos"), model->maxPos() + 1}});
+                    { { QStringLiteral("company_id"), nullInt() },
+                      { QStringLiteral("comment"), Empty },
+                      { QStringLiteral("person_count"), 0 },
+                      { QStringLiteral("person_type"), Empty },
+                      { QStringLiteral("pos"), model->maxPos() + 1 } });
 }
 
 int KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
 {
     return appendTo(modelEntryTimeRecording(entryId), entryId,
-                    {{QStringLiteral("workforce_id"), workforceId},
-                     {QStringLiteral("person_count"), 0},
-                     {QStringLiteral("person_type"), Empty},
-                     {QStringLiteral("breaks"), nullInt()},
-                     {QStringLiteral("time_from"), QVariant(QVariant::Time)},
-                     {QStringLiteral("time_to"), QVariant(QVariant::Time)},
-                     {QStringLiteral("hours"), QVariant(QVariant::Double)}});
+                    { { QStringLiteral("workforce_id"), workforceId },
+                      { QStringLiteral("person_count"), 0 },
+                      { QStringLiteral("person_type"), Empty },
+                      { QStringLiteral("breaks"), nullInt() },
+                      { QStringLiteral("time_from"), QVariant(QVariant::Time) },
+                      { QStringLiteral("time_to"), QVariant(QVariant::Time) },
+                      { QStringLiteral("hours"), QVariant(QVariant::Double) } });
 }
 
 int KVXDocument::appendEntryDelay(int entryId)
@@ -358,50 +368,68 @@ int KVXDocument::appendEntryAcceptance(int entryId)
     return appendTo(modelEntryAcceptance(entryId), entryId, progressValues(3));
 }
 
-int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption,
+                                  int imageId)
 {
     KVXSqlTableModel *model = nullptr;
     switch (type) {
-    case 1: model = modelEntryPhoto1(entryId); break;
-    case 2: model = modelEntryPhoto2(entryId); break;
-    case 3: model = modelEntryPhoto3(entryId); break;
-    case 4: model = modelEntryPhoto4(entryId); break;
-    case 5: model = modelEntryPhoto5(entryId); break;
-    default: return -1;
+    case 1:
+        model = modelEntryPhoto1(entryId);
+        break;
+    case 2:
+        model = modelEntryPhoto2(entryId);
+        break;
+    case 3:
+        model = modelEntryPhoto3(entryId);
+        break;
+    case 4:
+        model = modelEntryPhoto4(entryId);
+        break;
+    case 5:
+        model = modelEntryPhoto5(entryId);
+        break;
+    default:
+        return -1;
     }
     if (!model)
         return -1;
     const int rows = model->rowCount(QModelIndex(), true);
-    return appendTo(model, entryId,
-                    {{QStringLiteral("pos"), rows + 1},
-                     {QStringLiteral("type"), type},
-                     {QStringLiteral("photo_image_id"), imageId == 0 ? nullInt() : QVariant(imageId)},
-                     {QStringLiteral("caption"), caption.isNull() ? Empty : caption},
-                     {QStringLiteral("comment"), Empty},
-                     {QStringLiteral("date"), date}});
+    return appendTo(
+        model, entryId,
+        { { QStringLiteral("pos"), rows + 1 },
+          { QStringLiteral("type"), type },
+          { QStringLiteral("photo_image_id"), imageId == 0 ? nullInt() : QVariant(imageId) },
+          { QStringLiteral("caption"), caption.isNull() ? Empty : caption },
+          { QStringLiteral("comment"), Empty },
+          { QStringLiteral("date"), date } });
 }
 
-int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
 {
     return appendEntryPhoto(1, entryId, date, caption, imageId);
 }
 
-int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
 {
     return appendEntryPhoto(2, entryId, date, caption, imageId);
 }
 
-int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
 {
     return appendEntryPhoto(3, entryId, date, caption, imageId);
 }
 
-int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
 {
     return appendEntryPhoto(4, entryId, date, caption, imageId);
 }
 
-int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption, int imageId)
+int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
 {
     return appendEntryPhoto(5, entryId, date, caption, imageId);
 }
@@ -419,66 +447,67 @@ int KVXDocument::appendEntryAuxiliaryservice(int entryId)
 int KVXDocument::appendEntryConstructionmeasure(int entryId)
 {
     return appendTo(modelEntryConstructionmeasure(entryId), entryId,
-                    {{QStringLiteral("description"), Empty},
-                     {QStringLiteral("timefrom"), QTime::currentTime()},
-                     {QStringLiteral("timeto"), QTime::currentTime()},
-                     {QStringLiteral("location"), QVariant(QVariant::String)},
-                     {QStringLiteral("kks"), QVariant(QVariant::String)},
-                     {QStringLiteral("company_id"), nullInt()}});
+                    { { QStringLiteral("description"), Empty },
+                      { QStringLiteral("timefrom"), QTime::currentTime() },
+                      { QStringLiteral("timeto"), QTime::currentTime() },
+                      { QStringLiteral("location"), QVariant(QVariant::String) },
+                      { QStringLiteral("kks"), QVariant(QVariant::String) },
+                      { QStringLiteral("company_id"), nullInt() } });
 }
 
 int KVXDocument::appendEntryConstructionmaterial(int entryId)
 {
     return appendTo(modelEntryConstructionmaterial(entryId), entryId,
-                    {{QStringLiteral("company_id"), nullInt()},
-                     {QStringLiteral("material"), Empty},
-                     {QStringLiteral("quantity"), QVariant(QVariant::Double)},
-                     {QStringLiteral("unit"), Empty},
-                     {QStringLiteral("process"), Empty},
-                     {QStringLiteral("note"), Empty},
-                     {QStringLiteral("material_temperature"), 0},
-                     {QStringLiteral("conditions"), Empty},
-                     {QStringLiteral("workflow"), Empty},
-                     {QStringLiteral("document"), Empty}});
+                    { { QStringLiteral("company_id"), nullInt() },
+                      { QStringLiteral("material"), Empty },
+                      { QStringLiteral("quantity"), QVariant(QVariant::Double) },
+                      { QStringLiteral("unit"), Empty },
+                      { QStringLiteral("process"), Empty },
+                      { QStringLiteral("note"), Empty },
+                      { QStringLiteral("material_temperature"), 0 },
+                      { QStringLiteral("conditions"), Empty },
+                      { QStringLiteral("workflow"), Empty },
+                      { QStringLiteral("document"), Empty } });
 }
 
 int KVXDocument::appendEntryScheduleddelivery(int entryId)
 {
     return appendTo(modelEntryScheduleddelivery(entryId), entryId,
-                    {{QStringLiteral("deliverynumber"), Empty},
-                     {QStringLiteral("deliveryindex"), Empty},
-                     {QStringLiteral("deliverydate"), QDate::currentDate()},
-                     {QStringLiteral("company_id"), nullInt()},
-                     {QStringLiteral("comment"), Empty},
-                     {QStringLiteral("document"), Empty}});
+                    { { QStringLiteral("deliverynumber"), Empty },
+                      { QStringLiteral("deliveryindex"), Empty },
+                      { QStringLiteral("deliverydate"), QDate::currentDate() },
+                      { QStringLiteral("company_id"), nullInt() },
+                      { QStringLiteral("comment"), Empty },
+                      { QStringLiteral("document"), Empty } });
 }
 
 int KVXDocument::appendEntryTelephoneNotice(int entryId)
 {
     return appendTo(modelEntryTelephoneNotice(entryId), entryId,
-                    {{QStringLiteral("description"), Empty},
-                     {QStringLiteral("company_id"), nullInt()},
-                     {QStringLiteral("time"), QTime::currentTime()}});
+                    { { QStringLiteral("description"), Empty },
+                      { QStringLiteral("company_id"), nullInt() },
+                      { QStringLiteral("time"), QTime::currentTime() } });
 }
 
 int KVXDocument::appendEntryConcern(int entryId)
 {
-    return appendTo(modelEntryConcern(entryId), entryId,
-                    {{QStringLiteral("description"), Empty}, {QStringLiteral("company_id"), nullInt()}});
+    return appendTo(
+        modelEntryConcern(entryId), entryId,
+        { { QStringLiteral("description"), Empty }, { QStringLiteral("company_id"), nullInt() } });
 }
 
 int KVXDocument::appendEntryEquipment(int entryId)
 {
     return appendTo(modelEntryEquipment(entryId), entryId,
-                    {{QStringLiteral("equipment"), Empty},
-                     {QStringLiteral("operating_zone"), Empty},
-                     {QStringLiteral("company_id"), nullInt()},
-                     {QStringLiteral("entry_time"), QVariant(QVariant::Time)},
-                     {QStringLiteral("exit_time"), QVariant(QVariant::Time)},
-                     {QStringLiteral("operating_time"), nullInt()},
-                     {QStringLiteral("downtime"), nullInt()},
-                     {QStringLiteral("downtime_reasons"), Empty},
-                     {QStringLiteral("comment"), Empty}});
+                    { { QStringLiteral("equipment"), Empty },
+                      { QStringLiteral("operating_zone"), Empty },
+                      { QStringLiteral("company_id"), nullInt() },
+                      { QStringLiteral("entry_time"), QVariant(QVariant::Time) },
+                      { QStringLiteral("exit_time"), QVariant(QVariant::Time) },
+                      { QStringLiteral("operating_time"), nullInt() },
+                      { QStringLiteral("downtime"), nullInt() },
+                      { QStringLiteral("downtime_reasons"), Empty },
+                      { QStringLiteral("comment"), Empty } });
 }
 
 // ---------------------------------------------------------------------------
@@ -499,28 +528,31 @@ int KVXDocument::copyEntry(int row)
     if (sourceRow < 0)
         return -1;
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
-                {IdField, NumberField, QStringLiteral("locked")});
+                { IdField, NumberField, QStringLiteral("locked") });
     if (!m_modelEntryAll->submitAll())
         return -1;
     const int newId = m_modelEntryAll->maxId();
 
     using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
     using Appender = int (KVXDocument::*)(int);
-    static const QList<QPair<Getter, Appender>> categories{
-        {&KVXDocument::modelEntryAttendee, &KVXDocument::appendEntryAttendee},
-        {&KVXDocument::modelEntryDelay, &KVXDocument::appendEntryDelay},
-        {&KVXDocument::modelEntryObstruction, &KVXDocument::appendEntryObstruction},
-        {&KVXDocument::modelEntryDfcy, &KVXDocument::appendEntryDfcy},
-        {&KVXDocument::modelEntryAcceptance, &KVXDocument::appendEntryAcceptance},
-        {&KVXDocument::modelEntryDirective, &KVXDocument::appendEntryDirective},
-        {&KVXDocument::modelEntryAuxiliaryservice, &KVXDocument::appendEntryAuxiliaryservice},
-        {&KVXDocument::modelEntryConstructionmeasure, &KVXDocument::appendEntryConstructionmeasure},
-        {&KVXDocument::modelEntryConstructionmaterial, &KVXDocument::appendEntryConstructionmaterial},
-        {&KVXDocument::modelEntryScheduleddelivery, &KVXDocument::appendEntryScheduleddelivery},
-        {&KVXDocument::modelEntryTelephoneNotice, &KVXDocument::appendEntryTelephoneNotice},
-        {&KVXDocument::modelEntryConcern, &KVXDocument::appendEntryConcern},
-        {&KVXDocument::modelEntryEquipment, &KVXDocument::appendEntryEquipment}};
-    const QStringList ownColumns{IdField, EntryIdField};
+    static const QList<QPair<Getter, Appender>> categories {
+        { &KVXDocument::modelEntryAttendee, &KVXDocument::appendEntryAttendee },
+        { &KVXDocument::modelEntryDelay, &KVXDocument::appendEntryDelay },
+        { &KVXDocument::modelEntryObstruction, &KVXDocument::appendEntryObstruction },
+        { &KVXDocument::modelEntryDfcy, &KVXDocument::appendEntryDfcy },
+        { &KVXDocument::modelEntryAcceptance, &KVXDocument::appendEntryAcceptance },
+        { &KVXDocument::modelEntryDirective, &KVXDocument::appendEntryDirective },
+        { &KVXDocument::modelEntryAuxiliaryservice, &KVXDocument::appendEntryAuxiliaryservice },
+        { &KVXDocument::modelEntryConstructionmeasure,
+          &KVXDocument::appendEntryConstructionmeasure },
+        { &KVXDocument::modelEntryConstructionmaterial,
+          &KVXDocument::appendEntryConstructionmaterial },
+        { &KVXDocument::modelEntryScheduleddelivery, &KVXDocument::appendEntryScheduleddelivery },
+        { &KVXDocument::modelEntryTelephoneNotice, &KVXDocument::appendEntryTelephoneNotice },
+        { &KVXDocument::modelEntryConcern, &KVXDocument::appendEntryConcern },
+        { &KVXDocument::modelEntryEquipment, &KVXDocument::appendEntryEquipment }
+    };
+    const QStringList ownColumns { IdField, EntryIdField };
     for (const auto &category : categories) {
         KVXSqlTableModel *source = (this->*category.first)(sourceId);
         KVXSqlTableModel *target = (this->*category.first)(newId);
@@ -542,14 +574,15 @@ int KVXDocument::copyEntry(int row)
     if (sourceWorkforce && sourceTimes && targetWorkforce && targetTimes) {
         const int workforceRows = sourceWorkforce->rowCount(QModelIndex(), true);
         const int timeRows = sourceTimes->rowCount(QModelIndex(), true);
-        const QStringList timeColumns{IdField, QStringLiteral("workforce_id"), EntryIdField};
+        const QStringList timeColumns { IdField, QStringLiteral("workforce_id"), EntryIdField };
         for (int r = 0; r < workforceRows; ++r) {
             const int added = appendEntryWorkforce(newId);
             if (added < 0)
                 continue;
             copyColumns(sourceWorkforce, r, targetWorkforce, added, ownColumns);
             const int oldWorkforceId = sourceWorkforce->fieldData(r, IdField, Qt::EditRole).toInt();
-            const int newWorkforceId = targetWorkforce->fieldData(added, IdField, Qt::EditRole).toInt();
+            const int newWorkforceId
+                = targetWorkforce->fieldData(added, IdField, Qt::EditRole).toInt();
             for (int t = 0; t < timeRows; ++t) {
                 if (sourceTimes->fieldData(t, QStringLiteral("workforce_id"), Qt::EditRole).toInt()
                     != oldWorkforceId)
@@ -571,25 +604,25 @@ int KVXDocument::copyEntry(int row)
 
 QList<KVXSqlTableModel *> KVXDocument::companyCategoryModels(int entryId)
 {
-    return {modelEntryAttendee(entryId),
-            modelEntryWorkforce(entryId),
-            modelEntryDelay(entryId),
-            modelEntryObstruction(entryId),
-            modelEntryDfcy(entryId),
-            modelEntryAcceptance(entryId),
-            modelEntryPhoto1(entryId),
-            modelEntryPhoto2(entryId),
-            modelEntryPhoto3(entryId),
-            modelEntryPhoto4(entryId),
-            modelEntryPhoto5(entryId),
-            modelEntryDirective(entryId),
-            modelEntryAuxiliaryservice(entryId),
-            modelEntryConstructionmeasure(entryId),
-            modelEntryConstructionmaterial(entryId),
-            modelEntryScheduleddelivery(entryId),
-            modelEntryTelephoneNotice(entryId),
-            modelEntryConcern(entryId),
-            modelEntryEquipment(entryId)};
+    return { modelEntryAttendee(entryId),
+             modelEntryWorkforce(entryId),
+             modelEntryDelay(entryId),
+             modelEntryObstruction(entryId),
+             modelEntryDfcy(entryId),
+             modelEntryAcceptance(entryId),
+             modelEntryPhoto1(entryId),
+             modelEntryPhoto2(entryId),
+             modelEntryPhoto3(entryId),
+             modelEntryPhoto4(entryId),
+             modelEntryPhoto5(entryId),
+             modelEntryDirective(entryId),
+             modelEntryAuxiliaryservice(entryId),
+             modelEntryConstructionmeasure(entryId),
+             modelEntryConstructionmaterial(entryId),
+             modelEntryScheduleddelivery(entryId),
+             modelEntryTelephoneNotice(entryId),
+             modelEntryConcern(entryId),
+             modelEntryEquipment(entryId) };
 }
 
 void KVXDocument::setEntryModelsReadOnly(int entryId, bool readOnly)
@@ -639,7 +672,7 @@ void KVXDocument::freezeCompanies(QMap<int, int> &companyMap)
     m_modelCompany1->fetchAll();
     m_modelCompany2->fetchAll();
     // List 2 first, then list 1; copies appended on the way are not visited.
-    for (const int list : {2, 1}) {
+    for (const int list : { 2, 1 }) {
         KVXSqlTableModel *model = list == 1 ? m_modelCompany1 : m_modelCompany2;
         const int frozenCategory = -list;
         const int rows = model->rowCount();
@@ -647,7 +680,8 @@ void KVXDocument::freezeCompanies(QMap<int, int> &companyMap)
             const int id = model->fieldData(row, IdField, Qt::EditRole).toInt();
             if (!companyMap.contains(id))
                 continue;
-            if (model->fieldData(row, QStringLiteral("category"), Qt::EditRole).toInt() == frozenCategory)
+            if (model->fieldData(row, QStringLiteral("category"), Qt::EditRole).toInt()
+                == frozenCategory)
                 continue;
             const int copy = freezeCompany(row, list);
             if (copy >= 0)
@@ -666,7 +700,7 @@ int KVXDocument::freezeCompany(int row, int list)
     const int added = list == 1 ? appendCompany1(QString()) : appendCompany2();
     if (added < 0)
         return -1;
-    copyColumns(model, row, model, added, {IdField});
+    copyColumns(model, row, model, added, { IdField });
     model->setFieldData(added, QStringLiteral("category"), -list, Qt::EditRole);
     const int id = model->fieldData(added, IdField, Qt::EditRole).toInt();
     model->submitAll();
@@ -695,7 +729,8 @@ void KVXDocument::replaceEntryCompanies(int row, const QMap<int, int> &companyMa
 int KVXDocument::imageUseCount(int imageId)
 {
     QSqlQuery query(*database());
-    query.prepare(QStringLiteral("SELECT count(photo_image_id) FROM entry_photo WHERE photo_image_id = :imageID"));
+    query.prepare(QStringLiteral(
+        "SELECT count(photo_image_id) FROM entry_photo WHERE photo_image_id = :imageID"));
     query.bindValue(QStringLiteral(":imageID"), imageId);
     if (!query.exec() || !query.next())
         return -1;
@@ -710,21 +745,21 @@ bool KVXDocument::deleteEntry(int row)
     if (m_modelEntryAll->isRowReadOnly(row))
         return false;
     const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
-    const QList<KVXSqlTableModel *> plain{modelEntryAttendee(entryId),
-                                          modelEntryWorkforce(entryId),
-                                          modelEntryTimeRecording(entryId),
-                                          modelEntryDelay(entryId),
-                                          modelEntryObstruction(entryId),
-                                          modelEntryDfcy(entryId),
-                                          modelEntryAcceptance(entryId),
-                                          modelEntryDirective(entryId),
-                                          modelEntryAuxiliaryservice(entryId),
-                                          modelEntryConstructionmeasure(entryId),
-                                          modelEntryConstructionmaterial(entryId),
-                                          modelEntryScheduleddelivery(entryId),
-                                          modelEntryTelephoneNotice(entryId),
-                                          modelEntryConcern(entryId),
-                                          modelEntryEquipment(entryId)};
+    const QList<KVXSqlTableModel *> plain { modelEntryAttendee(entryId),
+                                            modelEntryWorkforce(entryId),
+                                            modelEntryTimeRecording(entryId),
+                                            modelEntryDelay(entryId),
+                                            modelEntryObstruction(entryId),
+                                            modelEntryDfcy(entryId),
+                                            modelEntryAcceptance(entryId),
+                                            modelEntryDirective(entryId),
+                                            modelEntryAuxiliaryservice(entryId),
+                                            modelEntryConstructionmeasure(entryId),
+                                            modelEntryConstructionmaterial(entryId),
+                                            modelEntryScheduleddelivery(entryId),
+                                            modelEntryTelephoneNotice(entryId),
+                                            modelEntryConcern(entryId),
+                                            modelEntryEquipment(entryId) };
     for (KVXSqlTableModel *model : plain) {
         if (!model)
             return false;
@@ -734,14 +769,15 @@ bool KVXDocument::deleteEntry(int row)
         if (!model->submitAll())
             return false;
     }
-    const QList<KVXSqlTableModel *> photos{modelEntryPhoto1(entryId), modelEntryPhoto2(entryId),
-                                           modelEntryPhoto3(entryId), modelEntryPhoto4(entryId),
-                                           modelEntryPhoto5(entryId)};
+    const QList<KVXSqlTableModel *> photos { modelEntryPhoto1(entryId), modelEntryPhoto2(entryId),
+                                             modelEntryPhoto3(entryId), modelEntryPhoto4(entryId),
+                                             modelEntryPhoto5(entryId) };
     for (KVXSqlTableModel *model : photos) {
         if (!model)
             return false;
         for (int r = model->rowCount(QModelIndex(), true) - 1; r >= 0; --r) {
-            const int imageId = model->fieldData(r, QStringLiteral("photo_image_id"), Qt::EditRole).toInt();
+            const int imageId
+                = model->fieldData(r, QStringLiteral("photo_image_id"), Qt::EditRole).toInt();
             // Counted before the removal is written, so the row counts itself.
             const int uses = imageUseCount(imageId);
             model->removeRows(r, 1);

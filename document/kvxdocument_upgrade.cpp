@@ -30,30 +30,41 @@ struct AddColumnStep
 };
 
 const AddColumnStep addColumnSteps[] = {
-    {1, "entry_photo", "company_id", "ALTER TABLE entry_photo ADD company_id INTEGER"},
-    {2, "entry_scheduleddelivery", "document", "ALTER TABLE entry_scheduleddelivery ADD document TEXT"},
-    {3, "kvx", "projectnumber", "ALTER TABLE kvx ADD projectnumber TEXT"},
-    {4, "kvx", "projectaddress", "ALTER TABLE kvx ADD projectaddress TEXT"},
-    {5, "kvx", "projectdescription", "ALTER TABLE kvx ADD projectdescription TEXT"},
-    {6, "kvx", "show_projectname", "ALTER TABLE kvx ADD show_projectname INTEGER NOT NULL DEFAULT 0"},
-    {7, "kvx", "show_projectnumber", "ALTER TABLE kvx ADD show_projectnumber INTEGER NOT NULL DEFAULT 0"},
-    {8, "kvx", "show_headleft", "ALTER TABLE kvx ADD show_headleft INTEGER NOT NULL DEFAULT 0"},
-    {9, "kvx", "show_headcenter", "ALTER TABLE kvx ADD show_headcenter INTEGER NOT NULL DEFAULT 0"},
-    {10, "kvx", "show_headright", "ALTER TABLE kvx ADD show_headright INTEGER NOT NULL DEFAULT 0"},
-    {11, "kvx", "show_footerleft", "ALTER TABLE kvx ADD show_footerleft INTEGER NOT NULL DEFAULT 0"},
-    {12, "kvx", "show_footercenter", "ALTER TABLE kvx ADD show_footercenter INTEGER NOT NULL DEFAULT 0"},
-    {13, "kvx", "show_footerright", "ALTER TABLE kvx ADD show_footerright INTEGER NOT NULL DEFAULT 0"},
-    {14, "kvx", "show_projectaddress", "ALTER TABLE kvx ADD show_projectaddress INTEGER NOT NULL DEFAULT 0"},
-    {15, "kvx", "show_projectdescription",
-     "ALTER TABLE kvx ADD show_projectdescription INTEGER NOT NULL DEFAULT 0"},
-    {16, "kvx", "show_address1", "ALTER TABLE kvx ADD show_address1 INTEGER DEFAULT 0"},
-    {17, "kvx", "show_address2", "ALTER TABLE kvx ADD show_address2 INTEGER DEFAULT 0"},
-    {18, "kvx", "show_address3", "ALTER TABLE kvx ADD show_address3 INTEGER DEFAULT 0"},
-    {19, "kvx", "address1", "ALTER TABLE kvx ADD address1 INTEGER DEFAULT -1"},
-    {20, "kvx", "address2", "ALTER TABLE kvx ADD address2 INTEGER DEFAULT -1"},
-    {21, "kvx", "address3", "ALTER TABLE kvx ADD address3 INTEGER DEFAULT -1"},
-    {22, "kvx", "logo2_image_id", "ALTER TABLE kvx ADD COLUMN logo2_image_id INTEGER NOT NULL DEFAULT 0;"},
-    {23, "kvx", "logo2_align", "ALTER TABLE kvx ADD COLUMN logo2_align INTEGER NOT NULL DEFAULT 0;"},
+    { 1, "entry_photo", "company_id", "ALTER TABLE entry_photo ADD company_id INTEGER" },
+    { 2, "entry_scheduleddelivery", "document",
+      "ALTER TABLE entry_scheduleddelivery ADD document TEXT" },
+    { 3, "kvx", "projectnumber", "ALTER TABLE kvx ADD projectnumber TEXT" },
+    { 4, "kvx", "projectaddress", "ALTER TABLE kvx ADD projectaddress TEXT" },
+    { 5, "kvx", "projectdescription", "ALTER TABLE kvx ADD projectdescription TEXT" },
+    { 6, "kvx", "show_projectname",
+      "ALTER TABLE kvx ADD show_projectname INTEGER NOT NULL DEFAULT 0" },
+    { 7, "kvx", "show_projectnumber",
+      "ALTER TABLE kvx ADD show_projectnumber INTEGER NOT NULL DEFAULT 0" },
+    { 8, "kvx", "show_headleft", "ALTER TABLE kvx ADD show_headleft INTEGER NOT NULL DEFAULT 0" },
+    { 9, "kvx", "show_headcenter",
+      "ALTER TABLE kvx ADD show_headcenter INTEGER NOT NULL DEFAULT 0" },
+    { 10, "kvx", "show_headright",
+      "ALTER TABLE kvx ADD show_headright INTEGER NOT NULL DEFAULT 0" },
+    { 11, "kvx", "show_footerleft",
+      "ALTER TABLE kvx ADD show_footerleft INTEGER NOT NULL DEFAULT 0" },
+    { 12, "kvx", "show_footercenter",
+      "ALTER TABLE kvx ADD show_footercenter INTEGER NOT NULL DEFAULT 0" },
+    { 13, "kvx", "show_footerright",
+      "ALTER TABLE kvx ADD show_footerright INTEGER NOT NULL DEFAULT 0" },
+    { 14, "kvx", "show_projectaddress",
+      "ALTER TABLE kvx ADD show_projectaddress INTEGER NOT NULL DEFAULT 0" },
+    { 15, "kvx", "show_projectdescription",
+      "ALTER TABLE kvx ADD show_projectdescription INTEGER NOT NULL DEFAULT 0" },
+    { 16, "kvx", "show_address1", "ALTER TABLE kvx ADD show_address1 INTEGER DEFAULT 0" },
+    { 17, "kvx", "show_address2", "ALTER TABLE kvx ADD show_address2 INTEGER DEFAULT 0" },
+    { 18, "kvx", "show_address3", "ALTER TABLE kvx ADD show_address3 INTEGER DEFAULT 0" },
+    { 19, "kvx", "address1", "ALTER TABLE kvx ADD address1 INTEGER DEFAULT -1" },
+    { 20, "kvx", "address2", "ALTER TABLE kvx ADD address2 INTEGER DEFAULT -1" },
+    { 21, "kvx", "address3", "ALTER TABLE kvx ADD address3 INTEGER DEFAULT -1" },
+    { 22, "kvx", "logo2_image_id",
+      "ALTER TABLE kvx ADD COLUMN logo2_image_id INTEGER NOT NULL DEFAULT 0;" },
+    { 23, "kvx", "logo2_align",
+      "ALTER TABLE kvx ADD COLUMN logo2_align INTEGER NOT NULL DEFAULT 0;" },
 };
 
 QString text(const QVariant &value)
@@ -113,18 +124,22 @@ private:
 
 bool rebuildProgressDate(StepRunner &run)
 {
-    return run.exec(QStringLiteral(
-               "CREATE TEMPORARY TABLE entry_progress_backup(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER "
-               "NOT NULL,type INTEGER NOT NULL,description TEXT NOT NULL,company_id INTEGER,date DATE);"))
-           && run.exec(QStringLiteral("INSERT INTO entry_progress_backup SELECT id,entry_id,type,description,"
-                                      "company_id,date FROM entry_progress;"))
-           && run.exec(QStringLiteral("DROP TABLE entry_progress;"))
-           && run.exec(QStringLiteral(
-               "CREATE TABLE entry_progress(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT NULL,type "
-               "INTEGER NOT NULL,description TEXT NOT NULL,company_id INTEGER,date DATE);"))
-           && run.exec(QStringLiteral("INSERT INTO entry_progress SELECT id,entry_id,type,description,company_id,"
-                                      "date FROM entry_progress_backup;"))
-           && run.exec(QStringLiteral("DROP TABLE entry_progress_backup;"));
+    return run.exec(QStringLiteral("CREATE TEMPORARY TABLE entry_progress_backup(id INTEGER NOT "
+                                   "NULL PRIMARY KEY,entry_id INTEGER "
+                                   "NOT NULL,type INTEGER NOT NULL,description TEXT NOT "
+                                   "NULL,company_id INTEGER,date DATE);"))
+        && run.exec(
+            QStringLiteral("INSERT INTO entry_progress_backup SELECT id,entry_id,type,description,"
+                           "company_id,date FROM entry_progress;"))
+        && run.exec(QStringLiteral("DROP TABLE entry_progress;"))
+        && run.exec(QStringLiteral(
+            "CREATE TABLE entry_progress(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
+            "NULL,type "
+            "INTEGER NOT NULL,description TEXT NOT NULL,company_id INTEGER,date DATE);"))
+        && run.exec(QStringLiteral(
+            "INSERT INTO entry_progress SELECT id,entry_id,type,description,company_id,"
+            "date FROM entry_progress_backup;"))
+        && run.exec(QStringLiteral("DROP TABLE entry_progress_backup;"));
 }
 
 // The three head counts of an old workforce row become time-recording rows.
@@ -149,8 +164,8 @@ bool migrateHeadCounts(StepRunner &run)
             const int count = record.value(QStringLiteral("count%1").arg(i)).toInt();
             const QString type = text(record.value(QStringLiteral("type%1").arg(i)));
             if (count > 0 || !type.isEmpty())
-                rows.append({record.value(QStringLiteral("entry_id")).toInt(),
-                             record.value(QStringLiteral("id")).toInt(), count, type});
+                rows.append({ record.value(QStringLiteral("entry_id")).toInt(),
+                              record.value(QStringLiteral("id")).toInt(), count, type });
         }
     }
     select.finish();
@@ -158,8 +173,9 @@ bool migrateHeadCounts(StepRunner &run)
     for (const Row &row : qAsConst(rows)) {
         ++counter;
         QSqlQuery insert(run.db());
-        insert.prepare(QStringLiteral("INSERT INTO entry_time_recording (id, entry_id, workforce_id, person_count, "
-                                      "person_type) VALUES (:id, :entry_id, :workforce_id, :count, :type);"));
+        insert.prepare(QStringLiteral(
+            "INSERT INTO entry_time_recording (id, entry_id, workforce_id, person_count, "
+            "person_type) VALUES (:id, :entry_id, :workforce_id, :count, :type);"));
         insert.bindValue(QStringLiteral(":id"), counter);
         insert.bindValue(QStringLiteral(":entry_id"), row.entryId);
         insert.bindValue(QStringLiteral(":workforce_id"), row.workforceId);
@@ -169,7 +185,8 @@ bool migrateHeadCounts(StepRunner &run)
             return false;
     }
     QSqlQuery seed(run.db());
-    seed.prepare(QStringLiteral("INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, :id);"));
+    seed.prepare(QStringLiteral(
+        "INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, :id);"));
     seed.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry_time_recording"));
     seed.bindValue(QStringLiteral(":id"), counter);
     return run.exec(seed);
@@ -179,10 +196,11 @@ bool migrateHeadCounts(StepRunner &run)
 // list of types.
 bool rebuildWorkforce(StepRunner &run)
 {
-    if (!run.exec(QStringLiteral(
-            "CREATE TEMPORARY TABLE entry_workforce_backup(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
-            "NULL,company_id INTEGER,comment TEXT NOT NULL,person_count INTEGER NOT NULL,person_type  TEXT NOT "
-            "NULL,man_hours REAL);")))
+    if (!run.exec(QStringLiteral("CREATE TEMPORARY TABLE entry_workforce_backup(id INTEGER NOT "
+                                 "NULL PRIMARY KEY,entry_id INTEGER NOT "
+                                 "NULL,company_id INTEGER,comment TEXT NOT NULL,person_count "
+                                 "INTEGER NOT NULL,person_type  TEXT NOT "
+                                 "NULL,man_hours REAL);")))
         return false;
     QSqlQuery select(run.db());
     if (!select.exec(QStringLiteral("SELECT * FROM entry_workforce")))
@@ -206,37 +224,46 @@ bool rebuildWorkforce(StepRunner &run)
         if (!type3.isEmpty() && type3 != type1 && type3 != type2)
             add(type3);
         QSqlQuery insert(run.db());
-        insert.prepare(QStringLiteral("INSERT INTO entry_workforce_backup (id, entry_id, company_id, comment, "
-                                      "person_count, person_type) VALUES (:id, :entry_id, :company_id, :comment, "
-                                      ":count, :type);"));
+        insert.prepare(QStringLiteral(
+            "INSERT INTO entry_workforce_backup (id, entry_id, company_id, comment, "
+            "person_count, person_type) VALUES (:id, :entry_id, :company_id, :comment, "
+            ":count, :type);"));
         insert.bindValue(QStringLiteral(":id"), record.value(QStringLiteral("id")).toInt());
-        insert.bindValue(QStringLiteral(":entry_id"), record.value(QStringLiteral("entry_id")).toInt());
-        insert.bindValue(QStringLiteral(":company_id"), record.value(QStringLiteral("company_id")).toInt());
+        insert.bindValue(QStringLiteral(":entry_id"),
+                         record.value(QStringLiteral("entry_id")).toInt());
+        insert.bindValue(QStringLiteral(":company_id"),
+                         record.value(QStringLiteral("company_id")).toInt());
         insert.bindValue(QStringLiteral(":comment"), text(record.value(QStringLiteral("comment"))));
-        insert.bindValue(QStringLiteral(":count"), record.value(QStringLiteral("count1")).toInt()
-                                                       + record.value(QStringLiteral("count2")).toInt()
-                                                       + record.value(QStringLiteral("count3")).toInt());
+        insert.bindValue(QStringLiteral(":count"),
+                         record.value(QStringLiteral("count1")).toInt()
+                             + record.value(QStringLiteral("count2")).toInt()
+                             + record.value(QStringLiteral("count3")).toInt());
         insert.bindValue(QStringLiteral(":type"), types);
         if (!run.exec(insert))
             return false;
     }
     return run.exec(QStringLiteral("DROP TABLE entry_workforce;"))
-           && run.exec(QStringLiteral(
-               "CREATE TABLE entry_workforce(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT NULL,company_id "
-               "INTEGER,comment TEXT NOT NULL,person_count INTEGER NOT NULL,person_type  TEXT NOT NULL,man_hours "
-               "REAL);"))
-           && run.exec(QStringLiteral("INSERT INTO entry_workforce SELECT * FROM entry_workforce_backup;"))
-           && run.exec(QStringLiteral("DROP TABLE entry_workforce_backup;"));
+        && run.exec(QStringLiteral("CREATE TABLE entry_workforce(id INTEGER NOT NULL PRIMARY "
+                                   "KEY,entry_id INTEGER NOT NULL,company_id "
+                                   "INTEGER,comment TEXT NOT NULL,person_count INTEGER NOT "
+                                   "NULL,person_type  TEXT NOT NULL,man_hours "
+                                   "REAL);"))
+        && run.exec(
+            QStringLiteral("INSERT INTO entry_workforce SELECT * FROM entry_workforce_backup;"))
+        && run.exec(QStringLiteral("DROP TABLE entry_workforce_backup;"));
 }
 
 // Quantity and unit arrive; the two ok-flags are folded into their texts.
 bool rebuildMaterials(StepRunner &run)
 {
-    const QString columns = QStringLiteral(
-        "(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT NULL,material TEXT NOT NULL,quantity REAL,unit "
-        "TEXT,process TEXT NOT NULL,company_id INTEGER,material_temperature INTEGER NOT NULL,conditions TEXT NOT "
-        "NULL,workflow TEXT NOT NULL,note TEXT NOT NULL,document TEXT);");
-    if (!run.exec(QStringLiteral("CREATE TEMPORARY TABLE entry_constructionmaterial_backup") + columns))
+    const QString columns
+        = QStringLiteral("(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT NULL,material TEXT "
+                         "NOT NULL,quantity REAL,unit "
+                         "TEXT,process TEXT NOT NULL,company_id INTEGER,material_temperature "
+                         "INTEGER NOT NULL,conditions TEXT NOT "
+                         "NULL,workflow TEXT NOT NULL,note TEXT NOT NULL,document TEXT);");
+    if (!run.exec(QStringLiteral("CREATE TEMPORARY TABLE entry_constructionmaterial_backup")
+                  + columns))
         return false;
     QSqlQuery select(run.db());
     if (!select.exec(QStringLiteral("SELECT * FROM entry_constructionmaterial")))
@@ -254,15 +281,20 @@ bool rebuildMaterials(StepRunner &run)
         if (record.value(QStringLiteral("workflow_ok")).toBool())
             workflow.prepend(ok);
         QSqlQuery insert(run.db());
-        insert.prepare(QStringLiteral(
-            "INSERT INTO entry_constructionmaterial_backup (id, entry_id, material, process, company_id, "
-            "material_temperature, conditions, workflow, note, document) VALUES (:id, :entry_id, :material, "
-            ":process, :company_id, :material_temperature, :conditions, :workflow, :note, :document);"));
+        insert.prepare(QStringLiteral("INSERT INTO entry_constructionmaterial_backup (id, "
+                                      "entry_id, material, process, company_id, "
+                                      "material_temperature, conditions, workflow, note, document) "
+                                      "VALUES (:id, :entry_id, :material, "
+                                      ":process, :company_id, :material_temperature, :conditions, "
+                                      ":workflow, :note, :document);"));
         insert.bindValue(QStringLiteral(":id"), record.value(QStringLiteral("id")).toInt());
-        insert.bindValue(QStringLiteral(":entry_id"), record.value(QStringLiteral("entry_id")).toInt());
-        insert.bindValue(QStringLiteral(":material"), text(record.value(QStringLiteral("material"))));
+        insert.bindValue(QStringLiteral(":entry_id"),
+                         record.value(QStringLiteral("entry_id")).toInt());
+        insert.bindValue(QStringLiteral(":material"),
+                         text(record.value(QStringLiteral("material"))));
         insert.bindValue(QStringLiteral(":process"), text(record.value(QStringLiteral("process"))));
-        insert.bindValue(QStringLiteral(":company_id"), record.value(QStringLiteral("company_id")).toInt());
+        insert.bindValue(QStringLiteral(":company_id"),
+                         record.value(QStringLiteral("company_id")).toInt());
         insert.bindValue(QStringLiteral(":material_temperature"),
                          record.value(QStringLiteral("material_temperature")).toInt());
         insert.bindValue(QStringLiteral(":conditions"), conditions);
@@ -273,10 +305,10 @@ bool rebuildMaterials(StepRunner &run)
             return false;
     }
     return run.exec(QStringLiteral("DROP TABLE entry_constructionmaterial;"))
-           && run.exec(QStringLiteral("CREATE TABLE entry_constructionmaterial") + columns)
-           && run.exec(QStringLiteral(
-               "INSERT INTO entry_constructionmaterial SELECT * FROM entry_constructionmaterial_backup;"))
-           && run.exec(QStringLiteral("DROP TABLE entry_constructionmaterial_backup;"));
+        && run.exec(QStringLiteral("CREATE TABLE entry_constructionmaterial") + columns)
+        && run.exec(QStringLiteral("INSERT INTO entry_constructionmaterial SELECT * FROM "
+                                   "entry_constructionmaterial_backup;"))
+        && run.exec(QStringLiteral("DROP TABLE entry_constructionmaterial_backup;"));
 }
 } // namespace
 
@@ -308,7 +340,8 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     auto lacks = [&tables](const char *table, const char *column) {
         return !tables.value(QString::fromLatin1(table)).contains(QString::fromLatin1(column));
     };
-    auto missing = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
+    auto missing
+        = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
     auto failed = [&run]() {
         restoreCursor();
         KVXMessage::warning(nullptr, QStringLiteral("SQL Error"), run.error());
@@ -331,97 +364,102 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     // reports the failed open.
     if (missing("entry_constructionmaterial"))
         return false;
-    if (lacks("entry_constructionmaterial", "document")
-        && !step(25, [&] {
-               return run.exec(QStringLiteral("ALTER TABLE entry_constructionmaterial ADD COLUMN document TEXT;"));
-           }))
+    if (lacks("entry_constructionmaterial", "document") && !step(25, [&] {
+            return run.exec(
+                QStringLiteral("ALTER TABLE entry_constructionmaterial ADD COLUMN document TEXT;"));
+        }))
         return failed();
     if (missing("entry_constructionmeasure"))
         return false;
-    if (lacks("entry_constructionmeasure", "location")
-        && !step(27, [&] {
-               return run.exec(QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN location TEXT;"));
-           }))
+    if (lacks("entry_constructionmeasure", "location") && !step(27, [&] {
+            return run.exec(
+                QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN location TEXT;"));
+        }))
         return failed();
-    if (lacks("entry_constructionmeasure", "kks")
-        && !step(28, [&] {
-               return run.exec(QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN kks TEXT;"));
-           }))
+    if (lacks("entry_constructionmeasure", "kks") && !step(28, [&] {
+            return run.exec(
+                QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN kks TEXT;"));
+        }))
         return failed();
     if (missing("entry_progress"))
         return false;
     if (lacks("entry_progress", "date")) {
-        if (!step(30, [&] { return run.exec(QStringLiteral("ALTER TABLE entry_progress ADD COLUMN date DATE;")); }))
+        if (!step(30, [&] {
+                return run.exec(QStringLiteral("ALTER TABLE entry_progress ADD COLUMN date DATE;"));
+            }))
             return failed();
     } else {
         tables = readTableColumns();
-        if (tables.value(QStringLiteral("entry_progress")).value(QStringLiteral("date")) == QLatin1String("DATE NOT NULL")
+        if (tables.value(QStringLiteral("entry_progress")).value(QStringLiteral("date"))
+                == QLatin1String("DATE NOT NULL")
             && !step(30, [&] { return rebuildProgressDate(run); }))
             return failed();
     }
-    if (missing("external_entry_number")
-        && !step(31, [&] {
-               return run.exec(QStringLiteral(
-                   "CREATE TABLE external_entry_number(number TEXT NOT NULL,filepath TEXT NOT NULL);"));
-           }))
+    if (missing("external_entry_number") && !step(31, [&] {
+            return run.exec(QStringLiteral("CREATE TABLE external_entry_number(number TEXT NOT "
+                                           "NULL,filepath TEXT NOT NULL);"));
+        }))
         return failed();
-    if (lacks("entry", "notice") && !step(32, [&] { return run.exec(QStringLiteral("ALTER TABLE entry ADD notice TEXT")); }))
+    if (lacks("entry", "notice")
+        && !step(32, [&] { return run.exec(QStringLiteral("ALTER TABLE entry ADD notice TEXT")); }))
         return failed();
-    if (lacks("entry", "print_notice")
-        && !step(33, [&] {
-               return run.exec(QStringLiteral("ALTER TABLE entry ADD print_notice INTEGER NOT NULL DEFAULT 1;"));
-           }))
+    if (lacks("entry", "print_notice") && !step(33, [&] {
+            return run.exec(
+                QStringLiteral("ALTER TABLE entry ADD print_notice INTEGER NOT NULL DEFAULT 1;"));
+        }))
         return failed();
-    if (lacks("entry", "print_telephone_notice")
-        && !step(34, [&] {
-               return run.exec(
-                   QStringLiteral("ALTER TABLE entry ADD print_telephone_notice INTEGER NOT NULL DEFAULT 1;"));
-           }))
+    if (lacks("entry", "print_telephone_notice") && !step(34, [&] {
+            return run.exec(QStringLiteral(
+                "ALTER TABLE entry ADD print_telephone_notice INTEGER NOT NULL DEFAULT 1;"));
+        }))
         return failed();
-    if (missing("entry_telephone_notice")
-        && !step(35, [&] {
-               return run.exec(QStringLiteral(
-                   "CREATE TABLE entry_telephone_notice(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
-                   "NULL,description TEXT NOT NULL,company_id INTEGER,time TIME NOT NULL);"));
-           }))
+    if (missing("entry_telephone_notice") && !step(35, [&] {
+            return run.exec(QStringLiteral(
+                "CREATE TABLE entry_telephone_notice(id INTEGER NOT NULL PRIMARY KEY,entry_id "
+                "INTEGER NOT "
+                "NULL,description TEXT NOT NULL,company_id INTEGER,time TIME NOT NULL);"));
+        }))
         return failed();
-    if (missing("entry_concern")
-        && !step(36, [&] {
-               return run.exec(QStringLiteral("CREATE TABLE entry_concern(id INTEGER NOT NULL PRIMARY "
-                                              "KEY,entry_id INTEGER NOT NULL,description TEXT NOT NULL,company_id "
-                                              "INTEGER);"));
-           }))
+    if (missing("entry_concern") && !step(36, [&] {
+            return run.exec(
+                QStringLiteral("CREATE TABLE entry_concern(id INTEGER NOT NULL PRIMARY "
+                               "KEY,entry_id INTEGER NOT NULL,description TEXT NOT NULL,company_id "
+                               "INTEGER);"));
+        }))
         return failed();
     bool workforceRebuilt = false;
     if (missing("entry_time_recording")) {
         if (!step(37, [&] {
                 return run.exec(QStringLiteral(
-                           "CREATE TABLE entry_time_recording(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
-                           "NULL,workforce_id INTEGER NOT NULL,person_count INTEGER,person_type TEXT NOT "
+                           "CREATE TABLE entry_time_recording(id INTEGER NOT NULL PRIMARY "
+                           "KEY,entry_id INTEGER NOT "
+                           "NULL,workforce_id INTEGER NOT NULL,person_count INTEGER,person_type "
+                           "TEXT NOT "
                            "NULL,time_from TIME,time_to TIME,breaks INTEGER,hours REAL);"))
-                       && migrateHeadCounts(run) && rebuildWorkforce(run);
+                    && migrateHeadCounts(run) && rebuildWorkforce(run);
             }))
             return failed();
         workforceRebuilt = true;
     }
     // The rebuilt workforce table has no pos, whatever the old one had.
-    if ((workforceRebuilt || lacks("entry_workforce", "pos"))
-        && !step(38, [&] {
-               return run.exec(
-                          QStringLiteral("ALTER TABLE entry_workforce ADD COLUMN pos INTEGER NOT NULL DEFAULT 0;"))
-                      && run.exec(QStringLiteral("UPDATE entry_workforce SET pos=id;"));
-           }))
+    if ((workforceRebuilt || lacks("entry_workforce", "pos")) && !step(38, [&] {
+            return run.exec(QStringLiteral(
+                       "ALTER TABLE entry_workforce ADD COLUMN pos INTEGER NOT NULL DEFAULT 0;"))
+                && run.exec(QStringLiteral("UPDATE entry_workforce SET pos=id;"));
+        }))
         return failed();
-    if (lacks("entry_constructionmaterial", "quantity") && !step(39, [&] { return rebuildMaterials(run); }))
+    if (lacks("entry_constructionmaterial", "quantity")
+        && !step(39, [&] { return rebuildMaterials(run); }))
         return failed();
-    if (missing("entry_equipment")
-        && !step(40, [&] {
-               return run.exec(QStringLiteral(
-                   "CREATE TABLE entry_equipment(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
-                   "NULL,equipment TEXT NOT NULL,operating_zone TEXT NOT NULL,company_id INTEGER,entry_time "
-                   "TIME,exit_time TIME,operating_time INTEGER,downtime INTEGER,downtime_reasons TEXT NOT "
-                   "NULL,comment TEXT NOT NULL);"));
-           }))
+    if (missing("entry_equipment") && !step(40, [&] {
+            return run.exec(QStringLiteral(
+                "CREATE TABLE entry_equipment(id INTEGER NOT NULL PRIMARY KEY,entry_id INTEGER NOT "
+                "NULL,equipment TEXT NOT NULL,operating_zone TEXT NOT NULL,company_id "
+                "INTEGER,entry_time "
+                "TIME,exit_time TIME,operating_time INTEGER,downtime INTEGER,downtime_reasons TEXT "
+                "NOT "
+                "NULL,comment TEXT NOT NULL);"));
+        }))
         return failed();
     return true;
 }
@@ -433,9 +471,11 @@ void KVXDocument::runOpenPasses()
     const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
     if (m_fileVersion == QLatin1String("0.1") || m_fileVersion == QLatin1String("0.0")) {
         for (int row = 0; row < rows; ++row) {
-            if (m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() == 0)
+            if (m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt()
+                == 0)
                 continue;
-            ensureEntryModels(m_modelEntryAll->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt());
+            ensureEntryModels(
+                m_modelEntryAll->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt());
             freezeEntryCompanies(row);
             g_documentModified = true;
         }
@@ -449,8 +489,9 @@ void KVXDocument::runOpenPasses()
 void KVXDocument::renumberPhotoPositions()
 {
     QSqlQuery query(*database());
-    if (!query.exec(QStringLiteral("SELECT p.entry_id, p.type, p.pos FROM entry_photo p JOIN entry e ON e.id = "
-                                   "p.entry_id WHERE p.type BETWEEN 1 AND 5 ORDER BY p.entry_id, p.type, p.pos")))
+    if (!query.exec(QStringLiteral(
+            "SELECT p.entry_id, p.type, p.pos FROM entry_photo p JOIN entry e ON e.id = "
+            "p.entry_id WHERE p.type BETWEEN 1 AND 5 ORDER BY p.entry_id, p.type, p.pos")))
         return;
     QList<int> reports;
     int entryId = -1;
@@ -472,8 +513,8 @@ void KVXDocument::renumberPhotoPositions()
 
     for (const int id : qAsConst(reports)) {
         for (KVXSqlTableModel *model :
-             {modelEntryPhoto1(id), modelEntryPhoto2(id), modelEntryPhoto3(id), modelEntryPhoto4(id),
-              modelEntryPhoto5(id)}) {
+             { modelEntryPhoto1(id), modelEntryPhoto2(id), modelEntryPhoto3(id),
+               modelEntryPhoto4(id), modelEntryPhoto5(id) }) {
             if (!model)
                 continue;
             const bool readOnly = model->isReadOnly();
@@ -495,10 +536,11 @@ void KVXDocument::renumberPhotoPositions()
 
 void KVXDocument::showUpgradeNotice()
 {
-    KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
-                        tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
-                           "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
-                           "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren Programmversionen "
-                           "bearbeiten.\n"),
-                        QMessageBox::Ok);
+    KVXMessage::warning(
+        messageParent(), tr("Datei-Warnung"),
+        tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
+           "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
+           "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren Programmversionen "
+           "bearbeiten.\n"),
+        QMessageBox::Ok);
 }

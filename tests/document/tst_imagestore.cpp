@@ -1,0 +1,275 @@
+// The picture store of a document: sizes and encoding of stored pictures and
+// thumbnails, refused input, reading back, exported files and their cache.
+#include "core/cwjsettings.h"
+#include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+#include "resources/kvxresources.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstImageStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void storedSizes_data();
+    void storedSizes();
+    void badInputAddsNoRow_data();
+    void badInputAddsNoRow();
+    void readBackAndMetadata();
+    void updateAndDeleteDropExportedFiles();
+    void uploadListOrder();
+
+private:
+    QString writeImage(const QString &name, int width, int height, const char *format = "JPG");
+    int imageRows() const;
+
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+};
+
+void TstImageStore::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstImageStore::init()
+{
+    CWjSettings().remove(WjKey::ImageSize);
+    m_dir = new QTemporaryDir;
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+}
+
+void TstImageStore::cleanup()
+{
+    m_document->close();
+    delete m_document;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+QString TstImageStore::writeImage(const QString &name, int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    const QString path = m_dir->filePath(name);
+    image.save(path, format);
+    return path;
+}
+
+int TstImageStore::imageRows() const
+{
+    QSqlQuery query(QStringLiteral("SELECT count(*) FROM image"), *KVXDocument::database());
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+void TstImageStore::storedSizes_data()
+{
+    QTest::addColumn<int>("limit"); // 0: setting absent
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("thumbnail");
+
+    QTest::newRow("640x480, setting 1000")
+        << 1000 << QSize(640, 480) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("4000x3000, default")
+        << 0 << QSize(4000, 3000) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("4000x3000, setting 1600")
+        << 1600 << QSize(4000, 3000) << true << QSize(1600, 1200) << QSize(240, 180);
+    QTest::newRow("portrait") << 1000 << QSize(300, 600) << true << QSize(500, 1000)
+                              << QSize(120, 240);
+    QTest::newRow("sketch keeps its size")
+        << 1000 << QSize(100, 50) << false << QSize(100, 50) << QSize(240, 120);
+}
+
+void TstImageStore::storedSizes()
+{
+    QFETCH(int, limit);
+    QFETCH(QSize, source);
+    QFETCH(bool, fromFile);
+    if (limit > 0)
+        CWjSettings().setValue(WjKey::ImageSize, limit);
+    int id = -1;
+    if (fromFile) {
+        id = m_document->createImage(
+            writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
+    } else {
+        QPixmap pixmap(source);
+        pixmap.fill(Qt::blue);
+        id = m_document->createImageFromPixmap(pixmap);
+    }
+    QVERIFY2(id > 0, qPrintable(m_document->imageError()));
+    QVERIFY(m_document->imageError().isEmpty());
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral(
+        "SELECT image_width, image_height, thumbnail_width, thumbnail_height, image_ct, "
+        "thumbnail_ct, image, thumbnail FROM image WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    QVERIFY(query.exec() && query.next());
+    QTEST(QSize(query.value(0).toInt(), query.value(1).toInt()), "picture");
+    QTEST(QSize(query.value(2).toInt(), query.value(3).toInt()), "thumbnail");
+    QCOMPARE(query.value(4).toString(), QStringLiteral("image/jpeg"));
+    QCOMPARE(query.value(5).toString(), QStringLiteral("image/jpeg"));
+    // The stored sizes are those of the JPEG files themselves.
+    for (int column : { 6, 7 }) {
+        QByteArray bytes = query.value(column).toByteArray();
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(),
+                 column == 6 ? QSize(query.value(0).toInt(), query.value(1).toInt())
+                             : QSize(query.value(2).toInt(), query.value(3).toInt()));
+    }
+}
+
+void TstImageStore::badInputAddsNoRow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    QByteArray cut = jpeg.left(jpeg.size() / 2);
+    QByteArray scrambled = jpeg;
+    for (int i = 20; i < scrambled.size() - 2; i += 7)
+        scrambled[i] = char(0xFF);
+
+    // A bitmap header that announces 12000 x 9000 pixels and holds none.
+    QByteArray huge(54, '\0');
+    QDataStream header(&huge, QIODevice::WriteOnly);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header.writeRawData("BM", 2);
+    header << quint32(54) << quint32(0) << quint32(54) << quint32(40) << qint32(12000)
+           << qint32(9000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835)
+           << qint32(2835) << quint32(0) << quint32(0);
+
+    QTest::newRow("cut-off JPEG") << cut << "kein lesbares Bild oder beschädigt";
+    QTest::newRow("scrambled JPEG") << scrambled << "kein lesbares Bild oder beschädigt";
+    QTest::newRow("zero bytes") << QByteArray() << "ist leer";
+    QTest::newRow("text file") << QByteArray("Dies ist kein Bild.\n") << "kein lesbares Bild";
+    QTest::newRow("over 100 megapixels") << huge << "12000 x 9000 Pixeln zu groß";
+}
+
+void TstImageStore::badInputAddsNoRow()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir->filePath(QStringLiteral("photo.jpg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(m_document->createImage(path), -1);
+    QFETCH(QString, message);
+    QVERIFY2(m_document->imageError().contains(message), qPrintable(m_document->imageError()));
+    QVERIFY(m_document->imageError().contains(QStringLiteral("photo.jpg")));
+    QCOMPARE(imageRows(), 0);
+    QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))), -1);
+    QCOMPARE(imageRows(), 0);
+}
+
+void TstImageStore::readBackAndMetadata()
+{
+    const int id = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG"));
+    QVERIFY(id > 0);
+    QCOMPARE(m_document->imageIds(), QList<int> { id });
+    QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
+    QVERIFY(m_document->thumbnailData(id).startsWith("\xFF\xD8"));
+    QCOMPARE(m_document->imagePixmap(id).size(), QSize(1000, 750));
+    QVERIFY(m_document->imagePixmap(id + 1).isNull());
+    QVERIFY(m_document->imageData(id + 1).isNull());
+
+    QVariantMap metadata { { QStringLiteral("keep"), 1 } };
+    QVERIFY(!m_document->getImageMetadata(id + 1, metadata));
+    QCOMPARE(metadata.size(), 1);
+    QVERIFY(m_document->getImageMetadata(id, metadata));
+    QCOMPARE(metadata.size(), 7);
+    QCOMPARE(metadata.value(QStringLiteral("thumbnail_height")).toInt(), 180);
+    QCOMPARE(metadata.value(QStringLiteral("image_ct")).toString(), QStringLiteral("image/jpeg"));
+
+    QCOMPARE(m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("out.png"))), 0);
+    QCOMPARE(QImageReader(m_dir->filePath(QStringLiteral("out.png"))).format(), QByteArray("png"));
+    QCOMPARE(m_document->saveImageToFile(id + 1, m_dir->filePath(QStringLiteral("x.png"))), 1);
+    QCOMPARE(
+        m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
+        2);
+    QVERIFY(m_document->deleteImage(id + 1));
+}
+
+void TstImageStore::updateAndDeleteDropExportedFiles()
+{
+    const int id = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480));
+    QVERIFY(id > 0);
+    const QString exported = m_document->getImagePath(id);
+    const QString thumbnail = m_document->getImageThumbnailPath(id);
+    QVERIFY(exported.endsWith(QStringLiteral("/image-%1.jpg").arg(id)));
+    QVERIFY(thumbnail.endsWith(QStringLiteral("/image-%1-thumbnail.jpg").arg(id)));
+    QCOMPARE(m_document->getImagePath(id), exported);
+    QFile file(exported);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_document->imageData(id));
+    file.close();
+
+    // An edited picture is exported afresh, never from the stale file.
+    QPixmap edited(300, 200);
+    edited.fill(Qt::red);
+    QCOMPARE(m_document->updateImage(id, edited, false), 0);
+    QVERIFY(!QFile::exists(thumbnail));
+    const QString again = m_document->getImagePath(id);
+    QFile fresh(again);
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QCOMPARE(fresh.readAll(), m_document->imageData(id));
+    QVariantMap metadata;
+    QVERIFY(m_document->getImageMetadata(id, metadata));
+    QCOMPARE(metadata.value(QStringLiteral("image_width")).toInt(), 300);
+    QCOMPARE(metadata.value(QStringLiteral("thumbnail_width")).toInt(), 240);
+    QCOMPARE(metadata.value(QStringLiteral("image_ct")).toString(), QStringLiteral("image/jpeg"));
+
+    QVERIFY(m_document->deleteImage(id));
+    QVERIFY(!QFile::exists(again));
+    QCOMPARE(m_document->getImagePath(id), QString());
+    QCOMPARE(imageRows(), 0);
+}
+
+void TstImageStore::uploadListOrder()
+{
+    const int three = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30));
+    const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30));
+    QVERIFY(three > 0 && seven > three);
+    QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
+    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
+             QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
+    QCOMPARE(m_document->getImagePath4Upload(three), QStringLiteral("image-%1.jpg").arg(three));
+    const QStringList files = m_document->uploadFiles();
+    QCOMPARE(files.size(), 3);
+    QVERIFY(files.at(0).endsWith(QStringLiteral("image-%1.jpg").arg(three)));
+    QVERIFY(files.at(1).endsWith(QStringLiteral("image-%1.jpg").arg(seven)));
+    QVERIFY(files.at(2).endsWith(QStringLiteral("image-%1-thumbnail.jpg").arg(seven)));
+    QVERIFY(QFileInfo(files.at(0)).isAbsolute());
+    m_document->clearUploadFiles();
+    QVERIFY(m_document->uploadFiles().isEmpty());
+    QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
+             QStringLiteral("image-%1-thumbnail.jpg").arg(seven));
+    QCOMPARE(m_document->uploadFiles().size(), 1);
+    QCOMPARE(m_document->getImagePath4Upload(seven + 100), QString());
+}
+
+QTEST_MAIN(TstImageStore)
+#include "tst_imagestore.moc"

@@ -1,0 +1,100 @@
+// The report commands of kvxtool end to end: each run opens, changes, saves
+// and closes a document file, which is then read with SQL.
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstReportCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commands();
+
+private:
+    int run(const QStringList &args, QString *errors = nullptr);
+    QString query(const QString &file, const QString &sql);
+
+    QString m_tool;
+    QTemporaryDir m_dir;
+};
+
+void TstReportCommands::initTestCase()
+{
+    m_tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
+    QVERIFY2(QFile::exists(m_tool), qPrintable(m_tool));
+}
+
+int TstReportCommands::run(const QStringList &args, QString *errors)
+{
+    QProcess process;
+    process.start(m_tool, args);
+    if (!process.waitForFinished(120000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString TstReportCommands::query(const QString &file, const QString &sql)
+{
+    QString result;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("CHECK"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                result = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("CHECK"));
+    return result;
+}
+
+void TstReportCommands::commands()
+{
+    const QString file = m_dir.filePath(QStringLiteral("k.wj2"));
+    QCOMPARE(run({ QStringLiteral("new"), file }), 0);
+    QCOMPARE(run({ QStringLiteral("add-reports"), file, QStringLiteral("999") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id LIMIT 1")),
+             QStringLiteral("0001 (Entwurf)"));
+    QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id DESC LIMIT 1")),
+             QStringLiteral("1000 (Entwurf)"));
+    QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM entry WHERE length(number) <> 14")),
+             QStringLiteral("0"));
+
+    QCOMPARE(run({ QStringLiteral("lock"), file, QStringLiteral("7") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT number || '/' || locked FROM entry WHERE id = 7")),
+             QStringLiteral("0007/1"));
+    QString errors;
+    QCOMPARE(run({ QStringLiteral("delete"), file, QStringLiteral("0007") }, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("abgeschlossenen Bericht nicht löschen")),
+             qPrintable(errors));
+    QCOMPARE(run({ QStringLiteral("copy"), file, QStringLiteral("0007") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id DESC LIMIT 1")),
+             QStringLiteral("1001 (Entwurf)"));
+    QCOMPARE(run({ QStringLiteral("delete"), file, QStringLiteral("1001") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM entry")), QStringLiteral("1000"));
+
+    const QString text = m_dir.filePath(QStringLiteral("notes.jpg"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("kein Bild");
+    notes.close();
+    QCOMPARE(
+        run({ QStringLiteral("add-photo"), file, QStringLiteral("1"), QStringLiteral("1"), text },
+            &errors),
+        1);
+    QVERIFY2(errors.contains(QStringLiteral("kein lesbares Bild")), qPrintable(errors));
+    QCOMPARE(query(file, QStringLiteral("SELECT count(*) FROM image")), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TstReportCommands)
+#include "tst_reportcommands.moc"

@@ -1,0 +1,241 @@
+// Daily reports from the command line: add, lock, copy, delete, add a photo,
+// and the upgrade of an older document. Each command opens the document,
+// runs the program's own operation, saves and closes.
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KVXEntryWidget", text);
+}
+
+// Runs work on the open document and saves it when work succeeded.
+int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &work)
+{
+    KVXDocument document;
+    if (!document.open(path))
+        return 1;
+    const bool done = work(document);
+    const int saved = done ? document.save() : 0;
+    document.close();
+    return done && saved == 0 ? 0 : 1;
+}
+
+// The report whose number (without the draft suffix) is the given text, or
+// whose value is the given number when no letter is given.
+int findReport(KVXDocument &document, const QString &number)
+{
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (document.entryNumberText(row) == number)
+            return row;
+    }
+    bool isNumber = false;
+    const int value = number.toInt(&isNumber);
+    for (int row = 0; isNumber && row < rows; ++row) {
+        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
+            return row;
+    }
+    KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
+    return -1;
+}
+
+int runAddReports(const QStringList &args)
+{
+    bool ok = false;
+    const int count = args.value(1).toInt(&ok);
+    if (args.size() != 2 || !ok || count < 0)
+        return KvxTool::usage(QStringLiteral("add-reports"));
+    return withDocument(args.at(0), [count](KVXDocument &document) {
+        for (int i = 0; i < count; ++i) {
+            if (document.appendEntry() < 0)
+                return false;
+            if (!document.modelEntryAll()->submitAll())
+                return false;
+        }
+        const int last = document.modelEntryAll()->rowCount(QModelIndex(), true) - 1;
+        KvxTool::out(QStringLiteral("%1 reports, last %2")
+                         .arg(last + 1)
+                         .arg(document.modelEntryAll()
+                                  ->fieldData(last, QStringLiteral("number"))
+                                  .toString()));
+        return true;
+    });
+}
+
+int runLock(const QStringList &args)
+{
+    if (args.size() != 2)
+        return KvxTool::usage(QStringLiteral("lock"));
+    return withDocument(args.at(0), [&args](KVXDocument &document) {
+        const int row = findReport(document, args.at(1));
+        return row >= 0 && document.setEntryLocked(row, true);
+    });
+}
+
+int runCopy(const QStringList &args)
+{
+    if (args.size() != 2)
+        return KvxTool::usage(QStringLiteral("copy"));
+    return withDocument(args.at(0), [&args](KVXDocument &document) {
+        const int row = findReport(document, args.at(1));
+        if (row < 0)
+            return false;
+        const int copy = document.copyEntry(row);
+        if (copy < 0)
+            return false;
+        KvxTool::out(QStringLiteral("copied to %1").arg(document.entryNumberText(copy)));
+        return true;
+    });
+}
+
+int runDelete(const QStringList &args)
+{
+    if (args.size() != 2)
+        return KvxTool::usage(QStringLiteral("delete"));
+    return withDocument(args.at(0), [&args](KVXDocument &document) {
+        const int row = findReport(document, args.at(1));
+        if (row < 0)
+            return false;
+        if (document.modelEntryAll()->fieldData(row, QStringLiteral("locked")).toInt() != 0) {
+            KVXMessage::warning(nullptr, tr("Bericht löschen"),
+                                tr("Sie können einen abgeschlossenen Bericht nicht löschen!"));
+            return false;
+        }
+        return document.deleteEntry(row);
+    });
+}
+
+int runAddPhoto(const QStringList &args)
+{
+    bool ok = false;
+    const int category = args.value(2).toInt(&ok);
+    if (args.size() != 4 || !ok || category < 1 || category > 5)
+        return KvxTool::usage(QStringLiteral("add-photo"));
+    return withDocument(args.at(0), [&args, category](KVXDocument &document) {
+        const int row = findReport(document, args.at(1));
+        if (row < 0)
+            return false;
+        const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
+        const int imageId = document.createImage(args.at(3));
+        if (imageId < 0) {
+            KVXMessage::warning(nullptr, tr("Bild einfügen"), document.imageError());
+            return false;
+        }
+        const QString caption = QFileInfo(args.at(3)).completeBaseName();
+        const QDate today = QDate::currentDate();
+        int added = -1;
+        switch (category) {
+        case 1:
+            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
+            break;
+        case 2:
+            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
+            break;
+        case 3:
+            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
+            break;
+        case 4:
+            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
+            break;
+        default:
+            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
+            break;
+        }
+        KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
+            : category == 2                      ? document.modelEntryPhoto2(entryId)
+            : category == 3                      ? document.modelEntryPhoto3(entryId)
+            : category == 4                      ? document.modelEntryPhoto4(entryId)
+                                                 : document.modelEntryPhoto5(entryId);
+        if (added < 0 || !photos->submitAll()) {
+            document.deleteImage(imageId);
+            KvxTool::error(QStringLiteral("Das Foto konnte dem Bericht nicht hinzugefügt werden."));
+            return false;
+        }
+        KvxTool::out(QStringLiteral("image %1").arg(imageId));
+        return true;
+    });
+}
+
+int runUpgrade(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("upgrade"));
+    return withDocument(args.at(0), [](KVXDocument &document) {
+        KvxTool::out(document.upgraded() ? QStringLiteral("upgraded") : QStringLiteral("current"));
+        return true;
+    });
+}
+
+// Times the report operations on a copy of the document (the file itself is
+// not changed): open, append one report, copy a report, lock one.
+int runBenchReports(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("bench-reports"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QFileInfo(args.first()).fileName());
+    if (!dir.isValid() || !QFile::copy(args.first(), path))
+        return 1;
+    KVXDocument document;
+    QElapsedTimer timer;
+    timer.start();
+    if (!document.open(path))
+        return 1;
+    const qint64 open = timer.restart();
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    timer.restart();
+    if (document.appendEntry() < 0 || !reports->submitAll())
+        return 1;
+    const qint64 append = timer.restart();
+    if (document.copyEntry(rows / 2) < 0)
+        return 1;
+    const qint64 copy = timer.restart();
+    if (!document.setEntryLocked(reports->rowCount(QModelIndex(), true) - 1, true))
+        return 1;
+    const qint64 lock = timer.restart();
+    document.close();
+    KvxTool::out(QStringLiteral("reports %1  open %2 ms  append %3 ms  copy %4 ms  lock %5 ms")
+                     .arg(rows)
+                     .arg(open)
+                     .arg(append)
+                     .arg(copy)
+                     .arg(lock));
+    return 0;
+}
+
+KvxToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves",
+                                 &runAddReports);
+KvxToolCommand lockCommand("lock", "FILE NUMBER",
+                           "locks a report (frozen company copies) and saves", &runLock);
+KvxToolCommand copyCommand("copy", "FILE NUMBER", "copies a report into a new draft and saves",
+                           &runCopy);
+KvxToolCommand deleteCommand("delete", "FILE NUMBER", "deletes a draft report and saves",
+                             &runDelete);
+KvxToolCommand addPhotoCommand("add-photo", "FILE NUMBER CATEGORY IMAGE",
+                               "adds a picture file as photo of category 1-5 to a report and saves",
+                               &runAddPhoto);
+KvxToolCommand upgradeCommand("upgrade", "FILE",
+                              "opens a document (upgrading an older one) and saves it",
+                              &runUpgrade);
+KvxToolCommand benchReportsCommand("bench-reports", "FILE",
+                                   "times open, new report, copy and lock on a copy of FILE",
+                                   &runBenchReports);
+} // namespace
