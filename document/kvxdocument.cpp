@@ -27,6 +27,8 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <unistd.h>
+
 KVXDocument *g_document = nullptr;
 
 namespace {
@@ -579,7 +581,13 @@ bool KVXDocument::saveInPlace()
         rotateBackups(generations);
         passes(SaveBackupsRotated);
         const QString backup = backupName(m_filepath, 0);
-        bool copied = QFile::copy(m_filepath, backup);
+        // The document file is only ever replaced by renaming a new file over
+        // it, never written in place, so a second name for the old file is as
+        // good a backup as a copy, without writing the whole file again.
+        bool copied = ::link(QFile::encodeName(m_filepath).constData(),
+                             QFile::encodeName(backup).constData())
+                == 0
+            || QFile::copy(m_filepath, backup);
         if (!passes(SaveBackupWritten))
             copied = false;
         if (!copied) {
