@@ -1,7 +1,10 @@
 #include "core/companyoutputformat.h"
 #include "core/cwjsettings.h"
+#include "document/kvxsqltablemodel.h"
 
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +71,7 @@ private slots:
     void formats();
     void fieldIdsAndNames();
     void rowFormattersWithoutRow();
+    void rowFormatterReadsTheModel();
     void storedFormats();
 
 private:
@@ -216,6 +220,39 @@ void TstCompanyFormat::rowFormattersWithoutRow()
     QCOMPARE(companyOutputFormat1ForRow(static_cast<KVXSqlTableModel *>(nullptr), -1, " "),
              QString());
     QCOMPARE(companyOutputFormat2ForFields({}, true), QString());
+}
+
+// The table model's own rows, unsaved edits included, and rows it does not have.
+void TstCompanyFormat::rowFormatterReadsTheModel()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "companies");
+        db.setDatabaseName(":memory:");
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("CREATE TABLE company (id INTEGER PRIMARY KEY, category INTEGER, "
+                           "type TEXT, firstname TEXT, lastname TEXT, company TEXT, street TEXT)"));
+        QVERIFY(query.exec("INSERT INTO company VALUES (1, 1, 'Elektro', 'Hans', 'Meier', 'ACME', "
+                           "'Ringstr. 4'), (2, 1, '', '', 'Huber', '', '')"));
+
+        KVXSqlTableModel model(KVXSqlTableModel::Company1, nullptr, db);
+        model.setTable("company");
+        model.setEditStrategy(QSqlTableModel::OnManualSubmit);
+        QVERIFY(model.select());
+
+        setFormat(2, LastCompanyType, true, true);
+        QCOMPARE(companyOutputFormat2ForRow(&model, 0, "  "),
+                 QStringLiteral("Meier  (ACME,  Elektro)"));
+        QCOMPARE(companyOutputFormat2ForRow(&model, 1, "  "), QStringLiteral("Huber"));
+        QCOMPARE(companyOutputFormat2ForRow(&model, -1, "  "), QString());
+        QCOMPARE(companyOutputFormat2ForRow(&model, 2, "  "), QString());
+
+        setFormat(1, { 0, 5, 4 }, false, false);
+        QVERIFY(model.setFieldData(1, "company", QStringLiteral("Bau GmbH")));
+        QCOMPARE(companyOutputFormat1ForRow(&model, 1, " "), QStringLiteral("Bau GmbH"));
+        QCOMPARE(companyOutputFormat1ForRow(&model, 0, " "), QStringLiteral("Ringstr. 4 ACME"));
+    }
+    QSqlDatabase::removeDatabase("companies");
 }
 
 void TstCompanyFormat::storedFormats()
