@@ -52,6 +52,14 @@ std::optional<std::int32_t> parseInt32(std::string text)
 
 bool displayPresent()
 {
+    // A platform that shows nothing would leave the dialog waiting for a
+    // click that never comes; kvxdesk may run that way and we inherit it.
+    if (const char *platform = std::getenv("QT_QPA_PLATFORM")) {
+        std::string name(platform);
+        name = name.substr(0, name.find(':')); // options follow a colon
+        if (name == "offscreen" || name == "minimal")
+            return false;
+    }
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);

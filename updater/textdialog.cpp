@@ -124,6 +124,13 @@ void TextDialog::print()
         }
     }
     text += buttons + "\n";
+    // The update list carries versions from the network; escape sequences in
+    // them must not reach a terminal that shows this.
+    for (char &c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
+            c = '?';
+    }
     std::fwrite(text.data(), 1, text.size(), m_out);
     std::fflush(m_out);
 }

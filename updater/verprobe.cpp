@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #ifndef VERPROBE_UPDATE_HOST_DE
 #define VERPROBE_UPDATE_HOST_DE "de.example.org"
@@ -136,14 +134,21 @@ int messageLanguage(std::optional<std::int32_t> storedValue)
 
 std::optional<std::string> readWholeFile(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
+    // A folder opens like a file here but cannot be read: it must count as
+    // missing, not as an empty file.
+    std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad())
+    std::string content;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
         return std::nullopt;
-    return content.str();
+    return content;
 }
 
 int splitLines(const std::string &text, char separator, std::vector<std::string> &lines,

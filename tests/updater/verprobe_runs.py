@@ -151,6 +151,8 @@ class Tree:
 
     def program_file(self, name, content):
         path = os.path.join(self.program, name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
         if content is None:
             if os.path.exists(path):
                 os.remove(path)
@@ -189,7 +191,12 @@ class Tree:
         with open(self.opened) as f:
             return f.read().splitlines()
 
-    def run(self, *args, answers=None):
+    def with_graphical_form(self):
+        module = os.path.join(os.path.dirname(VERPROBE), "verprobe_qtdialogs.so")
+        if os.path.exists(module):
+            shutil.copy2(module, self.program)
+
+    def run(self, *args, answers=None, extra_env=None, timeout=60):
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.root,
@@ -198,11 +205,12 @@ class Tree:
         }
         if answers is not None:
             env["VERPROBE_ANSWERS"] = answers
+        env.update(extra_env or {})
         started = time.monotonic()
         done = subprocess.run(
             [os.path.join(self.program, "verprobe")] + list(args),
             cwd=self.data, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         return done.returncode, done.stdout, time.monotonic() - started
 
 
@@ -288,6 +296,9 @@ class Runs(TreeCase):
              "".join("C%d:2.0\n" % i for i in range(1, 16)),
              b"C12\t 1.0\t Update: 2.0\r\n"),
             ("20 installed lines read", filler + "Name:2.0\n", "Name:2.1\n", None),
+            ("escape sequences from the server not printed", "Name:2.0\n",
+             "Name:2.1\x1b]0;x\x07\x1bc\x7f\n",
+             b"Name\t 2.0\t Update: 2.1?]0;x??c?\r\n"),
         ]
         server = self.serve("")
         self.tree.config_for(server.address)
@@ -308,6 +319,7 @@ class Runs(TreeCase):
         cases = [
             ("no config.txt", None, "A:1\n", "server", 1, False),
             ("no config.txt nor versions.txt", None, None, "server", 1 | 4, False),
+            ("config.txt is a folder", "folder", "A:1\n", "server", 1, False),
             ("config.txt with two lines", "two", "A:1\n", "server", 2, True),
             ("no versions.txt", "three", None, "server", 4, True),
             ("no server", "three", "A:1\n", "none", 8 | 16 | 32, False),
@@ -325,6 +337,9 @@ class Runs(TreeCase):
                     address = server.address
                 if config is None:
                     self.tree.program_file("config.txt", None)
+                elif config == "folder":
+                    self.tree.program_file("config.txt", None)
+                    os.makedirs(os.path.join(self.tree.program, "config.txt"))
                 elif config == "two":
                     self.tree.config_for(address, b"\nline2")
                 else:
@@ -492,6 +507,30 @@ class Runs(TreeCase):
                 self.assertNotIn(b"Nicht mehr anzeigen", out)
                 for state, content in files.items():
                     self.assertEqual(self.tree.state(state), content, state)
+
+    def test_started_as_kvxdesk_starts_it(self):
+        # stdin from /dev/null, no answers, the data folder as working
+        # directory: whatever dialog comes, the run must end by itself.
+        self.tree.with_graphical_form()
+        server = self.serve("Name:2.1\n")
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        self.tree.set_state("msg1.txt", b"other")
+        displays = [("no display", {}),
+                    ("display, but Qt draws offscreen",
+                     {"DISPLAY": ":97", "QT_QPA_PLATFORM": "offscreen"})]
+        cases = [("updates", server.address, "Name:2.1\n", b"(101)"),
+                 ("up to date", server.address, "Name:2.0\n", b"(103)"),
+                 ("errors", free_port_address(), "", b"(102)")]
+        for display, env in displays:
+            for name, address, listed, dialog in cases:
+                with self.subTest(display=display, dialog=name):
+                    server.body = listed.encode()
+                    self.tree.config_for(address)
+                    rc, out, elapsed = self.tree.run("-s", extra_env=env, timeout=15)
+                    self.assertEqual(rc, 0)
+                    self.assertIn(dialog, out)
+                    self.assertLess(elapsed, 10)
+                    self.assertIsNone(self.tree.state("versions_known.txt"))
 
     def test_misbehaving_servers(self):
         header = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
