@@ -675,10 +675,17 @@ void KVXDocument::freezeCompanies(QMap<int, int> &companyMap)
     for (const int list : { 2, 1 }) {
         KVXSqlTableModel *model = list == 1 ? m_modelCompany1 : m_modelCompany2;
         const int frozenCategory = -list;
+        // Each copy's submit re-reads the list, and a sorted list puts the copy
+        // among the rows still to visit: go by the ids the list held before.
+        QList<int> ids;
         const int rows = model->rowCount();
-        for (int row = 0; row < rows; ++row) {
-            const int id = model->fieldData(row, IdField, Qt::EditRole).toInt();
+        for (int row = 0; row < rows; ++row)
+            ids.append(model->fieldData(row, IdField, Qt::EditRole).toInt());
+        for (const int id : qAsConst(ids)) {
             if (!companyMap.contains(id))
+                continue;
+            const int row = model->rowById(id);
+            if (row < 0)
                 continue;
             if (model->fieldData(row, QStringLiteral("category"), Qt::EditRole).toInt()
                 == frozenCategory)

@@ -175,7 +175,7 @@ bool migrateHeadCounts(StepRunner &run)
         QSqlQuery insert(run.db());
         insert.prepare(QStringLiteral(
             "INSERT INTO entry_time_recording (id, entry_id, workforce_id, person_count, "
-            "person_type) VALUES (:id, :entry_id, :workforce_id, :count, :type);"));
+            "person_type) \t\t\t\t\t\t    VALUES (:id, :entry_id, :workforce_id, :count, :type);"));
         insert.bindValue(QStringLiteral(":id"), counter);
         insert.bindValue(QStringLiteral(":entry_id"), row.entryId);
         insert.bindValue(QStringLiteral(":workforce_id"), row.workforceId);
@@ -184,9 +184,22 @@ bool migrateHeadCounts(StepRunner &run)
         if (!run.exec(insert))
             return false;
     }
+    // A counter row left behind for the table (id_table is unique) would make
+    // the insert fail on every open, and the document could never be opened.
+    QSqlQuery existing(run.db());
+    existing.prepare(
+        QStringLiteral("SELECT count(*) FROM id_generator WHERE id_table = :tablename"));
+    existing.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry_time_recording"));
+    if (!run.exec(existing))
+        return false;
+    const bool hasCounter = existing.next() && existing.value(0).toInt() > 0;
+    existing.finish();
     QSqlQuery seed(run.db());
-    seed.prepare(QStringLiteral(
-        "INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, :id);"));
+    seed.prepare(hasCounter
+                     ? QStringLiteral("UPDATE id_generator SET id_counter = :id WHERE id_table = "
+                                      ":tablename")
+                     : QStringLiteral("INSERT INTO id_generator (id_table, id_counter)\tVALUES "
+                                      "(:tablename, :id);"));
     seed.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry_time_recording"));
     seed.bindValue(QStringLiteral(":id"), counter);
     return run.exec(seed);

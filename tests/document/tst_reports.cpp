@@ -31,6 +31,8 @@ private slots:
     void categoryRowDefaults();
     void copyTakesFieldsAndRowsButNoPhotos();
     void lockFreezesCompaniesOnce();
+    void lockFreezesEveryCompanyOfASortedList_data();
+    void lockFreezesEveryCompanyOfASortedList();
     void lockedReportIsReadOnly();
     void deleteRemovesRowsAndUnusedPictures();
 
@@ -507,6 +509,47 @@ void TstReports::lockFreezesCompaniesOnce()
     QVERIFY(copyRow >= 0);
     QVERIFY(m_document->setEntryLocked(copyRow, true));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
+}
+
+void TstReports::lockFreezesEveryCompanyOfASortedList_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("list sorted by name, ascending") << int(Qt::AscendingOrder);
+    QTest::newRow("list sorted by name, descending") << int(Qt::DescendingOrder);
+}
+
+// A sorted company list re-reads each new copy into the middle of its rows.
+void TstReports::lockFreezesEveryCompanyOfASortedList()
+{
+    QFETCH(int, order);
+    const int id = entryId(0);
+    const int first = addCompany2(QStringLiteral("A-Bau"));
+    const int second = addCompany2(QStringLiteral("B-Bau"));
+    KVXSqlTableModel *companies = m_document->modelCompany2();
+    companies->setSort(companies->fieldIndex(QStringLiteral("company")), Qt::SortOrder(order));
+    QVERIFY(companies->select());
+    const int a = m_document->appendEntryAttendee(id);
+    QVERIFY(m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), first));
+    QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
+    const int d = m_document->appendEntryDfcy(id);
+    QVERIFY(m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), second));
+    QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
+
+    QVERIFY(m_document->setEntryLocked(0, true));
+    QCOMPARE(scalar(QStringLiteral("SELECT group_concat(company, '|') FROM (SELECT company FROM "
+                                   "company WHERE category = -2 ORDER BY company)"))
+                 .toString(),
+             QStringLiteral("A-Bau|B-Bau"));
+    QCOMPARE(scalar(QStringLiteral("SELECT c.company || ':' || c.category FROM entry_attendee r "
+                                   "JOIN company c ON c.id = r.company_id WHERE r.entry_id = %1")
+                        .arg(id))
+                 .toString(),
+             QStringLiteral("A-Bau:-2"));
+    QCOMPARE(scalar(QStringLiteral("SELECT c.company || ':' || c.category FROM entry_progress r "
+                                   "JOIN company c ON c.id = r.company_id WHERE r.entry_id = %1")
+                        .arg(id))
+                 .toString(),
+             QStringLiteral("B-Bau:-2"));
 }
 
 void TstReports::lockedReportIsReadOnly()

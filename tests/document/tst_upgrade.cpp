@@ -252,6 +252,11 @@ void TstUpgrade::variants_data()
            "id_generator WHERE "
            "id_table = 'entry_time_recording'"
         << "0/0";
+    QTest::newRow("counter row already there is set, not inserted twice")
+        << "INSERT INTO id_generator VALUES ('entry_time_recording', 99)" << true
+        << "SELECT group_concat(id_counter) FROM id_generator WHERE id_table = "
+           "'entry_time_recording'"
+        << "6";
     QTest::newRow("types A,A,A and empty,B,empty")
         << "DELETE FROM entry_workforce; INSERT INTO entry_workforce VALUES (1, 3, 5, '', 1, 'A', "
            "1, 'A', 1, 'A'); "
