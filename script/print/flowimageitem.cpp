@@ -6,6 +6,8 @@
 #include "script/print/printadapter.h"
 #include "script/print/printmanager.h"
 
+#include <algorithm>
+
 namespace print {
 namespace output {
 namespace flow {
@@ -52,6 +54,13 @@ bool FlowImageItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager
     if (continued && r.bottom() > area.rect().bottom())
         r.setBottom(area.rect().bottom());
     area.occupy(r);
+    if (m_fitting != FITTING_AUTO) {
+        // A manual image is drawn at its own size around the middle of its
+        // block; where the block was clamped to the area or cut at its bottom,
+        // the image would reach over its neighbours and out of the area.
+        w = std::min(w, r.width());
+        h = std::min(h, r.height());
+    }
     if (fromFile()) {
         page.createFileImage(r, path(), ALIGN_CENTER, VALIGN_MIDDLE, m_fitting,
                              helper::Scale(manager.unit(), w), helper::Scale(manager.unit(), h));

@@ -27,6 +27,7 @@ using output::flow::FlowRange;
 Q_DECLARE_METATYPE(QList<FlowRange>)
 Q_DECLARE_METATYPE(print::helper::Scale)
 Q_DECLARE_METATYPE(QList<print::helper::Scale>)
+Q_DECLARE_METATYPE(print::helper::Position)
 
 namespace {
 
@@ -110,12 +111,15 @@ private slots:
     void tableRules_data();
     void tableRules();
     void tableRowContinuesOnNextPage();
+    void tableCellSpacing_data();
+    void tableCellSpacing();
     void layoutChain();
     void textFlow();
     void textAroundImage();
     void highlightRanges_data();
     void highlightRanges();
     void highlightAcrossLineBreak();
+    void unregisteredHighlightColourKeepsText();
     void blockSizes();
     void oversizedImageForcedIntoNextArea();
     void fixedItemsAndReferencePages();
@@ -494,6 +498,57 @@ void TstPrintEngine::tableRowContinuesOnNextPage()
     QCOMPARE(pages.at(1).first().top, 0);
 }
 
+void TstPrintEngine::tableCellSpacing_data()
+{
+    QTest::addColumn<Position>("spacing"); // unit, left, bottom, right, top
+    QTest::addColumn<QString>("expected"); // texts as "text@left,top", rules as "rule@y"
+    // Two rows of two 2000 wide columns, one line (500) per cell.
+    QTest::newRow("unreadable spacing means none")
+        << Position(UNIT_UNDEFINED, 100, 70, 100, 50)
+        << "a@0,0 b@2000,0 rule@500 c@0,500 d@2000,500";
+    QTest::newRow("every side its own")
+        << Position(UNIT_HIMETRIC, 100, 70, 100, 50)
+        << "a@100,50 b@2100,50 rule@620 c@100,670 d@2100,670";
+    QTest::newRow("converted") << Position(UNIT_MILLIMETRE, 1, 2, 1, 1)
+                               << "a@100,100 b@2100,100 rule@800 c@100,900 d@2100,900";
+    QTest::newRow("none given") << Position() << "a@0,0 b@2000,0 rule@500 c@0,500 d@2000,500";
+}
+
+void TstPrintEngine::tableCellSpacing()
+{
+    QFETCH(Position, spacing);
+    QFETCH(QString, expected);
+    Engine e;
+    output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 4000, 20000));
+    // A table without rows finishes at once and takes no height.
+    auto *empty = output::flow::newFlowTable(POSITION_LEFT, him(4000));
+    QVERIFY(empty->addColumn(him(4000)));
+    out->addItem(empty);
+    auto *table = output::flow::newFlowTable(POSITION_LEFT, him(4000));
+    table->addColumn(him(2000));
+    table->addColumn(him(2000));
+    table->setBorder(QStringLiteral("black"), him(10));
+    table->setDrawCellBorder(true);
+    table->setCellSpacing(spacing);
+    for (const QString &pair : { QStringLiteral("ab"), QStringLiteral("cd") }) {
+        table->addRow();
+        for (int c = 0; c < 2; ++c)
+            table->addItem(c,
+                           output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                                     pair.mid(c, 1)));
+    }
+    out->addItem(table);
+    QVERIFY(e.manager.prepare());
+    QStringList got;
+    for (const DrawnItem &d : e.renderAll().first()) {
+        if (d.kind == QLatin1String("text"))
+            got << QStringLiteral("%1@%2,%3").arg(d.text).arg(d.left).arg(d.top);
+        else if (d.top == d.bottom)
+            got << QStringLiteral("rule@%1").arg(d.top);
+    }
+    QCOMPARE(got.join(QLatin1Char(' ')), expected);
+}
+
 void TstPrintEngine::layoutChain()
 {
     Engine e;
@@ -642,6 +697,23 @@ void TstPrintEngine::highlightAcrossLineBreak()
     QCOMPARE(pieces,
              QStringList({ "ab:black@0,0-200", "cd:mark@200,0-400", "ef:mark@0,500-200",
                            "gh:black@200,500-400" }));
+}
+
+void TstPrintEngine::unregisteredHighlightColourKeepsText()
+{
+    // Without a usable highlight colour the matches keep the text's colour
+    // rather than vanish from the page.
+    Engine e;
+    e.manager.setHighlightText(QStringLiteral("cd"));
+    e.manager.setFlowHighlightColor(QStringLiteral("nocolour"));
+    output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 2000, 20000));
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("abcdef")));
+    QVERIFY(e.manager.prepare());
+    QStringList pieces;
+    for (const DrawnItem &d : e.renderAll().first())
+        pieces << d.text + QLatin1Char(':') + d.color;
+    QCOMPARE(pieces, QStringList({ "ab:black", "cd:black", "ef:black" }));
 }
 
 void TstPrintEngine::blockSizes()

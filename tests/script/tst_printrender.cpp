@@ -11,6 +11,7 @@
 #include "script/print/layout.h"
 #include "script/print/layoutoutput.h"
 #include "script/print/page.h"
+#include "script/print/pageoutput.h"
 #include "script/print/printmanager.h"
 #include "script/print/printqtadapter.h"
 #include "script/print/printqtjob.h"
@@ -31,6 +32,8 @@
 using namespace print;
 using helper::Position;
 using helper::Scale;
+
+Q_DECLARE_METATYPE(print::helper::Scale)
 
 namespace {
 
@@ -225,11 +228,17 @@ private slots:
     void runawayFlowsEndQuickly_data();
     void runawayFlowsEndQuickly();
     void emptyRunStillListsOnePicture();
+    void drawImagePlacement_data();
+    void drawImagePlacement();
+    void manualFlowImageStaysInItsArea();
+    void textColours_data();
+    void textColours();
     void cleanup();
     void cleanupTestCase();
 
 private:
     QString makeImage();
+    QString makeRedImage();
     QTemporaryDir m_dir;
     bool m_failed = false;
 };
@@ -249,6 +258,18 @@ QString TstPrintRender::makeImage()
         QPainter p(&image);
         p.fillRect(50, 50, 300, 200, QColor(200, 60, 40));
         p.end();
+        image.save(path);
+    }
+    return path;
+}
+
+// 200 x 100 pixels of pure red, to be found again on a white page.
+QString TstPrintRender::makeRedImage()
+{
+    const QString path = m_dir.filePath(QStringLiteral("rot.png"));
+    if (!QFile::exists(path)) {
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 0));
         image.save(path);
     }
     return path;
@@ -520,6 +541,164 @@ void TstPrintRender::emptyRunStillListsOnePicture()
     QCOMPARE(calls, 1);
     QPicture picture;
     QVERIFY(picture.load(job.pageFiles().first()));
+}
+
+namespace {
+
+// A page painted straight onto an image of 2 pixels per millimetre.
+QImage paintedPage(const std::function<void(PrintManager &)> &build, int pageIndex = 0)
+{
+    QImage device(420, 594, QImage::Format_RGB32);
+    device.fill(Qt::white);
+    {
+        adapter::PrintQTAdapter adapter(&device);
+        PrintManager manager(adapter);
+        build(manager);
+        manager.prepare();
+        if (!manager.renderPage(pageIndex))
+            return QImage();
+    }
+    return device;
+}
+
+// Bounding box of the pure red pixels, in millimetres rounded to the pixel.
+QRectF redBoxMm(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qRed(px) > 200 && qGreen(px) < 80 && qBlue(px) < 80)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return QRectF(box.x() / 2.0, box.y() / 2.0, box.width() / 2.0, box.height() / 2.0);
+}
+
+bool nearMm(const QRectF &a, const QRectF &b)
+{
+    return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1
+        && qAbs(a.right() - b.right()) <= 1 && qAbs(a.bottom() - b.bottom()) <= 1;
+}
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+void TstPrintRender::drawImagePlacement_data()
+{
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("valign");
+    QTest::addColumn<int>("fitting");
+    QTest::addColumn<Scale>("width");
+    QTest::addColumn<Scale>("height");
+    QTest::addColumn<QRectF>("expected"); // mm; the box is 20,20 to 80,80
+    QTest::newRow("auto keeps the ratio, centred")
+        << int(ALIGN_CENTER) << int(VALIGN_MIDDLE) << int(FITTING_AUTO) << Scale() << Scale()
+        << QRectF(20, 35, 60, 30);
+    QTest::newRow("auto top left") << int(ALIGN_LEFT) << int(VALIGN_TOP) << int(FITTING_AUTO)
+                                   << Scale() << Scale() << QRectF(20, 20, 60, 30);
+    QTest::newRow("auto bottom right") << int(ALIGN_RIGHT) << int(VALIGN_BOTTOM)
+                                       << int(FITTING_AUTO) << Scale() << Scale()
+                                       << QRectF(20, 50, 60, 30);
+    // A manual length that is no percentage is read in the box's unit
+    // (millimetres here), whatever unit it carries.
+    QTest::newRow("manual percent and box unit, centred")
+        << int(ALIGN_CENTER) << int(VALIGN_MIDDLE) << int(FITTING_MANUAL)
+        << Scale(UNIT_PERCENT, 50) << Scale(UNIT_HIMETRIC, 10) << QRectF(35, 45, 30, 10);
+    QTest::newRow("manual top right") << int(ALIGN_RIGHT) << int(VALIGN_TOP)
+                                      << int(FITTING_MANUAL) << Scale(UNIT_MILLIMETRE, 20)
+                                      << Scale(UNIT_PERCENT, 25) << QRectF(60, 20, 20, 15);
+}
+
+void TstPrintRender::drawImagePlacement()
+{
+    QFETCH(int, align);
+    QFETCH(int, valign);
+    QFETCH(int, fitting);
+    QFETCH(Scale, width);
+    QFETCH(Scale, height);
+    QFETCH(QRectF, expected);
+    const QString image = makeRedImage();
+    const QImage page = paintedPage([&](PrintManager &m) {
+        m.createOutputPage(QString())
+            ->createFileImage(mm(20, 20, 80, 80), image, align, valign, fitting, width, height);
+    });
+    QVERIFY(!page.isNull());
+    const QRectF got = redBoxMm(page);
+    QVERIFY2(nearMm(got, expected), qPrintable(describe(got)));
+}
+
+void TstPrintRender::manualFlowImageStaysInItsArea()
+{
+    // Wider and taller than the area: it moves to the next page, is forced in
+    // there and must not reach out of the area it was given.
+    const QString image = makeRedImage();
+    const QImage page = paintedPage(
+        [&](PrintManager &m) {
+            elements::Layout *layout = m.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                                      QString(), QStringLiteral("E"));
+            layout->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 100));
+            m.createOutputLayout(QStringLiteral("L"))
+                ->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_MANUAL,
+                                                     Scale(UNIT_MILLIMETRE, 250),
+                                                     Scale(UNIT_MILLIMETRE, 120), image));
+            QVERIFY(m.prepare());
+            QCOMPARE(m.pageCount(), 2);
+        },
+        1);
+    QVERIFY(!page.isNull());
+    const QRectF got = redBoxMm(page);
+    QVERIFY2(nearMm(got, QRectF(20, 20, 170, 80)), qPrintable(describe(got)));
+}
+
+void TstPrintRender::textColours_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("markBox");
+    QTest::newRow("white marks: white box, black text") << QColor(255, 255, 255) << true;
+    QTest::newRow("yellow marks: yellow box, black text") << QColor(255, 255, 0) << true;
+    QTest::newRow("dark blue is plain coloured text") << QColor(0, 0, 128) << false;
+}
+
+void TstPrintRender::textColours()
+{
+    QFETCH(QColor, colour);
+    QFETCH(bool, markBox);
+    QImage device(420, 594, QImage::Format_RGB32);
+    device.fill(QColor(128, 128, 128));
+    {
+        adapter::PrintQTAdapter adapter(&device);
+        PrintManager m(adapter);
+        m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 120), true, false);
+        m.createColor(QStringLiteral("c"), colour);
+        m.createOutputPage(QString())->createText(mm(20, 20, 120, 35), bodyFont,
+                                                  QStringLiteral("c"), ALIGN_LEFT, VALIGN_TOP,
+                                                  QStringLiteral("Beton Beton"), false, true);
+        QVERIFY(m.prepare());
+        QVERIFY(m.renderPage(0));
+    }
+    int boxPixels = 0, black = 0, coloured = 0;
+    for (int y = 40; y < 70; ++y) {
+        for (int x = 40; x < 240; ++x) {
+            const QColor px = device.pixelColor(x, y);
+            boxPixels += px == colour;
+            black += px.red() < 60 && px.green() < 60 && px.blue() < 60;
+            coloured += qAbs(px.red() - colour.red()) < 40 && qAbs(px.green() - colour.green()) < 40
+                && qAbs(px.blue() - colour.blue()) < 40;
+        }
+    }
+    if (markBox) {
+        QVERIFY2(boxPixels > 3000, qPrintable(QString::number(boxPixels))); // of 6000
+        QVERIFY2(black > 50, qPrintable(QString::number(black)));
+    } else {
+        QVERIFY(boxPixels < 3000);
+        QVERIFY(coloured > 50);
+        QCOMPARE(black, 0);
+    }
 }
 
 void TstPrintRender::cleanup()
