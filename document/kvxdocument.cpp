@@ -27,6 +27,7 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 KVXDocument *g_document = nullptr;
@@ -583,9 +584,11 @@ bool KVXDocument::saveInPlace()
         const QString backup = backupName(m_filepath, 0);
         // The document file is only ever replaced by renaming a new file over
         // it, never written in place, so a second name for the old file is as
-        // good a backup as a copy, without writing the whole file again.
-        bool copied = ::link(QFile::encodeName(m_filepath).constData(),
-                             QFile::encodeName(backup).constData())
+        // good a backup as a copy, without writing the whole file again. The
+        // name goes to the file itself, not to a symbolic link in front of it:
+        // the link would show the new content once the file is replaced.
+        bool copied = ::linkat(AT_FDCWD, QFile::encodeName(m_filepath).constData(), AT_FDCWD,
+                               QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
                 == 0
             || QFile::copy(m_filepath, backup);
         if (!passes(SaveBackupWritten))

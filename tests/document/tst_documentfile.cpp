@@ -91,6 +91,7 @@ private slots:
     void backupRotation();
     void twelveSettingsCopies();
     void saveAsOwnPathSavesInPlace();
+    void backupOfLinkedDocumentKeepsOldContent();
     void saveAsOntoOpenDocumentIsRefused();
     void injectedSaveFailureLosesNothing_data();
     void injectedSaveFailureLosesNothing();
@@ -464,6 +465,26 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QVERIFY(document.close());
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
+}
+
+// A document reached through a symbolic link: the new content goes to the
+// linked file, and the backup must still hold the old content.
+void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
+    const QString real = m_dir->filePath(QStringLiteral("real/p.wj2"));
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(real, QStringLiteral("Alt"));
+    QVERIFY(QFile::link(real, file));
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(projectName(real), QStringLiteral("Neu"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
 }
 
