@@ -2,6 +2,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
+#include "core/kvxstartup.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlError>
@@ -273,8 +273,9 @@ bool KVXDocument::newDocument()
     emit documentOpened(this);
 
     CWjSettings settings;
-    const int language
-        = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
+    // The same reading of the language as the one that writes the list, so an
+    // unreadable setting never sends the check and the write to two groups.
+    const int language = KVXStartup::storedLanguage(settings);
     settings.beginGroup(QStringLiteral("completer_%1").arg(language));
     settings.beginGroup(tr("Baustoffe"));
     const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);

@@ -84,6 +84,8 @@ private slots:
     void newDocumentHasEverySchemaColumn_data();
     void newDocumentHasEverySchemaColumn();
     void newDocumentRows();
+    void newDocumentSeedsUnitList_data();
+    void newDocumentSeedsUnitList();
     void failedOpenLeavesNothingBehind_data();
     void failedOpenLeavesNothingBehind();
     void staleWorkingCopyIsTakenUp();
@@ -292,6 +294,74 @@ void TstDocumentFile::newDocumentRows()
         = querySingleColumn(file, QStringLiteral("SELECT env_time FROM entry")).value(0).toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(),
              qPrintable(time));
+}
+
+namespace {
+QStringList storedUnits(int language)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("completer_%1/Baustoffe/Einheit").arg(language));
+    QStringList units;
+    const int count = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        units << settings.value(QStringLiteral("centry")).toString();
+    }
+    settings.endArray();
+    return units;
+}
+} // namespace
+
+void TstDocumentFile::newDocumentSeedsUnitList_data()
+{
+    const int system = int(QLocale::system().language());
+    const QStringList seeded { "m", "m²", "m³", "kg", "t" };
+    QTest::addColumn<QVariant>("language"); // the stored setting; invalid: absent
+    QTest::addColumn<int>("listLanguage"); // where a list is stored before
+    QTest::addColumn<int>("checkedLanguage");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no list yet") << QVariant(42) << -1 << 42 << seeded;
+    QTest::newRow("list of the language is kept")
+        << QVariant(42) << 42 << 42 << QStringList { "Stk" };
+    QTest::newRow("list of another language") << QVariant(31) << 42 << 31 << seeded;
+    QTest::newRow("no language: system language, list kept")
+        << QVariant() << system << system << QStringList { "Stk" };
+    QTest::newRow("unreadable language: system language, list kept")
+        << QVariant(QStringLiteral("x")) << system << system << QStringList { "Stk" };
+}
+
+void TstDocumentFile::newDocumentSeedsUnitList()
+{
+    QFETCH(QVariant, language);
+    QFETCH(int, listLanguage);
+    QFETCH(int, checkedLanguage);
+    QFETCH(QStringList, expected);
+    {
+        QSettings settings;
+        for (const QString &group : settings.childGroups()) {
+            if (group.startsWith(QLatin1String("completer_")))
+                settings.remove(group);
+        }
+        if (language.isValid())
+            settings.setValue(QStringLiteral("language"), language);
+        else
+            settings.remove(QStringLiteral("language"));
+        if (listLanguage >= 0) {
+            settings.beginGroup(QStringLiteral("completer_%1/Baustoffe/Einheit").arg(listLanguage));
+            settings.beginWriteArray(QStringLiteral("values"), 1);
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("centry"), QStringLiteral("Stk"));
+            settings.endArray();
+            settings.endGroup();
+        }
+    }
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QVERIFY(document.close());
+    QCOMPARE(storedUnits(checkedLanguage), expected);
+    if (listLanguage >= 0)
+        QCOMPARE(storedUnits(listLanguage), QStringList { "Stk" });
+    QSettings().remove(QStringLiteral("language"));
 }
 
 void TstDocumentFile::failedOpenLeavesNothingBehind_data()
