@@ -100,6 +100,8 @@ private slots:
     void killedSaveLeavesOldOrNewFile_data();
     void killedSaveLeavesOldOrNewFile();
     void missingFileVersionIsNotInherited();
+    void everyConnectionDistrustsTheSchema_data();
+    void everyConnectionDistrustsTheSchema();
     void parseCreateTableColumns_data();
     void parseCreateTableColumns();
 
@@ -737,6 +739,46 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     QCOMPARE(
         querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
         0);
+}
+
+void TstDocumentFile::everyConnectionDistrustsTheSchema_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("new document") << "new";
+    QTest::newRow("opened document") << "open";
+    QTest::newRow("reopened after save") << "save";
+    QTest::newRow("reopened after a failed save") << "failed save";
+}
+
+// A document is outside input: on every connection to it, functions named in
+// its schema (views, triggers, defaults) must not run with the program's trust.
+void TstDocumentFile::everyConnectionDistrustsTheSchema()
+{
+    QFETCH(QString, how);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    KVXDocument document;
+    if (how == QLatin1String("new")) {
+        QVERIFY(document.newDocument());
+    } else {
+        makeDocument(file);
+        QVERIFY(document.open(file));
+    }
+    if (how == QLatin1String("save")) {
+        QCOMPARE(document.save(), 0);
+    } else if (how == QLatin1String("failed save")) {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument::setSaveFaultInjector(
+            [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileCommitting; });
+        QCOMPARE(document.save(), 2);
+        KVXDocument::setSaveFaultInjector({});
+    }
+    QVERIFY(document.state_valid());
+    QSqlQuery pragma(*KVXDocument::database());
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA trusted_schema")));
+    QVERIFY(pragma.next());
+    QCOMPARE(pragma.value(0).toInt(), 0);
+    pragma.finish();
+    QVERIFY(document.close());
 }
 
 void TstDocumentFile::parseCreateTableColumns_data()
