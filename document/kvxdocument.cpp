@@ -2,6 +2,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
+#include "core/kvxstartup.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlError>
@@ -27,6 +27,7 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 KVXDocument *g_document = nullptr;
@@ -272,8 +273,9 @@ bool KVXDocument::newDocument()
     emit documentOpened(this);
 
     CWjSettings settings;
-    const int language
-        = settings.value(QStringLiteral("language"), int(QLocale::system().language())).toInt();
+    // The same reading of the language as the one that writes the list, so an
+    // unreadable setting never sends the check and the write to two groups.
+    const int language = KVXStartup::storedLanguage(settings);
     settings.beginGroup(QStringLiteral("completer_%1").arg(language));
     settings.beginGroup(tr("Baustoffe"));
     const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);
@@ -583,9 +585,11 @@ bool KVXDocument::saveInPlace()
         const QString backup = backupName(m_filepath, 0);
         // The document file is only ever replaced by renaming a new file over
         // it, never written in place, so a second name for the old file is as
-        // good a backup as a copy, without writing the whole file again.
-        bool copied = ::link(QFile::encodeName(m_filepath).constData(),
-                             QFile::encodeName(backup).constData())
+        // good a backup as a copy, without writing the whole file again. The
+        // name goes to the file itself, not to a symbolic link in front of it:
+        // the link would show the new content once the file is replaced.
+        bool copied = ::linkat(AT_FDCWD, QFile::encodeName(m_filepath).constData(), AT_FDCWD,
+                               QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
                 == 0
             || QFile::copy(m_filepath, backup);
         if (!passes(SaveBackupWritten))

@@ -230,7 +230,6 @@ private:
     void abandonOpen(bool removeWorkingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);
-    int failSave(const QString &title, const QString &text, bool critical);
     bool saveAs(const QString &newPath);
     bool saveInPlace();
     bool writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace = {},

@@ -84,6 +84,8 @@ private slots:
     void newDocumentHasEverySchemaColumn_data();
     void newDocumentHasEverySchemaColumn();
     void newDocumentRows();
+    void newDocumentSeedsUnitList_data();
+    void newDocumentSeedsUnitList();
     void failedOpenLeavesNothingBehind_data();
     void failedOpenLeavesNothingBehind();
     void staleWorkingCopyIsTakenUp();
@@ -91,12 +93,15 @@ private slots:
     void backupRotation();
     void twelveSettingsCopies();
     void saveAsOwnPathSavesInPlace();
+    void backupOfLinkedDocumentKeepsOldContent();
     void saveAsOntoOpenDocumentIsRefused();
     void injectedSaveFailureLosesNothing_data();
     void injectedSaveFailureLosesNothing();
     void killedSaveLeavesOldOrNewFile_data();
     void killedSaveLeavesOldOrNewFile();
     void missingFileVersionIsNotInherited();
+    void everyConnectionDistrustsTheSchema_data();
+    void everyConnectionDistrustsTheSchema();
     void parseCreateTableColumns_data();
     void parseCreateTableColumns();
 
@@ -293,6 +298,74 @@ void TstDocumentFile::newDocumentRows()
              qPrintable(time));
 }
 
+namespace {
+QStringList storedUnits(int language)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("completer_%1/Baustoffe/Einheit").arg(language));
+    QStringList units;
+    const int count = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        units << settings.value(QStringLiteral("centry")).toString();
+    }
+    settings.endArray();
+    return units;
+}
+} // namespace
+
+void TstDocumentFile::newDocumentSeedsUnitList_data()
+{
+    const int system = int(QLocale::system().language());
+    const QStringList seeded { "m", "m²", "m³", "kg", "t" };
+    QTest::addColumn<QVariant>("language"); // the stored setting; invalid: absent
+    QTest::addColumn<int>("listLanguage"); // where a list is stored before
+    QTest::addColumn<int>("checkedLanguage");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("no list yet") << QVariant(42) << -1 << 42 << seeded;
+    QTest::newRow("list of the language is kept")
+        << QVariant(42) << 42 << 42 << QStringList { "Stk" };
+    QTest::newRow("list of another language") << QVariant(31) << 42 << 31 << seeded;
+    QTest::newRow("no language: system language, list kept")
+        << QVariant() << system << system << QStringList { "Stk" };
+    QTest::newRow("unreadable language: system language, list kept")
+        << QVariant(QStringLiteral("x")) << system << system << QStringList { "Stk" };
+}
+
+void TstDocumentFile::newDocumentSeedsUnitList()
+{
+    QFETCH(QVariant, language);
+    QFETCH(int, listLanguage);
+    QFETCH(int, checkedLanguage);
+    QFETCH(QStringList, expected);
+    {
+        QSettings settings;
+        for (const QString &group : settings.childGroups()) {
+            if (group.startsWith(QLatin1String("completer_")))
+                settings.remove(group);
+        }
+        if (language.isValid())
+            settings.setValue(QStringLiteral("language"), language);
+        else
+            settings.remove(QStringLiteral("language"));
+        if (listLanguage >= 0) {
+            settings.beginGroup(QStringLiteral("completer_%1/Baustoffe/Einheit").arg(listLanguage));
+            settings.beginWriteArray(QStringLiteral("values"), 1);
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("centry"), QStringLiteral("Stk"));
+            settings.endArray();
+            settings.endGroup();
+        }
+    }
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QVERIFY(document.close());
+    QCOMPARE(storedUnits(checkedLanguage), expected);
+    if (listLanguage >= 0)
+        QCOMPARE(storedUnits(listLanguage), QStringList { "Stk" });
+    QSettings().remove(QStringLiteral("language"));
+}
+
 void TstDocumentFile::failedOpenLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("kind");
@@ -464,6 +537,26 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QVERIFY(document.close());
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
+}
+
+// A document reached through a symbolic link: the new content goes to the
+// linked file, and the backup must still hold the old content.
+void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
+    const QString real = m_dir->filePath(QStringLiteral("real/p.wj2"));
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(real, QStringLiteral("Alt"));
+    QVERIFY(QFile::link(real, file));
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QVERIFY(QFileInfo(file).isSymLink());
+    QCOMPARE(projectName(real), QStringLiteral("Neu"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
 }
 
@@ -646,6 +739,46 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     QCOMPARE(
         querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
         0);
+}
+
+void TstDocumentFile::everyConnectionDistrustsTheSchema_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("new document") << "new";
+    QTest::newRow("opened document") << "open";
+    QTest::newRow("reopened after save") << "save";
+    QTest::newRow("reopened after a failed save") << "failed save";
+}
+
+// A document is outside input: on every connection to it, functions named in
+// its schema (views, triggers, defaults) must not run with the program's trust.
+void TstDocumentFile::everyConnectionDistrustsTheSchema()
+{
+    QFETCH(QString, how);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    KVXDocument document;
+    if (how == QLatin1String("new")) {
+        QVERIFY(document.newDocument());
+    } else {
+        makeDocument(file);
+        QVERIFY(document.open(file));
+    }
+    if (how == QLatin1String("save")) {
+        QCOMPARE(document.save(), 0);
+    } else if (how == QLatin1String("failed save")) {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument::setSaveFaultInjector(
+            [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileCommitting; });
+        QCOMPARE(document.save(), 2);
+        KVXDocument::setSaveFaultInjector({});
+    }
+    QVERIFY(document.state_valid());
+    QSqlQuery pragma(*KVXDocument::database());
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA trusted_schema")));
+    QVERIFY(pragma.next());
+    QCOMPARE(pragma.value(0).toInt(), 0);
+    pragma.finish();
+    QVERIFY(document.close());
 }
 
 void TstDocumentFile::parseCreateTableColumns_data()
