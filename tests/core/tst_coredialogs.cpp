@@ -180,7 +180,8 @@ void TstCoreDialogs::fileSizeThreshold()
 void TstCoreDialogs::fileSizeConfig_data()
 {
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QStringList>("steps"); // "default", "value:N", then "OK" or "Abbrechen"
+    // "default", "value:N", then "OK" or "Abbrechen"; "typed:N" types N and presses Enter
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QVariant>("after");
 
@@ -192,6 +193,8 @@ void TstCoreDialogs::fileSizeConfig_data()
         << QVariant(250) << QStringList{"default", "OK"} << 250 << QVariant(100);
     QTest::newRow("typed value stored unchanged")
         << QVariant(100) << QStringList{"value:1234", "OK"} << 100 << QVariant(1234);
+    QTest::newRow("typed value and Enter stores it")
+        << QVariant(100) << QStringList{"typed:250"} << 100 << QVariant(250);
     QTest::newRow("no number reads as 0") << QVariant(QStringLiteral("viel")) << QStringList{"OK"} << 0
                                           << QVariant(0);
 }
@@ -216,6 +219,17 @@ void TstCoreDialogs::fileSizeConfig()
                 QTest::mouseClick(buttonWithText(modal, QStringLiteral("Standardeinstellung")), Qt::LeftButton);
             else if (step.startsWith(QLatin1String("value:")))
                 spin->setValue(step.mid(6).toInt());
+            else if (step.startsWith(QLatin1String("typed:"))) {
+                spin->setFocus();
+                spin->selectAll();
+                QTest::keyClicks(spin, step.mid(6));
+                QTest::keyClick(spin, Qt::Key_Return);
+                // Fail rather than hang when Enter does not close the dialog.
+                QTimer::singleShot(500, modal, [modal]() {
+                    if (modal->isVisible())
+                        static_cast<QDialog *>(modal)->reject();
+                });
+            }
             else
                 QTest::mouseClick(buttonWithText(modal, step), Qt::LeftButton);
         }
