@@ -12,6 +12,11 @@ KVXFileExistsDialog::KVXFileExistsDialog(QWidget *parent, const QString &title,
         setWindowTitle(title);
     if (!text.isEmpty())
         m_ui->labelMessage->setText(text);
+    // The form's 298 x 100 pixels hold its own two lines; a caller's message
+    // naming a file needs more, and must not be cut.
+    const QSize needed = layout()->minimumSize();
+    setMinimumSize(minimumSize().expandedTo(needed));
+    resize(size().expandedTo(needed));
 }
 
 KVXFileExistsDialog::~KVXFileExistsDialog()

@@ -27,6 +27,9 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
                                  tr("OK"));
     m_cancelButton = new QPushButton(
         QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")), tr("Abbrechen"));
+    // Enter in the spin box stores the typed size; it must not reach the
+    // defaults button, which would silently put 100 back.
+    m_okButton->setDefault(true);
 
     m_spinBox = new QSpinBox;
     m_spinBox->setRange(0, 2000);

@@ -14,6 +14,11 @@ KVXTipsWidget::KVXTipsWidget(QWidget *parent)
     , m_ui(new Ui::KVXTipsWidgetClass)
 {
     m_ui->setupUi(this);
+    // The form's size suits a smaller dialog font than this platform's: grow
+    // to the layout rather than cut the texts of the bottom row.
+    const QSize needed = layout()->minimumSize();
+    setMinimumSize(minimumSize().expandedTo(needed));
+    resize(size().expandedTo(needed));
 
     QSettings settings;
     if (settings.value(kShowTipsKey, false).toBool())

@@ -40,9 +40,10 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
         const QRegularExpression setLine(QStringLiteral("^\\s*SET\\s+([A-Z0-9\\-]+)\\s*"),
                                          QRegularExpression::CaseInsensitiveOption);
         while (!affix.atEnd()) {
+            // Hunspell honours a SET line wherever it stands, and many
+            // dictionaries put comments and empty lines before it: stopping
+            // early would feed a UTF-8 dictionary Latin-1 words.
             const QString line = QString::fromLatin1(affix.readLine()).remove(QLatin1Char('\n'));
-            if (line.isEmpty())
-                break;
             const QRegularExpressionMatch match = setLine.match(line);
             if (match.hasMatch()) {
                 m_encoding = match.captured(1);

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 QPushButton *buttonWithText(QWidget *dialog, const QString &text)
@@ -66,6 +67,8 @@ private slots:
     void fontDialogChoosesFont();
     void fontDialogWidth();
     void textDemoShowsNoSelection();
+    void textsShowInFull_data();
+    void textsShowInFull();
 };
 
 void TstCoreDialogs::fileExistsTexts()
@@ -177,7 +180,8 @@ void TstCoreDialogs::fileSizeThreshold()
 void TstCoreDialogs::fileSizeConfig_data()
 {
     QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<QStringList>("steps"); // "default", "value:N", then "OK" or "Abbrechen"
+    // "default", "value:N", then "OK" or "Abbrechen"; "typed:N" types N and presses Enter
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QVariant>("after");
 
@@ -189,6 +193,8 @@ void TstCoreDialogs::fileSizeConfig_data()
         << QVariant(250) << QStringList{"default", "OK"} << 250 << QVariant(100);
     QTest::newRow("typed value stored unchanged")
         << QVariant(100) << QStringList{"value:1234", "OK"} << 100 << QVariant(1234);
+    QTest::newRow("typed value and Enter stores it")
+        << QVariant(100) << QStringList{"typed:250"} << 100 << QVariant(250);
     QTest::newRow("no number reads as 0") << QVariant(QStringLiteral("viel")) << QStringList{"OK"} << 0
                                           << QVariant(0);
 }
@@ -213,6 +219,17 @@ void TstCoreDialogs::fileSizeConfig()
                 QTest::mouseClick(buttonWithText(modal, QStringLiteral("Standardeinstellung")), Qt::LeftButton);
             else if (step.startsWith(QLatin1String("value:")))
                 spin->setValue(step.mid(6).toInt());
+            else if (step.startsWith(QLatin1String("typed:"))) {
+                spin->setFocus();
+                spin->selectAll();
+                QTest::keyClicks(spin, step.mid(6));
+                QTest::keyClick(spin, Qt::Key_Return);
+                // Fail rather than hang when Enter does not close the dialog.
+                QTimer::singleShot(500, modal, [modal]() {
+                    if (modal->isVisible())
+                        static_cast<QDialog *>(modal)->reject();
+                });
+            }
             else
                 QTest::mouseClick(buttonWithText(modal, step), Qt::LeftButton);
         }
@@ -369,6 +386,54 @@ void TstCoreDialogs::textDemoShowsNoSelection()
     QTest::mouseRelease(&demo, Qt::LeftButton, Qt::NoModifier, QPoint(demo.width() - 2, demo.height() / 2));
     QVERIFY(!demo.hasSelectedText());
     QVERIFY(!demo.hasFocus());
+}
+
+void TstCoreDialogs::textsShowInFull_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("file exists") << "exists";
+    QTest::newRow("file exists, long message") << "exists long";
+    QTest::newRow("file size") << "size";
+    QTest::newRow("file-size settings") << "size config";
+    QTest::newRow("printout fonts") << "fonts";
+}
+
+// No label or button of the dialogs may be narrower than its text.
+void TstCoreDialogs::textsShowInFull()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("exists")) {
+        shown.reset(new KVXFileExistsDialog(nullptr, QString(), QString()));
+    } else if (dialog == QLatin1String("exists long")) {
+        shown.reset(new KVXFileExistsDialog(
+            nullptr, QStringLiteral("Bilder Export"),
+            QStringLiteral("Es existiert bereits eine Datei\n/home/bauleiter/Bilder/Export/"
+                           "Baustelle Nordring/Foto 0012.jpg\nim Zielordner.\nMöchten Sie die "
+                           "Datei ersetzen?")));
+    } else if (dialog == QLatin1String("size")) {
+        shown.reset(new KVXFileSizeDialog(
+            nullptr, QStringLiteral("Diese Datei hat eine Größe von 101 MB.\nSie können eine "
+                                    "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")));
+    } else if (dialog == QLatin1String("size config")) {
+        shown.reset(new KVXFileSizeConfigDialog);
+    } else {
+        shown.reset(new CWjConfigDialog);
+    }
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+
+    const auto labels = shown->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(label->text()));
+    }
+    const auto buttons = shown->findChildren<QAbstractButton *>();
+    for (const QAbstractButton *button : buttons) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        const QRect inDialog(button->mapTo(shown.get(), QPoint()), button->size());
+        QVERIFY2(shown->rect().contains(inDialog), qPrintable(button->text()));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -64,6 +64,8 @@ private slots:
     void spellCheckerSetup_data();
     void spellCheckerSetup();
     void spellCheckerEncodingAndUserDictionary();
+    void shippedDictionaries_data();
+    void shippedDictionaries();
     void missingSqliteDriver();
     void keyPressMarksDocumentModified();
     void smallIconsAre22Pixels();
@@ -309,11 +311,18 @@ void TstStartup::spellCheckerEncodingAndUserDictionary()
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("kvx_XX"));
 
-    // Comments, an empty line, then SET: the scan stops at the empty line.
+    // Comments and an empty line before SET: the SET line still counts, as
+    // it does for Hunspell itself.
     writeDictionary(base, "# comment\n\nSET UTF-8\n");
     KVXSpellChecker late{QString()};
     QVERIFY(late.load(base));
-    QCOMPARE(late.encoding(), QStringLiteral("ISO8859-1"));
+    QCOMPARE(late.encoding(), QStringLiteral("UTF-8"));
+
+    // No SET line at all: Latin-1.
+    writeDictionary(base, "# comment\n\nTRY esianrtolcdugmphbyfvkwz\n");
+    KVXSpellChecker none{QString()};
+    QVERIFY(none.load(base));
+    QCOMPARE(none.encoding(), QStringLiteral("ISO8859-1"));
 
     writeDictionary(base, "SET UTF-8\n");
     const QString userPath = dir.filePath(QStringLiteral("user.txt"));
@@ -334,6 +343,40 @@ void TstStartup::spellCheckerEncodingAndUserDictionary()
     writeDictionary(base, "SET NO-SUCH-CODEC\n");
     KVXSpellChecker unknown{QString()};
     QVERIFY(!unknown.load(base));
+}
+
+void TstStartup::shippedDictionaries_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("correct");
+    QTest::addColumn<QString>("wrong");
+
+    QTest::newRow("German umlauts") << "DE" << "Größe" << "Grösse";
+    QTest::newRow("German sharp s") << "DE" << "Baustraße" << "Baustrase";
+    QTest::newRow("Spanish accents") << "ES" << "construcción" << "construccion";
+    QTest::newRow("English") << "EN" << "building" << "bilding";
+    QTest::newRow("Greek, ISO 8859-7") << "GR" << "σπίτι" << "σππίτι";
+}
+
+// The dictionaries the build lays out beside the program must check words
+// outside ASCII too, whatever comments precede their character-set line.
+void TstStartup::shippedDictionaries()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, correct);
+    QFETCH(QString, wrong);
+
+    const QString base = QDir(qEnvironmentVariable("KVX_BUILD_DIR"))
+                             .filePath(QStringLiteral("Dictionaries/kvx_") + code);
+    if (!QFileInfo::exists(base + QStringLiteral(".aff")))
+        QSKIP("dictionary not installed in the build tree");
+    QTemporaryDir dir;
+    KVXSpellChecker checker(dir.filePath(QStringLiteral("user.txt")));
+    QVERIFY(checker.load(base));
+    QVERIFY2(checker.spell(correct), qPrintable(correct + QStringLiteral(" rejected, encoding ")
+                                                + checker.encoding()));
+    QVERIFY(!checker.spell(wrong));
+    QVERIFY(checker.suggest(wrong).contains(correct));
 }
 
 void TstStartup::missingSqliteDriver()

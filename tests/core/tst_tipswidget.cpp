@@ -20,6 +20,7 @@ private slots:
     void checkBoxWritesOnlyChanges();
     void tipsAreNumberedParagraphs();
     void closeButtonAccepts();
+    void bottomRowTextsShowInFull();
 
 private:
     static int shownNumber(const KVXTipsWidget &widget);
@@ -126,6 +127,22 @@ void TstTipsWidget::closeButtonAccepts()
     QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
     QCOMPARE(widget.result(), int(QDialog::Accepted));
     QVERIFY(!widget.isVisible());
+}
+
+// The form's 350 pixels were laid out for a smaller dialog font: the
+// dialog must grow rather than cut the check box's or the buttons' texts.
+void TstTipsWidget::bottomRowTextsShowInFull()
+{
+    KVXTipsWidget widget;
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const auto buttons = widget.findChildren<QAbstractButton *>();
+    QCOMPARE(buttons.size(), 3);
+    for (const QAbstractButton *button : buttons) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        QVERIFY2(widget.rect().contains(button->geometry()), qPrintable(button->text()));
+    }
+    QVERIFY(widget.width() >= 350);
 }
 
 int main(int argc, char *argv[])

@@ -63,6 +63,7 @@ private slots:
     void endpointByLanguage();
     void serverAnswer_data();
     void serverAnswer();
+    void serverRefusesConnection();
 
 private:
     // A program folder with a blank in its name holding a checker that
@@ -213,6 +214,30 @@ void TstUpdateCheck::serverAnswer()
         QTest::qWait(200);
         QVERIFY(!QFileInfo::exists(m_marker));
     }
+}
+
+// No HTTP answer at all (nothing listens): the reply's error counts as no
+// internet connection, and the checker is not started.
+void TstUpdateCheck::serverRefusesConnection()
+{
+    const QString folder = makeProgramFolder({"verprobe", "config.txt", "versions.txt"});
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    KVXUpdateCheck::setOverrides({folder, [] { return true; },
+                                  QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port))});
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    window.on_actionUpdateTest_triggered();
+    QTRY_COMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
+                            "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_marker));
 }
 
 int main(int argc, char *argv[])
