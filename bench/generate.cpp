@@ -4,6 +4,7 @@
 //
 // Everything random comes from one generator with a fixed seed, so two runs
 // with the same options give documents of the same shape and size.
+#include "core/wjconstants.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -513,8 +514,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXMessage::setResponder(&answer);
 
     Options options;

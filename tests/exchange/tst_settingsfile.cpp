@@ -15,6 +15,7 @@ private slots:
     void valueEncodings_data();
     void valueEncodings();
     void unwritablePathFails();
+    void ftpSecretsStayBehind();
 };
 
 static QStringList writtenLines(const QString &path)
@@ -143,6 +144,25 @@ void TstSettingsFile::unwritablePathFails()
     QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(
         dir.filePath(QStringLiteral("no/such/folder/s.sxf"))));
     QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(dir.path()));
+}
+
+// The file travels between PCs and lies in the safety copies: the photo-album
+// upload's password and its remember switch never go into it.
+void TstSettingsFile::ftpSecretsStayBehind()
+{
+    CWjSettings settings;
+    settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/Host"), QStringLiteral("ftp.example.org"));
+    settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/LIP"), QStringLiteral("Geheim-4711"));
+    settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/remember"), true);
+    settings.sync();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sxf"));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    const QString text = writtenLines(path).join(QLatin1Char('\n'));
+    QVERIFY(text.contains(QLatin1String("ftp.example.org")));
+    QVERIFY(!text.contains(QLatin1String("Geheim-4711")));
+    QVERIFY(!text.contains(QLatin1String("LIP")));
+    QVERIFY(!text.contains(QLatin1String("remember")));
 }
 
 QTEST_MAIN(TstSettingsFile)

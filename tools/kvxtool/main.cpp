@@ -1,5 +1,6 @@
 #include "tools/kvxtool/kvxtool.h"
 
+#include "core/wjconstants.h"
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "resources/kvxresources.h"
@@ -97,8 +98,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXFonts::installSubstitutions();
     KVXMessage::setResponder(&answerBox);
 
