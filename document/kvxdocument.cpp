@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "script/kvxscriptdocument.h"
 
 #include <QDate>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScriptEngine>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -787,6 +789,18 @@ QString KVXDocument::getFreeTempFile(const QString &suffix)
 void KVXDocument::addTempFile(const QString &path)
 {
     m_registeredTempFiles.append(path);
+}
+
+void KVXDocument::registerScriptObject(QScriptEngine *engine)
+{
+    if (!engine)
+        return;
+    // No parent: the engine alone decides when the object goes, so each
+    // engine keeps its own object for as long as it runs.
+    auto *facade = new KVXScriptDocument(this, nullptr);
+    const QScriptValue object = engine->newQObject(facade, QScriptEngine::ScriptOwnership);
+    engine->globalObject().setProperty(QStringLiteral("document"), object,
+                                       QScriptValue::KeepExistingFlags);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class KVXSqlTableModel;
 class QDate;
 class QImage;
 class QPixmap;
+class QScriptEngine;
 class QSqlRecord;
 class QWidget;
 
@@ -76,6 +77,26 @@ public:
     QString tempFileName(const QString &suffix = QString()) const;
     QString getFreeTempFile(const QString &suffix = QString());
     void addTempFile(const QString &path);
+    QString lastTempFile() const { return m_lastTempFile; }
+    void setLastTempFile(const QString &path) { m_lastTempFile = path; }
+
+    // Installs this document as the global "document" of a fresh engine; the
+    // engine owns the object and deletes it when it goes.
+    void registerScriptObject(QScriptEngine *engine);
+
+    // Photo-album values of the last album upload, kept in memory only.
+    QString photoAlbumDir() const { return m_photoAlbumDir; }
+    void setPhotoAlbumDir(const QString &dir) { m_photoAlbumDir = dir; }
+    QString photoAlbumFileName() const { return m_photoAlbumFileName; }
+    void setPhotoAlbumFileName(const QString &name) { m_photoAlbumFileName = name; }
+    QString photoAlbumFileSuffix() const { return m_photoAlbumFileSuffix; }
+    void setPhotoAlbumFileSuffix(const QString &suffix) { m_photoAlbumFileSuffix = suffix; }
+    int photoAlbumPhotosPerPage() const { return m_photoAlbumPhotosPerPage; }
+    void setPhotoAlbumPhotosPerPage(int count) { m_photoAlbumPhotosPerPage = count; }
+    QList<int> photoAlbumEntryIds() const { return m_photoAlbumEntryIds; }
+    void setPhotoAlbumEntryIds(const QList<int> &entryIds) { m_photoAlbumEntryIds = entryIds; }
+    int photoAlbumPageCount() const { return m_photoAlbumPageCount; }
+    void setPhotoAlbumPageCount(int count) { m_photoAlbumPageCount = count; }
 
     // Meta keys.
     void setFileVersion(const QString &version);
@@ -282,6 +303,13 @@ private:
     QMap<int, QString> m_uploadThumbnails;
     int m_transactionDepth = 0;
     QString m_fileVersion;
+    QString m_lastTempFile;
+    QString m_photoAlbumDir;
+    QString m_photoAlbumFileName;
+    QString m_photoAlbumFileSuffix;
+    int m_photoAlbumPhotosPerPage = 0;
+    QList<int> m_photoAlbumEntryIds;
+    int m_photoAlbumPageCount = 0;
 };
 
 // The one document object of the program (set by its constructor).

@@ -1,0 +1,477 @@
+#include "script/kvxscriptdocument.h"
+
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "script/kvxscriptsqltablemodel.h"
+
+#include <QDate>
+#include <QLocale>
+
+KVXScriptDocument::KVXScriptDocument(KVXDocument *document, QObject *parent)
+    : QObject(parent), m_document(document)
+{
+}
+
+KVXDocument *KVXScriptDocument::openDocument() const
+{
+    return m_document && m_document->state_valid() ? m_document.data() : nullptr;
+}
+
+QObject *KVXScriptDocument::wrap(KVXSqlTableModel *model)
+{
+    return new KVXScriptSqlTableModel(model, this);
+}
+
+QObject *KVXScriptDocument::wrapEntryModel(EntryModelGetter getter, int entryId)
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? (document->*getter)(entryId) : nullptr);
+}
+
+int KVXScriptDocument::appendToEntry(EntryAppender appender, int entryId)
+{
+    KVXDocument *document = openDocument();
+    return document ? (document->*appender)(entryId) : -1;
+}
+
+int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QString &caption,
+                                   int imageId)
+{
+    KVXDocument *document = openDocument();
+    return document ? (document->*appender)(entryId, QDate::currentDate(), caption, imageId) : -1;
+}
+
+// Images
+
+int KVXScriptDocument::createImage(const QString &imagepath)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->createImage(imagepath) : -1;
+}
+
+bool KVXScriptDocument::deleteImage(int id)
+{
+    KVXDocument *document = openDocument();
+    return document && document->deleteImage(id);
+}
+
+QVariantMap KVXScriptDocument::getImageMetadata(int id)
+{
+    QVariantMap metadata;
+    if (KVXDocument *document = openDocument())
+        document->getImageMetadata(id, metadata);
+    return metadata;
+}
+
+QString KVXScriptDocument::getImagePath(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->getImagePath(id) : QString();
+}
+
+QString KVXScriptDocument::getImagePath4Upload(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->getImagePath4Upload(id) : QString();
+}
+
+QString KVXScriptDocument::getImageThumbnailPath(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->getImageThumbnailPath(id) : QString();
+}
+
+QString KVXScriptDocument::getImageThumbnailPath4Upload(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->getImageThumbnailPath4Upload(id) : QString();
+}
+
+// Photo album
+
+QString KVXScriptDocument::getPhotoAlbumDir()
+{
+    return m_document ? m_document->photoAlbumDir() : QString();
+}
+
+QString KVXScriptDocument::getPhotoAlbumFileName()
+{
+    return m_document ? m_document->photoAlbumFileName() : QString();
+}
+
+QString KVXScriptDocument::getPhotoAlbumFileSuffix()
+{
+    return m_document ? m_document->photoAlbumFileSuffix() : QString();
+}
+
+int KVXScriptDocument::getPhotoAlbumPhotosPerPage()
+{
+    return m_document ? m_document->photoAlbumPhotosPerPage() : 0;
+}
+
+int KVXScriptDocument::checkPhotoAlbumEntryId(int entryId)
+{
+    if (!m_document)
+        return 0;
+    const QList<int> entryIds = m_document->photoAlbumEntryIds();
+    return entryIds.contains(entryId) ? 1 : 0;
+}
+
+void KVXScriptDocument::setPhotoAlbumPageCnt(int photoAlbumPageCnt)
+{
+    if (m_document)
+        m_document->setPhotoAlbumPageCount(photoAlbumPageCnt);
+}
+
+QString KVXScriptDocument::getTranslation(int id)
+{
+    switch (id) {
+    case 1:
+        // Goes into the album's HTML as it is, entity included.
+        return tr("zur&uumlck");
+    case 2:
+        return tr("weiter");
+    case 3:
+        return tr("Fotoalbum: ");
+    default:
+        return QString();
+    }
+}
+
+// Models
+
+QObject *KVXScriptDocument::modelMeta()
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? document->modelMeta() : nullptr);
+}
+
+QObject *KVXScriptDocument::modelKvx()
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? document->modelKvx() : nullptr);
+}
+
+QObject *KVXScriptDocument::modelCompany1()
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? document->modelCompany1() : nullptr);
+}
+
+QObject *KVXScriptDocument::modelCompany2()
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? document->modelCompany2() : nullptr);
+}
+
+QObject *KVXScriptDocument::modelEntryAll()
+{
+    KVXDocument *document = openDocument();
+    return wrap(document ? document->modelEntryAll() : nullptr);
+}
+
+QObject *KVXScriptDocument::modelEntryAttendee(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryAttendee, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryWorkforce(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryWorkforce, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryTimeRecording(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryTimeRecording, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryDelay(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryDelay, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryObstruction(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryObstruction, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryDfcy(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryDfcy, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryAcceptance(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryAcceptance, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryPhoto1(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryPhoto1, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryPhoto2(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryPhoto2, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryPhoto3(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryPhoto3, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryPhoto4(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryPhoto4, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryPhoto5(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryPhoto5, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryDirective(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryDirective, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryAuxiliaryservice(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryAuxiliaryservice, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryConstructionmeasure(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryConstructionmeasure, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryConstructionmaterial(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryConstructionmaterial, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryScheduleddelivery(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryScheduleddelivery, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryTelephoneNotice(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryTelephoneNotice, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryConcern(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryConcern, entry_id);
+}
+
+QObject *KVXScriptDocument::modelEntryEquipment(int entry_id)
+{
+    return wrapEntryModel(&KVXDocument::modelEntryEquipment, entry_id);
+}
+
+// Appending
+
+int KVXScriptDocument::appendCompany1()
+{
+    KVXDocument *document = openDocument();
+    return document ? document->appendCompany1(QString()) : -1;
+}
+
+int KVXScriptDocument::appendCompany2()
+{
+    KVXDocument *document = openDocument();
+    return document ? document->appendCompany2() : -1;
+}
+
+int KVXScriptDocument::appendEntry()
+{
+    KVXDocument *document = openDocument();
+    return document ? document->appendEntry() : -1;
+}
+
+int KVXScriptDocument::appendEntryAttendee(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryAttendee, entry_id);
+}
+
+int KVXScriptDocument::appendEntryWorkforce(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryWorkforce, entry_id);
+}
+
+int KVXScriptDocument::appendEntryTimeRecording(int entry_id, int workforce_id)
+{
+    KVXDocument *document = openDocument();
+    return document ? document->appendEntryTimeRecording(entry_id, workforce_id) : -1;
+}
+
+int KVXScriptDocument::appendEntryDelay(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryDelay, entry_id);
+}
+
+int KVXScriptDocument::appendEntryObstruction(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryObstruction, entry_id);
+}
+
+int KVXScriptDocument::appendEntryDfcy(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryDfcy, entry_id);
+}
+
+int KVXScriptDocument::appendEntryAcceptance(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryAcceptance, entry_id);
+}
+
+int KVXScriptDocument::appendEntryPhoto1(int entry_id, const QString &caption, int photo_image_id)
+{
+    return appendPhoto(&KVXDocument::appendEntryPhoto1, entry_id, caption, photo_image_id);
+}
+
+int KVXScriptDocument::appendEntryPhoto2(int entry_id, const QString &caption, int photo_image_id)
+{
+    return appendPhoto(&KVXDocument::appendEntryPhoto2, entry_id, caption, photo_image_id);
+}
+
+int KVXScriptDocument::appendEntryPhoto3(int entry_id, const QString &caption, int photo_image_id)
+{
+    return appendPhoto(&KVXDocument::appendEntryPhoto3, entry_id, caption, photo_image_id);
+}
+
+int KVXScriptDocument::appendEntryPhoto4(int entry_id, const QString &caption, int photo_image_id)
+{
+    return appendPhoto(&KVXDocument::appendEntryPhoto4, entry_id, caption, photo_image_id);
+}
+
+int KVXScriptDocument::appendEntryPhoto5(int entry_id, const QString &caption, int photo_image_id)
+{
+    return appendPhoto(&KVXDocument::appendEntryPhoto5, entry_id, caption, photo_image_id);
+}
+
+int KVXScriptDocument::appendEntryDirective(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryDirective, entry_id);
+}
+
+int KVXScriptDocument::appendEntryAuxiliaryservice(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryAuxiliaryservice, entry_id);
+}
+
+int KVXScriptDocument::appendEntryConstructionmeasure(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryConstructionmeasure, entry_id);
+}
+
+int KVXScriptDocument::appendEntryConstructionmaterial(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryConstructionmaterial, entry_id);
+}
+
+int KVXScriptDocument::appendEntryScheduleddelivery(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryScheduleddelivery, entry_id);
+}
+
+int KVXScriptDocument::appendEntryTelephoneNotice(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryTelephoneNotice, entry_id);
+}
+
+int KVXScriptDocument::appendEntryConcern(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryConcern, entry_id);
+}
+
+int KVXScriptDocument::appendEntryEquipment(int entry_id)
+{
+    return appendToEntry(&KVXDocument::appendEntryEquipment, entry_id);
+}
+
+// Other
+
+QString KVXScriptDocument::getFreeTempFile(const QString &suffix)
+{
+    if (!m_document)
+        return QString();
+    const QString name = m_document->getFreeTempFile(suffix);
+    m_document->setLastTempFile(name);
+    return name;
+}
+
+void KVXScriptDocument::beginTransaction()
+{
+    if (KVXDocument *document = openDocument())
+        document->beginTransaction();
+}
+
+void KVXScriptDocument::endTransaction()
+{
+    if (KVXDocument *document = openDocument())
+        document->endTransaction();
+}
+
+QString KVXScriptDocument::number2Locale(const QVariant &value)
+{
+    return QLocale().toString(value.toDouble(), 'f', 2);
+}
+
+void KVXScriptDocument::setTimeRecordingData4PocketPcImport(int entryID, int workforceRow,
+                                                            int count1, const QVariant &type1,
+                                                            int count2, const QVariant &type2,
+                                                            int count3, const QVariant &type3)
+{
+    KVXDocument *document = openDocument();
+    if (!document)
+        return;
+    KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryID);
+    if (!workforce)
+        return;
+    const QString idField = QStringLiteral("id");
+    const QString countField = QStringLiteral("person_count");
+    const QString typeField = QStringLiteral("person_type");
+
+    // Without a real workforce row the time records would belong to no one
+    // and the summary would land nowhere.
+    const QVariant workforceId = workforce->fieldData(workforceRow, idField);
+    if (!workforceId.isValid() || workforceId.isNull())
+        return;
+
+    const struct
+    {
+        int count;
+        QVariant type;
+    } groups[] = { { count1, type1 }, { count2, type2 }, { count3, type3 } };
+    for (const auto &group : groups) {
+        if (group.count <= 0)
+            continue;
+        const int row = document->appendEntryTimeRecording(entryID, workforceId.toInt());
+        KVXSqlTableModel *timeRecording = document->modelEntryTimeRecording(entryID);
+        if (row < 0 || !timeRecording)
+            continue;
+        timeRecording->setFieldData(row, countField, group.count, Qt::EditRole);
+        timeRecording->setFieldData(row, typeField, group.type, Qt::EditRole);
+    }
+
+    const int total = count1 + count2 + count3;
+    const QString text1 = type1.toString();
+    const QString text2 = type2.toString();
+    const QString text3 = type3.toString();
+    QString summary = text1;
+    auto add = [&summary](const QString &text) {
+        if (!summary.isEmpty())
+            summary += QStringLiteral(", ");
+        summary += text;
+    };
+    if (!text2.isEmpty() && text2 != text1)
+        add(text2);
+    if (!text3.isEmpty() && text3 != text1 && text3 != text2)
+        add(text3);
+
+    workforce->setFieldData(workforceRow, countField, total, Qt::EditRole);
+    workforce->setFieldData(workforceRow, typeField, summary, Qt::EditRole);
+}
