@@ -9,7 +9,8 @@
 #include <QLocale>
 
 KVXScriptDocument::KVXScriptDocument(KVXDocument *document, QObject *parent)
-    : QObject(parent), m_document(document)
+    : QObject(parent)
+    , m_document(document)
 {
 }
 

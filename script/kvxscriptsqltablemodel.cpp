@@ -47,8 +47,9 @@ QScriptValue variantToScriptValue(QScriptEngine *engine, const QVariant &value)
         return makeValue(engine, value.toTime().toString(QStringLiteral("hh:mm:ss")));
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
-        return makeValue(engine, dateTime.date().toString(Qt::ISODate) + QLatin1Char('T')
-                                     + dateTime.time().toString(QStringLiteral("hh:mm:ss")));
+        return makeValue(engine,
+                         dateTime.date().toString(Qt::ISODate) + QLatin1Char('T')
+                             + dateTime.time().toString(QStringLiteral("hh:mm:ss")));
     }
     default:
         return makeValue(engine, value.toString());
@@ -56,7 +57,8 @@ QScriptValue variantToScriptValue(QScriptEngine *engine, const QVariant &value)
 }
 
 KVXScriptSqlTableModel::KVXScriptSqlTableModel(KVXSqlTableModel *model, QObject *parent)
-    : QObject(parent), m_model(model)
+    : QObject(parent)
+    , m_model(model)
 {
 }
 
@@ -82,8 +84,8 @@ bool KVXScriptSqlTableModel::setData(int row, const QString &field, const QScrip
 
 QScriptValue KVXScriptSqlTableModel::data(int row, const QString &field)
 {
-    return variantToScriptValue(engine(),
-                                m_model ? m_model->fieldData(row, field, Qt::EditRole) : QVariant());
+    return variantToScriptValue(
+        engine(), m_model ? m_model->fieldData(row, field, Qt::EditRole) : QVariant());
 }
 
 bool KVXScriptSqlTableModel::setDataById(int id, const QString &field, const QScriptValue &value)
