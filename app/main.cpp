@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     // By its absolute path beside the program: never a PATH search. Ended
     // with this object when main() returns.
     QProcess updateChecker;
-    if (KVXUpdateCheck::prepareChecker(updateChecker, {QStringLiteral("-s")}))
+    if (KVXUpdateCheck::prepareChecker(updateChecker, { QStringLiteral("-s") }))
         updateChecker.start(QIODevice::ReadOnly);
 
     if (!KVXStartup::ensureSqliteDriver()) {
@@ -62,7 +62,8 @@ int main(int argc, char *argv[])
         KVXMainWindow window;
         g_mainWindow = &window;
         window.restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
-        window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
+        window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),
+                            0);
         window.show();
         splash->raise();
         splash->activateWindow();
@@ -78,7 +79,8 @@ int main(int argc, char *argv[])
         app.installEventFilter(new KeyPressEater);
 
         if (!spellWarning.isEmpty())
-            KVXMessage::warning(nullptr, QCoreApplication::translate("Main", "Fehler"), spellWarning);
+            KVXMessage::warning(nullptr, QCoreApplication::translate("Main", "Fehler"),
+                                spellWarning);
 
         KVXStartup::seedTimeRecordingPersons(settings, language);
 

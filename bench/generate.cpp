@@ -4,8 +4,8 @@
 //
 // Everything random comes from one generator with a fixed seed, so two runs
 // with the same options give documents of the same shape and size.
-#include "core/wjconstants.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"

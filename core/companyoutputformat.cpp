@@ -143,7 +143,9 @@ QString forModel(const Layout &layout, KVXSqlTableModel *model, int row, const Q
         return QString();
     return forReader(
         layout,
-        [&](const QString &column) { return model->fieldData(row, column, Qt::EditRole).toString(); },
+        [&](const QString &column) {
+            return model->fieldData(row, column, Qt::EditRole).toString();
+        },
         separator);
 }
 

@@ -18,9 +18,10 @@ CWjConfigDialog::CWjConfigDialog(QWidget *parent)
     setWindowTitle(tr("Schriftarten ändern"));
 
     m_cancelButton = new QPushButton(
-        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")), tr("&Abbrechen"));
-    m_okButton = new QPushButton(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")),
-                                 tr("&OK"));
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")),
+        tr("&Abbrechen"));
+    m_okButton = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")), tr("&OK"));
     m_defaultButton = new QPushButton(
         QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),
         tr("&Standardeinstellungen"));

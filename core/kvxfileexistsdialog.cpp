@@ -2,8 +2,7 @@
 
 #include "ui_kvxfileexistsdialog.h"
 
-KVXFileExistsDialog::KVXFileExistsDialog(QWidget *parent, const QString &title,
-                                         const QString &text)
+KVXFileExistsDialog::KVXFileExistsDialog(QWidget *parent, const QString &title, const QString &text)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_ui(new Ui::KVXFileExistsDialogClass)
 {

@@ -23,10 +23,11 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     m_defaultButton = new QPushButton(
         QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),
         tr("Standardeinstellung"));
-    m_okButton = new QPushButton(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")),
-                                 tr("OK"));
+    m_okButton = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")), tr("OK"));
     m_cancelButton = new QPushButton(
-        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")), tr("Abbrechen"));
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")),
+        tr("Abbrechen"));
     // Enter in the spin box stores the typed size; it must not reach the
     // defaults button, which would silently put 100 back.
     m_okButton->setDefault(true);
@@ -65,7 +66,8 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     outer->addLayout(buttonRow);
 
     connect(m_okButton, &QPushButton::clicked, this, &KVXFileSizeConfigDialog::save_clicked);
-    connect(m_defaultButton, &QPushButton::clicked, this, &KVXFileSizeConfigDialog::default_clicked);
+    connect(m_defaultButton, &QPushButton::clicked, this,
+            &KVXFileSizeConfigDialog::default_clicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 

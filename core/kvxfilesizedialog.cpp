@@ -12,10 +12,11 @@ KVXFileSizeDialog::KVXFileSizeDialog(QWidget *parent, const QString &text)
 {
     setWindowTitle(tr("Datei-Information"));
 
-    m_okButton = new QPushButton(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")),
-                                 tr("OK"));
+    m_okButton = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")), tr("OK"));
     m_cancelButton = new QPushButton(
-        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")), tr("Abbrechen"));
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")),
+        tr("Abbrechen"));
     m_checkBox = new QCheckBox;
 
     auto *checkRow = new QHBoxLayout;

@@ -28,12 +28,12 @@ KVXLanguageWidget::~KVXLanguageWidget()
 
 QList<QPair<QRadioButton *, int>> KVXLanguageWidget::buttonCodes() const
 {
-    return {{m_ui->radioButtonLangGerman, 42},     {m_ui->radioButtonLangSpanish, 111},
-            {m_ui->radioButtonLangEnglish, 31},    {m_ui->radioButtonLangEnglishUS, 51},
-            {m_ui->radioButtonLangGriechisch, 43}, {m_ui->radioButtonLangFinnish, 36},
-            {m_ui->radioButtonLangGerman_2, 53},   {m_ui->radioButtonLangSpanish_2, 54},
-            {m_ui->radioButtonLangEnglish_2, 55},  {m_ui->radioButtonLangEnglishUS_2, 96},
-            {m_ui->radioButtonLangRumaenisch, 95}};
+    return { { m_ui->radioButtonLangGerman, 42 },     { m_ui->radioButtonLangSpanish, 111 },
+             { m_ui->radioButtonLangEnglish, 31 },    { m_ui->radioButtonLangEnglishUS, 51 },
+             { m_ui->radioButtonLangGriechisch, 43 }, { m_ui->radioButtonLangFinnish, 36 },
+             { m_ui->radioButtonLangGerman_2, 53 },   { m_ui->radioButtonLangSpanish_2, 54 },
+             { m_ui->radioButtonLangEnglish_2, 55 },  { m_ui->radioButtonLangEnglishUS_2, 96 },
+             { m_ui->radioButtonLangRumaenisch, 95 } };
 }
 
 int KVXLanguageWidget::selectedCode() const
@@ -104,7 +104,7 @@ bool KVXLanguageWidget::askForRestart()
 
     if (KVXMessage::hasResponder()) {
         return KVXMessage::question(nullptr, title, text + QLatin1Char('\n') + detail)
-               == QMessageBox::Yes;
+            == QMessageBox::Yes;
     }
 
     QMessageBox box(QMessageBox::Question, title, text);

@@ -30,17 +30,21 @@ bool hasResponder();
 
 QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                        QMessageBox::StandardButton defaultButton
+                                        = QMessageBox::NoButton);
 QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                    QMessageBox::StandardButton defaultButton
+                                    = QMessageBox::NoButton);
 QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons buttons
-                                     = QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No),
-                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                     QMessageBox::StandardButton defaultButton
+                                     = QMessageBox::NoButton);
+QMessageBox::StandardButton
+question(QWidget *parent, const QString &title, const QString &text,
+         QMessageBox::StandardButtons buttons
+         = QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No),
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // Shows (or hands to the responder) a box of any icon.
 QMessageBox::StandardButton show(QWidget *parent, const Request &request);

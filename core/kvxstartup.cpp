@@ -141,18 +141,20 @@ QString userDictionaryPath(const LanguageInfo &info, const QString &appDir)
 {
     if (info.dictionaryCode.isEmpty())
         return resolve(appDir, QString());
-    return resolve(appDir, QStringLiteral("../Dictionaries/kvx_userDict_") + info.dictionaryCode
-                               + QStringLiteral(".txt"));
+    return resolve(appDir,
+                   QStringLiteral("../Dictionaries/kvx_userDict_") + info.dictionaryCode
+                       + QStringLiteral(".txt"));
 }
 
 QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString &appDir)
 {
     const QList<QPair<QString, QString>> files = {
-        {QStringLiteral("qt_") + info.locale.name(), resolve(appDir, QStringLiteral("../Translations"))},
-        {QStringLiteral("ncreport_") + info.translationName,
-         resolve(appDir, QStringLiteral("../NCreport/i18n"))},
-        {QStringLiteral("kvx_") + info.translationName + info.suffix,
-         resolve(appDir, QStringLiteral("../Translations"))},
+        { QStringLiteral("qt_") + info.locale.name(),
+          resolve(appDir, QStringLiteral("../Translations")) },
+        { QStringLiteral("ncreport_") + info.translationName,
+          resolve(appDir, QStringLiteral("../NCreport/i18n")) },
+        { QStringLiteral("kvx_") + info.translationName + info.suffix,
+          resolve(appDir, QStringLiteral("../Translations")) },
     };
     QList<QTranslator *> translators;
     for (const auto &file : files) {
@@ -187,7 +189,8 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QSettin
         loaded = g_spellChecker->load(base);
     }
     if (g_spellChecker)
-        g_spellChecker->setActive(settings.value(QStringLiteral("spellCheckerActive"), true).toBool());
+        g_spellChecker->setActive(
+            settings.value(QStringLiteral("spellCheckerActive"), true).toBool());
 
     const QString missing = mainTr("Wörterbuch-Datei %1 exisitert nicht.");
     if (!dicExists)
@@ -195,12 +198,14 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QSettin
     if (!affExists)
         return missing.arg(aff);
     if (!g_spellChecker) {
-        return mainTr("Speicherfehler beim Anlegen des Moduls Rechtschreibprüfung. Bitte kontaktieren "
-                      "Sie den Softwarehersteller.");
+        return mainTr(
+            "Speicherfehler beim Anlegen des Moduls Rechtschreibprüfung. Bitte kontaktieren "
+            "Sie den Softwarehersteller.");
     }
     if (!loaded) {
-        return mainTr("Fehler beim Initialisieren des Moduls Rechtschreibprüfung. Bitte kontaktieren "
-                      "Sie den Softwarehersteller.");
+        return mainTr(
+            "Fehler beim Initialisieren des Moduls Rechtschreibprüfung. Bitte kontaktieren "
+            "Sie den Softwarehersteller.");
     }
     return QString();
 }
@@ -230,8 +235,10 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
 {
     const QString root = QStringLiteral("completer_%1").arg(languageCode);
     const QString persons = mainTr("Personen");
-    const QString target = root + QLatin1Char('/') + mainTr("Zeiterfassung") + QLatin1Char('/') + persons;
-    const QString source = root + QLatin1Char('/') + mainTr("Bau-Besetzung") + QLatin1Char('/') + persons;
+    const QString target
+        = root + QLatin1Char('/') + mainTr("Zeiterfassung") + QLatin1Char('/') + persons;
+    const QString source
+        = root + QLatin1Char('/') + mainTr("Bau-Besetzung") + QLatin1Char('/') + persons;
 
     auto valueCount = [&settings](const QString &group) {
         settings.beginGroup(group);
@@ -244,10 +251,11 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
     if (valueCount(target) > 0)
         return;
 
-    auto writeTarget = [&settings, &target](const QVariant &enabled, int regIdx, const QStringList &values) {
-        settings.setValue(target + QStringLiteral("/enabled"), enabled);
-        writeCompleterList(settings, target, regIdx, values);
-    };
+    auto writeTarget
+        = [&settings, &target](const QVariant &enabled, int regIdx, const QStringList &values) {
+              settings.setValue(target + QStringLiteral("/enabled"), enabled);
+              writeCompleterList(settings, target, regIdx, values);
+          };
 
     if (valueCount(source) > 0) {
         settings.beginGroup(source);
@@ -272,19 +280,20 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
     }
 
     writeTarget(1, 1,
-                {mainTr("Personen"), mainTr("Bauleiter"), mainTr("Polier/e"), mainTr("Vorarbeiter"),
-                 mainTr("Facharbeiter"), mainTr("Helfer")});
+                { mainTr("Personen"), mainTr("Bauleiter"), mainTr("Polier/e"),
+                  mainTr("Vorarbeiter"), mainTr("Facharbeiter"), mainTr("Helfer") });
 }
 
 bool ensureSqliteDriver()
 {
-    const QStringList drivers = driverOverride().active ? driverOverride().drivers
-                                                        : QSqlDatabase::drivers();
+    const QStringList drivers
+        = driverOverride().active ? driverOverride().drivers : QSqlDatabase::drivers();
     if (drivers.contains(QStringLiteral("QSQLITE")))
         return true;
-    KVXMessage::critical(nullptr, mainTr("Fehler"),
-                         mainTr("Ihre QT-Installation unterstützt SQLITE nicht. Bitte kontaktieren Sie "
-                                "den Softwarehersteller."));
+    KVXMessage::critical(
+        nullptr, mainTr("Fehler"),
+        mainTr("Ihre QT-Installation unterstützt SQLITE nicht. Bitte kontaktieren Sie "
+               "den Softwarehersteller."));
     return false;
 }
 

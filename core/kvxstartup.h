@@ -18,10 +18,10 @@ constexpr int RestartExitCode = 1000;
 // What a stored "language" code selects.
 struct LanguageInfo
 {
-    QLocale locale;           // the default locale to install
-    QString translationName;  // "en", "usa", or the locale's name
-    QString suffix;           // "_user" for the user-text variants
-    QString dictionaryCode;   // "DE", "USA", ...; empty: no dictionary
+    QLocale locale; // the default locale to install
+    QString translationName; // "en", "usa", or the locale's name
+    QString suffix; // "_user" for the user-text variants
+    QString dictionaryCode; // "DE", "USA", ...; empty: no dictionary
     bool warnMissingDictionary = true; // false only for Finnish
 };
 

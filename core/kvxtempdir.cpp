@@ -14,8 +14,8 @@ QTemporaryDir *folder()
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvxdesk-XXXXXX"));
     static bool secured = false;
     if (!secured && dir.isValid()) {
-        QFile::setPermissions(dir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         secured = true;
     }
     return &dir;

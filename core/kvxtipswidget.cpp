@@ -74,13 +74,13 @@ void KVXTipsWidget::showNextTip()
         m_lastShownTip = -1;
     ++m_lastShownTip;
 
-    const QString frame = tr(
-        "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
-        "p, li { white-space: pre-wrap; }\n"
-        "</style></head><body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; "
-        "font-weight:400; font-style:normal;\">\n"
-        "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
-        "-qt-block-indent:0; text-indent:0px; font-size:8pt;\">%1</body></html>");
+    const QString frame
+        = tr("<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+             "p, li { white-space: pre-wrap; }\n"
+             "</style></head><body style=\" font-family:'MS Shell Dlg 2'; font-size:8.25pt; "
+             "font-weight:400; font-style:normal;\">\n"
+             "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; "
+             "-qt-block-indent:0; text-indent:0px; font-size:8pt;\">%1</body></html>");
     m_ui->textBrowser->setHtml(frame.arg(m_tips.at(m_lastShownTip)));
 
     QSettings().setValue(kLastShownTipKey, m_lastShownTip);

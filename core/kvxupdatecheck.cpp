@@ -41,20 +41,23 @@ QString missingFileMessage(const QString &folder)
     const QString native = QDir::toNativeSeparators(folder);
     if (!QFileInfo::exists(folder + QLatin1Char('/') + checkerFileName())) {
         return QCoreApplication::translate(
-                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
-                                    "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
+                   "KVXMainWindow",
+                   "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                   "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
             .arg(checkerFileName(), native);
     }
     if (!QFileInfo::exists(folder + QLatin1String("/config.txt"))) {
         return QCoreApplication::translate(
-                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
-                                    "Datei 'config.txt' im Ordner\n%1\nnicht vorhanden ist.")
+                   "KVXMainWindow",
+                   "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                   "Datei 'config.txt' im Ordner\n%1\nnicht vorhanden ist.")
             .arg(native);
     }
     if (!QFileInfo::exists(folder + QLatin1String("/versions.txt"))) {
         return QCoreApplication::translate(
-                   "KVXMainWindow", "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
-                                    "Datei 'versions.txt' im Ordner\n%1\nnicht vorhanden ist.")
+                   "KVXMainWindow",
+                   "Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                   "Datei 'versions.txt' im Ordner\n%1\nnicht vorhanden ist.")
             .arg(native);
     }
     return QString();
@@ -65,7 +68,8 @@ bool hasNetworkConnection()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
         const auto flags = interface.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && !flags.testFlag(QNetworkInterface::IsLoopBack)
+        if (flags.testFlag(QNetworkInterface::IsUp)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack)
             && !interface.addressEntries().isEmpty())
             return true;
     }
@@ -100,9 +104,9 @@ QUrl endpoint()
         return overrides().endpoint;
     WinRegKey key;
     int language = 0;
-    const QString path = QStringLiteral("Software\\%1\\%2")
-                             .arg(QCoreApplication::organizationName(),
-                                  QCoreApplication::applicationName());
+    const QString path
+        = QStringLiteral("Software\\%1\\%2")
+              .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     if (key.open(WinRegKey::CurrentUser, path) == 0) {
         language = key.readDWord(QStringLiteral("language"));
         key.close();

@@ -16,7 +16,8 @@ int WinRegKey::open(RootKey, const QString &subKeyPath)
     QString path = subKeyPath;
     path.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.size() != 3 || parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0)
+    if (parts.size() != 3
+        || parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) != 0)
         return 2; // the registry's "file not found"
     m_settings = new QSettings(parts.at(1), parts.at(2));
     return 0;

@@ -1,7 +1,7 @@
 #include "document/kvxsqltablemodel.h"
 
-#include "document/kvxdocument.h"
 #include "core/companyoutputformat.h"
+#include "document/kvxdocument.h"
 
 #include <QColor>
 #include <QDate>

@@ -99,7 +99,8 @@ QStringList KVXSpellChecker::suggest(const QString &word) const
     QStringList result;
     if (!m_hunspell || !m_codec)
         return result;
-    const std::vector<std::string> list = m_hunspell->suggest(m_codec->fromUnicode(word).toStdString());
+    const std::vector<std::string> list
+        = m_hunspell->suggest(m_codec->fromUnicode(word).toStdString());
     for (const std::string &entry : list)
         result << m_codec->toUnicode(entry.c_str(), int(entry.size()));
     return result;

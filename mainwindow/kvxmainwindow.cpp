@@ -133,10 +133,11 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     if (target.isEmpty())
         return 2;
     if (target.toLower().endsWith(QLatin1String(".wjt"))) {
-        KVXMessage::information(this, tr("Dateiformat"),
-                                tr("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
-                                   "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
-                                   "umgewandelt werden."));
+        KVXMessage::information(
+            this, tr("Dateiformat"),
+            tr("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
+               "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
+               "umgewandelt werden."));
         return 2;
     }
 
@@ -160,9 +161,10 @@ void KVXMainWindow::checkFileSize(const QString &path)
     if (!KVXFileSizeDialog::exceedsThreshold(bytes, KVXFileSizeConfigDialog::storedFileSize()))
         return;
 
-    KVXFileSizeDialog dialog(this, tr("Diese Datei hat eine Größe von %1 MB.\nSie können eine "
-                                      "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")
-                                       .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
+    KVXFileSizeDialog dialog(this,
+                             tr("Diese Datei hat eine Größe von %1 MB.\nSie können eine "
+                                "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")
+                                 .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
     dialog.exec();
     if (dialog.dontShowAgain())
         markNoFileSizeWarning();
@@ -264,17 +266,19 @@ void KVXMainWindow::on_actionUpdateTest_triggered()
         return;
     }
     if (!KVXUpdateCheck::isOnline()) {
-        KVXMessage::critical(this, title,
-                             tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
-                                "Bitte stellen Sie die Verbindung her und versuchen Sie es "
-                                "anschließend erneut."));
+        KVXMessage::critical(
+            this, title,
+            tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
+               "Bitte stellen Sie die Verbindung her und versuchen Sie es "
+               "anschließend erneut."));
         return;
     }
 
     auto *manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &KVXMainWindow::networkReplyFinished);
     QNetworkRequest request(KVXUpdateCheck::endpoint());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
     manager->get(request);
 }
 
@@ -285,10 +289,11 @@ void KVXMainWindow::networkReplyFinished(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An HTTP error status is judged by its code, whatever the reply's error.
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        KVXMessage::critical(this, title,
-                             tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
-                                "Bitte stellen Sie die Verbindung her und versuchen Sie es "
-                                "anschließend erneut."));
+        KVXMessage::critical(
+            this, title,
+            tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
+               "Bitte stellen Sie die Verbindung her und versuchen Sie es "
+               "anschließend erneut."));
         return;
     }
     if (status != 200) {

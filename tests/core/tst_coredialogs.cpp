@@ -75,13 +75,16 @@ void TstCoreDialogs::fileExistsTexts()
 {
     KVXFileExistsDialog plain(nullptr, QString(), QString());
     QCOMPARE(plain.windowTitle(), QStringLiteral("Datei existiert"));
-    QCOMPARE(plain.findChild<QLabel *>(QStringLiteral("labelMessage"))->text(),
-             QStringLiteral("Es existiert bereits eine Datei mit diesem Namen.\nMöchten Sie die Datei ersetzen?"));
+    QCOMPARE(
+        plain.findChild<QLabel *>(QStringLiteral("labelMessage"))->text(),
+        QStringLiteral(
+            "Es existiert bereits eine Datei mit diesem Namen.\nMöchten Sie die Datei ersetzen?"));
     QVERIFY(!plain.forAll());
 
     KVXFileExistsDialog given(nullptr, QStringLiteral("Bilder Export"), QStringLiteral("Datei x"));
     QCOMPARE(given.windowTitle(), QStringLiteral("Bilder Export"));
-    QCOMPARE(given.findChild<QLabel *>(QStringLiteral("labelMessage"))->text(), QStringLiteral("Datei x"));
+    QCOMPARE(given.findChild<QLabel *>(QStringLiteral("labelMessage"))->text(),
+             QStringLiteral("Datei x"));
     QVERIFY(!(given.windowFlags() & Qt::WindowCloseButtonHint));
 }
 
@@ -186,17 +189,17 @@ void TstCoreDialogs::fileSizeConfig_data()
     QTest::addColumn<QVariant>("after");
 
     QTest::newRow("absent shows 100, Abbrechen writes nothing")
-        << QVariant() << QStringList{"Abbrechen"} << 100 << QVariant();
+        << QVariant() << QStringList { "Abbrechen" } << 100 << QVariant();
     QTest::newRow("default then Abbrechen keeps 250")
-        << QVariant(250) << QStringList{"default", "Abbrechen"} << 250 << QVariant(250);
+        << QVariant(250) << QStringList { "default", "Abbrechen" } << 250 << QVariant(250);
     QTest::newRow("default then OK writes 100")
-        << QVariant(250) << QStringList{"default", "OK"} << 250 << QVariant(100);
+        << QVariant(250) << QStringList { "default", "OK" } << 250 << QVariant(100);
     QTest::newRow("typed value stored unchanged")
-        << QVariant(100) << QStringList{"value:1234", "OK"} << 100 << QVariant(1234);
+        << QVariant(100) << QStringList { "value:1234", "OK" } << 100 << QVariant(1234);
     QTest::newRow("typed value and Enter stores it")
-        << QVariant(100) << QStringList{"typed:250"} << 100 << QVariant(250);
-    QTest::newRow("no number reads as 0") << QVariant(QStringLiteral("viel")) << QStringList{"OK"} << 0
-                                          << QVariant(0);
+        << QVariant(100) << QStringList { "typed:250" } << 100 << QVariant(250);
+    QTest::newRow("no number reads as 0")
+        << QVariant(QStringLiteral("viel")) << QStringList { "OK" } << 0 << QVariant(0);
 }
 
 void TstCoreDialogs::fileSizeConfig()
@@ -216,7 +219,8 @@ void TstCoreDialogs::fileSizeConfig()
         seen = spin->value();
         for (const QString &step : steps) {
             if (step == QLatin1String("default"))
-                QTest::mouseClick(buttonWithText(modal, QStringLiteral("Standardeinstellung")), Qt::LeftButton);
+                QTest::mouseClick(buttonWithText(modal, QStringLiteral("Standardeinstellung")),
+                                  Qt::LeftButton);
             else if (step.startsWith(QLatin1String("value:")))
                 spin->setValue(step.mid(6).toInt());
             else if (step.startsWith(QLatin1String("typed:"))) {
@@ -229,8 +233,7 @@ void TstCoreDialogs::fileSizeConfig()
                     if (modal->isVisible())
                         static_cast<QDialog *>(modal)->reject();
                 });
-            }
-            else
+            } else
                 QTest::mouseClick(buttonWithText(modal, step), Qt::LeftButton);
         }
     });
@@ -266,7 +269,8 @@ void TstCoreDialogs::fontDialogCancelStoresNothing()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Schriftarten ändern"));
     QCOMPARE(dialog.headerSample()->font().toString(), before.toString());
     whenModal([](QWidget *modal) {
-        static_cast<CWjConfigDialog *>(modal)->headerSample()->setFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+        static_cast<CWjConfigDialog *>(modal)->headerSample()->setFont(
+            QFont(QStringLiteral("DejaVu Serif"), 30));
         QTest::mouseClick(buttonWithText(modal, QStringLiteral("&Abbrechen")), Qt::LeftButton);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
@@ -289,7 +293,8 @@ void TstCoreDialogs::fontDialogDefaultsThenOk()
 
     CWjConfigDialog dialog;
     whenModal([](QWidget *modal) {
-        QTest::mouseClick(buttonWithText(modal, QStringLiteral("&Standardeinstellungen")), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(modal, QStringLiteral("&Standardeinstellungen")),
+                          Qt::LeftButton);
         QTest::mouseClick(buttonWithText(modal, QStringLiteral("&OK")), Qt::LeftButton);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -327,8 +332,8 @@ void TstCoreDialogs::fontDialogChoosesFont()
     QFETCH(bool, changed);
 
     CWjConfigDialog dialog;
-    const QList<CWjTextDemo *> samples{dialog.headerSample(), dialog.titleSample(),
-                                       dialog.contentsSample(), dialog.footerSample()};
+    const QList<CWjTextDemo *> samples { dialog.headerSample(), dialog.titleSample(),
+                                         dialog.contentsSample(), dialog.footerSample() };
     QList<QFont> before;
     for (CWjTextDemo *sample : samples)
         before << sample->font();
@@ -383,7 +388,8 @@ void TstCoreDialogs::textDemoShowsNoSelection()
     QVERIFY(!demo.hasSelectedText());
     QTest::mousePress(&demo, Qt::LeftButton, Qt::NoModifier, QPoint(2, demo.height() / 2));
     QTest::mouseMove(&demo, QPoint(demo.width() - 2, demo.height() / 2));
-    QTest::mouseRelease(&demo, Qt::LeftButton, Qt::NoModifier, QPoint(demo.width() - 2, demo.height() / 2));
+    QTest::mouseRelease(&demo, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(demo.width() - 2, demo.height() / 2));
     QVERIFY(!demo.hasSelectedText());
     QVERIFY(!demo.hasFocus());
 }
@@ -413,8 +419,9 @@ void TstCoreDialogs::textsShowInFull()
                            "Datei ersetzen?")));
     } else if (dialog == QLatin1String("size")) {
         shown.reset(new KVXFileSizeDialog(
-            nullptr, QStringLiteral("Diese Datei hat eine Größe von 101 MB.\nSie können eine "
-                                    "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")));
+            nullptr,
+            QStringLiteral("Diese Datei hat eine Größe von 101 MB.\nSie können eine "
+                           "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")));
     } else if (dialog == QLatin1String("size config")) {
         shown.reset(new KVXFileSizeConfigDialog);
     } else {

@@ -57,8 +57,9 @@ void TstMessage::tempFolderIsPrivate()
     QVERIFY(!dir.isEmpty());
     QFileInfo info(dir);
     QVERIFY(info.isDir());
-    QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
-                                   | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    QCOMPARE(info.permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                    | QFileDevice::WriteOther),
              QFileDevice::Permissions());
 
     const QString a = KVXTempDir::createFile(QStringLiteral("wjt_temp."), QStringLiteral(".jpg"));
@@ -68,7 +69,8 @@ void TstMessage::tempFolderIsPrivate()
     QVERIFY(QFileInfo(a).fileName().startsWith(QLatin1String("wjt_temp.")));
     QVERIFY(a.endsWith(QLatin1String(".jpg")));
     QCOMPARE(QFileInfo(a).path(), dir);
-    QCOMPARE(KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf")), dir + QStringLiteral("/Werkjournal.pdf"));
+    QCOMPARE(KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf")),
+             dir + QStringLiteral("/Werkjournal.pdf"));
 }
 
 QTEST_MAIN(TstMessage)

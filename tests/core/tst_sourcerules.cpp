@@ -17,18 +17,18 @@ void TstSourceRules::noStaticMessageBoxCalls()
 {
     const QString root = qEnvironmentVariable("KVX_SOURCE_DIR");
     QVERIFY2(!root.isEmpty(), "KVX_SOURCE_DIR not set");
-    const QRegularExpression staticCall(
-        QStringLiteral("QMessageBox::(information|warning|critical|question|about|aboutQt)\\s*\\("));
+    const QRegularExpression staticCall(QStringLiteral(
+        "QMessageBox::(information|warning|critical|question|about|aboutQt)\\s*\\("));
     QStringList offenders;
     int files = 0;
-    for (const QString &folder : {QStringLiteral("app"), QStringLiteral("core"), QStringLiteral("document"),
-                                  QStringLiteral("mainwindow"), QStringLiteral("editor"),
-                                  QStringLiteral("images"), QStringLiteral("printout"),
-                                  QStringLiteral("lists"), QStringLiteral("script"),
-                                  QStringLiteral("exchange"), QStringLiteral("platform"),
-                                  QStringLiteral("tools")}) {
-        QDirIterator it(root + QLatin1Char('/') + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
+    for (const QString &folder :
+         { QStringLiteral("app"), QStringLiteral("core"), QStringLiteral("document"),
+           QStringLiteral("mainwindow"), QStringLiteral("editor"), QStringLiteral("images"),
+           QStringLiteral("printout"), QStringLiteral("lists"), QStringLiteral("script"),
+           QStringLiteral("exchange"), QStringLiteral("platform"), QStringLiteral("tools") }) {
+        QDirIterator it(root + QLatin1Char('/') + folder,
+                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);

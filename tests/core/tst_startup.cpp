@@ -98,20 +98,46 @@ void TstStartup::languageTable_data()
     QTest::addColumn<QString>("dictionary");
 
     const int en = QLocale::English;
-    QTest::newRow("31 English") << 31 << en << "en" << "" << "EN";
-    QTest::newRow("36 Finnish") << 36 << int(QLocale::Finnish) << "fi" << "" << "";
-    QTest::newRow("42 German") << 42 << int(QLocale::German) << "de_DE" << "" << "DE";
-    QTest::newRow("43 Greek") << 43 << int(QLocale::Greek) << "gr" << "" << "GR";
-    QTest::newRow("95 Romanian") << 95 << int(QLocale::Romanian) << "rm" << "" << "RM";
-    QTest::newRow("96 Russian") << 96 << int(QLocale::Russian) << "ru" << "" << "RU";
-    QTest::newRow("111 Spanish") << 111 << int(QLocale::Spanish) << "es_ES" << "" << "ES";
-    QTest::newRow("51 English USA") << 51 << en << "usa" << "" << "USA";
-    QTest::newRow("52 USA user, no dictionary") << 52 << en << "usa" << "_user" << "";
-    QTest::newRow("53 German user texts, English locale") << 53 << en << "de" << "_user" << "DE";
-    QTest::newRow("54 Spanish user") << 54 << en << "es" << "_user" << "ES";
-    QTest::newRow("55 English user") << 55 << en << "en" << "_user" << "EN";
+    QTest::newRow("31 English") << 31 << en << "en"
+                                << ""
+                                << "EN";
+    QTest::newRow("36 Finnish") << 36 << int(QLocale::Finnish) << "fi"
+                                << ""
+                                << "";
+    QTest::newRow("42 German") << 42 << int(QLocale::German) << "de_DE"
+                               << ""
+                               << "DE";
+    QTest::newRow("43 Greek") << 43 << int(QLocale::Greek) << "gr"
+                              << ""
+                              << "GR";
+    QTest::newRow("95 Romanian") << 95 << int(QLocale::Romanian) << "rm"
+                                 << ""
+                                 << "RM";
+    QTest::newRow("96 Russian") << 96 << int(QLocale::Russian) << "ru"
+                                << ""
+                                << "RU";
+    QTest::newRow("111 Spanish") << 111 << int(QLocale::Spanish) << "es_ES"
+                                 << ""
+                                 << "ES";
+    QTest::newRow("51 English USA") << 51 << en << "usa"
+                                    << ""
+                                    << "USA";
+    QTest::newRow("52 USA user, no dictionary") << 52 << en << "usa"
+                                                << "_user"
+                                                << "";
+    QTest::newRow("53 German user texts, English locale") << 53 << en << "de"
+                                                          << "_user"
+                                                          << "DE";
+    QTest::newRow("54 Spanish user") << 54 << en << "es"
+                                     << "_user"
+                                     << "ES";
+    QTest::newRow("55 English user") << 55 << en << "en"
+                                     << "_user"
+                                     << "EN";
     QTest::newRow("French: locale name, no dictionary")
-        << int(QLocale::French) << int(QLocale::French) << "fr_FR" << "" << "";
+        << int(QLocale::French) << int(QLocale::French) << "fr_FR"
+        << ""
+        << "";
 }
 
 void TstStartup::languageTable()
@@ -134,7 +160,8 @@ void TstStartup::dictionaryPaths()
 {
     const QString appDir = QStringLiteral("/opt/kvx/bin");
     const auto de = KVXStartup::languageInfo(42);
-    QCOMPARE(KVXStartup::dictionaryBasePath(de, appDir), QStringLiteral("/opt/kvx/Dictionaries/kvx_DE"));
+    QCOMPARE(KVXStartup::dictionaryBasePath(de, appDir),
+             QStringLiteral("/opt/kvx/Dictionaries/kvx_DE"));
     QCOMPARE(KVXStartup::userDictionaryPath(KVXStartup::languageInfo(51), appDir),
              QStringLiteral("/opt/kvx/Dictionaries/kvx_userDict_USA.txt"));
     // Without a dictionary the base is the program folder itself.
@@ -152,12 +179,13 @@ void TstStartup::documentFromArguments_data()
     QTest::addColumn<QString>("document");
 
     QTest::newRow("none") << QStringList() << QString();
-    QTest::newRow("one path") << QStringList{"a.wj2"} << "a.wj2";
-    QTest::newRow("single -file is a path") << QStringList{"-file"} << "-file";
-    QTest::newRow("-file and path") << QStringList{"-file", "b.wj2"} << "b.wj2";
-    QTest::newRow("-file last opens nothing") << QStringList{"x", "-file"} << QString();
-    QTest::newRow("first -file wins") << QStringList{"-v", "-file", "c.wj2", "-file", "d.wj2"} << "c.wj2";
-    QTest::newRow("two plain arguments") << QStringList{"a.wj2", "b.wj2"} << QString();
+    QTest::newRow("one path") << QStringList { "a.wj2" } << "a.wj2";
+    QTest::newRow("single -file is a path") << QStringList { "-file" } << "-file";
+    QTest::newRow("-file and path") << QStringList { "-file", "b.wj2" } << "b.wj2";
+    QTest::newRow("-file last opens nothing") << QStringList { "x", "-file" } << QString();
+    QTest::newRow("first -file wins")
+        << QStringList { "-v", "-file", "c.wj2", "-file", "d.wj2" } << "c.wj2";
+    QTest::newRow("two plain arguments") << QStringList { "a.wj2", "b.wj2" } << QString();
 }
 
 void TstStartup::documentFromArguments()
@@ -171,15 +199,15 @@ void TstStartup::reopenKeyWinsAndIsRemoved()
 {
     QSettings settings;
     settings.setValue(QStringLiteral("file/reopenFilename"), QStringLiteral("/x/A.wj2"));
-    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}),
+    QCOMPARE(KVXStartup::takeStartDocument(settings, { QStringLiteral("/x/B.wj2") }),
              QStringLiteral("/x/A.wj2"));
     QVERIFY(!settings.contains(QStringLiteral("file/reopenFilename")));
-    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}),
+    QCOMPARE(KVXStartup::takeStartDocument(settings, { QStringLiteral("/x/B.wj2") }),
              QStringLiteral("/x/B.wj2"));
 
     // An empty stored path (a never-saved document) opens nothing, and is removed too.
     settings.setValue(QStringLiteral("file/reopenFilename"), QString());
-    QCOMPARE(KVXStartup::takeStartDocument(settings, {QStringLiteral("/x/B.wj2")}), QString());
+    QCOMPARE(KVXStartup::takeStartDocument(settings, { QStringLiteral("/x/B.wj2") }), QString());
     QVERIFY(!settings.contains(QStringLiteral("file/reopenFilename")));
 }
 
@@ -190,13 +218,14 @@ void TstStartup::seedPersons_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("expectedRegIdx");
 
-    const QStringList defaults{"Personen", "Bauleiter", "Polier/e", "Vorarbeiter", "Facharbeiter", "Helfer"};
+    const QStringList defaults { "Personen",    "Bauleiter",    "Polier/e",
+                                 "Vorarbeiter", "Facharbeiter", "Helfer" };
     QTest::newRow("nothing stored: defaults") << QStringList() << QStringList() << defaults << "1";
     QTest::newRow("workforce list moves, blank dropped")
-        << QStringList() << QStringList{"Maurer", "  ", "Kranführer"}
-        << QStringList{"Maurer", "Kranführer"} << "2";
+        << QStringList() << QStringList { "Maurer", "  ", "Kranführer" }
+        << QStringList { "Maurer", "Kranführer" } << "2";
     QTest::newRow("existing list untouched")
-        << QStringList{"Eigene"} << QStringList{"Maurer"} << QStringList{"Eigene"} << "";
+        << QStringList { "Eigene" } << QStringList { "Maurer" } << QStringList { "Eigene" } << "";
 }
 
 void TstStartup::seedPersons()
@@ -245,21 +274,20 @@ void TstStartup::seedPersons()
 void TstStartup::spellCheckerSetup_data()
 {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QStringList>("files");     // relative to the tree
+    QTest::addColumn<QStringList>("files"); // relative to the tree
     QTest::addColumn<bool>("expectChecker");
-    QTest::addColumn<QString>("warningNames");  // file named in the warning, "" for none
+    QTest::addColumn<QString>("warningNames"); // file named in the warning, "" for none
 
-    const QStringList both{"Dictionaries/kvx_DE.aff", "Dictionaries/kvx_DE.dic"};
+    const QStringList both { "Dictionaries/kvx_DE.aff", "Dictionaries/kvx_DE.dic" };
     QTest::newRow("German with both files") << 42 << both << true << "";
     QTest::newRow("user-text German shares it") << 53 << both << true << "";
-    QTest::newRow("dic missing") << 42 << QStringList{"Dictionaries/kvx_DE.aff"} << false
+    QTest::newRow("dic missing") << 42 << QStringList { "Dictionaries/kvx_DE.aff" } << false
                                  << "Dictionaries/kvx_DE.dic";
-    QTest::newRow("aff missing") << 42 << QStringList{"Dictionaries/kvx_DE.dic"} << false
+    QTest::newRow("aff missing") << 42 << QStringList { "Dictionaries/kvx_DE.dic" } << false
                                  << "Dictionaries/kvx_DE.aff";
-    QTest::newRow("upper-case files do not count") << 42
-                                                   << QStringList{"Dictionaries/kvx_DE.AFF",
-                                                                  "Dictionaries/kvx_DE.DIC"}
-                                                   << false << "Dictionaries/kvx_DE.dic";
+    QTest::newRow("upper-case files do not count")
+        << 42 << QStringList { "Dictionaries/kvx_DE.AFF", "Dictionaries/kvx_DE.DIC" } << false
+        << "Dictionaries/kvx_DE.dic";
     QTest::newRow("Finnish: no checker, no warning") << 36 << both << false << "";
     QTest::newRow("52 names the program folder") << 52 << both << false << "bin.dic";
 }
@@ -290,10 +318,10 @@ void TstStartup::spellCheckerSetup()
     if (warningNames.isEmpty()) {
         QCOMPARE(warning, QString());
     } else {
-        QCOMPARE(warning, QStringLiteral("Wörterbuch-Datei %1 exisitert nicht.")
-                              .arg(warningNames == QLatin1String("bin.dic")
-                                       ? appDir + QStringLiteral(".dic")
-                                       : tree.filePath(warningNames)));
+        QCOMPARE(warning,
+                 QStringLiteral("Wörterbuch-Datei %1 exisitert nicht.")
+                     .arg(warningNames == QLatin1String("bin.dic") ? appDir + QStringLiteral(".dic")
+                                                                   : tree.filePath(warningNames)));
     }
     if (g_spellChecker) {
         QVERIFY(!g_spellChecker->isActive());
@@ -314,13 +342,13 @@ void TstStartup::spellCheckerEncodingAndUserDictionary()
     // Comments and an empty line before SET: the SET line still counts, as
     // it does for Hunspell itself.
     writeDictionary(base, "# comment\n\nSET UTF-8\n");
-    KVXSpellChecker late{QString()};
+    KVXSpellChecker late { QString() };
     QVERIFY(late.load(base));
     QCOMPARE(late.encoding(), QStringLiteral("UTF-8"));
 
     // No SET line at all: Latin-1.
     writeDictionary(base, "# comment\n\nTRY esianrtolcdugmphbyfvkwz\n");
-    KVXSpellChecker none{QString()};
+    KVXSpellChecker none { QString() };
     QVERIFY(none.load(base));
     QCOMPARE(none.encoding(), QStringLiteral("ISO8859-1"));
 
@@ -335,13 +363,13 @@ void TstStartup::spellCheckerEncodingAndUserDictionary()
     QVERIFY(!checker.spell(QStringLiteral("Werkjurnal")));
 
     // No dictionary files: no checker can be built.
-    KVXSpellChecker missing{QString()};
+    KVXSpellChecker missing { QString() };
     QVERIFY(!missing.load(dir.filePath(QStringLiteral("nothing"))));
     QVERIFY(missing.spell(QStringLiteral("egal")));
 
     // An encoding no codec knows is refused rather than used.
     writeDictionary(base, "SET NO-SUCH-CODEC\n");
-    KVXSpellChecker unknown{QString()};
+    KVXSpellChecker unknown { QString() };
     QVERIFY(!unknown.load(base));
 }
 
@@ -351,11 +379,21 @@ void TstStartup::shippedDictionaries_data()
     QTest::addColumn<QString>("correct");
     QTest::addColumn<QString>("wrong");
 
-    QTest::newRow("German umlauts") << "DE" << "Größe" << "Grösse";
-    QTest::newRow("German sharp s") << "DE" << "Baustraße" << "Baustrase";
-    QTest::newRow("Spanish accents") << "ES" << "construcción" << "construccion";
-    QTest::newRow("English") << "EN" << "building" << "bilding";
-    QTest::newRow("Greek, ISO 8859-7") << "GR" << "σπίτι" << "σππίτι";
+    QTest::newRow("German umlauts") << "DE"
+                                    << "Größe"
+                                    << "Grösse";
+    QTest::newRow("German sharp s") << "DE"
+                                    << "Baustraße"
+                                    << "Baustrase";
+    QTest::newRow("Spanish accents") << "ES"
+                                     << "construcción"
+                                     << "construccion";
+    QTest::newRow("English") << "EN"
+                             << "building"
+                             << "bilding";
+    QTest::newRow("Greek, ISO 8859-7") << "GR"
+                                       << "σπίτι"
+                                       << "σππίτι";
 }
 
 // The dictionaries the build lays out beside the program must check words
@@ -373,8 +411,8 @@ void TstStartup::shippedDictionaries()
     QTemporaryDir dir;
     KVXSpellChecker checker(dir.filePath(QStringLiteral("user.txt")));
     QVERIFY(checker.load(base));
-    QVERIFY2(checker.spell(correct), qPrintable(correct + QStringLiteral(" rejected, encoding ")
-                                                + checker.encoding()));
+    QVERIFY2(checker.spell(correct),
+             qPrintable(correct + QStringLiteral(" rejected, encoding ") + checker.encoding()));
     QVERIFY(!checker.spell(wrong));
     QVERIFY(checker.suggest(wrong).contains(correct));
 }
@@ -382,13 +420,14 @@ void TstStartup::shippedDictionaries()
 void TstStartup::missingSqliteDriver()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXStartup::setDriverListOverride({QStringLiteral("QPSQL")});
+    KVXStartup::setDriverListOverride({ QStringLiteral("QPSQL") });
     QVERIFY(!KVXStartup::ensureSqliteDriver());
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Fehler"));
-    QCOMPARE(recorder.lastText(), QStringLiteral("Ihre QT-Installation unterstützt SQLITE nicht. Bitte "
-                                                 "kontaktieren Sie den Softwarehersteller."));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Ihre QT-Installation unterstützt SQLITE nicht. Bitte "
+                            "kontaktieren Sie den Softwarehersteller."));
     KVXStartup::clearDriverListOverride();
     QVERIFY(KVXStartup::ensureSqliteDriver());
     QCOMPARE(recorder.requests().size(), 1);
@@ -425,12 +464,14 @@ void TstStartup::restartStartsProgramWithArguments()
     QDir().mkpath(folder);
     const QString marker = dir.filePath(QStringLiteral("marker.txt"));
     const QString program = folder + QStringLiteral("/kvxdesk");
-    writeFile(program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n")
-                           .arg(marker)
-                           .toUtf8());
+    writeFile(program,
+              QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n")
+                  .arg(marker)
+                  .toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QVERIFY(KVXStartup::restart(program, {QStringLiteral("-file"), QStringLiteral("a b;$(x).wj2")}));
+    QVERIFY(
+        KVXStartup::restart(program, { QStringLiteral("-file"), QStringLiteral("a b;$(x).wj2") }));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 5000);
     QFile file(marker);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -449,7 +490,8 @@ void TstStartup::registryKeyReadsSettings()
     QCOMPARE(key.readDWord(QStringLiteral("language")), 0); // nothing open
     QCOMPARE(key.open(WinRegKey::CurrentUser,
                       QStringLiteral("Software\\%1\\%2")
-                          .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName())),
+                          .arg(QCoreApplication::organizationName(),
+                               QCoreApplication::applicationName())),
              0);
     QCOMPARE(key.readDWord(QStringLiteral("language")), 54);
     QCOMPARE(key.readDWord(QStringLiteral("text")), 0);

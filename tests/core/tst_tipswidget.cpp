@@ -28,8 +28,10 @@ private:
 
 int TstTipsWidget::shownNumber(const KVXTipsWidget &widget)
 {
-    const QString text = widget.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Nr\\. (\\d+):")).match(text);
+    const QString text
+        = widget.findChild<QTextBrowser *>(QStringLiteral("textBrowser"))->toPlainText();
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("^Nr\\. (\\d+):")).match(text);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -108,13 +110,15 @@ void TstTipsWidget::tipsAreNumberedParagraphs()
     QCOMPARE(widget.tips().size(), 21);
     for (int i = 0; i < widget.tips().size(); ++i) {
         const QString tip = widget.tips().at(i);
-        QVERIFY2(tip.startsWith(QStringLiteral("<span style=\" font-weight:600;\">Nr. %1:</span><br />")
-                                    .arg(i + 1)),
-                 qPrintable(tip.left(60)));
+        QVERIFY2(
+            tip.startsWith(QStringLiteral("<span style=\" font-weight:600;\">Nr. %1:</span><br />")
+                               .arg(i + 1)),
+            qPrintable(tip.left(60)));
         QTextDocument document;
         document.setHtml(tip);
         const int length = document.toPlainText().length();
-        QVERIFY2(length >= 150 && length <= 560, qPrintable(QStringLiteral("tip %1: %2").arg(i + 1).arg(length)));
+        QVERIFY2(length >= 150 && length <= 560,
+                 qPrintable(QStringLiteral("tip %1: %2").arg(i + 1).arg(length)));
     }
     QVERIFY(widget.tips().first().contains(QStringLiteral("Mauszeiger")));
     QVERIFY(widget.currentHtml().contains(QStringLiteral("MS Shell Dlg 2")));
@@ -124,7 +128,8 @@ void TstTipsWidget::closeButtonAccepts()
 {
     KVXTipsWidget widget;
     widget.show();
-    QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+    QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("pushButtonClose")),
+                      Qt::LeftButton);
     QCOMPARE(widget.result(), int(QDialog::Accepted));
     QVERIFY(!widget.isVisible());
 }

@@ -529,7 +529,8 @@ void TstReports::lockFreezesEveryCompanyOfASortedList()
     companies->setSort(companies->fieldIndex(QStringLiteral("company")), Qt::SortOrder(order));
     QVERIFY(companies->select());
     const int a = m_document->appendEntryAttendee(id);
-    QVERIFY(m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), first));
+    QVERIFY(
+        m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), first));
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
     const int d = m_document->appendEntryDfcy(id);
     QVERIFY(m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), second));

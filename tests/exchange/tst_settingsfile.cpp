@@ -151,7 +151,8 @@ void TstSettingsFile::unwritablePathFails()
 void TstSettingsFile::ftpSecretsStayBehind()
 {
     CWjSettings settings;
-    settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/Host"), QStringLiteral("ftp.example.org"));
+    settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/Host"),
+                      QStringLiteral("ftp.example.org"));
     settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/LIP"), QStringLiteral("Geheim-4711"));
     settings.setValue(QStringLiteral("PhotoAlbumUploadDialog/remember"), true);
     settings.sync();

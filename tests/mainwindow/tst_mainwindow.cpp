@@ -91,7 +91,8 @@ QString TstMainWindow::makeDocument(const QString &name, int padBytes)
             return QString();
     }
     if (padBytes > 0) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
@@ -136,8 +137,8 @@ void TstMainWindow::openRefusals_data()
     QTest::addColumn<QStringList>("titles");
 
     QTest::newRow("empty path: nothing said") << QString("") << QStringList();
-    QTest::newRow("old format") << "alt.WJT" << QStringList{"Dateiformat"};
-    QTest::newRow("missing file") << "fehlt.wj2" << QStringList{"Dateifehler", "Fehler"};
+    QTest::newRow("old format") << "alt.WJT" << QStringList { "Dateiformat" };
+    QTest::newRow("missing file") << "fehlt.wj2" << QStringList { "Dateifehler", "Fehler" };
 }
 
 void TstMainWindow::openRefusals()
@@ -153,7 +154,8 @@ void TstMainWindow::openRefusals()
         seen << request.title;
     QCOMPARE(seen, titles);
     if (titles.contains(QStringLiteral("Fehler")))
-        QCOMPARE(recorder.lastText(), QStringLiteral("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
     QVERIFY(!window.document()->state_valid());
 }
 
@@ -175,7 +177,7 @@ void TstMainWindow::saveQuestionOnClose()
     QFETCH(bool, modifiedAfter);
 
     const QString path = makeDocument(QStringLiteral("q.wj2"));
-    KVXMessage::Recorder recorder{QMessageBox::StandardButton(answer)};
+    KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
     window.show();
     QCOMPARE(window.openDocument(path, false, true), 0);
@@ -183,7 +185,8 @@ void TstMainWindow::saveQuestionOnClose()
 
     QCOMPARE(window.close(), closed);
     QCOMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.lastText(), QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"));
     QCOMPARE(window.document()->state_valid(), !closed);
     QCOMPARE(g_documentModified, modifiedAfter);
     QCOMPARE(QSettings().contains(QStringLiteral("MainWindow/geometry")), closed);
@@ -229,8 +232,9 @@ void TstMainWindow::fileSizeWarning()
     QCOMPARE(dialogSeen, expectDialog);
     if (!expectDialog)
         return;
-    QCOMPARE(shownText, QStringLiteral("Diese Datei hat eine Größe von 1 MB.\nSie können eine Folgedatei "
-                                       "anlegen, indem Sie die Stammdaten exportieren."));
+    QCOMPARE(shownText,
+             QStringLiteral("Diese Datei hat eine Größe von 1 MB.\nSie können eine Folgedatei "
+                            "anlegen, indem Sie die Stammdaten exportieren."));
     // "nicht mehr anzeigen" marks the document and saves it: the next open stays quiet.
     QCOMPARE(window.document()->noFileSizeWarning(), 1);
     QVERIFY(window.closeDocument(false));
@@ -243,10 +247,10 @@ void TstMainWindow::fileSizeWarning()
 void TstMainWindow::languageRestart_data()
 {
     QTest::addColumn<int>("stored");
-    QTest::addColumn<QString>("choose");     // radio button to click, "" for none
-    QTest::addColumn<int>("restartAnswer");  // answer to the restart question
+    QTest::addColumn<QString>("choose"); // radio button to click, "" for none
+    QTest::addColumn<int>("restartAnswer"); // answer to the restart question
     QTest::addColumn<int>("questions");
-    QTest::addColumn<int>("loopResult");     // -1: the loop was not ended by the dialog
+    QTest::addColumn<int>("loopResult"); // -1: the loop was not ended by the dialog
     QTest::addColumn<QVariant>("language");
 
     QTest::newRow("nothing stored, nothing chosen")
@@ -276,7 +280,7 @@ void TstMainWindow::languageRestart()
     if (stored >= 0)
         QSettings().setValue(QStringLiteral("language"), stored);
     const QString path = makeDocument(QStringLiteral("r.wj2"));
-    KVXMessage::Recorder recorder{QMessageBox::StandardButton(restartAnswer)};
+    KVXMessage::Recorder recorder { QMessageBox::StandardButton(restartAnswer) };
     KVXMainWindow window;
     QCOMPARE(window.openDocument(path, false, true), 0);
     QCOMPARE(window.languageWidget()->selectedCode(), stored == 42 ? 42 : -1);
@@ -286,7 +290,8 @@ void TstMainWindow::languageRestart()
         whenModal([&](QWidget *modal) {
             if (!choose.isEmpty())
                 QTest::mouseClick(modal->findChild<QRadioButton *>(choose), Qt::LeftButton);
-            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("pushButtonOk")), Qt::LeftButton);
+            QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                              Qt::LeftButton);
         });
         window.on_actionSettingsLanguage_triggered();
         QTimer::singleShot(50, &loop, [&loop]() { loop.exit(-1); });
@@ -295,13 +300,15 @@ void TstMainWindow::languageRestart()
 
     QCOMPARE(recorder.requests().size(), questions);
     if (questions > 0)
-        QVERIFY(recorder.lastText().startsWith(QStringLiteral("Soll das Programm jetzt neu gestartet werden?")));
+        QVERIFY(recorder.lastText().startsWith(
+            QStringLiteral("Soll das Programm jetzt neu gestartet werden?")));
     QSettings settings;
     QCOMPARE(settings.value(QStringLiteral("language")).isValid(), language.isValid());
     if (language.isValid())
         QCOMPARE(settings.value(QStringLiteral("language")).toInt(), language.toInt());
     const bool restarting = loopResult == 1000;
-    QCOMPARE(settings.value(QStringLiteral("file/reopenFilename")).toString(), restarting ? path : QString());
+    QCOMPARE(settings.value(QStringLiteral("file/reopenFilename")).toString(),
+             restarting ? path : QString());
     QCOMPARE(window.document()->state_valid(), !restarting);
     window.closeDocument(false);
 }

@@ -27,7 +27,8 @@ public:
                 if (!m_request.contains("\r\n\r\n"))
                     return;
                 ++m_requests;
-                socket->write("HTTP/1.1 " + m_status + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                socket->write("HTTP/1.1 " + m_status
+                              + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
                 socket->disconnectFromHost();
             });
         });
@@ -94,7 +95,9 @@ QString TstUpdateCheck::makeProgramFolder(const QStringList &files)
     for (const QString &name : files) {
         const QString path = folder + QLatin1Char('/') + name;
         if (name == QLatin1String("verprobe")) {
-            writeFile(path, QStringLiteral("#!/bin/sh\necho \"start $#\" >> '%1'\n").arg(m_marker).toUtf8());
+            writeFile(
+                path,
+                QStringLiteral("#!/bin/sh\necho \"start $#\" >> '%1'\n").arg(m_marker).toUtf8());
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         } else {
             writeFile(path, "x\n");
@@ -108,9 +111,9 @@ void TstUpdateCheck::missingFiles_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("checker missing") << QStringList{"config.txt", "versions.txt"} << "verprobe";
-    QTest::newRow("config missing") << QStringList{"verprobe", "versions.txt"} << "config.txt";
-    QTest::newRow("versions missing") << QStringList{"verprobe", "config.txt"} << "versions.txt";
+    QTest::newRow("checker missing") << QStringList { "config.txt", "versions.txt" } << "verprobe";
+    QTest::newRow("config missing") << QStringList { "verprobe", "versions.txt" } << "config.txt";
+    QTest::newRow("versions missing") << QStringList { "verprobe", "config.txt" } << "versions.txt";
 }
 
 void TstUpdateCheck::missingFiles()
@@ -120,30 +123,33 @@ void TstUpdateCheck::missingFiles()
     const QString folder = makeProgramFolder(files);
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXUpdateCheck::setOverrides({folder, [] { return true; },
-                                  QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort()))});
+    KVXUpdateCheck::setOverrides(
+        { folder, [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())) });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     window.on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
-    QCOMPARE(recorder.lastText(), QStringLiteral("Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
-                                                 "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
-                                      .arg(named, QDir::toNativeSeparators(folder)));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
+                            "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
+                 .arg(named, QDir::toNativeSeparators(folder)));
     QTest::qWait(100);
     QCOMPARE(server.requests(), 0);
 }
 
 void TstUpdateCheck::offline()
 {
-    const QString folder = makeProgramFolder({"verprobe", "config.txt", "versions.txt"});
-    KVXUpdateCheck::setOverrides({folder, [] { return false; }, QUrl()});
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    KVXUpdateCheck::setOverrides({ folder, [] { return false; }, QUrl() });
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     window.on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
-    QVERIFY(recorder.lastText().startsWith(QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.")));
+    QVERIFY(recorder.lastText().startsWith(
+        QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.")));
 }
 
 void TstUpdateCheck::endpointByLanguage_data()
@@ -190,11 +196,12 @@ void TstUpdateCheck::serverAnswer()
     QFETCH(QByteArray, status);
     QFETCH(bool, started);
 
-    const QString folder = makeProgramFolder({"verprobe", "config.txt", "versions.txt"});
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server(status);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXUpdateCheck::setOverrides({folder, [] { return true; },
-                                  QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort()))});
+    KVXUpdateCheck::setOverrides(
+        { folder, [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())) });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
@@ -209,8 +216,9 @@ void TstUpdateCheck::serverAnswer()
         QVERIFY(recorder.requests().isEmpty());
     } else {
         QTRY_COMPARE(recorder.requests().size(), 1);
-        QCOMPARE(recorder.lastText(), QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
-                                                     "es später erneut."));
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
+                                "es später erneut."));
         QTest::qWait(200);
         QVERIFY(!QFileInfo::exists(m_marker));
     }
@@ -220,22 +228,24 @@ void TstUpdateCheck::serverAnswer()
 // internet connection, and the checker is not started.
 void TstUpdateCheck::serverRefusesConnection()
 {
-    const QString folder = makeProgramFolder({"verprobe", "config.txt", "versions.txt"});
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    KVXUpdateCheck::setOverrides({folder, [] { return true; },
-                                  QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port))});
+    KVXUpdateCheck::setOverrides(
+        { folder, [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port)) });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     window.on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
-    QCOMPARE(recorder.lastText(),
-             QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
-                            "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
+    QCOMPARE(
+        recorder.lastText(),
+        QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
+                       "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_marker));
 }

@@ -503,12 +503,10 @@ void TstPrintEngine::tableCellSpacing_data()
     QTest::addColumn<Position>("spacing"); // unit, left, bottom, right, top
     QTest::addColumn<QString>("expected"); // texts as "text@left,top", rules as "rule@y"
     // Two rows of two 2000 wide columns, one line (500) per cell.
-    QTest::newRow("unreadable spacing means none")
-        << Position(UNIT_UNDEFINED, 100, 70, 100, 50)
-        << "a@0,0 b@2000,0 rule@500 c@0,500 d@2000,500";
-    QTest::newRow("every side its own")
-        << Position(UNIT_HIMETRIC, 100, 70, 100, 50)
-        << "a@100,50 b@2100,50 rule@620 c@100,670 d@2100,670";
+    QTest::newRow("unreadable spacing means none") << Position(UNIT_UNDEFINED, 100, 70, 100, 50)
+                                                   << "a@0,0 b@2000,0 rule@500 c@0,500 d@2000,500";
+    QTest::newRow("every side its own") << Position(UNIT_HIMETRIC, 100, 70, 100, 50)
+                                        << "a@100,50 b@2100,50 rule@620 c@100,670 d@2100,670";
     QTest::newRow("converted") << Position(UNIT_MILLIMETRE, 1, 2, 1, 1)
                                << "a@100,100 b@2100,100 rule@800 c@100,900 d@2100,900";
     QTest::newRow("none given") << Position() << "a@0,0 b@2000,0 rule@500 c@0,500 d@2000,500";

@@ -601,17 +601,17 @@ void TstPrintRender::drawImagePlacement_data()
         << QRectF(20, 35, 60, 30);
     QTest::newRow("auto top left") << int(ALIGN_LEFT) << int(VALIGN_TOP) << int(FITTING_AUTO)
                                    << Scale() << Scale() << QRectF(20, 20, 60, 30);
-    QTest::newRow("auto bottom right") << int(ALIGN_RIGHT) << int(VALIGN_BOTTOM)
-                                       << int(FITTING_AUTO) << Scale() << Scale()
-                                       << QRectF(20, 50, 60, 30);
+    QTest::newRow("auto bottom right")
+        << int(ALIGN_RIGHT) << int(VALIGN_BOTTOM) << int(FITTING_AUTO) << Scale() << Scale()
+        << QRectF(20, 50, 60, 30);
     // A manual length that is no percentage is read in the box's unit
     // (millimetres here), whatever unit it carries.
     QTest::newRow("manual percent and box unit, centred")
-        << int(ALIGN_CENTER) << int(VALIGN_MIDDLE) << int(FITTING_MANUAL)
-        << Scale(UNIT_PERCENT, 50) << Scale(UNIT_HIMETRIC, 10) << QRectF(35, 45, 30, 10);
-    QTest::newRow("manual top right") << int(ALIGN_RIGHT) << int(VALIGN_TOP)
-                                      << int(FITTING_MANUAL) << Scale(UNIT_MILLIMETRE, 20)
-                                      << Scale(UNIT_PERCENT, 25) << QRectF(60, 20, 20, 15);
+        << int(ALIGN_CENTER) << int(VALIGN_MIDDLE) << int(FITTING_MANUAL) << Scale(UNIT_PERCENT, 50)
+        << Scale(UNIT_HIMETRIC, 10) << QRectF(35, 45, 30, 10);
+    QTest::newRow("manual top right")
+        << int(ALIGN_RIGHT) << int(VALIGN_TOP) << int(FITTING_MANUAL) << Scale(UNIT_MILLIMETRE, 20)
+        << Scale(UNIT_PERCENT, 25) << QRectF(60, 20, 20, 15);
 }
 
 void TstPrintRender::drawImagePlacement()
@@ -624,8 +624,8 @@ void TstPrintRender::drawImagePlacement()
     QFETCH(QRectF, expected);
     const QString image = makeRedImage();
     const QImage page = paintedPage([&](PrintManager &m) {
-        m.createOutputPage(QString())
-            ->createFileImage(mm(20, 20, 80, 80), image, align, valign, fitting, width, height);
+        m.createOutputPage(QString())->createFileImage(mm(20, 20, 80, 80), image, align, valign,
+                                                       fitting, width, height);
     });
     QVERIFY(!page.isNull());
     const QRectF got = redBoxMm(page);

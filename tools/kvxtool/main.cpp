@@ -1,8 +1,8 @@
 #include "tools/kvxtool/kvxtool.h"
 
-#include "core/wjconstants.h"
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -49,15 +49,23 @@ QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
 {
     const char *kind = "Meldung";
     switch (request.icon) {
-    case QMessageBox::Warning: kind = "Warnung"; break;
-    case QMessageBox::Critical: kind = "Fehler"; break;
-    case QMessageBox::Question: kind = "Frage"; break;
-    default: break;
+    case QMessageBox::Warning:
+        kind = "Warnung";
+        break;
+    case QMessageBox::Critical:
+        kind = "Fehler";
+        break;
+    case QMessageBox::Question:
+        kind = "Frage";
+        break;
+    default:
+        break;
     }
-    KvxTool::error(QStringLiteral("[%1] %2: %3").arg(QLatin1String(kind), request.title, request.text));
+    KvxTool::error(
+        QStringLiteral("[%1] %2: %3").arg(QLatin1String(kind), request.title, request.text));
     if (request.defaultButton != QMessageBox::NoButton)
         return request.defaultButton;
-    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save}) {
+    for (QMessageBox::StandardButton b : { QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Save }) {
         if (request.buttons & b)
             return b;
     }
@@ -65,10 +73,11 @@ QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
 }
 } // namespace
 
-KvxToolCommand::KvxToolCommand(const char *name, const char *usage, const char *help, Function function)
+KvxToolCommand::KvxToolCommand(const char *name, const char *usage, const char *help,
+                               Function function)
 {
     registry().insert(QString::fromUtf8(name),
-                      Entry{QString::fromUtf8(usage), QString::fromUtf8(help), function});
+                      Entry { QString::fromUtf8(usage), QString::fromUtf8(help), function });
 }
 
 namespace KvxTool {
@@ -111,7 +120,8 @@ int main(int argc, char *argv[])
     const QString name = args.takeFirst();
     const auto it = registry().constFind(name);
     if (it == registry().cend()) {
-        KvxTool::error(QStringLiteral("kvxtool: unknown command \"%1\" (see kvxtool help)").arg(name));
+        KvxTool::error(
+            QStringLiteral("kvxtool: unknown command \"%1\" (see kvxtool help)").arg(name));
         return 2;
     }
     return it->function(args);
