@@ -52,9 +52,6 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     content->addLayout(sizeRow);
     content->addStretch();
 
-    auto *contentRow = new QHBoxLayout;
-    contentRow->addLayout(content);
-
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(m_defaultButton);
     buttonRow->addStretch();
@@ -62,7 +59,7 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     buttonRow->addWidget(m_cancelButton);
 
     auto *outer = new QVBoxLayout(this);
-    outer->addLayout(contentRow);
+    outer->addLayout(content);
     outer->addLayout(buttonRow);
 
     connect(m_okButton, &QPushButton::clicked, this, &KVXFileSizeConfigDialog::save_clicked);

@@ -30,16 +30,13 @@ KVXFileSizeDialog::KVXFileSizeDialog(QWidget *parent, const QString &text)
     content->addLayout(checkRow);
     content->addStretch();
 
-    auto *contentRow = new QHBoxLayout;
-    contentRow->addLayout(content);
-
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(m_okButton);
     buttonRow->addWidget(m_cancelButton);
 
     auto *outer = new QVBoxLayout(this);
-    outer->addLayout(contentRow);
+    outer->addLayout(content);
     outer->addLayout(buttonRow);
 
     connect(m_okButton, &QPushButton::clicked, this, &KVXFileSizeDialog::ok_clicked);

@@ -806,16 +806,25 @@ void KVXDocument::registerScriptObject(QScriptEngine *engine)
 // ---------------------------------------------------------------------------
 // Meta keys
 
+QList<int> KVXDocument::metaRows(const QString &key)
+{
+    QList<int> rows;
+    if (!m_modelMeta)
+        return rows;
+    const int count = m_modelMeta->rowCount(QModelIndex(), true);
+    for (int row = 0; row < count; ++row) {
+        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString() == key)
+            rows << row;
+    }
+    return rows;
+}
+
 void KVXDocument::setFileVersion(const QString &version)
 {
     if (!m_modelMeta)
         return;
-    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
-            == QLatin1String("fileversion"))
-            m_modelMeta->setFieldData(row, QStringLiteral("value"), version, Qt::EditRole);
-    }
+    for (int row : metaRows(QStringLiteral("fileversion")))
+        m_modelMeta->setFieldData(row, QStringLiteral("value"), version, Qt::EditRole);
     m_modelMeta->submitAll();
 }
 
@@ -823,59 +832,35 @@ void KVXDocument::readFileVersion()
 {
     // A document without the key must not inherit the previous document's value.
     m_fileVersion.clear();
-    if (!m_modelMeta)
-        return;
-    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
-            == QLatin1String("fileversion"))
-            m_fileVersion
-                = m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::EditRole).toString();
-    }
+    const QList<int> rows = metaRows(QStringLiteral("fileversion"));
+    if (!rows.isEmpty())
+        m_fileVersion
+            = m_modelMeta->fieldData(rows.last(), QStringLiteral("value"), Qt::EditRole).toString();
 }
 
 void KVXDocument::setNoFileSizeWarning()
 {
     if (!m_modelMeta)
         return;
-    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
-    bool found = false;
-    for (int row = 0; row < rows && !found; ++row) {
-        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
-            == QLatin1String("NoFileSizeWarning")) {
-            m_modelMeta->setFieldData(row, QStringLiteral("value"), QStringLiteral("1"),
-                                      Qt::EditRole);
-            found = true;
-        }
-    }
-    if (!found)
+    const QList<int> rows = metaRows(QStringLiteral("NoFileSizeWarning"));
+    if (rows.isEmpty())
         m_modelMeta->appendRow({ { QStringLiteral("key"), QStringLiteral("NoFileSizeWarning") },
                                  { QStringLiteral("value"), 1 } });
+    else
+        m_modelMeta->setFieldData(rows.first(), QStringLiteral("value"), QStringLiteral("1"),
+                                  Qt::EditRole);
     m_modelMeta->submitAll();
 }
 
 int KVXDocument::noFileSizeWarning()
 {
-    if (!m_modelMeta)
+    const QList<int> rows = metaRows(QStringLiteral("NoFileSizeWarning"));
+    if (rows.isEmpty())
         return 0;
-    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
-            == QLatin1String("NoFileSizeWarning"))
-            return m_modelMeta->fieldData(row, QStringLiteral("value"), Qt::DisplayRole).toInt();
-    }
-    return 0;
+    return m_modelMeta->fieldData(rows.first(), QStringLiteral("value"), Qt::DisplayRole).toInt();
 }
 
 bool KVXDocument::isExportedTo()
 {
-    if (!m_modelMeta)
-        return false;
-    const int rows = m_modelMeta->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (m_modelMeta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
-            == QLatin1String("exportedTo"))
-            return true;
-    }
-    return false;
+    return !metaRows(QStringLiteral("exportedTo")).isEmpty();
 }

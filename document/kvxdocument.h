@@ -245,6 +245,8 @@ public slots:
     void sqlTableIdGenerator(int row, QSqlRecord &record);
 
 private:
+    // Rows of the meta model whose key is the given text, in row order.
+    QList<int> metaRows(const QString &key);
     QWidget *messageParent() const;
     bool openConnection(const QString &databasePath);
     void dropConnection(bool commit);
