@@ -1,10 +1,12 @@
-#include "core/keypresseater.h"
+#include "app/keypresseater.h"
+#include "app/kvxshell.h"
+#include "app/kvxstartup.h"
+#include "app/kvxupdatecheck.h"
+#include "app/myproxystyle.h"
 #include "core/kvxfonts.h"
 #include "core/kvxglobals.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
-#include "core/kvxstartup.h"
-#include "core/kvxupdatecheck.h"
-#include "core/myproxystyle.h"
 #include "core/wjconstants.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
@@ -32,7 +34,7 @@ int main(int argc, char *argv[])
     KVXFonts::installSubstitutions();
 
     QSettings settings;
-    const int language = KVXStartup::storedLanguage(settings);
+    const int language = KVXLanguage::storedLanguage(settings);
     const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(language);
     QLocale::setDefault(info.locale);
     const QList<QTranslator *> translators = KVXStartup::installTranslators(info, appDir);
@@ -59,7 +61,9 @@ int main(int argc, char *argv[])
 
     int result = 0;
     {
+        KVXShell::installDocumentHooks();
         KVXMainWindow window;
+        new KVXShell(&window);
         g_mainWindow = &window;
         window.restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
         window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),

@@ -2,7 +2,6 @@
 
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
-#include "document/kvxsqltablemodel.h"
 
 namespace {
 
@@ -135,18 +134,6 @@ QString forReader(const Layout &layout, const CompanyFieldReader &reader, const 
         return QString();
     return build(layout, Family::Row, separator, false, namesAnyField,
                  [&](int id) { return reader(companyFieldName(id)); });
-}
-
-QString forModel(const Layout &layout, KVXSqlTableModel *model, int row, const QString &separator)
-{
-    if (!model || row < 0 || row >= model->rowCount())
-        return QString();
-    return forReader(
-        layout,
-        [&](const QString &column) {
-            return model->fieldData(row, column, Qt::EditRole).toString();
-        },
-        separator);
 }
 
 QString forTexts(const Layout &layout, const QString &company, const QString &lastname,
@@ -333,16 +320,6 @@ void saveCompanyOutputFormats()
     settings.setValue(WjKey::Format2Field3InBrackets, f.f2Field3InBrackets);
     settings.setValue(WjKey::Format2Field4InBrackets, f.f2Field4InBrackets);
     settings.endGroup();
-}
-
-QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator)
-{
-    return forModel(format1(), model, row, separator);
-}
-
-QString companyOutputFormat2ForRow(KVXSqlTableModel *model, int row, const QString &separator)
-{
-    return forModel(format2(), model, row, separator);
 }
 
 QString companyOutputFormat1ForRow(const CompanyFieldReader &reader, const QString &separator)

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class KVXSqlTableModel;
-
 // A company or person (a row of table company) shown as one line made of a
 // few of its fields. Format 1 has three positions, format 2 four; the last
 // two of each may stand in brackets. The formats are process-wide, GUI thread
@@ -66,13 +64,9 @@ void setCompanyOutputFormat2Field4InBrackets(bool on);
 void loadCompanyOutputFormats();
 void saveCompanyOutputFormats();
 
-// From a model row, by column name with the edit role; empty without a model
-// or for a row below 0. Fields with empty values are left out with their
-// separators.
-QString companyOutputFormat1ForRow(KVXSqlTableModel *model, int row, const QString &separator);
-QString companyOutputFormat2ForRow(KVXSqlTableModel *model, int row, const QString &separator);
-
-// The same rules over any source of a row's values: column name to text.
+// From any source of a row's values: column name to text. Fields with empty
+// values are left out with their separators. (The table model's rows are read
+// through document/kvxcompanyformatrow.h.)
 using CompanyFieldReader = std::function<QString(const QString &column)>;
 QString companyOutputFormat1ForRow(const CompanyFieldReader &reader, const QString &separator);
 QString companyOutputFormat2ForRow(const CompanyFieldReader &reader, const QString &separator);

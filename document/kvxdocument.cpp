@@ -1,17 +1,16 @@
 #include "document/kvxdocument.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
-#include "core/kvxstartup.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
+#include "document/kvxscriptdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
-#include "exchange/kvxexchangesettingsdialog.h"
-#include "script/kvxscriptdocument.h"
 
 #include <QDate>
 #include <QDir>
@@ -41,6 +40,7 @@ constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevi
 
 QSqlDatabase s_database;
 KVXDocument::SaveFaultInjector s_saveFaultInjector;
+KVXDocument::SettingsFileWriter s_settingsFileWriter;
 
 QString native(const QString &path)
 {
@@ -118,6 +118,11 @@ KVXDocument::~KVXDocument()
 QSqlDatabase *KVXDocument::database()
 {
     return &s_database;
+}
+
+void KVXDocument::setSettingsFileWriter(SettingsFileWriter writer)
+{
+    s_settingsFileWriter = std::move(writer);
 }
 
 void KVXDocument::setSaveFaultInjector(SaveFaultInjector injector)
@@ -277,7 +282,7 @@ bool KVXDocument::newDocument()
     CWjSettings settings;
     // The same reading of the language as the one that writes the list, so an
     // unreadable setting never sends the check and the write to two groups.
-    const int language = KVXStartup::storedLanguage(settings);
+    const int language = KVXLanguage::storedLanguage(settings);
     settings.beginGroup(QStringLiteral("completer_%1").arg(language));
     settings.beginGroup(tr("Baustoffe"));
     const bool hasUnits = settings.childGroups().contains(tr("Einheit"), Qt::CaseSensitive);
@@ -633,6 +638,8 @@ void KVXDocument::rotateBackups(int generations)
 
 bool KVXDocument::saveSettingsBackup()
 {
+    if (!s_settingsFileWriter)
+        return true;
     // The per-user data folder of the program, whatever the running binary is called.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
@@ -655,7 +662,7 @@ bool KVXDocument::saveSettingsBackup()
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             file.setPermissions(UserOnly);
     }
-    return KVXExchangeSettingsDialog::writeSettingsFile(newest);
+    return s_settingsFileWriter(newest);
 }
 
 // ---------------------------------------------------------------------------

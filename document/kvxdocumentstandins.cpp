@@ -2,7 +2,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
-#include "core/kvxstartup.h"
+#include "core/kvxlanguage.h"
 
 #include <QStringList>
 
@@ -10,7 +10,7 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
                           const QStringList &values)
 {
     CWjSettings settings;
-    const int language = KVXStartup::storedLanguage(settings);
+    const int language = KVXLanguage::storedLanguage(settings);
     const QString group = QStringLiteral("completer_%1/%2/%3")
                               .arg(language)
                               .arg(table, field.isEmpty() ? QStringLiteral("simple") : field);

@@ -1,6 +1,6 @@
 #include "document/kvxsqltablemodel.h"
 
-#include "core/companyoutputformat.h"
+#include "document/kvxcompanyformatrow.h"
 #include "document/kvxdocument.h"
 
 #include <QColor>

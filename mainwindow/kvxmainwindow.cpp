@@ -2,14 +2,8 @@
 
 #include "core/wjfiledialogs.h"
 
-#include "core/cwjconfigdialog.h"
-#include "core/kvxfilesizeconfigdialog.h"
-#include "core/kvxfilesizedialog.h"
 #include "core/kvxglobals.h"
-#include "core/kvxlanguagewidget.h"
 #include "core/kvxmessage.h"
-#include "core/kvxtipswidget.h"
-#include "core/kvxupdatecheck.h"
 #include "document/kvxdocument.h"
 #include "ui_kvxmainwindow.h"
 
@@ -17,9 +11,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
 
 KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
@@ -28,8 +19,6 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     m_ui->setupUi(this);
     m_document = new KVXDocument(this);
-    m_tipsWidget = new KVXTipsWidget(this);
-    m_languageWidget = new KVXLanguageWidget(this);
     updateGui();
 }
 
@@ -155,18 +144,9 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
 
 void KVXMainWindow::checkFileSize(const QString &path)
 {
-    if (!documentWantsFileSizeWarning())
+    if (!m_shell.warnFileSize || !documentWantsFileSizeWarning())
         return;
-    const qint64 bytes = QFileInfo(path).size();
-    if (!KVXFileSizeDialog::exceedsThreshold(bytes, KVXFileSizeConfigDialog::storedFileSize()))
-        return;
-
-    KVXFileSizeDialog dialog(this,
-                             tr("Diese Datei hat eine Größe von %1 MB.\nSie können eine "
-                                "Folgedatei anlegen, indem Sie die Stammdaten exportieren.")
-                                 .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
-    dialog.exec();
-    if (dialog.dontShowAgain())
+    if (m_shell.warnFileSize(QFileInfo(path).size()))
         markNoFileSizeWarning();
     // The master-data export that a confirmation starts belongs to the
     // project-management actions of this window.
@@ -225,21 +205,20 @@ void KVXMainWindow::on_actionFileExit_triggered()
 
 void KVXMainWindow::on_actionSettingsLanguage_triggered()
 {
-    m_languageWidget->setDocument(m_document);
-    m_languageWidget->setMainWindow(this);
-    m_languageWidget->exec();
+    if (m_shell.chooseLanguage)
+        m_shell.chooseLanguage();
 }
 
 void KVXMainWindow::on_actionFileSizeWarning_triggered()
 {
-    KVXFileSizeConfigDialog dialog(this);
-    dialog.exec();
+    if (m_shell.editFileSizeSettings)
+        m_shell.editFileSizeSettings();
 }
 
 void KVXMainWindow::on_actionSchriftarten_triggered()
 {
-    CWjConfigDialog dialog(this);
-    dialog.exec();
+    if (m_shell.editPrintoutFonts)
+        m_shell.editPrintoutFonts();
 }
 
 void KVXMainWindow::on_actionHelpHints_triggered()
@@ -249,58 +228,17 @@ void KVXMainWindow::on_actionHelpHints_triggered()
 
 void KVXMainWindow::displayTip()
 {
-    m_tipsWidget->exec();
+    if (m_shell.showTip)
+        m_shell.showTip();
 }
 
 bool KVXMainWindow::hasNetworkConnection() const
 {
-    return KVXUpdateCheck::hasNetworkConnection();
+    return m_shell.hasNetworkConnection && m_shell.hasNetworkConnection();
 }
 
 void KVXMainWindow::on_actionUpdateTest_triggered()
 {
-    const QString title = tr("Update Test");
-    const QString missing = KVXUpdateCheck::missingFileMessage(KVXUpdateCheck::programFolder());
-    if (!missing.isEmpty()) {
-        KVXMessage::critical(this, title, missing);
-        return;
-    }
-    if (!KVXUpdateCheck::isOnline()) {
-        KVXMessage::critical(
-            this, title,
-            tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
-               "Bitte stellen Sie die Verbindung her und versuchen Sie es "
-               "anschließend erneut."));
-        return;
-    }
-
-    auto *manager = new QNetworkAccessManager(this);
-    connect(manager, &QNetworkAccessManager::finished, this, &KVXMainWindow::networkReplyFinished);
-    QNetworkRequest request(KVXUpdateCheck::endpoint());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    manager->get(request);
-}
-
-void KVXMainWindow::networkReplyFinished(QNetworkReply *reply)
-{
-    const QString title = tr("Update Test");
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An HTTP error status is judged by its code, whatever the reply's error.
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        KVXMessage::critical(
-            this, title,
-            tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
-               "Bitte stellen Sie die Verbindung her und versuchen Sie es "
-               "anschließend erneut."));
-        return;
-    }
-    if (status != 200) {
-        KVXMessage::critical(this, title,
-                             tr("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie es "
-                                "später erneut."));
-        return;
-    }
-    KVXUpdateCheck::startCheckerDetached(QStringList());
+    if (m_shell.checkForUpdates)
+        m_shell.checkForUpdates();
 }

@@ -3,19 +3,33 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class KVXDocument;
-class KVXLanguageWidget;
-class KVXTipsWidget;
-class QNetworkReply;
 
 namespace Ui {
 class KVXMainWindowClass;
 }
 
-// The program's one main window. It owns the open document and the long-lived
-// dialogs (tips, language) and runs the document's life cycle: open and close
-// with the save question, the file-size warning after an open, and storing its
-// geometry and state when it is closed.
+// What the program's shell does for the window: the dialogs that act on the
+// whole program live above this floor, so the shell installs them here.
+// An empty hook leaves its action without effect.
+struct KVXShellHooks
+{
+    std::function<void()> showTip;
+    std::function<void()> chooseLanguage;
+    std::function<void()> editFileSizeSettings;
+    std::function<void()> editPrintoutFonts;
+    std::function<void()> checkForUpdates;
+    std::function<bool()> hasNetworkConnection;
+    // Warns about a document of this size when it passes the stored
+    // threshold; true when the user wants the warning no more.
+    std::function<bool(qint64 bytes)> warnFileSize;
+};
+
+// The program's one main window. It owns the open document and runs the
+// document's life cycle: open and close with the save question, the file-size
+// warning after an open, and storing its geometry and state when it is closed.
 class KVXMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -25,8 +39,7 @@ public:
     ~KVXMainWindow() override;
 
     KVXDocument *document() const { return m_document; }
-    KVXTipsWidget *tipsWidget() const { return m_tipsWidget; }
-    KVXLanguageWidget *languageWidget() const { return m_languageWidget; }
+    void setShellHooks(const KVXShellHooks &hooks) { m_shell = hooks; }
 
     // 0 opened; 2 nothing opened (cancelled, failed or refused); otherwise the
     // save question's code. A null path asks for the file.
@@ -48,7 +61,6 @@ public slots:
     void on_actionSchriftarten_triggered();
     void on_actionHelpHints_triggered();
     void on_actionUpdateTest_triggered();
-    void networkReplyFinished(QNetworkReply *reply);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -71,8 +83,7 @@ private:
 
     Ui::KVXMainWindowClass *m_ui;
     KVXDocument *m_document = nullptr;
-    KVXTipsWidget *m_tipsWidget = nullptr;
-    KVXLanguageWidget *m_languageWidget = nullptr;
+    KVXShellHooks m_shell;
 };
 
 #endif // KVXMAINWINDOW_H

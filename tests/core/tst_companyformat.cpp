@@ -1,5 +1,6 @@
 #include "core/companyoutputformat.h"
 #include "core/cwjsettings.h"
+#include "document/kvxcompanyformatrow.h"
 #include "document/kvxsqltablemodel.h"
 
 #include <QSettings>

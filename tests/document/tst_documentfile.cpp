@@ -1,5 +1,6 @@
 // The document file: schema of a new document, opening through the working
 // copy, saving with backups and safety copies, and what failures leave behind.
+#include "app/kvxshell.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -502,6 +503,7 @@ void TstDocumentFile::backupRotation()
 
 void TstDocumentFile::twelveSettingsCopies()
 {
+    KVXShell::installDocumentHooks();
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);

@@ -1,8 +1,9 @@
 // The main window's document life cycle as far as start-up and restart need
 // it: open, the save question on close, stored geometry, the file-size
 // warning and the language dialog's restart request.
+#include "app/kvxlanguagewidget.h"
+#include "app/kvxshell.h"
 #include "core/kvxglobals.h"
-#include "core/kvxlanguagewidget.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -115,6 +116,7 @@ void TstMainWindow::openAndCloseStoresGeometry()
     KVXMessage::Recorder recorder(QMessageBox::Cancel);
 
     KVXMainWindow window;
+    new KVXShell(&window);
     window.show();
     QCOMPARE(window.openDocument(path, false, true), 0);
     QVERIFY(window.document()->state_valid());
@@ -147,6 +149,7 @@ void TstMainWindow::openRefusals()
     QFETCH(QStringList, titles);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     const QString path = name.isEmpty() ? QString("") : m_dir->filePath(name);
     QCOMPARE(window.openDocument(path, false, true), 2);
     QStringList seen;
@@ -179,6 +182,7 @@ void TstMainWindow::saveQuestionOnClose()
     const QString path = makeDocument(QStringLiteral("q.wj2"));
     KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
+    new KVXShell(&window);
     window.show();
     QCOMPARE(window.openDocument(path, false, true), 0);
     g_documentModified = true;
@@ -215,6 +219,7 @@ void TstMainWindow::fileSizeWarning()
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     QString shownText;
     bool dialogSeen = false;
     QTimer poll;
@@ -282,8 +287,9 @@ void TstMainWindow::languageRestart()
     const QString path = makeDocument(QStringLiteral("r.wj2"));
     KVXMessage::Recorder recorder { QMessageBox::StandardButton(restartAnswer) };
     KVXMainWindow window;
+    auto *shell = new KVXShell(&window);
     QCOMPARE(window.openDocument(path, false, true), 0);
-    QCOMPARE(window.languageWidget()->selectedCode(), stored == 42 ? 42 : -1);
+    QCOMPARE(shell->languageWidget()->selectedCode(), stored == 42 ? 42 : -1);
 
     QEventLoop loop;
     QTimer::singleShot(0, [&]() {

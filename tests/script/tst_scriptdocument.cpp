@@ -6,10 +6,10 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxscriptdocument.h"
+#include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
-#include "script/kvxscriptdocument.h"
-#include "script/kvxscriptsqltablemodel.h"
 
 #include <QFileInfo>
 #include <QImage>

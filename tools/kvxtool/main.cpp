@@ -3,6 +3,8 @@
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+#include "exchange/kvxexchangesettingsdialog.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -111,6 +113,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXFonts::installSubstitutions();
     KVXMessage::setResponder(&answerBox);
+    // Every save leaves the settings safety copy, as the program's does.
+    KVXDocument::setSettingsFileWriter(&KVXExchangeSettingsDialog::writeSettingsFile);
 
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {

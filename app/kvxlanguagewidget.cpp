@@ -1,9 +1,7 @@
-#include "core/kvxlanguagewidget.h"
+#include "app/kvxlanguagewidget.h"
 
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
-#include "document/kvxdocument.h"
-#include "mainwindow/kvxmainwindow.h"
 #include "ui_kvxlanguagewidget.h"
 
 #include <QCoreApplication>
@@ -76,7 +74,7 @@ void KVXLanguageWidget::on_pushButtonOk_clicked()
     accept();
     if (m_savedCode < 0 || m_savedCode == m_loadedCode)
         return;
-    if (!m_document || !m_mainWindow)
+    if (!m_documentPath || !m_closeDocument)
         return;
 
     if (!askForRestart()) {
@@ -86,8 +84,8 @@ void KVXLanguageWidget::on_pushButtonOk_clicked()
 
     // Taken before the save question: a new document saved for the first time
     // there is not reopened.
-    QSettings().setValue(WjKey::ReopenFilename, m_document->filepath());
-    if (m_mainWindow->closeDocument(true))
+    QSettings().setValue(WjKey::ReopenFilename, m_documentPath());
+    if (m_closeDocument())
         QCoreApplication::exit(RestartCode);
 }
 

@@ -1,11 +1,12 @@
 // Start-up decisions: language table, start document, persons list seeding,
 // spell-checker set-up, the SQLite check, the key-press filter, the style and
 // the restart.
-#include "core/keypresseater.h"
+#include "app/keypresseater.h"
+#include "app/kvxstartup.h"
+#include "app/myproxystyle.h"
 #include "core/kvxglobals.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
-#include "core/kvxstartup.h"
-#include "core/myproxystyle.h"
 #include "core/winregkey.h"
 #include "editor/kvxspellchecker.h"
 
@@ -168,9 +169,9 @@ void TstStartup::dictionaryPaths()
     QCOMPARE(KVXStartup::dictionaryBasePath(KVXStartup::languageInfo(52), appDir), appDir);
 
     QSettings settings;
-    QCOMPARE(KVXStartup::storedLanguage(settings), int(QLocale::system().language()));
+    QCOMPARE(KVXLanguage::storedLanguage(settings), int(QLocale::system().language()));
     settings.setValue(QStringLiteral("language"), QStringLiteral("111"));
-    QCOMPARE(KVXStartup::storedLanguage(settings), 111);
+    QCOMPARE(KVXLanguage::storedLanguage(settings), 111);
 }
 
 void TstStartup::documentFromArguments_data()

@@ -1,6 +1,6 @@
 // The tips dialog: index rotation across starts and presses, the stored
 // index, the check box and the 21 tip texts.
-#include "core/kvxtipswidget.h"
+#include "app/kvxtipswidget.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // The small core dialogs driven through their buttons: file exists, file
 // size, file-size settings and the printout font dialog with its samples.
+#include "app/cwjconfigdialog.h"
+#include "app/kvxfilesizeconfigdialog.h"
+#include "app/kvxfilesizedialog.h"
 #include "core/cwjconfig.h"
-#include "core/cwjconfigdialog.h"
 #include "core/kvxfileexistsdialog.h"
-#include "core/kvxfilesizeconfigdialog.h"
-#include "core/kvxfilesizedialog.h"
 #include "printout/cwjtextdemo.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "core/kvxupdatecheck.h"
+#include "app/kvxupdatecheck.h"
 
 #include "core/winregkey.h"
 

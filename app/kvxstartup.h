@@ -25,8 +25,6 @@ struct LanguageInfo
     bool warnMissingDictionary = true; // false only for Finnish
 };
 
-// "language" as stored, the system locale's language when missing.
-int storedLanguage(const QSettings &settings);
 LanguageInfo languageInfo(int code);
 
 // "<appDir>/../Dictionaries/kvx_<code>" and the matching user dictionary,

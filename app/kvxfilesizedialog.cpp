@@ -1,4 +1,4 @@
-#include "core/kvxfilesizedialog.h"
+#include "app/kvxfilesizedialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/myproxystyle.h"
+#include "app/myproxystyle.h"
 
 MyProxyStyle::MyProxyStyle()
     : QProxyStyle()

@@ -1,9 +1,9 @@
-#include "script/kvxscriptdocument.h"
+#include "document/kvxscriptdocument.h"
 
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
-#include "script/kvxscriptsqltablemodel.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "core/cwjconfigdialog.h"
+#include "app/cwjconfigdialog.h"
 
 #include "core/cwjconfig.h"
 #include "core/wjhelpers.h"

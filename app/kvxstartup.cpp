@@ -1,4 +1,4 @@
-#include "core/kvxstartup.h"
+#include "app/kvxstartup.h"
 
 #include "core/completerstore.h"
 
@@ -46,13 +46,6 @@ QString localeName(const QLocale &locale)
 } // namespace
 
 namespace KVXStartup {
-
-int storedLanguage(const QSettings &settings)
-{
-    bool ok = false;
-    const int code = settings.value(QStringLiteral("language")).toInt(&ok);
-    return ok ? code : int(QLocale::system().language());
-}
 
 LanguageInfo languageInfo(int code)
 {

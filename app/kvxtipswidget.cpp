@@ -1,4 +1,4 @@
-#include "core/kvxtipswidget.h"
+#include "app/kvxtipswidget.h"
 
 #include "ui_kvxtipswidget.h"
 

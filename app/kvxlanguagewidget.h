@@ -3,8 +3,8 @@
 
 #include <QDialog>
 
-class KVXDocument;
-class KVXMainWindow;
+#include <functional>
+
 class QRadioButton;
 
 namespace Ui {
@@ -13,9 +13,10 @@ class KVXLanguageWidgetClass;
 
 // "Sprachauswahl": stores the interface language code under "language". A
 // changed code applies at the next start, so OK offers to restart at once: the
-// document's path goes to "file/reopenFilename", the main window closes the
-// document (with the save question) and the event loop ends with 1000, on
-// which main() starts the program again.
+// document's path goes to "file/reopenFilename", the document is closed (with
+// the save question) and the event loop ends with 1000, on which main() starts
+// the program again. The dialog knows no window: it asks through the two
+// callbacks its owner sets.
 class KVXLanguageWidget : public QDialog
 {
     Q_OBJECT
@@ -27,8 +28,16 @@ public:
     explicit KVXLanguageWidget(QWidget *parent = nullptr);
     ~KVXLanguageWidget() override;
 
-    void setDocument(KVXDocument *document) { m_document = document; }
-    void setMainWindow(KVXMainWindow *mainWindow) { m_mainWindow = mainWindow; }
+    // The open document's path (empty: none), and the close before a
+    // restart, true when the document is closed.
+    void setDocumentPath(std::function<QString()> documentPath)
+    {
+        m_documentPath = std::move(documentPath);
+    }
+    void setCloseDocument(std::function<bool()> closeDocument)
+    {
+        m_closeDocument = std::move(closeDocument);
+    }
 
     int loadedCode() const { return m_loadedCode; }
     // -1 until the first save.
@@ -51,8 +60,8 @@ private:
     Ui::KVXLanguageWidgetClass *m_ui;
     int m_loadedCode = 0;
     int m_savedCode = -1;
-    KVXDocument *m_document = nullptr;
-    KVXMainWindow *m_mainWindow = nullptr;
+    std::function<QString()> m_documentPath;
+    std::function<bool()> m_closeDocument;
 };
 
 #endif // KVXLANGUAGEWIDGET_H

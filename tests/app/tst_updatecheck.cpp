@@ -1,7 +1,8 @@
 // The update action: its file and online checks, the edition's endpoint and
 // the answer of a local HTTP server deciding whether the checker starts.
+#include "app/kvxshell.h"
+#include "app/kvxupdatecheck.h"
 #include "core/kvxmessage.h"
-#include "core/kvxupdatecheck.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
 
@@ -129,6 +130,7 @@ void TstUpdateCheck::missingFiles()
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     window.on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
@@ -146,6 +148,7 @@ void TstUpdateCheck::offline()
     KVXUpdateCheck::setOverrides({ folder, [] { return false; }, QUrl() });
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     window.on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QVERIFY(recorder.lastText().startsWith(
@@ -205,6 +208,7 @@ void TstUpdateCheck::serverAnswer()
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     window.on_actionUpdateTest_triggered();
     QTRY_COMPARE(server.requests(), 1);
     QVERIFY(server.lastRequest().startsWith("GET /update.php "));
@@ -239,6 +243,7 @@ void TstUpdateCheck::serverRefusesConnection()
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
+    new KVXShell(&window);
     window.on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));

@@ -1,4 +1,4 @@
-#include "core/kvxfilesizeconfigdialog.h"
+#include "app/kvxfilesizeconfigdialog.h"
 
 #include "core/wjconstants.h"
 

@@ -1,4 +1,4 @@
-#include "script/kvxscriptsqltablemodel.h"
+#include "document/kvxscriptsqltablemodel.h"
 
 #include "document/kvxsqltablemodel.h"
 

@@ -1,4 +1,4 @@
-#include "core/keypresseater.h"
+#include "app/keypresseater.h"
 
 #include "core/kvxglobals.h"
 

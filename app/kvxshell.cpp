@@ -1,0 +1,115 @@
+#include "app/kvxshell.h"
+
+#include "app/cwjconfigdialog.h"
+#include "app/kvxfilesizeconfigdialog.h"
+#include "app/kvxfilesizedialog.h"
+#include "app/kvxlanguagewidget.h"
+#include "app/kvxtipswidget.h"
+#include "app/kvxupdatecheck.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+#include "mainwindow/kvxmainwindow.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+KVXShell::KVXShell(KVXMainWindow *window)
+    : QObject(window)
+    , m_window(window)
+    , m_tipsWidget(new KVXTipsWidget(window))
+    , m_languageWidget(new KVXLanguageWidget(window))
+{
+    m_languageWidget->setDocumentPath([window] { return window->documentFilePath(); });
+    m_languageWidget->setCloseDocument([window] { return window->closeDocument(true); });
+
+    KVXShellHooks hooks;
+    hooks.showTip = [this] { m_tipsWidget->exec(); };
+    hooks.chooseLanguage = [this] { chooseLanguage(); };
+    hooks.editFileSizeSettings = [window] {
+        KVXFileSizeConfigDialog dialog(window);
+        dialog.exec();
+    };
+    hooks.editPrintoutFonts = [window] {
+        CWjConfigDialog dialog(window);
+        dialog.exec();
+    };
+    hooks.checkForUpdates = [this] { checkForUpdates(); };
+    hooks.hasNetworkConnection = [] { return KVXUpdateCheck::hasNetworkConnection(); };
+    hooks.warnFileSize = [this](qint64 bytes) { return warnFileSize(bytes); };
+    window->setShellHooks(hooks);
+}
+
+void KVXShell::installDocumentHooks()
+{
+    KVXDocument::setSettingsFileWriter(
+        [](const QString &path) { return KVXExchangeSettingsDialog::writeSettingsFile(path); });
+}
+
+void KVXShell::chooseLanguage()
+{
+    m_languageWidget->exec();
+}
+
+bool KVXShell::warnFileSize(qint64 bytes)
+{
+    if (!KVXFileSizeDialog::exceedsThreshold(bytes, KVXFileSizeConfigDialog::storedFileSize()))
+        return false;
+    KVXFileSizeDialog dialog(m_window,
+                             KVXMainWindow::tr("Diese Datei hat eine Größe von %1 MB.\nSie können "
+                                               "eine Folgedatei anlegen, indem Sie die Stammdaten "
+                                               "exportieren.")
+                                 .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
+    dialog.exec();
+    return dialog.dontShowAgain();
+}
+
+void KVXShell::checkForUpdates()
+{
+    const QString title = KVXMainWindow::tr("Update Test");
+    const QString missing = KVXUpdateCheck::missingFileMessage(KVXUpdateCheck::programFolder());
+    if (!missing.isEmpty()) {
+        KVXMessage::critical(m_window, title, missing);
+        return;
+    }
+    if (!KVXUpdateCheck::isOnline()) {
+        KVXMessage::critical(
+            m_window, title,
+            KVXMainWindow::tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
+                              "Bitte stellen Sie die Verbindung her und versuchen Sie es "
+                              "anschließend erneut."));
+        return;
+    }
+
+    auto *manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &KVXShell::networkReplyFinished);
+    QNetworkRequest request(KVXUpdateCheck::endpoint());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    manager->get(request);
+}
+
+void KVXShell::networkReplyFinished(QNetworkReply *reply)
+{
+    const QString title = KVXMainWindow::tr("Update Test");
+    reply->deleteLater();
+    reply->manager()->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An HTTP error status is judged by its code, whatever the reply's error.
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+        KVXMessage::critical(
+            m_window, title,
+            KVXMainWindow::tr("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\n"
+                              "Bitte stellen Sie die Verbindung her und versuchen Sie es "
+                              "anschließend erneut."));
+        return;
+    }
+    if (status != 200) {
+        KVXMessage::critical(m_window, title,
+                             KVXMainWindow::tr("Der Updateserver ist nicht erreichbar.\nBitte "
+                                               "versuchen sie es später erneut."));
+        return;
+    }
+    KVXUpdateCheck::startCheckerDetached(QStringList());
+}

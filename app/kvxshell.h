@@ -1,0 +1,41 @@
+#ifndef KVXSHELL_H
+#define KVXSHELL_H
+
+#include <QObject>
+
+class KVXLanguageWidget;
+class KVXMainWindow;
+class KVXTipsWidget;
+class QNetworkReply;
+
+// The program-wide dialogs of a main window: tips, language, printout fonts,
+// file-size warning and settings, and the update test. They live above the
+// window's floor, so the shell builds them as the window's children and
+// installs them as the window's hooks; it goes with the window.
+class KVXShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KVXShell(KVXMainWindow *window);
+
+    KVXTipsWidget *tipsWidget() const { return m_tipsWidget; }
+    KVXLanguageWidget *languageWidget() const { return m_languageWidget; }
+
+    // The hooks of the floors below the window that only the program fills:
+    // the settings safety copy of every save. Called once before any document
+    // is opened (by the program and by every tool that saves documents).
+    static void installDocumentHooks();
+
+private:
+    void chooseLanguage();
+    void checkForUpdates();
+    void networkReplyFinished(QNetworkReply *reply);
+    bool warnFileSize(qint64 bytes);
+
+    KVXMainWindow *m_window;
+    KVXTipsWidget *m_tipsWidget;
+    KVXLanguageWidget *m_languageWidget;
+};
+
+#endif // KVXSHELL_H
