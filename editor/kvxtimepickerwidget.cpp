@@ -24,8 +24,9 @@ KVXTimePickerWidget::KVXTimePickerWidget(QWidget *parent)
         button->setFlat(true);
         button->setCheckable(true);
         button->setAutoExclusive(true);
+        // Qt 5 refuses the whole sheet when a stray ";" follows the block.
         button->setStyleSheet(
-            QStringLiteral(":checked { background-color: blue; \tcolor: white;}; "));
+            QStringLiteral(":checked { background-color: blue; \tcolor: white;}"));
     };
     for (int hour = 0; hour < m_hourButtons.size(); ++hour) {
         prepare(m_hourButtons.at(hour));
