@@ -6,12 +6,13 @@ namespace KVXEntryNumberWidth {
 
 bool hasDocument()
 {
-    return g_document != nullptr;
+    // A closed document has no report models left to ask.
+    return g_document && g_document->state_valid();
 }
 
 int current()
 {
-    return g_document ? g_document->entryNumberDigitCount(0) : 3;
+    return hasDocument() ? g_document->entryNumberDigitCount(0) : 3;
 }
 
 int maximum(int width)
