@@ -33,7 +33,8 @@ int numberValue(const QString &numberText, int width)
         digits.chop(1);
     bool ok = false;
     const uint value = digits.toUInt(&ok, 10);
-    return ok && value <= 99999 ? int(value) : 0;
+    // The field clamps what it is given to its range.
+    return ok ? int(qMin<uint>(value, 999999u)) : 0;
 }
 
 QString padded(int value, int width)
