@@ -75,6 +75,7 @@ private slots:
     void serverAnswer();
     void serverRefusesConnection();
     void noUpdateServer();
+    void buildSettingShipsFiles();
     void startUp_data();
     void startUp();
 
@@ -294,6 +295,29 @@ void TstUpdateCheck::noUpdateServer()
     QTest::qWait(200);
     QCOMPARE(server.requests(), 0);
     QVERIFY(!QFileInfo::exists(m_marker));
+}
+
+// The program and the built tree agree: an update server exactly when the
+// checker's files are shipped, and config.txt names the build's address.
+void TstUpdateCheck::buildSettingShipsFiles()
+{
+    const QString bin = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin");
+    QVERIFY(QFileInfo::exists(bin + QStringLiteral("/verprobe")));
+    const bool configured = KVXUpdateCheck::isServerConfigured();
+    QCOMPARE(QFileInfo::exists(bin + QStringLiteral("/config.txt")), configured);
+    QCOMPARE(QFileInfo::exists(bin + QStringLiteral("/versions.txt")), configured);
+    if (!configured)
+        return;
+    QFile config(bin + QStringLiteral("/config.txt"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = config.readAll().split('\n');
+    QVERIFY(lines.size() > 3); // the checker needs three lines
+    QCOMPARE(QString::fromUtf8(lines.first()), KVXUpdateCheck::updateListAddress());
+    QFile versions(bin + QStringLiteral("/versions.txt"));
+    QVERIFY(versions.open(QIODevice::ReadOnly));
+    const QByteArray listed = versions.readAll();
+    QVERIFY(listed.contains("\nkvxdesk:" KVX_VERSION "\n"));
+    QVERIFY(listed.contains("\nverprobe:" KVX_VERSION "\n"));
 }
 
 void TstUpdateCheck::startUp_data()
