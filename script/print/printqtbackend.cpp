@@ -53,7 +53,7 @@ void PrintQTBackend::setDevice(QPaintDevice *device)
     if (!m_device)
         return;
     m_painter = new QPainter(m_device);
-    if (m_device->devType() != QInternal::Picture)
+    if (m_painter->isActive() && m_device->devType() != QInternal::Picture)
         m_painter->setWindow(0, 0, pageWidth, pageHeight);
 }
 

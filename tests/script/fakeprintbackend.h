@@ -61,7 +61,7 @@ public:
         // With linear widths nothing longer than one character past the box
         // can fit; cutting there first keeps long texts fast and changes no
         // result of the loop below.
-        QStringView view = box >= 0 ? text.left(box / charWidth + 1) : text;
+        QStringView view = QStringView(text).left(box >= 0 ? box / charWidth + 1 : -1);
         const int lf = int(view.indexOf(QLatin1Char('\n')));
         QString candidate = (lf >= 0 ? view.left(lf + 1) : view).toString();
         while (candidate.size() >= 2) {
