@@ -352,6 +352,16 @@ QSize PrintQTBackend::decodeSize(const QRect &target, const QSize &source) const
     // Never larger than the file: enlarging adds nothing but bytes.
     if (wanted.width() >= source.width() || wanted.height() >= source.height())
         return source;
+    // A JPEG decoder makes halves, quarters and eighths of a photo directly;
+    // where one lies within 5 % below the wanted size it is taken as it is,
+    // which spares decoding at the next larger step and scaling down.
+    for (int divisor = 8; divisor >= 2; divisor /= 2) {
+        const QSizeF step(double(source.width()) / divisor, double(source.height()) / divisor);
+        if (step.width() <= wanted.width() && step.width() >= 0.95 * wanted.width()
+            && step.height() <= wanted.height() && step.height() >= 0.95 * wanted.height()
+            && source.width() % divisor == 0 && source.height() % divisor == 0)
+            return step.toSize();
+    }
     return QSize(std::max(1, qRound(wanted.width())), std::max(1, qRound(wanted.height())));
 }
 
