@@ -292,6 +292,13 @@ void KVXTextEditor::on_pushButtonOk_clicked()
     QTextCursor cursor = ui->textEdit->textCursor();
     cursor.select(QTextCursor::Document);
     QTextCharFormat format = cursor.charFormat();
+    // Properties the last character only inherits are written out, so that
+    // the merge makes the whole text take them.
+    format.setFontWeight(format.fontWeight());
+    format.setFontItalic(format.fontItalic());
+    format.setFontUnderline(format.fontUnderline());
+    if (format.fontFamily().isEmpty())
+        format.setFontFamily(ui->textEdit->font().family());
     double points = format.fontPointSize();
     if (points < 3.0)
         points = 3.0;
