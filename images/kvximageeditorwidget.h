@@ -37,6 +37,8 @@ public:
 
     // The id of the image row OK stored for a new sketch; -1 otherwise.
     int newImageId() const { return m_storedImageId; }
+    // The report editor's name for the same id.
+    int storedImageId() const { return m_storedImageId; }
 
     // A white canvas of the size in the settings "sketch/width" and
     // "sketch/height". A size under one pixel or over the document's picture

@@ -65,6 +65,7 @@ private slots:
     void polylineEnds();
     void freehandFollowsTheMouse();
     void textToolWaitsForAText();
+    void cursorShowsWhereAToolCanClick();
     void escapeEndsToolThenPopupThenAsks();
     void symbolGlyphsPaint_data();
     void symbolGlyphsPaint();
@@ -475,6 +476,28 @@ void TstImageEditorTools::textToolWaitsForAText()
     release(viewPoint(QPointF(500, 500)));
     QCOMPARE(objects().size(), 2);
     QVERIFY(dynamic_cast<KVXGraphicsTextItem *>(objects().last())->isSymbol());
+}
+
+void TstImageEditorTools::cursorShowsWhereAToolCanClick()
+{
+    openEditor(QSize(800, 600));
+    KVXImageEditorGraphicsView *view = m_editor->view();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    view->setTool(34);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(view, &enter);
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::DragCopyCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+    QApplication::sendEvent(view, &enter);
+    release(viewPoint(QPointF(300, 300)));
+    QVERIFY(!QApplication::overrideCursor());
+    // Without a tool the view leaves the cursor alone.
+    QApplication::sendEvent(view, &enter);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TstImageEditorTools::escapeEndsToolThenPopupThenAsks()
