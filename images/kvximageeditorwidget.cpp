@@ -74,7 +74,7 @@ KVXImageEditorWidget::KVXImageEditorWidget(KVXDocument *document, int imageId, i
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
-    , ui(new Ui::KVXImageEditorWidgetClass)
+    , ui(new Ui::KVXImageEditorWidgetClass())
     , m_document(document)
     , m_sketchCategory(sketchCategory)
     , m_imageId(imageId)
@@ -1263,6 +1263,9 @@ void KVXImageEditorWidget::keyPressEvent(QKeyEvent *event)
 
 void KVXImageEditorWidget::fitPicture()
 {
+    // Resize events can come while the form is still being built.
+    if (!ui->graphicsViewImageEditor)
+        return;
     ui->graphicsViewImageEditor->fitInView(QRectF(m_pixmap.rect()), Qt::KeepAspectRatio);
 }
 
