@@ -14,6 +14,7 @@
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvximageeditorwidget.h"
+#include "images/kvxtexteditor.h"
 #include "resources/kvxresources.h"
 
 #include <QColorDialog>
@@ -54,6 +55,7 @@ private slots:
     void nothingSelectedIsExplained();
     void lineWidthAndColourSpareFilledOutlines();
     void deleteRemovesSelectedOnly();
+    void textAndOwnSymbolThroughTheDialog();
     void sketchCanvasFromSettings_data();
     void sketchCanvasFromSettings();
 
@@ -63,6 +65,7 @@ private:
     void place(KVXImageEditorWidget &editor, int tool, const QPointF &at);
     QList<QGraphicsItem *> objects(KVXImageEditorWidget &editor) const;
     void answerColourDialog(const QColor &colour);
+    void answerTextDialog(const QString &text, bool ok);
 
     std::unique_ptr<KVXMessage::Recorder> m_messages;
     std::unique_ptr<KVXDocument> m_document;
@@ -142,6 +145,28 @@ void TstImageEditor::answerColourDialog(const QColor &colour)
         } else {
             dialog->reject();
         }
+    };
+    QTimer::singleShot(0, *answer);
+}
+
+void TstImageEditor::answerTextDialog(const QString &text, bool ok)
+{
+    auto attempts = std::make_shared<int>(0);
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [text, ok, attempts, answer] {
+        auto *dialog = qobject_cast<KVXTextEditor *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++*attempts < 500)
+                QTimer::singleShot(10, *answer);
+            return;
+        }
+        if (!ok) {
+            dialog->reject();
+            return;
+        }
+        dialog->insertText(text);
+        dialog->slotTextBold(true);
+        QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
     };
     QTimer::singleShot(0, *answer);
 }
@@ -528,6 +553,53 @@ void TstImageEditor::deleteRemovesSelectedOnly()
     QCOMPARE(objects(editor).size(), 1);
     QVERIFY(qgraphicsitem_cast<QGraphicsEllipseItem *>(objects(editor).first()));
     QCOMPARE(editor.scene()->items().size(), 2);
+}
+
+void TstImageEditor::textAndOwnSymbolThroughTheDialog()
+{
+    QPixmap canvas(1200, 900);
+    canvas.fill(Qt::white);
+    KVXImageEditorWidget editor(nullptr, -1, 0, canvas, 0, nullptr);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    KVXImageEditorGraphicsScene *scene = editor.scene();
+
+    // Cancelled: no tool, nothing pending.
+    answerTextDialog(QString(), false);
+    editor.on_toolButtonText_clicked();
+    QCOMPARE(editor.view()->tool(), 0);
+    QVERIFY(!scene->pendingTextDocument());
+
+    answerTextDialog(QStringLiteral("Riss"), true);
+    editor.on_toolButtonText_clicked();
+    QCOMPARE(editor.view()->tool(), 65);
+    QVERIFY(scene->pendingTextDocument());
+    QCOMPARE(scene->fontFamily(), QStringLiteral("Arial"));
+    QVERIFY(scene->textBold());
+    place(editor, 65, QPointF(300, 300));
+    auto *text = dynamic_cast<KVXGraphicsTextItem *>(objects(editor).last());
+    QVERIFY(text);
+    QVERIFY(!text->isSymbol());
+    QCOMPARE(text->toPlainText(), QStringLiteral("Riss"));
+    QTextCursor cursor(text->document());
+    cursor.movePosition(QTextCursor::End);
+    // 16 points in the dialog, at scale 2.
+    QCOMPARE(cursor.charFormat().fontPointSize(), 32.0);
+    QVERIFY(QLineF(text->sceneBoundingRect().center(), QPointF(300, 300)).length() < 1.01);
+
+    scene->setObjectColor(QColor(0, 0, 200));
+    answerTextDialog(QStringLiteral("J"), true);
+    editor.slotTextSymbol16Clicked();
+    QCOMPARE(editor.view()->tool(), 64);
+    QCOMPARE(scene->fontFamily(), QStringLiteral("Wingdings"));
+    QCOMPARE(scene->textColor(), QColor(0, 0, 200));
+    place(editor, 64, QPointF(600, 300));
+    auto *symbol = dynamic_cast<KVXGraphicsTextItem *>(objects(editor).last());
+    QVERIFY(symbol && symbol->isSymbol());
+    QTextCursor symbolCursor(symbol->document());
+    symbolCursor.movePosition(QTextCursor::End);
+    QCOMPARE(symbolCursor.charFormat().fontPointSize(), 72.0);
+    QCOMPARE(symbolCursor.charFormat().foreground().color(), QColor(0, 0, 200));
 }
 
 void TstImageEditor::sketchCanvasFromSettings_data()
