@@ -15,16 +15,16 @@
 #include <algorithm>
 
 namespace {
-const QString Photo = QStringLiteral("entry_photo");
-const QString Workforce = QStringLiteral("entry_workforce");
-const QString TimeRecording = QStringLiteral("entry_time_recording");
+const QString PhotoTable = QStringLiteral("entry_photo");
+const QString WorkforceTable = QStringLiteral("entry_workforce");
+const QString TimeRecordingTable = QStringLiteral("entry_time_recording");
 
 // The report tables whose rows are copied onto one another and moved one at
 // a time; photos move as blocks instead.
 bool isRowTable(const QString &table)
 {
     static const QStringList tables { QStringLiteral("entry_attendee"),
-                                      Workforce,
+                                      WorkforceTable,
                                       QStringLiteral("entry_progress"),
                                       QStringLiteral("entry_task"),
                                       QStringLiteral("entry_constructionmeasure"),
@@ -32,7 +32,7 @@ bool isRowTable(const QString &table)
                                       QStringLiteral("entry_scheduleddelivery"),
                                       QStringLiteral("entry_telephone_notice"),
                                       QStringLiteral("entry_concern"),
-                                      TimeRecording,
+                                      TimeRecordingTable,
                                       QStringLiteral("entry_equipment") };
     return tables.contains(table);
 }
@@ -55,9 +55,9 @@ bool keepsTargetValue(const QString &table, const QString &field)
 {
     if (field == QLatin1String("id") || field == QLatin1String("entry_id"))
         return true;
-    if (table == TimeRecording)
+    if (table == TimeRecordingTable)
         return field == QLatin1String("workforce_id");
-    if (table == Workforce)
+    if (table == WorkforceTable)
         return field == QLatin1String("person_count") || field == QLatin1String("person_type")
             || field == QLatin1String("man_hours") || field == QLatin1String("pos");
     return false;
@@ -81,7 +81,7 @@ QMimeData *KVXSqlTableModel::mimeData(const QModelIndexList &indexes) const
     const QString table = tableName();
     const QModelIndex first = indexes.first();
     QByteArray payload;
-    if (table == Photo) {
+    if (table == PhotoTable) {
         QDataStream stream(&payload, QIODevice::WriteOnly);
         for (const QModelIndex &index : indexes) {
             if (index.column() == 5)
@@ -101,7 +101,7 @@ QMimeData *KVXSqlTableModel::mimeData(const QModelIndexList &indexes) const
 
 Qt::DropActions KVXSqlTableModel::supportedDropActions() const
 {
-    if (tableName() == Photo)
+    if (tableName() == PhotoTable)
         return Qt::MoveAction;
     return Qt::CopyAction | Qt::MoveAction;
 }
@@ -122,7 +122,7 @@ bool KVXSqlTableModel::dropMimeData(const QMimeData *data, Qt::DropAction action
     if (action == Qt::CopyAction)
         return isRowTable(table) ? dropCopy(bytes, parent) : true;
     if (action == Qt::MoveAction) {
-        if (table == Photo)
+        if (table == PhotoTable)
             return dropPhotoBlock(bytes, parent);
         return isRowTable(table) ? dropRowMove(bytes, parent) : true;
     }
@@ -172,7 +172,7 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
     if (source < 0)
         return false;
     // Time records stay in the buffer until the time-recording dialog stores them.
-    if (table != TimeRecording)
+    if (table != TimeRecordingTable)
         submitAll();
     // Storing may have dropped rows, so the numbers are checked again.
     const int rows = rowCount(QModelIndex(), true);
@@ -191,13 +191,13 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
             continue;
         setData(index(targetRow, column), data(index(source, column), Qt::EditRole), Qt::EditRole);
     }
-    if (table != TimeRecording)
+    if (table != TimeRecordingTable)
         submitAll();
     blocker.unblock(); // listeners hear of the result, not of the steps
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
-    if (table == TimeRecording)
+    if (table == TimeRecordingTable)
         emit calculateHours4TimeRecording();
     return true;
 }
@@ -215,7 +215,8 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
     const int targetRow = target.row();
     // Workforce rows are shown by position and their ids are referred to by
     // time records, so there the positions rotate and the ids stay.
-    const QString key = tableName() == Workforce ? QStringLiteral("pos") : QStringLiteral("id");
+    const QString key
+        = tableName() == WorkforceTable ? QStringLiteral("pos") : QStringLiteral("id");
     int carried = fieldData(source, key).toInt();
     if (carried == fieldData(targetRow, key).toInt())
         return false;
