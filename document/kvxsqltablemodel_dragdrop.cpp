@@ -62,6 +62,42 @@ bool keepsTargetValue(const QString &table, const QString &field)
             || field == QLatin1String("man_hours") || field == QLatin1String("pos");
     return false;
 }
+
+// Keeps the model's own signals quiet while a drop rewrites rows one step at a
+// time. Storing selects the rows anew behind the views' backs, so once the
+// drop is over they are told that the rows were laid out again.
+class QuietDrop
+{
+public:
+    explicit QuietDrop(KVXSqlTableModel *model)
+        : m_model(model)
+        , m_blocker(model)
+    {
+    }
+    ~QuietDrop() { finish(); }
+    QuietDrop(const QuietDrop &) = delete;
+    QuietDrop &operator=(const QuietDrop &) = delete;
+
+    void submit()
+    {
+        m_model->submitAll();
+        m_stored = true;
+    }
+    void finish()
+    {
+        m_blocker.unblock();
+        if (m_stored) {
+            m_stored = false;
+            emit m_model->layoutAboutToBeChanged();
+            emit m_model->layoutChanged();
+        }
+    }
+
+private:
+    KVXSqlTableModel *m_model;
+    QSignalBlocker m_blocker;
+    bool m_stored = false;
+};
 } // namespace
 
 QString KVXSqlTableModel::mimeType() const
@@ -166,14 +202,14 @@ bool KVXSqlTableModel::dropTypesMatch(const QByteArray &bytes, int targetRow) co
 
 bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &target)
 {
-    QSignalBlocker blocker(this);
+    QuietDrop quiet(this);
     const QString table = tableName();
     int source = dropSourceRow(bytes);
     if (source < 0)
         return false;
     // Time records stay in the buffer until the time-recording dialog stores them.
     if (table != TimeRecordingTable)
-        submitAll();
+        quiet.submit();
     // Storing may have dropped rows, so the numbers are checked again.
     const int rows = rowCount(QModelIndex(), true);
     if (!target.isValid() || source >= rows || target.row() >= rows)
@@ -192,8 +228,8 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
         setData(index(targetRow, column), data(index(source, column), Qt::EditRole), Qt::EditRole);
     }
     if (table != TimeRecordingTable)
-        submitAll();
-    blocker.unblock(); // listeners hear of the result, not of the steps
+        quiet.submit();
+    quiet.finish();
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -204,11 +240,11 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
 
 bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &target)
 {
-    QSignalBlocker blocker(this);
+    QuietDrop quiet(this);
     const int source = dropSourceRow(bytes);
     if (source < 0)
         return false;
-    submitAll();
+    quiet.submit();
     const int rows = rowCount(QModelIndex(), true);
     if (!target.isValid() || source >= rows || target.row() >= rows)
         return false;
@@ -226,12 +262,12 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
     QSqlRecord moved = record(source);
     m_movingRows = true;
     removeRows(source, 1);
-    submitAll();
+    quiet.submit();
     // Each key change is stored at once, so no two rows ever share a key.
     const auto takeKey = [&](int row) {
         const int remembered = fieldData(row, key).toInt();
         setFieldData(row, key, carried);
-        submitAll();
+        quiet.submit();
         carried = remembered;
     };
     int insertAt = targetRow;
@@ -245,9 +281,9 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
     }
     moved.setValue(key, carried);
     insertRecord(insertAt, moved);
-    submitAll();
+    quiet.submit();
     m_movingRows = false;
-    blocker.unblock();
+    quiet.finish();
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -256,7 +292,7 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
 
 bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex &target)
 {
-    QSignalBlocker blocker(this);
+    QuietDrop quiet(this);
     QList<int> block;
     QDataStream stream(bytes);
     while (!stream.atEnd()) {
@@ -282,7 +318,7 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
     const int count = block.size();
     const int first = block.first();
     const int last = block.last();
-    submitAll();
+    quiet.submit();
     const QString pos = QStringLiteral("pos");
     // A block dropped onto itself has nowhere to go.
     if (!target.isValid() || target.row() >= rowCount(QModelIndex(), true)
@@ -304,8 +340,8 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
             setFieldData(first + i, pos, targetPos - count + 1 + i);
         newFirst = targetRow + 1 - count;
     }
-    submitAll();
-    blocker.unblock();
+    quiet.submit();
+    quiet.finish();
     emit setItemFocus(newFirst, target.column());
     emit reselectRows(newFirst, count);
     return true;

@@ -67,6 +67,8 @@ private slots:
     void columnLayoutPerReport();
     void widthRules();
     void dropsFromOutsideAreRefused();
+    void viewsFollowADrop();
+    void failedStoreKeepsEditsAndSort();
     void tabIndexOfTheCellEditors();
     void enlargedViewSharesModelAndSelection();
     void timeRecordingFromTheEnlargedView_data();
@@ -551,6 +553,56 @@ void TstTableView::dropsFromOutsideAreRefused()
     QVERIFY(!drop.isAccepted());
     QCOMPARE(rows(QStringLiteral("SELECT * FROM entry_attendee")), before);
     QCOMPARE(model->fieldData(0, QStringLiteral("comment")).toString(), QStringLiteral("A"));
+}
+
+void TstTableView::viewsFollowADrop()
+{
+    const QStringList names { "A", "B", "C", "D" };
+    for (int i = 0; i < names.size(); ++i)
+        insert(QStringLiteral("entry_attendee"),
+               { { "id", i + 1 }, { "entry_id", m_entryId }, { "comment", names.at(i) } });
+    KVXSqlTableModel *model = m_document->modelEntryAttendee(m_entryId);
+    model->select();
+    KVXTableView view;
+    view.setModel(model);
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // A removal still in the buffer is stored by the drop.
+    QVERIFY(model->removeRows(3, 1));
+    QCOMPARE(view.verticalHeader()->count(), 4);
+    std::unique_ptr<QMimeData> data(model->mimeData({ model->index(0, 3) }));
+    QVERIFY(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(2, 3)));
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(view.verticalHeader()->count(), 3);
+    QCOMPARE(rows(QStringLiteral("SELECT id, comment FROM entry_attendee")),
+             QStringLiteral("1|B 2|C 3|A"));
+}
+
+void TstTableView::failedStoreKeepsEditsAndSort()
+{
+    KVXSqlTableModel *companies = m_document->modelCompany1();
+    KVXTableView view;
+    view.setModel(companies);
+    view.setSortingEnabled(true);
+    const int row = m_document->appendCompany1(QStringLiteral("Statiker"));
+    QVERIFY(row >= 0);
+    // An id that another row already has cannot be stored.
+    const int takenId = companies->fieldData(0, QStringLiteral("id")).toInt();
+    QVERIFY(companies->setFieldData(row, QStringLiteral("id"), takenId));
+    const int rowsBefore = companies->rowCount();
+    const QString printSortBefore = WjGlobals::companyListSelectStatement(1);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    view.horizontalHeader()->setSortIndicator(companies->fieldIndex(QStringLiteral("city")),
+                                              Qt::DescendingOrder);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().at(0).icon, QMessageBox::Critical);
+    QCOMPARE(companies->rowCount(), rowsBefore);
+    QCOMPARE(companies->headerData(row, Qt::Vertical).toString(), QStringLiteral("*"));
+    QCOMPARE(companies->fieldData(row, QStringLiteral("type")).toString(),
+             QStringLiteral("Statiker"));
+    QCOMPARE(view.horizontalHeader()->sortIndicatorSection(), -1);
+    QCOMPARE(WjGlobals::companyListSelectStatement(1), printSortBefore);
 }
 
 void TstTableView::tabIndexOfTheCellEditors()
