@@ -286,15 +286,17 @@ void KVXTableView::setSortingEnabled(bool enable)
 {
     QHeaderView *header = horizontalHeader();
     header->setSortIndicatorShown(enable);
-    header->setSectionsClickable(enable);
-    if (enable) {
+    if (enable && !m_sortingEnabled) {
+        header->setSectionsClickable(true);
         // A header press sorts; it does not select the column as well.
         disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
         disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
         connect(header, &QHeaderView::sortIndicatorChanged, this,
                 [this](int column) { sortByColumn(column); });
-    } else {
+    } else if (!enable && m_sortingEnabled) {
         disconnect(header, &QHeaderView::sortIndicatorChanged, this, nullptr);
+        connect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+        connect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     }
     m_sortingEnabled = enable;
 }

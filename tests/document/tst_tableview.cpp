@@ -360,6 +360,7 @@ void TstTableView::headerClickStoresEditsAndKeepsTheCurrentRow()
     KVXTableView view;
     view.setModel(companies);
     view.setSortingEnabled(true);
+    view.setSortingEnabled(true); // still one sort per click
     QVERIFY(view.isSortingEnabled());
     view.resize(1800, 300);
     view.show();
@@ -395,6 +396,10 @@ void TstTableView::headerClickStoresEditsAndKeepsTheCurrentRow()
     QCOMPARE(companies->record(view.currentIndex().row()).value(0).toInt(), 102);
     QVERIFY(WjGlobals::companyListSelectStatement(1).endsWith(QLatin1String("ORDER BY city DESC")));
     QCOMPARE(WjGlobals::companyListSortColumn(2), QStringLiteral("category"));
+
+    view.setSortingEnabled(false);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section);
+    QCOMPARE(before.count(), 2);
 }
 
 void TstTableView::busEvents()
