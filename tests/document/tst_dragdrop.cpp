@@ -6,6 +6,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
 
+#include <QAbstractItemModelTester>
 #include <QDataStream>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -131,6 +132,7 @@ void TstDragDrop::rowMoveRotatesIds()
     KVXSqlTableModel *model = m_document->modelEntryAttendee(m_entryId);
     model->select();
     QCOMPARE(model->rowCount(), 4);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     std::unique_ptr<QMimeData> data(model->mimeData({ model->index(source, 3) }));
     // A plain table's payload is the row number as bare text.
