@@ -9,7 +9,7 @@
 #include <QVector>
 
 class KVXDocument;
-class KVXItemDelegate;
+class KVXItemDelegateBase;
 class QMimeData;
 
 // The one model class behind every table of the open document. Every model is
@@ -125,7 +125,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Cell editors of a view showing this model (kvxsqltablemodel_delegate.cpp).
-    KVXItemDelegate *createItemDelegate(int tabIndex);
+    KVXItemDelegateBase *createItemDelegate(int tabIndex);
 
     // Drag and drop of report-table rows (kvxsqltablemodel_dragdrop.cpp).
     QString mimeType() const;

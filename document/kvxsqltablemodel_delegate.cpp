@@ -1,6 +1,6 @@
 // Which cell editor each column of a table gets: first by the column's value
 // type and display kind, then by a fixed list per report table, which wins.
-#include "document/kvxitemdelegate.h"
+#include "document/kvxitemdelegatebase.h"
 #include "document/kvxsqltablemodel.h"
 
 namespace {
@@ -116,12 +116,12 @@ int editorForDisplay(int display)
 }
 } // namespace
 
-KVXItemDelegate *KVXSqlTableModel::createItemDelegate(int tabIndex)
+KVXItemDelegateBase *KVXSqlTableModel::createItemDelegate(int tabIndex)
 {
-    KVXItemDelegate *delegate = KVXItemDelegate::create(tabIndex, this);
-    connect(delegate, &KVXItemDelegate::hoursChangedByUser, this,
+    KVXItemDelegateBase *delegate = KVXItemDelegateBase::create(tabIndex, this);
+    connect(delegate, &KVXItemDelegateBase::hoursChangedByUser, this,
             &KVXSqlTableModel::slotHoursChangedByUser);
-    connect(delegate, &KVXItemDelegate::timeRecordingTimeChangedByUser, this,
+    connect(delegate, &KVXItemDelegateBase::timeRecordingTimeChangedByUser, this,
             &KVXSqlTableModel::slotTimeRecordingTimeChangedByUser);
     m_checkStatesEditable = true;
 

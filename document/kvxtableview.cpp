@@ -7,7 +7,7 @@
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
-#include "document/kvxitemdelegate.h"
+#include "document/kvxitemdelegatebase.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtableviewdialog.h"
 
@@ -258,7 +258,7 @@ void KVXTableView::setEditable(bool editable)
     m_bigviewButton->setEnabled(editable);
     if (!sqlModel())
         return;
-    if (auto *delegate = qobject_cast<KVXItemDelegate *>(itemDelegate()))
+    if (auto *delegate = qobject_cast<KVXItemDelegateBase *>(itemDelegate()))
         delegate->setEditable(editable);
 }
 

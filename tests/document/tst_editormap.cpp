@@ -1,7 +1,7 @@
 // Which cell editor type every column of every document table gets.
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxitemdelegate.h"
+#include "document/kvxitemdelegatebase.h"
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
 
@@ -101,7 +101,7 @@ void TstEditorMap::mapPerModel()
     KVXSqlTableModel *model = getter(document, entryId);
     QVERIFY(model);
     QVERIFY(!model->checkStatesEditable());
-    KVXItemDelegate *delegate = model->createItemDelegate(3);
+    KVXItemDelegateBase *delegate = model->createItemDelegate(3);
     QCOMPARE(delegate->registerIndex(), 3);
     QVERIFY(model->checkStatesEditable());
     QStringList dump;
@@ -122,8 +122,8 @@ void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
     QVERIFY(document.newDocument());
     KVXSqlTableModel *model = document.modelEntryWorkforce(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
-    KVXItemDelegate *first = model->createItemDelegate(0);
-    KVXItemDelegate *second = model->createItemDelegate(0);
+    KVXItemDelegateBase *first = model->createItemDelegate(0);
+    KVXItemDelegateBase *second = model->createItemDelegate(0);
     QVERIFY(first != second);
     QCOMPARE(first->parent(), model);
     QCOMPARE(second->parent(), model);
@@ -140,21 +140,21 @@ void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
 
 void TstEditorMap::editorsComeFromTheInstalledFactory()
 {
-    class EditorDelegate : public KVXItemDelegate
+    class EditorDelegate : public KVXItemDelegateBase
     {
     public:
-        using KVXItemDelegate::KVXItemDelegate;
+        using KVXItemDelegateBase::KVXItemDelegateBase;
     };
     KVXDocument document;
     QVERIFY(document.newDocument());
     KVXSqlTableModel *model = document.modelEntryConcern(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
-    const KVXItemDelegate::Factory previous
-        = KVXItemDelegate::setFactory([](int index, QObject *parent) -> KVXItemDelegate * {
+    const KVXItemDelegateBase::Factory previous
+        = KVXItemDelegateBase::setFactory([](int index, QObject *parent) -> KVXItemDelegateBase * {
               return new EditorDelegate(index, parent);
           });
-    KVXItemDelegate *delegate = model->createItemDelegate(2);
-    KVXItemDelegate::setFactory(previous);
+    KVXItemDelegateBase *delegate = model->createItemDelegate(2);
+    KVXItemDelegateBase::setFactory(previous);
     QVERIFY(dynamic_cast<EditorDelegate *>(delegate));
     QCOMPARE(delegate->columnType(model->fieldIndex(QStringLiteral("description"))), 37);
     document.close();

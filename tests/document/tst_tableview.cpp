@@ -8,7 +8,7 @@
 #include "core/wjglobals.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxitemdelegate.h"
+#include "document/kvxitemdelegatebase.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtableview.h"
 #include "document/kvxtableviewdialog.h"
@@ -430,7 +430,7 @@ void TstTableView::busEvents()
     QVERIFY(!view.addButton()->isEnabled());
     QVERIFY(!view.deleteButton()->isEnabled());
     QVERIFY(!view.bigviewButton()->isEnabled());
-    auto *delegate = qobject_cast<KVXItemDelegate *>(view.itemDelegate());
+    auto *delegate = qobject_cast<KVXItemDelegateBase *>(view.itemDelegate());
     QVERIFY(delegate);
     QVERIFY(!delegate->isEditable());
     bus->post(SetEditable, true);
@@ -620,15 +620,15 @@ void TstTableView::tabIndexOfTheCellEditors()
     auto *view = new KVXTableView(inner);
     tabs.addTab(page, QStringLiteral("drei"));
     view->setModel(m_document->modelEntryConcern(m_entryId));
-    QCOMPARE(qobject_cast<KVXItemDelegate *>(view->itemDelegate())->registerIndex(), 2);
+    QCOMPARE(qobject_cast<KVXItemDelegateBase *>(view->itemDelegate())->registerIndex(), 2);
 
     KVXTableView times;
     times.setModel(m_document->modelEntryTimeRecording(m_entryId));
-    QCOMPARE(qobject_cast<KVXItemDelegate *>(times.itemDelegate())->registerIndex(), 1);
+    QCOMPARE(qobject_cast<KVXItemDelegateBase *>(times.itemDelegate())->registerIndex(), 1);
 
     KVXTableView alone;
     alone.setModel(m_document->modelEntryConcern(m_entryId));
-    QCOMPARE(qobject_cast<KVXItemDelegate *>(alone.itemDelegate())->registerIndex(), 0);
+    QCOMPARE(qobject_cast<KVXItemDelegateBase *>(alone.itemDelegate())->registerIndex(), 0);
 }
 
 void TstTableView::enlargedViewSharesModelAndSelection()

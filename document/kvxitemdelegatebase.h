@@ -1,5 +1,5 @@
-#ifndef KVXITEMDELEGATE_H
-#define KVXITEMDELEGATE_H
+#ifndef KVXITEMDELEGATEBASE_H
+#define KVXITEMDELEGATEBASE_H
 
 #include <QMap>
 #include <QStyledItemDelegate>
@@ -8,23 +8,23 @@
 
 class KVXSqlTableModel;
 
-// The cell editors of a table view. This class holds what the table views and
-// the models decide about a table's cells: which editor type each column
-// takes, the register index of the suggestion texts and whether the cells
-// are editable at all. The editors behind the types belong to the report
-// editor, which derives from this class and installs its factory; until one
-// is installed the delegate edits every cell with Qt's standard editors.
-class KVXItemDelegate : public QStyledItemDelegate
+// What the table views and the models decide about a table's cells: which
+// editor type each column takes, the register index of the suggestion texts
+// and whether the cells are editable at all. The editors behind the types are
+// the report editor's (its KVXItemDelegate derives from this class and is
+// made through the factory the editor installs); until a factory is
+// installed every cell is edited with Qt's standard editors.
+class KVXItemDelegateBase : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    using Factory = std::function<KVXItemDelegate *(int registerIndex, QObject *parent)>;
+    using Factory = std::function<KVXItemDelegateBase *(int registerIndex, QObject *parent)>;
 
-    explicit KVXItemDelegate(int registerIndex, QObject *parent = nullptr);
+    explicit KVXItemDelegateBase(int registerIndex, QObject *parent = nullptr);
 
     // A delegate from the installed factory, or a plain one.
-    static KVXItemDelegate *create(int registerIndex, QObject *parent);
+    static KVXItemDelegateBase *create(int registerIndex, QObject *parent);
     // Returns the previous factory; an empty function restores plain delegates.
     static Factory setFactory(Factory factory);
 
@@ -53,4 +53,4 @@ private:
     QMap<int, int> m_columnTypes;
 };
 
-#endif // KVXITEMDELEGATE_H
+#endif // KVXITEMDELEGATEBASE_H
