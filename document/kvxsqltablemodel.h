@@ -173,7 +173,8 @@ private:
     mutable QVector<bool> m_requiredColumns;
     int m_kind;
     bool m_readOnly = false;
-    // A drop moving rows deletes and re-inserts them; nothing hangs on that.
+    // Set while a drop moves a row by deleting and re-inserting it, so that a
+    // workforce row keeps its time records.
     bool m_movingRows = false;
 };
 
