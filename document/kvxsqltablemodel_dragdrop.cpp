@@ -204,7 +204,7 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
 {
     QuietDrop quiet(this);
     const QString table = tableName();
-    int source = dropSourceRow(bytes);
+    const int source = dropSourceRow(bytes);
     if (source < 0)
         return false;
     // Time records stay in the buffer until the time-recording dialog stores them.
