@@ -1,6 +1,7 @@
 #include "app/cwjconfigdialog.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxfonts.h"
 #include "core/wjhelpers.h"
 #include "printout/cwjtextdemo.h"
 
@@ -79,9 +80,26 @@ void CWjConfigDialog::showEvent(QShowEvent *event)
 
 void CWjConfigDialog::chooseFont(CWjTextDemo *sample, const QString &title)
 {
+    const QFont current = sample->font();
+    // The font dialog knows only installed families, not our substitutions:
+    // given "Arial" it would open on some other family and lose the style.
+    // It opens on the family the sample is drawn with, at its size and style.
+    const QString usedFamily = KVXFonts::usedFamily(current);
+    QFont shown = current;
+    shown.setFamily(usedFamily);
+
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, sample->font(), this, title);
-    if (ok && chosen != sample->font())
+    QFont chosen = QFontDialog::getFont(&ok, shown, this, title);
+    // Confirmed without a change: the sample keeps its font as it is stored.
+    if (!ok || KVXFonts::sameChoice(chosen, shown))
+        return;
+    // Only size or style changed: the stored family name stays, and the
+    // substitute's own style name goes with it (weight and slant say it).
+    if (chosen.family() == usedFamily) {
+        chosen.setFamily(current.family());
+        chosen.setStyleName(current.styleName());
+    }
+    if (chosen != current)
         sample->setFont(chosen);
 }
 

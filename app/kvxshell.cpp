@@ -68,6 +68,13 @@ bool KVXShell::warnFileSize(qint64 bytes)
 void KVXShell::checkForUpdates()
 {
     const QString title = KVXMainWindow::tr("Update Test");
+    if (!KVXUpdateCheck::isServerConfigured()) {
+        KVXMessage::information(
+            m_window, title,
+            KVXMainWindow::tr("Für diese Ausgabe des Programms ist kein Update-Server "
+                              "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
+        return;
+    }
     const QString missing = KVXUpdateCheck::missingFileMessage(KVXUpdateCheck::programFolder());
     if (!missing.isEmpty()) {
         KVXMessage::critical(m_window, title, missing);

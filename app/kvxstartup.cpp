@@ -9,10 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QTranslator>
 
 namespace {
@@ -130,13 +132,43 @@ QString dictionaryBasePath(const LanguageInfo &info, const QString &appDir)
     return resolve(appDir, QStringLiteral("../Dictionaries/kvx_") + info.dictionaryCode);
 }
 
-QString userDictionaryPath(const LanguageInfo &info, const QString &appDir)
+QString userDictionaryPath(const LanguageInfo &info, const QString &dataDir)
 {
     if (info.dictionaryCode.isEmpty())
-        return resolve(appDir, QString());
+        return QString();
+    return resolve(dataDir,
+                   QStringLiteral("kvx_userDict_") + info.dictionaryCode + QStringLiteral(".txt"));
+}
+
+QString oldUserDictionaryPath(const LanguageInfo &info, const QString &appDir)
+{
+    if (info.dictionaryCode.isEmpty())
+        return QString();
     return resolve(appDir,
                    QStringLiteral("../Dictionaries/kvx_userDict_") + info.dictionaryCode
                        + QStringLiteral(".txt"));
+}
+
+QString adoptUserDictionary(const QString &oldPath, const QString &newPath)
+{
+    if (oldPath.isEmpty() || QFileInfo::exists(newPath) || !QFileInfo(oldPath).isFile())
+        return newPath;
+    QDir().mkpath(QFileInfo(newPath).absolutePath());
+    if (!QFile::copy(oldPath, newPath))
+        return oldPath;
+    // The copy keeps the old file's mode, and a file of a read-only program
+    // folder may not be writable: the user must be able to add words.
+    QFile copy(newPath);
+    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // Where the program folder is read-only the old file stays; the new one
+    // exists from now on, so it is not read again.
+    QFile::remove(oldPath);
+    return newPath;
+}
+
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString &appDir)
@@ -162,7 +194,8 @@ QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString 
     return translators;
 }
 
-QString setupSpellChecker(int languageCode, const QString &appDir, const QSettings &settings)
+QString setupSpellChecker(int languageCode, const QString &appDir, const QString &dataDir,
+                          const QSettings &settings)
 {
     const LanguageInfo info = languageInfo(languageCode);
     if (!info.warnMissingDictionary && info.dictionaryCode.isEmpty())
@@ -178,7 +211,10 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QSettin
 
     bool loaded = false;
     if (dicExists && affExists) {
-        g_spellChecker = new KVXSpellChecker(userDictionaryPath(info, appDir));
+        QDir().mkpath(dataDir);
+        const QString userPath = adoptUserDictionary(oldUserDictionaryPath(info, appDir),
+                                                     userDictionaryPath(info, dataDir));
+        g_spellChecker = new KVXSpellChecker(userPath);
         loaded = g_spellChecker->load(base);
     }
     if (g_spellChecker)

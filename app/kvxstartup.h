@@ -27,18 +27,32 @@ struct LanguageInfo
 
 LanguageInfo languageInfo(int code);
 
-// "<appDir>/../Dictionaries/kvx_<code>" and the matching user dictionary,
-// clean and absolute; an empty code resolves to the program folder itself.
+// "<appDir>/../Dictionaries/kvx_<code>", clean and absolute; an empty code
+// resolves to the program folder itself.
 QString dictionaryBasePath(const LanguageInfo &info, const QString &appDir);
-QString userDictionaryPath(const LanguageInfo &info, const QString &appDir);
+// The user dictionary "kvx_userDict_<code>.txt" in the user's data folder:
+// the program folder may be read-only, and the user's words must be kept.
+// Empty for a language without a dictionary.
+QString userDictionaryPath(const LanguageInfo &info, const QString &dataDir);
+// Where older versions kept it: beside the dictionaries.
+QString oldUserDictionaryPath(const LanguageInfo &info, const QString &appDir);
+// Moves an old user dictionary to the new path once, when there is none
+// there yet; returns the path the checker is to use (the old one only when
+// it could not be copied, so that no word is lost).
+QString adoptUserDictionary(const QString &oldPath, const QString &newPath);
+
+// The per-user data folder (user dictionaries, the update checker's state).
+QString userDataFolder();
 
 // Installs "qt_", "ncreport_" and "kvx_" translators (missing files are
 // skipped silently); returns the translators for the caller to delete.
 QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString &appDir);
 
-// Sets up g_spellChecker for the language; returns the warning to show once
-// the main window is up, empty when there is none.
-QString setupSpellChecker(int languageCode, const QString &appDir, const QSettings &settings);
+// Sets up g_spellChecker for the language, with its user dictionary in
+// dataDir; returns the warning to show once the main window is up, empty
+// when there is none.
+QString setupSpellChecker(int languageCode, const QString &appDir, const QString &dataDir,
+                          const QSettings &settings);
 
 // The document named on the command line (arguments without the program).
 QString documentFromArguments(const QStringList &arguments);

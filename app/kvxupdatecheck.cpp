@@ -29,6 +29,22 @@ QString checkerFileName()
     return QStringLiteral("verprobe");
 }
 
+QString updateListAddress()
+{
+#ifdef KVX_UPDATE_LIST_ADDRESS
+    return QStringLiteral(KVX_UPDATE_LIST_ADDRESS);
+#else
+    return QString();
+#endif
+}
+
+bool isServerConfigured()
+{
+    if (overrides().serverConfigured)
+        return overrides().serverConfigured();
+    return !updateListAddress().isEmpty();
+}
+
 QString programFolder()
 {
     if (!overrides().programFolder.isEmpty())
@@ -128,6 +144,14 @@ bool prepareChecker(QProcess &process, const QStringList &arguments)
     process.setArguments(arguments);
     process.setWorkingDirectory(dataFolder);
     process.setStandardInputFile(QProcess::nullDevice());
+    return true;
+}
+
+bool startAtStartup(QProcess &process)
+{
+    if (!isServerConfigured() || !prepareChecker(process, { QStringLiteral("-s") }))
+        return false;
+    process.start(QIODevice::ReadOnly);
     return true;
 }
 

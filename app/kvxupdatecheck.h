@@ -17,6 +17,14 @@ namespace KVXUpdateCheck {
 // The checker's file name in the program folder.
 QString checkerFileName();
 
+// The update-list address this build was made with ("host/path" or
+// "host:port/path"); empty when the build has no update server. Only a build
+// with one ships the checker's "config.txt" and "versions.txt".
+QString updateListAddress();
+// True when the build has an update server: only then is the checker started
+// at start-up and by the update action.
+bool isServerConfigured();
+
 // The program folder the checker and its data files are looked up in.
 QString programFolder();
 
@@ -34,19 +42,26 @@ QUrl endpointForLanguage(int languageCode);
 // The endpoint for the language stored in the program's settings.
 QUrl endpoint();
 
-// Starts the checker detached by its absolute path; false when the file is
-// missing or the start failed.
+// The start-up's check: with an update server, starts the checker with "-s"
+// through the given process object (which ends it with itself); false when
+// nothing was started.
+bool startAtStartup(QProcess &process);
+
 // Sets program (absolute path beside kvxdesk), arguments, working directory
 // and input of the checker; false when it is not installed.
 bool prepareChecker(QProcess &process, const QStringList &arguments);
+// Starts the checker detached by its absolute path; false when the file is
+// missing or the start failed.
 bool startCheckerDetached(const QStringList &arguments);
 
-// Test seams: a fixed program folder, online answer and endpoint.
+// Test seams: a fixed program folder, online answer, endpoint and whether
+// the build counts as having an update server (unset: as built).
 struct Overrides
 {
     QString programFolder;
     std::function<bool()> online;
     QUrl endpoint;
+    std::function<bool()> serverConfigured;
 };
 void setOverrides(const Overrides &overrides);
 void clearOverrides();

@@ -6,10 +6,45 @@
 
 class QSettings;
 
-// The stored form of one suggestion list: inside the group, "regIdx" (left
-// out when negative) and the array "values" of "centry" texts. Everyone who
-// writes a list goes through here so that the readers find one layout.
+// The stored suggestion lists. One group "completer_<language>" per interface
+// language; in it one group per table, in that one group per field ("simple"
+// for a list that belongs to a whole input field) with "enabled", "regIdx",
+// "columnID", "updateTime" and the array "values" of "centry" texts. Every
+// reader and writer of that layout goes through here.
+
+// Set by every write of suggestion texts; the synchronisation of the texts
+// clears it after it has exported them.
+extern bool g_completerTextsChanged;
+
+// Table and field names are translated texts; a "/" or "\" in them would split
+// the settings group. Every group name made from such a text passes through
+// completerGroupName, and completerGroupTitle gives the text back for display.
+QString completerGroupName(const QString &name);
+QString completerGroupTitle(const QString &groupName);
+
+// The interface language as the lists use it: the top-level "language"
+// setting, the system's language where it is missing or no number.
+int completerLanguage(const QSettings &settings);
+// "completer_<language>".
+QString completerLanguageGroup(const QSettings &settings);
+// The settings path of one list: language group, table and field group
+// (already escaped); an empty field gives "simple".
+QString completerListGroup(const QSettings &settings, const QString &table, const QString &field);
+
+// Inside the group: "regIdx" (left out when negative) and the array "values".
 void writeCompleterList(QSettings &settings, const QString &group, int regIdx,
                         const QStringList &values);
+// The texts of the array "values" of the current group, in order, without
+// the blank ones.
+QStringList readCompleterValues(QSettings &settings);
+
+// Stores one list of the current language with its register index and texts;
+// its other keys stay as they are.
+void writeCompleterValues(int regIdx, const QString &table, const QString &field,
+                          const QStringList &values);
+
+// Replaces the current language's lists by the built-in ones. With
+// onlyIfMissing nothing happens when the language group exists at all.
+void writeDefaultCompleterValues(bool onlyIfMissing);
 
 #endif // COMPLETERSTORE_H

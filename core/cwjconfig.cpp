@@ -25,6 +25,21 @@ void readFont(CWjSettings &settings, const QString &key, QFont &font)
         font = stored;
 }
 
+// A stored font that reads back as the font in memory keeps its text: the
+// stored form may differ from Qt's own (blanks before the size), and
+// confirming unchanged fonts must not rewrite them. Compared in the stored
+// form: fonts that went through a widget differ in fields never stored.
+void writeFont(CWjSettings &settings, const QString &key, const QFont &font)
+{
+    QVariant value;
+    if (settings.readValue(key, value)) {
+        QFont stored;
+        if (stored.fromString(value.toString()) && stored.toString() == font.toString())
+            return;
+    }
+    settings.writeValue(key, font.toString());
+}
+
 void readDirectory(CWjSettings &settings, const QString &key, QString &directory)
 {
     QVariant value;
@@ -127,11 +142,11 @@ void CWjConfig::readSettings()
 
 void CWjConfig::writeSettings()
 {
-    m_settings.writeValue(WjKey::PrintoutHeaderFont, m_headerFont.toString());
-    m_settings.writeValue(WjKey::PrintoutTitleFont, m_titleFont.toString());
-    m_settings.writeValue(WjKey::PrintoutContentsFont, m_contentsFont.toString());
-    m_settings.writeValue(WjKey::PrintoutFooterFont, m_footerFont.toString());
-    m_settings.writeValue(WjKey::PrintoutSmallFooterFont, m_smallFooterFont.toString());
+    writeFont(m_settings, WjKey::PrintoutHeaderFont, m_headerFont);
+    writeFont(m_settings, WjKey::PrintoutTitleFont, m_titleFont);
+    writeFont(m_settings, WjKey::PrintoutContentsFont, m_contentsFont);
+    writeFont(m_settings, WjKey::PrintoutFooterFont, m_footerFont);
+    writeFont(m_settings, WjKey::PrintoutSmallFooterFont, m_smallFooterFont);
     m_settings.writeValue(WjKey::PrintoutPdfDirectory, m_pdfDirectory);
     m_settings.writeValue(WjKey::PrintoutLeftMargin, m_leftMargin);
     m_settings.writeValue(WjKey::PrintoutRightMargin, m_rightMargin);

@@ -1,6 +1,7 @@
 #include "core/kvxfonts.h"
 
 #include <QFont>
+#include <QFontInfo>
 
 namespace KVXFonts {
 
@@ -18,6 +19,18 @@ void installSubstitutions()
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg 2"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"), QStringLiteral("DejaVu Sans"));
     QFont::insertSubstitution(QStringLiteral("Lucida Sans Unicode"), QStringLiteral("DejaVu Sans"));
+}
+
+QString usedFamily(const QFont &font)
+{
+    return QFontInfo(font).family();
+}
+
+bool sameChoice(const QFont &a, const QFont &b)
+{
+    return a.family() == b.family() && qFuzzyCompare(a.pointSizeF(), b.pointSizeF())
+        && a.weight() == b.weight() && a.italic() == b.italic() && a.underline() == b.underline()
+        && a.strikeOut() == b.strikeOut();
 }
 
 } // namespace KVXFonts

@@ -1,14 +1,23 @@
 #ifndef KVXLANGUAGE_H
 #define KVXLANGUAGE_H
 
+class QLocale;
 class QSettings;
 
 // The interface language every floor reads: the start-up, the document's
 // suggestion lists and the settings files all follow the same stored code.
 namespace KVXLanguage {
 
+// The program's own language, taken where a locale names none.
+constexpr int German = 42;
+
 // "language" as stored, the system locale's language when missing.
 int storedLanguage(const QSettings &settings);
+
+// The language code a locale stands for. The C and POSIX locales name no
+// language at all: a fresh account with them gets German, so that it starts
+// with a dictionary and without a warning.
+int languageOfLocale(const QLocale &locale);
 
 } // namespace KVXLanguage
 

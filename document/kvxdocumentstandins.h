@@ -1,20 +1,13 @@
 #ifndef KVXDOCUMENTSTANDINS_H
 #define KVXDOCUMENTSTANDINS_H
 
-// Program-wide pieces the document store calls but does not own. They stand
-// here until the application core provides them; then this pair goes.
-
-#include <QString>
-#include <QStringList>
-
-class KVXSqlTableModel;
+// Program-wide pieces the document store calls but does not own.
 
 // g_documentModified lives with the other program-wide globals.
 #include "core/kvxglobals.h"
 
-// Stores a suggestion list of the current language: group
-// "completer_<language>/<table>/<field>" with "regIdx" and the array "values".
-void writeCompleterValues(int regIdx, const QString &table, const QString &field,
-                          const QStringList &values);
+// writeCompleterValues: the document adds the units list to the stored
+// suggestion lists when it makes a new document.
+#include "core/completerstore.h"
 
 #endif // KVXDOCUMENTSTANDINS_H

@@ -112,3 +112,30 @@ void KVXSpellChecker::addWord(const QString &word)
         return;
     m_hunspell->add(m_codec->fromUnicode(word).toStdString());
 }
+
+void KVXSpellChecker::ignoreWord(const QString &word)
+{
+    addWord(word);
+}
+
+void KVXSpellChecker::addToUserDictionary(const QString &word)
+{
+    addWord(word);
+    if (m_userDictionaryPath.isEmpty()) {
+        qDebug() << "User dictionary not set.";
+        return;
+    }
+    QFile user(m_userDictionaryPath);
+    if (!user.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
+                            QCoreApplication::translate("KVXSpellChecker",
+                                                        "Anwender-Wörterbuch in %1 konnte nicht "
+                                                        "geöffnet werden.\n(Evtl. fehlende "
+                                                        "Schreibrechte)\nHinzufügen des Wortes "
+                                                        "nicht möglich!")
+                                .arg(m_userDictionaryPath));
+        return;
+    }
+    QTextStream out(&user);
+    out << word << '\n';
+}

@@ -29,6 +29,10 @@ public:
     QStringList suggest(const QString &word) const;
     // Accepts the word until the program ends.
     void addWord(const QString &word);
+    void ignoreWord(const QString &word);
+    // Accepts the word and appends it to the user dictionary, so that it is
+    // accepted at later starts too.
+    void addToUserDictionary(const QString &word);
 
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }

@@ -6,11 +6,41 @@
 #include "core/wjconstants.h"
 
 #include <QDate>
+#include <QDir>
+#include <QPair>
 #include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
 namespace {
+// The format has no escape: a line break in a one-line value, or a line
+// "$KVX$StringEnd" in a text, would end its record early and shift every
+// record after it. Such values are left out and listed here.
+QStringList g_leftOut;
+QString g_writeError;
+
+bool isOneLine(const QString &text)
+{
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+}
+
+bool isWholeText(const QString &text)
+{
+    const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    for (const QStringRef &l : lines) {
+        // Text mode reading drops the carriage return of a CR LF line end.
+        if (l == WjToken::StringEnd
+            || (l.endsWith(QLatin1Char('\r')) && l.chopped(1) == WjToken::StringEnd))
+            return false;
+    }
+    return true;
+}
+
+void leaveOut(const QSettings &settings, const QString &key)
+{
+    g_leftOut << (settings.group().isEmpty() ? key : settings.group() + QLatin1Char('/') + key);
+}
+
 void line(QTextStream &out, const QString &text)
 {
     out << text << '\n';
@@ -24,7 +54,13 @@ void multiLine(QTextStream &out, const QString &text)
 void textValue(QTextStream &out, QSettings &settings, const QString &key,
                const QString &fallback = QString())
 {
-    line(out, settings.value(key, fallback).toString());
+    const QString value = settings.value(key, fallback).toString();
+    if (isOneLine(value)) {
+        line(out, value);
+    } else {
+        leaveOut(settings, key);
+        line(out, fallback);
+    }
 }
 
 void intValue(QTextStream &out, QSettings &settings, const QString &key, int fallback)
@@ -60,13 +96,23 @@ const QList<int> &KVXExchangeSettingsDialog::languageCodes()
     return codes;
 }
 
+QString KVXExchangeSettingsDialog::writeError()
+{
+    return g_writeError;
+}
+
 bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
 {
+    g_leftOut.clear();
+    g_writeError.clear();
     if (path.isEmpty())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
+                           .arg(QDir::toNativeSeparators(path));
         return false;
+    }
     QTextStream out(&file);
     out.setCodec(QTextCodec::codecForName("utf-8"));
     out.setGenerateByteOrderMark(false);
@@ -84,9 +130,14 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     dateValue(out, settings, QStringLiteral("MangelPrintDialog/toDate"));
 
     line(out, WjToken::SelectedCompanies);
-    line(out,
-         joinEach(settings.value(QStringLiteral("MangelPrintDialog/Firms")).toStringList(),
-                  QLatin1Char(';')));
+    const QString firms = joinEach(
+        settings.value(QStringLiteral("MangelPrintDialog/Firms")).toStringList(), QLatin1Char(';'));
+    if (isOneLine(firms)) {
+        line(out, firms);
+    } else {
+        leaveOut(settings, QStringLiteral("MangelPrintDialog/Firms"));
+        line(out, QString());
+    }
 
     line(out, WjToken::NumberOfBackups);
     intValue(out, settings, WjKey::NumberOfBackups, 4);
@@ -159,22 +210,43 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     boolValue(out, settings, WjKey::Format2Field4InBrackets, false);
     settings.endGroup();
 
-    QVariant widths;
-    if (settings.readValue(WjKey::Company1ColumnWidths, widths)) {
-        line(out, WjToken::Company1Columnwidths);
-        line(out, joinEach(widths.toStringList(), QLatin1Char(' ')));
-    }
-    if (settings.readValue(WjKey::Company2ColumnWidths, widths)) {
-        line(out, WjToken::Company2Columnwidths);
-        line(out, joinEach(widths.toStringList(), QLatin1Char(' ')));
+    // The width sections are optional: one that cannot be written is left out whole.
+    const QList<QPair<QString, QString>> widthSections {
+        { WjKey::Company1ColumnWidths, WjToken::Company1Columnwidths },
+        { WjKey::Company2ColumnWidths, WjToken::Company2Columnwidths }
+    };
+    for (const auto &section : widthSections) {
+        QVariant widths;
+        if (!settings.readValue(section.first, widths))
+            continue;
+        const QString text = joinEach(widths.toStringList(), QLatin1Char(' '));
+        if (isOneLine(text)) {
+            line(out, section.second);
+            line(out, text);
+        } else {
+            leaveOut(settings, section.first);
+        }
     }
 
     out.flush();
     if (out.status() != QTextStream::Ok) {
         file.cancelWriting();
+        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
+                           .arg(QDir::toNativeSeparators(path));
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
+                           .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!g_leftOut.isEmpty()) {
+        g_writeError = QObject::tr("Diese Einstellungen enthalten Zeilenumbrüche oder die Zeile "
+                                   "\"%1\" und wurden nicht in die Datei geschrieben:\n%2")
+                           .arg(WjToken::StringEnd, g_leftOut.join(QLatin1Char('\n')));
+        return false;
+    }
+    return true;
 }
 
 void KVXExchangeSettingsDialog::writePrintTexts(QTextStream &out, int language)
@@ -187,14 +259,25 @@ void KVXExchangeSettingsDialog::writePrintTexts(QTextStream &out, int language)
     line(out, group);
     line(out, QString::number(settings.value(QStringLiteral("version"), -1).toInt()));
     line(out, QStringLiteral("values"));
+    // The count comes before the entries, so the pairs that cannot be
+    // written are sorted out first.
+    QList<QPair<QString, QString>> entries;
     const int count = settings.beginReadArray(QStringLiteral("values"));
-    line(out, QString::number(count));
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
-        multiLine(out, settings.value(QStringLiteral("centry")).toString());
-        multiLine(out, settings.value(QStringLiteral("transEntry")).toString());
+        const QString entry = settings.value(QStringLiteral("centry")).toString();
+        const QString translation = settings.value(QStringLiteral("transEntry")).toString();
+        if (isWholeText(entry) && isWholeText(translation))
+            entries.append({ entry, translation });
+        else
+            g_leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
     }
     settings.endArray();
+    line(out, QString::number(entries.size()));
+    for (const auto &entry : qAsConst(entries)) {
+        multiLine(out, entry.first);
+        multiLine(out, entry.second);
+    }
     line(out, WjToken::GroupEnd);
 }
 
@@ -206,12 +289,21 @@ void KVXExchangeSettingsDialog::writeCompleterTexts(QTextStream &out, int langua
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
         const QVariant value = settings.value(key);
-        line(out, group + QLatin1Char('/') + key);
         const QString type = QString::fromLatin1(value.typeName());
+        const QString text = value.toString();
+        const bool isText = type == QLatin1String("QString");
+        // A record that cannot be written is left out whole; the records
+        // stand on their own.
+        if (!isOneLine(key) || !isOneLine(type)
+            || !(isText ? isWholeText(text) : isOneLine(text))) {
+            g_leftOut << group + QLatin1Char('/') + key;
+            continue;
+        }
+        line(out, group + QLatin1Char('/') + key);
         line(out, type);
-        if (type == QLatin1String("QString"))
-            multiLine(out, value.toString());
+        if (isText)
+            multiLine(out, text);
         else
-            line(out, value.toString());
+            line(out, text);
     }
 }

@@ -1,30 +1,245 @@
 #include "mainwindow/kvxmainwindow.h"
 
-#include "core/wjfiledialogs.h"
-
 #include "core/kvxglobals.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
+#include "core/wjevent.h"
+#include "core/wjeventscontroller.h"
+#include "core/wjfiledialogs.h"
+#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxspellchecker.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "platform/kvxhtmlhelp.h"
 #include "ui_kvxmainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
 #include <QSettings>
+#include <QTimer>
+
+namespace {
+
+// The text columns of each table kind that offer suggestions, with the
+// register index (the editor's tab page) their lists belong to.
+struct CompleterFields
+{
+    int regIdx;
+    QStringList columns;
+};
+
+const QHash<int, CompleterFields> &completerFields()
+{
+    static const QHash<int, CompleterFields> fields {
+        { KVXSqlTableModel::Workforce, { 1, { "comment" } } },
+        { KVXSqlTableModel::Delay, { 2, { "description" } } },
+        { KVXSqlTableModel::Obstruction, { 2, { "description" } } },
+        { KVXSqlTableModel::Deficiency, { 2, { "description" } } },
+        { KVXSqlTableModel::Acceptance, { 0, { "description" } } },
+        { KVXSqlTableModel::PhotoProgress, { 0, { "comment" } } },
+        { KVXSqlTableModel::PhotoDeficiency, { 2, { "comment" } } },
+        { KVXSqlTableModel::PhotoObstruction, { 2, { "comment" } } },
+        { KVXSqlTableModel::Directive, { 4, { "description" } } },
+        { KVXSqlTableModel::AuxiliaryService, { 3, { "description" } } },
+        { KVXSqlTableModel::ConstructionMeasure, { 4, { "description", "location", "kks" } } },
+        { KVXSqlTableModel::ConstructionMaterial,
+          { 5, { "workflow", "material", "unit", "note", "conditions", "process" } } },
+        { KVXSqlTableModel::ScheduledDelivery,
+          { 6, { "comment", "deliveryindex", "deliverynumber" } } },
+        { KVXSqlTableModel::Attendee, { 1, { "comment" } } },
+        { KVXSqlTableModel::TelephoneNotice, { 3, { "description" } } },
+        { KVXSqlTableModel::Concern, { 2, { "description" } } },
+        { KVXSqlTableModel::TimeRecording, { 1, { "person_type" } } },
+        { KVXSqlTableModel::Equipment,
+          { 7, { "operating_zone", "equipment", "comment", "downtime_reasons" } } },
+        { KVXSqlTableModel::PhotoConstructionMeasure, { 4, { "comment" } } },
+        { KVXSqlTableModel::PhotoConstructionMaterial, { 5, { "comment" } } },
+    };
+    return fields;
+}
+
+// The page inside the help file for each help button of the editor.
+QString helpTopic(int section)
+{
+    static const char *const topics[]
+        = { "/Tagesdaten.htm", "/Anwesende.htm", "/Astand.htm",        "/Aktionen.htm",
+            "/Ausfhrung.htm",  "/Baustoffe.htm", "/Planlieferung.htm", "/Maschinen.htm" };
+    if (section < 1 || section > 8)
+        return QString();
+    return QString::fromLatin1(topics[section - 1]);
+}
+
+const int FinnishLanguage = 36;
+const char BuildDate[] = "2015-05-28";
+
+} // namespace
 
 KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_ui(new Ui::KVXMainWindowClass)
 {
     m_ui->setupUi(this);
+    m_ui->actionViewSaveRevertButtons->setEnabled(false);
+    m_ui->actionViewSaveRevertButtons->setVisible(false);
+    // Shown by the document life cycle only while a document is synchronised.
+    m_ui->menuSyncFiles->menuAction()->setVisible(false);
+
+    const QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetClosable
+        | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+
+    m_dockWidgetEntryList = new QDockWidget(tr("Bautagesberichte"), this);
+    m_dockWidgetEntryList->setObjectName(QStringLiteral("dockWidgetEntryList"));
+    m_dockWidgetEntryList->setFeatures(features);
+    addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryList);
+    m_entryListWidget = new KVXEntryListStandIn(m_dockWidgetEntryList);
+    m_dockWidgetEntryList->setWidget(m_entryListWidget);
+    m_ui->menuView->addAction(m_dockWidgetEntryList->toggleViewAction());
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDisplay, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay);
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPrint, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint);
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPdf, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf);
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllCopy, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllCopy);
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDelete, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete);
+    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllMail, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail);
+    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToLockedEntry, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete);
+    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToUnlockedEntry, this,
+            &KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete);
+
+    KVXEntryStandIn *editor = entryWidget();
+    connect(editor, &KVXEntryStandIn::currentRowChanged, m_entryListWidget,
+            &KVXEntryListStandIn::slot_entryWidget_currentRowChanged);
+
+    m_dockWidgetEntryDate = new QDockWidget(tr("Suche nach Datum"), this);
+    m_dockWidgetEntryDate->setObjectName(QStringLiteral("dockWidgetEntryDate"));
+    m_dockWidgetEntryDate->setFeatures(features);
+    addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryDate);
+    m_entryDateWidget = new KVXEntryDateStandIn(m_dockWidgetEntryDate);
+    m_dockWidgetEntryDate->setWidget(m_entryDateWidget);
+    connect(m_entryDateWidget, &KVXEntryDateStandIn::dateSelected, this,
+            &KVXMainWindow::slot_dockWidgetEntryDate_dateSelected);
+    connect(m_entryListWidget, &KVXEntryListStandIn::dateSelected, m_entryDateWidget,
+            &KVXEntryDateStandIn::slot_dateSelected);
+
+    const QString photoTitles[5]
+        = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
+            tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
+    for (int i = 0; i < 5; ++i) {
+        m_imageManagers[i] = new KVXImageManagerStandIn(i + 1, this);
+        m_imageManagers[i]->setWindowTitle(photoTitles[i]);
+        connect(editor, &KVXEntryStandIn::currentRowChanged, m_imageManagers[i],
+                &KVXImageManagerStandIn::slot_entryWidget_currentRowChanged);
+    }
+
+    m_projectDataWidget = new KVXProjectDataStandIn(this);
+    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printProjectdata, this,
+            &KVXMainWindow::sl_ProjectdataPreview);
+    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printCompanyList, this,
+            &KVXMainWindow::on_actionFilePrintCompanyList_triggered);
+
+    m_dockWidgetPrintPreview = new QDockWidget(tr("Druck-Ansicht"), this);
+    m_dockWidgetPrintPreview->setObjectName(QStringLiteral("dockWidgetPrintPreview"));
+    m_dockWidgetPrintPreview->setFeatures(features);
+    addDockWidget(Qt::LeftDockWidgetArea, m_dockWidgetPrintPreview);
+    m_dockWidgetPrintPreview->setFloating(true);
+    m_dockWidgetPrintPreview->hide();
+    m_printPreviewWidget = new KVXPrintPreviewStandIn(m_dockWidgetPrintPreview);
+    m_dockWidgetPrintPreview->setWidget(m_printPreviewWidget);
+
+    m_dockWidgetSearch = new QDockWidget(tr("Volltextsuche"), this);
+    m_dockWidgetSearch->setObjectName(QStringLiteral("dockWidgetSearch"));
+    m_dockWidgetSearch->setFeatures(features);
+    addDockWidget(Qt::LeftDockWidgetArea, m_dockWidgetSearch);
+    m_dockWidgetSearch->setFloating(true);
+    m_dockWidgetSearch->hide();
+    m_searchWidget = new KVXSearchStandIn(m_dockWidgetSearch);
+    m_dockWidgetSearch->setWidget(m_searchWidget);
+    connect(m_searchWidget, &KVXSearchStandIn::entryClicked, this,
+            &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
+
+    // The tips and language dialogs belong to the program's shell, which
+    // installs them through the shell hooks.
+    m_mailDialog = new KVXMailDialogStandIn(this);
+
+    m_gotoNumberEdit = new QLineEdit(this);
+    m_gotoNumberEdit->setObjectName(QStringLiteral("gotoNumberEdit"));
+    m_ui->mainToolBar->insertWidget(m_ui->actionEntryGotoNumber, m_gotoNumberEdit);
+    m_gotoNumberEdit->setMaximumWidth(40);
+    m_gotoNumberEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
     m_document = new KVXDocument(this);
-    updateGui();
+    // The window's own connection comes first, so it reacts to a document
+    // change before every other receiver.
+    connect(m_document, &KVXDocument::documentOpened, this, &KVXMainWindow::slotDocumentOpened);
+    connect(m_document, &KVXDocument::documentClosed, this, &KVXMainWindow::slotDocumentClosed);
+    connect(m_document, &KVXDocument::checkForSubmit, this, &KVXMainWindow::slotCheckForSubmit);
+    auto connectDocument = [this](auto *receiver) {
+        using Receiver = std::remove_pointer_t<decltype(receiver)>;
+        connect(m_document, &KVXDocument::documentOpened, receiver, &Receiver::slotDocumentOpened);
+        connect(m_document, &KVXDocument::documentClosed, receiver, &Receiver::slotDocumentClosed);
+    };
+    connectDocument(m_projectDataWidget);
+    connectDocument(m_entryListWidget);
+    for (int category : { 2, 1, 3, 4, 5 })
+        connectDocument(m_imageManagers[category - 1]);
+    connectDocument(editor);
+    connectDocument(m_mailDialog);
+    connectDocument(m_searchWidget);
+
+    newDocument();
+
+    m_statusTimer = new QTimer(this);
+    connect(m_statusTimer, &QTimer::timeout, this, &KVXMainWindow::updateStatusBar);
+    m_statusTimer->start(1000);
+
+    connectReportDates();
+
+    m_ui->actionStartSpellChecking->setText(g_spellChecker && g_spellChecker->isActive()
+                                                ? tr("Rechtschreibprüfung aus")
+                                                : tr("Rechtschreibprüfung ein"));
+    if (KVXLanguage::storedLanguage(QSettings()) == FinnishLanguage) {
+        m_ui->actionStartSpellChecking->setVisible(false);
+        m_ui->actionStartSpellCheckerDialog->setVisible(false);
+    }
+
+    connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, editor,
+            &KVXEntryStandIn::slot_rehighlight);
+    connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, m_projectDataWidget,
+            &KVXProjectDataStandIn::slot_rehighlight);
+
+    updateCompleters();
 }
 
 KVXMainWindow::~KVXMainWindow()
 {
     delete m_ui;
+}
+
+KVXEntryStandIn *KVXMainWindow::entryWidget() const
+{
+    return m_ui->widgetEntry;
+}
+
+KVXImageManagerStandIn *KVXMainWindow::imageManager(int category) const
+{
+    if (category < 1 || category > 5)
+        return nullptr;
+    return m_imageManagers[category - 1];
 }
 
 // --- document life cycle -------------------------------------------------
@@ -42,6 +257,14 @@ bool KVXMainWindow::documentIsNew() const
 QString KVXMainWindow::documentFilePath() const
 {
     return m_document->filepath();
+}
+
+void KVXMainWindow::newDocument()
+{
+    // A failure has been reported by the document; the window stays usable
+    // without one.
+    if (m_document->newDocument())
+        g_documentModified = false;
 }
 
 bool KVXMainWindow::openDocumentFile(const QString &path)
@@ -167,18 +390,6 @@ bool KVXMainWindow::closeDocument(bool askToSave)
     return true;
 }
 
-void KVXMainWindow::updateGui()
-{
-    const QString path = documentIsOpen() ? documentFilePath() : QString();
-    if (path.isEmpty()) {
-        setWindowTitle(tr("Werkjournal"));
-        m_ui->labelProjectHeader->clear();
-    } else {
-        setWindowTitle(tr("Werkjournal - %1").arg(QFileInfo(path).fileName()));
-        m_ui->labelProjectHeader->setText(QDir::toNativeSeparators(path));
-    }
-}
-
 void KVXMainWindow::closeEvent(QCloseEvent *event)
 {
     if (!closeDocument(true)) {
@@ -191,7 +402,143 @@ void KVXMainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// --- actions ---------------------------------------------------------------
+// --- title, header, clock ------------------------------------------------
+
+void KVXMainWindow::updateGui()
+{
+    qDebug("Updating Gui");
+    if (!documentIsOpen()) {
+        setWindowTitle(tr("Werkjournal"));
+        m_ui->projectdataName->clear();
+        m_ui->projectdataBuldingOwner->clear();
+        m_ui->projectdataConstructionManagement->clear();
+        return;
+    }
+    if (documentIsNew())
+        setWindowTitle(tr("Neues Dokument - Werkjournal"));
+    else
+        setWindowTitle(tr("%0 - Werkjournal").arg(QDir(documentFilePath()).dirName()));
+
+    KVXSqlTableModel *project = m_document->modelKvx();
+    auto field = [project](const char *name) {
+        return project ? project->dataById(1, QString::fromLatin1(name)).toString() : QString();
+    };
+    m_ui->projectdataBuldingOwner->setText(field("headline_center"));
+    m_ui->projectdataConstructionManagement->setText(field("headline_right"));
+    m_ui->projectdataName->setText(field("name"));
+}
+
+void KVXMainWindow::updateStatusBar()
+{
+    statusBar()->showMessage(
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+}
+
+void KVXMainWindow::connectReportDates()
+{
+    if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll()))
+        connect(model, &KVXAllEntryTableModel::reportDatesChanged, m_entryDateWidget,
+                &KVXEntryDateStandIn::setAvailableDates, Qt::UniqueConnection);
+}
+
+void KVXMainWindow::slotDocumentOpened(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    updateGui();
+    if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll())) {
+        connectReportDates();
+        model->updateDates();
+    }
+}
+
+void KVXMainWindow::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    updateGui();
+}
+
+void KVXMainWindow::slotCheckForSubmit()
+{
+    entryWidget()->actionAskForSubmit();
+}
+
+void KVXMainWindow::slot_scriptEnv_scriptErrorOccured(const QString &file, int line,
+                                                      const QString &message)
+{
+    KVXMessage::critical(this, tr("Fehler"),
+                         tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
+                             .arg(file, QString::number(line), message));
+}
+
+// --- suggestion fields -----------------------------------------------------
+
+void KVXMainWindow::updateCompleters()
+{
+    // The completers of the editor's own fields join here once the editor
+    // offers them; until then only the document's columns are registered.
+    const QList<KVXSqlTableModel *> models = findChildren<KVXSqlTableModel *>();
+    for (KVXSqlTableModel *model : models) {
+        const auto fields = completerFields().constFind(model->kind());
+        if (fields == completerFields().constEnd())
+            continue;
+        for (const QString &column : fields->columns)
+            registerCompleterField(fields->regIdx, model, column);
+    }
+}
+
+void KVXMainWindow::registerCompleterField(int regIdx, KVXSqlTableModel *model,
+                                           const QString &column)
+{
+    if (!model)
+        return;
+    const int columnId = model->fieldIndex(column);
+    const QString fieldTitle = model->headerData(columnId, Qt::Horizontal).toString();
+    KVXCompleterRecordStandIn record(regIdx, model->objectName(), model->kind(), fieldTitle,
+                                     columnId);
+    record.load();
+    if (!record.hasStoredTable() || !record.hasStoredColumn())
+        record.save();
+    record.updateStoredTableId();
+}
+
+// --- help ------------------------------------------------------------------
+
+void KVXMainWindow::openHelp(const QString &topic)
+{
+    const QLocale locale;
+    const bool ownFile
+        = locale.language() == QLocale::German || locale.language() == QLocale::Spanish;
+    const QString file
+        = ownFile ? QStringLiteral("../Help/%1.chm") : QStringLiteral("../Help/en.chm");
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    QString path = QDir::toNativeSeparators(QDir::cleanPath(programFolder.absoluteFilePath(file)));
+    if (ownFile)
+        path = path.arg(locale.name().section(QLatin1Char('_'), 0, 0));
+    if (!topic.isNull())
+        path += QStringLiteral("::") + topic;
+    KVXHtmlHelp::htmlHelp(this, path, KVXHtmlHelp::DisplayTopic, 0);
+}
+
+void KVXMainWindow::on_widgetEntry_doOpenHelp(int section)
+{
+    openHelp(helpTopic(section));
+}
+
+void KVXMainWindow::on_actionHelpShowHelp_triggered()
+{
+    openHelp(QString());
+}
+
+void KVXMainWindow::on_actionHelpInfoDialog_triggered()
+{
+    KVXMessage::Request about;
+    about.icon = QMessageBox::Information;
+    about.title = tr("Werkjournal");
+    about.text = tr("Werkjournal\nVersion %1\n\nTarnholm - Software").arg(QLatin1String(BuildDate));
+    KVXMessage::show(this, about);
+}
+
+// --- file, view and settings actions -----------------------------------------
 
 void KVXMainWindow::on_actionFileOpen_triggered()
 {
@@ -241,4 +588,305 @@ void KVXMainWindow::on_actionUpdateTest_triggered()
 {
     if (m_shell.checkForUpdates)
         m_shell.checkForUpdates();
+}
+
+void KVXMainWindow::toggle(QWidget *widget)
+{
+    widget->setVisible(widget->isHidden());
+}
+
+void KVXMainWindow::on_actionEntrySearchByDate_triggered()
+{
+    toggle(m_dockWidgetEntryDate);
+}
+
+void KVXMainWindow::on_actionSettingsSearch_triggered()
+{
+    toggle(m_dockWidgetSearch);
+}
+
+void KVXMainWindow::on_actionViewEntryList_triggered()
+{
+    toggle(m_dockWidgetEntryList);
+}
+
+void KVXMainWindow::on_actionViewToolbar_triggered()
+{
+    toggle(m_ui->mainToolBar);
+}
+
+void KVXMainWindow::on_actionViewStatusbar_triggered()
+{
+    toggle(statusBar());
+}
+
+void KVXMainWindow::on_actionViewSaveRevertButtons_triggered() { }
+
+void KVXMainWindow::showProjectData(int tab)
+{
+    m_projectDataWidget->setCurrentTab(tab);
+    m_projectDataWidget->exec();
+    updateGui();
+}
+
+void KVXMainWindow::on_actionSettingsProjectData_triggered()
+{
+    showProjectData(0);
+}
+
+void KVXMainWindow::on_actionSettingsCompanyList_triggered()
+{
+    showProjectData(1);
+}
+
+void KVXMainWindow::on_actionFormatCompany_triggered()
+{
+    showProjectData(2);
+}
+
+// The dialogs of these settings come with the photo, printout, editor and
+// exchange parts of the program; until then their entries do nothing.
+void KVXMainWindow::on_actionSettingsProjectLogo_triggered() { }
+void KVXMainWindow::on_actionFotos_verkleinern_triggered() { }
+void KVXMainWindow::on_actionSettingsSketchSize_triggered() { }
+void KVXMainWindow::on_actionNumberOfBackups_triggered() { }
+void KVXMainWindow::on_actionPrintoutSettings_triggered() { }
+void KVXMainWindow::on_actionDrucktexte_triggered() { }
+void KVXMainWindow::on_actionVorschlagtexte_triggered() { }
+void KVXMainWindow::on_actionExportImportSettings_triggered() { }
+
+void KVXMainWindow::on_actionCompleter_triggered() { }
+
+void KVXMainWindow::on_actionStartSpellChecking_triggered()
+{
+    if (!g_spellChecker) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Das Modul Rechtschreibprüfung ist nicht geladen!"));
+        m_ui->actionStartSpellChecking->setText(tr("Rechtschreibprüfung ein"));
+        return;
+    }
+    const bool switchOn = !g_spellChecker->isActive();
+    g_spellChecker->setActive(switchOn);
+    m_ui->actionStartSpellChecking->setText(switchOn ? tr("Rechtschreibprüfung aus")
+                                                     : tr("Rechtschreibprüfung ein"));
+    QSettings().setValue(QStringLiteral("spellCheckerActive"), switchOn);
+    emit rehighlightAllSpellCheckerWidgets();
+}
+
+void KVXMainWindow::on_actionStartSpellCheckerDialog_triggered()
+{
+    // Matched by class name: the spell-checking fields live on the editor's
+    // floor, and only this one field may run its dialog.
+    QWidget *field = QApplication::focusWidget();
+    if (field
+        && (field->inherits("KVXSpellCheckerCompleterTextEdit")
+            || field->inherits("KVXSpellCheckerTextEdit"))) {
+        connect(this, SIGNAL(signal_startSpellCheckerDialog()), field, SLOT(slot_checkSpelling()));
+        emit signal_startSpellCheckerDialog();
+        disconnect(this, SIGNAL(signal_startSpellCheckerDialog()), field,
+                   SLOT(slot_checkSpelling()));
+        return;
+    }
+    KVXMessage::information(this, tr("Rechtschreibprüfung"),
+                            tr("keine Rechtschreibprüfung für das aktive Eingabefeld möglich!"));
+}
+
+// --- reports -----------------------------------------------------------------
+
+void KVXMainWindow::on_actionEntryNew_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionNew();
+}
+
+void KVXMainWindow::on_actionEntryInsert_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionInsert();
+}
+
+void KVXMainWindow::on_actionEntryCopy_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionCopy();
+}
+
+void KVXMainWindow::on_actionEntryDelete_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionDelete();
+}
+
+void KVXMainWindow::on_actionEntryGotoFirst_triggered()
+{
+    if (!documentIsOpen() || !entryWidget()->hasPrevious())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionToFirst();
+}
+
+void KVXMainWindow::on_actionEntryGotoPrevious_triggered()
+{
+    if (!documentIsOpen() || !entryWidget()->hasPrevious())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionToPrevious();
+}
+
+void KVXMainWindow::on_actionEntryGotoNext_triggered()
+{
+    if (!documentIsOpen() || !entryWidget()->hasNext())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionToNext();
+}
+
+void KVXMainWindow::on_actionEntryGotoLast_triggered()
+{
+    if (!documentIsOpen() || !entryWidget()->hasNext())
+        return;
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionToLast();
+}
+
+void KVXMainWindow::on_actionEntryGotoNumber_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    const int value = m_gotoNumberEdit->text().toInt();
+    const QString number = QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+    if (!entryWidget()->actionGotoNumber(number))
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Der Baubericht %1 konnte nicht aufgerufen werden!").arg(number));
+}
+
+void KVXMainWindow::on_actionEntryAlterNumber_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAlterNumber();
+    updateGui();
+}
+
+void KVXMainWindow::on_widgetEntry_currentRowChanged(int row)
+{
+    m_gotoNumberEdit->setText(row < 0 ? QString() : m_document->entryNumberText(row));
+}
+
+void KVXMainWindow::showPhotos(int category, int row)
+{
+    KVXImageManagerStandIn *manager = imageManager(category);
+    if (row == -1)
+        manager->showDropHint();
+    else
+        manager->setSelectedRow(row);
+    manager->exec();
+}
+
+void KVXMainWindow::on_widgetEntry_displayPhotos1(int row)
+{
+    showPhotos(1, row);
+}
+
+void KVXMainWindow::on_widgetEntry_displayPhotos2(int row)
+{
+    showPhotos(2, row);
+}
+
+void KVXMainWindow::on_widgetEntry_displayPhotos3(int row)
+{
+    showPhotos(3, row);
+}
+
+void KVXMainWindow::on_widgetEntry_displayPhotos4(int row)
+{
+    showPhotos(4, row);
+}
+
+void KVXMainWindow::on_widgetEntry_displayPhotos5(int row)
+{
+    showPhotos(5, row);
+}
+
+void KVXMainWindow::showEntryFromList(int row)
+{
+    entryWidget()->actionAskForSubmit();
+    entryWidget()->actionGoto(row, -1);
+    WjEventsController::instance()->post(SelectEntryRow, row);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay(int row)
+{
+    showEntryFromList(row);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllCopy(int row)
+{
+    showEntryFromList(row);
+    entryWidget()->actionCopy();
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete(int row)
+{
+    showEntryFromList(row);
+    entryWidget()->actionDelete();
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail(int row)
+{
+    entryWidget()->actionAskForSubmit();
+    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+    const int id = reports ? reports->fieldData(row, QStringLiteral("id")).toInt() : -1;
+    m_mailDialog->setEntryId(id);
+    m_mailDialog->exec();
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete()
+{
+    m_ui->actionEntryDelete->setEnabled(false);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete()
+{
+    m_ui->actionEntryDelete->setEnabled(true);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryDate_dateSelected(const QDate &date, bool &found)
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    found = entryWidget()->actionGotoDate(date);
+}
+
+// --- printouts -----------------------------------------------------------------
+
+// Printing comes with the printout part of the program; until then these
+// requests do nothing.
+void KVXMainWindow::on_actionFilePrintCompanyList_triggered() { }
+void KVXMainWindow::sl_ProjectdataPreview() { }
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint(int row)
+{
+    Q_UNUSED(row)
+}
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
+{
+    Q_UNUSED(row)
+}
+void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
+                                                       bool wholeWords, bool caseSensitive)
+{
+    Q_UNUSED(entryId)
+    Q_UNUSED(text)
+    Q_UNUSED(wholeWords)
+    Q_UNUSED(caseSensitive)
 }

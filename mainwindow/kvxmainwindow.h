@@ -1,11 +1,25 @@
 #ifndef KVXMAINWINDOW_H
 #define KVXMAINWINDOW_H
 
+#include <QDate>
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 
 class KVXDocument;
+class KVXEntryDateStandIn;
+class KVXEntryListStandIn;
+class KVXEntryStandIn;
+class KVXImageManagerStandIn;
+class KVXMailDialogStandIn;
+class KVXPrintPreviewStandIn;
+class KVXProjectDataStandIn;
+class KVXSearchStandIn;
+class KVXSqlTableModel;
+class QDockWidget;
+class QLineEdit;
+class QTimer;
 
 namespace Ui {
 class KVXMainWindowClass;
@@ -27,9 +41,12 @@ struct KVXShellHooks
     std::function<bool(qint64 bytes)> warnFileSize;
 };
 
-// The program's one main window. It owns the open document and runs the
-// document's life cycle: open and close with the save question, the file-size
-// warning after an open, and storing its geometry and state when it is closed.
+// The program's one main window. It owns the open document, the report
+// editor, the docks and the long-lived dialogs, wires them together and turns
+// every menu action into a call of the part of the program that does the work.
+// It runs the document's life cycle: open and close with the save question,
+// the file-size warning after an open, and storing its geometry and state
+// when it is closed.
 class KVXMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -52,15 +69,111 @@ public:
 
     bool hasNetworkConnection() const;
 
+    // Makes sure every suggestion field of the document's tables has its
+    // stored record, so the suggestion editor lists it before anything was
+    // typed there. Writes nothing when every record exists.
+    void updateCompleters();
+    void registerCompleterField(int regIdx, KVXSqlTableModel *model, const QString &column);
+
+    // Shows the help file of the program's language, at a page inside it
+    // ("/Tagesdaten.htm") or at its start page for a null topic.
+    void openHelp(const QString &topic);
+
+    // Window title and project header from the document.
+    void updateGui();
+
+    // The docks, dialogs and widgets the constructor builds, for the code and
+    // tests that reach them.
+    KVXEntryStandIn *entryWidget() const;
+    QDockWidget *dockWidgetEntryList() const { return m_dockWidgetEntryList; }
+    QDockWidget *dockWidgetEntryDate() const { return m_dockWidgetEntryDate; }
+    QDockWidget *dockWidgetPrintPreview() const { return m_dockWidgetPrintPreview; }
+    QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
+    KVXEntryListStandIn *entryListWidget() const { return m_entryListWidget; }
+    KVXEntryDateStandIn *entryDateWidget() const { return m_entryDateWidget; }
+    KVXImageManagerStandIn *imageManager(int category) const;
+    KVXProjectDataStandIn *projectDataWidget() const { return m_projectDataWidget; }
+    KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
+    QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
+
+signals:
+    void rehighlightAllSpellCheckerWidgets();
+    void signal_startSpellCheckerDialog();
+
 public slots:
+    void updateStatusBar();
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+    void slotCheckForSubmit();
+    void slot_scriptEnv_scriptErrorOccured(const QString &file, int line, const QString &message);
     void displayTip();
+
+    // File, view and settings
     void on_actionFileOpen_triggered();
     void on_actionFileExit_triggered();
     void on_actionSettingsLanguage_triggered();
     void on_actionFileSizeWarning_triggered();
     void on_actionSchriftarten_triggered();
     void on_actionHelpHints_triggered();
+    void on_actionHelpShowHelp_triggered();
+    void on_actionHelpInfoDialog_triggered();
     void on_actionUpdateTest_triggered();
+    void on_actionEntrySearchByDate_triggered();
+    void on_actionSettingsSearch_triggered();
+    void on_actionViewEntryList_triggered();
+    void on_actionViewToolbar_triggered();
+    void on_actionViewStatusbar_triggered();
+    void on_actionViewSaveRevertButtons_triggered();
+    void on_actionSettingsProjectData_triggered();
+    void on_actionSettingsCompanyList_triggered();
+    void on_actionFormatCompany_triggered();
+    void on_actionSettingsProjectLogo_triggered();
+    void on_actionFotos_verkleinern_triggered();
+    void on_actionSettingsSketchSize_triggered();
+    void on_actionNumberOfBackups_triggered();
+    void on_actionPrintoutSettings_triggered();
+    void on_actionStartSpellChecking_triggered();
+    void on_actionStartSpellCheckerDialog_triggered();
+    void on_actionDrucktexte_triggered();
+    void on_actionVorschlagtexte_triggered();
+    void on_actionCompleter_triggered();
+    void on_actionExportImportSettings_triggered();
+
+    // Reports
+    void on_actionEntryNew_triggered();
+    void on_actionEntryInsert_triggered();
+    void on_actionEntryCopy_triggered();
+    void on_actionEntryDelete_triggered();
+    void on_actionEntryGotoFirst_triggered();
+    void on_actionEntryGotoPrevious_triggered();
+    void on_actionEntryGotoNext_triggered();
+    void on_actionEntryGotoLast_triggered();
+    void on_actionEntryGotoNumber_triggered();
+    void on_actionEntryAlterNumber_triggered();
+
+    // Printouts: the printing actions fill these in.
+    void on_actionFilePrintCompanyList_triggered();
+    void sl_ProjectdataPreview();
+    void slot_dockWidgetEntryList_doEntryAllPrint(int row);
+    void slot_dockWidgetEntryList_doEntryAllPdf(int row);
+    void slot_dockWidgetSearch_entryClicked(int entryId, const QString &text, bool wholeWords,
+                                            bool caseSensitive);
+
+    // The editor's and the docks' requests
+    void on_widgetEntry_currentRowChanged(int row);
+    void on_widgetEntry_displayPhotos1(int row);
+    void on_widgetEntry_displayPhotos2(int row);
+    void on_widgetEntry_displayPhotos3(int row);
+    void on_widgetEntry_displayPhotos4(int row);
+    void on_widgetEntry_displayPhotos5(int row);
+    void on_widgetEntry_doOpenHelp(int section);
+    void slot_dockWidgetEntryList_doEntryAllDisplay(int row);
+    void slot_dockWidgetEntryList_doEntryAllCopy(int row);
+    void slot_dockWidgetEntryList_doEntryAllDelete(int row);
+    void slot_dockWidgetEntryList_doEntryAllMail(int row);
+    void slot_dockWidgetEntryList_doEntryDisableDelete();
+    void slot_dockWidgetEntryList_doEntryEnableDelete();
+    void slot_dockWidgetEntryDate_dateSelected(const QDate &date, bool &found);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -69,7 +182,12 @@ private:
     // 0 saved or nothing to save, 1 not saved (cancelled), 2 failed.
     int saveQuestion();
     void checkFileSize(const QString &path);
-    void updateGui();
+    void newDocument();
+    void connectReportDates();
+    void showProjectData(int tab);
+    void showPhotos(int category, int row);
+    void showEntryFromList(int row);
+    static void toggle(QWidget *widget);
 
     // The document object's life cycle as this window uses it.
     bool documentIsOpen() const;
@@ -84,6 +202,20 @@ private:
     Ui::KVXMainWindowClass *m_ui;
     KVXDocument *m_document = nullptr;
     KVXShellHooks m_shell;
+
+    QDockWidget *m_dockWidgetEntryList = nullptr;
+    QDockWidget *m_dockWidgetPrintPreview = nullptr;
+    QDockWidget *m_dockWidgetEntryDate = nullptr;
+    QDockWidget *m_dockWidgetSearch = nullptr;
+    KVXEntryListStandIn *m_entryListWidget = nullptr;
+    KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
+    KVXEntryDateStandIn *m_entryDateWidget = nullptr;
+    KVXSearchStandIn *m_searchWidget = nullptr;
+    KVXImageManagerStandIn *m_imageManagers[5] = {};
+    KVXProjectDataStandIn *m_projectDataWidget = nullptr;
+    KVXMailDialogStandIn *m_mailDialog = nullptr;
+    QLineEdit *m_gotoNumberEdit = nullptr;
+    QTimer *m_statusTimer = nullptr;
 };
 
 #endif // KVXMAINWINDOW_H

@@ -30,6 +30,63 @@ std::deque<std::string> words(const std::string &text)
 
 } // namespace
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[at] (a byte of 0x80 or
+// above), 0 where none starts there.
+std::size_t sequenceLength(const std::string &text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef)
+        length = 3;
+    else if (lead >= 0xf0 && lead <= 0xf4)
+        length = 4;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if (next < 0x80 || next > 0xbf)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string terminalSafe(const std::string &text)
+{
+    std::string safe;
+    safe.reserve(text.size());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\r') {
+            // Our own line ends stay; a lone one would move the cursor back
+            // over what was printed before it.
+            if (i + 1 < size && text[i + 1] == '\n')
+                safe += '\r';
+        } else if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+            safe += '?';
+        } else if (byte < 0x80) {
+            safe += text[i];
+        } else if (const std::size_t length = sequenceLength(text, i)) {
+            // U+0080 to U+009F are the C1 controls (CSI among them).
+            const bool c1 = byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+            if (!c1)
+                safe.append(text, i, length);
+            i += length - 1;
+        } else if (byte > 0x9f) {
+            safe += text[i]; // a stray byte, shown as whatever the terminal makes of it
+        }
+        // A stray byte from 0x80 to 0x9f is a C1 control to a terminal in
+        // eight-bit mode: left out.
+    }
+    return safe;
+}
+
 std::string withoutMnemonic(const std::string &text)
 {
     std::string result;
@@ -124,13 +181,7 @@ void TextDialog::print()
         }
     }
     text += buttons + "\n";
-    // The update list carries versions from the network; escape sequences in
-    // them must not reach a terminal that shows this.
-    for (char &c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f)
-            c = '?';
-    }
+    text = terminalSafe(text);
     std::fwrite(text.data(), 1, text.size(), m_out);
     std::fflush(m_out);
 }

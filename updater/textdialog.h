@@ -51,6 +51,12 @@ private:
     int m_result = 0;
 };
 
+// The text with what a terminal would act on made harmless: the update list
+// carries versions from the network. Carriage returns that end no line and
+// C1 control codes (as UTF-8 or as single bytes) are left out, other control
+// characters become '?'.
+std::string terminalSafe(const std::string &text);
+
 // Strips the mnemonic marker from a control text.
 std::string withoutMnemonic(const std::string &text);
 

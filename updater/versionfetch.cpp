@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,22 +18,69 @@ namespace verprobe {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 int g_receiveTimeout = 0;
+int g_downloadDeadline = downloadDeadlineMs;
+int g_connectTimeout = connectTimeoutMs;
 int g_socketStarts = 0;
+// The end of the download under way; Clock::time_point::max() for none.
+Clock::time_point g_deadline = Clock::time_point::max();
 
 const std::size_t readChunk = 4096;
 
-// Waits until the socket is readable; false on time-out or a failed wait.
-bool waitReadable(int socket, int milliseconds)
+// The wait in milliseconds for poll: the given time-out (0: none), cut to
+// what is left until the deadline; -1 waits without end.
+int boundedWait(int milliseconds)
 {
-    pollfd request { socket, POLLIN, 0 };
+    long long wait = milliseconds > 0 ? milliseconds : -1;
+    if (g_deadline != Clock::time_point::max()) {
+        // Rounded up, so that a wait cut by the deadline ends past it.
+        const auto left
+            = std::chrono::ceil<std::chrono::milliseconds>(g_deadline - Clock::now()).count();
+        const long long bounded = std::max<long long>(left, 0);
+        wait = wait < 0 ? bounded : std::min(wait, bounded);
+    }
+    return static_cast<int>(wait);
+}
+
+bool deadlinePassed()
+{
+    return g_deadline != Clock::time_point::max() && Clock::now() >= g_deadline;
+}
+
+// Waits until the socket is readable (or writable); false on time-out or a
+// failed wait. The deadline of the download bounds every wait.
+bool waitFor(int socket, short events, int milliseconds)
+{
+    pollfd request { socket, events, 0 };
     for (;;) {
-        const int ready = ::poll(&request, 1, milliseconds);
+        const int ready = ::poll(&request, 1, boundedWait(milliseconds));
         if (ready > 0)
             return true;
         if (ready == 0 || errno != EINTR)
             return false;
     }
+}
+
+// Connects within the connect time-out; a host that drops the attempt
+// silently would otherwise keep us for minutes.
+bool connectWithin(int socket, const sockaddr_in &address, int milliseconds)
+{
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    int connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (connected != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+        if (!waitFor(socket, POLLOUT, milliseconds))
+            return false;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+        connected = 0;
+    }
+    return connected == 0 && ::fcntl(socket, F_SETFL, flags) == 0;
 }
 
 bool parsePort(const std::string &text, unsigned short &port)
@@ -95,6 +144,9 @@ bool sendAll(int socket, const std::string &data)
     return true;
 }
 
+int httpGetWithinDeadline(const std::string &host, const std::string &path,
+                          std::optional<std::string> &reply);
+
 } // namespace
 
 void initSockets()
@@ -110,6 +162,20 @@ int setReceiveTimeout(int milliseconds)
     return previous;
 }
 
+int setDownloadDeadline(int milliseconds)
+{
+    const int previous = g_downloadDeadline;
+    g_downloadDeadline = milliseconds;
+    return previous;
+}
+
+int setConnectTimeout(int milliseconds)
+{
+    const int previous = g_connectTimeout;
+    g_connectTimeout = milliseconds;
+    return previous;
+}
+
 int fetchHostPath(const std::string &address, std::optional<std::string> &reply)
 {
     const std::size_t slash = address.find('/');
@@ -119,6 +185,19 @@ int fetchHostPath(const std::string &address, std::optional<std::string> &reply)
 }
 
 int httpGet(const std::string &host, const std::string &path, std::optional<std::string> &reply)
+{
+    g_deadline = g_downloadDeadline > 0
+        ? Clock::now() + std::chrono::milliseconds(g_downloadDeadline)
+        : Clock::time_point::max();
+    const int result = httpGetWithinDeadline(host, path, reply);
+    g_deadline = Clock::time_point::max();
+    return result;
+}
+
+namespace {
+
+int httpGetWithinDeadline(const std::string &host, const std::string &path,
+                          std::optional<std::string> &reply)
 {
     reply.reset();
     initSockets();
@@ -138,11 +217,7 @@ int httpGet(const std::string &host, const std::string &path, std::optional<std:
         ::close(socket);
         return -4;
     }
-    int connected;
-    do {
-        connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    } while (connected != 0 && errno == EINTR);
-    if (connected != 0) {
+    if (!connectWithin(socket, address, g_connectTimeout)) {
         ::close(socket);
         return -3;
     }
@@ -157,19 +232,27 @@ int httpGet(const std::string &host, const std::string &path, std::optional<std:
     return result;
 }
 
+} // namespace
+
 int receiveAll(std::optional<std::string> &reply, int socket)
 {
     reply.reset();
-    if (g_receiveTimeout > 0 && !waitReadable(socket, g_receiveTimeout))
+    if (!waitFor(socket, POLLIN, g_receiveTimeout))
         return 0;
 
     std::string data;
     char chunk[readChunk];
     while (data.size() < replyLimit) {
+        // A reply still coming in at the deadline is never complete.
+        if (deadlinePassed())
+            return 0;
         // A peer that stops sending but keeps the connection open would hold
         // us forever; the time-out also bounds every later wait.
-        if (!data.empty() && g_receiveTimeout > 0 && !waitReadable(socket, g_receiveTimeout))
+        if (!data.empty() && !waitFor(socket, POLLIN, g_receiveTimeout)) {
+            if (deadlinePassed())
+                return 0;
             break;
+        }
         const std::size_t room = std::min(sizeof chunk, replyLimit - data.size());
         const ssize_t n = ::recv(socket, chunk, room, 0);
         if (n < 0 && errno == EINTR)

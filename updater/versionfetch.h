@@ -20,6 +20,17 @@ void initSockets();
 // Process-wide receive time-out in milliseconds (0: none); returns the old one.
 int setReceiveTimeout(int milliseconds);
 
+// However the server behaves, one download ends after this long: a server
+// that keeps sending a byte now and then would otherwise hold the check (and
+// the start of the program after it) for hours. A reply not complete by then
+// counts as no connection.
+constexpr int downloadDeadlineMs = 30000;
+constexpr int connectTimeoutMs = 10000;
+
+// Process-wide limits in milliseconds (0: none); each returns the old one.
+int setDownloadDeadline(int milliseconds);
+int setConnectTimeout(int milliseconds);
+
 // address is host '/' path or host ':' port '/' path; without '/' the path is "/".
 int fetchHostPath(const std::string &address, std::optional<std::string> &reply);
 

@@ -4,6 +4,7 @@
 #include "script/print/scale.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace print {
 class PrintManager;
@@ -37,7 +38,10 @@ public:
     virtual int nativeUnit(PrintManager &manager) = 0;
     virtual bool pageSize(PrintManager &manager, helper::Scale &width, helper::Scale &height) = 0;
     virtual bool buildFont(PrintManager &manager, const helper::Font &font) = 0;
-    virtual bool fitText(PrintManager &manager, const QString &font, const QString &text,
+    // How many characters from the front of text go on one line of the
+    // width: up to a line feed (included), broken after a word where one
+    // fits, never fewer than one, with the spaces after the break.
+    virtual bool fitText(PrintManager &manager, const QString &font, QStringView text,
                          const helper::Scale &width, int &count)
         = 0;
     virtual bool textWidth(PrintManager &manager, const QString &font, const QString &text,

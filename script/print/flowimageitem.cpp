@@ -24,8 +24,10 @@ FlowImageItem::FlowImageItem(int position, int fitting, const helper::Scale &wid
 bool FlowImageItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager, bool continued)
 {
     helper::Scale pixelWidth, pixelHeight;
-    if (!manager.adapter().backend().imageSize(manager, *this, pixelWidth, pixelHeight))
+    if (!manager.adapter().backend().imageSize(manager, *this, pixelWidth, pixelHeight)) {
+        setFailed();
         return false;
+    }
 
     int w = 0;
     int h = 0;

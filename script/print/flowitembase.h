@@ -33,12 +33,19 @@ public:
     int position() const { return m_position; }
     helper::Scale width() const { return m_width; }
 
+    // True once flow() has found that the item can never be laid out (an
+    // image that does not load, a font that is not registered): the caller
+    // drops it at once instead of carrying it from page to page.
+    bool failed() const { return m_failed; }
+
 protected:
     virtual ~FlowItemBase() = default;
+    void setFailed() { m_failed = true; }
 
 private:
     int m_position;
     helper::Scale m_width;
+    bool m_failed = false;
 };
 
 } // namespace flow

@@ -57,6 +57,8 @@ void FlowTableItem::setBorder(const QString &color, const helper::Scale &thickne
 
 QVector<int> FlowTableItem::columnWidths(PrintManager &manager, int tableWidth) const
 {
+    // A swapped area gives a negative width; such a table has no room at all.
+    tableWidth = std::max(tableWidth, 0);
     QVector<int> widths;
     long long sum = 0;
     for (const helper::Scale &column : m_columns) {
@@ -64,7 +66,7 @@ QVector<int> FlowTableItem::columnWidths(PrintManager &manager, int tableWidth) 
         widths.append(w);
         sum += w;
     }
-    if (tableWidth < sum) {
+    if (sum > 0 && tableWidth < sum) {
         for (int &w : widths)
             w = static_cast<int>(static_cast<long long>(w) * tableWidth / sum);
     }
@@ -93,6 +95,11 @@ bool FlowTableItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager
     }
     helper::Position t(manager.unit(), std::max(left, a.left()), area.y(),
                        std::min(right, a.right()), area.y());
+    // Without width no cell can ever take its content.
+    if (t.width() <= 0 && !m_rows.isEmpty()) {
+        setFailed();
+        return false;
+    }
 
     const QVector<int> w = columnWidths(manager, t.width());
 
@@ -113,9 +120,16 @@ bool FlowTableItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager
             cellArea.setBands(area.bands());
             Cell &cell = row[c];
             while (!cell.isEmpty()) {
-                if (cell.first()->flow(cellArea, page, manager, m_continued.at(c))) {
+                FlowItemBase *item = cell.first();
+                if (item->flow(cellArea, page, manager, m_continued.at(c))) {
                     m_continued[c] = false;
                     cell.takeFirst()->release();
+                    manager.noteProgress();
+                } else if (item->failed()) {
+                    // Only the item is lost, not its cell or the table.
+                    m_continued[c] = false;
+                    cell.takeFirst()->release();
+                    manager.noteDropped();
                     manager.noteProgress();
                 } else {
                     m_continued[c] = true;

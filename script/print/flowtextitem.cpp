@@ -81,27 +81,39 @@ bool FlowTextItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager,
     }
 
     helper::Scale heightScale;
-    if (!manager.adapter().backend().lineHeight(manager, m_font, heightScale))
+    if (!manager.adapter().backend().lineHeight(manager, m_font, heightScale)) {
+        setFailed();
         return false;
+    }
     const int lineHeight = manager.toUnit(heightScale);
     // A line of no height would never move the cursor.
-    if (lineHeight <= 0)
+    if (lineHeight <= 0) {
+        setFailed();
         return false;
+    }
 
-    while (!m_content.isEmpty() && area.y() + lineHeight < area.rect().bottom()) {
+    // The laid out front of the text is passed over, never removed: removing
+    // it would move the whole rest of a long paragraph for every line.
+    const int length = m_content.size();
+    while (m_taken < length && area.y() + lineHeight < area.rect().bottom()) {
         const int top = area.y();
         const QList<FlowRange> gaps = area.freeGaps(top, top + lineHeight);
         for (const FlowRange &gap : gaps) {
-            if (m_content.isEmpty())
+            if (m_taken >= length)
                 break;
             int count = 0;
             if (!manager.adapter().backend().fitText(
-                    manager, m_font, m_content,
-                    helper::Scale(manager.unit(), gap.second - gap.first), count))
+                    manager, m_font, QStringView(m_content).mid(m_taken),
+                    helper::Scale(manager.unit(), gap.second - gap.first), count)) {
+                setFailed();
                 return false;
+            }
             if (count <= 0)
                 break;
-            const QString line = m_content.left(count);
+            const QString line = m_content.mid(m_taken, count);
+            while (m_nextHighlight < m_highlights.size()
+                   && m_highlights.at(m_nextHighlight).second < m_taken)
+                ++m_nextHighlight;
             if (m_highlightable && !m_highlights.isEmpty()) {
                 drawPieces(line, gap.first, top, lineHeight, page, manager);
             } else {
@@ -109,16 +121,12 @@ bool FlowTextItem::flow(FlowArea &area, PageOutput &page, PrintManager &manager,
                     helper::Position(manager.unit(), gap.first, top + lineHeight, gap.second, top),
                     m_font, m_color, m_align, VALIGN_TOP, line, false, true);
             }
-            m_content.remove(0, count);
-            for (Range &range : m_highlights) {
-                range.first -= count;
-                range.second -= count;
-            }
+            m_taken += count;
             manager.noteProgress();
         }
         area.setY(top + lineHeight);
     }
-    return m_content.isEmpty();
+    return m_taken >= length;
 }
 
 void FlowTextItem::drawPieces(const QString &line, int left, int top, int lineHeight,
@@ -132,7 +140,10 @@ void FlowTextItem::drawPieces(const QString &line, int left, int top, int lineHe
     QList<Piece> pieces;
     int current = 0;
     const int length = line.size();
-    for (const Range &range : m_highlights) {
+    for (int i = m_nextHighlight; i < m_highlights.size(); ++i) {
+        // Ranges relative to the line; a match that began on an earlier line
+        // starts before it.
+        const Range range(m_highlights.at(i).first - m_taken, m_highlights.at(i).second - m_taken);
         if (range.second < 0)
             continue;
         const int first = std::max(range.first, 0);

@@ -12,13 +12,12 @@ namespace output {
 namespace flow {
 
 // Running text poured line by line into the free gaps of the areas; the
-// content shrinks from the front as lines are laid out. Matches of the run's
-// search text are drawn in the flow highlight colour.
+// content stays whole while a position moves over it as lines are laid out.
+// Matches of the run's search text are drawn in the flow highlight colour.
 class FlowTextItem : public common::TextItem, public FlowItemBase
 {
 public:
-    // Inclusive character positions in the current content; negative for a
-    // match that began on an earlier line.
+    // Inclusive character positions in the content.
     using Range = std::pair<int, int>;
 
     FlowTextItem(const QString &font, const QString &color, const QString &content, int align);
@@ -41,6 +40,8 @@ private:
     bool m_highlightable = true;
     QList<Range> m_highlights;
     bool m_searched = false;
+    int m_taken = 0; // characters of the content already laid out
+    int m_nextHighlight = 0; // first match that does not end before m_taken
 };
 
 FlowTextItem *newFlowText(const QString &font, const QString &color, const QString &content);

@@ -31,27 +31,40 @@ bool LayoutOutput::addItem(flow::FlowItemBase *item)
     return true;
 }
 
-// Items that can never make progress (an image that does not load, a text
-// line taller than every area, a layout without usable areas) would make pages
-// without end. Without progress the only state that can change is the
-// "continued" state of the items in front, and a single visited area settles
+// An item that can never be laid out must cost only itself: everything after
+// it still flows, and the pass returns false at the end so that the caller can
+// tell the user. Items that know it at once (an image that does not load, an
+// unregistered font) are dropped where they stand. Others only show it by
+// never making progress (a text line taller than every area, a layout without
+// usable areas): without progress the only state that can change is the
+// "continued" state of the item in front, and a single visited area settles
 // it; after that a page with a layout seen before in the same run of empty
 // pages repeats exactly. With n layouts, more than 2n + 1 pages in a row that
-// took nothing therefore prove that nothing will ever fit: the pass ends with
-// false and the empty pages are dropped. A single empty page is legitimate: a
-// block too big for the first area is forced into the next one.
+// took nothing therefore prove that the item in front will never fit: those
+// pages are dropped, and so is that item. A single empty page is legitimate:
+// a block too big for the first area is forced into the next one.
 bool LayoutOutput::prepare()
 {
-    QString name = m_layout;
+    elements::Layout *layout = manager().layout(m_layout);
+    if (!layout)
+        return m_items.isEmpty();
+    const int droppedBefore = manager().droppedItems();
+    bool complete = true;
     bool continued = false;
     int emptyPages = 0;
+    bool firstPage = true;
     while (!m_items.isEmpty()) {
         if (m_pages.size() >= PrintManager::maxPagesPerOutput)
             return false;
-        elements::Layout *layout = manager().layout(name);
-        if (!layout)
-            return false;
-        name = layout->next();
+        if (!firstPage) {
+            // An empty or unknown next layout repeats the current one rather
+            // than leave the rest of the content without pages.
+            if (elements::Layout *next = manager().layout(layout->next()))
+                layout = next;
+            else
+                complete = false;
+        }
+        firstPage = false;
 
         auto *page = new PageOutput(manager(), layout->referencePage());
         m_pages.append(page);
@@ -72,9 +85,15 @@ bool LayoutOutput::prepare()
             manager().toUnit(element->position(), rect);
             flow::FlowArea area(rect);
             while (!m_items.isEmpty()) {
-                if (m_items.first()->flow(area, *page, manager(), continued)) {
+                flow::FlowItemBase *item = m_items.first();
+                if (item->flow(area, *page, manager(), continued)) {
                     continued = false;
                     m_items.takeFirst()->release();
+                    manager().noteProgress();
+                } else if (item->failed()) {
+                    continued = false;
+                    m_items.takeFirst()->release();
+                    manager().noteDropped();
                     manager().noteProgress();
                 } else {
                     continued = true;
@@ -90,13 +109,16 @@ bool LayoutOutput::prepare()
             ++emptyPages;
             if (emptyPages > 2 * manager().layoutCount() + 1) {
                 dropLastPages(emptyPages);
-                return false;
+                emptyPages = 0;
+                continued = false;
+                m_items.takeFirst()->release();
+                manager().noteDropped();
             }
         } else {
             emptyPages = 0;
         }
     }
-    return true;
+    return complete && manager().droppedItems() == droppedBefore;
 }
 
 void LayoutOutput::dropLastPages(int count)

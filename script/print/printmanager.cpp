@@ -138,15 +138,18 @@ bool PrintManager::prepare()
     helper::Scale width, height;
     if (!backend.pageSize(*this, width, height))
         return false;
+    // A font or an output that fails must not cost the outputs after it:
+    // everything is laid out, and the failure is reported at the end.
+    bool complete = true;
     for (helper::Font *font : qAsConst(m_fonts)) {
         if (!m_adapter->backend().buildFont(*this, *font))
-            return false;
+            complete = false;
     }
     for (output::OutputItem *item : qAsConst(m_outputs)) {
         if (!item->prepare())
-            return false;
+            complete = false;
     }
-    return m_adapter->backend().endPass(*this);
+    return m_adapter->backend().endPass(*this) && complete;
 }
 
 int PrintManager::pageCount() const

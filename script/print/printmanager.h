@@ -114,6 +114,11 @@ public:
     void noteProgress() { ++m_progress; }
     quint64 progress() const { return m_progress; }
 
+    // Counts flowing items that were dropped because they could not be laid
+    // out; the run goes on without them but reports failure at the end.
+    void noteDropped() { ++m_dropped; }
+    int droppedItems() const { return m_dropped; }
+
     const QList<output::OutputItem *> &outputs() const { return m_outputs; }
 
 private:
@@ -138,6 +143,7 @@ private:
     bool m_wholeWord = false;
     QList<elements::IndexElement *> m_unregistered;
     quint64 m_progress = 0;
+    int m_dropped = 0;
 };
 
 } // namespace print

@@ -11,10 +11,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPicture>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -25,6 +25,10 @@ namespace {
 
 const int pageWidth = 21000;
 const int pageHeight = 29700;
+
+// Larger images are refused, as the image store refuses them: decoding one
+// would take gigabytes.
+const long long maxImagePixels = 100LL * 1000 * 1000;
 
 } // namespace
 
@@ -49,8 +53,13 @@ void PrintQTBackend::setDevice(QPaintDevice *device)
     if (!m_device)
         return;
     m_painter = new QPainter(m_device);
-    if (m_device->devType() != QInternal::Picture)
+    if (m_painter->isActive() && m_device->devType() != QInternal::Picture)
         m_painter->setWindow(0, 0, pageWidth, pageHeight);
+}
+
+bool PrintQTBackend::isActive() const
+{
+    return m_painter && m_painter->isActive();
 }
 
 bool PrintQTBackend::beginPrint(PrintManager &)
@@ -70,7 +79,7 @@ bool PrintQTBackend::endPrint(PrintManager &)
 
 bool PrintQTBackend::beginPass(PrintManager &)
 {
-    return true;
+    return isActive();
 }
 
 bool PrintQTBackend::endPass(PrintManager &)
@@ -119,82 +128,92 @@ int PrintQTBackend::measure(const QString &text, int lineHeight) const
         .width();
 }
 
-bool PrintQTBackend::fitText(PrintManager &manager, const QString &font, const QString &text,
+bool PrintQTBackend::fitText(PrintManager &manager, const QString &font, QStringView text,
                              const helper::Scale &width, int &count)
 {
-    const int lineFeed = text.indexOf(QLatin1Char('\n'));
-    QString candidate = lineFeed >= 0 ? text.left(lineFeed + 1) : text;
-    if (candidate.isEmpty()) {
+    if (text.isEmpty()) {
         count = 0;
         return true;
     }
     const QFont *qfont = m_fonts.value(font, nullptr);
-    if (!qfont || !m_painter)
+    if (!qfont || !isActive())
         return false;
     const int boxWidth = manager.toUnit(width);
     const int lineHeight = fontLineHeight(*qfont);
     m_painter->setFont(*qfont);
-    const auto fits = [&](const QString &s) { return measure(s, lineHeight) <= boxWidth; };
+    const auto fits
+        = [&](int length) { return measure(text.left(length).toString(), lineHeight) <= boxWidth; };
 
-    // The loop below drops one word at a time from the end, which measures a
-    // long paragraph again and again for every line. Since a longer prefix is
-    // never narrower, it gives the same result when it starts from the
-    // shortest prefix ending before a space that does not fit; that prefix is
-    // found by galloping and bisection over the spaces. Prefixes shorter than
-    // two characters stop the loop on their own, so they are left to it.
-    QVector<int> spaces;
-    for (int i = 2; i < candidate.size(); ++i) {
-        if (candidate.at(i) == QLatin1Char(' '))
-            spaces.append(i);
-    }
-    if (!spaces.isEmpty()) {
-        int lastFit = -1;
-        int firstMiss = spaces.size();
-        for (int step = 1, i = 0; i < spaces.size(); i += step, step *= 2) {
-            if (fits(candidate.left(spaces.at(i)))) {
-                lastFit = i;
-            } else {
-                firstMiss = i;
+    // The line ends at the first line feed (kept on the line). The text may
+    // be a whole long paragraph, so it is read only as far as the line could
+    // reach: the end is looked for while the prefixes grow.
+    int scanned = 0;
+    int end = -1;
+    const auto lineEndWithin = [&](int length) {
+        const int limit = std::min<int>(length, int(text.size()));
+        for (; scanned < limit && end < 0; ++scanned) {
+            if (text.at(scanned) == QLatin1Char('\n'))
+                end = scanned + 1;
+        }
+        if (end < 0 && scanned == int(text.size()))
+            end = scanned;
+        return end >= 0 && end <= length ? end : -1;
+    };
+
+    // The longest prefix that fits, found by galloping and bisection (a
+    // longer prefix is never narrower), measuring lines of about twice the
+    // result at most.
+    int good = 0;
+    int bad = -1;
+    for (int length = 1;; length *= 2) {
+        const int stop = lineEndWithin(length);
+        const int probe = stop >= 0 ? stop : length;
+        if (fits(probe)) {
+            good = probe;
+            if (stop >= 0)
                 break;
-            }
+        } else {
+            bad = probe;
+            break;
         }
-        while (firstMiss - lastFit > 1) {
-            const int mid = (lastFit + firstMiss) / 2;
-            if (fits(candidate.left(spaces.at(mid))))
-                lastFit = mid;
-            else
-                firstMiss = mid;
-        }
-        if (firstMiss < spaces.size())
-            candidate.truncate(spaces.at(firstMiss));
     }
-
-    // One long word is shortened a character at a time; the same bisection
-    // finds where that loop would stop.
-    if (candidate.size() >= 2 && !candidate.contains(QLatin1Char(' ')) && !fits(candidate)) {
-        int good = 1;
-        int bad = candidate.size();
+    if (bad >= 0) {
         while (bad - good > 1) {
             const int mid = (good + bad) / 2;
-            if (fits(candidate.left(mid)))
+            if (fits(mid))
                 good = mid;
             else
                 bad = mid;
         }
-        candidate.truncate(good);
     }
+    const auto isSpace = [&](int i) { return text.at(i) == QLatin1Char(' '); };
 
-    while (candidate.size() >= 2) {
-        if (fits(candidate))
-            break;
-        const int space = candidate.lastIndexOf(QLatin1Char(' '));
-        if (space >= 0)
-            candidate.truncate(space);
-        else
-            candidate.chop(1);
+    int length;
+    if (bad < 0) {
+        length = good; // the whole line fits
+    } else {
+        // Break before the first space past the fitting prefix (spaces in
+        // the first two places do not count as breaks), or else at the end
+        // of the line; then drop words from the end until the line fits.
+        int lineEnd = good + 1;
+        while (lineEnd < int(text.size()) && !(lineEnd >= 2 && isSpace(lineEnd))
+               && text.at(lineEnd - 1) != QLatin1Char('\n'))
+            ++lineEnd;
+        length = lineEnd;
+        while (length >= 2 && length > good) {
+            int space = length - 1;
+            while (space >= 0 && !isSpace(space))
+                --space;
+            if (space >= 0) {
+                length = space;
+            } else {
+                // One long word is cut after as many characters as fit.
+                length = std::max(good, 1);
+            }
+        }
     }
-    count = candidate.size();
-    while (count < text.size() && text.at(count) == QLatin1Char(' '))
+    count = length;
+    while (count < int(text.size()) && isSpace(count))
         ++count;
     return true;
 }
@@ -203,7 +222,7 @@ bool PrintQTBackend::textWidth(PrintManager &, const QString &font, const QStrin
                                helper::Scale &width)
 {
     const QFont *qfont = m_fonts.value(font, nullptr);
-    if (!qfont || !m_painter)
+    if (!qfont || !isActive())
         return false;
     m_painter->setFont(*qfont);
     width = helper::Scale(UNIT_HIMETRIC, measure(text, fontLineHeight(*qfont)));
@@ -238,7 +257,7 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
     if (content.isEmpty())
         return true;
     const QFont *qfont = m_fonts.value(item.font(), nullptr);
-    if (!qfont || !m_painter)
+    if (!qfont || !isActive())
         return false;
     // An unregistered colour name is skipped like an unknown font.
     const helper::Color *color = manager.color(item.color());
@@ -294,30 +313,75 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
 bool PrintQTBackend::imageSize(PrintManager &, const output::common::ImageItem &item,
                                helper::Scale &width, helper::Scale &height)
 {
-    const QImage image(item.path());
-    if (image.isNull())
+    const QSize size = imageFileSize(item.path());
+    if (size.isEmpty())
         return false;
-    width = helper::Scale(UNIT_PIXEL, image.width());
-    height = helper::Scale(UNIT_PIXEL, image.height());
+    width = helper::Scale(UNIT_PIXEL, size.width());
+    height = helper::Scale(UNIT_PIXEL, size.height());
     return true;
+}
+
+QSize PrintQTBackend::imageFileSize(const QString &path)
+{
+    // The header is enough: a camera photo is decoded only once, when it is
+    // drawn, and then at the size it takes on the page.
+    QImageReader reader(path);
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // A format that does not tell its size up front is read once here.
+        const QImage image = reader.read();
+        size = image.size();
+    }
+    if (size.isEmpty() || static_cast<long long>(size.width()) * size.height() > maxImagePixels)
+        return QSize();
+    return size;
+}
+
+QSize PrintQTBackend::decodeSize(const QRect &target, const QSize &source) const
+{
+    // Device pixels the target covers, but never more than 300 dpi: a
+    // printer cannot show more detail of a photo, and a PDF for a 1200 dpi
+    // printer would otherwise carry every photo at full size. A picture
+    // records page units unmapped and gets the same limit.
+    const double unitsPerInch = 2540.0; // page units are 0.01 mm
+    const double cap = 300.0 / unitsPerInch;
+    const QSizeF device = m_painter->combinedTransform().mapRect(QRectF(target)).size();
+    QSizeF wanted(std::min(device.width(), target.width() * cap),
+                  std::min(device.height(), target.height() * cap));
+    wanted = wanted.expandedTo(QSizeF(1, 1));
+    // Never larger than the file: enlarging adds nothing but bytes.
+    if (wanted.width() >= source.width() || wanted.height() >= source.height())
+        return source;
+    // A JPEG decoder makes halves, quarters and eighths of a photo directly;
+    // where one lies within 5 % below the wanted size it is taken as it is,
+    // which spares decoding at the next larger step and scaling down.
+    for (int divisor = 8; divisor >= 2; divisor /= 2) {
+        const QSizeF step(double(source.width()) / divisor, double(source.height()) / divisor);
+        if (step.width() <= wanted.width() && step.width() >= 0.95 * wanted.width()
+            && step.height() <= wanted.height() && step.height() >= 0.95 * wanted.height()
+            && source.width() % divisor == 0 && source.height() % divisor == 0)
+            return step.toSize();
+    }
+    return QSize(std::max(1, qRound(wanted.width())), std::max(1, qRound(wanted.height())));
 }
 
 bool PrintQTBackend::drawImage(PrintManager &manager, const output::fixed::FixedImageItem &item)
 {
-    const QImage image(item.path());
-    if (image.isNull() || !m_painter)
+    if (!isActive())
         return false;
-    const QPixmap pixmap = QPixmap::fromImage(image);
+    const QSize source = imageFileSize(item.path());
+    if (source.isEmpty())
+        return false;
 
     helper::Position box;
     manager.toUnit(item.position(), box);
     int targetWidth;
     int targetHeight;
     if (item.fitting() == FITTING_AUTO) {
-        const double factor = std::min(double(box.width()) / pixmap.width(),
-                                       double(box.height()) / pixmap.height());
-        targetWidth = static_cast<int>(pixmap.width() * factor);
-        targetHeight = static_cast<int>(pixmap.height() * factor);
+        const double factor = std::min(double(box.width()) / source.width(),
+                                       double(box.height()) / source.height());
+        targetWidth = static_cast<int>(source.width() * factor);
+        targetHeight = static_cast<int>(source.height() * factor);
     } else {
         const helper::Position &pos = item.position();
         const int w = item.width().unit() == UNIT_PERCENT ? item.width().valueFor(pos.width())
@@ -354,16 +418,26 @@ bool PrintQTBackend::drawImage(PrintManager &manager, const output::fixed::Fixed
     }
     helper::Scale offsetX, offsetY;
     manager.drawingOffset(offsetX, offsetY);
-    m_painter->drawPixmap(QRect(left + manager.toUnit(offsetX), top + manager.toUnit(offsetY),
-                                targetWidth, targetHeight),
-                          pixmap);
+    const QRect target(left + manager.toUnit(offsetX), top + manager.toUnit(offsetY), targetWidth,
+                       targetHeight);
+    if (target.width() <= 0 || target.height() <= 0)
+        return true;
+
+    QImageReader reader(item.path());
+    const QSize decoded = decodeSize(target, source);
+    if (decoded != source)
+        reader.setScaledSize(decoded);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    m_painter->drawImage(target, image);
     return true;
 }
 
 bool PrintQTBackend::drawLine(PrintManager &manager, const output::fixed::FixedLineItem &item)
 {
     const helper::Color *color = manager.color(item.color());
-    if (!color || !m_painter)
+    if (!color || !isActive())
         return false;
     QPen pen(color->color());
     pen.setCapStyle(Qt::RoundCap);

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QRect>
+#include <QSize>
 
 class QFont;
 class QPaintDevice;
@@ -31,6 +32,9 @@ public:
 
     void setDevice(QPaintDevice *device);
     QPaintDevice *device() const { return m_device; }
+    // False where the device could not be opened for painting (a PDF in a
+    // folder that does not exist or cannot be written).
+    bool isActive() const;
 
     bool beginPrint(PrintManager &manager) override;
     bool endPrint(PrintManager &manager) override;
@@ -39,7 +43,7 @@ public:
     int nativeUnit(PrintManager &manager) override;
     bool pageSize(PrintManager &manager, helper::Scale &width, helper::Scale &height) override;
     bool buildFont(PrintManager &manager, const helper::Font &font) override;
-    bool fitText(PrintManager &manager, const QString &font, const QString &text,
+    bool fitText(PrintManager &manager, const QString &font, QStringView text,
                  const helper::Scale &width, int &count) override;
     bool textWidth(PrintManager &manager, const QString &font, const QString &text,
                    helper::Scale &width) override;
@@ -54,6 +58,8 @@ private:
     PrintQTBackend(const PrintQTBackend &) = delete;
     PrintQTBackend &operator=(const PrintQTBackend &) = delete;
 
+    static QSize imageFileSize(const QString &path);
+    QSize decodeSize(const QRect &target, const QSize &source) const;
     int fontLineHeight(const QFont &font) const;
     int measure(const QString &text, int lineHeight) const;
     QRect itemRect(PrintManager &manager, const helper::Position &position) const;

@@ -42,6 +42,13 @@ bool PrintQTJob::run()
 {
     if (!m_manager)
         return false;
+    // A printer whose file could not be opened has no painter: nothing would
+    // be written, so nothing is laid out either.
+    if (!m_adapter->isActive()) {
+        m_manager.reset();
+        m_adapter.reset();
+        return false;
+    }
     const bool prepared = m_manager->prepare();
     m_pageCount = m_manager->pageCount();
     for (int index = 0; index < m_pageCount; ++index) {

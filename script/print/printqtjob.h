@@ -38,8 +38,9 @@ public:
     PrintManager &manager();
 
     // Lays everything out once and renders every page, then ends painting.
-    // Returns the result of the layout pass; pages that fail to render are
-    // passed over, as are pictures that cannot be saved (still listed).
+    // Returns the result of the layout pass, false at once where the printer
+    // could not begin painting; pages that fail to render are passed over, as
+    // are pictures that cannot be saved (still listed).
     bool run();
 
     int pageCount() const { return m_pageCount; }

@@ -5,10 +5,12 @@
 #include "app/kvxfilesizedialog.h"
 #include "core/cwjconfig.h"
 #include "core/kvxfileexistsdialog.h"
+#include "core/kvxfonts.h"
 #include "printout/cwjtextdemo.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +68,8 @@ private slots:
     void fontDialogChoosesFont_data();
     void fontDialogChoosesFont();
     void fontDialogWidth();
+    void fontDialogOpensOnStoredFont_data();
+    void fontDialogOpensOnStoredFont();
     void textDemoShowsNoSelection();
     void textsShowInFull_data();
     void textsShowInFull();
@@ -378,6 +382,92 @@ void TstCoreDialogs::fontDialogWidth()
     QCOMPARE(dialog.pos().x(), (available.width() - dialog.width()) / 2);
 }
 
+void TstCoreDialogs::fontDialogOpensOnStoredFont_data()
+{
+    QTest::addColumn<QStringList>("stored"); // header, title, contents, footer, small footer
+    QTest::addColumn<int>("headerSize"); // chosen in the font dialog; 0: unchanged
+    QTest::addColumn<QString>("storedHeader"); // afterwards; empty: as before
+
+    const QStringList defaults { CWjConfig::DefaultHeaderFontText, CWjConfig::DefaultTitleFontText,
+                                 CWjConfig::DefaultContentsFontText,
+                                 CWjConfig::DefaultFooterFontText,
+                                 CWjConfig::DefaultSmallFooterFontText };
+    const QStringList own { "Arial,12,-1,5,75,1,0,0,0,0", "Arial,20,-1,5,50,1,0,0,0,0",
+                            "Arial,8,-1,5,75,0,0,0,0,0", "Arial,6,-1,5,50,0,0,0,0,0",
+                            "Arial,4,-1,5,75,0,0,0,0,0" };
+    QTest::newRow("stored defaults, with their blanks") << defaults << 0 << "";
+    QTest::newRow("own bold and italic fonts") << own << 0 << "";
+    QTest::newRow("only the size changed: Arial stays")
+        << defaults << 14 << "Arial,14,-1,5,75,0,0,0,0,0";
+}
+
+// The font dialog does not know the substitution of Arial: it must open on
+// the family Arial is drawn with, at the stored size and style, and an OK
+// without a change must leave every stored font as it was, byte for byte.
+void TstCoreDialogs::fontDialogOpensOnStoredFont()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(int, headerSize);
+    QFETCH(QString, storedHeader);
+
+    const QStringList keys { "Printout/Kopfzeile", "Printout/Überschriften", "Printout/Normaltext",
+                             "Printout/Fußzeile", "Printout/Fußzeile klein" };
+    CWjConfig *config = CWjConfig::instance();
+    {
+        QSettings settings;
+        settings.clear();
+        for (int i = 0; i < keys.size(); ++i)
+            settings.setValue(keys.at(i), stored.at(i));
+    }
+    config->readSettings();
+    config->writeSettings();
+    QSettings().sync();
+    auto settingsBytes = [] {
+        QFile file(QSettings().fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = settingsBytes();
+    QVERIFY(!before.isEmpty());
+
+    const QString substitute = KVXFonts::usedFamily(QFont(QStringLiteral("Arial")));
+    QVERIFY(substitute != QLatin1String("Arial"));
+    QStringList opened;
+    CWjConfigDialog dialog;
+    const QStringList buttons { "Kopfzeile", "Überschriften", "Normaltext", "Fußzeile" };
+    whenModal([&](QWidget *modal) {
+        for (int i = 0; i < buttons.size(); ++i) {
+            whenModal([&, i](QWidget *fontDialog) {
+                auto *fonts = qobject_cast<QFontDialog *>(fontDialog);
+                QFont current = fonts->currentFont();
+                QFont wanted;
+                wanted.fromString(stored.at(i));
+                if (current.family() == substitute && current.pointSize() == wanted.pointSize()
+                    && current.bold() == wanted.bold() && current.italic() == wanted.italic())
+                    opened << buttons.at(i);
+                if (i == 0 && headerSize > 0) {
+                    current.setPointSize(headerSize);
+                    fonts->setCurrentFont(current);
+                }
+                fonts->accept();
+            });
+            QTest::mouseClick(buttonWithText(modal, buttons.at(i)), Qt::LeftButton);
+        }
+        QTest::mouseClick(buttonWithText(modal, QStringLiteral("&OK")), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(opened, buttons);
+
+    QSettings().sync();
+    if (storedHeader.isEmpty()) {
+        QCOMPARE(settingsBytes(), before);
+    } else {
+        QSettings settings;
+        QCOMPARE(settings.value(keys.at(0)).toString(), storedHeader);
+        for (int i = 1; i < keys.size(); ++i)
+            QCOMPARE(settings.value(keys.at(i)).toString(), stored.at(i));
+    }
+}
+
 void TstCoreDialogs::textDemoShowsNoSelection()
 {
     CWjTextDemo demo(QStringLiteral("Beispiel Normaltext"));
@@ -448,6 +538,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KVXFonts::installSubstitutions();
     TstCoreDialogs test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -65,6 +65,10 @@ private slots:
     void spellCheckerSetup_data();
     void spellCheckerSetup();
     void spellCheckerEncodingAndUserDictionary();
+    void userDictionaryKeepsWords_data();
+    void userDictionaryKeepsWords();
+    void languageOfLocale_data();
+    void languageOfLocale();
     void shippedDictionaries_data();
     void shippedDictionaries();
     void missingSqliteDriver();
@@ -163,13 +167,18 @@ void TstStartup::dictionaryPaths()
     const auto de = KVXStartup::languageInfo(42);
     QCOMPARE(KVXStartup::dictionaryBasePath(de, appDir),
              QStringLiteral("/opt/kvx/Dictionaries/kvx_DE"));
-    QCOMPARE(KVXStartup::userDictionaryPath(KVXStartup::languageInfo(51), appDir),
+    QCOMPARE(KVXStartup::userDictionaryPath(KVXStartup::languageInfo(51),
+                                            QStringLiteral("/home/bauleiter/.local/share/W")),
+             QStringLiteral("/home/bauleiter/.local/share/W/kvx_userDict_USA.txt"));
+    QCOMPARE(KVXStartup::oldUserDictionaryPath(KVXStartup::languageInfo(51), appDir),
              QStringLiteral("/opt/kvx/Dictionaries/kvx_userDict_USA.txt"));
+    QCOMPARE(KVXStartup::userDictionaryPath(KVXStartup::languageInfo(52), appDir), QString());
     // Without a dictionary the base is the program folder itself.
     QCOMPARE(KVXStartup::dictionaryBasePath(KVXStartup::languageInfo(52), appDir), appDir);
 
     QSettings settings;
-    QCOMPARE(KVXLanguage::storedLanguage(settings), int(QLocale::system().language()));
+    QCOMPARE(KVXLanguage::storedLanguage(settings),
+             KVXLanguage::languageOfLocale(QLocale::system()));
     settings.setValue(QStringLiteral("language"), QStringLiteral("111"));
     QCOMPARE(KVXLanguage::storedLanguage(settings), 111);
 }
@@ -313,7 +322,8 @@ void TstStartup::spellCheckerSetup()
 
     QSettings settings;
     settings.setValue(QStringLiteral("spellCheckerActive"), false);
-    const QString warning = KVXStartup::setupSpellChecker(code, appDir, settings);
+    const QString dataDir = tree.filePath(QStringLiteral("home/data"));
+    const QString warning = KVXStartup::setupSpellChecker(code, appDir, dataDir, settings);
 
     QCOMPARE(g_spellChecker != nullptr, expectChecker);
     if (warningNames.isEmpty()) {
@@ -328,10 +338,13 @@ void TstStartup::spellCheckerSetup()
         QVERIFY(!g_spellChecker->isActive());
         QVERIFY(g_spellChecker->spell(QStringLiteral("Baustelle")));
         QVERIFY(!g_spellChecker->spell(QStringLiteral("Bausstelle")));
-        // The user dictionary is created empty beside the dictionary.
-        QFileInfo user(tree.filePath(QStringLiteral("Dictionaries/kvx_userDict_DE.txt")));
+        // The user dictionary is created empty in the user's data folder,
+        // nothing beside the dictionaries.
+        QFileInfo user(dataDir + QStringLiteral("/kvx_userDict_DE.txt"));
         QVERIFY(user.exists());
         QCOMPARE(user.size(), qint64(0));
+        QVERIFY(
+            !QFileInfo::exists(tree.filePath(QStringLiteral("Dictionaries/kvx_userDict_DE.txt"))));
     }
 }
 
@@ -372,6 +385,103 @@ void TstStartup::spellCheckerEncodingAndUserDictionary()
     writeDictionary(base, "SET NO-SUCH-CODEC\n");
     KVXSpellChecker unknown { QString() };
     QVERIFY(!unknown.load(base));
+}
+
+void TstStartup::userDictionaryKeepsWords_data()
+{
+    QTest::addColumn<QByteArray>("oldDictionary"); // beside the dictionaries; empty: none
+    QTest::addColumn<QByteArray>("newDictionary"); // in the data folder; empty: none
+    QTest::addColumn<QStringList>("accepted");
+
+    QTest::newRow("fresh account") << QByteArray() << QByteArray() << QStringList();
+    QTest::newRow("old one is moved over")
+        << QByteArray("Werkjournal\n") << QByteArray() << QStringList { "Werkjournal" };
+    QTest::newRow("the data folder's one wins, the old one is left")
+        << QByteArray("Werkjournal\n") << QByteArray("Bautagebuch\n")
+        << QStringList { "Bautagebuch" };
+}
+
+// Words added for good live in the user's data folder and are accepted at
+// the next start; an old user dictionary beside the dictionaries is taken
+// over once.
+void TstStartup::userDictionaryKeepsWords()
+{
+    QFETCH(QByteArray, oldDictionary);
+    QFETCH(QByteArray, newDictionary);
+    QFETCH(QStringList, accepted);
+
+    QTemporaryDir tree;
+    const QString appDir = tree.filePath(QStringLiteral("bin"));
+    QDir().mkpath(appDir);
+    writeDictionary(tree.filePath(QStringLiteral("Dictionaries/kvx_DE")));
+    const QString oldPath = tree.filePath(QStringLiteral("Dictionaries/kvx_userDict_DE.txt"));
+    const QString dataDir = tree.filePath(QStringLiteral("home/data"));
+    const QString newPath = dataDir + QStringLiteral("/kvx_userDict_DE.txt");
+    if (!oldDictionary.isEmpty()) {
+        writeFile(oldPath, oldDictionary);
+        // As a read-only program folder would hand it over.
+        QFile::setPermissions(oldPath, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    }
+    if (!newDictionary.isEmpty())
+        writeFile(newPath, newDictionary);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    QSettings settings;
+    QCOMPARE(KVXStartup::setupSpellChecker(42, appDir, dataDir, settings), QString());
+    QVERIFY(g_spellChecker);
+    QCOMPARE(g_spellChecker->userDictionaryPath(), newPath);
+    for (const QString &word : accepted)
+        QVERIFY2(g_spellChecker->spell(word), qPrintable(word));
+    QVERIFY(!g_spellChecker->spell(QStringLiteral("Nachtragsangebot")));
+    QCOMPARE(QFileInfo::exists(oldPath), !newDictionary.isEmpty());
+
+    g_spellChecker->ignoreWord(QStringLiteral("Zwischenwort"));
+    g_spellChecker->addToUserDictionary(QStringLiteral("Nachtragsangebot"));
+    g_spellChecker->addToUserDictionary(QStringLiteral("Nachtragsangebot"));
+    QVERIFY(g_spellChecker->spell(QStringLiteral("Zwischenwort")));
+    QVERIFY(g_spellChecker->spell(QStringLiteral("Nachtragsangebot")));
+
+    // The next start.
+    resetSpellChecker();
+    QCOMPARE(KVXStartup::setupSpellChecker(42, appDir, dataDir, settings), QString());
+    QVERIFY(g_spellChecker->spell(QStringLiteral("Nachtragsangebot")));
+    QVERIFY(!g_spellChecker->spell(QStringLiteral("Zwischenwort")));
+    for (const QString &word : accepted)
+        QVERIFY2(g_spellChecker->spell(word), qPrintable(word));
+
+    QFile file(newPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = newDictionary.isEmpty() ? oldDictionary : newDictionary;
+    QCOMPARE(file.readAll(), before + "Nachtragsangebot\nNachtragsangebot\n");
+    QVERIFY(QFileInfo(newPath).isWritable());
+    QVERIFY(recorder.requests().isEmpty());
+}
+
+void TstStartup::languageOfLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("C: German") << "C" << 42;
+    QTest::newRow("POSIX: German") << "POSIX" << 42;
+    QTest::newRow("de_DE") << "de_DE" << 42;
+    QTest::newRow("de_AT") << "de_AT" << 42;
+    QTest::newRow("en_US: English") << "en_US" << 31;
+    QTest::newRow("es_ES") << "es_ES" << 111;
+    QTest::newRow("fr_FR keeps its language") << "fr_FR" << int(QLocale::French);
+}
+
+// A locale without a language (C, POSIX) starts the program in German, with
+// its dictionary; a real locale keeps its language.
+void TstStartup::languageOfLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, code);
+    QCOMPARE(KVXLanguage::languageOfLocale(QLocale(locale)), code);
+    if (code == 42) {
+        const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(code);
+        QCOMPARE(info.dictionaryCode, QStringLiteral("DE"));
+    }
 }
 
 void TstStartup::shippedDictionaries_data()

@@ -7,6 +7,7 @@
 #include "resources/kvxresources.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -49,6 +50,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// These cases run as a build with an update server.
+void setOverridesWithServer(KVXUpdateCheck::Overrides overrides)
+{
+    overrides.serverConfigured = [] { return true; };
+    KVXUpdateCheck::setOverrides(overrides);
+}
 } // namespace
 
 class TstUpdateCheck : public QObject
@@ -66,6 +74,10 @@ private slots:
     void serverAnswer_data();
     void serverAnswer();
     void serverRefusesConnection();
+    void noUpdateServer();
+    void buildSettingShipsFiles();
+    void startUp_data();
+    void startUp();
 
 private:
     // A program folder with a blank in its name holding a checker that
@@ -124,9 +136,11 @@ void TstUpdateCheck::missingFiles()
     const QString folder = makeProgramFolder(files);
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXUpdateCheck::setOverrides(
-        { folder, [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())) });
+    setOverridesWithServer(
+        { folder,
+          [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+          {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
@@ -145,7 +159,7 @@ void TstUpdateCheck::missingFiles()
 void TstUpdateCheck::offline()
 {
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
-    KVXUpdateCheck::setOverrides({ folder, [] { return false; }, QUrl() });
+    setOverridesWithServer({ folder, [] { return false; }, QUrl(), {} });
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     new KVXShell(&window);
@@ -202,9 +216,11 @@ void TstUpdateCheck::serverAnswer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server(status);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXUpdateCheck::setOverrides(
-        { folder, [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())) });
+    setOverridesWithServer(
+        { folder,
+          [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+          {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
@@ -237,9 +253,10 @@ void TstUpdateCheck::serverRefusesConnection()
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    KVXUpdateCheck::setOverrides(
-        { folder, [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port)) });
+    setOverridesWithServer({ folder,
+                             [] { return true; },
+                             QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port)),
+                             {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
@@ -253,6 +270,88 @@ void TstUpdateCheck::serverRefusesConnection()
                        "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_marker));
+}
+
+// A build without an update server: the action says so and neither asks
+// the network nor starts the checker, even with every file in place.
+void TstUpdateCheck::noUpdateServer()
+{
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXUpdateCheck::setOverrides(
+        { folder, [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+          [] { return false; } });
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    new KVXShell(&window);
+    window.on_actionUpdateTest_triggered();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Information);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QVERIFY(recorder.lastText().contains(QStringLiteral("kein Update-Server")));
+    QTest::qWait(200);
+    QCOMPARE(server.requests(), 0);
+    QVERIFY(!QFileInfo::exists(m_marker));
+}
+
+// The program and the built tree agree: an update server exactly when the
+// checker's files are shipped, and config.txt names the build's address.
+void TstUpdateCheck::buildSettingShipsFiles()
+{
+    const QString bin = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin");
+    QVERIFY(QFileInfo::exists(bin + QStringLiteral("/verprobe")));
+    const bool configured = KVXUpdateCheck::isServerConfigured();
+    QCOMPARE(QFileInfo::exists(bin + QStringLiteral("/config.txt")), configured);
+    QCOMPARE(QFileInfo::exists(bin + QStringLiteral("/versions.txt")), configured);
+    if (!configured)
+        return;
+    QFile config(bin + QStringLiteral("/config.txt"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = config.readAll().split('\n');
+    QVERIFY(lines.size() > 3); // the checker needs three lines
+    QCOMPARE(QString::fromUtf8(lines.first()), KVXUpdateCheck::updateListAddress());
+    QFile versions(bin + QStringLiteral("/versions.txt"));
+    QVERIFY(versions.open(QIODevice::ReadOnly));
+    const QByteArray listed = versions.readAll();
+    QVERIFY(listed.contains("\nkvxdesk:" KVX_VERSION "\n"));
+    QVERIFY(listed.contains("\nverprobe:" KVX_VERSION "\n"));
+}
+
+void TstUpdateCheck::startUp_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("started");
+
+    const QStringList all { "verprobe", "config.txt", "versions.txt" };
+    QTest::newRow("with a server: started with -s") << true << all << true;
+    QTest::newRow("without a server: not started") << false << all << false;
+    QTest::newRow("with a server but no checker") << true << QStringList { "config.txt" } << false;
+}
+
+void TstUpdateCheck::startUp()
+{
+    QFETCH(bool, server);
+    QFETCH(QStringList, files);
+    QFETCH(bool, started);
+
+    const QString folder = makeProgramFolder(files);
+    KVXUpdateCheck::setOverrides(
+        { folder, [] { return true; }, QUrl(), [server] { return server; } });
+    QProcess process;
+    QCOMPARE(KVXUpdateCheck::startAtStartup(process), started);
+    if (started) {
+        QVERIFY(process.waitForFinished(5000));
+        QFile marker(m_marker);
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), QByteArray("start 1\n"));
+    } else {
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        QVERIFY(!QFileInfo::exists(m_marker));
+    }
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,7 @@
 // The document file: schema of a new document, opening through the working
 // copy, saving with backups and safety copies, and what failures leave behind.
 #include "app/kvxshell.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -317,7 +318,7 @@ QStringList storedUnits(int language)
 
 void TstDocumentFile::newDocumentSeedsUnitList_data()
 {
-    const int system = int(QLocale::system().language());
+    const int system = KVXLanguage::languageOfLocale(QLocale::system());
     const QStringList seeded { "m", "m²", "m³", "kg", "t" };
     QTest::addColumn<QVariant>("language"); // the stored setting; invalid: absent
     QTest::addColumn<int>("listLanguage"); // where a list is stored before

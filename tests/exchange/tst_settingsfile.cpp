@@ -16,6 +16,9 @@ private slots:
     void valueEncodings();
     void unwritablePathFails();
     void ftpSecretsStayBehind();
+    void unwritableValuesLeftOut_data();
+    void unwritableValuesLeftOut();
+    void printTextPairLeftOut();
 };
 
 static QStringList writtenLines(const QString &path)
@@ -164,6 +167,89 @@ void TstSettingsFile::ftpSecretsStayBehind()
     QVERIFY(!text.contains(QLatin1String("Geheim-4711")));
     QVERIFY(!text.contains(QLatin1String("LIP")));
     QVERIFY(!text.contains(QLatin1String("remember")));
+}
+
+void TstSettingsFile::unwritableValuesLeftOut_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    const QString end = QStringLiteral("\n$KVX$StringEnd\n");
+    QTest::newRow("line feed in a one-line value")
+        << "exportoptions_companylist" << QVariant(QStringLiteral("a\nb"));
+    QTest::newRow("carriage return in a one-line value")
+        << "MangelPrintDialog/Current Report" << QVariant(QStringLiteral("a\rb"));
+    QTest::newRow("line break in a printout font")
+        << "Printout/Normaltext" << QVariant(QStringLiteral("Arial\n9"));
+    QTest::newRow("line break in a company id")
+        << "MangelPrintDialog/Firms" << QVariant(QStringList { "3", "7\n8" });
+    QTest::newRow("line break in a column width")
+        << "Geometries/ProjectData/Company2ColumnWidths" << QVariant(QStringList { "1\n2" });
+    QTest::newRow("suggestion holding the end marker line")
+        << "completer_42/Baustoffe/Einheit/values/1/centry"
+        << QVariant(QStringLiteral("a") + end + QStringLiteral("b"));
+    QTest::newRow("end marker line with a CR LF line end")
+        << "completer_31/x" << QVariant(QStringLiteral("a\n$KVX$StringEnd\r\nb"));
+    QTest::newRow("suggestion that is only the end marker")
+        << "completer_31/x" << QVariant(QStringLiteral("$KVX$StringEnd"));
+}
+
+// A value the format cannot hold is left out as if it were not stored, the
+// writer says which, and everything around it is written as before.
+void TstSettingsFile::unwritableValuesLeftOut()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("ohne.sxf"));
+    const QString path = dir.filePath(QStringLiteral("mit.sxf"));
+    {
+        CWjSettings settings;
+        settings.setValue(QStringLiteral("completer_42/Baustoffe/Einheit/values/2/centry"),
+                          QStringLiteral("m\u00b3\nt"));
+        settings.setValue(QStringLiteral("Geometries/ProjectData/Company1ColumnWidths"),
+                          QStringList { "120", "80" });
+        settings.setValue(QStringLiteral("tips/lastShownTip"), 3);
+    }
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference));
+    QVERIFY(KVXExchangeSettingsDialog::writeError().isEmpty());
+
+    CWjSettings().setValue(key, value);
+    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY2(KVXExchangeSettingsDialog::writeError().contains(key),
+             qPrintable(KVXExchangeSettingsDialog::writeError()));
+    QCOMPARE(writtenLines(path), writtenLines(reference));
+}
+
+void TstSettingsFile::printTextPairLeftOut()
+{
+    const auto store = [](const QList<QPair<QString, QString>> &pairs) {
+        CWjSettings settings;
+        settings.clear();
+        settings.setValue(QStringLiteral("printTexts_31/version"), 2);
+        settings.beginWriteArray(QStringLiteral("printTexts_31/values"));
+        for (int i = 0; i < pairs.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("centry"), pairs.at(i).first);
+            settings.setValue(QStringLiteral("transEntry"), pairs.at(i).second);
+        }
+        settings.endArray();
+    };
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("ohne.sxf"));
+    const QString path = dir.filePath(QStringLiteral("mit.sxf"));
+    store({ { "Bauleiter", "site manager" }, { "Polier", "foreman" } });
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference));
+    store({ { "Bauleiter", "site manager" },
+            { "Zeile\n$KVX$StringEnd\nmehr", "line" },
+            { "Polier", "foreman" } });
+    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY2(
+        KVXExchangeSettingsDialog::writeError().contains(QLatin1String("printTexts_31/values/2")),
+        qPrintable(KVXExchangeSettingsDialog::writeError()));
+    const QStringList lines = writtenLines(path);
+    QCOMPARE(lines, writtenLines(reference));
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("printTexts_31")), 4),
+             QStringList({ "printTexts_31", "2", "values", "2" }));
 }
 
 QTEST_MAIN(TstSettingsFile)

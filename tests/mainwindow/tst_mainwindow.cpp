@@ -137,16 +137,20 @@ void TstMainWindow::openRefusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("titles");
+    // Refused before the untitled start document was closed: it stays open.
+    QTest::addColumn<bool>("keepsUntitled");
 
-    QTest::newRow("empty path: nothing said") << QString("") << QStringList();
-    QTest::newRow("old format") << "alt.WJT" << QStringList { "Dateiformat" };
-    QTest::newRow("missing file") << "fehlt.wj2" << QStringList { "Dateifehler", "Fehler" };
+    QTest::newRow("empty path: nothing said") << QString("") << QStringList() << true;
+    QTest::newRow("old format") << "alt.WJT" << QStringList { "Dateiformat" } << true;
+    QTest::newRow("missing file") << "fehlt.wj2" << QStringList { "Dateifehler", "Fehler" }
+                                  << false;
 }
 
 void TstMainWindow::openRefusals()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, titles);
+    QFETCH(bool, keepsUntitled);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     new KVXShell(&window);
@@ -159,7 +163,9 @@ void TstMainWindow::openRefusals()
     if (titles.contains(QStringLiteral("Fehler")))
         QCOMPARE(recorder.lastText(),
                  QStringLiteral("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
-    QVERIFY(!window.document()->state_valid());
+    QCOMPARE(window.document()->state_valid(), keepsUntitled);
+    if (keepsUntitled)
+        QVERIFY(window.document()->state_new());
 }
 
 void TstMainWindow::saveQuestionOnClose_data()

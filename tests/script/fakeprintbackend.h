@@ -48,12 +48,10 @@ public:
         fonts.insert(font.name(), m.toUnit(font.size()));
         return true;
     }
-    bool fitText(print::PrintManager &m, const QString &font, const QString &text,
+    bool fitText(print::PrintManager &m, const QString &font, QStringView text,
                  const print::helper::Scale &width, int &count) override
     {
-        const int lf = text.indexOf(QLatin1Char('\n'));
-        QString candidate = lf >= 0 ? text.left(lf + 1) : text;
-        if (candidate.isEmpty()) {
+        if (text.isEmpty()) {
             count = 0;
             return true;
         }
@@ -63,8 +61,9 @@ public:
         // With linear widths nothing longer than one character past the box
         // can fit; cutting there first keeps long texts fast and changes no
         // result of the loop below.
-        if (box >= 0)
-            candidate.truncate(box / charWidth + 1);
+        QStringView view = QStringView(text).left(box >= 0 ? box / charWidth + 1 : -1);
+        const int lf = int(view.indexOf(QLatin1Char('\n')));
+        QString candidate = (lf >= 0 ? view.left(lf + 1) : view).toString();
         while (candidate.size() >= 2) {
             if (candidate.size() * charWidth <= box)
                 break;

@@ -108,6 +108,7 @@ private slots:
     void placeBlocks();
     void columnWidths_data();
     void columnWidths();
+    void zeroColumnTableInSwappedArea();
     void tableRules_data();
     void tableRules();
     void tableRowContinuesOnNextPage();
@@ -125,6 +126,10 @@ private slots:
     void fixedItemsAndReferencePages();
     void noEndlessLayout_data();
     void noEndlessLayout();
+    void missingNextLayoutRepeatsLayout_data();
+    void missingNextLayoutRepeatsLayout();
+    void failingItemInCellLosesOnlyItself();
+    void longParagraphInLinearTime();
     void unregisteredNamesAreSkipped();
 };
 
@@ -380,26 +385,60 @@ void TstPrintEngine::placeBlocks()
 void TstPrintEngine::columnWidths_data()
 {
     QTest::addColumn<QList<Scale>>("columns");
+    QTest::addColumn<int>("tableWidth");
     QTest::addColumn<QVector<int>>("expected");
     QTest::newRow("120 % shrinks in proportion")
         << QList<Scale> { Scale(UNIT_PERCENT, 50), Scale(UNIT_PERCENT, 30),
                           Scale(UNIT_PERCENT, 40) }
-        << QVector<int> { 41, 25, 33 };
+        << 100 << QVector<int> { 41, 25, 33 };
     QTest::newRow("narrower columns keep their widths")
-        << QList<Scale> { him(20), Scale(UNIT_PERCENT, 30) } << QVector<int> { 20, 30 };
+        << QList<Scale> { him(20), Scale(UNIT_PERCENT, 30) } << 100 << QVector<int> { 20, 30 };
     QTest::newRow("absolute too wide")
-        << QList<Scale> { him(150), him(50) } << QVector<int> { 75, 25 };
+        << QList<Scale> { him(150), him(50) } << 100 << QVector<int> { 75, 25 };
+    QTest::newRow("negative width, columns adding up to nothing")
+        << QList<Scale> { Scale(UNIT_PERCENT, 0), Scale(UNIT_PERCENT, 0) } << -100
+        << QVector<int> { 0, 0 };
+    QTest::newRow("negative width counts as none")
+        << QList<Scale> { him(30), Scale(UNIT_PERCENT, 50) } << -100 << QVector<int> { 0, 0 };
+    QTest::newRow("no width, columns of nothing")
+        << QList<Scale> { Scale(UNIT_PERCENT, 0) } << 0 << QVector<int> { 0 };
 }
 
 void TstPrintEngine::columnWidths()
 {
     QFETCH(QList<Scale>, columns);
+    QFETCH(int, tableWidth);
     QFETCH(QVector<int>, expected);
     Engine e;
     output::flow::FlowTableItem table(POSITION_LEFT, him(100));
     for (const Scale &c : columns)
         QVERIFY(table.addColumn(c));
-    QCOMPARE(table.columnWidths(e.manager, 100), expected);
+    QCOMPARE(table.columnWidths(e.manager, tableWidth), expected);
+}
+
+void TstPrintEngine::zeroColumnTableInSwappedArea()
+{
+    // An area given right to left, and a table in it whose only column is
+    // 0 % wide: nothing of the table can be shown, the text after it can.
+    Engine e;
+    elements::Layout *l = e.manager.createLayout(QStringLiteral("L"), QStringLiteral("L"),
+                                                 QString(), QStringLiteral("A"));
+    l->createElement(QStringLiteral("A"), QStringLiteral("B"), box(10000, 0, 0, 5000));
+    l->createElement(QStringLiteral("B"), QString(), box(0, 5000, 10000, 20000));
+    output::LayoutOutput *out = e.manager.createOutputLayout(QStringLiteral("L"));
+    auto *table = output::flow::newFlowTable(POSITION_LEFT, Scale(UNIT_PERCENT, 100));
+    table->addColumn(Scale(UNIT_PERCENT, 0));
+    table->addRow();
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("cell")));
+    out->addItem(table);
+    out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                           QStringLiteral("after")));
+    QVERIFY(!e.manager.prepare());
+    const auto pages = e.renderAll();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(texts(pages.first()), QStringList { QStringLiteral("after") });
 }
 
 void TstPrintEngine::tableRules_data()
@@ -434,7 +473,10 @@ void TstPrintEngine::tableRules()
     table->setBorder(QStringLiteral("black"), Scale(UNIT_MILLIMETRE, 1));
     table->setDrawBorder(border);
     table->setDrawCellBorder(cellBorder);
-    QVERIFY(!table->addItem(0, output::flow::newFlowNewSpace()) || false);
+    // Refused before the first row; the caller still owns the item.
+    auto *early = output::flow::newFlowNewSpace();
+    QVERIFY(!table->addItem(0, early));
+    early->release();
     for (int row = 0; row < 2; ++row) {
         QVERIFY(table->addRow());
         for (int c = 0; c < 3; ++c)
@@ -538,7 +580,8 @@ void TstPrintEngine::tableCellSpacing()
     out->addItem(table);
     QVERIFY(e.manager.prepare());
     QStringList got;
-    for (const DrawnItem &d : e.renderAll().first()) {
+    const auto pages = e.renderAll();
+    for (const DrawnItem &d : pages.first()) {
         if (d.kind == QLatin1String("text"))
             got << QStringLiteral("%1@%2,%3").arg(d.text).arg(d.left).arg(d.top);
         else if (d.top == d.bottom)
@@ -709,7 +752,8 @@ void TstPrintEngine::unregisteredHighlightColourKeepsText()
                                            QStringLiteral("abcdef")));
     QVERIFY(e.manager.prepare());
     QStringList pieces;
-    for (const DrawnItem &d : e.renderAll().first())
+    const auto pages = e.renderAll();
+    for (const DrawnItem &d : pages.first())
         pieces << d.text + QLatin1Char(':') + d.color;
     QCOMPARE(pieces, QStringList({ "ab:black", "cd:black", "ef:black" }));
 }
@@ -821,7 +865,8 @@ void TstPrintEngine::noEndlessLayout_data()
     QTest::newRow("font not registered") << "unknown font";
     QTest::newRow("empty start element") << "no start";
     QTest::newRow("unknown start element") << "unknown start";
-    QTest::newRow("table whose cell never fits, with rules") << "table";
+    QTest::newRow("table whose cell never loads, with rules") << "table";
+    QTest::newRow("table of no width") << "narrow table";
     QTest::newRow("page cap") << "cap";
 }
 
@@ -864,6 +909,14 @@ void TstPrintEngine::noEndlessLayout()
                        output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
                                                   QStringLiteral("/nonexistent.png")));
         out->addItem(table);
+    } else if (kind == QLatin1String("narrow table")) {
+        auto *table = output::flow::newFlowTable(POSITION_LEFT, him(0));
+        table->addColumn(Scale(UNIT_PERCENT, 100));
+        table->addRow();
+        table->addItem(0,
+                       output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                                 QStringLiteral("x")));
+        out->addItem(table);
     } else if (kind == QLatin1String("cap")) {
         // One character per page: more pages than the cap allows.
         out->addItem(output::flow::newFlowText(
@@ -877,26 +930,119 @@ void TstPrintEngine::noEndlessLayout()
     timer.start();
     QVERIFY(!e.manager.prepare());
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-    const int pages = e.manager.pageCount();
+    const auto pages = e.renderAll();
     if (kind == QLatin1String("cap")) {
-        QCOMPARE(pages, int(PrintManager::maxPagesPerOutput));
+        QCOMPARE(pages.size(), int(PrintManager::maxPagesPerOutput));
     } else if (kind.contains(QLatin1String("start"))) {
-        QCOMPARE(pages, 0);
+        QCOMPARE(pages.size(), 0);
     } else {
-        // The page with the text before the item stays; no empty pages follow.
-        QCOMPARE(pages, 1);
-        QCOMPARE(texts(e.renderAll().first()).first(), QStringLiteral("before"));
+        // Only the stuck item is lost: the text after it follows, on the same
+        // page where the item is known to fail at once, else on the next one.
+        // No empty pages lie between.
+        QStringList all;
+        for (const auto &page : pages)
+            all << texts(page);
+        QCOMPARE(all, QStringList({ "before", "after" }));
+        QCOMPARE(pages.size(), kind == QLatin1String("tall text") ? 2 : 1);
     }
+}
+
+void TstPrintEngine::missingNextLayoutRepeatsLayout_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("empty") << "";
+    QTest::newRow("unknown") << "missing";
+}
+
+void TstPrintEngine::missingNextLayoutRepeatsLayout()
+{
+    QFETCH(QString, next);
+    Engine e;
+    e.manager.createLayout(QStringLiteral("L"), next, QString(), QStringLiteral("E"))
+        ->createElement(QStringLiteral("E"), QString(), box(0, 0, 1000, 600));
+    e.manager.createOutputLayout(QStringLiteral("L"))
+        ->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                            QStringLiteral("a\nb\nc")));
+    QVERIFY(!e.manager.prepare());
+    const auto pages = e.renderAll();
+    QCOMPARE(pages.size(), 3);
+    QCOMPARE(texts(pages.at(2)), QStringList { QStringLiteral("c") });
+}
+
+void TstPrintEngine::failingItemInCellLosesOnlyItself()
+{
+    Engine e;
+    output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 4000, 20000));
+    auto *table = output::flow::newFlowTable(POSITION_LEFT, him(4000));
+    table->addColumn(him(2000));
+    table->addColumn(him(2000));
+    table->addRow();
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("a")));
+    table->addItem(0,
+                   output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO, Scale(), Scale(),
+                                              QStringLiteral("/nonexistent.png")));
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("nofont"), QStringLiteral("black"),
+                                             QStringLiteral("lost")));
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("b")));
+    table->addItem(1,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("c")));
+    table->addRow();
+    table->addItem(0,
+                   output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                             QStringLiteral("d")));
+    out->addItem(table);
+    QVERIFY(!e.manager.prepare());
+    const auto pages = e.renderAll();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(texts(pages.first()), QStringList({ "a", "b", "c", "d" }));
+}
+
+void TstPrintEngine::longParagraphInLinearTime()
+{
+    // Every line used to remove its characters from the front of the rest
+    // of the paragraph, so the time grew with the square of its length.
+    const auto layout = [](int words) {
+        Engine e;
+        output::LayoutOutput *out = e.singleAreaFlow(box(0, 0, 10000, 28000));
+        QString text;
+        text.reserve(words * 6);
+        for (int i = 0; i < words; ++i)
+            text += QStringLiteral("wort%1 ").arg(i % 10);
+        out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), text));
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = e.manager.prepare();
+        const qint64 ms = timer.elapsed();
+        return ok ? ms : -1;
+    };
+    const qint64 small = layout(40000);
+    const qint64 large = layout(320000);
+    QVERIFY(small >= 0 && large >= 0);
+    // Eight times the text: linear is about 8 times the time, quadratic 64.
+    QVERIFY2(large < 20 * std::max<qint64>(small, 10),
+             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));
 }
 
 void TstPrintEngine::unregisteredNamesAreSkipped()
 {
     {
+        // An output with an unknown layout fails; the outputs after it are
+        // still laid out.
         Engine e;
         e.manager.createOutputLayout(QStringLiteral("missing"))
             ->addItem(output::flow::newFlowNewSpace());
+        e.singleAreaFlow(box(0, 0, 1000, 1000))
+            ->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
+                                                QStringLiteral("later")));
         QVERIFY(!e.manager.prepare());
-        QCOMPARE(e.manager.pageCount(), 0);
+        QCOMPARE(e.manager.pageCount(), 1);
+        QCOMPARE(texts(e.renderAll().value(0)), QStringList { QStringLiteral("later") });
     }
     {
         Engine e;

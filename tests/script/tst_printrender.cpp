@@ -233,12 +233,19 @@ private slots:
     void manualFlowImageStaysInItsArea();
     void textColours_data();
     void textColours();
+    void unwritablePdfIsNoSuccess_data();
+    void unwritablePdfIsNoSuccess();
+    void unusableImageBetweenTexts_data();
+    void unusableImageBetweenTexts();
+    void photoEmbeddedAtPrintSize();
+    void longParagraphInLinearTime();
     void cleanup();
     void cleanupTestCase();
 
 private:
     QString makeImage();
     QString makeRedImage();
+    QString makePhoto();
     QTemporaryDir m_dir;
     bool m_failed = false;
 };
@@ -699,6 +706,176 @@ void TstPrintRender::textColours()
         QVERIFY(coloured > 50);
         QCOMPARE(black, 0);
     }
+}
+
+void TstPrintRender::unwritablePdfIsNoSuccess_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("folder that does not exist") << "fehlt/bericht.pdf";
+    QTest::newRow("path of a folder") << ".";
+}
+
+void TstPrintRender::unwritablePdfIsNoSuccess()
+{
+    QFETCH(QString, relative);
+    const QString pdf = m_dir.filePath(relative);
+    auto printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+    QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+    adapter::PrintQTJob job(*printer);
+    buildReport(job.manager(), makeImage());
+    QVERIFY(!job.run());
+    QCOMPARE(job.pageCount(), 0);
+    QVERIFY(!QFileInfo(pdf).isFile());
+}
+
+void TstPrintRender::unusableImageBetweenTexts_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the image file; empty: no file
+    QTest::newRow("missing file") << QByteArray();
+    QTest::newRow("not an image") << QByteArray("kein Bild");
+    // A bitmap header claiming 20000 x 20000 pixels; no pixels follow.
+    QByteArray huge(54, '\0');
+    const auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            huge[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    huge[0] = 'B';
+    huge[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 20000);
+    huge[26] = 1;
+    huge[28] = 24;
+    QTest::newRow("over 100 megapixels") << huge;
+}
+
+void TstPrintRender::unusableImageBetweenTexts()
+{
+    QFETCH(QByteArray, content);
+    if (tool(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QString image = m_dir.filePath(QStringLiteral("unbrauchbar.bmp"));
+    QFile::remove(image);
+    if (!content.isEmpty()) {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString pdf = m_dir.filePath(QStringLiteral("luecke.pdf"));
+    {
+        auto printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+        adapter::PrintQTJob job(*printer);
+        PrintManager &m = job.manager();
+        m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
+        m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+        m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), QStringLiteral("E"))
+            ->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 270));
+        output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+        out->addItem(
+            output::flow::newFlowText(bodyFont, QStringLiteral("black"), QStringLiteral("Vorher")));
+        out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO,
+                                                Scale(UNIT_PERCENT, 50), Scale(), image));
+        out->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                               QStringLiteral("Nachher")));
+        m.createOutputPage(QString())->createText(mm(20, 20, 190, 30), bodyFont,
+                                                  QStringLiteral("black"), ALIGN_LEFT, VALIGN_TOP,
+                                                  QStringLiteral("Zweite Ausgabe"), false, true);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!job.run());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(job.pageCount(), 2);
+    }
+    const QString text = runTool(tool(QStringLiteral("pdftotext")), { pdf, QStringLiteral("-") });
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    QVERIFY2(pages.size() >= 2, qPrintable(text));
+    QVERIFY2(pages.at(0).contains(QStringLiteral("Vorher"))
+                 && pages.at(0).contains(QStringLiteral("Nachher")),
+             qPrintable(text));
+    QVERIFY2(pages.at(1).contains(QStringLiteral("Zweite Ausgabe")), qPrintable(text));
+}
+
+// A camera-sized photo: smooth colours with a little grain, so that its JPEG
+// is about as large as a real one.
+QString TstPrintRender::makePhoto()
+{
+    const QString path = m_dir.filePath(QStringLiteral("foto.jpg"));
+    if (!QFile::exists(path)) {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = int(seed >> 28) - 8;
+                line[x] = qRgb(qBound(0, x * 255 / 4000 + grain, 255),
+                               qBound(0, y * 255 / 3000 + grain, 255), qBound(0, 128 + grain, 255));
+            }
+        }
+        image.save(path, "JPEG", 90);
+    }
+    return path;
+}
+
+void TstPrintRender::photoEmbeddedAtPrintSize()
+{
+    if (tool(QStringLiteral("pdfimages")).isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QString photo = makePhoto();
+    const QString pdf = m_dir.filePath(QStringLiteral("foto.pdf"));
+    {
+        auto printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+        adapter::PrintQTJob job(*printer);
+        PrintManager &m = job.manager();
+        m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), QStringLiteral("E"))
+            ->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 270));
+        m.createOutputLayout(QStringLiteral("L"))
+            ->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO,
+                                                 Scale(UNIT_PERCENT, 50), Scale(), photo));
+        QVERIFY(job.run());
+    }
+    // 85 mm at 300 dpi are about 1004 pixels, a quarter of the photo's 4000
+    // comes close enough.
+    const QString list
+        = runTool(tool(QStringLiteral("pdfimages")), { QStringLiteral("-list"), pdf });
+    const QStringList lines = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == 3, qPrintable(list)); // two header lines, one image
+    const QStringList fields
+        = lines.at(2).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const int width = fields.value(3).toInt();
+    const int height = fields.value(4).toInt();
+    QVERIFY2(width >= 950 && width <= 1005 && qAbs(width * 3 - height * 4) <= 4, qPrintable(list));
+}
+
+void TstPrintRender::longParagraphInLinearTime()
+{
+    // Measured with the real fonts: every line used to read the whole rest
+    // of its paragraph three times.
+    const auto layout = [](int words) {
+        QPicture device;
+        adapter::PrintQTAdapter adapter(&device);
+        PrintManager m(adapter);
+        m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
+        m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+        m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), QStringLiteral("E"))
+            ->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 270));
+        m.createOutputLayout(QStringLiteral("L"))
+            ->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                                bodyWords(0, words).join(QLatin1Char(' '))));
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = m.prepare();
+        return ok ? timer.elapsed() : qint64(-1);
+    };
+    const qint64 small = layout(10000);
+    const qint64 large = layout(80000);
+    QVERIFY(small >= 0 && large >= 0);
+    qInfo("%lld ms for 10000 words, %lld ms for 80000", small, large);
+    // Eight times the text: linear is about 8 times the time, quadratic 64.
+    QVERIFY2(large < 20 * std::max<qint64>(small, 10),
+             qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));
 }
 
 void TstPrintRender::cleanup()

@@ -1,6 +1,7 @@
 // The checker's helpers and its download, called directly. The download runs
 // against a one-connection server on 127.0.0.1 inside the test.
 #include "linuxplatform.h"
+#include "textdialog.h"
 #include "verprobe.h"
 #include "versionfetch.h"
 
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -125,6 +128,10 @@ private slots:
     void silentServerTimesOut();
     void unreachableAddresses_data();
     void unreachableAddresses();
+    void tricklingServerEndsAtDeadline();
+    void silentHostEndsAtConnectTimeout();
+    void terminalSafe_data();
+    void terminalSafe();
 };
 
 void TstVerprobeHelpers::splitLines_data()
@@ -409,6 +416,94 @@ void TstVerprobeHelpers::unreachableAddresses()
     std::optional<std::string> reply = std::string("stale");
     QCOMPARE(verprobe::fetchHostPath(address.toStdString(), reply), result);
     QVERIFY(!reply);
+}
+
+void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
+{
+    // One byte now and then never lets the receive time-out strike.
+    OneShotServer server([](int connection) {
+        const std::string reply = "HTTP/1.0 200 OK\r\n\r\nName:2.1\n";
+        for (std::size_t i = 0;; i = (i + 1) % reply.size()) {
+            if (::send(connection, &reply[i], 1, MSG_NOSIGNAL) <= 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const int receive = verprobe::setReceiveTimeout(5000);
+    const int deadline = verprobe::setDownloadDeadline(700);
+    std::optional<std::string> reply;
+    QElapsedTimer timer;
+    timer.start();
+    const int result
+        = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
+    const qint64 elapsed = timer.elapsed();
+    verprobe::setReceiveTimeout(receive);
+    QCOMPARE(verprobe::setDownloadDeadline(deadline), 700);
+    QCOMPARE(result, 0);
+    QVERIFY(!reply);
+    QVERIFY2(elapsed >= 650 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
+{
+    // A listener that never accepts, its queue filled: the kernel drops
+    // further attempts without an answer, like a host behind a firewall.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::fcntl(filler, F_SETFL, O_NONBLOCK);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        fillers.push_back(filler);
+    }
+    QTest::qWait(200);
+
+    const int connect = verprobe::setConnectTimeout(500);
+    std::optional<std::string> reply;
+    QElapsedTimer timer;
+    timer.start();
+    const int result = verprobe::fetchHostPath(
+        "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v", reply);
+    const qint64 elapsed = timer.elapsed();
+    verprobe::setConnectTimeout(connect);
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
+    QCOMPARE(result, -3);
+    QVERIFY2(elapsed >= 450 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+void TstVerprobeHelpers::terminalSafe_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::string>("expected");
+    QTest::newRow("own line ends stay")
+        << std::string("A\t 1\r\nB\n") << std::string("A\t 1\r\nB\n");
+    QTest::newRow("lone carriage return") << std::string("2.1\rName 9") << std::string("2.1Name 9");
+    QTest::newRow("C0 and DEL marked") << std::string("a\x1b[2Jb\x7f") << std::string("a?[2Jb?");
+    QTest::newRow("C1 in UTF-8") << std::string("a\xc2\x9b"
+                                                "31mb\xc2\x85")
+                                 << std::string("a31mb");
+    QTest::newRow("C1 as a single byte") << std::string("a\x9b"
+                                                        "31m")
+                                         << std::string("a31m");
+    QTest::newRow("letters beyond ASCII stay") << std::string("\xc3\xa4\xc2\xa0\xe2\x82\xac")
+                                               << std::string("\xc3\xa4\xc2\xa0\xe2\x82\xac");
+    QTest::newRow("Latin-1 letter stays") << std::string("\xe4") << std::string("\xe4");
+}
+
+void TstVerprobeHelpers::terminalSafe()
+{
+    QFETCH(std::string, text);
+    QFETCH(std::string, expected);
+    QCOMPARE(verprobe::terminalSafe(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TstVerprobeHelpers)

@@ -5,7 +5,7 @@ files it leaves and its exit code.
 
 usage: verprobe_runs.py VERPROBE GROUP [KVXDESK]
 GROUP is one of the test classes below (Runs, SilentServer, StallingServer,
-Beside)."""
+TricklingServer, Beside)."""
 
 import http.server
 import os
@@ -595,6 +595,25 @@ class StallingServer(TreeCase):
         self.assertEqual(rc, 0)
         self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
         self.assertLess(elapsed, 13)
+
+
+class TricklingServer(TreeCase):
+    def test_one_byte_a_second(self):
+        def trickle(connection, stopping):
+            reply = b"HTTP/1.0 200 OK\r\n\r\nName:2.1\n" * 100
+            for byte in reply:
+                connection.sendall(bytes([byte]))
+                if stopping.wait(1):
+                    return
+
+        server = self.raw(trickle)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        rc, out, elapsed = self.tree.run(answers="ok")
+        self.assertEqual(rc, 0)
+        self.assertIn(error_dialog(8 | 16 | 32), out)
+        self.assertGreater(elapsed, 29.5)
+        self.assertLess(elapsed, 34)
 
 
 class Beside(unittest.TestCase):

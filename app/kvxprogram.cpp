@@ -1,0 +1,120 @@
+#include "app/kvxprogram.h"
+
+#include "app/keypresseater.h"
+#include "app/kvxshell.h"
+#include "app/kvxstartup.h"
+#include "app/kvxupdatecheck.h"
+#include "app/myproxystyle.h"
+#include "core/companyoutputformat.h"
+#include "core/kvxfonts.h"
+#include "core/kvxglobals.h"
+#include "core/kvxlanguage.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "mainwindow/kvxmainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QProcess>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QTranslator>
+
+namespace KVXProgram {
+
+int run(QApplication &app)
+{
+    QApplication::setStyle(new MyProxyStyle);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QCoreApplication::addLibraryPath(QDir::cleanPath(appDir + QStringLiteral("/plugins")));
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("werkjournal.example"));
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    KVXFonts::installSubstitutions();
+
+    QSettings settings;
+    const int language = KVXLanguage::storedLanguage(settings);
+    const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(language);
+    QLocale::setDefault(info.locale);
+    const QList<QTranslator *> translators = KVXStartup::installTranslators(info, appDir);
+
+    auto *splash = new QSplashScreen(QPixmap(Wj::SplashResource));
+    splash->show();
+    app.processEvents();
+
+    const QString spellWarning
+        = KVXStartup::setupSpellChecker(language, appDir, KVXStartup::userDataFolder(), settings);
+    settings.setValue(QStringLiteral("spellCheckerDialogX"), 200);
+    settings.setValue(QStringLiteral("spellCheckerDialogY"), 0);
+
+    // By its absolute path beside the program: never a PATH search. Ended
+    // with this object when the run is over.
+    QProcess updateChecker;
+    KVXUpdateCheck::startAtStartup(updateChecker);
+
+    if (!KVXStartup::ensureSqliteDriver()) {
+        delete splash;
+        qDeleteAll(translators);
+        return 0;
+    }
+
+    // The person and company formats the user chose, before any company
+    // text is formatted.
+    loadCompanyOutputFormats();
+
+    int result = 0;
+    {
+        KVXShell::installDocumentHooks();
+        KVXMainWindow window;
+        new KVXShell(&window);
+        g_mainWindow = &window;
+        window.restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),
+                            0);
+        window.show();
+        splash->raise();
+        splash->activateWindow();
+
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        const QString document = KVXStartup::takeStartDocument(settings, arguments);
+        if (!document.isEmpty())
+            window.openDocument(document, false, true);
+
+        const auto quitConnection = QObject::connect(&app, &QApplication::lastWindowClosed, &app,
+                                                     &QCoreApplication::quit);
+        QTimer::singleShot(5000, splash, &QWidget::close);
+
+        // Lives until the process ends; a second run (in a test) adds no
+        // second filter.
+        static KeyPressEater *keyPressEater = nullptr;
+        if (!keyPressEater) {
+            keyPressEater = new KeyPressEater;
+            app.installEventFilter(keyPressEater);
+        }
+
+        if (!spellWarning.isEmpty())
+            KVXMessage::warning(nullptr, QCoreApplication::translate("Main", "Fehler"),
+                                spellWarning);
+
+        KVXStartup::seedTimeRecordingPersons(settings, language);
+
+        result = app.exec();
+        // No further event loop (no modal dialog) while the program winds down.
+        QCoreApplication::exit(0);
+        QObject::disconnect(quitConnection);
+
+        if (result == KVXStartup::RestartExitCode)
+            KVXStartup::restart(QCoreApplication::applicationFilePath(), arguments);
+        g_mainWindow = nullptr;
+    }
+
+    delete splash;
+    for (QTranslator *translator : translators)
+        QCoreApplication::removeTranslator(translator);
+    qDeleteAll(translators);
+    return result;
+}
+
+} // namespace KVXProgram

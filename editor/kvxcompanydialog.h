@@ -1,0 +1,43 @@
+#ifndef KVXCOMPANYDIALOG_H
+#define KVXCOMPANYDIALOG_H
+
+#include <QDialog>
+
+namespace Ui {
+class KVXCompanyDialogClass;
+}
+
+// Creates a firm or a person of the project's company lists on the spot while
+// a cell is being filled. It only collects the texts and the list; the caller
+// stores the new entry.
+class KVXCompanyDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Mode { FirmOnly = 1, PersonOnly = 2, PersonOrFirm = 3 };
+
+    explicit KVXCompanyDialog(int mode, QWidget *parent = nullptr);
+    ~KVXCompanyDialog() override;
+
+    QString company() const { return m_company; }
+    QString name() const { return m_name; }
+    QString type() const { return m_type; }
+    // 1 person involved in the construction, 2 trade or construction firm.
+    int category() const { return m_category; }
+
+public slots:
+    void on_pBt_ok_clicked();
+    void on_pBt_cancel_clicked();
+    void on_rdBt_addPerson_toggled(bool checked);
+    void on_rdBt_addCompany_toggled(bool checked);
+
+private:
+    Ui::KVXCompanyDialogClass *m_ui;
+    QString m_company = QStringLiteral("");
+    QString m_name = QStringLiteral("");
+    QString m_type = QStringLiteral("");
+    int m_category = 2;
+};
+
+#endif // KVXCOMPANYDIALOG_H

@@ -1,0 +1,73 @@
+#ifndef KVXCOMPLETER_H
+#define KVXCOMPLETER_H
+
+#include <QCompleter>
+#include <QStringList>
+
+class QStringListModel;
+
+// Serves one stored suggestion list to one input field: loads it, offers it in
+// a popup, stores every new text at once with the list's whole record, and
+// drops the highlighted text when Delete is pressed in the popup. Lists are
+// found by language, table and field name only; the two numbers are stored
+// for the main window's bookkeeping.
+class KVXCompleter : public QCompleter
+{
+    Q_OBJECT
+
+public:
+    KVXCompleter(int regIdx, const QString &table, const int &tableNumber, const QString &field,
+                 const int &columnNumber, QWidget *widget);
+    // Stores the list when it was changed.
+    ~KVXCompleter() override;
+
+    void load();
+    void save(bool onlyIfModified);
+    void reload();
+    void updateStoredTableId();
+
+    bool hasStoredTable() const { return m_hasStoredTable; }
+    bool hasStoredColumn() const { return m_hasStoredColumn; }
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool on);
+    bool isModified() const { return m_modified; }
+
+    int regIdx() const { return m_regIdx; }
+    QString table() const { return m_table; }
+    QString field() const { return m_field; }
+    QStringList fullTexts() const { return m_fullTexts; }
+    QStringList displayTexts() const { return m_displayTexts; }
+
+    // The full text behind a popup entry; the argument itself when none.
+    QString fullText(const QString &displayText) const;
+
+    // What the popup shows of a full text: line breaks as " | ", white space
+    // folded, at most 60 characters.
+    static QString displayText(const QString &fullText);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void updateFromWidget();
+    void appendEntry(const QString &text);
+
+private:
+    void tellWidgetEnabled();
+    QString tableGroup() const;
+    QString fieldGroup() const;
+
+    bool m_enabled = true;
+    bool m_modified = false;
+    QStringList m_fullTexts;
+    QStringList m_displayTexts;
+    int m_regIdx;
+    QString m_table;
+    QString m_field;
+    int m_tableNumber;
+    bool m_hasStoredTable = false;
+    int m_columnNumber;
+    bool m_hasStoredColumn = false;
+    QStringListModel *m_model = nullptr;
+};
+
+#endif // KVXCOMPLETER_H

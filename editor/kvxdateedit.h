@@ -1,0 +1,50 @@
+#ifndef KVXDATEEDIT_H
+#define KVXDATEEDIT_H
+
+#include <QDate>
+#include <QLineEdit>
+
+class QCalendarWidget;
+class QToolButton;
+
+// One-line date entry: typed in the short or long form, or picked in a
+// calendar that pops up from the arrow button. Reading never gives an invalid
+// date: text that is no date is replaced by today, and the user is told.
+class KVXDateEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(QDate date READ date WRITE setDate DESIGNABLE true SCRIPTABLE true STORED true)
+
+public:
+    explicit KVXDateEdit(QWidget *parent = nullptr);
+
+    // Reading may rewrite the text (to today) and queue the format warning.
+    QDate date();
+    // As date(), but an empty text gives the null date without a warning.
+    QDate dateOrNull();
+    // Writes the date in the long form; a null or invalid date writes today.
+    // Filling the field is no input of the user's, so the document does not
+    // count as modified by it.
+    void setDate(const QDate &date);
+
+    QCalendarWidget *calendar() const { return m_calendar; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void showFormatWarning();
+    void on_calendarWidget_clicked(const QDate &date);
+    void on_toolButtonPopup_clicked(bool checked = false);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QDate readDate(bool nullWhenEmpty);
+    void writeDate(const QDate &date);
+
+    QCalendarWidget *m_calendar = nullptr;
+    QToolButton *m_popupButton = nullptr;
+};
+
+#endif // KVXDATEEDIT_H

@@ -1,0 +1,53 @@
+#include "editor/kvxentryinsertdialog.h"
+
+#include "ui_kvxentryinsertdialog.h"
+
+#include "editor/kvxentrynumberwidth.h"
+
+KVXEntryInsertDialog::KVXEntryInsertDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+    , m_ui(new Ui::KVXEntryInsertDialogClass)
+{
+    m_ui->setupUi(this);
+    m_ui->spinBoxNumber->setRange(1, KVXEntryNumberWidth::maximum(KVXEntryNumberWidth::current()));
+    m_ui->spinBoxLetter->setRange(0, 26);
+}
+
+KVXEntryInsertDialog::~KVXEntryInsertDialog()
+{
+    delete m_ui;
+}
+
+void KVXEntryInsertDialog::setNumber(const QString &numberText)
+{
+    if (!KVXEntryNumberWidth::hasDocument())
+        return;
+    m_ui->spinBoxNumber->setValue(
+        KVXEntryNumberWidth::numberValue(numberText, KVXEntryNumberWidth::current()));
+}
+
+QString KVXEntryInsertDialog::number() const
+{
+    return KVXEntryNumberWidth::padded(m_ui->spinBoxNumber->value(),
+                                       KVXEntryNumberWidth::current());
+}
+
+void KVXEntryInsertDialog::setLetter(char code)
+{
+    m_ui->spinBoxLetter->setValue(KVXEntryNumberWidth::letterValue(code));
+}
+
+char KVXEntryInsertDialog::letter() const
+{
+    return KVXEntryNumberWidth::letterCode(m_ui->spinBoxLetter->value());
+}
+
+void KVXEntryInsertDialog::on_pushButtonCancel_clicked()
+{
+    reject();
+}
+
+void KVXEntryInsertDialog::on_pushButtonOK_clicked()
+{
+    accept();
+}

@@ -1,0 +1,44 @@
+#ifndef KVXTIMEEDIT_H
+#define KVXTIMEEDIT_H
+
+#include <QLineEdit>
+#include <QTime>
+
+class KVXTimePickerWidget;
+class QToolButton;
+
+// A time of day as "hh:mm", typed or picked from the time picker. A time of
+// 00:00 shows as an empty field, and an empty field reads as 00:00:10 through
+// time(), the marker every display of times shows as empty.
+class KVXTimeEdit : public QLineEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(QTime time READ time WRITE setTime)
+
+public:
+    explicit KVXTimeEdit(QWidget *parent = nullptr);
+
+    // Both rewrite an acceptable text as "hh:mm".
+    QTime time();
+    QTime timeOrNull();
+    void setTime(const QTime &time);
+
+    KVXTimePickerWidget *picker() const { return m_picker; }
+
+    static QTime emptyTime() { return QTime(0, 0, 10); }
+
+public slots:
+    void on_tb_timePicker_clicked(bool checked = false);
+    void slot_timePickerWidgetOK(const QTime &time);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QTime readTime(const QTime &fallback);
+
+    KVXTimePickerWidget *m_picker = nullptr;
+    QToolButton *m_pickerButton = nullptr;
+};
+
+#endif // KVXTIMEEDIT_H

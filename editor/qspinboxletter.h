@@ -1,0 +1,20 @@
+#ifndef QSPINBOXLETTER_H
+#define QSPINBOXLETTER_H
+
+#include <QSpinBox>
+
+// The index letter of a report number: values 1 to 26 show as a to z, 0 as
+// an empty field.
+class QSpinBoxLetter : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit QSpinBoxLetter(QWidget *parent = nullptr);
+
+protected:
+    int valueFromText(const QString &text) const override;
+    QString textFromValue(int value) const override;
+};
+
+#endif // QSPINBOXLETTER_H

@@ -1,0 +1,391 @@
+#include "mainwindow/kvxmainwindowstandins.h"
+
+#include "core/kvxlanguage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QSettings>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+// --- report editor -------------------------------------------------------
+
+KVXEntryStandIn::KVXEntryStandIn(QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    m_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_label);
+}
+
+int KVXEntryStandIn::rowCount() const
+{
+    if (!m_document || !m_document->state_valid() || !m_document->modelEntryAll())
+        return 0;
+    return m_document->modelEntryAll()->rowCount();
+}
+
+void KVXEntryStandIn::moveTo(int row)
+{
+    m_row = (row >= 0 && row < rowCount()) ? row : -1;
+    m_label->setText(m_row < 0 ? QString()
+                               : tr("Bautagesbericht %1").arg(m_document->entryNumberText(m_row)));
+    emit currentRowChanged(m_row);
+}
+
+bool KVXEntryStandIn::hasPrevious() const
+{
+    return m_row > 0;
+}
+
+bool KVXEntryStandIn::hasNext() const
+{
+    return m_row >= 0 && m_row < rowCount() - 1;
+}
+
+bool KVXEntryStandIn::actionGotoNumber(const QString &number)
+{
+    calls << QStringLiteral("gotoNumber ") + number;
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        if (m_document->entryNumberText(row) == number) {
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KVXEntryStandIn::actionGotoDate(const QDate &date)
+{
+    calls << QStringLiteral("gotoDate ") + date.toString(Qt::ISODate);
+    for (int row = 0; row < rowCount(); ++row) {
+        const QVariant value = m_document->modelEntryAll()->fieldData(row, "inspection_date");
+        if (value.toDate() == date) {
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KVXEntryStandIn::actionGoto(int row, int tab)
+{
+    calls << QStringLiteral("goto %1 %2").arg(row).arg(tab);
+    moveTo(row);
+}
+
+void KVXEntryStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    m_document = document;
+    moveTo(rowCount() > 0 ? 0 : -1);
+}
+
+void KVXEntryStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    m_row = -1;
+    m_label->clear();
+}
+
+void KVXEntryStandIn::slot_rehighlight()
+{
+    calls << QStringLiteral("rehighlight");
+}
+
+void KVXEntryStandIn::actionAskForSubmit()
+{
+    calls << QStringLiteral("submit");
+}
+
+void KVXEntryStandIn::actionNew()
+{
+    calls << QStringLiteral("new");
+}
+
+void KVXEntryStandIn::actionInsert()
+{
+    calls << QStringLiteral("insert");
+}
+
+void KVXEntryStandIn::actionCopy()
+{
+    calls << QStringLiteral("copy");
+}
+
+void KVXEntryStandIn::actionDelete()
+{
+    calls << QStringLiteral("delete");
+}
+
+void KVXEntryStandIn::actionAlterNumber()
+{
+    calls << QStringLiteral("alterNumber");
+}
+
+void KVXEntryStandIn::actionToFirst()
+{
+    calls << QStringLiteral("first");
+    moveTo(0);
+}
+
+void KVXEntryStandIn::actionToPrevious()
+{
+    calls << QStringLiteral("previous");
+    moveTo(qMax(0, m_row - 1));
+}
+
+void KVXEntryStandIn::actionToNext()
+{
+    calls << QStringLiteral("next");
+    moveTo(qMin(rowCount() - 1, m_row + 1));
+}
+
+void KVXEntryStandIn::actionToLast()
+{
+    calls << QStringLiteral("last");
+    moveTo(rowCount() - 1);
+}
+
+// --- report list -----------------------------------------------------------
+
+KVXEntryListStandIn::KVXEntryListStandIn(QWidget *parent)
+    : QWidget(parent)
+    , m_view(new QListView(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_view, &QListView::activated, this,
+            [this](const QModelIndex &index) { emit doEntryAllDisplay(index.row()); });
+}
+
+void KVXEntryListStandIn::slot_entryWidget_currentRowChanged(int row)
+{
+    if (!m_document || !m_view->model())
+        return;
+    m_view->setCurrentIndex(m_view->model()->index(row, m_view->modelColumn()));
+    if (row < 0)
+        return;
+    if (m_document->modelEntryAll()->fieldData(row, "locked").toBool())
+        emit rowChangedToLockedEntry();
+    else
+        emit rowChangedToUnlockedEntry();
+}
+
+void KVXEntryListStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    m_document = document;
+    KVXAllEntryTableModel *model = document->modelEntryAll();
+    m_view->setModel(model);
+    if (model)
+        m_view->setModelColumn(model->fieldIndex(QStringLiteral("number")));
+}
+
+void KVXEntryListStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    m_view->setModel(nullptr);
+    m_document = nullptr;
+}
+
+// --- date search -----------------------------------------------------------
+
+KVXEntryDateStandIn::KVXEntryDateStandIn(QWidget *parent)
+    : QCalendarWidget(parent)
+{
+    connect(this, &QCalendarWidget::clicked, this, [this](const QDate &date) {
+        bool found = false;
+        emit dateSelected(date, found);
+    });
+}
+
+void KVXEntryDateStandIn::slot_dateSelected(const QDate &date)
+{
+    setSelectedDate(date);
+}
+
+void KVXEntryDateStandIn::setAvailableDates(const QList<QDate> &dates)
+{
+    QTextCharFormat plain;
+    for (const QDate &date : qAsConst(m_dates))
+        setDateTextFormat(date, plain);
+    m_dates = dates;
+    QTextCharFormat marked;
+    marked.setFontWeight(QFont::Bold);
+    for (const QDate &date : qAsConst(m_dates))
+        setDateTextFormat(date, marked);
+}
+
+// --- docks and dialogs -----------------------------------------------------
+
+KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+KVXSearchStandIn::KVXSearchStandIn(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void KVXSearchStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+void KVXSearchStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+KVXImageManagerStandIn::KVXImageManagerStandIn(int category, QWidget *parent)
+    : QDialog(parent)
+    , m_category(category)
+{
+}
+
+void KVXImageManagerStandIn::setSelectedRow(int row)
+{
+    m_selectedRow = row;
+    m_dropHint = false;
+}
+
+void KVXImageManagerStandIn::showDropHint()
+{
+    m_selectedRow = -1;
+    m_dropHint = true;
+}
+
+void KVXImageManagerStandIn::slot_entryWidget_currentRowChanged(int row)
+{
+    Q_UNUSED(row)
+}
+
+void KVXImageManagerStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+void KVXImageManagerStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+KVXProjectDataStandIn::KVXProjectDataStandIn(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void KVXProjectDataStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+void KVXProjectDataStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+void KVXProjectDataStandIn::slot_rehighlight() { }
+
+KVXMailDialogStandIn::KVXMailDialogStandIn(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void KVXMailDialogStandIn::slotDocumentOpened(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+void KVXMailDialogStandIn::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+}
+
+// --- stored suggestion record ------------------------------------------------
+
+KVXCompleterRecordStandIn::KVXCompleterRecordStandIn(int regIdx, const QString &table, int tableId,
+                                                     const QString &field, int columnId)
+    : m_regIdx(regIdx)
+    , m_table(table)
+    , m_tableId(tableId)
+    , m_field(field.isEmpty() ? QStringLiteral("simple") : field)
+    , m_columnId(columnId)
+{
+}
+
+QString KVXCompleterRecordStandIn::tableGroup(const QSettings &settings) const
+{
+    return QStringLiteral("completer_%1/%2")
+        .arg(KVXLanguage::storedLanguage(settings))
+        .arg(m_table);
+}
+
+void KVXCompleterRecordStandIn::load()
+{
+    QSettings settings;
+    settings.beginGroup(tableGroup(settings));
+    m_hasStoredTable = settings.value(QStringLiteral("tableID"), -1).toInt() != -1;
+    settings.beginGroup(m_field);
+    m_enabled = settings.value(QStringLiteral("enabled"), true).toBool();
+    m_regIdx = settings.value(QStringLiteral("regIdx"), m_regIdx).toInt();
+    m_hasStoredColumn = settings.value(QStringLiteral("columnID"), -1).toInt() != -1;
+    m_texts.clear();
+    const int size = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        const QString text = settings.value(QStringLiteral("centry")).toString();
+        if (!text.simplified().isEmpty())
+            m_texts << text;
+    }
+    settings.endArray();
+}
+
+void KVXCompleterRecordStandIn::save()
+{
+    QSettings settings;
+    settings.beginGroup(tableGroup(settings));
+    settings.setValue(QStringLiteral("tableID"), m_tableId);
+    settings.beginGroup(m_field);
+    settings.setValue(QStringLiteral("enabled"), m_enabled);
+    settings.setValue(QStringLiteral("regIdx"), m_regIdx);
+    settings.setValue(QStringLiteral("columnID"), m_columnId);
+    settings.beginWriteArray(QStringLiteral("values"), m_texts.size());
+    for (int i = 0; i < m_texts.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("centry"), m_texts.at(i));
+    }
+    settings.endArray();
+}
+
+void KVXCompleterRecordStandIn::updateStoredTableId()
+{
+    QSettings settings;
+    settings.beginGroup(tableGroup(settings));
+    const int stored = settings.value(QStringLiteral("tableID"), -1).toInt();
+    if (stored != -1 && stored != m_tableId)
+        settings.setValue(QStringLiteral("tableID"), m_tableId);
+}
+
+int KVXImageManagerStandIn::exec()
+{
+    ++execCount;
+    return QDialog::Rejected;
+}
+
+int KVXProjectDataStandIn::exec()
+{
+    ++execCount;
+    return QDialog::Rejected;
+}
+
+int KVXMailDialogStandIn::exec()
+{
+    ++execCount;
+    return QDialog::Rejected;
+}

@@ -1,0 +1,259 @@
+#ifndef KVXMAINWINDOWSTANDINS_H
+#define KVXMAINWINDOWSTANDINS_H
+
+// Placeholders for the widgets and dialogs the main window builds and wires
+// but whose subsystems are not written yet: the report editor, the report
+// list, the date search, the script print preview, the full-text search, the
+// photo managers, the project data dialog and the mail dialog. Each offers
+// the signals and slots the window connects, so the wiring is final and a
+// placeholder is swapped for the real class without touching the window's
+// logic. They keep no data of their own beyond what the window reads back.
+
+#include <QCalendarWidget>
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class KVXDocument;
+class QLabel;
+class QListView;
+class QSettings;
+
+// The report editor: navigation over the rows of the all-reports model, so the
+// window's toolbar field and navigation actions work; the report operations
+// only record that they were asked for.
+class KVXEntryStandIn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXEntryStandIn(QWidget *parent = nullptr);
+
+    int currentRow() const { return m_row; }
+    bool hasPrevious() const;
+    bool hasNext() const;
+    bool actionGotoNumber(const QString &number);
+    bool actionGotoDate(const QDate &date);
+    void actionGoto(int row, int tab);
+
+    // What the window asked of the editor, in order ("submit", "new", ...).
+    QStringList calls;
+
+signals:
+    void currentRowChanged(int row);
+    void displayPhotos1(int row);
+    void displayPhotos2(int row);
+    void displayPhotos3(int row);
+    void displayPhotos4(int row);
+    void displayPhotos5(int row);
+    void doOpenHelp(int section);
+
+public slots:
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+    void slot_rehighlight();
+    void actionAskForSubmit();
+    void actionNew();
+    void actionInsert();
+    void actionCopy();
+    void actionDelete();
+    void actionAlterNumber();
+    void actionToFirst();
+    void actionToPrevious();
+    void actionToNext();
+    void actionToLast();
+
+private:
+    int rowCount() const;
+    void moveTo(int row);
+
+    KVXDocument *m_document = nullptr;
+    int m_row = -1;
+    QLabel *m_label;
+};
+
+// The report list dock: the report numbers of the open document.
+class KVXEntryListStandIn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXEntryListStandIn(QWidget *parent = nullptr);
+
+signals:
+    void doEntryAllDisplay(int row);
+    void doEntryAllPrint(int row);
+    void doEntryAllPdf(int row);
+    void doEntryAllCopy(int row);
+    void doEntryAllDelete(int row);
+    void doEntryAllMail(int row);
+    void rowChangedToLockedEntry();
+    void rowChangedToUnlockedEntry();
+    void dateSelected(const QDate &date);
+
+public slots:
+    void slot_entryWidget_currentRowChanged(int row);
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+
+private:
+    KVXDocument *m_document = nullptr;
+    QListView *m_view;
+};
+
+// The date-search dock: a calendar that offers the days with reports.
+class KVXEntryDateStandIn : public QCalendarWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXEntryDateStandIn(QWidget *parent = nullptr);
+
+    QList<QDate> availableDates() const { return m_dates; }
+
+signals:
+    void dateSelected(const QDate &date, bool &found);
+
+public slots:
+    void slot_dateSelected(const QDate &date);
+    void setAvailableDates(const QList<QDate> &dates);
+
+private:
+    QList<QDate> m_dates;
+};
+
+// The script print preview dock.
+class KVXPrintPreviewStandIn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXPrintPreviewStandIn(QWidget *parent = nullptr);
+};
+
+// The full-text search dock.
+class KVXSearchStandIn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXSearchStandIn(QWidget *parent = nullptr);
+
+signals:
+    void entryClicked(int entryId, const QString &text, bool wholeWords, bool caseSensitive);
+
+public slots:
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+};
+
+// One photo manager of a photo category.
+class KVXImageManagerStandIn : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens nothing yet: counts the requests and answers as if cancelled.
+    int exec();
+    int execCount = 0;
+    KVXImageManagerStandIn(int category, QWidget *parent = nullptr);
+
+    int category() const { return m_category; }
+    int selectedRow() const { return m_selectedRow; }
+    bool dropHintShown() const { return m_dropHint; }
+    void setSelectedRow(int row);
+    void showDropHint();
+
+public slots:
+    void slot_entryWidget_currentRowChanged(int row);
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+
+private:
+    int m_category;
+    int m_selectedRow = -1;
+    bool m_dropHint = false;
+};
+
+// The project data dialog with its three tabs.
+class KVXProjectDataStandIn : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens nothing yet: counts the requests and answers as if cancelled.
+    int exec();
+    int execCount = 0;
+    explicit KVXProjectDataStandIn(QWidget *parent = nullptr);
+
+    int currentTab() const { return m_tab; }
+    void setCurrentTab(int tab) { m_tab = tab; }
+
+signals:
+    void si_printProjectdata();
+    void si_printCompanyList();
+
+public slots:
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+    void slot_rehighlight();
+
+private:
+    int m_tab = 0;
+};
+
+// The mail dialog of one report.
+class KVXMailDialogStandIn : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens nothing yet: counts the requests and answers as if cancelled.
+    int exec();
+    int execCount = 0;
+    explicit KVXMailDialogStandIn(QWidget *parent = nullptr);
+
+    int entryId() const { return m_entryId; }
+    void setEntryId(int id) { m_entryId = id; }
+
+public slots:
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+
+private:
+    int m_entryId = -1;
+};
+
+// The stored record of one suggestion list, as far as registering a document
+// column needs it: table and column numbers, the enabled flag, the register
+// index and the texts, under "completer_<language>/<table>/<field>".
+class KVXCompleterRecordStandIn
+{
+public:
+    KVXCompleterRecordStandIn(int regIdx, const QString &table, int tableId, const QString &field,
+                              int columnId);
+
+    void load();
+    void save();
+    void updateStoredTableId();
+    bool hasStoredTable() const { return m_hasStoredTable; }
+    bool hasStoredColumn() const { return m_hasStoredColumn; }
+
+private:
+    QString tableGroup(const QSettings &settings) const;
+
+    int m_regIdx;
+    QString m_table;
+    int m_tableId;
+    QString m_field;
+    int m_columnId;
+    bool m_enabled = true;
+    bool m_hasStoredTable = false;
+    bool m_hasStoredColumn = false;
+    QStringList m_texts;
+};
+
+#endif // KVXMAINWINDOWSTANDINS_H

@@ -1,0 +1,439 @@
+// The editor's small dialogs: backup count, quick company, the two report
+// number dialogs with their letter field, and the report selection.
+#include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "editor/kvxbackupconfigdialog.h"
+#include "editor/kvxcompanydialog.h"
+#include "editor/kvxentryinsertdialog.h"
+#include "editor/kvxentrynumberdialog.h"
+#include "editor/kvxentryselectorwidget.h"
+#include "editor/qspinboxletter.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QPushButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Shows the dialog modally, lets `act` work on it, returns exec's result.
+int runModal(QDialog &dialog, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, [&dialog, act]() {
+        QVERIFY(dialog.isVisible());
+        act();
+    });
+    return dialog.exec();
+}
+
+// A letter field the test can step and read like a user.
+class LetterField : public QSpinBoxLetter
+{
+public:
+    using QSpinBoxLetter::QSpinBoxLetter;
+    using QSpinBoxLetter::textFromValue;
+    using QSpinBoxLetter::valueFromText;
+};
+
+} // namespace
+
+class TstSmallDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { QSettings().clear(); }
+
+    void backupShowsStoredValueAndOkStores();
+    void backupDefaultThenCancelStoresNothing();
+    void backupRange();
+
+    void companyModes_data();
+    void companyModes();
+    void companySwitchKind();
+    void companyResults_data();
+    void companyResults();
+
+    void letterField();
+    void numberDialogsWithoutDocument();
+    void numberDialogsFollowNumberWidth_data();
+    void numberDialogsFollowNumberWidth();
+    void numberDialogTexts();
+
+    void selectorSelection();
+    void selectorNumbers_data();
+    void selectorNumbers();
+    void selectorResults();
+};
+
+void TstSmallDialogs::initTestCase()
+{
+    KVXResources::init();
+}
+
+void TstSmallDialogs::backupShowsStoredValueAndOkStores()
+{
+    KVXBackupConfigDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Datensicherung Backups"));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
+    const int result = runModal(dialog, [&dialog]() {
+        QCOMPARE(dialog.spinBox()->value(), 4);
+        buttonWithText(&dialog, QStringLiteral("OK"))->click();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(QSettings().value(WjKey::NumberOfBackups).toInt(), 4);
+
+    // The next opening shows what was stored.
+    QSettings().setValue(WjKey::NumberOfBackups, 7);
+    KVXBackupConfigDialog again;
+    runModal(again, [&again]() {
+        QCOMPARE(again.spinBox()->value(), 7);
+        again.spinBox()->setValue(0);
+        buttonWithText(&again, QStringLiteral("OK"))->click();
+    });
+    QCOMPARE(QSettings().value(WjKey::NumberOfBackups).toInt(), 0);
+}
+
+void TstSmallDialogs::backupDefaultThenCancelStoresNothing()
+{
+    QSettings().setValue(WjKey::NumberOfBackups, 12);
+    KVXBackupConfigDialog dialog;
+    const int result = runModal(dialog, [&dialog]() {
+        QCOMPARE(dialog.spinBox()->value(), 12);
+        buttonWithText(&dialog, QStringLiteral("Standardeinstellung"))->click();
+        QCOMPARE(dialog.spinBox()->value(), 4);
+        buttonWithText(&dialog, QStringLiteral("Abbrechen"))->click();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(QSettings().value(WjKey::NumberOfBackups).toInt(), 12);
+}
+
+void TstSmallDialogs::backupRange()
+{
+    KVXBackupConfigDialog dialog;
+    QCOMPARE(dialog.spinBox()->minimum(), 0);
+    QCOMPARE(dialog.spinBox()->maximum(), 25);
+    dialog.spinBox()->setValue(25);
+    dialog.spinBox()->stepUp();
+    QCOMPARE(dialog.spinBox()->value(), 25);
+    QCOMPARE(dialog.spinBox()->minimumWidth(), dialog.spinBox()->maximumWidth());
+}
+
+void TstSmallDialogs::companyModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("typeLabel");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("choiceShown");
+
+    QTest::newRow("firm only") << 1 << "Gewerk / Baufirma anlegen"
+                               << "Gewerk:" << 2 << false;
+    QTest::newRow("person only") << 2 << "Am Bau beteiligte Person anlegen"
+                                 << "Typ:" << 1 << false;
+    QTest::newRow("person or firm") << 3 << "Am Bau beteiligte Person / Baufirma anlegen"
+                                    << "Gewerk:" << 2 << true;
+}
+
+void TstSmallDialogs::companyModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, title);
+    QFETCH(QString, typeLabel);
+    QFETCH(int, category);
+    QFETCH(bool, choiceShown);
+
+    KVXCompanyDialog dialog(mode);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), title);
+    QCOMPARE(dialog.toolTip(), title);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("lbl_type"))->text(), typeLabel);
+    QCOMPARE(dialog.category(), category);
+    QCOMPARE(dialog.findChild<QGroupBox *>(QStringLiteral("gBx_changeType"))->isVisible(),
+             choiceShown);
+    if (!choiceShown)
+        QCOMPARE(dialog.height(), 125);
+    else
+        QVERIFY(dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addCompany"))->isChecked());
+}
+
+void TstSmallDialogs::companySwitchKind()
+{
+    KVXCompanyDialog dialog(KVXCompanyDialog::PersonOrFirm);
+    auto *person = dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addPerson"));
+    auto *firm = dialog.findChild<QRadioButton *>(QStringLiteral("rdBt_addCompany"));
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("lbl_type"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("le_type"))->setText(QStringLiteral("Statiker"));
+
+    person->click();
+    QCOMPARE(label->text(), QStringLiteral("Typ:"));
+    QCOMPARE(dialog.category(), 1);
+    firm->click();
+    QCOMPARE(label->text(), QStringLiteral("Gewerk:"));
+    QCOMPARE(dialog.category(), 2);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("le_type"))->text(),
+             QStringLiteral("Statiker"));
+}
+
+void TstSmallDialogs::companyResults_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("firm, company only")
+        << 1 << QStringList { "Hoch & Tief", "", "" } << "OK" << int(QDialog::Accepted)
+        << QStringList { "Hoch & Tief", "", "" };
+    QTest::newRow("all empty is refused") << 2 << QStringList { "", "", "" } << "OK"
+                                          << int(QDialog::Rejected) << QStringList { "", "", "" };
+    QTest::newRow("blanks count as filled")
+        << 1 << QStringList { "", " ", "" } << "OK" << int(QDialog::Accepted)
+        << QStringList { "", " ", "" };
+    QTest::newRow("cancel after typing")
+        << 3 << QStringList { "Firma", "Meier", "Maler" } << "Abbrechen" << int(QDialog::Rejected)
+        << QStringList { "", "", "" };
+}
+
+void TstSmallDialogs::companyResults()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    QFETCH(QStringList, texts);
+
+    KVXCompanyDialog dialog(mode);
+    const int got = runModal(dialog, [&]() {
+        dialog.findChild<QLineEdit *>(QStringLiteral("le_company"))->setText(typed.at(0));
+        dialog.findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(typed.at(1));
+        dialog.findChild<QLineEdit *>(QStringLiteral("le_type"))->setText(typed.at(2));
+        buttonWithText(&dialog, button)->click();
+    });
+    QCOMPARE(got, result);
+    QCOMPARE(QStringList({ dialog.company(), dialog.name(), dialog.type() }), texts);
+    // The texts go into NOT NULL columns: never null.
+    QVERIFY(!dialog.company().isNull());
+    QVERIFY(!dialog.name().isNull());
+    QVERIFY(!dialog.type().isNull());
+}
+
+void TstSmallDialogs::letterField()
+{
+    LetterField field;
+    field.setRange(0, 26);
+    QCOMPARE(field.textFromValue(0), QString());
+    QCOMPARE(field.textFromValue(1), QStringLiteral("a"));
+    QCOMPARE(field.textFromValue(26), QStringLiteral("z"));
+    QCOMPARE(field.valueFromText(QString()), 0);
+    QCOMPARE(field.valueFromText(QStringLiteral("c")), 3);
+
+    field.setValue(1);
+    QCOMPARE(field.text(), QStringLiteral("a"));
+    field.stepDown();
+    QCOMPARE(field.value(), 0);
+    QCOMPARE(field.text(), QString());
+    field.setValue(26);
+    field.stepUp();
+    QCOMPARE(field.text(), QStringLiteral("z"));
+}
+
+void TstSmallDialogs::numberDialogsWithoutDocument()
+{
+    QVERIFY(!g_document);
+    KVXEntryInsertDialog dialog;
+    auto *number = dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"));
+    QCOMPARE(number->maximum(), 999);
+    // Without a document the number is not taken, but still padded to 3.
+    dialog.setNumber(QStringLiteral("42"));
+    QCOMPARE(number->value(), 1);
+    number->setValue(7);
+    QCOMPARE(dialog.number(), QStringLiteral("007"));
+}
+
+void TstSmallDialogs::numberDialogsFollowNumberWidth_data()
+{
+    QTest::addColumn<QString>("firstNumber");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("3 digits, letter dropped")
+        << "001 (Entwurf)" << 999 << "012a" << 12 << 12 << "012";
+    QTest::newRow("3 digits, plain") << "001" << 999 << "012" << 12 << 5 << "005";
+    QTest::newRow("3 digits, empty text") << "001" << 999 << "" << 1 << 1 << "001";
+    QTest::newRow("3 digits, no number") << "001" << 999 << "abc" << 1 << 1 << "001";
+    QTest::newRow("4 digits") << "0001" << 9999 << "1000b" << 1000 << 999 << "0999";
+    QTest::newRow("5 digits") << "00001" << 99999 << "10000" << 10000 << 12 << "00012";
+    QTest::newRow("no report") << "" << 999 << "5" << 5 << 5 << "5";
+}
+
+void TstSmallDialogs::numberDialogsFollowNumberWidth()
+{
+    QFETCH(QString, firstNumber);
+    QFETCH(int, maximum);
+    QFETCH(QString, given);
+    QFETCH(int, shown);
+    QFETCH(int, typed);
+    QFETCH(QString, number);
+
+    QTemporaryDir dir;
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    if (firstNumber.isEmpty()) {
+        QVERIFY(document.deleteEntry(0));
+        QCOMPARE(reports->rowCount(QModelIndex(), true), 0);
+    } else {
+        QVERIFY(reports->setFieldData(0, QStringLiteral("number"), firstNumber));
+        QVERIFY(reports->submitAll());
+    }
+
+    KVXEntryInsertDialog insert;
+    KVXEntryNumberDialog renumber;
+    const QList<QDialog *> dialogs { &insert, &renumber };
+    for (QDialog *dialog : dialogs) {
+        auto *spin = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"));
+        QCOMPARE(spin->minimum(), 1);
+        QCOMPARE(spin->maximum(), maximum);
+        if (dialog == &insert)
+            insert.setNumber(given);
+        else
+            renumber.setNumber(given);
+        QCOMPARE(spin->value(), shown);
+        spin->setValue(typed);
+        const QString got = dialog == &insert ? insert.number() : renumber.number();
+        QCOMPARE(got, number);
+    }
+
+    insert.setLetter('a');
+    QCOMPARE(insert.findChild<QSpinBox *>(QStringLiteral("spinBoxLetter"))->text(),
+             QStringLiteral("a"));
+    QCOMPARE(insert.letter(), 'a');
+    renumber.setLetter('z');
+    QCOMPARE(renumber.letter(), 'z');
+    renumber.setLetter(0);
+    QCOMPARE(renumber.letter(), char(0));
+    document.close();
+    QCOMPARE(
+        KVXEntryInsertDialog().findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"))->maximum(),
+        999);
+    // The document does not unregister itself when it goes.
+    g_document = nullptr;
+}
+
+void TstSmallDialogs::numberDialogTexts()
+{
+    KVXEntryInsertDialog insert;
+    KVXEntryNumberDialog renumber;
+    QCOMPARE(insert.windowTitle(), QStringLiteral("Nummer vergeben"));
+    QCOMPARE(renumber.windowTitle(), QStringLiteral("Nummer vergeben"));
+    QCOMPARE(insert.findChild<QLabel *>(QStringLiteral("label"))->text(),
+             QStringLiteral("Geben Sie die neue Bauberichtsnummer ein"));
+    QCOMPARE(renumber.findChild<QLabel *>(QStringLiteral("label"))->text(),
+             QStringLiteral("Vergeben Sie hier eine neue Bauberichtsnummer, sofern gewünscht."));
+
+    const int accepted = runModal(insert, [&insert]() {
+        insert.findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    });
+    QCOMPARE(accepted, int(QDialog::Accepted));
+    const int rejected = runModal(renumber, [&renumber]() {
+        renumber.findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
+    });
+    QCOMPARE(rejected, int(QDialog::Rejected));
+}
+
+void TstSmallDialogs::selectorSelection()
+{
+    KVXEntrySelectorWidget dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Bautagesberichte auswählen"));
+    QCOMPARE(dialog.selection(), 0);
+    for (int n = 1; n <= 5; ++n) {
+        dialog.setSelection(n);
+        QCOMPARE(dialog.selection(), n);
+    }
+    dialog.setSelection(2);
+    dialog.setSelection(0);
+    QCOMPARE(dialog.selection(), 2);
+    dialog.setSelection(6);
+    QCOMPARE(dialog.selection(), 2);
+
+    dialog.setLabelText(QStringLiteral("Welche Berichte drucken?"));
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label"))->text(),
+             QStringLiteral("Welche Berichte drucken?"));
+}
+
+void TstSmallDialogs::selectorNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("number") << "12" << 12;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("decimal") << "1.5" << 0;
+    QTest::newRow("leading zeros") << "007" << 7;
+}
+
+void TstSmallDialogs::selectorNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    KVXEntrySelectorWidget dialog;
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditEntry5From"))->setText(text);
+    dialog.findChild<QLineEdit *>(QStringLiteral("lineEditEntry5To"))->setText(text);
+    QCOMPARE(dialog.numberFrom(), value);
+    QCOMPARE(dialog.numberTo(), value);
+}
+
+void TstSmallDialogs::selectorResults()
+{
+    KVXEntrySelectorWidget dialog;
+    dialog.setNumberFrom(1);
+    dialog.setNumberTo(12);
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("lineEditEntry5From"))->text(),
+             QStringLiteral("1"));
+    QCOMPARE(dialog.numberTo(), 12);
+    dialog.setSelection(4);
+    const int accepted = runModal(dialog, [&dialog]() {
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QCOMPARE(accepted, int(QDialog::Accepted));
+    const int rejected = runModal(dialog, [&dialog]() { dialog.close(); });
+    QCOMPARE(rejected, int(QDialog::Rejected));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstSmallDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_smalldialogs.moc"

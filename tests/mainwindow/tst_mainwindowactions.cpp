@@ -1,0 +1,604 @@
+// What the main window's actions and the requests of its editor and docks
+// do: the title and header, the docks, navigation and the number field, the
+// help pages, spell checking and the stored suggestion fields.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxspellchecker.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QAction *action(KVXMainWindow &window, const char *name)
+{
+    return window.findChild<QAction *>(QString::fromLatin1(name));
+}
+
+QString label(KVXMainWindow &window, const char *name)
+{
+    return window.findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+QByteArray settingsBytes()
+{
+    QSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TstMainWindowActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithUntitledDocument();
+    void titleAfterSaveAndClose();
+    void reportActionsNeedDocument();
+    void toggles();
+    void gotoNumber_data();
+    void gotoNumber();
+    void numberFieldFollowsEditor();
+    void lockedReportDisablesDelete();
+    void listRequests();
+    void photoManagers_data();
+    void photoManagers();
+    void projectDataRefreshesHeader();
+    void helpPages_data();
+    void helpPages();
+    void spellCheckingSwitch();
+    void spellCheckingWithoutChecker();
+    void spellCheckingHiddenForFinnish();
+    void spellCheckDialogNeedsSpellField();
+    void suggestionFieldsRegistered();
+    void scriptErrorMessage();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstMainWindowActions::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    g_documentModified = false;
+    g_spellChecker = nullptr;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    m_dir = new QTemporaryDir;
+}
+
+void TstMainWindowActions::cleanup()
+{
+    KVXOpener::setRecorder({});
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TstMainWindowActions::startsWithUntitledDocument()
+{
+    KVXMainWindow window;
+    QVERIFY(window.document()->state_valid());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Neues Dokument - Werkjournal"));
+    const QString name = window.document()->modelKvx()->dataById(1, "name").toString();
+    QVERIFY(!name.isEmpty());
+    QCOMPARE(label(window, "projectdataName"), name);
+
+    QVERIFY(!window.dockWidgetEntryList()->isHidden());
+    QVERIFY(!window.dockWidgetEntryList()->isFloating());
+    QCOMPARE(window.dockWidgetArea(window.dockWidgetEntryList()), Qt::RightDockWidgetArea);
+    QVERIFY(!window.dockWidgetEntryDate()->isHidden());
+    QCOMPARE(window.dockWidgetArea(window.dockWidgetEntryDate()), Qt::RightDockWidgetArea);
+    for (QDockWidget *dock : { window.dockWidgetPrintPreview(), window.dockWidgetSearch() }) {
+        QVERIFY(dock->isHidden());
+        QVERIFY(dock->isFloating());
+    }
+    const QStringList titles { "Bilder Leistungsstand", "Bilder Mängel", "Bilder Behinderungen",
+                               "Bilder Wichtige Baumaßnahmen", "Bilder Baustoffe" };
+    for (int category = 1; category <= 5; ++category)
+        QCOMPARE(window.imageManager(category)->windowTitle(), titles.at(category - 1));
+    // The report dates reach the calendar as soon as the document is there.
+    QVERIFY(!window.entryDateWidget()->availableDates().isEmpty());
+
+    window.updateStatusBar();
+    QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::titleAfterSaveAndClose()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    const QString path = m_dir->filePath(QStringLiteral("Projekt.wj2"));
+    QCOMPARE(window.document()->save(path), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Projekt.wj2 - Werkjournal"));
+
+    QVERIFY(window.closeDocument(false));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Werkjournal"));
+    for (const char *name :
+         { "projectdataName", "projectdataBuldingOwner", "projectdataConstructionManagement" })
+        QCOMPARE(label(window, name), QString());
+}
+
+void TstMainWindowActions::reportActionsNeedDocument()
+{
+    KVXMainWindow window;
+    KVXEntryStandIn *editor = window.entryWidget();
+    const char *names[]
+        = { "actionEntryNew", "actionEntryCopy", "actionEntryDelete", "actionEntryInsert" };
+    editor->calls.clear();
+    for (const char *name : names)
+        action(window, name)->trigger();
+    // A half-typed field is committed before every report operation.
+    QCOMPARE(
+        editor->calls,
+        QStringList({ "submit", "new", "submit", "copy", "submit", "delete", "submit", "insert" }));
+
+    QVERIFY(window.closeDocument(false));
+    editor->calls.clear();
+    for (const char *name : names)
+        action(window, name)->trigger();
+    action(window, "actionEntryGotoNumber")->trigger();
+    action(window, "actionEntryGotoLast")->trigger();
+    QCOMPARE(editor->calls, QStringList());
+}
+
+void TstMainWindowActions::toggles()
+{
+    KVXMainWindow window;
+    window.show();
+    QDockWidget *search = window.dockWidgetSearch();
+    action(window, "actionSettingsSearch")->trigger();
+    QVERIFY(!search->isHidden());
+    action(window, "actionSettingsSearch")->trigger();
+    QVERIFY(search->isHidden());
+    action(window, "actionSettingsSearch")->trigger();
+    search->close(); // the dock's own close button
+    action(window, "actionSettingsSearch")->trigger();
+    QVERIFY(!search->isHidden());
+
+    action(window, "actionEntrySearchByDate")->trigger();
+    QVERIFY(window.dockWidgetEntryDate()->isHidden());
+    action(window, "actionViewEntryList")->trigger();
+    QVERIFY(window.dockWidgetEntryList()->isHidden());
+    action(window, "actionViewStatusbar")->trigger();
+    QVERIFY(window.statusBar()->isHidden());
+    action(window, "actionViewToolbar")->trigger();
+    QVERIFY(window.findChild<QWidget *>("mainToolBar")->isHidden());
+    action(window, "actionViewToolbar")->trigger();
+    QVERIFY(!window.findChild<QWidget *>("mainToolBar")->isHidden());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::gotoNumber_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("12 looks for 012") << "12"
+                                      << "012" << false;
+    QTest::newRow("1 finds the first report") << "1"
+                                              << "001" << true;
+    QTest::newRow("an index letter is no whole number") << "12a"
+                                                        << "000" << false;
+    QTest::newRow("empty field") << ""
+                                 << "000" << false;
+    QTest::newRow("four digits stay") << "1234"
+                                      << "1234" << false;
+}
+
+void TstMainWindowActions::gotoNumber()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sought);
+    QFETCH(bool, found);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    KVXEntryStandIn *editor = window.entryWidget();
+    editor->calls.clear();
+    window.gotoNumberEdit()->setText(typed);
+    action(window, "actionEntryGotoNumber")->trigger();
+    QCOMPARE(editor->calls, QStringList({ "submit", "gotoNumber " + sought }));
+    if (found) {
+        QVERIFY(recorder.requests().isEmpty());
+    } else {
+        QCOMPARE(recorder.requests().size(), 1);
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Fehler"));
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Der Baubericht %1 konnte nicht aufgerufen werden!").arg(sought));
+    }
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::numberFieldFollowsEditor()
+{
+    KVXMainWindow window;
+    KVXDocument *document = window.document();
+    QCOMPARE(document->appendEntry(), 1);
+    document->modelEntryAll()->submitAll();
+    QCOMPARE(document->modelEntryAll()->rowCount(), 2);
+    document->modelEntryAll()->setFieldData(1, "number", QStringLiteral("012a"));
+
+    emit window.entryWidget()->currentRowChanged(1);
+    QCOMPARE(window.gotoNumberEdit()->text(), QStringLiteral("012a"));
+    emit window.entryWidget()->currentRowChanged(-1);
+    QCOMPARE(window.gotoNumberEdit()->text(), QString());
+
+    // Navigation moves only where there is a report to move to.
+    window.entryWidget()->actionGoto(0, -1);
+    window.entryWidget()->calls.clear();
+    action(window, "actionEntryGotoPrevious")->trigger();
+    action(window, "actionEntryGotoNext")->trigger();
+    action(window, "actionEntryGotoNext")->trigger();
+    QCOMPARE(window.entryWidget()->calls, QStringList({ "submit", "next" }));
+    QCOMPARE(window.entryWidget()->currentRow(), 1);
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::lockedReportDisablesDelete()
+{
+    KVXMainWindow window;
+    QAction *remove = action(window, "actionEntryDelete");
+    emit window.entryListWidget()->rowChangedToLockedEntry();
+    QVERIFY(!remove->isEnabled());
+    emit window.entryListWidget()->rowChangedToUnlockedEntry();
+    QVERIFY(remove->isEnabled());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::listRequests()
+{
+    KVXMainWindow window;
+    KVXEntryStandIn *editor = window.entryWidget();
+    editor->calls.clear();
+    emit window.entryListWidget()->doEntryAllCopy(0);
+    emit window.entryListWidget()->doEntryAllDelete(0);
+    QCOMPARE(editor->calls,
+             QStringList({ "submit", "goto 0 -1", "copy", "submit", "goto 0 -1", "delete" }));
+
+    editor->calls.clear();
+    emit window.entryListWidget()->doEntryAllMail(0);
+    QCOMPARE(editor->calls, QStringList({ "submit" }));
+    QCOMPARE(window.mailDialog()->entryId(),
+             window.document()->modelEntryAll()->fieldData(0, "id").toInt());
+    QCOMPARE(window.mailDialog()->execCount, 1);
+
+    bool found = false;
+    const QDate date = window.document()->modelEntryAll()->fieldData(0, "inspection_date").toDate();
+    emit window.entryDateWidget()->dateSelected(date, found);
+    QVERIFY(found);
+    found = true;
+    emit window.entryDateWidget()->dateSelected(date.addYears(-3), found);
+    QVERIFY(!found);
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::photoManagers_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("row");
+
+    QTest::newRow("category 1, no photo: the drop hint") << 1 << -1;
+    QTest::newRow("category 4, photo 2") << 4 << 2;
+    QTest::newRow("category 5, photo 0") << 5 << 0;
+}
+
+void TstMainWindowActions::photoManagers()
+{
+    QFETCH(int, category);
+    QFETCH(int, row);
+
+    KVXMainWindow window;
+    KVXEntryStandIn *editor = window.entryWidget();
+    const QList<void (KVXEntryStandIn::*)(int)> signalsByCategory {
+        &KVXEntryStandIn::displayPhotos1, &KVXEntryStandIn::displayPhotos2,
+        &KVXEntryStandIn::displayPhotos3, &KVXEntryStandIn::displayPhotos4,
+        &KVXEntryStandIn::displayPhotos5
+    };
+    emit(editor->*signalsByCategory.at(category - 1))(row);
+    for (int other = 1; other <= 5; ++other)
+        QCOMPARE(window.imageManager(other)->execCount, other == category ? 1 : 0);
+    KVXImageManagerStandIn *manager = window.imageManager(category);
+    QCOMPARE(manager->dropHintShown(), row == -1);
+    QCOMPARE(manager->selectedRow(), row);
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::projectDataRefreshesHeader()
+{
+    KVXMainWindow window;
+    KVXSqlTableModel *project = window.document()->modelKvx();
+    project->setDataById(1, "name", QStringLiteral("Brücke Nord"));
+    project->setDataById(1, "headline_center", QStringLiteral("Bauherr: Stadt"));
+    project->setDataById(1, "headline_right", QStringLiteral("Bauleitung: Amt"));
+
+    const QList<QPair<const char *, int>> entries { { "actionSettingsProjectData", 0 },
+                                                    { "actionSettingsCompanyList", 1 },
+                                                    { "actionFormatCompany", 2 } };
+    for (const auto &entry : entries) {
+        window.findChild<QLabel *>("projectdataName")->clear();
+        action(window, entry.first)->trigger();
+        QCOMPARE(window.projectDataWidget()->currentTab(), entry.second);
+        QCOMPARE(label(window, "projectdataName"), QStringLiteral("Brücke Nord"));
+    }
+    QCOMPARE(window.projectDataWidget()->execCount, 3);
+    QCOMPARE(label(window, "projectdataBuldingOwner"), QStringLiteral("Bauherr: Stadt"));
+    QCOMPARE(label(window, "projectdataConstructionManagement"), QStringLiteral("Bauleitung: Amt"));
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::helpPages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("section"); // 0: the menu's "Hilfe"
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("page");
+
+    const int german = QLocale::German;
+    QTest::newRow("menu: start page") << german << 0 << "de.chm" << QString();
+    QTest::newRow("section 1") << german << 1 << "de.chm"
+                               << "/Tagesdaten.htm";
+    QTest::newRow("section 2") << german << 2 << "de.chm"
+                               << "/Anwesende.htm";
+    QTest::newRow("section 3") << german << 3 << "de.chm"
+                               << "/Astand.htm";
+    QTest::newRow("section 4") << german << 4 << "de.chm"
+                               << "/Aktionen.htm";
+    QTest::newRow("section 5 (spelt so)") << german << 5 << "de.chm"
+                                          << "/Ausfhrung.htm";
+    QTest::newRow("section 6") << german << 6 << "de.chm"
+                               << "/Baustoffe.htm";
+    QTest::newRow("section 7") << german << 7 << "de.chm"
+                               << "/Planlieferung.htm";
+    QTest::newRow("section 8") << german << 8 << "de.chm"
+                               << "/Maschinen.htm";
+    QTest::newRow("unknown section: start page") << german << 9 << "de.chm" << QString();
+    QTest::newRow("Spanish has its own file") << int(QLocale::Spanish) << 5 << "es.chm"
+                                              << "/Ausfhrung.htm";
+    QTest::newRow("English") << int(QLocale::English) << 1 << "en.chm"
+                             << "/Tagesdaten.htm";
+    QTest::newRow("Greek") << int(QLocale::Greek) << 1 << "en.chm"
+                           << "/Tagesdaten.htm";
+    QTest::newRow("Romanian") << int(QLocale::Romanian) << 0 << "en.chm" << QString();
+    QTest::newRow("Russian") << int(QLocale::Russian) << 2 << "en.chm"
+                             << "/Anwesende.htm";
+}
+
+void TstMainWindowActions::helpPages()
+{
+    QFETCH(int, language);
+    QFETCH(int, section);
+    QFETCH(QString, file);
+    QFETCH(QString, page);
+
+    QLocale::setDefault(QLocale(QLocale::Language(language)));
+    QList<QUrl> opened;
+    KVXOpener::setRecorder([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    KVXMainWindow window;
+    if (section == 0)
+        action(window, "actionHelpShowHelp")->trigger();
+    else
+        emit window.entryWidget()->doOpenHelp(section);
+
+    QCOMPARE(opened.size(), 1);
+    const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                             + QStringLiteral("/../Help/") + file);
+    QCOMPARE(opened.first().toLocalFile(), expected);
+    QCOMPARE(opened.first().fragment(), page);
+    QCOMPARE(opened.first().hasFragment(), !page.isNull());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::spellCheckingSwitch()
+{
+    KVXSpellChecker checker(m_dir->filePath(QStringLiteral("user.txt")));
+    checker.setActive(true);
+    g_spellChecker = &checker;
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    QAction *toggle = action(window, "actionStartSpellChecking");
+    QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung aus"));
+    window.entryWidget()->calls.clear();
+
+    const QString key = QStringLiteral("spellCheckerActive");
+    toggle->trigger();
+    QVERIFY(!checker.isActive());
+    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("false"));
+    QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung ein"));
+    toggle->trigger();
+    QVERIFY(checker.isActive());
+    QCOMPARE(QSettings().value(key).toString(), QStringLiteral("true"));
+    QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung aus"));
+    QCOMPARE(window.entryWidget()->calls, QStringList({ "rehighlight", "rehighlight" }));
+    QVERIFY(recorder.requests().isEmpty());
+    g_spellChecker = nullptr;
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::spellCheckingWithoutChecker()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    QAction *toggle = action(window, "actionStartSpellChecking");
+    QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung ein"));
+    for (int i = 0; i < 2; ++i) {
+        toggle->trigger();
+        QCOMPARE(recorder.requests().size(), i + 1);
+        QCOMPARE(recorder.requests().last().icon, QMessageBox::Critical);
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Das Modul Rechtschreibprüfung ist nicht geladen!"));
+        QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung ein"));
+    }
+    QVERIFY(!QSettings().contains(QStringLiteral("spellCheckerActive")));
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::spellCheckingHiddenForFinnish()
+{
+    QSettings().setValue(QStringLiteral("language"), 36);
+    KVXMainWindow window;
+    QVERIFY(!action(window, "actionStartSpellChecking")->isVisible());
+    QVERIFY(!action(window, "actionStartSpellCheckerDialog")->isVisible());
+    window.closeDocument(false);
+}
+
+// A spell-checking field of the editor's floor, as the window finds it: by
+// its class name and its slot.
+class KVXSpellCheckerTextEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    int checks = 0;
+
+public slots:
+    void slot_checkSpelling() { ++checks; }
+};
+
+void TstMainWindowActions::spellCheckDialogNeedsSpellField()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    auto *plain = new QLineEdit(window.entryWidget());
+    auto *spelling = new KVXSpellCheckerTextEdit;
+    spelling->setParent(window.entryWidget());
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    plain->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), plain);
+    action(window, "actionStartSpellCheckerDialog")->trigger();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Rechtschreibprüfung"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("keine Rechtschreibprüfung für das aktive Eingabefeld möglich!"));
+
+    spelling->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), spelling);
+    action(window, "actionStartSpellCheckerDialog")->trigger();
+    action(window, "actionStartSpellCheckerDialog")->trigger();
+    // Connected for one run only: each trigger checks once.
+    QCOMPARE(spelling->checks, 2);
+    QCOMPARE(recorder.requests().size(), 1);
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::suggestionFieldsRegistered()
+{
+    KVXMainWindow window;
+    KVXDocument *document = window.document();
+    const int entryId = document->modelEntryAll()->fieldData(0, "id").toInt();
+    document->ensureEntryModels(entryId);
+    KVXSqlTableModel *materials = document->modelEntryConstructionmaterial(entryId);
+    QVERIFY(materials);
+    window.updateCompleters();
+
+    QSettings settings;
+    const QString group = QStringLiteral("completer_42/") + materials->objectName();
+    QCOMPARE(settings.value(group + "/tableID").toInt(),
+             int(KVXSqlTableModel::ConstructionMaterial));
+    const int column = materials->fieldIndex(QStringLiteral("material"));
+    const QString field
+        = group + "/" + materials->headerData(column, Qt::Horizontal).toString() + "/";
+    QCOMPARE(settings.value(field + "columnID").toInt(), column);
+    QCOMPARE(settings.value(field + "regIdx").toInt(), 5);
+    QCOMPARE(settings.value(field + "enabled").toBool(), true);
+    // Every listed column of every model that exists has its record.
+    KVXSqlTableModel *equipment = document->modelEntryEquipment(entryId);
+    for (const char *name : { "operating_zone", "equipment", "comment", "downtime_reasons" }) {
+        const QString header
+            = equipment
+                  ->headerData(equipment->fieldIndex(QString::fromLatin1(name)), Qt::Horizontal)
+                  .toString();
+        QCOMPARE(
+            settings
+                .value(QStringLiteral("completer_42/Geräte und Maschinen/%1/regIdx").arg(header))
+                .toInt(),
+            7);
+    }
+
+    const QByteArray before = settingsBytes();
+    QVERIFY(!before.isEmpty());
+    const QString iniPath = QSettings().fileName();
+    const QDateTime written = QFileInfo(iniPath).lastModified();
+    QTest::qWait(20);
+    window.updateCompleters();
+    QCOMPARE(settingsBytes(), before);
+    QCOMPARE(QFileInfo(iniPath).lastModified(), written); // not even rewritten
+
+    // A complete record is left as it is: a list switched off stays off.
+    QSettings().setValue(field + "enabled", false);
+    window.updateCompleters();
+    QCOMPARE(QSettings().value(field + "enabled").toBool(), false);
+
+    // A record that lost its table number is written again, with the texts
+    // the user gave it.
+    {
+        QSettings user;
+        user.remove(group + "/tableID");
+        user.beginWriteArray(field + "values", 2);
+        user.setArrayIndex(0);
+        user.setValue("centry", QStringLiteral("Kies 0/16"));
+        user.setArrayIndex(1);
+        user.setValue("centry", QStringLiteral("Sand"));
+        user.endArray();
+    }
+    window.updateCompleters();
+    QSettings after;
+    QCOMPARE(after.value(group + "/tableID").toInt(), int(KVXSqlTableModel::ConstructionMaterial));
+    QCOMPARE(after.beginReadArray(field + "values"), 2);
+    after.setArrayIndex(1);
+    QCOMPARE(after.value("centry").toString(), QStringLiteral("Sand"));
+    after.endArray();
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::scriptErrorMessage()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    window.slot_scriptEnv_scriptErrorOccured(QStringLiteral("a.js"), 12,
+                                             QStringLiteral("ReferenceError: x"));
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Fehler"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Fehler in Datei a.js Zeile 12!\n\nNachricht:\nReferenceError: x"));
+    window.closeDocument(false);
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstMainWindowActions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindowactions.moc"
