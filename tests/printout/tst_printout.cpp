@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,6 +99,9 @@ private slots:
     void companyListThroughPrintDialogGivesTheSame();
     void companyListFollowsTheSortOfEachList();
     void companyListWithoutCompaniesPrintsNoBlock();
+    void companyListNameWithoutTypeOrCompany();
+    void logoScaling_data();
+    void logoScaling();
     void formHasEveryLabelAndHeaderOnEveryPage();
     void logoPlaces_data();
     void logoPlaces();
@@ -296,6 +300,45 @@ void TstPrintout::companyListWithoutCompaniesPrintsNoBlock()
     // A body shorter than a block still gets one block per page.
     printout.body_height = printout.row_height - 1;
     QCOMPARE(printout.blocks_per_page(), 1);
+}
+
+void TstPrintout::companyListNameWithoutTypeOrCompany()
+{
+    // The heading line of such a page would otherwise have no height and
+    // clip the name away.
+    addCompany(1, { QString(), QStringLiteral("Erika"), QStringLiteral("Ohnefirma") });
+    const QString text = pdfText(printCompanies(QStringLiteral("ohne.pdf")));
+    QVERIFY(text.contains(QStringLiteral("Erika Ohnefirma")));
+}
+
+void TstPrintout::logoScaling_data()
+{
+    QTest::addColumn<QSize>("logoSize");
+    QTest::addColumn<QSize>("printed");
+    QTest::newRow("too wide and too high") << QSize(2000, 500) << QSize(1200, 300);
+    QTest::newRow("too wide only") << QSize(3600, 100) << QSize(1800, 50);
+    QTest::newRow("smaller is never enlarged") << QSize(300, 100) << QSize(300, 100);
+}
+
+void TstPrintout::logoScaling()
+{
+    QFETCH(QSize, logoSize);
+    QFETCH(QSize, printed);
+    CWjPrintout printout(nullptr, QString());
+    printout.mode = PrintoutPreview;
+    printout.preview_page = QImage(1800, 2500, QImage::Format_RGB32);
+    printout.max_logo_height = 300;
+    printout.logo = QImage(logoSize, QImage::Format_RGB32);
+    QPainter painter(&printout.preview_page);
+    printout.layout_page(&painter);
+    QCOMPARE(printout.usable_width, 1800);
+    QCOMPARE(printout.logo.size(), printed);
+    QCOMPARE(printout.logo_height, printed.height());
+    // No title: no title band.
+    QCOMPARE(printout.title_height, 0);
+    QCOMPARE(printout.title_gap, 0);
+    QCOMPARE(printout.body_top,
+             printout.top_margin + printout.headline_height + printout.logo_height + 40 - 1);
 }
 
 void TstPrintout::formHasEveryLabelAndHeaderOnEveryPage()

@@ -8,6 +8,7 @@
 #include "printout/kvxprinttextseditor.h"
 #include "resources/kvxresources.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -61,6 +62,8 @@ void TstPrintTexts::init()
 void TstPrintTexts::defaultsAnswerEveryIndex()
 {
     CWjTexts *texts = CWjTexts::instance();
+    QAbstractItemModelTester tester(model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(CWjTexts::count(), 76);
     QCOMPARE(model()->rowCount(), 76);
     for (int i = 0; i < 76; ++i) {
@@ -104,6 +107,8 @@ void TstPrintTexts::editChecksPlaceholders()
     QFETCH(int, row);
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    QAbstractItemModelTester tester(model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     KVXMessage::Recorder messages(QMessageBox::Ok);
     const QString before = CWjTexts::instance()->text(row);
     QCOMPARE(model()->setData(textCell(model(), row), text), accepted);
