@@ -1,10 +1,10 @@
 #include "printout/kvxprinttextmodel.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -64,12 +64,7 @@ QMap<QString, QString> KVXPrintTextModel::textMap() const
 
 QString KVXPrintTextModel::settingsGroup()
 {
-    CWjSettings settings;
-    bool ok = false;
-    int language = settings.value(QStringLiteral("language")).toInt(&ok);
-    if (!ok)
-        language = int(QLocale::system().language());
-    return QStringLiteral("printTexts_%1").arg(language);
+    return QStringLiteral("printTexts_%1").arg(KVXLanguage::storedLanguage(CWjSettings()));
 }
 
 bool KVXPrintTextModel::saveTexts()
