@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -116,6 +117,9 @@ private slots:
     void openerGetsThePathUnchanged();
     void pageText_data();
     void pageText();
+    void marginsNeverNegative();
+    void pdfFolderAndOpeningFollowTheDialog_data();
+    void pdfFolderAndOpeningFollowTheDialog();
 
 private:
     void addCompany(int category, const QStringList &fields);
@@ -589,6 +593,65 @@ void TstPrintout::pageText()
     QFETCH(QString, pageTemplate);
     QFETCH(QString, result);
     QCOMPARE(CWjPrintout::page_text(pageTemplate, 2, 5), result);
+}
+
+void TstPrintout::marginsNeverNegative()
+{
+    CWjConfig *config = CWjConfig::instance();
+    config->setLeftMargin(20);
+    config->setRightMargin(15);
+    config->setTopMargin(10);
+    config->setBottomMargin(15);
+    CWjPrintout printout(nullptr, QString());
+    QVERIFY(printout.create_printer());
+    printout.printer->setOutputFormat(QPrinter::PdfFormat);
+    printout.printer->setResolution(150);
+    // 12 mm unprintable at the sides, 30 mm at top and bottom.
+    printout.printer->setPageMargins(QMarginsF(12, 30, 12, 30), QPageLayout::Millimeter);
+    QCOMPARE(printout.calc_page_margins(), int(150 * 0.03937007874015748 * 25));
+    QCOMPARE(printout.top_margin, 0);
+    QCOMPARE(printout.bottom_margin, 0);
+    QVERIFY(printout.left_margin > printout.right_margin);
+    QVERIFY(printout.right_margin > 0);
+}
+
+void TstPrintout::pdfFolderAndOpeningFollowTheDialog_data()
+{
+    QTest::addColumn<bool>("ask");
+    QTest::newRow("chosen in the save dialog") << true;
+    QTest::newRow("given without the dialog") << false;
+}
+
+void TstPrintout::pdfFolderAndOpeningFollowTheDialog()
+{
+    QFETCH(bool, ask);
+    CWjSettings().remove(QStringLiteral("PDFExport"));
+    const QString given = m_dir->filePath(QStringLiteral("Bericht 7"));
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(given);
+    {
+        CWjPrintout printout(nullptr, QStringLiteral("Titel"));
+        printout.set_mode(PrintoutPdf);
+        QVERIFY(printout.create_printer());
+        QVERIFY(printout.setup_pdf(given, ask, PdfFolderEntries));
+        QCOMPARE(printout.open_pdf_after, ask);
+        QPainter painter;
+        QVERIFY(printout.begin_painter(painter));
+        printout.prepare(&painter);
+        printout.page_count = printout.current_page = 1;
+        printout.print_header(&painter);
+        printout.print_footer(&painter);
+        QVERIFY(printout.end_painter(painter));
+        printout.end_print();
+        QVERIFY(printout.output_written());
+    }
+    const QString pdf = given + QStringLiteral(".pdf");
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Titel")));
+    QCOMPARE(dialogs.requests().size(), ask ? 1 : 0);
+    QCOMPARE(m_opened, ask ? QList<QUrl>() << QUrl::fromLocalFile(pdf) : QList<QUrl>());
+    QCOMPARE(CWjSettings().value(QStringLiteral("PDFExport/stdEntryPDFDir")).toString(),
+             ask ? m_dir->path() : QString());
+    QCOMPARE(CWjConfig::instance()->pdfDirectory(), m_dir->path());
 }
 
 QTEST_MAIN(TstPrintout)
