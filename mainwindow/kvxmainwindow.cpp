@@ -9,7 +9,9 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
 #include "editor/kvxspellchecker.h"
+#include "images/kvximageeditorwidget.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxhtmlhelp.h"
 #include "ui_kvxmainwindow.h"
@@ -121,8 +123,14 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToUnlockedEntry, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete);
 
-    KVXEntryStandIn *editor = entryWidget();
-    connect(editor, &KVXEntryStandIn::currentRowChanged, m_entryListWidget,
+    KVXEntryWidget *editor = entryWidget();
+    // The editor's sketch buttons reach the sketch editor through the window.
+    KVXEntryWidget::setSketchEditor([](KVXDocument *document, int entryId, const QPixmap &canvas,
+                                       int category, QWidget *parent) {
+        KVXImageEditorWidget sketch(document, -1, entryId, canvas, category, parent);
+        return sketch.exec() == QDialog::Accepted ? sketch.storedImageId() : -1;
+    });
+    connect(editor, &KVXEntryWidget::currentRowChanged, m_entryListWidget,
             &KVXEntryListStandIn::slot_entryWidget_currentRowChanged);
 
     m_dockWidgetEntryDate = new QDockWidget(tr("Suche nach Datum"), this);
@@ -142,7 +150,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     for (int i = 0; i < 5; ++i) {
         m_imageManagers[i] = new KVXImageManagerStandIn(i + 1, this);
         m_imageManagers[i]->setWindowTitle(photoTitles[i]);
-        connect(editor, &KVXEntryStandIn::currentRowChanged, m_imageManagers[i],
+        connect(editor, &KVXEntryWidget::currentRowChanged, m_imageManagers[i],
                 &KVXImageManagerStandIn::slot_entryWidget_currentRowChanged);
     }
 
@@ -218,7 +226,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     }
 
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, editor,
-            &KVXEntryStandIn::slot_rehighlight);
+            &KVXEntryWidget::slot_rehighlight);
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, m_projectDataWidget,
             &KVXProjectDataStandIn::slot_rehighlight);
 
@@ -230,7 +238,7 @@ KVXMainWindow::~KVXMainWindow()
     delete m_ui;
 }
 
-KVXEntryStandIn *KVXMainWindow::entryWidget() const
+KVXEntryWidget *KVXMainWindow::entryWidget() const
 {
     return m_ui->widgetEntry;
 }

@@ -10,7 +10,7 @@
 class KVXDocument;
 class KVXEntryDateStandIn;
 class KVXEntryListStandIn;
-class KVXEntryStandIn;
+class KVXEntryWidget;
 class KVXImageManagerStandIn;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
@@ -84,7 +84,7 @@ public:
 
     // The docks, dialogs and widgets the constructor builds, for the code and
     // tests that reach them.
-    KVXEntryStandIn *entryWidget() const;
+    KVXEntryWidget *entryWidget() const;
     QDockWidget *dockWidgetEntryList() const { return m_dockWidgetEntryList; }
     QDockWidget *dockWidgetEntryDate() const { return m_dockWidgetEntryDate; }
     QDockWidget *dockWidgetPrintPreview() const { return m_dockWidgetPrintPreview; }

@@ -2,7 +2,7 @@
 #define KVXMAINWINDOWSTANDINS_H
 
 // Placeholders for the widgets and dialogs the main window builds and wires
-// but whose subsystems are not written yet: the report editor, the report
+// but whose subsystems are not written yet: the report
 // list, the date search, the script print preview, the full-text search, the
 // photo managers, the project data dialog and the mail dialog. Each offers
 // the signals and slots the window connects, so the wiring is final and a
@@ -21,59 +21,6 @@ class KVXDocument;
 class QLabel;
 class QListView;
 class QSettings;
-
-// The report editor: navigation over the rows of the all-reports model, so the
-// window's toolbar field and navigation actions work; the report operations
-// only record that they were asked for.
-class KVXEntryStandIn : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXEntryStandIn(QWidget *parent = nullptr);
-
-    int currentRow() const { return m_row; }
-    bool hasPrevious() const;
-    bool hasNext() const;
-    bool actionGotoNumber(const QString &number);
-    bool actionGotoDate(const QDate &date);
-    void actionGoto(int row, int tab);
-
-    // What the window asked of the editor, in order ("submit", "new", ...).
-    QStringList calls;
-
-signals:
-    void currentRowChanged(int row);
-    void displayPhotos1(int row);
-    void displayPhotos2(int row);
-    void displayPhotos3(int row);
-    void displayPhotos4(int row);
-    void displayPhotos5(int row);
-    void doOpenHelp(int section);
-
-public slots:
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-    void slot_rehighlight();
-    void actionAskForSubmit();
-    void actionNew();
-    void actionInsert();
-    void actionCopy();
-    void actionDelete();
-    void actionAlterNumber();
-    void actionToFirst();
-    void actionToPrevious();
-    void actionToNext();
-    void actionToLast();
-
-private:
-    int rowCount() const;
-    void moveTo(int row);
-
-    KVXDocument *m_document = nullptr;
-    int m_row = -1;
-    QLabel *m_label;
-};
 
 // The report list dock: the report numbers of the open document.
 class KVXEntryListStandIn : public QWidget

@@ -6,6 +6,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
 #include "editor/kvxspellchecker.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
@@ -21,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -142,25 +145,41 @@ void TstMainWindowActions::titleAfterSaveAndClose()
 
 void TstMainWindowActions::reportActionsNeedDocument()
 {
+    KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXMainWindow window;
-    KVXEntryStandIn *editor = window.entryWidget();
-    const char *names[]
-        = { "actionEntryNew", "actionEntryCopy", "actionEntryDelete", "actionEntryInsert" };
-    editor->calls.clear();
-    for (const char *name : names)
-        action(window, name)->trigger();
-    // A half-typed field is committed before every report operation.
-    QCOMPARE(
-        editor->calls,
-        QStringList({ "submit", "new", "submit", "copy", "submit", "delete", "submit", "insert" }));
+    KVXEntryWidget *editor = window.entryWidget();
+    KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
+    const int before = reports->rowCount(QModelIndex(), true);
+    QVERIFY(editor->currentRow() >= 0);
+
+    // A pending edit is stored before every report operation.
+    reports->setFieldData(editor->currentRow(), "env_weather1", QStringLiteral("heiter"));
+    QVERIFY(editor->isDirty());
+    action(window, "actionEntryNew")->trigger();
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before + 1);
+    QSqlQuery stored(*KVXDocument::database());
+    QVERIFY(stored.exec("select count(*) from entry where env_weather1 = 'heiter'"));
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toInt(), 1);
+
+    action(window, "actionEntryCopy")->trigger();
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before + 2);
+    action(window, "actionEntryDelete")->trigger();
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before + 1);
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    action(window, "actionEntryInsert")->trigger();
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before + 1);
 
     QVERIFY(window.closeDocument(false));
-    editor->calls.clear();
-    for (const char *name : names)
+    recorder.clear();
+    for (const char *name : { "actionEntryNew", "actionEntryCopy", "actionEntryDelete",
+                              "actionEntryInsert", "actionEntryGotoNumber", "actionEntryGotoLast" })
         action(window, name)->trigger();
-    action(window, "actionEntryGotoNumber")->trigger();
-    action(window, "actionEntryGotoLast")->trigger();
-    QCOMPARE(editor->calls, QStringList());
+    QCOMPARE(editor->currentRow(), -1);
+    QVERIFY(recorder.requests().isEmpty());
 }
 
 void TstMainWindowActions::toggles()
@@ -216,11 +235,11 @@ void TstMainWindowActions::gotoNumber()
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
-    KVXEntryStandIn *editor = window.entryWidget();
-    editor->calls.clear();
+    KVXEntryWidget *editor = window.entryWidget();
+    editor->actionToInvalid();
     window.gotoNumberEdit()->setText(typed);
     action(window, "actionEntryGotoNumber")->trigger();
-    QCOMPARE(editor->calls, QStringList({ "submit", "gotoNumber " + sought }));
+    QCOMPARE(editor->currentRow(), found ? 0 : -1);
     if (found) {
         QVERIFY(recorder.requests().isEmpty());
     } else {
@@ -248,11 +267,11 @@ void TstMainWindowActions::numberFieldFollowsEditor()
 
     // Navigation moves only where there is a report to move to.
     window.entryWidget()->actionGoto(0, -1);
-    window.entryWidget()->calls.clear();
+    QSignalSpy moves(window.entryWidget(), &KVXEntryWidget::currentRowChanged);
     action(window, "actionEntryGotoPrevious")->trigger();
     action(window, "actionEntryGotoNext")->trigger();
     action(window, "actionEntryGotoNext")->trigger();
-    QCOMPARE(window.entryWidget()->calls, QStringList({ "submit", "next" }));
+    QCOMPARE(moves.count(), 1);
     QCOMPARE(window.entryWidget()->currentRow(), 1);
     window.closeDocument(false);
 }
@@ -271,16 +290,22 @@ void TstMainWindowActions::lockedReportDisablesDelete()
 void TstMainWindowActions::listRequests()
 {
     KVXMainWindow window;
-    KVXEntryStandIn *editor = window.entryWidget();
-    editor->calls.clear();
+    KVXMessage::Recorder recorder(QMessageBox::Yes);
+    KVXEntryWidget *editor = window.entryWidget();
+    KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
+    const int before = reports->rowCount(QModelIndex(), true);
     emit window.entryListWidget()->doEntryAllCopy(0);
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before + 1);
+    QCOMPARE(window.document()->entryNumberText(editor->currentRow()), QStringLiteral("002"));
     emit window.entryListWidget()->doEntryAllDelete(0);
-    QCOMPARE(editor->calls,
-             QStringList({ "submit", "goto 0 -1", "copy", "submit", "goto 0 -1", "delete" }));
+    QCOMPARE(reports->rowCount(QModelIndex(), true), before);
+    QCOMPARE(recorder.lastText(), QStringLiteral("Möchten Sie den Bericht wirklich löschen?"));
 
-    editor->calls.clear();
+    // The mail goes out with what was typed.
+    reports->setFieldData(editor->currentRow(), "env_weather2", QStringLiteral("Regen"));
+    QVERIFY(editor->isDirty());
     emit window.entryListWidget()->doEntryAllMail(0);
-    QCOMPARE(editor->calls, QStringList({ "submit" }));
+    QVERIFY(!editor->isDirty());
     QCOMPARE(window.mailDialog()->entryId(),
              window.document()->modelEntryAll()->fieldData(0, "id").toInt());
     QCOMPARE(window.mailDialog()->execCount, 1);
@@ -311,11 +336,11 @@ void TstMainWindowActions::photoManagers()
     QFETCH(int, row);
 
     KVXMainWindow window;
-    KVXEntryStandIn *editor = window.entryWidget();
-    const QList<void (KVXEntryStandIn::*)(int)> signalsByCategory {
-        &KVXEntryStandIn::displayPhotos1, &KVXEntryStandIn::displayPhotos2,
-        &KVXEntryStandIn::displayPhotos3, &KVXEntryStandIn::displayPhotos4,
-        &KVXEntryStandIn::displayPhotos5
+    KVXEntryWidget *editor = window.entryWidget();
+    const QList<void (KVXEntryWidget::*)(int)> signalsByCategory {
+        &KVXEntryWidget::displayPhotos1, &KVXEntryWidget::displayPhotos2,
+        &KVXEntryWidget::displayPhotos3, &KVXEntryWidget::displayPhotos4,
+        &KVXEntryWidget::displayPhotos5
     };
     emit(editor->*signalsByCategory.at(category - 1))(row);
     for (int other = 1; other <= 5; ++other)
@@ -423,7 +448,7 @@ void TstMainWindowActions::spellCheckingSwitch()
     KVXMainWindow window;
     QAction *toggle = action(window, "actionStartSpellChecking");
     QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung aus"));
-    window.entryWidget()->calls.clear();
+    QSignalSpy rehighlights(&window, &KVXMainWindow::rehighlightAllSpellCheckerWidgets);
 
     const QString key = QStringLiteral("spellCheckerActive");
     toggle->trigger();
@@ -434,7 +459,7 @@ void TstMainWindowActions::spellCheckingSwitch()
     QVERIFY(checker.isActive());
     QCOMPARE(QSettings().value(key).toString(), QStringLiteral("true"));
     QCOMPARE(toggle->text(), QStringLiteral("Rechtschreibprüfung aus"));
-    QCOMPARE(window.entryWidget()->calls, QStringList({ "rehighlight", "rehighlight" }));
+    QCOMPARE(rehighlights.count(), 2);
     QVERIFY(recorder.requests().isEmpty());
     g_spellChecker = nullptr;
     window.closeDocument(false);

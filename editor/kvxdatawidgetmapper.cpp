@@ -1,0 +1,240 @@
+#include "editor/kvxdatawidgetmapper.h"
+
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxtimeedit.h"
+
+#include <QDate>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QMetaProperty>
+#include <QTime>
+
+KVXDataWidgetMapper::KVXDataWidgetMapper(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void KVXDataWidgetMapper::setModel(KVXSqlTableModel *model)
+{
+    if (m_model) {
+        disconnect(m_model, &QAbstractItemModel::dataChanged, this,
+                   &KVXDataWidgetMapper::slot_model_dataChanged);
+        clearMapping();
+    }
+    m_model = model;
+    if (m_model)
+        connect(m_model, &QAbstractItemModel::dataChanged, this,
+                &KVXDataWidgetMapper::slot_model_dataChanged);
+}
+
+bool KVXDataWidgetMapper::addMapping(QWidget *widget, int section, const QByteArray &propertyName)
+{
+    if (!widget || section < 0)
+        return false;
+    m_widgets.insert(section, widget);
+    m_properties.insert(section, propertyName);
+    widget->installEventFilter(this);
+    return true;
+}
+
+bool KVXDataWidgetMapper::addMapping(QWidget *widget, const QString &fieldName,
+                                     const QByteArray &propertyName)
+{
+    if (!m_model)
+        return false;
+    return addMapping(widget, m_model->fieldIndex(fieldName), propertyName);
+}
+
+void KVXDataWidgetMapper::clearMapping()
+{
+    for (const QPointer<QWidget> &widget : qAsConst(m_widgets)) {
+        if (widget)
+            widget->removeEventFilter(this);
+    }
+    m_widgets.clear();
+    m_properties.clear();
+}
+
+bool KVXDataWidgetMapper::isValidRow(int row)
+{
+    return m_model && row >= 0 && row < m_model->rowCount(QModelIndex(), true);
+}
+
+int KVXDataWidgetMapper::currentRow()
+{
+    if (!isValidRow(m_currentRow))
+        m_currentRow = -1;
+    return m_currentRow;
+}
+
+bool KVXDataWidgetMapper::setCurrentRow(int row)
+{
+    if (m_model)
+        m_model->fetchAll();
+    if (!isValidRow(row)) {
+        m_currentRow = -1;
+        clearWidgets();
+        return false;
+    }
+    m_currentRow = row;
+    populate(row, -1, -1);
+    emit currentRowChanged(row);
+    return true;
+}
+
+bool KVXDataWidgetMapper::revert()
+{
+    const int row = currentRow();
+    if (row < 0) {
+        clearWidgets();
+        return false;
+    }
+    populate(row, -1, -1);
+    return true;
+}
+
+bool KVXDataWidgetMapper::submit()
+{
+    const int row = currentRow();
+    if (row < 0) {
+        clearWidgets();
+        return false;
+    }
+    commit(row);
+    return true;
+}
+
+bool KVXDataWidgetMapper::toFirst()
+{
+    return setCurrentRow(0);
+}
+
+bool KVXDataWidgetMapper::toLast()
+{
+    const int count = m_model ? m_model->rowCount(QModelIndex(), true) : 0;
+    return setCurrentRow(count - 1);
+}
+
+bool KVXDataWidgetMapper::toNext()
+{
+    const int count = m_model ? m_model->rowCount(QModelIndex(), true) : 0;
+    const int row = currentRow();
+    return setCurrentRow(row < 0 || row >= count - 1 ? 0 : row + 1);
+}
+
+bool KVXDataWidgetMapper::toPrevious()
+{
+    const int count = m_model ? m_model->rowCount(QModelIndex(), true) : 0;
+    const int row = currentRow();
+    return setCurrentRow(row <= 0 ? count - 1 : row - 1);
+}
+
+bool KVXDataWidgetMapper::populate(int row, int firstColumn, int lastColumn)
+{
+    if (!isValidRow(row))
+        return false;
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        const int column = it.key();
+        QWidget *widget = it.value();
+        if (!widget || (firstColumn != -1 && column < firstColumn)
+            || (lastColumn != -1 && column > lastColumn))
+            continue;
+        const QVariant value = m_model->data(m_model->index(row, column), Qt::EditRole);
+        widget->setProperty(m_properties.value(column).constData(), value);
+    }
+    return true;
+}
+
+void KVXDataWidgetMapper::clearWidgets()
+{
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        QWidget *widget = it.value();
+        if (!widget)
+            continue;
+        const QByteArray &name = m_properties.value(it.key());
+        // Reading a date field's property would turn its empty text into
+        // today's date and warn about the format: the type is all we need.
+        const int type = widget->metaObject()
+                             ->property(widget->metaObject()->indexOfProperty(name.constData()))
+                             .userType();
+        widget->setProperty(name.constData(), QVariant(type, nullptr));
+    }
+}
+
+bool KVXDataWidgetMapper::sameValue(const QVariant &widgetValue, const QVariant &modelValue)
+{
+    const int type = widgetValue.userType();
+    if (type == QMetaType::QTime) {
+        const QTime shown = widgetValue.toTime();
+        QTime stored = modelValue.toTime();
+        if (!stored.isValid() && !modelValue.toString().isEmpty()) {
+            for (const char *format : { "hh:mm:ss", "hh:mm", "hh:mm:ss.zzz" }) {
+                stored = QTime::fromString(modelValue.toString(), QLatin1String(format));
+                if (stored.isValid())
+                    break;
+            }
+        }
+        // An empty time field reads as the empty-time marker: the same as a
+        // time never entered.
+        const bool shownEmpty = !shown.isValid() || shown == KVXTimeEdit::emptyTime();
+        const bool storedEmpty = !stored.isValid() || stored == KVXTimeEdit::emptyTime();
+        if (shownEmpty || storedEmpty)
+            return shownEmpty && storedEmpty;
+        return shown.hour() == stored.hour() && shown.minute() == stored.minute();
+    }
+    if (type == QMetaType::QDate) {
+        QDate stored = modelValue.toDate();
+        if (!stored.isValid())
+            stored = QDate::fromString(modelValue.toString().left(10), Qt::ISODate);
+        return widgetValue.toDate() == stored;
+    }
+    if (type == QMetaType::Bool)
+        return widgetValue.toBool() == modelValue.toBool();
+    if (type == QMetaType::QString)
+        return widgetValue.toString() == modelValue.toString();
+    return widgetValue == modelValue;
+}
+
+bool KVXDataWidgetMapper::commit(int row)
+{
+    if (!isValidRow(row))
+        return false;
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        QWidget *widget = it.value();
+        if (!widget)
+            continue;
+        const int column = it.key();
+        QVariant value = widget->property(m_properties.value(column).constData());
+        const QModelIndex index = m_model->index(row, column);
+        if (sameValue(value, m_model->data(index, Qt::EditRole)))
+            continue;
+        // Required text columns keep "" rather than NULL.
+        if (value.userType() == QMetaType::QString && value.toString().isNull())
+            value = QStringLiteral("");
+        m_model->setData(index, value, Qt::EditRole);
+    }
+    return true;
+}
+
+bool KVXDataWidgetMapper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && m_policy == AutoSubmit
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        for (const QPointer<QWidget> &widget : qAsConst(m_widgets)) {
+            if (widget && widget == watched) {
+                commit(currentRow());
+                break;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KVXDataWidgetMapper::slot_model_dataChanged(const QModelIndex &topLeft,
+                                                 const QModelIndex &bottomRight)
+{
+    const int row = currentRow();
+    if (row < 0 || row < topLeft.row() || row > bottomRight.row())
+        return;
+    populate(row, topLeft.column(), bottomRight.column());
+}

@@ -1,0 +1,78 @@
+#ifndef KVXDATAWIDGETMAPPER_H
+#define KVXDATAWIDGETMAPPER_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class KVXSqlTableModel;
+
+// Binds widget properties to the columns of one row of a table model. Unlike
+// QDataWidgetMapper it commits a widget the moment it loses the keyboard focus
+// (AutoSubmit), so the model always holds what the user typed; storing the
+// model is left to its owner. Widgets are held through guards: a widget that is
+// destroyed while mapped simply drops out.
+class KVXDataWidgetMapper : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int currentRow READ currentRow WRITE setCurrentRow NOTIFY currentRowChanged)
+    Q_PROPERTY(SubmitPolicy submitPolicy READ submitPolicy WRITE setSubmitPolicy)
+
+public:
+    enum SubmitPolicy { AutoSubmit = 0, ManualSubmit = 1 };
+    Q_ENUM(SubmitPolicy)
+
+    explicit KVXDataWidgetMapper(QObject *parent = nullptr);
+
+    void setModel(KVXSqlTableModel *model);
+    KVXSqlTableModel *model() const { return m_model; }
+
+    // A section below 0 (an unknown field name) is not mapped: such a mapping
+    // could never transfer a value. Returns whether the mapping was added.
+    bool addMapping(QWidget *widget, int section, const QByteArray &propertyName);
+    bool addMapping(QWidget *widget, const QString &fieldName, const QByteArray &propertyName);
+    void clearMapping();
+    QWidget *mappedWidgetAt(int section) const { return m_widgets.value(section); }
+
+    int currentRow();
+    bool setCurrentRow(int row);
+
+    SubmitPolicy submitPolicy() const { return m_policy; }
+    void setSubmitPolicy(SubmitPolicy policy) { m_policy = policy; }
+
+    bool revert();
+    bool submit();
+    bool toFirst();
+    bool toLast();
+    bool toNext();
+    bool toPrevious();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Whether a widget value and a stored value mean the same; the model keeps
+    // times and dates as text and NULL where the widget shows an empty field.
+    static bool sameValue(const QVariant &widgetValue, const QVariant &modelValue);
+
+signals:
+    void currentRowChanged(int row);
+
+protected slots:
+    void slot_model_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
+private:
+    bool isValidRow(int row);
+    bool populate(int row, int firstColumn, int lastColumn);
+    void clearWidgets();
+    bool commit(int row);
+
+    KVXSqlTableModel *m_model = nullptr;
+    QMap<int, QPointer<QWidget>> m_widgets;
+    QMap<int, QByteArray> m_properties;
+    SubmitPolicy m_policy = ManualSubmit;
+    int m_currentRow = -1;
+};
+
+#endif // KVXDATAWIDGETMAPPER_H

@@ -1,0 +1,776 @@
+#include "editor/kvxentrywidget.h"
+
+#include "core/cwjconfig.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjevent.h"
+#include "core/wjeventscontroller.h"
+#include "core/wjglobals.h"
+#include "core/wjhelpers.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtableview.h"
+#include "editor/kvxcompleter.h"
+#include "editor/kvxdatawidgetmapper.h"
+#include "ui_kvxentrywidget.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QSettings>
+#include <QSqlError>
+
+namespace {
+
+KVXEntryWidget::SketchEditor &sketchEditorHook()
+{
+    static KVXEntryWidget::SketchEditor editor;
+    return editor;
+}
+
+} // namespace
+
+// One sub-table of a report: its view, the document's model of it, its
+// visible columns with their width rules and the operation that adds a row.
+struct KVXEntryWidget::SubTable
+{
+    KVXTableView *Ui::KVXEntryWidgetClass::*view;
+    KVXSqlTableModel *(KVXDocument::*model)(int entryId);
+    struct Column
+    {
+        const char *field;
+        int mode;
+        int width;
+    };
+    QList<Column> columns;
+};
+
+const QList<KVXEntryWidget::SubTable> &KVXEntryWidget::subTables()
+{
+    constexpr int P = KVXTableView::Percent;
+    constexpr int F = KVXTableView::Fixed;
+    using U = Ui::KVXEntryWidgetClass;
+    using D = KVXDocument;
+    static const QList<SubTable> tables {
+        { &U::entrydataAttendees,
+          &D::modelEntryAttendee,
+          { { "company_id", P, 50 }, { "comment", P, 50 } } },
+        { &U::entrydataWorkforce,
+          &D::modelEntryWorkforce,
+          { { "company_id", P, 30 },
+            { "comment", P, 30 },
+            { "person_count", F, 30 },
+            { "person_type", P, 40 },
+            { "man_hours", F, 70 } } },
+        { &U::entrydataDelay,
+          &D::modelEntryDelay,
+          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
+        { &U::entrydataObstruction,
+          &D::modelEntryObstruction,
+          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
+        { &U::entrydataDfcy,
+          &D::modelEntryDfcy,
+          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
+        { &U::entrydataAcceptance,
+          &D::modelEntryAcceptance,
+          { { "description", P, 50 }, { "company_id", P, 50 } } },
+        { &U::entrydataDirective,
+          &D::modelEntryDirective,
+          { { "description", P, 50 }, { "company_id", P, 50 } } },
+        { &U::entrydataAuxiliaryService,
+          &D::modelEntryAuxiliaryservice,
+          { { "description", P, 50 }, { "company_id", P, 50 } } },
+        { &U::entrydataConstructionMeasures,
+          &D::modelEntryConstructionmeasure,
+          { { "description", P, 18 },
+            { "timefrom", P, 14 },
+            { "timeto", P, 14 },
+            { "location", P, 18 },
+            { "kks", P, 18 },
+            { "company_id", P, 18 } } },
+        { &U::entrydataConstructionMaterial,
+          &D::modelEntryConstructionmaterial,
+          { { "company_id", P, 17 },
+            { "material", P, 21 },
+            { "quantity", F, 60 },
+            { "unit", F, 60 },
+            { "process", P, 12 },
+            { "note", P, 14 },
+            { "material_temperature", F, 35 },
+            { "conditions", P, 12 },
+            { "workflow", P, 12 },
+            { "document", P, 12 } } },
+        { &U::entrydataScheduledDelivery,
+          &D::modelEntryScheduleddelivery,
+          { { "deliverynumber", P, 10 },
+            { "deliveryindex", P, 10 },
+            { "deliverydate", P, 20 },
+            { "company_id", P, 20 },
+            { "comment", P, 20 },
+            { "document", P, 20 } } },
+        { &U::entrydataTelephoneNotice,
+          &D::modelEntryTelephoneNotice,
+          { { "description", P, 42 }, { "company_id", P, 42 }, { "time", P, 16 } } },
+        { &U::entrydataConcern,
+          &D::modelEntryConcern,
+          { { "description", P, 60 }, { "company_id", P, 40 } } },
+        { &U::entrydataEquipment,
+          &D::modelEntryEquipment,
+          { { "equipment", P, 20 },
+            { "operating_zone", P, 21 },
+            { "company_id", P, 20 },
+            { "entry_time", F, 50 },
+            { "exit_time", F, 50 },
+            { "operating_time", F, 60 },
+            { "downtime", F, 60 },
+            { "downtime_reasons", P, 22 },
+            { "comment", P, 17 } } },
+    };
+    return tables;
+}
+
+KVXEntryWidget::SketchEditor KVXEntryWidget::setSketchEditor(SketchEditor editor)
+{
+    SketchEditor previous = sketchEditorHook();
+    sketchEditorHook() = std::move(editor);
+    return previous;
+}
+
+const KVXEntryWidget::SketchEditor &KVXEntryWidget::sketchEditor()
+{
+    return sketchEditorHook();
+}
+
+KVXEntryWidget::KVXEntryWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::KVXEntryWidgetClass)
+{
+    ui->setupUi(this);
+    ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
+
+    QStringList &titles = WjGlobals::entryTabTitles();
+    titles.clear();
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        titles << ui->tabWidget->tabText(i);
+
+    updateGui();
+
+    connect(ui->entrydataAttendees, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataAttendees_addButtonClicked);
+    connect(ui->entrydataWorkforce, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataWorkforce_addButtonClicked);
+    connect(ui->entrydataDelay, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataDelay_addButtonClicked);
+    connect(ui->entrydataObstruction, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataObstruction_addButtonClicked);
+    connect(ui->entrydataDfcy, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataDfcy_addButtonClicked);
+    connect(ui->entrydataAcceptance, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataAcceptance_addButtonClicked);
+    connect(ui->entrydataDirective, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataDirective_addButtonClicked);
+    connect(ui->entrydataAuxiliaryService, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataAuxiliaryService_addButtonClicked);
+    connect(ui->entrydataConstructionMeasures, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataConstructionMeasures_addButtonClicked);
+    connect(ui->entrydataConstructionMaterial, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataConstructionMaterial_addButtonClicked);
+    connect(ui->entrydataScheduledDelivery, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataScheduledDelivery_addButtonClicked);
+    connect(ui->entrydataTelephoneNotice, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataTelephoneNotice_addButtonClicked);
+    connect(ui->entrydataConcern, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataConcern_addButtonClicked);
+    connect(ui->entrydataConstructionMaterialSample, &QCheckBox::stateChanged, this,
+            &KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged);
+    connect(ui->entrydataPrintNotice, &QCheckBox::stateChanged, this,
+            &KVXEntryWidget::slot_entrydataPrintNotice_stateChanged);
+    connect(ui->entrydataPrintTelephoneNotice, &QCheckBox::stateChanged, this,
+            &KVXEntryWidget::slot_entrydataPrintTelephoneNotice_stateChanged);
+    connect(ui->entrydataEquipment, &KVXTableView::signalButtonAddClicked, this,
+            &KVXEntryWidget::slot_entrydataEquipment_addButtonClicked);
+    connect(ui->pushButtonSave, &QPushButton::clicked, this, &KVXEntryWidget::actionSubmit);
+    connect(ui->entrydataWorkforce, &KVXTableView::mouseClick4TimeRecording, this,
+            &KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording);
+
+    for (KVXTableView *view : subTableViews()) {
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                              | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed);
+        view->setDragEnabled(true);
+        view->setAcceptDrops(true);
+        view->setDropIndicatorShown(true);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    }
+
+    struct LineList
+    {
+        KVXCompleterLineEdit *field;
+        const char *title;
+        int column;
+    };
+    const LineList lines[] = {
+        { ui->entrydataEnvWeather1, QT_TR_NOOP("Witterung Bewölkung"), 1 },
+        { ui->entrydataEnvWeather2, QT_TR_NOOP("Witterung Niederschlag"), 2 },
+        { ui->entrydataEnvWeather3, QT_TR_NOOP("Witterung Wind"), 3 },
+    };
+    for (const LineList &line : lines) {
+        line.field->setCompleterInfo(0, tr(line.title), 14, QString(), line.column);
+        line.field->initCompleter();
+    }
+    struct TextList
+    {
+        KVXCompleterTextEdit *field;
+        int regIdx;
+        const char *title;
+        int column;
+    };
+    const TextList texts[] = {
+        { ui->entrydataDeficiencies, 2, QT_TR_NOOP("Mängel"), 4 },
+        { ui->entrydataProgress, 0, QT_TR_NOOP("Leistungsstand"), 5 },
+        { ui->entrydataTests, 3, QT_TR_NOOP("Prüfungen"), 6 },
+        { ui->entrydataIntervention, 4, QT_TR_NOOP("Eingriffe"), 7 },
+        { ui->entrydataSpecialIncident, 0, QT_TR_NOOP("Vorkommnisse"), 8 },
+        { ui->entrydataNotice, 3, QT_TR_NOOP("Notizen"), 9 },
+    };
+    for (const TextList &text : texts) {
+        auto *completer
+            = new KVXCompleter(text.regIdx, tr(text.title), 14, QString(), text.column, text.field);
+        text.field->setCompleter(completer);
+    }
+
+    WjEventsController::instance()->subscribe(this, GotoEntryRow);
+
+    ui->pushButtonSave->setEnabled(false);
+    ui->pushButtonSave->hide();
+    ui->pushButtonRevert->setEnabled(false);
+    ui->pushButtonRevert->hide();
+}
+
+KVXEntryWidget::~KVXEntryWidget()
+{
+    WjEventsController::instance()->unsubscribe(this);
+    delete ui;
+}
+
+QString KVXEntryWidget::tabTitle(int index)
+{
+    return WjGlobals::entryTabTitle(index);
+}
+
+QList<KVXTableView *> KVXEntryWidget::subTableViews() const
+{
+    QList<KVXTableView *> views;
+    for (const SubTable &table : subTables())
+        views << ui->*table.view;
+    return views;
+}
+
+QList<KVXSqlTableModel *> KVXEntryWidget::subTableModels(int entryId) const
+{
+    QList<KVXSqlTableModel *> models;
+    if (!m_document)
+        return models;
+    for (const SubTable &table : subTables())
+        models << (m_document->*table.model)(entryId);
+    return models;
+}
+
+int KVXEntryWidget::rowCountAll() const
+{
+    if (!m_document || !m_document->modelEntryAll())
+        return 0;
+    return m_document->modelEntryAll()->rowCount(QModelIndex(), true);
+}
+
+int KVXEntryWidget::idOfRow(int row) const
+{
+    if (!m_document || !m_document->modelEntryAll() || row < 0)
+        return -1;
+    const QVariant id = m_document->modelEntryAll()->fieldData(row, QStringLiteral("id"));
+    return id.isValid() ? id.toInt() : -1;
+}
+
+void KVXEntryWidget::customEvent(QEvent *event)
+{
+    if (int(event->type()) != GotoEntryRow)
+        return;
+    const int row = static_cast<WjEvent *>(event)->at(0).toInt();
+    // The list follows the editor back after a failed store: the report and
+    // its edits stay as they are.
+    if (m_dirty && row == m_currentRow && m_submitFailed)
+        return;
+    if (m_dirty && !actionAskForSubmit()) {
+        // The store failed and the edits stay: the list goes back to this
+        // report instead of leaving it.
+        if (row != m_currentRow && m_currentRow >= 0)
+            WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+        return;
+    }
+    actionGoto(row, -1);
+}
+
+void KVXEntryWidget::setupMapping()
+{
+    m_mapper->setModel(m_document->modelEntryAll());
+    m_mapper->setSubmitPolicy(KVXDataWidgetMapper::AutoSubmit);
+    KVXSqlTableModel *model = m_document->modelEntryAll();
+    const struct
+    {
+        const char *field;
+        QWidget *widget;
+        const char *property;
+    } bindings[] = {
+        { "inspection_date", ui->entrydataInspectionDate, "date" },
+        { "inspection_time_from", ui->entrydataInspectionTimeFrom, "time" },
+        { "inspection_time_to", ui->entrydataInspectionTimeTo, "time" },
+        { "env_time", ui->entrydataEnvTime, "time" },
+        { "env_weather1", ui->entrydataEnvWeather1, "text" },
+        { "env_weather2", ui->entrydataEnvWeather2, "text" },
+        { "env_weather3", ui->entrydataEnvWeather3, "text" },
+        { "env_temperature", ui->entrydataEnvTemperature, "text" },
+        { "env_humidity", ui->entrydataEnvHumidity, "text" },
+        { "progress", ui->entrydataProgress, "plainText" },
+        { "deficiencies", ui->entrydataDeficiencies, "plainText" },
+        { "tests", ui->entrydataTests, "plainText" },
+        { "interventions", ui->entrydataIntervention, "plainText" },
+        { "special_incidents", ui->entrydataSpecialIncident, "plainText" },
+        { "notice", ui->entrydataNotice, "plainText" },
+        { "construction_material_sample", ui->entrydataConstructionMaterialSample, "checked" },
+        { "print_telephone_notice", ui->entrydataPrintTelephoneNotice, "checked" },
+        { "print_notice", ui->entrydataPrintNotice, "checked" },
+    };
+    for (const auto &binding : bindings)
+        m_mapper->addMapping(binding.widget, model->fieldIndex(QLatin1String(binding.field)),
+                             binding.property);
+}
+
+void KVXEntryWidget::slotDocumentOpened(KVXDocument *document)
+{
+    m_document = document;
+    delete m_mapper;
+    m_mapper = new KVXDataWidgetMapper(this);
+    m_currentRow = -1;
+    m_currentId = -1;
+    m_submitFailed = false;
+    setupMapping();
+    actionToFirst();
+}
+
+void KVXEntryWidget::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    // The document is going: whatever could not be stored goes with it.
+    m_submitFailed = false;
+    actionToInvalid();
+    delete m_mapper;
+    m_mapper = nullptr;
+    m_currentRow = -1;
+    m_currentId = -1;
+    m_document = nullptr;
+    updateGui();
+}
+
+void KVXEntryWidget::updateGui()
+{
+    QString text;
+    bool locked = true;
+    if (m_mapper && m_document) {
+        if (m_currentRow < 0) {
+            text = tr("<b>Kein Bericht ausgewählt.</b>");
+        } else {
+            KVXSqlTableModel *model = m_document->modelEntryAll();
+            locked = model->fieldData(m_currentRow, QStringLiteral("locked")).toBool();
+            const QString number
+                = model->fieldData(m_currentRow, QStringLiteral("number")).toString();
+            QDate date = model->fieldData(m_currentRow, QStringLiteral("inspection_date")).toDate();
+            text = tr("<b>Baubericht %0 vom %1.</b>")
+                       .arg(number, QLocale().toString(date, QLocale::ShortFormat));
+        }
+    }
+    ui->labelEntryInfo->setText(text);
+    setEditable(!locked);
+    updateWorkforceCount();
+}
+
+void KVXEntryWidget::setEditable(bool editable)
+{
+    WjEventsController::instance()->post(SetEditable, editable);
+    QWidget *const widgets[] = {
+        ui->entrydataInspectionDate,
+        ui->entrydataInspectionTimeFrom,
+        ui->entrydataInspectionTimeTo,
+        ui->entrydataEnvWeather1,
+        ui->entrydataEnvTemperature,
+        ui->entrydataEnvWeather2,
+        ui->entrydataEnvHumidity,
+        ui->entrydataEnvWeather3,
+        ui->entrydataEnvTime,
+        ui->pushButtonPhotos1,
+        ui->entrydataProgress,
+        ui->entrydataDeficiencies,
+        ui->pushButtonPhotos2,
+        ui->pushButtonPhotos3,
+        ui->pushButtonPhotos4,
+        ui->pushButtonPhotos5,
+        ui->pushButtonSketch1,
+        ui->pushButtonSketch2,
+        ui->pushButtonSketch3,
+        ui->entrydataTests,
+        ui->entrydataIntervention,
+        ui->entrydataSpecialIncident,
+        ui->entrydataNotice,
+        ui->entrydataConstructionMaterialSample,
+        ui->entrydataPrintTelephoneNotice,
+        ui->entrydataPrintNotice,
+    };
+    for (QWidget *widget : widgets)
+        widget->setEnabled(editable);
+    for (KVXTableView *view : subTableViews()) {
+        view->setDragEnabled(editable);
+        view->setAcceptDrops(editable);
+        view->setDropIndicatorShown(editable);
+        if (editable) {
+            view->setEditTriggers(
+                QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+            view->setSelectionMode(QAbstractItemView::SingleSelection);
+            view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        } else {
+            view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+            view->setSelectionMode(QAbstractItemView::NoSelection);
+        }
+    }
+}
+
+void KVXEntryWidget::updateWorkforceCount()
+{
+    if (!m_mapper || !m_document || m_currentRow < 0) {
+        ui->labelWorkforceCount->clear();
+        return;
+    }
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(idOfRow(m_currentRow));
+    int sum = 0;
+    const int rows = workforce ? workforce->rowCount(QModelIndex(), true) : 0;
+    for (int row = 0; row < rows; ++row)
+        sum += workforce->fieldData(row, QStringLiteral("person_count")).toInt();
+    ui->labelWorkforceCount->setText(tr("%1 Personen").arg(sum));
+}
+
+void KVXEntryWidget::reportStoreFailure(KVXSqlTableModel *model)
+{
+    const QSqlError error = model->lastError();
+    if (error.isValid() && error.type() != QSqlError::NoError)
+        reportSqlError(error, QStringLiteral("KVXEntryWidget"), QStringLiteral("actionSubmit"), -1);
+    else
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Die Änderungen des Berichts konnten nicht gespeichert werden."));
+}
+
+bool KVXEntryWidget::actionSubmit()
+{
+    if (!m_document || !m_mapper)
+        return false;
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    // The id is taken before the store: the store re-selects the model, and
+    // with the list sorted by date an edited date moves the report.
+    const int id = m_currentRow >= 0 ? idOfRow(m_currentRow) : -1;
+    m_mapper->submit();
+    bool ok = all->submitAll();
+    if (!ok)
+        reportStoreFailure(all);
+    const int oldRow = m_currentRow;
+    if (id >= 0) {
+        m_currentRow = all->rowById(id);
+        m_currentId = m_currentRow >= 0 ? id : -1;
+        for (KVXSqlTableModel *model : subTableModels(id)) {
+            if (!model->submitAll()) {
+                if (ok)
+                    reportStoreFailure(model);
+                ok = false;
+            }
+        }
+    }
+    m_mapper->setCurrentRow(m_currentRow);
+    m_submitFailed = !ok;
+    m_dirty = !ok;
+    updateGui();
+    if (m_currentRow != oldRow) {
+        emit currentRowChanged(m_currentRow);
+        if (m_currentRow >= 0)
+            WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+    }
+    return ok;
+}
+
+void KVXEntryWidget::actionRevert()
+{
+    if (!m_document || !m_mapper)
+        return;
+    if (m_currentRow >= 0) {
+        for (KVXSqlTableModel *model : subTableModels(idOfRow(m_currentRow)))
+            model->revertAll();
+    }
+    m_document->modelEntryAll()->revertAll();
+    m_mapper->setCurrentRow(m_currentRow);
+    m_dirty = false;
+    m_submitFailed = false;
+    updateGui();
+}
+
+bool KVXEntryWidget::actionAskForSubmit()
+{
+    if (!m_mapper || !m_document || m_currentRow < 0)
+        return true;
+    // Taking the focus makes the field being edited lose it, which commits
+    // its value through the mapper.
+    setFocus(Qt::OtherFocusReason);
+    if (!m_dirty)
+        return true;
+    return actionSubmit();
+}
+
+bool KVXEntryWidget::mayLeaveReport()
+{
+    if (!m_submitFailed || m_currentRow < 0)
+        return true;
+    const auto answer
+        = KVXMessage::question(this, tr("Änderungen verwerfen"),
+                               tr("Die Änderungen des Berichts konnten nicht gespeichert werden.\n"
+                                  "Möchten Sie sie verwerfen?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void KVXEntryWidget::dataChangedHandler(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    auto *model = qobject_cast<KVXSqlTableModel *>(sender());
+    if (model && model->tableName() == QLatin1String("entry")
+        && (topLeft.row() > m_currentRow || bottomRight.row() < m_currentRow)) {
+        updateGui();
+        return;
+    }
+    m_dirty = true;
+    updateGui();
+}
+
+void KVXEntryWidget::rowsChangedHandler()
+{
+    // A row removed from a sub-table changes no cell, yet it is an edit of the
+    // report that a switch would otherwise drop unnoticed.
+    m_dirty = true;
+    updateGui();
+}
+
+void KVXEntryWidget::on_pushButtonRevert_clicked()
+{
+    if (KVXMessage::question(this, tr("Änderungen verwerfen"),
+                             tr("Möchten Sie die Änderungen tatsächlich verwerfen?"),
+                             QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::No)
+        actionRevert();
+}
+
+void KVXEntryWidget::on_pushButtonFinish_clicked()
+{
+    if (!m_document || !m_mapper || m_currentRow < 0)
+        return;
+    if (!actionAskForSubmit())
+        return;
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    // Finishing a finished report again would change nothing: it is refused
+    // quietly rather than asked about.
+    if (all->fieldData(m_currentRow, QStringLiteral("locked")).toBool())
+        return;
+    if (KVXMessage::question(this, tr("Bericht abschließen"),
+                             tr("Wenn Sie den Bericht abschließen, können Sie keine Änderungen "
+                                "mehr daran vornehmen. Fortsetzen?"),
+                             QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::No)
+        return;
+    const int id = m_currentId;
+    if (!m_document->setEntryLocked(m_currentRow, true)) {
+        reportStoreFailure(all);
+        actionRevert();
+        return;
+    }
+    // The lock is stored; the suffix change re-selected the model.
+    const int row = all->rowById(id);
+    m_dirty = false;
+    if (row != m_currentRow)
+        gotoAndSelect(row);
+    else {
+        m_mapper->setCurrentRow(m_currentRow);
+        updateGui();
+    }
+}
+
+// Switching reports
+
+bool KVXEntryWidget::hasPrevious() const
+{
+    return m_currentRow >= 0 && m_currentRow > 0;
+}
+
+bool KVXEntryWidget::hasNext() const
+{
+    if (!m_document || m_currentRow < 0)
+        return false;
+    return m_currentRow < rowCountAll() - 1;
+}
+
+void KVXEntryWidget::actionGoto(int row, int tab)
+{
+    const bool documentModified = g_documentModified;
+    if (!mayLeaveReport()) {
+        if (row != m_currentRow && m_currentRow >= 0)
+            WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+        return;
+    }
+    if (m_document && m_currentRow >= 0) {
+        const int id = idOfRow(m_currentRow);
+        disconnect(m_document->modelEntryAll(), nullptr, this, nullptr);
+        for (KVXSqlTableModel *model : subTableModels(id))
+            disconnect(model, nullptr, this, nullptr);
+        actionRevert();
+    }
+
+    const int count = rowCountAll();
+    m_currentRow = (m_document && row >= -1 && row < count) ? row : -1;
+    m_currentId = idOfRow(m_currentRow);
+
+    if (m_currentRow < 0) {
+        for (KVXTableView *view : subTableViews())
+            view->setModel(nullptr);
+    } else {
+        if (m_mapper)
+            m_mapper->setCurrentRow(m_currentRow);
+        const int id = m_currentId;
+        QList<KVXSqlTableModel *> models;
+        for (const SubTable &table : subTables()) {
+            KVXTableView *view = ui->*table.view;
+            KVXSqlTableModel *model = (m_document->*table.model)(id);
+            models << model;
+            view->setModel(model);
+            view->hideAllColumns();
+            for (const SubTable::Column &column : table.columns)
+                view->setFieldHidden(QLatin1String(column.field), false);
+            for (const SubTable::Column &column : table.columns)
+                view->setFieldWidth(QLatin1String(column.field), column.mode, column.width);
+            view->adjustColumnWidths();
+            view->setSortingEnabled(false);
+        }
+        connect(m_document->modelEntryAll(), &QAbstractItemModel::dataChanged, this,
+                &KVXEntryWidget::dataChangedHandler);
+        for (KVXSqlTableModel *model : models) {
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    &KVXEntryWidget::dataChangedHandler);
+            connect(model, &QAbstractItemModel::rowsRemoved, this,
+                    &KVXEntryWidget::rowsChangedHandler);
+        }
+        for (int i = 0; i < models.size(); ++i)
+            connect(models.at(i),
+                    QOverload<const QModelIndex &>::of(&KVXSqlTableModel::setItemFocus),
+                    ui->*subTables().at(i).view, &QAbstractItemView::setCurrentIndex,
+                    Qt::UniqueConnection);
+        if (tab >= 1 && tab <= 7)
+            ui->tabWidget->setCurrentIndex(tab - 1);
+    }
+    m_dirty = false;
+    m_submitFailed = false;
+    updateGui();
+    emit currentRowChanged(m_currentRow);
+    g_documentModified = documentModified;
+}
+
+void KVXEntryWidget::gotoAndSelect(int row)
+{
+    actionGoto(row, -1);
+    WjEventsController::instance()->post(SelectEntryRow, row);
+}
+
+void KVXEntryWidget::actionToFirst()
+{
+    if (rowCountAll() == 0) {
+        actionToInvalid();
+        return;
+    }
+    gotoAndSelect(0);
+}
+
+void KVXEntryWidget::actionToLast()
+{
+    const int count = rowCountAll();
+    if (count == 0) {
+        actionToInvalid();
+        return;
+    }
+    gotoAndSelect(count - 1);
+}
+
+void KVXEntryWidget::actionToNext()
+{
+    const int count = rowCountAll();
+    if (count == 0) {
+        actionToInvalid();
+        return;
+    }
+    gotoAndSelect(m_currentRow < 0 ? 0 : qMin(m_currentRow + 1, count - 1));
+}
+
+void KVXEntryWidget::actionToPrevious()
+{
+    const int count = rowCountAll();
+    if (count == 0) {
+        actionToInvalid();
+        return;
+    }
+    gotoAndSelect(m_currentRow < 0 ? 0 : qMax(m_currentRow - 1, 0));
+}
+
+void KVXEntryWidget::actionToInvalid()
+{
+    actionGoto(-1, -1);
+}
+
+int KVXEntryWidget::rowOfNumberText(const QString &numberText, bool last)
+{
+    int found = -1;
+    const int count = rowCountAll();
+    for (int row = 0; row < count; ++row) {
+        if (m_document->entryNumberText(row) == numberText) {
+            found = row;
+            if (!last)
+                break;
+        }
+    }
+    return found;
+}
+
+bool KVXEntryWidget::actionGotoNumber(const QString &number)
+{
+    if (!m_document)
+        return false;
+    const int row = rowOfNumberText(number, true);
+    if (row < 0)
+        return false;
+    gotoAndSelect(row);
+    return true;
+}
+
+bool KVXEntryWidget::actionGotoDate(const QDate &date)
+{
+    if (!m_document)
+        return false;
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    const int count = rowCountAll();
+    for (int row = 0; row < count; ++row) {
+        QDate stored = all->fieldData(row, QStringLiteral("inspection_date")).toDate();
+        if (stored == date) {
+            gotoAndSelect(row);
+            return true;
+        }
+    }
+    return false;
+}

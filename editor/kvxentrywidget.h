@@ -1,0 +1,169 @@
+#ifndef KVXENTRYWIDGET_H
+#define KVXENTRYWIDGET_H
+
+#include <QDate>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class KVXDataWidgetMapper;
+class KVXDocument;
+class KVXSqlTableModel;
+class KVXTableView;
+class QModelIndex;
+
+namespace Ui {
+class KVXEntryWidgetClass;
+}
+
+// The editor of one daily report: binds the report's own fields to the
+// current row of the all-reports model and its fourteen sub-tables to the
+// report's models. Nothing reaches the database until actionSubmit; leaving a
+// report reverts what is still pending, so callers that leave it submit first
+// (actionAskForSubmit). The current report is remembered by its id as well as
+// by its row, because a store re-sorts the all-reports model.
+class KVXEntryWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Runs the sketch editor on a blank canvas for a report and returns the id
+    // of the image it stored, or -1 when nothing was stored (cancelled). The
+    // main window installs it: the sketch editor lives on a sibling floor.
+    using SketchEditor = std::function<int(KVXDocument *document, int entryId,
+                                           const QPixmap &canvas, int category, QWidget *parent)>;
+    static SketchEditor setSketchEditor(SketchEditor editor);
+    static const SketchEditor &sketchEditor();
+
+    explicit KVXEntryWidget(QWidget *parent = nullptr);
+    ~KVXEntryWidget() override;
+
+    static QString tabTitle(int index);
+
+    int currentRow() const { return m_currentRow; }
+    int currentEntryId() const { return m_currentId; }
+    bool isDirty() const { return m_dirty; }
+    bool hasPrevious() const;
+    bool hasNext() const;
+    KVXDocument *document() const { return m_document; }
+    KVXDataWidgetMapper *mapper() const { return m_mapper; }
+    // The form's widgets, for the main window's focus handling and for tests.
+    Ui::KVXEntryWidgetClass *form() const { return ui; }
+    QList<KVXTableView *> subTableViews() const;
+
+    // The sketch canvas: "sketch/width" x "sketch/height", white.
+    static QPixmap sketchCanvas();
+
+signals:
+    void currentRowChanged(int row);
+    void displayPhotos1(int row);
+    void displayPhotos2(int row);
+    void displayPhotos3(int row);
+    void displayPhotos4(int row);
+    void displayPhotos5(int row);
+    void doOpenHelp(int tab);
+
+public slots:
+    void updateGui();
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+    void actionToFirst();
+    void actionToLast();
+    void actionToNext();
+    void actionToPrevious();
+    void actionToInvalid();
+    void actionGoto(int row, int tab = -1);
+    bool actionGotoNumber(const QString &number);
+    bool actionGotoDate(const QDate &date);
+    void actionNew();
+    void actionInsert();
+    void actionCopy();
+    void actionDelete();
+    void actionAlterNumber();
+    // false when a store failed: the error was shown and the editor stays on
+    // the report with its edits.
+    bool actionSubmit();
+    void actionRevert();
+    bool actionAskForSubmit();
+    void slot_rehighlight();
+    void createSketch(int category);
+
+protected:
+    void customEvent(QEvent *event) override;
+
+private slots:
+    void on_pushButtonRevert_clicked();
+    void on_pushButtonFinish_clicked();
+    void dataChangedHandler(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void rowsChangedHandler();
+    void on_pushButtonPhotos1_clicked();
+    void on_pushButtonPhotos2_clicked();
+    void on_pushButtonPhotos3_clicked();
+    void on_pushButtonPhotos4_clicked();
+    void on_pushButtonPhotos5_clicked();
+    void on_pushButtonSketch1_clicked();
+    void on_pushButtonSketch2_clicked();
+    void on_pushButtonSketch3_clicked();
+    void on_pushButton_help1_clicked();
+    void on_pushButton_help2_clicked();
+    void on_pushButton_help3_clicked();
+    void on_pushButton_help4_clicked();
+    void on_pushButton_help5_clicked();
+    void on_pushButton_help6_clicked();
+    void on_pushButton_help7_clicked();
+    void on_pushButton_help8_clicked();
+    void slot_entrydataAttendees_addButtonClicked();
+    void slot_entrydataWorkforce_addButtonClicked();
+    void slot_entrydataDelay_addButtonClicked();
+    void slot_entrydataObstruction_addButtonClicked();
+    void slot_entrydataDfcy_addButtonClicked();
+    void slot_entrydataAcceptance_addButtonClicked();
+    void slot_entrydataDirective_addButtonClicked();
+    void slot_entrydataAuxiliaryService_addButtonClicked();
+    void slot_entrydataConstructionMeasures_addButtonClicked();
+    void slot_entrydataConstructionMaterial_addButtonClicked();
+    void slot_entrydataScheduledDelivery_addButtonClicked();
+    void slot_entrydataTelephoneNotice_addButtonClicked();
+    void slot_entrydataConcern_addButtonClicked();
+    void slot_entrydataEquipment_addButtonClicked();
+    void slot_entrydataConstructionMaterialSample_stateChanged(int state);
+    void slot_entrydataPrintNotice_stateChanged(int state);
+    void slot_entrydataPrintTelephoneNotice_stateChanged(int state);
+    void slot_entrydataWorkforce_startTimeRecording(int row, int workforceID, int entryID);
+
+private:
+    struct SubTable;
+    static const QList<SubTable> &subTables();
+
+    void setEditable(bool editable);
+    void updateWorkforceCount();
+    void setupMapping();
+    int idOfRow(int row) const;
+    QList<KVXSqlTableModel *> subTableModels(int entryId) const;
+    int rowCountAll() const;
+    void gotoAndSelect(int row);
+    bool mayLeaveReport();
+    void reportStoreFailure(KVXSqlTableModel *model);
+    QString chosenNumberText(const QString &number, char letter) const;
+    bool numberClashes(const QString &numberText, int skipRow);
+    bool predecessorAllows(const QString &numberText, QWidget *parent);
+    void raiseEntryCounter(const QString &numberText);
+    int rowOfNumberText(const QString &numberText, bool last);
+    void appendSubTableRow(int (KVXDocument::*append)(int));
+    void setCheckedModified();
+
+    Ui::KVXEntryWidgetClass *ui;
+    KVXDocument *m_document = nullptr;
+    KVXDataWidgetMapper *m_mapper = nullptr;
+    int m_currentRow = -1;
+    bool m_dirty = false;
+    int m_currentId = -1;
+    // A store of this report failed: its edits may not be dropped without
+    // the user's consent.
+    bool m_submitFailed = false;
+};
+
+#endif // KVXENTRYWIDGET_H

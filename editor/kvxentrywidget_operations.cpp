@@ -1,0 +1,227 @@
+// The report operations of the editor: new, insert with a chosen number,
+// copy, renumber and delete. Each ends on the resulting report, found by its
+// id: the list may be sorted by anything, so neither the first nor the last
+// row is known to be the new report.
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjevent.h"
+#include "core/wjeventscontroller.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentryinsertdialog.h"
+#include "editor/kvxentrynumberdialog.h"
+#include "editor/kvxentrywidget.h"
+
+QString KVXEntryWidget::chosenNumberText(const QString &number, char letter) const
+{
+    QString text = number;
+    // Without a report the document has no number width yet; the first
+    // report sets it, and every appended report is padded to three digits.
+    if (rowCountAll() == 0)
+        text = text.rightJustified(3, QLatin1Char('0'));
+    if (letter != 0)
+        text += QLatin1Char(letter);
+    return text;
+}
+
+bool KVXEntryWidget::numberClashes(const QString &numberText, int skipRow)
+{
+    const int count = rowCountAll();
+    for (int row = 0; row < count; ++row) {
+        if (row != skipRow && m_document->entryNumberText(row) == numberText) {
+            KVXMessage::critical(this, tr("Fehler"),
+                                 tr("Die Nummer %1 ist bereits vergeben!").arg(numberText));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KVXEntryWidget::predecessorAllows(const QString &numberText, QWidget *parent)
+{
+    KVXSqlTableModel *external = m_document->modelExternalEntryNumber();
+    if (!external)
+        return true;
+    const int count = external->rowCount(QModelIndex(), true);
+    for (int row = 0; row < count; ++row) {
+        if (m_document->externalNumberText(row) != numberText)
+            continue;
+        const QString path = external->fieldData(row, QStringLiteral("filepath")).toString();
+        return KVXMessage::question(parent, tr("Warnung"),
+                                    tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
+                                       "vergeben!\nNummer trotzdem vergeben?")
+                                        .arg(numberText, path),
+                                    QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    return true;
+}
+
+void KVXEntryWidget::raiseEntryCounter(const QString &numberText)
+{
+    bool isNumber = false;
+    const uint value = numberText.toUInt(&isNumber, 10);
+    if (!isNumber)
+        return;
+    KVXSqlTableModel *kvx = m_document->modelKvx();
+    const uint counter = kvx->dataById(1, QStringLiteral("entrycounter")).toUInt();
+    if (counter < value)
+        kvx->setDataById(1, QStringLiteral("entrycounter"), value);
+}
+
+void KVXEntryWidget::actionNew()
+{
+    if (!m_document || !m_mapper || !mayLeaveReport())
+        return;
+    if (m_currentRow >= 0)
+        actionRevert();
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    const int row = m_document->appendEntry();
+    if (row < 0)
+        return;
+    const int id = idOfRow(row);
+    if (!all->submitAll())
+        reportStoreFailure(all);
+    g_documentModified = true;
+    gotoAndSelect(all->rowById(id));
+}
+
+void KVXEntryWidget::actionCopy()
+{
+    if (!m_document || !m_mapper || m_currentRow < 0 || !mayLeaveReport())
+        return;
+    actionRevert();
+    const int row = m_document->copyEntry(m_currentRow);
+    if (row < 0)
+        return;
+    const int id = idOfRow(row);
+    g_documentModified = true;
+    gotoAndSelect(m_document->modelEntryAll()->rowById(id));
+}
+
+void KVXEntryWidget::actionDelete()
+{
+    if (!m_document || !m_mapper || m_currentRow < 0)
+        return;
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    if (all->fieldData(m_currentRow, QStringLiteral("locked")).toBool()) {
+        KVXMessage::information(this, tr("Bericht löschen"),
+                                tr("Sie können einen abgeschlossenen Bericht nicht löschen!"));
+        return;
+    }
+    if (KVXMessage::question(this, tr("Bericht löschen"),
+                             tr("Möchten Sie den Bericht wirklich löschen?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+        != QMessageBox::Yes)
+        return;
+    if (!mayLeaveReport())
+        return;
+    actionRevert();
+    const int row = m_currentRow;
+    // The report's models go with it: the editor lets go of them first.
+    actionToInvalid();
+    if (!m_document->deleteEntry(row)) {
+        KVXMessage::critical(this, tr("Bericht löschen"),
+                             tr("Der Bericht konnte nicht gelöscht werden."));
+        gotoAndSelect(row < rowCountAll() ? row : -1);
+        return;
+    }
+    g_documentModified = true;
+    const int count = rowCountAll();
+    if (count < 1) {
+        actionToInvalid();
+        return;
+    }
+    gotoAndSelect(qMin(row, count - 1));
+}
+
+void KVXEntryWidget::actionAlterNumber()
+{
+    if (!m_document || !m_mapper || m_currentRow < 0)
+        return;
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    if (all->fieldData(m_currentRow, QStringLiteral("locked")).toBool())
+        return;
+    if (!actionAskForSubmit())
+        return;
+
+    KVXEntryNumberDialog dialog(this);
+    dialog.setNumber(m_document->entryNumberText(m_currentRow));
+    dialog.setLetter(m_document->entryNumberLetter(m_currentRow).toLatin1());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = chosenNumberText(dialog.number(), dialog.letter());
+    if (numberClashes(chosen, m_currentRow) || !predecessorAllows(chosen, this))
+        return;
+
+    const int id = m_currentId;
+    all->setFieldData(m_currentRow, QStringLiteral("number"), chosen);
+    m_document->updateDraftSuffix(m_currentRow);
+    raiseEntryCounter(chosen);
+    KVXSqlTableModel *kvx = m_document->modelKvx();
+    if (!kvx->submitAll())
+        reportStoreFailure(kvx);
+    if (!all->submitAll()) {
+        reportStoreFailure(all);
+        m_submitFailed = true;
+        m_dirty = true;
+        return;
+    }
+    m_dirty = false;
+    gotoAndSelect(all->rowById(id));
+}
+
+void KVXEntryWidget::actionInsert()
+{
+    if (!m_document || !m_mapper)
+        return;
+    KVXEntryInsertDialog dialog(this);
+    if (m_currentRow >= 0) {
+        dialog.setNumber(m_document->entryNumberText(m_currentRow));
+        dialog.setLetter(m_document->entryNumberLetter(m_currentRow).toLatin1());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString chosen = chosenNumberText(dialog.number(), dialog.letter());
+    if (numberClashes(chosen, -1) || !predecessorAllows(chosen, nullptr))
+        return;
+    if (!mayLeaveReport())
+        return;
+    if (m_currentRow >= 0)
+        actionRevert();
+
+    KVXSqlTableModel *all = m_document->modelEntryAll();
+    const int appended = m_document->appendEntry();
+    if (appended < 0)
+        return;
+    const int id = idOfRow(appended);
+    if (!all->submitAll())
+        reportStoreFailure(all);
+    g_documentModified = true;
+    int row = all->rowById(id);
+    if (row < 0)
+        return;
+
+    const int value = m_document->entryNumberValue(row);
+    if ((value == 1000 || value == 10000)
+        && KVXDocument::leadingDigitCount(chosen) < m_document->entryNumberDigitCount(row))
+        chosen.prepend(QLatin1Char('0'));
+
+    gotoAndSelect(row);
+    all->setFieldData(m_currentRow, QStringLiteral("number"), chosen);
+    m_document->updateDraftSuffix(m_currentRow);
+    raiseEntryCounter(chosen);
+    KVXSqlTableModel *kvx = m_document->modelKvx();
+    if (!kvx->submitAll())
+        reportStoreFailure(kvx);
+    if (!all->submitAll()) {
+        reportStoreFailure(all);
+        m_submitFailed = true;
+        m_dirty = true;
+        return;
+    }
+    m_dirty = false;
+    gotoAndSelect(all->rowById(id));
+}

@@ -1,0 +1,253 @@
+// The buttons and check boxes inside the editor's pages: add a sub-table row,
+// help, photos, sketches, time recording and the spell-check marks.
+
+#include "core/cwjconfig.h"
+#include "core/kvxglobals.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
+#include "ui_kvxentrywidget.h"
+
+#include <QColor>
+#include <QSettings>
+
+void KVXEntryWidget::appendSubTableRow(int (KVXDocument::*append)(int))
+{
+    if (!m_document || m_currentRow < 0)
+        return;
+    (m_document->*append)(m_currentId);
+}
+
+void KVXEntryWidget::slot_entrydataAttendees_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryAttendee);
+}
+
+void KVXEntryWidget::slot_entrydataWorkforce_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryWorkforce);
+}
+
+void KVXEntryWidget::slot_entrydataDelay_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryDelay);
+}
+
+void KVXEntryWidget::slot_entrydataObstruction_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryObstruction);
+}
+
+void KVXEntryWidget::slot_entrydataDfcy_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryDfcy);
+}
+
+void KVXEntryWidget::slot_entrydataAcceptance_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryAcceptance);
+}
+
+void KVXEntryWidget::slot_entrydataDirective_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryDirective);
+}
+
+void KVXEntryWidget::slot_entrydataAuxiliaryService_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryAuxiliaryservice);
+}
+
+void KVXEntryWidget::slot_entrydataConstructionMeasures_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryConstructionmeasure);
+}
+
+void KVXEntryWidget::slot_entrydataConstructionMaterial_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryConstructionmaterial);
+}
+
+void KVXEntryWidget::slot_entrydataScheduledDelivery_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryScheduleddelivery);
+}
+
+void KVXEntryWidget::slot_entrydataTelephoneNotice_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryTelephoneNotice);
+}
+
+void KVXEntryWidget::slot_entrydataConcern_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryConcern);
+}
+
+void KVXEntryWidget::slot_entrydataEquipment_addButtonClicked()
+{
+    appendSubTableRow(&KVXDocument::appendEntryEquipment);
+}
+
+void KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged(int state)
+{
+    Q_UNUSED(state)
+    g_documentModified = true;
+}
+
+void KVXEntryWidget::slot_entrydataPrintNotice_stateChanged(int state)
+{
+    Q_UNUSED(state)
+    g_documentModified = true;
+}
+
+void KVXEntryWidget::slot_entrydataPrintTelephoneNotice_stateChanged(int state)
+{
+    Q_UNUSED(state)
+    g_documentModified = true;
+}
+
+void KVXEntryWidget::on_pushButton_help1_clicked()
+{
+    emit doOpenHelp(1);
+}
+
+void KVXEntryWidget::on_pushButton_help2_clicked()
+{
+    emit doOpenHelp(2);
+}
+
+void KVXEntryWidget::on_pushButton_help3_clicked()
+{
+    emit doOpenHelp(3);
+}
+
+void KVXEntryWidget::on_pushButton_help4_clicked()
+{
+    emit doOpenHelp(4);
+}
+
+void KVXEntryWidget::on_pushButton_help5_clicked()
+{
+    emit doOpenHelp(5);
+}
+
+void KVXEntryWidget::on_pushButton_help6_clicked()
+{
+    emit doOpenHelp(6);
+}
+
+void KVXEntryWidget::on_pushButton_help7_clicked()
+{
+    emit doOpenHelp(7);
+}
+
+void KVXEntryWidget::on_pushButton_help8_clicked()
+{
+    emit doOpenHelp(8);
+}
+
+void KVXEntryWidget::on_pushButtonPhotos1_clicked()
+{
+    emit displayPhotos1(-1);
+}
+
+void KVXEntryWidget::on_pushButtonPhotos2_clicked()
+{
+    emit displayPhotos2(-1);
+}
+
+void KVXEntryWidget::on_pushButtonPhotos3_clicked()
+{
+    emit displayPhotos3(-1);
+}
+
+void KVXEntryWidget::on_pushButtonPhotos4_clicked()
+{
+    emit displayPhotos4(-1);
+}
+
+void KVXEntryWidget::on_pushButtonPhotos5_clicked()
+{
+    emit displayPhotos5(-1);
+}
+
+void KVXEntryWidget::on_pushButtonSketch1_clicked()
+{
+    createSketch(1);
+}
+
+void KVXEntryWidget::on_pushButtonSketch2_clicked()
+{
+    createSketch(2);
+}
+
+void KVXEntryWidget::on_pushButtonSketch3_clicked()
+{
+    createSketch(3);
+}
+
+QPixmap KVXEntryWidget::sketchCanvas()
+{
+    QSettings settings;
+    const int width
+        = settings
+              .value(QStringLiteral("sketch/width"), CWjConfig::instance()->defaultSketchWidth())
+              .toInt();
+    const int height
+        = settings
+              .value(QStringLiteral("sketch/height"), CWjConfig::instance()->defaultSketchHeight())
+              .toInt();
+    QPixmap canvas(width > 0 ? width : CWjConfig::instance()->defaultSketchWidth(),
+                   height > 0 ? height : CWjConfig::instance()->defaultSketchHeight());
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+void KVXEntryWidget::createSketch(int category)
+{
+    if (!m_document || m_currentRow < 0 || category < 1 || category > 3)
+        return;
+    const SketchEditor &editor = sketchEditor();
+    if (!editor)
+        return;
+    const int entryId = m_currentId;
+    const int imageId = editor(m_document, entryId, sketchCanvas(), category, this);
+    if (imageId == -1)
+        return;
+    KVXSqlTableModel *photos = category == 1 ? m_document->modelEntryPhoto1(entryId)
+        : category == 2                      ? m_document->modelEntryPhoto2(entryId)
+                                             : m_document->modelEntryPhoto3(entryId);
+    int row = -1;
+    const int rows = photos ? photos->rowCount(QModelIndex(), true) : 0;
+    for (int i = 0; i < rows && row < 0; ++i) {
+        if (photos->fieldData(i, QStringLiteral("photo_image_id")).toInt() == imageId)
+            row = i;
+    }
+    if (category == 1)
+        emit displayPhotos1(row);
+    else if (category == 2)
+        emit displayPhotos2(row);
+    else
+        emit displayPhotos3(row);
+}
+
+void KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording(int row, int workforceID,
+                                                                int entryID)
+{
+    Q_UNUSED(row)
+    Q_UNUSED(workforceID)
+    Q_UNUSED(entryID)
+    // The time recording dialog is not part of the program yet; the click
+    // opens nothing until it is.
+}
+
+void KVXEntryWidget::slot_rehighlight()
+{
+    // Only spell-checking fields know the slot; plain suggestion fields ignore
+    // the call.
+    for (QWidget *field : { static_cast<QWidget *>(ui->entrydataProgress),
+                            static_cast<QWidget *>(ui->entrydataDeficiencies) }) {
+        if (field->metaObject()->indexOfSlot("slot_rehighlight()") >= 0)
+            QMetaObject::invokeMethod(field, "slot_rehighlight");
+    }
+}
