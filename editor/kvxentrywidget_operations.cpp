@@ -78,12 +78,12 @@ void KVXEntryWidget::actionNew()
     if (m_currentRow >= 0)
         actionRevert();
     KVXSqlTableModel *all = m_document->modelEntryAll();
-    const int row = m_document->appendEntry();
-    if (row < 0)
+    if (m_document->appendEntry() < 0)
         return;
-    const int id = idOfRow(row);
     if (!all->submitAll())
         reportStoreFailure(all);
+    // Ids only grow: the newest report has the largest.
+    const int id = m_document->maxEntryId();
     g_documentModified = true;
     gotoAndSelect(all->rowById(id));
 }
@@ -93,10 +93,10 @@ void KVXEntryWidget::actionCopy()
     if (!m_document || !m_mapper || m_currentRow < 0 || !mayLeaveReport())
         return;
     actionRevert();
-    const int row = m_document->copyEntry(m_currentRow);
-    if (row < 0)
+    if (m_document->copyEntry(m_currentRow) < 0)
         return;
-    const int id = idOfRow(row);
+    // The copy re-reads the model, so its row is stale; ids only grow.
+    const int id = m_document->maxEntryId();
     g_documentModified = true;
     gotoAndSelect(m_document->modelEntryAll()->rowById(id));
 }
@@ -193,12 +193,11 @@ void KVXEntryWidget::actionInsert()
         actionRevert();
 
     KVXSqlTableModel *all = m_document->modelEntryAll();
-    const int appended = m_document->appendEntry();
-    if (appended < 0)
+    if (m_document->appendEntry() < 0)
         return;
-    const int id = idOfRow(appended);
     if (!all->submitAll())
         reportStoreFailure(all);
+    const int id = m_document->maxEntryId();
     g_documentModified = true;
     int row = all->rowById(id);
     if (row < 0)
