@@ -477,7 +477,9 @@ bool KVXEntryWidget::actionSubmit()
     // with the list sorted by date an edited date moves the report.
     const int id = m_currentRow >= 0 ? idOfRow(m_currentRow) : -1;
     m_mapper->submit();
-    bool ok = all->submitAll();
+    // A model without pending changes is not stored: storing re-reads every
+    // row, which costs the time of a report switch for nothing.
+    bool ok = !all->isDirty() || all->submitAll();
     if (!ok)
         reportStoreFailure(all);
     const int oldRow = m_currentRow;
@@ -485,7 +487,7 @@ bool KVXEntryWidget::actionSubmit()
         m_currentRow = all->rowById(id);
         m_currentId = m_currentRow >= 0 ? id : -1;
         for (KVXSqlTableModel *model : subTableModels(id)) {
-            if (!model->submitAll()) {
+            if (model->isDirty() && !model->submitAll()) {
                 if (ok)
                     reportStoreFailure(model);
                 ok = false;
