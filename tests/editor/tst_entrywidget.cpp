@@ -77,6 +77,8 @@ private slots:
     void gotoNumberAndDate();
     void failedStoreKeepsEdits();
     void finishLocksReport();
+    void refusedFinishAndDeleteAreReported_data();
+    void refusedFinishAndDeleteAreReported();
     void newAndCopyEndOnTheirReport();
     void insertNumbers_data();
     void insertNumbers();
@@ -593,6 +595,38 @@ void TstEntryWidget::finishLocksReport()
     recorder.clear();
     ui->pushButtonFinish->click();
     QVERIFY(recorder.requests().isEmpty());
+}
+
+void TstEntryWidget::refusedFinishAndDeleteAreReported_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("finish");
+
+    QTest::newRow("finish refused") << "before update on entry" << true;
+    QTest::newRow("delete refused") << "before delete on entry" << false;
+}
+
+void TstEntryWidget::refusedFinishAndDeleteAreReported()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, finish);
+    openEditor();
+    addReports(1);
+    m_editor->actionGoto(0, -1);
+    QSqlQuery refuse(*KVXDocument::database());
+    QVERIFY(refuse.exec("create trigger refuse " + trigger
+                        + " begin select raise(abort, 'gesperrt'); end"));
+    KVXMessage::Recorder recorder(QMessageBox::Yes);
+    if (finish)
+        m_editor->form()->pushButtonFinish->click();
+    else
+        m_editor->actionDelete();
+    QCOMPARE(recorder.requests().last().icon, QMessageBox::Critical);
+    QVERIFY(refuse.exec("drop trigger refuse"));
+    QCOMPARE(rows(), 2);
+    QCOMPARE(m_editor->currentRow(), 0);
+    QVERIFY(m_editor->form()->entrydataProgress->isEnabled());
+    QCOMPARE(stored("select group_concat(locked) from entry"), QStringLiteral("0,0"));
 }
 
 void TstEntryWidget::newAndCopyEndOnTheirReport()
