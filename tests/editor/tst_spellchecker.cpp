@@ -198,20 +198,23 @@ void TstSpellChecker::userDictionaryWord()
     QVERIFY(!nextStart.spell(ignored));
     QCOMPARE(readFile(userPath), QByteArray("Kvxbaustellenheft\n"));
 
-    // A user dictionary that cannot be written: the word still counts for
-    // this run, and the user is told.
-    QVERIFY(QFile::setPermissions(userPath, QFileDevice::ReadOwner));
-    if (QFileInfo(userPath).isWritable())
-        QSKIP("running with rights that ignore file modes");
-    nextStart.addToUserDictionary(QStringLiteral("Kvxnachtrag"));
-    QVERIFY(nextStart.spell(QStringLiteral("Kvxnachtrag")));
-    QCOMPARE(recorder.requests().size(), 1);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Dateifehler"));
-    QCOMPARE(recorder.requests().first().text,
+    // A user dictionary that cannot be opened (its folder is missing): the
+    // user is told at loading and at adding, and the word still counts for
+    // this run.
+    const QString lost = dir.filePath(QStringLiteral("fehlt/kvx_userDict_DE.txt"));
+    KVXSpellChecker broken(lost);
+    QVERIFY(broken.load(shippedBase(QStringLiteral("DE"))));
+    broken.addToUserDictionary(QStringLiteral("Kvxnachtrag"));
+    QVERIFY(broken.spell(QStringLiteral("Kvxnachtrag")));
+    QCOMPARE(recorder.requests().size(), 2);
+    QCOMPARE(recorder.requests().at(0).title, QStringLiteral("Dateifehler"));
+    QCOMPARE(recorder.requests().at(0).text,
+             QStringLiteral("Anwender-Wörterbuch in %1 konnte nicht geöffnet werden").arg(lost));
+    QCOMPARE(recorder.requests().at(1).text,
              QStringLiteral("Anwender-Wörterbuch in %1 konnte nicht geöffnet werden.\n(Evtl. "
                             "fehlende Schreibrechte)\nHinzufügen des Wortes nicht möglich!")
-                 .arg(userPath));
-    QCOMPARE(readFile(userPath), QByteArray("Kvxbaustellenheft\n"));
+                 .arg(lost));
+    QVERIFY(!QFileInfo::exists(lost));
 }
 
 int main(int argc, char *argv[])
