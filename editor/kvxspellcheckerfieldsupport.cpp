@@ -99,13 +99,19 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event, bool off
 
 void KVXSpellCheckerFieldSupport::replaceWordBySuggestion(const QString &suggestion)
 {
-    const int caret = m_field->textCursor().position();
+    int caret = m_field->textCursor().position();
     QTextCursor word = wordAtRequest();
-    const int wordLength = word.selectedText().size();
+    const int start = word.selectionStart();
+    const int end = word.selectionEnd();
     word.insertText(suggestion);
+    // The caret keeps its place in the text around the word: behind it, it
+    // moves by the change in length; before it, it stays.
+    if (caret >= end)
+        caret += suggestion.size() - (end - start);
+    else if (caret > start)
+        caret = start + suggestion.size();
     QTextCursor after = m_field->textCursor();
-    const int end = m_field->document()->characterCount() - 1;
-    after.setPosition(qBound(0, caret + suggestion.size() - wordLength, end));
+    after.setPosition(caret);
     m_field->setTextCursor(after);
 }
 
