@@ -59,8 +59,10 @@ QMenu *KVXSpellCheckerFieldSupport::suggestionMenu(const QString &word)
     bold.setBold(true);
     const QStringList suggestions = g_spellChecker->suggest(word);
     for (const QString &suggestion : suggestions) {
-        QAction *action = menu->addAction(suggestion);
-        // The text of an action may lose or gain '&'; the data is the word.
+        // An '&' in a menu text marks a shortcut letter; the data keeps the
+        // word as the dictionary gave it.
+        QAction *action
+            = menu->addAction(QString(suggestion).replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setData(suggestion);
         action->setFont(bold);
         QObject::connect(action, SIGNAL(triggered()), m_field,
