@@ -5,6 +5,7 @@
 #include "core/kvxglobals.h"
 #include "editor/kvxspellchecker.h"
 #include "editor/kvxspellcheckercompletertextedit.h"
+#include "editor/kvxspellcheckerdialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,11 +83,39 @@ int runShot(const QStringList &args)
     return result;
 }
 
+// The dialog as a walk shows it for one word; the picture is taken while it
+// runs, then it is cancelled.
+int runDialogShot(const QStringList &args)
+{
+    if (args.size() < 2)
+        return KvxTool::usage(QStringLiteral("spell-dialog-shot"));
+    std::unique_ptr<KVXSpellChecker> checker = loadShipped(args.value(2, QStringLiteral("DE")));
+    if (!checker)
+        return 1;
+    KVXSpellCheckerDialog dialog(checker.get());
+    bool saved = false;
+    QTimer::singleShot(500, &dialog, [&] {
+        saved = dialog.grab().save(args.at(0));
+        dialog.reject();
+    });
+    dialog.checkWord(args.at(1));
+    if (!saved) {
+        KvxTool::error(QStringLiteral("Bild %1 nicht geschrieben").arg(args.at(0)));
+        return 1;
+    }
+    KvxTool::out(
+        QStringLiteral("%1: %2 x %3").arg(args.at(0)).arg(dialog.width()).arg(dialog.height()));
+    return 0;
+}
+
 KvxToolCommand checkCommand("spell-check", "CODE WORD...",
                             "checks words against the shipped dictionary of a code (DE, EN, ES, "
                             "GR, RM, RU, USA) and lists suggestions for wrong ones",
                             &runCheck);
 KvxToolCommand shotCommand("spell-shot", "FILE.png TEXT [CODE]",
                            "saves a picture of a spell-checking text field holding TEXT", &runShot);
+KvxToolCommand dialogShotCommand("spell-dialog-shot", "FILE.png WORD [CODE]",
+                                 "saves a picture of the spell-check dialog showing WORD",
+                                 &runDialogShot);
 
 } // namespace
