@@ -45,6 +45,9 @@ public:
     QString page_text();
     void print_separator(QPainter *painter, int y);
     bool print_report(QPainter *painter);
+    // Column gap, line height and label width from the contents font; once
+    // per job.
+    void measure_metrics(QPainter *painter);
 
     // Cells and single-column sections.
     QRect cells_rect(QPainter *painter, const QFont &font, int width, const CWjTextBlock &cells);
@@ -205,7 +208,6 @@ private:
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
     int line_height_of(QPainter *painter);
-    void measure_metrics(QPainter *painter);
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 
