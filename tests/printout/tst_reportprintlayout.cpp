@@ -71,6 +71,8 @@ private slots:
     void blankSectionPrintsNothing();
     void twoColumnWidths_data();
     void twoColumnWidths();
+    void rowBreaks_data();
+    void rowBreaks();
     void longWordWidensItsColumn();
     void tooLongWordsGiveMinusTwo();
     void fitSection_data();
@@ -375,6 +377,43 @@ void TstReportPrintLayout::twoColumnWidths()
     QCOMPARE(found.size(), 1);
     QVERIFY2(qAbs(found.first() - divider) <= 2,
              qPrintable(QStringLiteral("%1 %2").arg(found.first()).arg(divider)));
+}
+
+void TstReportPrintLayout::rowBreaks_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("rowLines");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("linesOnLastPage");
+
+    // Row 0 takes one line and the gap; row 1 starts two lines down.
+    QTest::newRow("first line does not fit: the row moves whole") << 2 << 2 << 2 << 2;
+    QTest::newRow("one line of room: the row moves whole") << 3 << 3 << 2 << 3;
+    QTest::newRow("lone last line takes the one before") << 5 << 4 << 2 << 2;
+    QTest::newRow("three here, two there") << 5 << 5 << 2 << 2;
+    QTest::newRow("the row fits") << 10 << 4 << 1 << 6;
+}
+
+void TstReportPrintLayout::rowBreaks()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, rowLines);
+    QFETCH(int, pages);
+    QFETCH(int, linesOnLastPage);
+
+    begin(false);
+    setCapacity(capacity);
+    QStringList lines;
+    for (int i = 0; i < rowLines; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    const CWjTextColumn companies { { CWjTextCell(QStringLiteral("a")) },
+                                    { CWjTextCell(lines.join(QLatin1Char('\n'))) } };
+    const CWjTextColumn comments { { CWjTextCell(QStringLiteral("b")) },
+                                   { CWjTextCell(QStringLiteral("c")) } };
+    QVERIFY(m_report->print_section_2(m_painter, { CWjTextCell(QStringLiteral("Kopf:")) },
+                                      companies, comments, 0));
+    QCOMPARE(m_report->current_page, pages);
+    QCOMPARE(m_report->current_y, flowTop + linesOnLastPage * lh() + m_report->line_height);
 }
 
 void TstReportPrintLayout::longWordWidensItsColumn()
