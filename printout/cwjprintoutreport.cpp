@@ -76,9 +76,8 @@ void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFile
         const QString path = QDir::toNativeSeparators(folder + tr("/Werkjournal.pdf"));
         print(PrintoutPdf, path, false);
         if (!output_written()) {
-            // The failures of the set-up and of the file are reported where
-            // they happen; a painter that could not finish is reported here.
-            if (!m_painterEnded && printer == nullptr && mode == PrintoutPdf)
+            // Every other failure was reported where it happened.
+            if (m_unfinishedPainter)
                 KVXMessage::critical(nullptr, tr("Fehler"),
                                      tr("Der Bericht konnte nicht als PDF-Datei geschrieben "
                                         "werden und wird nicht angezeigt."));
@@ -89,14 +88,12 @@ void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFile
         return;
     }
 
-    m_painterEnded = false;
+    m_unfinishedPainter = false;
     if (!begin_print(newMode, fileName, askFileName))
         return;
     QPainter painter;
-    if (!begin_painter(painter)) {
-        m_painterEnded = true; // reported by begin_painter
+    if (!begin_painter(painter))
         return;
-    }
     prepare(&painter);
     measure_metrics(&painter);
     m_sheet = 0;
@@ -114,7 +111,7 @@ void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFile
             save_preview_page();
         current_page = page;
     }
-    m_painterEnded = end_painter(painter);
+    m_unfinishedPainter = !end_painter(painter);
     end_print();
 }
 

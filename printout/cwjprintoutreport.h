@@ -226,7 +226,8 @@ private:
     QList<QPair<int, int>> m_reportPages;
     // Pages written so far in the whole job; preview files are numbered by it.
     int m_sheet = 0;
-    bool m_painterEnded = false;
+    // The painter could not finish the output; nothing else has said so.
+    bool m_unfinishedPainter = false;
 };
 
 #endif // CWJPRINTOUTREPORT_H
