@@ -77,6 +77,8 @@ private slots:
     void tooLongWordsGiveMinusTwo();
     void fitSection_data();
     void fitSection();
+    void workforceSumRule_data();
+    void workforceSumRule();
     void missingBlocksReadAsEmpty();
 
 private:
@@ -536,6 +538,53 @@ void TstReportPrintLayout::fitSection()
     QCOMPARE(int(message.icon), icon);
     QVERIFY(message.text.startsWith(
         QStringLiteral("Der Bereich Mängel: konnte nicht formatiert werden.\n")));
+}
+
+void TstReportPrintLayout::workforceSumRule_data()
+{
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("types");
+    QTest::addColumn<bool>("rule");
+    QTest::newRow("count column with a sum line") << "3\n2\n\n5"
+                                                  << "Maurer\nHelfer\n\nPersonen" << true;
+    QTest::newRow("one-line count column") << "3"
+                                           << "Maurer" << false;
+}
+
+void TstReportPrintLayout::workforceSumRule()
+{
+    QFETCH(QString, counts);
+    QFETCH(QString, types);
+    QFETCH(bool, rule);
+    begin(true);
+    CWjPrintoutReport &r = *m_report;
+    const CWjTextColumn company { { CWjTextCell(QStringLiteral("Bau AG")) } };
+    const CWjTextColumn persons { { CWjTextCell(counts) } };
+    const CWjTextColumn personTypes { { CWjTextCell(types) } };
+    const int top = r.current_y;
+    QVERIFY(r.print_workforce_table(m_painter, { CWjTextCell(QStringLiteral("Bau-Besetzung:")) },
+                                    company, persons, personTypes, {}, {}, {}));
+    // A horizontal line half a line above the last line's top, right of the
+    // company column.
+    const int expected = top + counts.count(QLatin1Char('\n')) * lh() + lh() - int(1.5 * lh());
+    const int x0 = r.left_margin + r.label_width + r.char_width;
+    int lineY = -1;
+    for (int y = top; y < r.current_y && lineY < 0; ++y) {
+        int run = 0;
+        for (int x = x0; x < r.left_margin + r.usable_width; ++x) {
+            run = qGray(r.preview_page.pixel(x, y)) < 160 ? run + 1 : 0;
+            if (run > 3 * r.char_width) {
+                lineY = y;
+                break;
+            }
+        }
+    }
+    if (!rule) {
+        QCOMPARE(lineY, -1);
+        return;
+    }
+    QVERIFY2(qAbs(lineY - expected) <= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(lineY).arg(expected)));
 }
 
 void TstReportPrintLayout::missingBlocksReadAsEmpty()
