@@ -79,6 +79,8 @@ private slots:
     void fitSection();
     void workforceSumRule_data();
     void workforceSumRule();
+    void equipmentWidths_data();
+    void equipmentWidths();
     void missingBlocksReadAsEmpty();
 
 private:
@@ -585,6 +587,67 @@ void TstReportPrintLayout::workforceSumRule()
     }
     QVERIFY2(qAbs(lineY - expected) <= 2,
              qPrintable(QStringLiteral("%1 %2").arg(lineY).arg(expected)));
+}
+
+void TstReportPrintLayout::equipmentWidths_data()
+{
+    QTest::addColumn<bool>("machines");
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<bool>("remarks");
+    QTest::addColumn<int>("dividers");
+    QTest::newRow("remarks only span the width") << false << false << true << 0;
+    QTest::newRow("without times machines and remarks share") << true << false << true << 1;
+    QTest::newRow("all three columns") << true << true << true << 2;
+}
+
+void TstReportPrintLayout::equipmentWidths()
+{
+    QFETCH(bool, machines);
+    QFETCH(bool, times);
+    QFETCH(bool, remarks);
+    QFETCH(int, dividers);
+    begin(true);
+    CWjPrintoutReport &r = *m_report;
+    auto column = [](bool filled, const QString &text) {
+        return filled ? CWjTextColumn { { CWjTextCell(text + QStringLiteral("\nooo\nooo\nooo")) } }
+                      : CWjTextColumn();
+    };
+    const CWjTextColumn c1 = column(machines, QStringLiteral("Bagger"));
+    const CWjTextColumn c2 = column(times, QStringLiteral("07:00-16:00"));
+    const CWjTextColumn c3 = column(remarks, QStringLiteral("Bemerkung"));
+    QVERIFY(
+        r.print_equipment_table(m_painter, { CWjTextCell(QStringLiteral("Geräte:")) }, c1, c2, c3));
+
+    const int gap = r.char_width;
+    const int x1 = r.left_margin + r.label_width + gap;
+    const int W = r.usable_width - r.label_width - gap;
+    QList<int> expected;
+    if (dividers == 1) {
+        expected << x1 + (W - 2 * gap) / 2 + gap - r.half_char_width;
+    } else if (dividers == 2) {
+        const int w2 = r.cells_rect(m_painter, r.contents_font, W - 2 * gap, c2.first()).width();
+        const int w1 = (W - w2 - 2 * gap) / 2;
+        expected << x1 + w1 + gap - r.half_char_width
+                 << x1 + w1 + gap + w2 + gap - r.half_char_width;
+    }
+    const QList<int> found = verticalLines(r.preview_page, x1, x1 + W, 3 * lh());
+    QCOMPARE(found.size(), expected.size());
+    for (int i = 0; i < found.size(); ++i)
+        QVERIFY2(qAbs(found.at(i) - expected.at(i)) <= 2,
+                 qPrintable(QStringLiteral("%1 %2").arg(found.at(i)).arg(expected.at(i))));
+    if (dividers == 0) {
+        // The remarks start where the table starts.
+        int left = -1;
+        for (int x = x1 - 5; x < x1 + W && left < 0; ++x) {
+            for (int y = 0; y < r.current_y; ++y) {
+                if (qGray(r.preview_page.pixel(x, y)) < 160) {
+                    left = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(left >= x1 && left <= x1 + r.char_width, qPrintable(QString::number(left)));
+    }
 }
 
 void TstReportPrintLayout::missingBlocksReadAsEmpty()
