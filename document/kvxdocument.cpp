@@ -362,6 +362,7 @@ bool KVXDocument::open(const QString &path)
         restoreCursor();
         return false;
     }
+    raiseIdCounters();
 
     ensureDocumentModels();
     m_valid = true;
@@ -761,6 +762,60 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
     write.exec();
     endTransaction();
     record.setValue(QStringLiteral("id"), newId);
+    // A field the model did not set itself is left out of its INSERT, and
+    // SQLite would then pick an id of its own that the model never sees.
+    record.setGenerated(QStringLiteral("id"), true);
+}
+
+// Earlier builds let SQLite choose the ids, so a document may hold rows above
+// its counters; the next id handed out must lie above every stored one.
+void KVXDocument::raiseIdCounters()
+{
+    static const char *const tables[] = { "kvx",
+                                          "addresslist",
+                                          "addresslist_item",
+                                          "company",
+                                          "entry",
+                                          "entry_attendee",
+                                          "entry_workforce",
+                                          "entry_time_recording",
+                                          "entry_progress",
+                                          "entry_photo",
+                                          "entry_task",
+                                          "entry_constructionmeasure",
+                                          "entry_constructionmaterial",
+                                          "entry_scheduleddelivery",
+                                          "entry_telephone_notice",
+                                          "entry_concern",
+                                          "entry_equipment" };
+    KVXTransactionGuard guard(this);
+    for (const char *name : tables) {
+        const QString table = QString::fromLatin1(name);
+        // The names are this program's own, never taken from the document.
+        QSqlQuery highest(s_database);
+        if (!highest.exec(QStringLiteral("SELECT max(id) FROM %1").arg(table)) || !highest.next()
+            || highest.value(0).isNull())
+            continue;
+        const qint64 top = highest.value(0).toLongLong();
+        QSqlQuery counter(s_database);
+        counter.prepare(
+            QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
+        counter.bindValue(QStringLiteral(":tablename"), table);
+        if (!counter.exec())
+            continue;
+        const bool known = counter.next();
+        if (known && counter.value(0).toLongLong() >= top)
+            continue;
+        counter.finish();
+        QSqlQuery write(s_database);
+        write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :counter WHERE "
+                                             "id_table = :tablename")
+                            : QStringLiteral("INSERT INTO id_generator (id_table, id_counter) "
+                                             "VALUES (:tablename, :counter)"));
+        write.bindValue(QStringLiteral(":tablename"), table);
+        write.bindValue(QStringLiteral(":counter"), top);
+        write.exec();
+    }
 }
 
 // ---------------------------------------------------------------------------

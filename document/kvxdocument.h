@@ -268,6 +268,7 @@ private:
 
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);
+    void raiseIdCounters();
     void runOpenPasses();
     void showUpgradeNotice();
 

@@ -529,9 +529,9 @@ int KVXDocument::copyEntry(int row)
         return -1;
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
+    const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
     if (!m_modelEntryAll->submitAll())
         return -1;
-    const int newId = m_modelEntryAll->maxId();
 
     using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
     using Appender = int (KVXDocument::*)(int);
@@ -596,7 +596,8 @@ int KVXDocument::copyEntry(int row)
         targetTimes->submitAll();
     }
     guard.end();
-    return newRow;
+    // The submits re-read the list: the copy's row is where its id is now.
+    return m_modelEntryAll->rowById(newId);
 }
 
 // ---------------------------------------------------------------------------
