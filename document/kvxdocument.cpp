@@ -28,7 +28,10 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 KVXDocument *g_document = nullptr;
@@ -47,32 +50,40 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Copies a file into a new file that only the user can read; an existing
-// target is never overwritten.
-bool copyToNewPrivateFile(const QString &source, const QString &target)
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// True when the name still leads, without a symbolic link, to the file open
+// as fd.
+bool nameIsFile(const QString &path, int fd)
+{
+    struct stat byName;
+    struct stat byHandle;
+    return fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &byName) == 0
+        && ::fstat(fd, &byHandle) == 0 && S_ISREG(byName.st_mode)
+        && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+}
+
+// Copies a file into an open, empty file.
+bool copyInto(const QString &source, int fd)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return false;
-    out.setPermissions(UserOnly);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if ((chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            || out.write(chunk) != chunk.size()) {
-            out.close();
-            QFile::remove(target);
+            || out.write(chunk) != chunk.size())
             return false;
-        }
     }
-    if (!out.flush()) {
-        out.close();
-        QFile::remove(target);
-        return false;
-    }
-    return true;
+    return out.flush();
 }
 
 bool isSameFile(const QString &a, const QString &b)
@@ -109,6 +120,8 @@ KVXDocument::KVXDocument(QObject *parent)
 
 KVXDocument::~KVXDocument()
 {
+    // A document never closed keeps its working copy, as after a crash.
+    releaseWorkingCopy(false);
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
     for (const QString &file : qAsConst(m_registeredTempFiles))
@@ -177,10 +190,17 @@ void KVXDocument::abandonOpen(bool removeWorkingCopy)
     }
     m_transactionDepth = 0;
     releaseModels();
-    const QString file = s_database.databaseName();
     dropConnection(false);
-    if (removeWorkingCopy && !file.isEmpty())
-        QFile::remove(file);
+    releaseWorkingCopy(removeWorkingCopy);
+}
+
+void KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
+{
+    KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                         tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
+                            "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
+                            "Dokument wird nicht geöffnet; es wurde nichts verändert.")
+                             .arg(native(workingCopy)));
 }
 
 void KVXDocument::makeImageFolder()
@@ -189,6 +209,79 @@ void KVXDocument::makeImageFolder()
     QFile::remove(folder);
     QDir().mkpath(folder);
     m_imageFolder = folder;
+}
+
+// The working copy is locked (flock, apart from SQLite's own locks) for as
+// long as this object holds the document, saves included, so a second
+// program never takes up a working copy that is in use, and only the owner
+// of the lock ever deletes it. A name that is not a plain file of the user
+// (a symbolic link planted in a shared folder, say) is never opened through.
+KVXDocument::WorkingCopyState
+KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &workingCopy, bool *created)
+{
+    *created = false;
+    if (m_workingCopyLock >= 0) {
+        // Still held after a save that could not reopen the document.
+        if (nameIsFile(workingCopy, m_workingCopyLock))
+            return WorkingCopyTaken;
+        releaseWorkingCopy(false);
+    }
+    const QByteArray name = QFile::encodeName(workingCopy);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Another program took the new file up in the instant before the lock.
+            ::close(fd);
+            return WorkingCopyInUse;
+        }
+        if (documentPath.isEmpty() || copyInto(documentPath, fd)) {
+            *created = true;
+            m_workingCopyLock = fd;
+            m_lockedWorkingCopyPath = workingCopy;
+            return WorkingCopyTaken;
+        }
+        ::unlink(name.constData());
+        ::close(fd);
+        return WorkingCopyNotMade;
+    }
+    if (errno != EEXIST)
+        return errno == ELOOP ? WorkingCopyNotPlain : WorkingCopyNotMade;
+    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WorkingCopyNotPlain;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return WorkingCopyNotPlain;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return WorkingCopyInUse;
+    }
+    // A copy of a read-only document inherits its rights; the copy must be writable.
+    if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = workingCopy;
+    return WorkingCopyTaken;
+}
+
+void KVXDocument::releaseWorkingCopy(bool remove)
+{
+    if (m_workingCopyLock < 0)
+        return;
+    // Only the file this object locked goes, never what now has its name.
+    if (remove && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
+    ::close(m_workingCopyLock);
+    m_workingCopyLock = -1;
+    m_lockedWorkingCopyPath.clear();
+}
+
+bool KVXDocument::connectionIsOnLockedFile() const
+{
+    return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,11 +295,13 @@ bool KVXDocument::newDocument()
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
-    {
-        // Created here, user-only, so SQLite never makes it with wider rights.
-        QFile file(workingCopy);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            file.setPermissions(UserOnly);
+    // Created here, user-only, so SQLite never makes it with wider rights;
+    // locked, as it moves beside the document at the first save.
+    bool madeWorkingCopy = false;
+    if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        return false;
     }
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
@@ -314,19 +409,27 @@ bool KVXDocument::open(const QString &path)
     setWaitCursor();
 
     bool createdWorkingCopy = false;
-    if (!QFileInfo::exists(workingCopy)) {
-        if (!copyToNewPrivateFile(path, workingCopy)) {
-            restoreCursor();
-            KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                                 tr("Die Working Copy Datei konnte nicht erstellt werden."));
-            return false;
-        }
-        createdWorkingCopy = true;
+    switch (takeWorkingCopy(path, workingCopy, &createdWorkingCopy)) {
+    case WorkingCopyTaken:
+        break;
+    case WorkingCopyNotMade:
+        restoreCursor();
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        return false;
+    case WorkingCopyInUse:
+        restoreCursor();
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
+                                "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
+                                "öffnen.")
+                                 .arg(native(path)));
+        return false;
+    case WorkingCopyNotPlain:
+        restoreCursor();
+        notPlainWorkingCopy(workingCopy);
+        return false;
     }
-    if (!QFileInfo(workingCopy).isWritable())
-        QFile::setPermissions(workingCopy,
-                              QFile::permissions(workingCopy) | QFileDevice::WriteOwner
-                                  | QFileDevice::ReadOwner);
     if (!QFileInfo(path).isWritable()) {
         restoreCursor();
         KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
@@ -344,6 +447,13 @@ bool KVXDocument::open(const QString &path)
         abandonOpen(createdWorkingCopy);
         restoreCursor();
         KVXMessage::warning(nullptr, tr("Datenbankfehler"), error);
+        return false;
+    }
+    if (!connectionIsOnLockedFile()) {
+        // The name was swapped for something else between the check and the open.
+        abandonOpen(false);
+        restoreCursor();
+        notPlainWorkingCopy(workingCopy);
         return false;
     }
 
@@ -422,7 +532,7 @@ int KVXDocument::save(const QString &newPath)
         return 2;
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
-    if (!inPlace && QFileInfo::exists(newPath + WorkingCopySuffix)) {
+    if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
         KVXMessage::warning(
             messageParent(), tr("Speicher-Fehler"),
@@ -502,7 +612,8 @@ int KVXDocument::save(const QString &newPath)
 
 bool KVXDocument::reopenWorkingCopy(bool keepNewState)
 {
-    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)) {
+    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)
+        || !connectionIsOnLockedFile()) {
         const QString error = s_database.lastError().text();
         dropConnection(false);
         KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
@@ -566,9 +677,15 @@ bool KVXDocument::saveAs(const QString &newPath)
     // The working copy moves while the new file still waits beside the
     // target, so a failed move leaves an existing target untouched.
     const auto moveWorkingCopy = [&]() {
-        return passes(SaveWorkingCopyMoving) && QFile::rename(oldWorkingCopy, newWorkingCopy);
+        if (!passes(SaveWorkingCopyMoving) || !QFile::rename(oldWorkingCopy, newWorkingCopy))
+            return false;
+        m_lockedWorkingCopyPath = newWorkingCopy;
+        return true;
     };
-    const auto moveBack = [&]() { QFile::rename(newWorkingCopy, oldWorkingCopy); };
+    const auto moveBack = [&]() {
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            m_lockedWorkingCopyPath = oldWorkingCopy;
+    };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
         KVXMessage::critical(messageParent(), tr("Dateifehler"),
                              tr("Fehler beim Kopieren der Working Copy Datei."));
@@ -659,9 +776,12 @@ bool KVXDocument::saveSettingsBackup()
     {
         // The settings may carry personal data: the copy is the user's alone
         // from its first byte (the writer keeps an existing file's rights).
+        // Whatever still has the name after the rotation (a planted link, say)
+        // is never written through.
         QFile file(newest);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            file.setPermissions(UserOnly);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.setPermissions(UserOnly);
     }
     return s_settingsFileWriter(newest);
 }
@@ -691,7 +811,8 @@ bool KVXDocument::close()
     releaseModels();
     m_transactionDepth = 0;
     dropConnection(false);
-    if (!QFile::remove(m_workingCopyPath)) {
+    releaseWorkingCopy(true);
+    if (nameTaken(m_workingCopyPath)) {
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
             tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));

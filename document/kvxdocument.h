@@ -257,6 +257,17 @@ private:
     bool openConnection(const QString &databasePath);
     void dropConnection(bool commit);
     void abandonOpen(bool removeWorkingCopy);
+    enum WorkingCopyState {
+        WorkingCopyTaken,
+        WorkingCopyNotMade,
+        WorkingCopyInUse,
+        WorkingCopyNotPlain
+    };
+    WorkingCopyState takeWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                                     bool *created);
+    void releaseWorkingCopy(bool remove);
+    bool connectionIsOnLockedFile() const;
+    void notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);
     bool saveAs(const QString &newPath);
@@ -304,6 +315,9 @@ private:
     bool m_new = true;
     QString m_filepath;
     QString m_workingCopyPath;
+    // The locked working copy: its descriptor and the name it has now.
+    int m_workingCopyLock = -1;
+    QString m_lockedWorkingCopyPath;
     QString m_imageFolder;
     QHash<int, QString> m_exportedImages;
     QHash<int, QString> m_exportedThumbnails;

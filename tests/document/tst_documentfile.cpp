@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -105,6 +106,10 @@ private slots:
     void everyConnectionDistrustsTheSchema();
     void parseCreateTableColumns_data();
     void parseCreateTableColumns();
+    void secondProgramIsRefused();
+    void workingCopyIsNeverFollowed_data();
+    void workingCopyIsNeverFollowed();
+    void settingsCopyIsNeverFollowed();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -811,6 +816,125 @@ void TstDocumentFile::parseCreateTableColumns()
         actual << it.key() + QLatin1Char('=') + it.value();
     actual.sort();
     QCOMPARE(actual, columns);
+}
+
+// kvxtool stands for a second program that opens the same document.
+void TstDocumentFile::secondProgramIsRefused()
+{
+    const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString workingCopy = file + QStringLiteral(".workingcopy");
+    makeDocument(file, QStringLiteral("Alt"));
+    auto secondOpen = [&tool, &file](QString *errors) {
+        QProcess process;
+        process.start(tool, { QStringLiteral("open"), file });
+        if (!process.waitForFinished(60000))
+            return -1;
+        *errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray fileBefore = fileHash(file);
+        const QByteArray copyBefore = fileHash(workingCopy);
+        QString errors;
+        QCOMPARE(secondOpen(&errors), 1);
+        QVERIFY2(errors.contains(QStringLiteral("bereits in einem anderen Programm geöffnet")),
+                 qPrintable(errors));
+        QCOMPARE(fileHash(file), fileBefore);
+        QCOMPARE(fileHash(workingCopy), copyBefore);
+        // A save closes the connection for a while; the document stays taken.
+        QCOMPARE(document.save(), 0);
+    }
+    QVERIFY(document.close());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QString errors;
+    QCOMPARE(secondOpen(&errors), 0);
+}
+
+void TstDocumentFile::workingCopyIsNeverFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to another document") << true;
+    QTest::newRow("link to a name where nothing is yet") << false;
+}
+
+// A working copy planted as a symbolic link in a shared folder must not
+// redirect the edits into the file it points to.
+void TstDocumentFile::workingCopyIsNeverFollowed()
+{
+    QFETCH(bool, targetExists);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+    makeDocument(file, QStringLiteral("Eigen"));
+    if (targetExists)
+        makeDocument(other, QStringLiteral("Fremd"));
+    const QByteArray otherBefore = fileHash(other);
+    const QByteArray fileBefore = fileHash(file);
+    QVERIFY(QFile::link(other, file + QStringLiteral(".workingcopy")));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    if (document.open(file)) {
+        document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
+        document.modelKvx()->submitAll();
+        document.save();
+        document.close();
+        QFAIL("a linked working copy was taken up");
+    }
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(fileHash(other), otherBefore);
+    QCOMPARE(QFileInfo::exists(other), targetExists);
+    QCOMPARE(fileHash(file), fileBefore);
+    QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).isSymLink());
+}
+
+// The settings safety copy is written only into a file the save made itself.
+void TstDocumentFile::settingsCopyIsNeverFollowed()
+{
+    QString written;
+    KVXDocument::setSettingsFileWriter([&written](const QString &path) {
+        written = path;
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0;
+    });
+    const QString folder = settingsFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString base = folder + QStringLiteral("/WJT-Settings.");
+    // A full set whose oldest cannot be removed stops the rotation, so the
+    // newest name stays taken by the planted link.
+    for (int k = 2; k <= 11; ++k) {
+        QFile f(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(base + QStringLiteral("12.sxf/keep")));
+    const QString victim = m_dir->filePath(QStringLiteral("victim.txt"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("unberührt");
+    }
+    QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
+
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QVERIFY(!document.saveSettingsBackup());
+    KVXDocument::setSettingsFileWriter({});
+    QVERIFY(document.close());
+    QVERIFY(written.isEmpty());
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("unberührt"));
+    QVERIFY(QDir(base + QStringLiteral("12.sxf")).removeRecursively());
+    for (int k = 1; k <= 11; ++k)
+        QFile::remove(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
 }
 
 QTEST_MAIN(TstDocumentFile)
