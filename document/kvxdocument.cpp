@@ -504,6 +504,53 @@ KVXDocument::TableMap KVXDocument::readTableColumns()
     return tables;
 }
 
+namespace {
+// The closing quote of a quoted SQL name, or 0 when the character opens none.
+QChar closingQuote(QChar opening)
+{
+    switch (opening.unicode()) {
+    case '"':
+        return QLatin1Char('"');
+    case '`':
+        return QLatin1Char('`');
+    case '[':
+        return QLatin1Char(']');
+    default:
+        return QChar();
+    }
+}
+
+// Splits a column list at the commas between its pieces, not at those inside
+// brackets, string literals or quoted names (NUMERIC(10,2), DEFAULT 'a,b').
+QStringList splitColumnList(const QString &body)
+{
+    QStringList pieces;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || !closingQuote(c).isNull()) {
+            quote = c == QLatin1Char('\'') ? c : closingQuote(c);
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            depth = qMax(0, depth - 1);
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            pieces << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    pieces << current;
+    return pieces;
+}
+} // namespace
+
 KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &createStatement)
 {
     TableColumns columns;
@@ -512,13 +559,47 @@ KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &cr
     if (first < 0 || last <= first)
         return columns;
     const QString body = createStatement.mid(first + 1, last - first - 1).simplified();
-    const QStringList pieces = body.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &rawPiece : pieces) {
+    static const QStringList constraints { QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                           QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                           QStringLiteral("FOREIGN") };
+    for (const QString &rawPiece : splitColumnList(body)) {
         const QString piece = rawPiece.trimmed();
-        const int blank = piece.indexOf(QLatin1Char(' '));
-        if (blank < 0)
+        if (piece.isEmpty())
             continue;
-        columns.insert(piece.left(blank).trimmed(), piece.mid(blank + 1).trimmed());
+        // Database browsers write names as "name", [name] or `name`; the
+        // name is what stands between the quotes.
+        const QChar quote = closingQuote(piece.at(0));
+        QString name;
+        QString definition;
+        if (!quote.isNull()) {
+            int end = 1;
+            for (;;) {
+                end = piece.indexOf(quote, end);
+                // A doubled quote inside a quoted name stands for itself.
+                if (end < 0 || quote == QLatin1Char(']') || end + 1 >= piece.size()
+                    || piece.at(end + 1) != quote)
+                    break;
+                end += 2;
+            }
+            if (end < 0)
+                continue;
+            name = piece.mid(1, end - 1);
+            if (quote != QLatin1Char(']'))
+                name.replace(QString(2, quote), QString(quote));
+            definition = piece.mid(end + 1).trimmed();
+        } else {
+            const int blank = piece.indexOf(QLatin1Char(' '));
+            if (blank < 0)
+                continue;
+            name = piece.left(blank).trimmed();
+            // A table constraint is no column.
+            if (constraints.contains(name, Qt::CaseInsensitive))
+                continue;
+            definition = piece.mid(blank + 1).trimmed();
+        }
+        if (name.isEmpty() || definition.isEmpty())
+            continue;
+        columns.insert(name, definition);
     }
     return columns;
 }

@@ -10,7 +10,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -110,6 +112,7 @@ private slots:
     void workingCopyIsNeverFollowed_data();
     void workingCopyIsNeverFollowed();
     void settingsCopyIsNeverFollowed();
+    void quotedNamesOpenAndSave();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -804,6 +807,19 @@ void TstDocumentFile::parseCreateTableColumns_data()
     QTest::newRow("closing before opening") << "CREATE TABLE t ) a INT (" << QStringList {};
     QTest::newRow("empty") << "" << QStringList {};
     QTest::newRow("only an opening bracket") << "(" << QStringList {};
+    QTest::newRow("quoted names as database browsers write them")
+        << "CREATE TABLE \"t\" (\"id\" INTEGER NOT NULL, [name] TEXT, `logo_align` INTEGER)"
+        << QStringList { "id=INTEGER NOT NULL", "logo_align=INTEGER", "name=TEXT" };
+    QTest::newRow("quoted name with a blank and a doubled quote")
+        << "CREATE TABLE t (\"my col\" TEXT, \"a\"\"b\" INT, [x y] REAL)"
+        << QStringList { "a\"b=INT", "my col=TEXT", "x y=REAL" };
+    QTest::newRow("commas inside a definition")
+        << "CREATE TABLE t (n NUMERIC(10,2) NOT NULL, s TEXT DEFAULT 'a,b', c INT)"
+        << QStringList { "c=INT", "n=NUMERIC(10,2) NOT NULL", "s=TEXT DEFAULT 'a,b'" };
+    QTest::newRow("table constraints are no columns")
+        << "CREATE TABLE t (\"id\" INTEGER NOT NULL, \"b\" TEXT, PRIMARY KEY(\"id\" "
+           "AUTOINCREMENT), UNIQUE (\"b\"), CONSTRAINT c CHECK (id > 0))"
+        << QStringList { "b=TEXT", "id=INTEGER NOT NULL" };
 }
 
 void TstDocumentFile::parseCreateTableColumns()
@@ -935,6 +951,52 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     QVERIFY(QDir(base + QStringLiteral("12.sxf")).removeRecursively());
     for (int k = 1; k <= 11; ++k)
         QFile::remove(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
+}
+
+// A database browser rewrites a table with every name quoted.
+void TstDocumentFile::quotedNamesOpenAndSave()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file, QStringLiteral("Zitiert"));
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("browser"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kvx'")));
+        QVERIFY(query.next());
+        QString sql = query.value(0).toString();
+        query.finish();
+        const QStringList names = KVXDocument::parseCreateTableColumns(sql).keys();
+        QVERIFY(names.size() > 20);
+        const QStringList quotes { QStringLiteral("\"%1\""), QStringLiteral("[%1]"),
+                                   QStringLiteral("`%1`") };
+        for (int i = 0; i < names.size(); ++i)
+            sql.replace(QRegularExpression(QStringLiteral("([(,]\\s*)%1(\\s)").arg(names.at(i))),
+                        QStringLiteral("\\1%1\\2").arg(quotes.at(i % 3).arg(names.at(i))));
+        sql.replace(QStringLiteral("CREATE TABLE kvx"), QStringLiteral("CREATE TABLE \"kvx\""));
+        QVERIFY2(sql.count(QLatin1Char('`')) > 10, qPrintable(sql));
+        QVERIFY(query.exec(QStringLiteral("ALTER TABLE kvx RENAME TO kvx_old")));
+        QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO kvx SELECT * FROM kvx_old")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE kvx_old")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("browser"));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY2(document.open(file), qPrintable(boxes.lastText()));
+    QVERIFY(!document.upgraded());
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Zitiert"));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QVERIFY(boxes.requests().isEmpty());
 }
 
 QTEST_MAIN(TstDocumentFile)
