@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScriptEngine>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,6 +84,82 @@ bool copyInto(const QString &source, int fd)
     }
     return out.flush();
 }
+
+// A new file written beside its target and renamed over it on commit, so
+// the target is at every moment either the old or the new file. Unlike
+// QSaveFile it replaces a target that is itself read-only, as removing it
+// first would (the folder decides, not the file), and the new file gets the
+// old one's rights with the owner's write right, or the default rights.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &target)
+    {
+        const QFileInfo info(target);
+        // A document reached through a link is replaced where it lies.
+        m_target = info.isSymLink() && info.exists() ? info.canonicalFilePath()
+                                                     : info.absoluteFilePath();
+    }
+    ~ReplacingFile() { cancel(); }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool open()
+    {
+        const QByteArray target = QFile::encodeName(m_target);
+        struct stat old;
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode))
+            return false;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                + ".new";
+            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            return false;
+        if (exists)
+            ::fchmod(m_fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+    bool write(const QByteArray &data) { return m_file.write(data) == data.size(); }
+    bool commit()
+    {
+        if (m_fd < 0 || !m_file.flush() || ::fsync(m_fd) != 0)
+            return false;
+        m_file.close();
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0
+            || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+            ::unlink(m_temp.constData());
+            m_temp.clear();
+            return false;
+        }
+        m_temp.clear();
+        return true;
+    }
+    void cancel()
+    {
+        if (m_fd >= 0) {
+            m_file.close();
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+
+private:
+    QString m_target;
+    QByteArray m_temp;
+    QFile m_file;
+    int m_fd = -1;
+};
 
 bool isSameFile(const QString &a, const QString &b)
 {
@@ -625,6 +700,24 @@ int KVXDocument::save(const QString &newPath)
         return 1;
     }
 
+    if (!inPlace && QFileInfo(newPath).isDir()) {
+        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
+                            tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                               "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
+                               "einen anderen Namen.")
+                                .arg(native(newPath)));
+        return 1;
+    }
+    if (!inPlace && nameTaken(newPath)
+        && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
+            != 0) {
+        // The file there is replaced by a new name for it, which its folder must allow.
+        KVXMessage::critical(
+            messageParent(), tr("Dateifehler"),
+            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath)));
+        return 2;
+    }
+
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable()) {
         KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
@@ -718,31 +811,24 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     QFile source(m_workingCopyPath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplacingFile out(target);
+    if (!out.open())
         return false;
     bool reported = false;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
+        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || !out.write(chunk))
             return false;
-        }
         if (!reported) {
             reported = true;
-            if (!passes(SaveFileWriting)) {
-                out.cancelWriting();
+            if (!passes(SaveFileWriting))
                 return false;
-            }
         }
     }
-    if (beforeReplace && !beforeReplace()) {
-        out.cancelWriting();
+    if (beforeReplace && !beforeReplace())
         return false;
-    }
     if (!passes(SaveFileCommitting) || !out.commit()) {
-        out.cancelWriting();
+        out.cancel();
         if (undoBeforeReplace)
             undoBeforeReplace();
         return false;

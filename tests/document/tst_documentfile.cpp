@@ -113,6 +113,8 @@ private slots:
     void workingCopyIsNeverFollowed();
     void settingsCopyIsNeverFollowed();
     void quotedNamesOpenAndSave();
+    void saveAsOntoReadOnlyFileReplacesIt();
+    void saveAsOntoFolderIsRefused();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -997,6 +999,50 @@ void TstDocumentFile::quotedNamesOpenAndSave()
     QVERIFY(document.close());
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
     QVERIFY(boxes.requests().isEmpty());
+}
+
+void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString target = m_dir->filePath(QStringLiteral("schreibgeschuetzt.wj2"));
+    makeDocument(file, QStringLiteral("Neu"));
+    makeDocument(target, QStringLiteral("Alt"));
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(document.save(target), 0);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(document.filepath(), target);
+    // Saved again in place: the replaced file is the user's to write.
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(projectName(target), QStringLiteral("Neu"));
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadGroup);
+    const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(leftovers,
+             QStringList({ "p.wj2", "schreibgeschuetzt.wj2", "schreibgeschuetzt.wj2.bak" }));
+}
+
+void TstDocumentFile::saveAsOntoFolderIsRefused()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString folder = m_dir->filePath(QStringLiteral("ordner.wj2"));
+    makeDocument(file, QStringLiteral("Eins"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/inhalt")));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(document.save(folder), 1);
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("liegt ein Ordner")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(document.state_valid());
+    QCOMPARE(document.filepath(), file);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/inhalt")).isDir());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".workingcopy")));
+    QVERIFY(document.close());
 }
 
 QTEST_MAIN(TstDocumentFile)
