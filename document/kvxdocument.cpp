@@ -870,7 +870,11 @@ bool KVXDocument::saveInPlace()
         return false;
     }
     setWaitCursor();
-    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt();
+    // A value that is no number counts as absent, not as "no backups".
+    bool isNumber = false;
+    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
+    if (!isNumber)
+        generations = 5;
     if (generations > 0) {
         rotateBackups(generations);
         passes(SaveBackupsRotated);

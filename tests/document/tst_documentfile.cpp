@@ -477,6 +477,10 @@ void TstDocumentFile::backupRotation_data()
                                             "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("one generation") << QVariant(1) << 3 << QStringList { "p.wj2", "p.wj2.bak" };
     QTest::newRow("none") << QVariant(0) << 3 << QStringList { "p.wj2" };
+    QTest::newRow("no number: five generations")
+        << QVariant(QStringLiteral("fünf")) << 6
+        << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                         "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("twelve: names from ten on")
         << QVariant(12) << 12
         << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
