@@ -82,7 +82,10 @@ bool copyInto(const QString &source, int fd)
             || out.write(chunk) != chunk.size())
             return false;
     }
-    return out.flush();
+    // On the disk before it is used: a copy cut short by a crash would be
+    // taken up at the next open in place of the intact document. It also
+    // keeps the first small commit after open from flushing the whole copy.
+    return out.flush() && ::fdatasync(fd) == 0;
 }
 
 // A new file written beside its target and renamed over it on commit, so
@@ -242,6 +245,10 @@ bool KVXDocument::openConnection(const QString &databasePath)
     // A document is outside input: its schema must not run SQL functions of
     // its own choosing.
     pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    // The report tables are read whole for every filtered model (the file
+    // has no index on entry_id); a cache that holds them all keeps those
+    // reads in memory instead of thousands of small reads of the file.
+    pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
@@ -410,6 +417,7 @@ bool KVXDocument::newDocument()
     }
     if (!created)
         return failInitialisation();
+    ensureReportIndexes();
 
     ensureDocumentModels();
     m_fileVersion = QStringLiteral("0.2");
@@ -548,6 +556,7 @@ bool KVXDocument::open(const QString &path)
         return false;
     }
     raiseIdCounters();
+    ensureReportIndexes();
 
     ensureDocumentModels();
     m_valid = true;
@@ -1057,6 +1066,34 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
     // A field the model did not set itself is left out of its INSERT, and
     // SQLite would then pick an id of its own that the model never sees.
     record.setGenerated(QStringLiteral("id"), true);
+}
+
+// Every report model reads its rows by report id; without an index each of
+// them reads the whole table, which on a document of a thousand reports makes
+// copying or locking one report cost more than copying the whole file. An
+// index is no table: readers of the file that do not know it never see it.
+void KVXDocument::ensureReportIndexes()
+{
+    static const char *const tables[] = { "entry_attendee",
+                                          "entry_workforce",
+                                          "entry_time_recording",
+                                          "entry_progress",
+                                          "entry_photo",
+                                          "entry_task",
+                                          "entry_constructionmeasure",
+                                          "entry_constructionmaterial",
+                                          "entry_scheduleddelivery",
+                                          "entry_telephone_notice",
+                                          "entry_concern",
+                                          "entry_equipment" };
+    KVXTransactionGuard guard(this);
+    for (const char *name : tables) {
+        // The names are this program's own, never taken from the document.
+        const QString table = QString::fromLatin1(name);
+        QSqlQuery query(s_database);
+        query.exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_entry_id ON %1 (entry_id)").arg(table));
+    }
 }
 
 // Earlier builds let SQLite choose the ids, so a document may hold rows above

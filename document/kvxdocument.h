@@ -280,6 +280,7 @@ private:
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);
     void raiseIdCounters();
+    void ensureReportIndexes();
     void runOpenPasses();
     void showUpgradeNotice();
 
@@ -298,6 +299,26 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     KVXSqlTableModel *entryModel(int category, int entryId);
+    // Where the rows of a report category live, for work done in SQL on
+    // reports whose models are not built.
+    struct EntryCategorySource
+    {
+        QString table;
+        int type; // 0: every row of the report
+        bool sortByPos;
+    };
+    static EntryCategorySource entryCategorySource(int index);
+    KVXSqlTableModel *cachedEntryModel(int index, int entryId) const
+    {
+        return m_entryModels[index].value(entryId);
+    }
+    bool entryModelsDirty(int entryId) const;
+    int reserveIds(const QString &table, int count);
+    QList<QSqlRecord> entryCategoryRows(int index, int entryId);
+    bool insertRow(const QString &table, const QSqlRecord &record);
+    bool copyEntryRowsInSql(int sourceId, int newId);
+    bool freezeEntryCompaniesInSql(int entryId);
+    void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;
     QStringList m_registeredTempFiles;
