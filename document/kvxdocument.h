@@ -308,16 +308,11 @@ private:
         bool sortByPos;
     };
     static EntryCategorySource entryCategorySource(int index);
-    KVXSqlTableModel *cachedEntryModel(int index, int entryId) const
-    {
-        return m_entryModels[index].value(entryId);
-    }
     bool entryModelsDirty(int entryId) const;
     int reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);
     bool insertRow(const QString &table, const QSqlRecord &record);
     bool copyEntryRowsInSql(int sourceId, int newId);
-    bool freezeEntryCompaniesInSql(int entryId);
     void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;

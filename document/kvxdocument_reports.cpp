@@ -88,10 +88,11 @@ QString KVXDocument::externalNumberText(int row) const
     return numberTextWithoutSuffix(numberAt(m_modelExternalEntryNumber, row));
 }
 
-int KVXDocument::entryNumberValue(int row) const
+namespace {
+// Read as atoi reads: leading decimal digits of the Latin-1 form.
+int numberValue(const QString &numberText)
 {
-    // Read as atoi reads: leading decimal digits of the Latin-1 form.
-    const QByteArray text = entryNumberText(row).toLatin1();
+    const QByteArray text = numberText.toLatin1();
     qint64 value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
@@ -101,6 +102,12 @@ int KVXDocument::entryNumberValue(int row) const
             return std::numeric_limits<int>::max();
     }
     return int(value);
+}
+} // namespace
+
+int KVXDocument::entryNumberValue(int row) const
+{
+    return numberValue(entryNumberText(row));
 }
 
 QChar KVXDocument::entryNumberLetter(int row) const
@@ -117,9 +124,17 @@ int KVXDocument::maxEntryNumberValue()
     if (!m_modelEntryAll)
         return 0;
     const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
+    const int column = m_modelEntryAll->fieldIndex(NumberField);
+    if (column < 0)
+        return 0;
+    // Straight to the cells: a bounds check per cell counts the pending rows
+    // each time, which adds up when many new reports wait for their submit.
     int highest = 0;
-    for (int row = 0; row < rows; ++row)
-        highest = qMax(highest, entryNumberValue(row));
+    for (int row = 0; row < rows; ++row) {
+        const QString number
+            = m_modelEntryAll->data(m_modelEntryAll->index(row, column), Qt::EditRole).toString();
+        highest = qMax(highest, numberValue(numberTextWithoutSuffix(number)));
+    }
     return highest;
 }
 
