@@ -37,6 +37,7 @@ private slots:
     void lockedReportIsReadOnly();
     void deleteRemovesRowsAndUnusedPictures();
     void idsHandedOutReachTheFile();
+    void copyTakesWhatTheSourceModelsShow();
     void lockAfterRevertedCompanyPointsAtItsCopy();
     void counterBehindRowsIsRaisedOnOpen();
 
@@ -690,6 +691,34 @@ void TstReports::idsHandedOutReachTheFile()
     KVXSqlTableModel *copied = m_document->modelEntryWorkforce(copyId);
     QCOMPARE(copied->rowCount(QModelIndex(), true), 1);
     QCOMPARE(copied->fieldData(0, QStringLiteral("person_count")).toInt(), 4);
+}
+
+// Edits still pending in a model of the source are copied as the model shows
+// them, and stay pending there.
+void TstReports::copyTakesWhatTheSourceModelsShow()
+{
+    const int source = entryId(0);
+    KVXSqlTableModel *delays = m_document->modelEntryDelay(source);
+    const int d = m_document->appendEntryDelay(source);
+    QVERIFY(delays->setFieldData(d, QStringLiteral("description"), QStringLiteral("gespeichert")));
+    QVERIFY(delays->submitAll());
+    QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
+
+    const int copyRow = m_document->copyEntry(0);
+    QVERIFY(copyRow >= 0);
+    QCOMPARE(m_document->transactionDepth(), 0);
+    const int copy = entryId(copyRow);
+    QCOMPARE(
+        scalar(
+            QStringLiteral("SELECT description FROM entry_progress WHERE entry_id = %1").arg(copy))
+            .toString(),
+        QStringLiteral("offen"));
+    QCOMPARE(scalar(QStringLiteral("SELECT description FROM entry_progress WHERE entry_id = %1")
+                        .arg(source))
+                 .toString(),
+             QStringLiteral("gespeichert"));
+    QVERIFY(delays->isDirty());
+    QCOMPARE(m_document->modelEntryDelay(copy)->rowCount(QModelIndex(), true), 1);
 }
 
 void TstReports::lockAfterRevertedCompanyPointsAtItsCopy()
