@@ -361,6 +361,31 @@ void KVXDocument::releaseWorkingCopy(bool remove)
     m_lockedWorkingCopyPath.clear();
 }
 
+// Keeps the lock on the working copy after it moved. A move across file
+// systems is a copy: the lock is then taken on the new file.
+bool KVXDocument::followWorkingCopy(const QString &path)
+{
+    if (nameIsFile(path, m_workingCopyLock)) {
+        m_lockedWorkingCopyPath = path;
+        return true;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (m_workingCopyLock >= 0)
+        ::close(m_workingCopyLock);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = path;
+    return true;
+}
+
 bool KVXDocument::connectionIsOnLockedFile() const
 {
     return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
@@ -855,12 +880,15 @@ bool KVXDocument::saveAs(const QString &newPath)
     const auto moveWorkingCopy = [&]() {
         if (!passes(SaveWorkingCopyMoving) || !QFile::rename(oldWorkingCopy, newWorkingCopy))
             return false;
-        m_lockedWorkingCopyPath = newWorkingCopy;
-        return true;
+        if (followWorkingCopy(newWorkingCopy))
+            return true;
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            followWorkingCopy(oldWorkingCopy);
+        return false;
     };
     const auto moveBack = [&]() {
         if (QFile::rename(newWorkingCopy, oldWorkingCopy))
-            m_lockedWorkingCopyPath = oldWorkingCopy;
+            followWorkingCopy(oldWorkingCopy);
     };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
         KVXMessage::critical(messageParent(), tr("Dateifehler"),

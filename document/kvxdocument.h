@@ -267,6 +267,7 @@ private:
                                      bool *created);
     void releaseWorkingCopy(bool remove);
     bool connectionIsOnLockedFile() const;
+    bool followWorkingCopy(const QString &path);
     void notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);

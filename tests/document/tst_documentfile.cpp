@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,7 @@ private slots:
     void quotedNamesOpenAndSave();
     void saveAsOntoReadOnlyFileReplacesIt();
     void saveAsOntoFolderIsRefused();
+    void firstSaveOntoAnotherFileSystem();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -1047,6 +1049,39 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     QVERIFY(QFileInfo(folder + QStringLiteral("/inhalt")).isDir());
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".workingcopy")));
     QVERIFY(document.close());
+}
+
+// A new document's working copy lies in the private temporary folder; the
+// first save moves it beside the file, which may be on another file system
+// (a copy, not a rename), and the document stays taken all the same.
+void TstDocumentFile::firstSaveOntoAnotherFileSystem()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kvx-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no second file system at /dev/shm");
+    struct stat here;
+    struct stat there;
+    QVERIFY(::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0);
+    QVERIFY(::stat(QFile::encodeName(other.path()).constData(), &there) == 0);
+    if (here.st_dev == there.st_dev)
+        QSKIP("/dev/shm is on the same file system as the temporary folder");
+    const QString file = other.filePath(QStringLiteral("p.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QCOMPARE(document.save(file), 0);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QVERIFY(document.state_valid());
+    QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
+    KVXDocument second;
+    QVERIFY(!second.open(file));
+    QVERIFY(boxes.lastText().contains(QStringLiteral("bereits in einem anderen Programm")));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
 }
 
 QTEST_MAIN(TstDocumentFile)
