@@ -346,6 +346,20 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
         ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
     m_workingCopyLock = fd;
     m_lockedWorkingCopyPath = workingCopy;
+    if (info.st_size == 0 && !documentPath.isEmpty()) {
+        // An empty working copy holds no work: it is one that another program
+        // had just made when this one took it up, or one cut short at once.
+        // Whoever holds the lock fills it.
+        const int out = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool filled = out >= 0 && nameIsFile(workingCopy, fd) && copyInto(documentPath, out);
+        if (out >= 0)
+            ::close(out);
+        if (!filled) {
+            releaseWorkingCopy(false);
+            return WorkingCopyNotMade;
+        }
+        *created = true;
+    }
     return WorkingCopyTaken;
 }
 

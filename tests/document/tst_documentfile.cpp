@@ -458,6 +458,20 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     }
     QCOMPARE(projectName(file), QStringLiteral("Ungespeichert"));
 
+    // An empty working copy holds no work (another program had only just
+    // made it): it is filled from the document.
+    {
+        QFile empty(file + QStringLiteral(".workingcopy"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Ungespeichert"));
+        QVERIFY(document.close());
+    }
+
     // A working copy that this open did not make survives a failed open.
     QFile junk(file + QStringLiteral(".workingcopy"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
