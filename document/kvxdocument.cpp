@@ -245,10 +245,6 @@ bool KVXDocument::openConnection(const QString &databasePath)
     // A document is outside input: its schema must not run SQL functions of
     // its own choosing.
     pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-    // The report tables are read whole for every filtered model (the file
-    // has no index on entry_id); a cache that holds them all keeps those
-    // reads in memory instead of thousands of small reads of the file.
-    pragma.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }
 
