@@ -530,10 +530,10 @@ int KVXDocument::appendEntryEquipment(int entryId)
 // ---------------------------------------------------------------------------
 // Copying
 
-// Report operations run in SQL where no built model of the report holds
-// edits of its own; built models are then read again from the file. A
-// report whose models hold pending edits goes the way of its models, so those
-// edits take part as they would there.
+// A copy is made in SQL when no built model of the source holds edits of its
+// own: the file then says what the models would, at a fraction of the cost
+// of building and submitting twice fifteen models. A source whose models hold
+// pending edits is copied through its models, so those edits are copied too.
 
 bool KVXDocument::entryModelsDirty(int entryId) const
 {
