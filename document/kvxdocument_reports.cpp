@@ -131,8 +131,7 @@ int KVXDocument::maxEntryNumberValue()
     // each time, which adds up when many new reports wait for their submit.
     int highest = 0;
     for (int row = 0; row < rows; ++row) {
-        const QString number
-            = m_modelEntryAll->data(m_modelEntryAll->index(row, column), Qt::EditRole).toString();
+        const QString number = m_modelEntryAll->knownCellData(row, column).toString();
         highest = qMax(highest, numberValue(numberTextWithoutSuffix(number)));
     }
     return highest;
