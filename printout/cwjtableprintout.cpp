@@ -378,10 +378,16 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
 
         if (!continued && used + h <= body_height) {
             if (!countOnly) {
+                // Every cell lies within its rectangle here (the row is as
+                // high as its highest cell, a column as wide as its widest
+                // word), so a clip would change nothing, and on a PDF each
+                // clip costs more than the text.
+                if (painter->hasClipping())
+                    painter->setClipping(false);
                 for (int c = 0; c < columns; ++c) {
                     const QString text = cells.value(c);
                     if (!text.isEmpty())
-                        draw_text(painter, QRect(x[c], y, column_widths[c], h), text, CellFlags);
+                        painter->drawText(QRect(x[c], y, column_widths[c], h), CellFlags, text);
                 }
             }
             used += h + row_gap;
