@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <QPrinter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -201,6 +202,10 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
                              tr("Die Tabelle konnte nicht formatiert werden.\nBitte wählen Sie "
                                 "eine Schriftgröße kleiner als 6-Punktschrift."));
         contents_font.setPointSize(startSize);
+        // A printer would otherwise print the empty page that ending the
+        // painter sends.
+        if (mode == PrintoutPrinter && printer)
+            printer->abort();
         painter.end();
         end_print();
     };
