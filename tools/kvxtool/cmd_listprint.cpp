@@ -8,8 +8,8 @@
 #include "core/kvxprintdialogseam.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "lists/cwjtablelists.h"
 #include "platform/kvxopener.h"
-#include "printout/cwjtablelists.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

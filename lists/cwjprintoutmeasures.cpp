@@ -1,4 +1,4 @@
-#include "printout/cwjprintoutmeasures.h"
+#include "lists/cwjprintoutmeasures.h"
 
 #include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"

@@ -1,6 +1,6 @@
-#include "printout/cwjmangelprintout.h"
+#include "lists/cwjmangelprintout.h"
 
-#include "printout/cwjprogresslist.h"
+#include "lists/cwjprogresslist.h"
 
 CWjMangelPrintout::CWjMangelPrintout(QObject *parent, int currentEntryId)
     : CWjTablePrintout(parent, currentEntryId, print_text(14))

@@ -1,6 +1,6 @@
-#include "printout/cwjprintoutauxiliaryservices.h"
+#include "lists/cwjprintoutauxiliaryservices.h"
 
-#include "printout/cwjtasklist.h"
+#include "lists/cwjtasklist.h"
 
 CWjPrintoutAuxiliaryServices::CWjPrintoutAuxiliaryServices(QObject *parent, int currentEntryId)
     : CWjTablePrintout(parent, currentEntryId, print_text(19))

@@ -6,8 +6,8 @@
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "lists/cwjmangelprintout.h"
 #include "platform/kvxopener.h"
-#include "printout/cwjmangelprintout.h"
 #include "printout/cwjtableprintout.h"
 #include "resources/kvxresources.h"
 

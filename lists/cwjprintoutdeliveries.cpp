@@ -1,4 +1,4 @@
-#include "printout/cwjprintoutdeliveries.h"
+#include "lists/cwjprintoutdeliveries.h"
 
 #include "core/companyoutputformat.h"
 #include "core/wjhelpers.h"

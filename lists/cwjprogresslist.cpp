@@ -1,4 +1,4 @@
-#include "printout/cwjprogresslist.h"
+#include "lists/cwjprogresslist.h"
 
 #include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"

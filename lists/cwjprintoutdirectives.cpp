@@ -1,6 +1,6 @@
-#include "printout/cwjprintoutdirectives.h"
+#include "lists/cwjprintoutdirectives.h"
 
-#include "printout/cwjtasklist.h"
+#include "lists/cwjtasklist.h"
 
 CWjPrintoutDirectives::CWjPrintoutDirectives(QObject *parent, int currentEntryId)
     : CWjTablePrintout(parent, currentEntryId, print_text(18))

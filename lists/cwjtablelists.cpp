@@ -1,13 +1,13 @@
-#include "printout/cwjtablelists.h"
+#include "lists/cwjtablelists.h"
 
-#include "printout/cwjmangelprintout.h"
-#include "printout/cwjprintoutauxiliaryservices.h"
-#include "printout/cwjprintoutdelays.h"
-#include "printout/cwjprintoutdeliveries.h"
-#include "printout/cwjprintoutdirectives.h"
-#include "printout/cwjprintoutmaterials.h"
-#include "printout/cwjprintoutmeasures.h"
-#include "printout/cwjprintoutobstructions.h"
+#include "lists/cwjmangelprintout.h"
+#include "lists/cwjprintoutauxiliaryservices.h"
+#include "lists/cwjprintoutdelays.h"
+#include "lists/cwjprintoutdeliveries.h"
+#include "lists/cwjprintoutdirectives.h"
+#include "lists/cwjprintoutmaterials.h"
+#include "lists/cwjprintoutmeasures.h"
+#include "lists/cwjprintoutobstructions.h"
 
 namespace CWjTableLists {
 

@@ -1,4 +1,4 @@
-#include "printout/cwjprintoutmaterials.h"
+#include "lists/cwjprintoutmaterials.h"
 
 #include "core/companyoutputformat.h"
 #include "core/wjhelpers.h"

@@ -1,6 +1,6 @@
-#include "printout/cwjprintoutobstructions.h"
+#include "lists/cwjprintoutobstructions.h"
 
-#include "printout/cwjprogresslist.h"
+#include "lists/cwjprogresslist.h"
 
 CWjPrintoutObstructions::CWjPrintoutObstructions(QObject *parent, int currentEntryId)
     : CWjTablePrintout(parent, currentEntryId, print_text(12))

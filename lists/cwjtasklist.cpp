@@ -1,4 +1,4 @@
-#include "printout/cwjtasklist.h"
+#include "lists/cwjtasklist.h"
 
 #include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"

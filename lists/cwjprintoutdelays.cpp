@@ -1,6 +1,6 @@
-#include "printout/cwjprintoutdelays.h"
+#include "lists/cwjprintoutdelays.h"
 
-#include "printout/cwjprogresslist.h"
+#include "lists/cwjprogresslist.h"
 
 CWjPrintoutDelays::CWjPrintoutDelays(QObject *parent, int currentEntryId)
     : CWjTablePrintout(parent, currentEntryId, print_text(11))
