@@ -638,36 +638,46 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         unmark.prepare(QStringLiteral("DELETE FROM meta WHERE key = :key"));
         unmark.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
         unmark.exec();
-        if (wasSaved)
+        if (wasSaved && m_document->save() != 0)
             g_documentModified = true;
     };
+    auto failExport = [&](bool wasSaved) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Export-Datenbank konnte nicht erstellt werden!"));
+        takeBackMark(wasSaved);
+        QFile::remove(temporary);
+    };
+
+    // The follow-up is written beside the chosen file before the predecessor
+    // is saved and renamed over it afterwards: a file already there is never
+    // deleted first, and a copy that cannot be written stops the export
+    // before the predecessor's file has changed.
+    QSaveFile out(target);
+    bool written = false;
+    {
+        QFile in(temporary);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
+            written = true;
+            while (written && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+            }
+        }
+    }
+    if (!written) {
+        out.cancelWriting();
+        failExport(false);
+        return;
+    }
 
     if (saveDocument(false, true) != 0) {
+        out.cancelWriting();
         takeBackMark(false);
         QFile::remove(temporary);
         return;
     }
-
-    // The chosen file is replaced by renaming a complete copy over it, so a
-    // failed copy leaves whatever was there.
-    bool copied = false;
-    {
-        QFile in(temporary);
-        QSaveFile out(target);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-            copied = true;
-            while (copied && !in.atEnd()) {
-                const QByteArray chunk = in.read(1 << 20);
-                copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-            }
-            copied = copied && out.commit();
-        }
-    }
-    if (!copied) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Export-Datenbank konnte nicht erstellt werden!"));
-        takeBackMark(true);
-        QFile::remove(temporary);
+    if (!out.commit()) {
+        failExport(true);
         return;
     }
     if (!QFile::remove(temporary))
