@@ -9,13 +9,16 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TstMainWindowLifecycle : public QObject
@@ -27,6 +30,7 @@ private slots:
     void cleanup();
     void saveOfWriteProtectedFile_data();
     void saveOfWriteProtectedFile();
+    void writeProtectedQuestionAsShown();
     void replacingWriteProtectedDocument_data();
     void replacingWriteProtectedDocument();
     void saveOfUntitledDocumentAsksForName();
@@ -156,6 +160,36 @@ void TstMainWindowLifecycle::saveOfWriteProtectedFile()
     } else {
         QCOMPARE(window.documentFilePath(), path);
     }
+    QVERIFY(window.closeDocument(false));
+}
+
+// The real box, as the user meets it: its own button captions, and Escape
+// counts as "Abbrechen".
+void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
+{
+    const QString path = makeDocument(QStringLiteral("geschuetzt.wj2"));
+    KVXMainWindow window;
+    {
+        KVXMessage::Recorder quiet(QMessageBox::Ok);
+        QCOMPARE(window.openDocument(path, false, true), 0);
+    }
+    QVERIFY(QFile::remove(path)); // a file that went away counts as write-protected
+
+    QStringList captions;
+    QString shownTitle;
+    QTimer::singleShot(0, [&]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shownTitle = box->windowTitle();
+        for (QAbstractButton *button : box->buttons())
+            captions << button->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(window.saveDocument(false, true), 1);
+    captions.sort();
+    QCOMPARE(shownTitle, QStringLiteral("Dokument speichern"));
+    QCOMPARE(captions, (QStringList { "Abbrechen", "Speichern unter" }));
     QVERIFY(window.closeDocument(false));
 }
 
