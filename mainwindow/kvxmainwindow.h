@@ -114,6 +114,10 @@ public:
     int deleteUnreferencedImages();
     // The pause before a compaction, in milliseconds (tests shorten it).
     static void setCompactionPause(int milliseconds);
+    // How the compaction reports a file size ("2 MB", "999 KB"; a megabyte
+    // is 1,024,000 bytes), and whether the file shrank by that measure.
+    static QString compactionSizeText(qint64 bytes);
+    static bool compactionShrank(qint64 bytesBefore, qint64 bytesAfter);
     // The path the document object holds (kept after a close; empty for a
     // new document never saved).
     QString documentFilePath() const;

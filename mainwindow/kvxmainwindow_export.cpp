@@ -145,6 +145,16 @@ void KVXMainWindow::setCompactionPause(int milliseconds)
     s_compactionPause = milliseconds;
 }
 
+QString KVXMainWindow::compactionSizeText(qint64 bytes)
+{
+    return sizeText(bytes).text();
+}
+
+bool KVXMainWindow::compactionShrank(qint64 bytesBefore, qint64 bytesAfter)
+{
+    return shrank(sizeText(bytesBefore), sizeText(bytesAfter));
+}
+
 // --- master-data export ---------------------------------------------------------
 
 bool KVXMainWindow::isExportTargetRefused(const QString &target) const

@@ -87,7 +87,13 @@ private slots:
     void refusedTargets_data();
     void refusedTargets();
     void failedExportLeavesPredecessor();
+    void newReportNumber_data();
+    void newReportNumber();
+    void exportRefusals_data();
+    void exportRefusals();
     void compaction();
+    void compactionSizes_data();
+    void compactionSizes();
     void compactionQuestions_data();
     void compactionQuestions();
 
@@ -321,6 +327,121 @@ void TstMainWindowExport::failedExportLeavesPredecessor()
     QVERIFY(window.closeDocument(false));
 }
 
+void TstMainWindowExport::newReportNumber_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no reports") << QStringList() << "001 (Entwurf)";
+    QTest::newRow("after 12") << QStringList { "012" } << "013 (Entwurf)";
+    QTest::newRow("after 999") << QStringList { "998", "999" } << "1000 (Entwurf)";
+    QTest::newRow("a draft counts") << QStringList { "003", "004 (Entwurf)" } << "005 (Entwurf)";
+}
+
+void TstMainWindowExport::newReportNumber()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, expected);
+
+    const QString path = m_dir->filePath(QStringLiteral("nummern.wj2"));
+    {
+        KVXDocument document;
+        QVERIFY(document.newDocument());
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM id_generator WHERE id_table = 'entry'")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE kvx SET logo_image_id = NULL")));
+        for (int i = 0; i < numbers.size(); ++i) {
+            QVERIFY(query.exec(
+                QStringLiteral("INSERT INTO entry SELECT %1, locked, persistent_document, "
+                               "persistent_document_ct, '%2', inspection_date, "
+                               "inspection_time_from, inspection_time_to, env_time, env_weather1, "
+                               "env_weather2, env_weather3, env_temperature, env_humidity, "
+                               "progress, deficiencies, tests, interventions, special_incidents, "
+                               "construction_material_sample, notice, print_notice, "
+                               "print_telephone_notice FROM entry WHERE id = 1")
+                    .arg(i + 2)
+                    .arg(numbers.at(i))));
+        }
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM entry WHERE id = 1")));
+        QCOMPARE(document.save(path), 0);
+        QVERIFY(document.close());
+    }
+    const QString followUp = m_dir->filePath(QStringLiteral("folge.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(followUp);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    action(window, "actionExportMasterData")->trigger();
+    QCOMPARE(window.documentFilePath(), followUp);
+
+    // Without an "entry" counter the new report is number one of its kind.
+    QCOMPARE(rows(followUp, QStringLiteral("SELECT id, number FROM entry")),
+             QStringList { "1|" + expected });
+    QCOMPARE(rows(followUp,
+                  QStringLiteral("SELECT id_counter FROM id_generator WHERE "
+                                 "id_table = 'entry'")),
+             QStringList { "1" });
+    QCOMPARE(rows(followUp, QStringLiteral("SELECT number FROM external_entry_number")), numbers);
+    // The project row keeps its NULL; no picture comes along.
+    QCOMPARE(rows(followUp, QStringLiteral("SELECT typeof(logo_image_id) FROM kvx")),
+             QStringList { "null" });
+    QCOMPARE(rows(followUp, QStringLiteral("SELECT count(*) FROM image")), QStringList { "0" });
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowExport::exportRefusals_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("upgradedAfter");
+
+    QTest::newRow("write-protected file")
+        << "protected" << int(QMessageBox::Ok) << "Stammdaten Export" << false;
+    QTest::newRow("upgraded, format question cancelled")
+        << "upgraded" << int(QMessageBox::Cancel) << "Stammdaten Export" << true;
+    QTest::newRow("unsaved changes, not to be saved")
+        << "modified" << int(QMessageBox::No) << "Hinweis" << false;
+}
+
+void TstMainWindowExport::exportRefusals()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, answer);
+    QFETCH(QString, title);
+    QFETCH(bool, upgradedAfter);
+
+    const QString path = makePredecessor(QStringLiteral("alt.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder dialogs;
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    const QByteArray before = bytes(path);
+    if (situation == QLatin1String("protected")) {
+        QVERIFY(QFile::remove(path)); // a file that went away cannot be written either
+    } else if (situation == QLatin1String("upgraded")) {
+        window.document()->setUpgraded(true);
+    } else {
+        g_documentModified = true;
+    }
+    boxes.clear();
+    boxes.setAnswer(QMessageBox::StandardButton(answer));
+
+    action(window, "actionExportMasterData")->trigger();
+
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, title);
+    QVERIFY(dialogs.requests().isEmpty());
+    QCOMPARE(window.documentFilePath(), path);
+    QCOMPARE(window.document()->upgraded(), upgradedAfter);
+    if (situation != QLatin1String("protected"))
+        QCOMPARE(bytes(path), before);
+    g_documentModified = false;
+    window.document()->setUpgraded(false);
+    QVERIFY(window.closeDocument(false));
+}
+
 void TstMainWindowExport::compaction()
 {
     const QString path = makePredecessor(QStringLiteral("gross.wj2"));
@@ -350,6 +471,40 @@ void TstMainWindowExport::compaction()
     QCOMPARE(boxes.lastText(), QStringLiteral("Die Datenbank wurde erfolgreich bereinigt.\n"));
     QCOMPARE(rows(path, QStringLiteral("SELECT id FROM image ORDER BY id")), kept);
     QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowExport::compactionSizes_data()
+{
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<QString>("beforeText");
+    QTest::addColumn<QString>("afterText");
+    QTest::addColumn<bool>("shrank");
+
+    QTest::newRow("2 MB to 999 KB") << qint64(2048000) << qint64(1023999) << "2 MB"
+                                    << "999 KB" << true;
+    QTest::newRow("5 MB stays 5 MB though bytes fell")
+        << qint64(5200000) << qint64(5120000) << "5 MB"
+        << "5 MB" << false;
+    QTest::newRow("900 KB to 1 MB") << qint64(921600) << qint64(1024000) << "900 KB"
+                                    << "1 MB" << false;
+    QTest::newRow("1000 bytes is 0 KB") << qint64(1000) << qint64(1000) << "0 KB"
+                                        << "0 KB" << false;
+    QTest::newRow("fewer KB") << qint64(512000) << qint64(204800) << "500 KB"
+                              << "200 KB" << true;
+}
+
+void TstMainWindowExport::compactionSizes()
+{
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QFETCH(QString, beforeText);
+    QFETCH(QString, afterText);
+    QFETCH(bool, shrank);
+
+    QCOMPARE(KVXMainWindow::compactionSizeText(before), beforeText);
+    QCOMPARE(KVXMainWindow::compactionSizeText(after), afterText);
+    QCOMPARE(KVXMainWindow::compactionShrank(before, after), shrank);
 }
 
 void TstMainWindowExport::compactionQuestions_data()
