@@ -13,7 +13,7 @@ Responder &responder()
 QStringList answer(Kind kind, const QString &caption, const QString &start, const QString &filter,
                    QFileDialog::Options options)
 {
-    return responder()(Request { kind, caption, start, filter, options });
+    return responder()(Request { kind, caption, start, filter, options, QString() });
 }
 
 } // namespace
@@ -58,6 +58,24 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
     if (responder())
         return answer(Kind::SaveFileName, caption, start, filter, options).value(0);
     return QFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, options);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, const QString &defaultSuffix,
+                        QFileDialog::Options options)
+{
+    if (responder())
+        return responder()(
+                   Request { Kind::SaveFileName, caption, start, filter, options, defaultSuffix })
+            .value(0);
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOptions(options);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 Recorder::Recorder()

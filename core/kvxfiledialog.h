@@ -22,6 +22,7 @@ struct Request
     QString start; // folder or file the dialog starts at
     QString filter;
     QFileDialog::Options options;
+    QString defaultSuffix; // added by the save dialog to a name typed without one
 };
 
 // Returns the chosen paths; an empty list means cancelled.
@@ -40,6 +41,11 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
                              QFileDialog::Options options);
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
                         const QString &filter, QString *selectedFilter,
+                        QFileDialog::Options options);
+// The same with a suffix the dialog adds to a name typed without one, before it
+// asks whether to replace an existing file.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &start,
+                        const QString &filter, const QString &defaultSuffix,
                         QFileDialog::Options options);
 
 // Records every request and answers with queued choices in turn, then

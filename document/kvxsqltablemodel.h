@@ -9,6 +9,8 @@
 #include <QVector>
 
 class KVXDocument;
+class KVXItemDelegateBase;
+class QMimeData;
 
 // The one model class behind every table of the open document. Every model is
 // made and owned by KVXDocument and runs in the manual-submit strategy: edits
@@ -122,6 +124,25 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Cell editors of a view showing this model (kvxsqltablemodel_delegate.cpp).
+    KVXItemDelegateBase *createItemDelegate(int tabIndex);
+
+    // Drag and drop of report-table rows (kvxsqltablemodel_dragdrop.cpp).
+    QString mimeType() const;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override;
+
+    // A workforce row's time records leave the file together with the row
+    // (kvxsqltablemodel_workforce.cpp). Removes the records of that workforce
+    // row from the report's time recording and stores that removal.
+    bool removeTimeRecords(int workforceId, int entryId);
+
+protected:
+    bool deleteRowFromTable(int row) override;
+
 signals:
     void update_header();
     void setItemFocus(int row, int column);
@@ -139,6 +160,11 @@ private:
     QVariant displayText(int display, const QVariant &value) const;
     bool companyIdColumnIsInt() const;
     bool isRequiredColumn(int column) const;
+    int dropSourceRow(const QByteArray &bytes);
+    bool dropTypesMatch(const QByteArray &bytes, int targetRow) const;
+    bool dropCopy(const QByteArray &bytes, const QModelIndex &target);
+    bool dropRowMove(const QByteArray &bytes, const QModelIndex &target);
+    bool dropPhotoBlock(const QByteArray &bytes, const QModelIndex &target);
 
     KVXDocument *m_document;
     QMap<int, int> m_fieldTypes;
@@ -147,6 +173,9 @@ private:
     mutable QVector<bool> m_requiredColumns;
     int m_kind;
     bool m_readOnly = false;
+    // Set while a drop moves a row by deleting and re-inserting it, so that a
+    // workforce row keeps its time records.
+    bool m_movingRows = false;
 };
 
 #endif // KVXSQLTABLEMODEL_H

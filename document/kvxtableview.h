@@ -1,0 +1,115 @@
+#ifndef KVXTABLEVIEW_H
+#define KVXTABLEVIEW_H
+
+#include <QMap>
+#include <QPair>
+#include <QTableView>
+
+class KVXSqlTableModel;
+class QToolButton;
+
+// The table view of the program: every sub-table of a daily report, the
+// report list, the company and address lists. Over a KVXSqlTableModel (held
+// directly or behind one proxy) it adds the add, remove and enlarge buttons,
+// the model's cell editors, column width rules, column layouts remembered per
+// report, the event bus, the time-recording click and a sort that stores
+// buffered edits first and keeps the current row.
+//
+// Every view subscribes to the bus for its whole life; events reach it
+// through the event queue, never while one of its own handlers runs.
+class KVXTableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    enum WidthMode { Fixed = 0, Minimum = 1, Percent = 2 };
+    Q_ENUM(WidthMode)
+    // Column to (mode, value).
+    using WidthRules = QMap<int, QPair<int, int>>;
+
+    explicit KVXTableView(QWidget *parent = nullptr);
+    ~KVXTableView() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    KVXSqlTableModel *sqlModel() const;
+    int fieldIndex(const char *field) const;
+
+    void hideAllColumns();
+    void setFieldHidden(const QString &field, bool hide);
+    void setColumnHidden(int column, bool hide);
+
+    void setFieldWidth(const QString &field, int mode, int value);
+    WidthRules widthRules() const { return m_widthRules; }
+    void setWidthRules(const WidthRules &rules) { m_widthRules = rules; }
+    void adjustColumnWidths();
+
+    void setCurrentRow(int row);
+    void setEditable(bool editable);
+    bool confirmDelete() const { return m_confirmDelete; }
+    void setConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
+    void setAddButtonVisible(bool visible);
+    void setDeleteButtonVisible(bool visible);
+    void setBigviewButtonVisible(bool visible);
+    QToolButton *addButton() const { return m_addButton; }
+    QToolButton *deleteButton() const { return m_deleteButton; }
+    QToolButton *bigviewButton() const { return m_bigviewButton; }
+
+    void setSortIndicator(int column, Qt::SortOrder order);
+    // Header clicks sort through sortByColumn(int) only; Qt's own sorting
+    // would re-select the model and drop its buffered edits.
+    void setSortingEnabled(bool enable);
+    bool isSortingEnabled() const { return m_sortingEnabled; }
+
+    void saveColumnWidths(int entryId);
+    void restoreColumnWidths(int entryId);
+    bool layoutDone() const { return m_layoutDone; }
+
+signals:
+    void right_mouse_btn_signal(const QModelIndex &index);
+    void mouseClick4TimeRecording(int row, int workforceId, int entryId);
+    void signalButtonAddClicked();
+    void signalButtonDeleteClicked();
+    void beforeSorting();
+
+public slots:
+    void slotButtonAddClicked();
+    void slotButtonDeleteClicked();
+    void slotButtonBigviewClicked();
+    void sortByColumn(int column);
+    virtual void rowCountChanged(int oldCount, int newCount);
+    void slotSetItemFocus(int row, int column);
+
+protected:
+    void customEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool isOwnDrag(const QDropEvent *event) const;
+    bool isTimeRecordingTable() const;
+    int tabIndexForDelegate() const;
+    // Converts between the view's model and the KVXSqlTableModel beneath it.
+    QModelIndex toView(const QModelIndex &sourceIndex) const;
+    QModelIndex toSource(const QModelIndex &viewIndex) const;
+
+    QToolButton *m_addButton = nullptr;
+    QToolButton *m_deleteButton = nullptr;
+    QToolButton *m_bigviewButton = nullptr;
+    bool m_confirmDelete = true;
+    WidthRules m_widthRules;
+    bool m_selectingByCode = false;
+    bool m_layoutDone = false;
+    bool m_sortingEnabled = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QMap<int, QMap<int, int>> m_savedRowHeights;
+    QMap<int, QMap<int, int>> m_savedColumnWidths;
+};
+
+#endif // KVXTABLEVIEW_H

@@ -1,0 +1,710 @@
+#include "printout/cwjprintout.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
+#include "core/kvxtempdir.h"
+#include "core/wjconstants.h"
+#include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+#include "platform/kvxopener.h"
+#include "printout/cwjprintpreview.h"
+#include "printout/cwjtexts.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPrinter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+const int CWjPrintout::LineFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
+const int CWjPrintout::HeadlineFlags
+    = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextWordWrap;
+
+namespace {
+const double MillimetresPerInch = 0.03937007874015748;
+const double InchesPerMetre = 39.37007874015748;
+// Space between the header band and the body, and between body and footer.
+const int BandGap = 40;
+const int CreditTextIndex = 38;
+const int PageTextIndex = 40;
+const int SignatureTextIndex = 44;
+
+QString pdfFolderKey(int folderKind)
+{
+    switch (folderKind) {
+    case PdfFolderCompanyList:
+        return QStringLiteral("stdCompanyListPDFDir");
+    case PdfFolderLists:
+        return QStringLiteral("stdDeficiencyListPDFDir");
+    case PdfFolderEntries:
+        return QStringLiteral("stdEntryPDFDir");
+    default:
+        return QString();
+    }
+}
+
+// The start folder joined with the file-name part of fileName.
+QString proposedPath(const QString &folder, const QString &fileName)
+{
+    QString path = folder;
+    const QString name = QFileInfo(fileName).fileName();
+    if (!name.isEmpty()) {
+        if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QDir::separator()))
+            path += QLatin1Char('/');
+        path += name;
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+QString absoluteFolder(const QString &fileName)
+{
+    return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+}
+} // namespace
+
+CWjPrintout::CWjPrintout(QObject *parent, const QString &title)
+    : QObject(parent)
+    , title(title)
+{
+    CWjConfig *config = CWjConfig::instance();
+    contents_font = config->contentsFont();
+    title_font = config->titleFont();
+    header_font = config->headerFont();
+    footer_font = config->footerFont();
+    small_footer_font = config->smallFooterFont();
+    pdf_directory = config->pdfDirectory();
+    for (int i = 0; i < 3; ++i) {
+        headlines << CWjHeadlineCell();
+        footers << QString();
+    }
+    read_page_info();
+}
+
+CWjPrintout::~CWjPrintout()
+{
+    CWjConfig *config = CWjConfig::instance();
+    config->setPdfDirectory(pdf_directory);
+    config->writeSettings();
+    if (printer)
+        end_print();
+}
+
+bool CWjPrintout::begin_print(int newMode, const QString &fileName, bool ask)
+{
+    set_mode(newMode);
+    if (!create_printer())
+        return false;
+    return setup_output(fileName, ask);
+}
+
+bool CWjPrintout::create_printer()
+{
+    delete printer;
+    printer = new QPrinter(QPrinter::PrinterResolution);
+    printer->setColorMode(QPrinter::Color);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    m_painted = false;
+    m_outputWritten = false;
+    return true;
+}
+
+bool CWjPrintout::setup_output(const QString &fileName, bool ask)
+{
+    if (!printer)
+        return false;
+    switch (mode) {
+    case PrintoutPrinter:
+        printer->setResolution(300);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFormat(QPrinter::NativeFormat);
+        if (!KVXPrintDialogSeam::exec(printer, nullptr))
+            return false;
+        calc_page_margins();
+        return true;
+    case PrintoutPdf: {
+        QString folder = absoluteFolder(fileName);
+        if (folder.isEmpty())
+            folder = pdf_directory;
+        const QString start = proposedPath(folder, fileName);
+        QString path;
+        if (ask) {
+            path = KVXFileDialog::getSaveFileName(nullptr, tr("Speichern als PDF-Dokument"), start,
+                                                  tr("Pdf files (*.pdf)"), QStringLiteral("pdf"),
+                                                  QFileDialog::Options());
+            open_pdf_after = true;
+        } else {
+            open_pdf_after = false;
+            path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+        }
+        return finish_pdf_setup(path);
+    }
+    case PrintoutPreview: {
+        printer->setResolution(150);
+        paper_rect = printer->paperRect(QPrinter::DevicePixel).toRect();
+        preview_files.clear();
+        const QSize size = printer->pageRect(QPrinter::DevicePixel).toRect().size();
+        preview_page = QImage(size, QImage::Format_RGB32);
+        preview_page.setDotsPerMeterX(int(printer->logicalDpiX() * InchesPerMetre));
+        preview_page.setDotsPerMeterY(int(printer->logicalDpiY() * InchesPerMetre));
+        preview_page.fill(qRgb(255, 255, 255));
+        calc_page_margins();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CWjPrintout::setup_pdf(const QString &fileName, bool ask, int folderKind)
+{
+    if (!printer)
+        return false;
+    const QString key = pdfFolderKey(folderKind);
+    CWjSettings settings;
+    settings.beginGroup(QStringLiteral("PDFExport"));
+    QString folder = key.isEmpty()
+        ? absoluteFolder(fileName)
+        : settings.value(key, QCoreApplication::applicationDirPath() + QStringLiteral("/reports"))
+              .toString();
+    if (folder.isEmpty())
+        folder = absoluteFolder(fileName);
+    const QString start = proposedPath(folder, fileName);
+    QString path;
+    if (ask) {
+        path = KVXFileDialog::getSaveFileName(nullptr, tr("Speichern als PDF-Dokument"), start,
+                                              tr("Pdf files (*.pdf)"), QStringLiteral("pdf"),
+                                              QFileDialog::Options());
+        open_pdf_after = true;
+        if (!path.isEmpty() && !key.isEmpty())
+            settings.setValue(key, QFileInfo(path).absolutePath());
+    } else {
+        open_pdf_after = false;
+        path = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    }
+    settings.endGroup();
+    return finish_pdf_setup(path);
+}
+
+QString CWjPrintout::pdf_path(const QString &path)
+{
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("pdf"))
+        return path;
+    return path + QStringLiteral(".pdf");
+}
+
+bool CWjPrintout::finish_pdf_setup(const QString &chosenPath)
+{
+    if (chosenPath.isEmpty())
+        return false;
+    const QString path = QFileInfo(pdf_path(chosenPath)).absoluteFilePath();
+    const QFileInfo target(path);
+
+    // The existing file stays until the new one is complete.
+    discard_partial_output();
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".XXXXXX"));
+    partial.setAutoRemove(false);
+    if (target.isDir() || !partial.open()) {
+        KVXMessage::critical(nullptr, tr("Fehler"),
+                             tr("Die Datei\n%1\nkann nicht geschrieben werden.")
+                                 .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    m_partialFile = partial.fileName();
+    partial.close();
+
+    pdf_directory = target.absolutePath();
+    output_file = path;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(m_partialFile);
+    printer->setResolution(150);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    calc_page_margins();
+    return true;
+}
+
+void CWjPrintout::discard_partial_output()
+{
+    if (!m_partialFile.isEmpty())
+        QFile::remove(m_partialFile);
+    m_partialFile.clear();
+}
+
+int CWjPrintout::calc_page_margins()
+{
+    if (!printer)
+        return 0;
+    const QRectF page = printer->pageRect(QPrinter::DevicePixel);
+    const QRectF paper = printer->paperRect(QPrinter::DevicePixel);
+    const double offX = qMax(0.0, paper.width() - page.width()) / 2;
+    const double offY = qMax(0.0, paper.height() - page.height()) / 2;
+    const double pxX = printer->logicalDpiX() * MillimetresPerInch;
+    const double pxY = printer->logicalDpiY() * MillimetresPerInch;
+    const CWjConfig *config = CWjConfig::instance();
+    const double left = qMax(0.0, config->leftMargin() - offX / pxX);
+    const double right = qMax(0.0, config->rightMargin() - offX / pxX);
+    const double top = qMax(0.0, config->topMargin() - offY / pxY);
+    const double bottom = qMax(0.0, config->bottomMargin() - offY / pxY);
+    left_margin = int(left * pxX);
+    right_margin = int(right * pxX);
+    top_margin = int(top * pxY);
+    bottom_margin = int(bottom * pxY);
+    max_logo_height = int(pxY * 25);
+    return max_logo_height;
+}
+
+QPaintDevice *CWjPrintout::paint_device()
+{
+    if (mode == PrintoutPreview)
+        return preview_page.isNull() ? nullptr : &preview_page;
+    return printer;
+}
+
+bool CWjPrintout::begin_painter(QPainter &painter)
+{
+    QPaintDevice *device = paint_device();
+    if (!device || !painter.begin(device)) {
+        const QString where
+            = mode == PrintoutPdf ? QDir::toNativeSeparators(output_file) : tr("Drucker");
+        KVXMessage::critical(nullptr, tr("Fehler"),
+                             tr("Die Ausgabe auf\n%1\nkann nicht geschrieben werden.").arg(where));
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QPen pen = painter.pen();
+    pen.setColor(Qt::black);
+    pen.setWidth(2);
+    painter.setPen(pen);
+    return true;
+}
+
+bool CWjPrintout::end_painter(QPainter &painter)
+{
+    m_painted = painter.isActive() && painter.end();
+    return m_painted;
+}
+
+void CWjPrintout::end_print()
+{
+    if (!printer)
+        return;
+    // Deleting the printer finishes the PDF file.
+    delete printer;
+    printer = nullptr;
+    restoreCursor();
+
+    if (mode == PrintoutPdf && !m_partialFile.isEmpty()) {
+        bool written = false;
+        if (m_painted) {
+            const QByteArray from = QFile::encodeName(m_partialFile);
+            const QByteArray to = QFile::encodeName(output_file);
+            // rename() replaces the old file in one step: never a moment
+            // without either version.
+            written = QFileInfo(m_partialFile).size() > 0
+                && std::rename(from.constData(), to.constData()) == 0;
+            if (!written)
+                KVXMessage::critical(nullptr, tr("Fehler"),
+                                     tr("Die Datei\n%1\nkonnte nicht geschrieben werden.")
+                                         .arg(QDir::toNativeSeparators(output_file)));
+        }
+        if (written)
+            m_partialFile.clear();
+        else
+            discard_partial_output();
+        m_outputWritten = written;
+        if (written && open_pdf_after && !output_file.isEmpty())
+            KVXOpener::openPath(output_file);
+        return;
+    }
+
+    if (mode == PrintoutPreview) {
+        m_outputWritten = m_painted;
+        if (!m_painted) {
+            preview_files.clear();
+            return;
+        }
+        if (preview_files.size() < page_count)
+            save_preview_page();
+        {
+            CWjPrintPreview preview(QApplication::activeWindow(), preview_files);
+            preview.exec();
+        }
+        preview_files.clear();
+        return;
+    }
+    m_outputWritten = m_painted;
+}
+
+void CWjPrintout::prepare(QPainter *painter)
+{
+    setWaitCursor();
+    layout_page(painter);
+}
+
+QSize CWjPrintout::page_size() const
+{
+    if (mode == PrintoutPreview)
+        return preview_page.size();
+    if (!printer)
+        return QSize();
+    return printer->pageRect(QPrinter::DevicePixel).toRect().size();
+}
+
+void CWjPrintout::layout_page(QPainter *painter)
+{
+    const QSize page = page_size();
+    usable_width = page.width() - left_margin - right_margin;
+    headline_height = layout_headlines(painter, header_font, headlines);
+
+    for (QImage *image : { &logo, &logo2 }) {
+        if (image->isNull() || usable_width <= 0 || max_logo_height <= 0)
+            continue;
+        if (image->height() > max_logo_height || image->width() > usable_width)
+            *image = image->scaled(usable_width, max_logo_height, Qt::KeepAspectRatio,
+                                   Qt::SmoothTransformation);
+    }
+    logo_height = qMax(logo.isNull() ? 0 : logo.height(), logo2.isNull() ? 0 : logo2.height());
+
+    painter->save();
+    if (title.isEmpty()) {
+        title_gap = title_height = 0;
+    } else {
+        painter->setFont(title_font);
+        title_gap = title_height = single_line_rect(painter, Wj::LineHeightSample).height();
+    }
+    painter->setFont(footer_font);
+    footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
+    painter->setFont(small_footer_font);
+    small_footer_height = single_line_rect(painter, Wj::LineHeightSample).height();
+    painter->restore();
+
+    const int headerBand = headline_height + logo_height + title_gap + title_height + BandGap;
+    const int footerBand = footer_height + small_footer_height + BandGap;
+    body_height = page.height() - headerBand - footerBand - top_margin - bottom_margin;
+    body_top = top_margin + headerBand - 1;
+    body_bottom = body_top + body_height - 1;
+}
+
+int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
+                                  QList<CWjHeadlineCell> &cells)
+{
+    while (cells.size() < 3)
+        cells << CWjHeadlineCell();
+    painter->save();
+    painter->setFont(font);
+    const int xw = single_line_rect(painter, Wj::LineHeightSample).width();
+    int c = (usable_width - 2 * xw) / 3;
+    CWjHeadlineCell &centre = cells[1];
+    if (centre.text.isEmpty()) {
+        c = 0;
+    } else {
+        const QRect r = text_rect(painter, QRect(0, 0, c, 0), centre.text, HeadlineFlags);
+        if (r.width() < c)
+            c = r.width();
+        centre.height = r.height();
+        centre.width = c;
+        centre.x = (usable_width - c) / 2 + left_margin;
+    }
+    const int s = (usable_width - c - 2 * xw) / 2;
+    CWjHeadlineCell &left = cells[0];
+    if (!left.text.isEmpty()) {
+        const QRect r = text_rect(painter, QRect(0, 0, s, 0), left.text, HeadlineFlags);
+        left.height = r.height();
+        left.width = r.width();
+        left.x = left_margin;
+    }
+    CWjHeadlineCell &right = cells[2];
+    if (!right.text.isEmpty()) {
+        const QRect r = text_rect(painter, QRect(0, 0, s, 0), right.text, HeadlineFlags);
+        right.height = r.height();
+        right.width = r.width();
+        right.x = left_margin + usable_width - right.width;
+    }
+    painter->restore();
+    return qMax(left.height, qMax(centre.height, right.height));
+}
+
+void CWjPrintout::print_header(QPainter *painter)
+{
+    print_headlines(painter);
+    print_logo(painter, logo, logo_align);
+    print_logo(painter, logo2, logo2_align);
+    print_title(painter);
+}
+
+void CWjPrintout::print_headlines(QPainter *painter)
+{
+    print_headline_cells(painter, header_font, headlines, top_margin);
+}
+
+void CWjPrintout::print_headline_cells(QPainter *painter, const QFont &font,
+                                       const QList<CWjHeadlineCell> &cells, int y)
+{
+    painter->setFont(font);
+    for (const CWjHeadlineCell &cell : cells) {
+        if (!cell.text.isEmpty())
+            draw_text(painter, QRect(cell.x, y, cell.width, cell.height), cell.text, HeadlineFlags);
+    }
+}
+
+void CWjPrintout::print_logo(QPainter *painter, const QImage &image, int align)
+{
+    if (image.isNull())
+        return;
+    int x = 0;
+    switch (align) {
+    case 1:
+        x = left_margin;
+        break;
+    case 2:
+        x = (usable_width - image.width()) / 2 + left_margin;
+        break;
+    case 3:
+        x = left_margin + usable_width - image.width();
+        break;
+    default:
+        return;
+    }
+    const QRect box(x, top_margin + headline_height, image.width(), image.height());
+    painter->setClipRect(box, Qt::ReplaceClip);
+    painter->drawImage(box, image);
+}
+
+void CWjPrintout::print_title(QPainter *painter)
+{
+    if (title.isEmpty())
+        return;
+    painter->setFont(title_font);
+    const QRect box(left_margin, top_margin + headline_height + logo_height + title_gap,
+                    single_line_rect(painter, title).width(), title_height);
+    draw_single_line(painter, box, title);
+}
+
+void CWjPrintout::print_footer(QPainter *painter)
+{
+    print_footer_texts(painter);
+    print_footer_line(painter);
+}
+
+void CWjPrintout::print_footer_texts(QPainter *painter)
+{
+    painter->setFont(footer_font);
+    const QString left = footers.value(0);
+    const QString centre = footers.value(1);
+    const QString right = footers.value(2);
+    const int wl = single_line_rect(painter, left).width();
+    const int wc = single_line_rect(painter, centre).width();
+    const int wr = single_line_rect(painter, right).width();
+    const int xx = single_line_rect(painter, QStringLiteral("XX")).width();
+    const int side = (usable_width - wc) / 2 - xx;
+    const int y = page_size().height() - (bottom_margin + footer_height + small_footer_height);
+    if (!left.isEmpty())
+        draw_single_line(painter, QRect(left_margin, y, qMin(wl, side), footer_height), left);
+    if (!centre.isEmpty())
+        draw_single_line(
+            painter, QRect((usable_width - wc) / 2 + left_margin, y, wc, footer_height), centre);
+    if (!right.isEmpty()) {
+        const int w = qMin(wr, side);
+        draw_single_line(painter, QRect(left_margin + usable_width - w, y, w, footer_height),
+                         right);
+    }
+}
+
+QString CWjPrintout::page_text(const QString &pageTemplate, int current, int count)
+{
+    QString text = pageTemplate;
+    text.replace(QStringLiteral("${page.cur}"), QString::number(current));
+    text.replace(QStringLiteral("${page.count}"), QString::number(count));
+    return text;
+}
+
+void CWjPrintout::print_footer_line(QPainter *painter)
+{
+    painter->setFont(small_footer_font);
+    CWjTexts *texts = CWjTexts::instance();
+    const QString credit = texts->text(CreditTextIndex);
+    const QString page = page_text(texts->text(PageTextIndex), current_page, page_count);
+    const QString signature = texts->text(SignatureTextIndex);
+    const int xx = single_line_rect(painter, QStringLiteral("XX")).width();
+    const int wp = single_line_rect(painter, page).width();
+    const int xp = (usable_width - wp) / 2 + left_margin;
+    const int side = (usable_width - wp) / 2 - xx;
+    const int creditWidth = single_line_rect(painter, credit).width();
+    const int signatureWidth = single_line_rect(painter, signature).width();
+    const int wc = qMin(creditWidth, side);
+    const int ws = qMin(signatureWidth, side);
+    const int pad = signatureWidth < side ? side - signatureWidth : 0;
+    const int xs = xp + wp + xx + pad;
+    const int y = page_size().height() - (bottom_margin + small_footer_height);
+    if (!credit.isEmpty())
+        draw_single_line(painter, QRect(left_margin, y, wc, small_footer_height), credit);
+    if (!page.isEmpty())
+        draw_single_line(painter, QRect(xp, y, wp, small_footer_height), page);
+    if (print_signature && !signature.isEmpty())
+        draw_single_line(painter, QRect(xs, y, ws, small_footer_height), signature);
+}
+
+void CWjPrintout::new_page(QPainter *)
+{
+    if (mode == PrintoutPreview) {
+        save_preview_page();
+        preview_page.fill(qRgb(255, 255, 255));
+    } else if (printer) {
+        printer->newPage();
+    }
+}
+
+QString CWjPrintout::preview_file_path(int page)
+{
+    const QString name = QStringLiteral("picture_%1.jpeg").arg(page, 4, 10, QLatin1Char('0'));
+    const QString path = KVXTempDir::filePath(name);
+    return path.isEmpty() ? QString() : QDir::toNativeSeparators(path);
+}
+
+bool CWjPrintout::save_preview_page()
+{
+    if (preview_page.isNull())
+        return false;
+    const QString path = preview_file_path(current_page);
+    if (path.isEmpty())
+        return false;
+    const QImage scaled = preview_page.scaledToWidth(1024, Qt::SmoothTransformation);
+    const double f = double(scaled.width()) / preview_page.width();
+    const int dx = paper_rect.width() > preview_page.width()
+        ? int((paper_rect.width() - preview_page.width()) * f)
+        : 0;
+    const int dy = paper_rect.height() > preview_page.height()
+        ? int((paper_rect.height() - preview_page.height()) * f)
+        : 0;
+    QImage sheet(scaled.width() + dx, scaled.height() + dy, QImage::Format_RGB32);
+    sheet.setDotsPerMeterX(scaled.dotsPerMeterX());
+    sheet.setDotsPerMeterY(scaled.dotsPerMeterY());
+    sheet.fill(qRgb(255, 255, 255));
+    {
+        QPainter painter(&sheet);
+        painter.drawImage(dx / 2, dy / 2, scaled);
+    }
+    QFile::remove(path);
+    if (!sheet.save(path))
+        return false;
+    preview_files << path;
+    return true;
+}
+
+QRect CWjPrintout::single_line_rect(QPainter *painter, const QString &text)
+{
+    return painter->boundingRect(QRect(), LineFlags, text);
+}
+
+void CWjPrintout::draw_single_line(QPainter *painter, const QRect &rect, const QString &text)
+{
+    draw_text(painter, rect, text, LineFlags);
+}
+
+QRect CWjPrintout::text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags)
+{
+    return painter->boundingRect(rect, flags, text);
+}
+
+void CWjPrintout::draw_text(QPainter *painter, const QRect &rect, const QString &text, int flags)
+{
+    const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
+    painter->setClipRect(rect.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
+    painter->drawText(rect, flags, text);
+}
+
+void CWjPrintout::clip_to_page(QPainter *painter)
+{
+    painter->setClipRect(QRect(QPoint(0, 0), page_size()), Qt::ReplaceClip);
+}
+
+int CWjPrintout::second_logo_align(int logoAlign, int logo2Align)
+{
+    if (logo2Align == 0 || logo2Align != logoAlign)
+        return logo2Align;
+    const int next = logo2Align + 1;
+    return next == 4 ? 1 : next;
+}
+
+void CWjPrintout::read_page_info()
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (query.exec(QStringLiteral("SELECT * FROM kvx"))) {
+        const QSqlRecord record = query.record();
+        const int logoId = record.indexOf(QStringLiteral("logo_image_id"));
+        const int logo2Id = record.indexOf(QStringLiteral("logo2_image_id"));
+        const int align = record.indexOf(QStringLiteral("logo_align"));
+        const int align2 = record.indexOf(QStringLiteral("logo2_align"));
+        const int headlineColumns[3] = { record.indexOf(QStringLiteral("headline_left")),
+                                         record.indexOf(QStringLiteral("headline_center")),
+                                         record.indexOf(QStringLiteral("headline_right")) };
+        const int footerColumns[3] = { record.indexOf(QStringLiteral("footer_left")),
+                                       record.indexOf(QStringLiteral("footer_center")),
+                                       record.indexOf(QStringLiteral("footer_right")) };
+        const int emptyCategories = record.indexOf(QStringLiteral("display_empty_categories"));
+        if (query.next()) {
+            const int firstLogo = query.value(logoId).toInt();
+            const int secondLogo = query.value(logo2Id).toInt();
+            logo_align = query.value(align).toInt();
+            logo2_align = query.value(align2).toInt();
+            for (int i = 0; i < 3; ++i) {
+                CWjHeadlineCell cell;
+                cell.text = query.value(headlineColumns[i]).toString();
+                headlines[i] = cell;
+                footers[i] = query.value(footerColumns[i]).toString();
+            }
+            display_empty_categories = query.value(emptyCategories).toBool();
+            if (firstLogo != 0)
+                read_image(firstLogo, logo);
+            if (secondLogo != 0)
+                read_image(secondLogo, logo2);
+            logo2_align = second_logo_align(logo_align, logo2_align);
+        }
+    }
+    reportSqlError(query.lastError(), QStringLiteral("CWjPrintout"),
+                   QStringLiteral("read_page_info"), __LINE__);
+}
+
+void CWjPrintout::read_image(int id, QImage &image)
+{
+    image = QImage();
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral("SELECT image FROM image WHERE id=:id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (query.exec() && query.next()) {
+        QByteArray bytes = query.value(QStringLiteral("image")).toByteArray();
+        if (!bytes.isEmpty()) {
+            // A stored picture may come from anywhere: look at its size before
+            // decoding, which would allocate whatever the header claims.
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer);
+            const QSize size = reader.size();
+            if (size.isValid()
+                && qint64(size.width()) * size.height() > KVXDocument::MaxImagePixels) {
+                KVXMessage::warning(nullptr, tr("Warnung"),
+                                    tr("Ein Logo ist zu groß (%1 x %2 Pixel) und wird nicht "
+                                       "gedruckt.")
+                                        .arg(size.width())
+                                        .arg(size.height()));
+            } else if (!reader.read(&image)) {
+                image = QImage();
+            }
+        }
+    }
+    reportSqlError(query.lastError(), QStringLiteral("CWjPrintout"), QStringLiteral("read_image"),
+                   __LINE__);
+}

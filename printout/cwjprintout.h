@@ -1,0 +1,172 @@
+#ifndef CWJPRINTOUT_H
+#define CWJPRINTOUT_H
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+class QPaintDevice;
+class QPrinter;
+
+// One of the three page headlines of the project row, with its laid-out box.
+struct CWjHeadlineCell
+{
+    QString text;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+};
+
+// Output of a QPainter printout.
+enum CWjPrintoutMode { PrintoutPrinter = 0, PrintoutPdf = 1, PrintoutPreview = 2 };
+
+// Which "PDFExport" key holds the start folder of the PDF save dialog.
+enum CWjPdfFolderKind { PdfFolderCompanyList = 1, PdfFolderLists = 2, PdfFolderEntries = 3 };
+
+// The page engine under every QPainter printout: the output device (printer,
+// PDF file or preview page images), the margins, the page header (headlines,
+// two logos, title) and footer (texts, credit, page number, signature).
+//
+// A printout is made on the stack for one job. A subclass drives it:
+// begin_print, begin_painter, prepare, set page_count, then per page
+// print_header / body / print_footer with new_page between pages,
+// end_painter, end_print. The members are the subclasses' working state and
+// are read and written by them directly.
+//
+// A PDF is written into a hidden file beside its target and renamed over the
+// target only when the job painted to the end: a cancelled or failed job
+// leaves an existing file as it was and opens nothing.
+class CWjPrintout : public QObject
+{
+    Q_OBJECT
+
+public:
+    CWjPrintout(QObject *parent, const QString &title);
+    ~CWjPrintout() override;
+
+    // Job set-up and end.
+    bool begin_print(int mode, const QString &fileName, bool ask);
+    bool create_printer();
+    bool setup_output(const QString &fileName, bool ask);
+    bool setup_pdf(const QString &fileName, bool ask, int folderKind);
+    bool setup_pdf_output(const QString &fileName, bool ask, int folderKind)
+    {
+        return setup_pdf(fileName, ask, folderKind);
+    }
+    int calc_page_margins();
+    void set_mode(int newMode) { mode = newMode; }
+    void set_pdf_directory(const QString &directory) { pdf_directory = directory; }
+    void set_output_file(const QString &file) { output_file = file; }
+    void end_print();
+
+    // The device the job paints on: the printer, or the page canvas in preview.
+    QPaintDevice *paint_device();
+    // Begins the painter on the device with the printouts' common pen and
+    // hints; false (after a message) when the output cannot be written.
+    bool begin_painter(QPainter &painter);
+    // Ends the painter; only a job that ended its painter here is kept.
+    bool end_painter(QPainter &painter);
+    // True once the job's output is complete (PDF renamed into place).
+    bool output_written() const { return m_outputWritten; }
+
+    // Pages.
+    void prepare(QPainter *painter);
+    void layout_page(QPainter *painter);
+    QSize page_size() const;
+    void print_header(QPainter *painter);
+    void print_footer(QPainter *painter);
+    void new_page(QPainter *painter);
+    bool save_preview_page();
+
+    // Header and footer.
+    void print_headlines(QPainter *painter);
+    void print_headline_cells(QPainter *painter, const QFont &font,
+                              const QList<CWjHeadlineCell> &cells, int y);
+    int layout_headlines(QPainter *painter, const QFont &font, QList<CWjHeadlineCell> &cells);
+    void print_logo(QPainter *painter, const QImage &image, int align);
+    void print_title(QPainter *painter);
+    void print_footer_texts(QPainter *painter);
+    void print_footer_line(QPainter *painter);
+
+    // Text helpers. The drawing ones leave the clip set to their rectangle.
+    QRect single_line_rect(QPainter *painter, const QString &text);
+    void draw_single_line(QPainter *painter, const QRect &rect, const QString &text);
+    QRect text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags);
+    void draw_text(QPainter *painter, const QRect &rect, const QString &text, int flags);
+    void clip_to_page(QPainter *painter);
+
+    // Data.
+    void read_page_info();
+    void read_image(int id, QImage &image);
+
+    // "${page.cur}" and "${page.count}" replaced by the numbers.
+    static QString page_text(const QString &pageTemplate, int current, int count);
+    // The path with ".pdf" added unless it already ends so (in any case).
+    static QString pdf_path(const QString &path);
+    // Where the second logo goes when it would share the first one's place.
+    static int second_logo_align(int logoAlign, int logo2Align);
+    // The preview file of a page number in the private temporary folder.
+    static QString preview_file_path(int page);
+
+    static const int LineFlags;
+    static const int HeadlineFlags;
+
+    // Job state (see the class comment).
+    QPrinter *printer = nullptr;
+    QString title;
+    QImage logo;
+    QImage logo2;
+    QList<CWjHeadlineCell> headlines;
+    QStringList footers;
+    QList<QStringList> rows;
+    QFont contents_font;
+    QFont title_font;
+    QFont header_font;
+    QFont footer_font;
+    QFont small_footer_font;
+    int page_count = 0;
+    int current_page = 0;
+    int logo_align = 0;
+    int logo2_align = 0;
+    int usable_width = 0;
+    int body_height = 0;
+    int headline_height = 0;
+    int logo_height = 0;
+    int max_logo_height = 0;
+    int title_height = 0;
+    int title_gap = 0;
+    int footer_height = 0;
+    int small_footer_height = 0;
+    int body_top = 0;
+    int body_bottom = 0;
+    int mode = -1;
+    bool display_empty_categories = false;
+    bool print_signature = false;
+    QString pdf_directory;
+    QString output_file;
+    QRect paper_rect;
+    QImage preview_page;
+    QStringList preview_files;
+    int left_margin = 0;
+    int right_margin = 0;
+    int top_margin = 0;
+    int bottom_margin = 0;
+    bool open_pdf_after = true;
+
+private:
+    bool finish_pdf_setup(const QString &chosenPath);
+    void discard_partial_output();
+
+    // The hidden file beside output_file that the PDF is written into.
+    QString m_partialFile;
+    bool m_painted = false;
+    bool m_outputWritten = false;
+};
+
+#endif // CWJPRINTOUT_H

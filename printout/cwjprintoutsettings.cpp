@@ -1,0 +1,89 @@
+#include "printout/cwjprintoutsettings.h"
+
+#include "core/cwjconfig.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+CWjPrintoutSettings::CWjPrintoutSettings(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(tr("Druckeinstellungen"));
+    const CWjConfig *config = CWjConfig::instance();
+
+    ok_button = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")), tr("OK"), this);
+    ok_button->setDefault(true);
+    cancel_button = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")),
+        tr("Abbrechen"), this);
+    default_button = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),
+        tr("Standardeinstellungen"), this);
+
+    auto spin = [this](int value) {
+        auto *box = new QSpinBox(this);
+        box->setRange(0, 70);
+        box->setSingleStep(1);
+        box->setSuffix(tr(" mm"));
+        box->setValue(value);
+        return box;
+    };
+    left_spin = spin(config->leftMargin());
+    right_spin = spin(config->rightMargin());
+    top_spin = spin(config->topMargin());
+    bottom_spin = spin(config->bottomMargin());
+
+    auto *group = new QGroupBox(tr("Seitenränder"), this);
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(tr("Links:"), group), 0, 0);
+    grid->addWidget(left_spin, 0, 1);
+    grid->addWidget(new QLabel(tr("Rechts:"), group), 1, 0);
+    grid->addWidget(right_spin, 1, 1);
+    grid->addWidget(new QLabel(tr("Oben:"), group), 2, 0);
+    grid->addWidget(top_spin, 2, 1);
+    grid->addWidget(new QLabel(tr("Unten:"), group), 3, 0);
+    grid->addWidget(bottom_spin, 3, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(default_button);
+    buttons->addStretch();
+    buttons->addWidget(ok_button);
+    buttons->addWidget(cancel_button);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(ok_button, &QPushButton::clicked, this, &CWjPrintoutSettings::save_clicked);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+    connect(default_button, &QPushButton::clicked, this, &CWjPrintoutSettings::default_clicked);
+}
+
+void CWjPrintoutSettings::save_clicked()
+{
+    CWjConfig *config = CWjConfig::instance();
+    config->setLeftMargin(left_spin->value());
+    config->setRightMargin(right_spin->value());
+    config->setTopMargin(top_spin->value());
+    config->setBottomMargin(bottom_spin->value());
+    config->writeSettings();
+    accept();
+}
+
+void CWjPrintoutSettings::default_clicked()
+{
+    const CWjConfig *config = CWjConfig::instance();
+    left_spin->setValue(config->defaultLeftMargin());
+    right_spin->setValue(config->defaultRightMargin());
+    top_spin->setValue(config->defaultTopMargin());
+    bottom_spin->setValue(config->defaultBottomMargin());
+}
