@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxspellchecker.h"
+#include "editor/kvxspellcheckertextedit.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
@@ -468,8 +469,8 @@ void TstMainWindowActions::spellCheckingHiddenForFinnish()
 }
 
 // A spell-checking field of the editor's floor, as the window finds it: by
-// its class name and its slot.
-class KVXSpellCheckerTextEdit : public QLineEdit
+// its class name and its slot, here counting instead of walking the text.
+class CountingSpellField : public KVXSpellCheckerTextEdit
 {
     Q_OBJECT
 
@@ -485,7 +486,7 @@ void TstMainWindowActions::spellCheckDialogNeedsSpellField()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     auto *plain = new QLineEdit(window.entryWidget());
-    auto *spelling = new KVXSpellCheckerTextEdit;
+    auto *spelling = new CountingSpellField;
     spelling->setParent(window.entryWidget());
     window.show();
     QApplication::setActiveWindow(&window);
