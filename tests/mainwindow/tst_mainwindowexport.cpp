@@ -260,12 +260,13 @@ void TstMainWindowExport::secondExportKeepsFirstFollowUp()
 
 void TstMainWindowExport::refusedTargets_data()
 {
-    QTest::addColumn<QString>("target"); // relative to the folder; "@" is the document
+    // Relative to the folder; "@" is the document, "@working" its working copy.
+    QTest::addColumn<QString>("target");
 
     QTest::newRow("the document itself") << "@";
     QTest::newRow("another spelling") << "sub/../alt.wj2";
     QTest::newRow("a symbolic link to it") << "link.wj2";
-    QTest::newRow("its working copy") << "alt.wj2.workingcopy";
+    QTest::newRow("its working copy") << "@working";
     QTest::newRow("its newest backup") << "alt.wj2.bak";
     QTest::newRow("an older backup") << "alt.wj2.03.bak";
 }
@@ -276,13 +277,17 @@ void TstMainWindowExport::refusedTargets()
     const QString predecessor = makePredecessor(QStringLiteral("alt.wj2"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
     QVERIFY(QFile::link(predecessor, m_dir->filePath(QStringLiteral("link.wj2"))));
-    const QString chosen = target == QLatin1String("@") ? predecessor : m_dir->filePath(target);
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    dialogs.queueAnswer(chosen);
     KVXMainWindow window;
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    QString chosen = m_dir->filePath(target);
+    if (target == QLatin1String("@"))
+        chosen = predecessor;
+    else if (target == QLatin1String("@working"))
+        chosen = window.document()->filepath_working_copy();
+    dialogs.queueAnswer(chosen);
     const QByteArray before = bytes(predecessor);
     const QByteArray workingCopy = bytes(window.document()->filepath_working_copy());
 
