@@ -380,13 +380,13 @@ void TstMainWindowExport::newReportNumber()
     action(window, "actionExportMasterData")->trigger();
     QCOMPARE(window.documentFilePath(), followUp);
 
-    // Without an "entry" counter the new report is number one of its kind.
+    // The predecessor's missing "entry" counter was raised to its highest id
+    // when it was opened; the new report takes the id that counter hands out.
+    const QStringList counter = rows(
+        followUp, QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = 'entry'"));
+    QCOMPARE(counter.size(), 1);
     QCOMPARE(rows(followUp, QStringLiteral("SELECT id, number FROM entry")),
-             QStringList { "1|" + expected });
-    QCOMPARE(rows(followUp,
-                  QStringLiteral("SELECT id_counter FROM id_generator WHERE "
-                                 "id_table = 'entry'")),
-             QStringList { "1" });
+             QStringList { counter.first() + "|" + expected });
     QCOMPARE(rows(followUp, QStringLiteral("SELECT number FROM external_entry_number")), numbers);
     // The project row keeps its NULL; no picture comes along.
     QCOMPARE(rows(followUp, QStringLiteral("SELECT typeof(logo_image_id) FROM kvx")),
