@@ -6,6 +6,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
+#include "editor/kvxspellcheckercompletertextedit.h"
 #include "ui_kvxentrywidget.h"
 
 #include <QColor>
@@ -243,11 +244,6 @@ void KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording(int row, int wor
 
 void KVXEntryWidget::slot_rehighlight()
 {
-    // Only spell-checking fields know the slot; plain suggestion fields ignore
-    // the call.
-    for (QWidget *field : { static_cast<QWidget *>(ui->entrydataProgress),
-                            static_cast<QWidget *>(ui->entrydataDeficiencies) }) {
-        if (field->metaObject()->indexOfSlot("slot_rehighlight()") >= 0)
-            QMetaObject::invokeMethod(field, "slot_rehighlight");
-    }
+    ui->entrydataProgress->slot_rehighlight();
+    ui->entrydataDeficiencies->slot_rehighlight();
 }
