@@ -3,6 +3,7 @@
 // start again with that file and find every value. With KVX_SHOTS set to a
 // folder, each step leaves a screenshot there.
 #include "app/kvxprogram.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -16,6 +17,7 @@
 #include "resources/kvxresources.h"
 #include "ui_kvxentrywidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -118,6 +120,8 @@ void TstEntryEndToEnd::newUserTypesStoresAndReopens()
                  window->resize(1400, 900);
                  window->activateWindow();
                  QApplication::setActiveWindow(window);
+                 // "Neu": a new document, on the first report.
+                 window->findChild<QAction *>(QStringLiteral("actionFileNew"))->trigger();
                  KVXEntryWidget *editor = window->entryWidget();
                  Ui::KVXEntryWidgetClass *ui = editor->form();
                  if (editor->currentRow() != 0)
@@ -150,10 +154,12 @@ void TstEntryEndToEnd::newUserTypesStoresAndReopens()
                  ui->entrydataDfcy->setFocus();
                  shot(window, QStringLiteral("e2e-4-deficiency"));
 
-                 // Storing under a name: what the window's save-as does once
-                 // the file dialog has answered.
-                 editor->actionAskForSubmit();
-                 if (window->document()->save(path) != 0)
+                 // "Speichern unter", the file dialog answered with p.wj2.
+                 KVXFileDialog::setResponder(
+                     [&path](const KVXFileDialog::Request &) { return QStringList { path }; });
+                 window->findChild<QAction *>(QStringLiteral("actionFileSaveAs"))->trigger();
+                 KVXFileDialog::setResponder(nullptr);
+                 if (window->document()->filepath() != path)
                      return;
                  shot(window, QStringLiteral("e2e-5-saved"));
                  typed = true;
