@@ -242,39 +242,6 @@ void KVXSearchStandIn::slotDocumentClosed(KVXDocument *document)
     Q_UNUSED(document)
 }
 
-KVXImageManagerStandIn::KVXImageManagerStandIn(int category, QWidget *parent)
-    : QDialog(parent)
-    , m_category(category)
-{
-}
-
-void KVXImageManagerStandIn::setSelectedRow(int row)
-{
-    m_selectedRow = row;
-    m_dropHint = false;
-}
-
-void KVXImageManagerStandIn::showDropHint()
-{
-    m_selectedRow = -1;
-    m_dropHint = true;
-}
-
-void KVXImageManagerStandIn::slot_entryWidget_currentRowChanged(int row)
-{
-    Q_UNUSED(row)
-}
-
-void KVXImageManagerStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXImageManagerStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
 KVXProjectDataStandIn::KVXProjectDataStandIn(QWidget *parent)
     : QDialog(parent)
 {
@@ -370,12 +337,6 @@ void KVXCompleterRecordStandIn::updateStoredTableId()
     const int stored = settings.value(QStringLiteral("tableID"), -1).toInt();
     if (stored != -1 && stored != m_tableId)
         settings.setValue(QStringLiteral("tableID"), m_tableId);
-}
-
-int KVXImageManagerStandIn::exec()
-{
-    ++execCount;
-    return QDialog::Rejected;
 }
 
 int KVXProjectDataStandIn::exec()

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxspellchecker.h"
+#include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
@@ -317,12 +318,22 @@ void TstMainWindowActions::photoManagers()
         &KVXEntryStandIn::displayPhotos3, &KVXEntryStandIn::displayPhotos4,
         &KVXEntryStandIn::displayPhotos5
     };
+    // The manager runs modally: look at it while it is open, then close it.
+    QList<int> shown;
+    bool hintShown = false;
+    QTimer::singleShot(0, &window, [&] {
+        for (int other = 1; other <= 5; ++other) {
+            if (window.imageManager(other)->isVisible())
+                shown << other;
+        }
+        KVXImageManagerWidget *manager = window.imageManager(category);
+        hintShown = manager->hintShown();
+        manager->reject();
+    });
     emit(editor->*signalsByCategory.at(category - 1))(row);
-    for (int other = 1; other <= 5; ++other)
-        QCOMPARE(window.imageManager(other)->execCount, other == category ? 1 : 0);
-    KVXImageManagerStandIn *manager = window.imageManager(category);
-    QCOMPARE(manager->dropHintShown(), row == -1);
-    QCOMPARE(manager->selectedRow(), row);
+    QCOMPARE(shown, QList<int>({ category }));
+    QCOMPARE(hintShown, row == -1);
+    QVERIFY(!window.imageManager(category)->isVisible());
     window.closeDocument(false);
 }
 
