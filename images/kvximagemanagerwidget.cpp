@@ -209,6 +209,8 @@ void KVXImageManagerWidget::slot_entryWidget_currentRowChanged(int row)
             &KVXImageManagerWidget::slotScroll2Row);
     connect(m_model, &KVXSqlTableModel::reselectRows, this,
             &KVXImageManagerWidget::slotReselectRows);
+    // A drop has already written the new order to the working copy.
+    connect(m_model, &KVXSqlTableModel::reselectRows, this, [] { g_documentModified = true; });
 
     applySizes();
     ui->pushButtonStartPhotoEditor->setEnabled(true);
