@@ -67,7 +67,8 @@ void KVXImageManagerWidget::exportOne(int row)
     const QString documentPath = m_document->filepath();
     const QString start = KVXImageExport::exportDirectory(exportFolderFallback(documentPath))
         + QLatin1Char('/') + exportFileName(documentPath, row);
-    QString selectedFilter;
+    // The first filter is the one the dialog starts with.
+    QString selectedFilter = KVXImageExport::filterText(KVXImageExport::Png);
     const QString chosen
         = getSaveFileName(this, tr("Bild exportieren"), start, KVXImageExport::filterList(),
                           &selectedFilter, QFileDialog::Options(), FileDialogNoPurpose);
