@@ -24,6 +24,7 @@
 #include <QGraphicsPixmapItem>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSqlTableModel>
@@ -82,6 +83,8 @@ KVXImageManagerWidget::KVXImageManagerWidget(int category, QWidget *parent)
     , m_category(category)
 {
     ui->setupUi(this);
+    // The buttons' texts need their room; the dialog may not shrink below it.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
     ui->graphicsViewImage->setBackgroundBrush(QBrush(Qt::lightGray));
     ui->graphicsViewImage->setScene(&m_scene);
 
