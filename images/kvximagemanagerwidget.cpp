@@ -154,8 +154,11 @@ void KVXImageManagerWidget::slot_entryWidget_currentRowChanged(int row)
     clearPreview();
 
     KVXTableView *table = ui->tableViewImages;
-    if (m_model)
+    if (m_model) {
         disconnect(m_model, nullptr, this, nullptr);
+        disconnect(m_model, QOverload<int, int>::of(&KVXSqlTableModel::setItemFocus), table,
+                   &KVXTableView::slotSetItemFocus);
+    }
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     const int reportId
         = row < 0 || !reports ? 0 : reports->fieldData(row, QStringLiteral("id")).toInt();
