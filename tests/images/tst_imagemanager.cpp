@@ -10,6 +10,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtableview.h"
+#include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
 #include "resources/kvxresources.h"
@@ -45,6 +46,7 @@ private slots:
     void removeAllOnEmptyCategory();
     void dropReordersAndMarksModified();
     void hintOrPictureOnShow();
+    void editorOpensShownPicture();
     void bindingFollowsReport();
     void scaledWidths_data();
     void scaledWidths();
@@ -402,6 +404,30 @@ void TstImageManager::hintOrPictureOnShow()
     QVERIFY(m_manager->hintShown());
     QVERIFY(!editorButton->isEnabled());
     m_manager->hide();
+}
+
+void TstImageManager::editorOpensShownPicture()
+{
+    addPhotos(2);
+    auto *editorButton
+        = m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonStartPhotoEditor"));
+    table()->setCurrentRow(1);
+    const int shown = m_manager->shownImageId();
+    QCOMPARE(shown, photoRows(m_reportId).at(1).at(5).toInt());
+    QVERIFY(editorButton->isEnabled());
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QSize editedSize;
+    answerModal<KVXImageEditorWidget>([&editedSize](KVXImageEditorWidget *editor) {
+        editedSize = editor->pixmap().size();
+        editor->on_pushButtonOk_clicked();
+    });
+    editorButton->click();
+    QCOMPARE(editedSize, m_document->imagePixmap(shown).size());
+    // The stored picture is shown again; the photo row is the same.
+    QCOMPARE(m_manager->editorImageId(), shown);
+    QVERIFY(editorButton->isEnabled());
+    QCOMPARE(photoRows(m_reportId).at(1).at(5).toInt(), shown);
 }
 
 void TstImageManager::bindingFollowsReport()
