@@ -199,33 +199,4 @@ private:
     int m_entryId = -1;
 };
 
-// The stored record of one suggestion list, as far as registering a document
-// column needs it: table and column numbers, the enabled flag, the register
-// index and the texts, under "completer_<language>/<table>/<field>".
-class KVXCompleterRecordStandIn
-{
-public:
-    KVXCompleterRecordStandIn(int regIdx, const QString &table, int tableId, const QString &field,
-                              int columnId);
-
-    void load();
-    void save();
-    void updateStoredTableId();
-    bool hasStoredTable() const { return m_hasStoredTable; }
-    bool hasStoredColumn() const { return m_hasStoredColumn; }
-
-private:
-    QString tableGroup(const QSettings &settings) const;
-
-    int m_regIdx;
-    QString m_table;
-    int m_tableId;
-    QString m_field;
-    int m_columnId;
-    bool m_enabled = true;
-    bool m_hasStoredTable = false;
-    bool m_hasStoredColumn = false;
-    QStringList m_texts;
-};
-
 #endif // KVXMAINWINDOWSTANDINS_H

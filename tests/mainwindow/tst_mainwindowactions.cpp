@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxspellchecker.h"
+#include "editor/kvxspellcheckertextedit.h"
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
@@ -523,8 +524,8 @@ void TstMainWindowActions::spellCheckingHiddenForFinnish()
 }
 
 // A spell-checking field of the editor's floor, as the window finds it: by
-// its class name and its slot.
-class KVXSpellCheckerTextEdit : public QLineEdit
+// its class name and its slot, here counting instead of walking the text.
+class CountingSpellField : public KVXSpellCheckerTextEdit
 {
     Q_OBJECT
 
@@ -540,7 +541,7 @@ void TstMainWindowActions::spellCheckDialogNeedsSpellField()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     auto *plain = new QLineEdit(window.entryWidget());
-    auto *spelling = new KVXSpellCheckerTextEdit;
+    auto *spelling = new CountingSpellField;
     spelling->setParent(window.entryWidget());
     window.show();
     QApplication::setActiveWindow(&window);
