@@ -43,10 +43,14 @@ QString KVXImageManagerWidget::checkExportFileName(const QString &path,
     const QString extended = path + extension;
     if (!QFileInfo::exists(extended))
         return extended;
-    const QMessageBox::StandardButton answer = KVXMessage::warning(
-        this, tr("Bilder Export"), tr("Die Datei\n%1\nexistiert bereits.\n").arg(extended),
-        QMessageBox::Yes | QMessageBox::Cancel);
-    return answer == QMessageBox::Yes ? extended : QString();
+    KVXMessage::Request question;
+    question.icon = QMessageBox::Warning;
+    question.title = tr("Bilder Export");
+    question.text = tr("Die Datei\n%1\nexistiert bereits.\n").arg(extended);
+    question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    question.buttonTexts
+        = { { QMessageBox::Yes, tr("Datei ersetzen") }, { QMessageBox::Cancel, tr("Abbrechen") } };
+    return KVXMessage::show(this, question) == QMessageBox::Yes ? extended : QString();
 }
 
 void KVXImageManagerWidget::on_pushButtonExportImages_clicked()

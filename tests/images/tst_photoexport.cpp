@@ -217,6 +217,10 @@ void TstPhotoExport::singleExport()
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.lastText(),
              QStringLiteral("Die Datei\n%1\nexistiert bereits.\n").arg(out + "/x.jpg.png"));
+    QCOMPARE(boxes.requests().first().buttonTexts.value(QMessageBox::Yes),
+             QStringLiteral("Datei ersetzen"));
+    QCOMPARE(boxes.requests().first().buttonTexts.value(QMessageBox::Cancel),
+             QStringLiteral("Abbrechen"));
     QCOMPARE(QImageReader(out + "/x.jpg.png").size(), QSize(5, 5));
     QVERIFY(!CWjSettings().contains(WjKey::ImageExportPath));
 
