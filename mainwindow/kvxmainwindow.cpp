@@ -12,8 +12,12 @@
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
 #include "editor/kvxspellchecker.h"
+#include "images/kvxfotoconfigdialog.h"
+#include "images/kvximagemanagerwidget.h"
+#include "images/kvxsketchsizedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxhtmlhelp.h"
+#include "printout/cwjprojectlogodialog.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QApplication>
@@ -144,10 +148,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
         = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
             tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
     for (int i = 0; i < 5; ++i) {
-        m_imageManagers[i] = new KVXImageManagerStandIn(i + 1, this);
+        m_imageManagers[i] = new KVXImageManagerWidget(i + 1, this);
         m_imageManagers[i]->setWindowTitle(photoTitles[i]);
         connect(editor, &KVXEntryStandIn::currentRowChanged, m_imageManagers[i],
-                &KVXImageManagerStandIn::slot_entryWidget_currentRowChanged);
+                &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
     m_projectDataWidget = new KVXProjectDataStandIn(this);
@@ -244,7 +248,7 @@ KVXEntryStandIn *KVXMainWindow::entryWidget() const
     return m_ui->widgetEntry;
 }
 
-KVXImageManagerStandIn *KVXMainWindow::imageManager(int category) const
+KVXImageManagerWidget *KVXMainWindow::imageManager(int category) const
 {
     if (category < 1 || category > 5)
         return nullptr;
@@ -493,11 +497,30 @@ void KVXMainWindow::on_actionFormatCompany_triggered()
     showProjectData(2);
 }
 
+void KVXMainWindow::on_actionSettingsProjectLogo_triggered()
+{
+    CWjProjectLogoDialog dialog(this);
+    connect(&dialog, &CWjProjectLogoDialog::photoSizeRequested, &dialog, [&dialog] {
+        KVXFotoConfigDialog photoSize(&dialog);
+        photoSize.exec();
+    });
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionFotos_verkleinern_triggered()
+{
+    KVXFotoConfigDialog dialog(this);
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionSettingsSketchSize_triggered()
+{
+    KVXSketchSizeDialog dialog(this);
+    dialog.exec();
+}
+
 // The dialogs of these settings come with the photo, printout, editor and
 // exchange parts of the program; until then their entries do nothing.
-void KVXMainWindow::on_actionSettingsProjectLogo_triggered() { }
-void KVXMainWindow::on_actionFotos_verkleinern_triggered() { }
-void KVXMainWindow::on_actionSettingsSketchSize_triggered() { }
 void KVXMainWindow::on_actionNumberOfBackups_triggered() { }
 void KVXMainWindow::on_actionPrintoutSettings_triggered() { }
 void KVXMainWindow::on_actionDrucktexte_triggered() { }
@@ -633,10 +656,9 @@ void KVXMainWindow::on_widgetEntry_currentRowChanged(int row)
 
 void KVXMainWindow::showPhotos(int category, int row)
 {
-    KVXImageManagerStandIn *manager = imageManager(category);
-    if (row == -1)
-        manager->showDropHint();
-    else
+    KVXImageManagerWidget *manager = imageManager(category);
+    // Without a row the dialog shows its drag-and-drop hint by itself.
+    if (row != -1)
         manager->setSelectedRow(row);
     manager->exec();
 }

@@ -13,7 +13,7 @@ class KVXDocument;
 class KVXEntryDateStandIn;
 class KVXEntryListStandIn;
 class KVXEntryStandIn;
-class KVXImageManagerStandIn;
+class KVXImageManagerWidget;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
 class KVXProjectDataStandIn;
@@ -146,7 +146,7 @@ public:
     QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
     KVXEntryListStandIn *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateStandIn *entryDateWidget() const { return m_entryDateWidget; }
-    KVXImageManagerStandIn *imageManager(int category) const;
+    KVXImageManagerWidget *imageManager(int category) const;
     KVXProjectDataStandIn *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
@@ -271,7 +271,7 @@ private:
     KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
     KVXEntryDateStandIn *m_entryDateWidget = nullptr;
     KVXSearchStandIn *m_searchWidget = nullptr;
-    KVXImageManagerStandIn *m_imageManagers[5] = {};
+    KVXImageManagerWidget *m_imageManagers[5] = {};
     KVXProjectDataStandIn *m_projectDataWidget = nullptr;
     KVXMailDialogStandIn *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;

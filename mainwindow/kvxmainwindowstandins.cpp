@@ -242,39 +242,6 @@ void KVXSearchStandIn::slotDocumentClosed(KVXDocument *document)
     Q_UNUSED(document)
 }
 
-KVXImageManagerStandIn::KVXImageManagerStandIn(int category, QWidget *parent)
-    : QDialog(parent)
-    , m_category(category)
-{
-}
-
-void KVXImageManagerStandIn::setSelectedRow(int row)
-{
-    m_selectedRow = row;
-    m_dropHint = false;
-}
-
-void KVXImageManagerStandIn::showDropHint()
-{
-    m_selectedRow = -1;
-    m_dropHint = true;
-}
-
-void KVXImageManagerStandIn::slot_entryWidget_currentRowChanged(int row)
-{
-    Q_UNUSED(row)
-}
-
-void KVXImageManagerStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXImageManagerStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
 KVXProjectDataStandIn::KVXProjectDataStandIn(QWidget *parent)
     : QDialog(parent)
 {
@@ -305,12 +272,6 @@ void KVXMailDialogStandIn::slotDocumentOpened(KVXDocument *document)
 void KVXMailDialogStandIn::slotDocumentClosed(KVXDocument *document)
 {
     Q_UNUSED(document)
-}
-
-int KVXImageManagerStandIn::exec()
-{
-    ++execCount;
-    return QDialog::Rejected;
 }
 
 int KVXProjectDataStandIn::exec()

@@ -4,7 +4,7 @@
 // Placeholders for the widgets and dialogs the main window builds and wires
 // but whose subsystems are not written yet: the report editor, the report
 // list, the date search, the script print preview, the full-text search, the
-// photo managers, the project data dialog and the mail dialog. Each offers
+// project data dialog and the mail dialog. Each offers
 // the signals and slots the window connects, so the wiring is final and a
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
@@ -148,34 +148,6 @@ signals:
 public slots:
     void slotDocumentOpened(KVXDocument *document);
     void slotDocumentClosed(KVXDocument *document);
-};
-
-// One photo manager of a photo category.
-class KVXImageManagerStandIn : public QDialog
-{
-    Q_OBJECT
-
-public:
-    // Opens nothing yet: counts the requests and answers as if cancelled.
-    int exec();
-    int execCount = 0;
-    KVXImageManagerStandIn(int category, QWidget *parent = nullptr);
-
-    int category() const { return m_category; }
-    int selectedRow() const { return m_selectedRow; }
-    bool dropHintShown() const { return m_dropHint; }
-    void setSelectedRow(int row);
-    void showDropHint();
-
-public slots:
-    void slot_entryWidget_currentRowChanged(int row);
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    int m_category;
-    int m_selectedRow = -1;
-    bool m_dropHint = false;
 };
 
 // The project data dialog with its three tabs.
