@@ -224,21 +224,8 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
                                        const QModelIndex &index) const
 {
     int type = 0;
-    if (!cellType(index, &type)) {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        KVXSqlTableModel *model = sqlModel(index.model());
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            if (model) {
-                QString field = model->record().fieldName(index.column());
-                if (field.isEmpty())
-                    field = QString::number(index.column());
-                line->setCompleter(new KVXCompleter(registerIndex(), model->tableName(),
-                                                    model->kind(), field, index.column(), nullptr));
-                line->completer()->setParent(line);
-            }
-        }
-        return editor;
-    }
+    if (!cellType(index, &type))
+        return createPlainEditor(parent, option, index);
     if (!isEditable()) {
         if (type == DocumentFile || type == DocumentFileReadOnly)
             return new KVXFileLineEdit(parent, true);
@@ -329,7 +316,26 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case NoFamily:
         break;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return createPlainEditor(parent, option, index);
+}
+
+QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    KVXSqlTableModel *model = sqlModel(index.model());
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || !model)
+        return editor;
+    QString field = model->record().fieldName(index.column());
+    if (field.isEmpty())
+        field = QString::number(index.column());
+    auto *completer = new KVXCompleter(registerIndex(), model->tableName(), model->kind(), field,
+                                       index.column(), nullptr);
+    // The line edit does not own its completer; the list must end with the edit.
+    completer->setParent(line);
+    line->setCompleter(completer);
+    return editor;
 }
 
 void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

@@ -120,6 +120,9 @@ public:
 private:
     // False for an untyped cell; a typed cell may still carry a type outside 1-50.
     bool cellType(const QModelIndex &index, int *type) const;
+    // Qt's editor for the value, with a suggestion list on a line edit.
+    QWidget *createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const;
     void showInvalidValue() const;
     void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
     void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,

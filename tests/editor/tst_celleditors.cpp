@@ -8,6 +8,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/cwjcompanycombobox.h"
 #include "editor/kvxcompanydialog.h"
+#include "editor/kvxcompleter.h"
 #include "editor/kvxcompleterlineedit.h"
 #include "editor/kvxdateedit.h"
 #include "editor/kvxfilelineedit.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,6 +57,7 @@ private slots:
     void timeRecordingSignals();
     void collapseSpaces_data();
     void collapseSpaces();
+    void textEditorKeepsReturnAndFitsTheView();
 
     void firmPickerHidesFrozenFirms();
     void personOrFirmPickerOrder();
@@ -180,6 +183,9 @@ void TstCellEditors::editorClassPerType()
     }
     if (type == 38)
         QVERIFY(qobject_cast<QLineEdit *>(editor.get())->isReadOnly());
+    // A type the delegate does not know still brings the column's suggestions.
+    if (type == 77)
+        QVERIFY(qobject_cast<KVXCompleter *>(qobject_cast<QLineEdit *>(editor.get())->completer()));
 }
 
 void TstCellEditors::lockedReportOpensOnlyDocuments()
@@ -456,6 +462,32 @@ void TstCellEditors::collapseSpaces()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(KVXItemDelegate::collapseSpaces(text), expected);
+}
+
+void TstCellEditors::textEditorKeepsReturnAndFitsTheView()
+{
+    KVXSqlTableModel *model = m_document->modelEntryConstructionmeasure(m_entryId);
+    const int row = m_document->appendEntryConstructionmeasure(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("description"), QStringLiteral("a   b")));
+    auto *text = qobject_cast<QTextEdit *>(edit(model, row, QStringLiteral("description")));
+    QVERIFY(text);
+    QCOMPARE(text->toPlainText(), QStringLiteral("a b"));
+
+    QStyleOptionViewItem option;
+    const QModelIndex index = model->fieldModelIndex(row, QStringLiteral("description"));
+    option.rect = QRect(10, 10, 120, 20);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->geometry(), QRect(10, 10, 120, 80));
+    option.rect = QRect(10, 10, 120, 30);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->height(), 100);
+    option.rect = QRect(350, 260, 120, 30);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->geometry(), QRect(350, 260, 50, 40));
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(!m_delegate->eventFilter(text, &enter));
+    delete text;
 }
 
 namespace {
