@@ -11,7 +11,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxitemdelegate.h"
 #include "editor/kvxspellchecker.h"
+#include "editor/kvxtimerecordingwidget.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
@@ -96,6 +98,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
     loadSyncFileList();
+    // Before any view gets a model, so every table has the real cell editors.
+    KVXItemDelegate::install(this);
+    KVXTimeRecordingWidget::installRunner();
     m_ui->setupUi(this);
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
