@@ -91,8 +91,7 @@ int main(int argc, char **argv)
         QSqlQuery query(*KVXDocument::database());
         query.exec(QStringLiteral(
             "SELECT id, number, inspection_date, locked FROM entry ORDER BY number DESC"));
-        while (query.next()) {
-        }
+        while (query.next()) { }
     });
 
     KVXEntryListWidget list;
