@@ -11,6 +11,8 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxentrydatewidget.h"
+#include "editor/kvxentrylistwidget.h"
 #include "editor/kvxitemdelegate.h"
 #include "editor/kvxspellchecker.h"
 #include "editor/kvxtimerecordingwidget.h"
@@ -114,40 +116,40 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_dockWidgetEntryList->setObjectName(QStringLiteral("dockWidgetEntryList"));
     m_dockWidgetEntryList->setFeatures(features);
     addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryList);
-    m_entryListWidget = new KVXEntryListStandIn(m_dockWidgetEntryList);
+    m_entryListWidget = new KVXEntryListWidget(m_dockWidgetEntryList);
     m_dockWidgetEntryList->setWidget(m_entryListWidget);
     m_ui->menuView->addAction(m_dockWidgetEntryList->toggleViewAction());
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDisplay, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllDisplay, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPrint, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllPrint, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPdf, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllPdf, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllCopy, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllCopy, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllCopy);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDelete, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllDelete, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllMail, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllMail, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail);
-    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToLockedEntry, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::rowChangedToLockedEntry, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete);
-    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToUnlockedEntry, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::rowChangedToUnlockedEntry, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete);
 
     KVXEntryStandIn *editor = entryWidget();
     connect(editor, &KVXEntryStandIn::currentRowChanged, m_entryListWidget,
-            &KVXEntryListStandIn::slot_entryWidget_currentRowChanged);
+            &KVXEntryListWidget::slot_entryWidget_currentRowChanged);
 
     m_dockWidgetEntryDate = new QDockWidget(tr("Suche nach Datum"), this);
     m_dockWidgetEntryDate->setObjectName(QStringLiteral("dockWidgetEntryDate"));
     m_dockWidgetEntryDate->setFeatures(features);
     addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryDate);
-    m_entryDateWidget = new KVXEntryDateStandIn(m_dockWidgetEntryDate);
+    m_entryDateWidget = new KVXEntryDateWidget(m_dockWidgetEntryDate);
     m_dockWidgetEntryDate->setWidget(m_entryDateWidget);
-    connect(m_entryDateWidget, &KVXEntryDateStandIn::dateSelected, this,
+    connect(m_entryDateWidget, &KVXEntryDateWidget::dateSelected, this,
             &KVXMainWindow::slot_dockWidgetEntryDate_dateSelected);
-    connect(m_entryListWidget, &KVXEntryListStandIn::dateSelected, m_entryDateWidget,
-            &KVXEntryDateStandIn::slot_dateSelected);
+    connect(m_entryListWidget, &KVXEntryListWidget::dateSelected, m_entryDateWidget,
+            &KVXEntryDateWidget::slot_dateSelected);
 
     const QString photoTitles[5]
         = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
@@ -296,7 +298,7 @@ void KVXMainWindow::connectReportDates()
 {
     if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll()))
         connect(model, &KVXAllEntryTableModel::reportDatesChanged, m_entryDateWidget,
-                &KVXEntryDateStandIn::setAvailableDates, Qt::UniqueConnection);
+                &KVXEntryDateWidget::setAvailableDates, Qt::UniqueConnection);
 }
 
 void KVXMainWindow::slotDocumentOpened(KVXDocument *document)

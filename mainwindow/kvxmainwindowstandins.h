@@ -9,7 +9,6 @@
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
 
-#include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -19,7 +18,6 @@
 
 class KVXDocument;
 class QLabel;
-class QListView;
 class QSettings;
 
 // The report editor: navigation over the rows of the all-reports model, so the
@@ -73,56 +71,6 @@ private:
     KVXDocument *m_document = nullptr;
     int m_row = -1;
     QLabel *m_label;
-};
-
-// The report list dock: the report numbers of the open document.
-class KVXEntryListStandIn : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXEntryListStandIn(QWidget *parent = nullptr);
-
-signals:
-    void doEntryAllDisplay(int row);
-    void doEntryAllPrint(int row);
-    void doEntryAllPdf(int row);
-    void doEntryAllCopy(int row);
-    void doEntryAllDelete(int row);
-    void doEntryAllMail(int row);
-    void rowChangedToLockedEntry();
-    void rowChangedToUnlockedEntry();
-    void dateSelected(const QDate &date);
-
-public slots:
-    void slot_entryWidget_currentRowChanged(int row);
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    KVXDocument *m_document = nullptr;
-    QListView *m_view;
-};
-
-// The date-search dock: a calendar that offers the days with reports.
-class KVXEntryDateStandIn : public QCalendarWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXEntryDateStandIn(QWidget *parent = nullptr);
-
-    QList<QDate> availableDates() const { return m_dates; }
-
-signals:
-    void dateSelected(const QDate &date, bool &found);
-
-public slots:
-    void slot_dateSelected(const QDate &date);
-    void setAvailableDates(const QList<QDate> &dates);
-
-private:
-    QList<QDate> m_dates;
 };
 
 // The script print preview dock.

@@ -6,6 +6,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrydatewidget.h"
+#include "editor/kvxentrylistwidget.h"
 #include "editor/kvxspellchecker.h"
 #include "editor/kvxspellcheckertextedit.h"
 #include "images/kvximagemanagerwidget.h"
