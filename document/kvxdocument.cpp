@@ -1110,24 +1110,49 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
 // them reads the whole table, which on a document of a thousand reports makes
 // copying or locking one report cost more than copying the whole file. An
 // index is no table: readers of the file that do not know it never see it.
+const QStringList &KVXDocument::reportSectionTables()
+{
+    static const QStringList tables { QStringLiteral("entry_attendee"),
+                                      QStringLiteral("entry_workforce"),
+                                      QStringLiteral("entry_time_recording"),
+                                      QStringLiteral("entry_progress"),
+                                      QStringLiteral("entry_photo"),
+                                      QStringLiteral("entry_task"),
+                                      QStringLiteral("entry_constructionmeasure"),
+                                      QStringLiteral("entry_constructionmaterial"),
+                                      QStringLiteral("entry_scheduleddelivery"),
+                                      QStringLiteral("entry_telephone_notice"),
+                                      QStringLiteral("entry_concern"),
+                                      QStringLiteral("entry_equipment") };
+    return tables;
+}
+
+const QStringList &KVXDocument::countedTables()
+{
+    static const QStringList tables = QStringList {
+        QStringLiteral("kvx"), QStringLiteral("addresslist"), QStringLiteral("addresslist_item"),
+        QStringLiteral("company"), QStringLiteral("entry")
+    } + reportSectionTables();
+    return tables;
+}
+
+const QStringList &KVXDocument::documentTables()
+{
+    static const QStringList tables
+        = QStringList { QStringLiteral("id_generator"), QStringLiteral("meta"),
+                        QStringLiteral("image"),        QStringLiteral("kvx"),
+                        QStringLiteral("company"),      QStringLiteral("entry") }
+        + reportSectionTables()
+        + QStringList { QStringLiteral("addresslist"), QStringLiteral("addresslist_item"),
+                        QStringLiteral("external_entry_number") };
+    return tables;
+}
+
 void KVXDocument::ensureReportIndexes()
 {
-    static const char *const tables[] = { "entry_attendee",
-                                          "entry_workforce",
-                                          "entry_time_recording",
-                                          "entry_progress",
-                                          "entry_photo",
-                                          "entry_task",
-                                          "entry_constructionmeasure",
-                                          "entry_constructionmaterial",
-                                          "entry_scheduleddelivery",
-                                          "entry_telephone_notice",
-                                          "entry_concern",
-                                          "entry_equipment" };
     KVXTransactionGuard guard(this);
-    for (const char *name : tables) {
-        // The names are this program's own, never taken from the document.
-        const QString table = QString::fromLatin1(name);
+    // The names are this program's own, never taken from the document.
+    for (const QString &table : reportSectionTables()) {
         QSqlQuery query(s_database);
         query.exec(
             QStringLiteral("CREATE INDEX IF NOT EXISTS %1_entry_id ON %1 (entry_id)").arg(table));
@@ -1138,27 +1163,9 @@ void KVXDocument::ensureReportIndexes()
 // its counters; the next id handed out must lie above every stored one.
 void KVXDocument::raiseIdCounters()
 {
-    static const char *const tables[] = { "kvx",
-                                          "addresslist",
-                                          "addresslist_item",
-                                          "company",
-                                          "entry",
-                                          "entry_attendee",
-                                          "entry_workforce",
-                                          "entry_time_recording",
-                                          "entry_progress",
-                                          "entry_photo",
-                                          "entry_task",
-                                          "entry_constructionmeasure",
-                                          "entry_constructionmaterial",
-                                          "entry_scheduleddelivery",
-                                          "entry_telephone_notice",
-                                          "entry_concern",
-                                          "entry_equipment" };
     KVXTransactionGuard guard(this);
-    for (const char *name : tables) {
-        const QString table = QString::fromLatin1(name);
-        // The names are this program's own, never taken from the document.
+    // The names are this program's own, never taken from the document.
+    for (const QString &table : countedTables()) {
         QSqlQuery highest(s_database);
         if (!highest.exec(QStringLiteral("SELECT max(id) FROM %1").arg(table)) || !highest.next()
             || highest.value(0).isNull())

@@ -46,6 +46,13 @@ public:
 
     static QSqlDatabase *database();
 
+    // The tables of a report's sections: each row names its report by entry_id.
+    static const QStringList &reportSectionTables();
+    // Every table whose ids the counter hands out.
+    static const QStringList &countedTables();
+    // Every table of a current document, in the order of the schema.
+    static const QStringList &documentTables();
+
     bool state_valid() const { return m_valid; }
     bool state_new() const { return m_new; }
     bool state_modified() const { return true; }

@@ -7,6 +7,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "editor/kvxspellcheckercompletertextedit.h"
+#include "editor/kvxtimerecordingwidget.h"
 #include "ui_kvxentrywidget.h"
 
 #include <QColor>
@@ -236,10 +237,21 @@ void KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording(int row, int wor
                                                                 int entryID)
 {
     Q_UNUSED(row)
-    Q_UNUSED(workforceID)
-    Q_UNUSED(entryID)
-    // The time recording dialog is not part of the program yet; the click
-    // opens nothing until it is.
+    if (!m_document)
+        return;
+    KVXTimeRecordingWidget recording(this);
+    recording.setWorkforceId(workforceID);
+    recording.setEntryId(entryID);
+    recording.setDocument(m_document);
+    recording.setTimeRecordingModel(m_document->modelEntryTimeRecording(entryID));
+    if (recording.exec() != 1)
+        return;
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryID);
+    workforce->setDataById(workforceID, QStringLiteral("person_count"), recording.personCount());
+    workforce->setDataById(workforceID, QStringLiteral("man_hours"),
+                           recording.hasManHours() ? QVariant(recording.manHours()) : QVariant());
+    workforce->setDataById(workforceID, QStringLiteral("person_type"), recording.personTypes());
+    updateWorkforceCount();
 }
 
 void KVXEntryWidget::slot_rehighlight()

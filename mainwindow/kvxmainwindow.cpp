@@ -11,11 +11,19 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxentrydatewidget.h"
+#include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "editor/kvxitemdelegate.h"
 #include "editor/kvxspellchecker.h"
+#include "editor/kvxtimerecordingwidget.h"
+#include "images/kvxfotoconfigdialog.h"
 #include "images/kvximageeditorwidget.h"
+#include "images/kvximagemanagerwidget.h"
+#include "images/kvxsketchsizedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxhtmlhelp.h"
+#include "printout/cwjprojectlogodialog.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QApplication>
@@ -94,6 +102,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
     loadSyncFileList();
+    // Before any view gets a model, so every table has the real cell editors.
+    KVXItemDelegate::install(this);
+    KVXTimeRecordingWidget::installRunner();
     m_ui->setupUi(this);
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
@@ -107,24 +118,24 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_dockWidgetEntryList->setObjectName(QStringLiteral("dockWidgetEntryList"));
     m_dockWidgetEntryList->setFeatures(features);
     addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryList);
-    m_entryListWidget = new KVXEntryListStandIn(m_dockWidgetEntryList);
+    m_entryListWidget = new KVXEntryListWidget(m_dockWidgetEntryList);
     m_dockWidgetEntryList->setWidget(m_entryListWidget);
     m_ui->menuView->addAction(m_dockWidgetEntryList->toggleViewAction());
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDisplay, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllDisplay, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPrint, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllPrint, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllPdf, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllPdf, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllCopy, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllCopy, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllCopy);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllDelete, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllDelete, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete);
-    connect(m_entryListWidget, &KVXEntryListStandIn::doEntryAllMail, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::doEntryAllMail, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail);
-    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToLockedEntry, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::rowChangedToLockedEntry, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete);
-    connect(m_entryListWidget, &KVXEntryListStandIn::rowChangedToUnlockedEntry, this,
+    connect(m_entryListWidget, &KVXEntryListWidget::rowChangedToUnlockedEntry, this,
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete);
 
     KVXEntryWidget *editor = entryWidget();
@@ -135,27 +146,27 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
         return sketch.exec() == QDialog::Accepted ? sketch.storedImageId() : -1;
     });
     connect(editor, &KVXEntryWidget::currentRowChanged, m_entryListWidget,
-            &KVXEntryListStandIn::slot_entryWidget_currentRowChanged);
+            &KVXEntryListWidget::slot_entryWidget_currentRowChanged);
 
     m_dockWidgetEntryDate = new QDockWidget(tr("Suche nach Datum"), this);
     m_dockWidgetEntryDate->setObjectName(QStringLiteral("dockWidgetEntryDate"));
     m_dockWidgetEntryDate->setFeatures(features);
     addDockWidget(Qt::RightDockWidgetArea, m_dockWidgetEntryDate);
-    m_entryDateWidget = new KVXEntryDateStandIn(m_dockWidgetEntryDate);
+    m_entryDateWidget = new KVXEntryDateWidget(m_dockWidgetEntryDate);
     m_dockWidgetEntryDate->setWidget(m_entryDateWidget);
-    connect(m_entryDateWidget, &KVXEntryDateStandIn::dateSelected, this,
+    connect(m_entryDateWidget, &KVXEntryDateWidget::dateSelected, this,
             &KVXMainWindow::slot_dockWidgetEntryDate_dateSelected);
-    connect(m_entryListWidget, &KVXEntryListStandIn::dateSelected, m_entryDateWidget,
-            &KVXEntryDateStandIn::slot_dateSelected);
+    connect(m_entryListWidget, &KVXEntryListWidget::dateSelected, m_entryDateWidget,
+            &KVXEntryDateWidget::slot_dateSelected);
 
     const QString photoTitles[5]
         = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
             tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
     for (int i = 0; i < 5; ++i) {
-        m_imageManagers[i] = new KVXImageManagerStandIn(i + 1, this);
+        m_imageManagers[i] = new KVXImageManagerWidget(i + 1, this);
         m_imageManagers[i]->setWindowTitle(photoTitles[i]);
         connect(editor, &KVXEntryWidget::currentRowChanged, m_imageManagers[i],
-                &KVXImageManagerStandIn::slot_entryWidget_currentRowChanged);
+                &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
     m_projectDataWidget = new KVXProjectDataStandIn(this);
@@ -252,7 +263,7 @@ KVXEntryWidget *KVXMainWindow::entryWidget() const
     return m_ui->widgetEntry;
 }
 
-KVXImageManagerStandIn *KVXMainWindow::imageManager(int category) const
+KVXImageManagerWidget *KVXMainWindow::imageManager(int category) const
 {
     if (category < 1 || category > 5)
         return nullptr;
@@ -295,7 +306,7 @@ void KVXMainWindow::connectReportDates()
 {
     if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll()))
         connect(model, &KVXAllEntryTableModel::reportDatesChanged, m_entryDateWidget,
-                &KVXEntryDateStandIn::setAvailableDates, Qt::UniqueConnection);
+                &KVXEntryDateWidget::setAvailableDates, Qt::UniqueConnection);
 }
 
 void KVXMainWindow::slotDocumentOpened(KVXDocument *document)
@@ -501,11 +512,30 @@ void KVXMainWindow::on_actionFormatCompany_triggered()
     showProjectData(2);
 }
 
+void KVXMainWindow::on_actionSettingsProjectLogo_triggered()
+{
+    CWjProjectLogoDialog dialog(this);
+    connect(&dialog, &CWjProjectLogoDialog::photoSizeRequested, &dialog, [&dialog] {
+        KVXFotoConfigDialog photoSize(&dialog);
+        photoSize.exec();
+    });
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionFotos_verkleinern_triggered()
+{
+    KVXFotoConfigDialog dialog(this);
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionSettingsSketchSize_triggered()
+{
+    KVXSketchSizeDialog dialog(this);
+    dialog.exec();
+}
+
 // The dialogs of these settings come with the photo, printout, editor and
 // exchange parts of the program; until then their entries do nothing.
-void KVXMainWindow::on_actionSettingsProjectLogo_triggered() { }
-void KVXMainWindow::on_actionFotos_verkleinern_triggered() { }
-void KVXMainWindow::on_actionSettingsSketchSize_triggered() { }
 void KVXMainWindow::on_actionNumberOfBackups_triggered() { }
 void KVXMainWindow::on_actionPrintoutSettings_triggered() { }
 void KVXMainWindow::on_actionDrucktexte_triggered() { }
@@ -641,10 +671,9 @@ void KVXMainWindow::on_widgetEntry_currentRowChanged(int row)
 
 void KVXMainWindow::showPhotos(int category, int row)
 {
-    KVXImageManagerStandIn *manager = imageManager(category);
-    if (row == -1)
-        manager->showDropHint();
-    else
+    KVXImageManagerWidget *manager = imageManager(category);
+    // Without a row the dialog shows its drag-and-drop hint by itself.
+    if (row != -1)
         manager->setSelectedRow(row);
     manager->exec();
 }

@@ -10,10 +10,10 @@
 #include <functional>
 
 class KVXDocument;
-class KVXEntryDateStandIn;
-class KVXEntryListStandIn;
+class KVXEntryDateWidget;
+class KVXEntryListWidget;
 class KVXEntryWidget;
-class KVXImageManagerStandIn;
+class KVXImageManagerWidget;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
 class KVXProjectDataStandIn;
@@ -144,9 +144,9 @@ public:
     QDockWidget *dockWidgetEntryDate() const { return m_dockWidgetEntryDate; }
     QDockWidget *dockWidgetPrintPreview() const { return m_dockWidgetPrintPreview; }
     QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
-    KVXEntryListStandIn *entryListWidget() const { return m_entryListWidget; }
-    KVXEntryDateStandIn *entryDateWidget() const { return m_entryDateWidget; }
-    KVXImageManagerStandIn *imageManager(int category) const;
+    KVXEntryListWidget *entryListWidget() const { return m_entryListWidget; }
+    KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
+    KVXImageManagerWidget *imageManager(int category) const;
     KVXProjectDataStandIn *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
@@ -267,11 +267,11 @@ private:
     QDockWidget *m_dockWidgetPrintPreview = nullptr;
     QDockWidget *m_dockWidgetEntryDate = nullptr;
     QDockWidget *m_dockWidgetSearch = nullptr;
-    KVXEntryListStandIn *m_entryListWidget = nullptr;
+    KVXEntryListWidget *m_entryListWidget = nullptr;
     KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
-    KVXEntryDateStandIn *m_entryDateWidget = nullptr;
+    KVXEntryDateWidget *m_entryDateWidget = nullptr;
     KVXSearchStandIn *m_searchWidget = nullptr;
-    KVXImageManagerStandIn *m_imageManagers[5] = {};
+    KVXImageManagerWidget *m_imageManagers[5] = {};
     KVXProjectDataStandIn *m_projectDataWidget = nullptr;
     KVXMailDialogStandIn *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;

@@ -2,14 +2,12 @@
 #define KVXMAINWINDOWSTANDINS_H
 
 // Placeholders for the widgets and dialogs the main window builds and wires
-// but whose subsystems are not written yet: the report
-// list, the date search, the script print preview, the full-text search, the
-// photo managers, the project data dialog and the mail dialog. Each offers
+// but whose subsystems are not written yet: the script print preview, the
+// full-text search, the project data dialog and the mail dialog. Each offers
 // the signals and slots the window connects, so the wiring is final and a
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
 
-#include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -19,58 +17,7 @@
 
 class KVXDocument;
 class QLabel;
-class QListView;
 class QSettings;
-
-// The report list dock: the report numbers of the open document.
-class KVXEntryListStandIn : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXEntryListStandIn(QWidget *parent = nullptr);
-
-signals:
-    void doEntryAllDisplay(int row);
-    void doEntryAllPrint(int row);
-    void doEntryAllPdf(int row);
-    void doEntryAllCopy(int row);
-    void doEntryAllDelete(int row);
-    void doEntryAllMail(int row);
-    void rowChangedToLockedEntry();
-    void rowChangedToUnlockedEntry();
-    void dateSelected(const QDate &date);
-
-public slots:
-    void slot_entryWidget_currentRowChanged(int row);
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    KVXDocument *m_document = nullptr;
-    QListView *m_view;
-};
-
-// The date-search dock: a calendar that offers the days with reports.
-class KVXEntryDateStandIn : public QCalendarWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXEntryDateStandIn(QWidget *parent = nullptr);
-
-    QList<QDate> availableDates() const { return m_dates; }
-
-signals:
-    void dateSelected(const QDate &date, bool &found);
-
-public slots:
-    void slot_dateSelected(const QDate &date);
-    void setAvailableDates(const QList<QDate> &dates);
-
-private:
-    QList<QDate> m_dates;
-};
 
 // The script print preview dock.
 class KVXPrintPreviewStandIn : public QWidget
@@ -95,34 +42,6 @@ signals:
 public slots:
     void slotDocumentOpened(KVXDocument *document);
     void slotDocumentClosed(KVXDocument *document);
-};
-
-// One photo manager of a photo category.
-class KVXImageManagerStandIn : public QDialog
-{
-    Q_OBJECT
-
-public:
-    // Opens nothing yet: counts the requests and answers as if cancelled.
-    int exec();
-    int execCount = 0;
-    KVXImageManagerStandIn(int category, QWidget *parent = nullptr);
-
-    int category() const { return m_category; }
-    int selectedRow() const { return m_selectedRow; }
-    bool dropHintShown() const { return m_dropHint; }
-    void setSelectedRow(int row);
-    void showDropHint();
-
-public slots:
-    void slot_entryWidget_currentRowChanged(int row);
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    int m_category;
-    int m_selectedRow = -1;
-    bool m_dropHint = false;
 };
 
 // The project data dialog with its three tabs.

@@ -76,7 +76,7 @@ QString sqlite(const QString &file, const QString &sql)
 }
 
 // Types into a cell of a sub-table view as a user does: the cell editor opens,
-// takes the keys and is closed with Return.
+// takes the keys and commits them when the focus leaves it.
 bool typeIntoCell(KVXTableView *view, int row, const QString &field, const QString &text)
 {
     const QModelIndex index
@@ -86,8 +86,12 @@ bool typeIntoCell(KVXTableView *view, int row, const QString &field, const QStri
     QWidget *editor = QApplication::focusWidget();
     if (!editor || editor == view)
         return false;
+    // A new cell may hold a lone blank: the user types over everything.
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    // Return makes a new line in a text cell: leaving the cell commits it.
+    view->setFocus();
+    QCoreApplication::processEvents();
     return true;
 }
 

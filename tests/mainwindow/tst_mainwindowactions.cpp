@@ -6,9 +6,12 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrydatewidget.h"
+#include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
 #include "editor/kvxspellchecker.h"
 #include "editor/kvxspellcheckertextedit.h"
+#include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -67,6 +71,8 @@ private slots:
     void listRequests();
     void photoManagers_data();
     void photoManagers();
+    void pictureSettingsDialogs_data();
+    void pictureSettingsDialogs();
     void projectDataRefreshesHeader();
     void helpPages_data();
     void helpPages();
@@ -343,12 +349,63 @@ void TstMainWindowActions::photoManagers()
         &KVXEntryWidget::displayPhotos3, &KVXEntryWidget::displayPhotos4,
         &KVXEntryWidget::displayPhotos5
     };
+    // The manager runs modally: look at it while it is open, then close it.
+    QList<int> shown;
+    bool hintShown = false;
+    QTimer::singleShot(0, &window, [&] {
+        for (int other = 1; other <= 5; ++other) {
+            if (window.imageManager(other)->isVisible())
+                shown << other;
+        }
+        KVXImageManagerWidget *manager = window.imageManager(category);
+        hintShown = manager->hintShown();
+        manager->reject();
+    });
     emit(editor->*signalsByCategory.at(category - 1))(row);
-    for (int other = 1; other <= 5; ++other)
-        QCOMPARE(window.imageManager(other)->execCount, other == category ? 1 : 0);
-    KVXImageManagerStandIn *manager = window.imageManager(category);
-    QCOMPARE(manager->dropHintShown(), row == -1);
-    QCOMPARE(manager->selectedRow(), row);
+    QCOMPARE(shown, QList<int>({ category }));
+    QCOMPARE(hintShown, row == -1);
+    QVERIFY(!window.imageManager(category)->isVisible());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::pictureSettingsDialogs_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QStringList>("titles"); // the dialogs that open, outermost first
+
+    QTest::newRow("photo size") << "actionFotos_verkleinern" << QStringList { "Bildgröße Fotos" };
+    QTest::newRow("sketch size") << "actionSettingsSketchSize"
+                                 << QStringList { "Bildgröße Skizzen" };
+    QTest::newRow("logos, their settings open the photo size")
+        << "actionSettingsProjectLogo" << QStringList { "Logo bearbeiten", "Bildgröße Fotos" };
+}
+
+void TstMainWindowActions::pictureSettingsDialogs()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QStringList, titles);
+    KVXMainWindow window;
+    QStringList seen;
+    // Each open dialog is noted; the logo dialog's settings button opens the
+    // next one, and every dialog is closed again from inside out.
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || (!seen.isEmpty() && modal->windowTitle() == seen.last())) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        seen << modal->windowTitle();
+        if (auto *settings = modal->findChild<QPushButton *>(QStringLiteral("settingsButton"))) {
+            QTimer::singleShot(10, answer);
+            QTimer::singleShot(0, modal, [modal] { static_cast<QDialog *>(modal)->reject(); });
+            settings->click();
+            return;
+        }
+        static_cast<QDialog *>(modal)->reject();
+    };
+    QTimer::singleShot(0, answer);
+    action(window, actionName.toLatin1().constData())->trigger();
+    QCOMPARE(seen, titles);
     window.closeDocument(false);
 }
 

@@ -157,6 +157,9 @@ QString TstMainWindowExport::makePredecessor(const QString &name)
         QStringLiteral("UPDATE entry SET number = '004'"),
         copyEntry.arg(2).arg(QStringLiteral("005a")),
         copyEntry.arg(3).arg(QStringLiteral("006 (Entwurf)")),
+        // Only a locked report's number goes without the draft suffix; the
+        // report list puts it back on an unlocked one when the document opens.
+        QStringLiteral("UPDATE entry SET locked = 1 WHERE number NOT LIKE '%(Entwurf)'"),
         QStringLiteral("UPDATE id_generator SET id_counter = 9 WHERE id_table = 'entry'"),
         copyCompany.arg(4).arg(-1).arg(QStringLiteral("Eingefroren")),
         copyCompany.arg(5).arg(-2).arg(QStringLiteral("Auch eingefroren")),
@@ -370,6 +373,9 @@ void TstMainWindowExport::newReportNumber()
                     .arg(numbers.at(i))));
         }
         QVERIFY(query.exec(QStringLiteral("DELETE FROM entry WHERE id = 1")));
+        // Numbers without the draft suffix belong to locked reports.
+        QVERIFY(query.exec(
+            QStringLiteral("UPDATE entry SET locked = 1 WHERE number NOT LIKE '%(Entwurf)'")));
         QCOMPARE(document.save(path), 0);
         QVERIFY(document.close());
     }

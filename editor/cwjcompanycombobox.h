@@ -1,0 +1,47 @@
+#ifndef CWJCOMPANYCOMBOBOX_H
+#define CWJCOMPANYCOMBOBOX_H
+
+#include <QComboBox>
+
+class KVXDocument;
+
+// Picks a person or firm of the document's company lists for one cell edit.
+// Entry 0, "Neu...", creates a new one on the spot: it is stored in the
+// document at once, whether or not the cell edit is committed.
+class CWjCompanyComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit CWjCompanyComboBox(QWidget *parent = nullptr);
+
+    void setDocument(KVXDocument *document) { m_document = document; }
+    KVXDocument *document() const { return m_document; }
+    void setKind(int kind) { m_kind = kind; }
+    int kind() const { return m_kind; }
+
+signals:
+    void clear();
+
+public slots:
+    void slot_selectedCompanyChanged(int index);
+    void slot_selectedPersonChanged(int index);
+    void slot_selectedEntryChanged(int index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum Target { Persons, Firms, ByCategory };
+    void createEntry(Target target);
+    bool storePerson(int entryIndex, const QString &company, const QString &name,
+                     const QString &type);
+    bool storeFirm(int entryIndex, const QString &company, const QString &name,
+                   const QString &type);
+    void dropEntry(int entryIndex);
+
+    KVXDocument *m_document = nullptr;
+    int m_kind = 0;
+};
+
+#endif // CWJCOMPANYCOMBOBOX_H

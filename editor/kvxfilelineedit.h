@@ -1,0 +1,59 @@
+#ifndef KVXFILELINEEDIT_H
+#define KVXFILELINEEDIT_H
+
+#include <QLineEdit>
+
+class KVXDocument;
+class QToolButton;
+
+// The cell editor of a document column: shows the name of the copy attached
+// to the row and attaches, opens and removes it. Attaching copies the chosen
+// file into "<document>_files" beside the document under a running number
+// from "counter.txt" there, so equally named files never collide. The field
+// never touches the model; the delegate takes its text.
+class KVXFileLineEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    KVXFileLineEdit(QWidget *parent, bool openOnly);
+
+    // -1 when the counter cannot be read (after a message, except when it
+    // cannot even be created).
+    int readCounter(const QString &path);
+    bool writeCounter(const QString &path, int value);
+
+    // "<folder of the document>/<base name>_files"; empty for an unsaved document.
+    static QString attachmentFolder(const KVXDocument *document);
+    // The copy's path when name is a plain file name inside the document's
+    // attachment folder, else empty: a cell text must never reach other files.
+    static QString attachmentPath(const KVXDocument *document, const QString &name);
+    // Deletes the copy at the document's next save unless a cell still
+    // names it then.
+    static void removeAtSave(KVXDocument *document, const QString &path);
+
+    QToolButton *chooseButton() const { return m_chooseButton; }
+    QToolButton *openButton() const { return m_openButton; }
+    QToolButton *removeButton() const { return m_removeButton; }
+
+public slots:
+    void completer_clicked();
+    void opener_clicked();
+    void remover_clicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QToolButton *makeButton(const QString &toolTip, const QString &icon);
+    void showButtons(bool attached);
+    // The copy named by the field's text; empty after "not found".
+    QString existingAttachment();
+
+    QToolButton *m_chooseButton = nullptr;
+    QToolButton *m_openButton = nullptr;
+    QToolButton *m_removeButton = nullptr;
+};
+
+#endif // KVXFILELINEEDIT_H

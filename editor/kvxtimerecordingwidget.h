@@ -1,0 +1,95 @@
+#ifndef KVXTIMERECORDINGWIDGET_H
+#define KVXTIMERECORDINGWIDGET_H
+
+#include <QDialog>
+#include <QList>
+#include <QModelIndex>
+
+class KVXDocument;
+class KVXSqlTableModel;
+class KVXTableView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The time recording of one workforce row: who worked from when to when with
+// how much break, and the man-hours that follow. Edits stay in the report's
+// time-recording model until OK stores them (Cancel drops them); the caller
+// writes the totals into the workforce row. Modal, GUI thread only.
+class KVXTimeRecordingWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit KVXTimeRecordingWidget(QWidget *parent = nullptr);
+    ~KVXTimeRecordingWidget() override;
+
+    // Lets the big table view start this dialog on a workforce row.
+    static void installRunner();
+
+    void setDocument(KVXDocument *document) { m_document = document; }
+    void setTimeRecordingModel(KVXSqlTableModel *model) { m_model = model; }
+    void setEntryId(int entryId) { m_entryId = entryId; }
+    void setWorkforceId(int workforceId) { m_workforceId = workforceId; }
+
+    int exec() override;
+
+    int personCount() const { return m_personCount; }
+    double manHours() const { return m_manHours; }
+    bool hasManHours() const { return m_hasManHours; }
+    QString personTypes() const { return m_personTypes; }
+
+    KVXTableView *tableView() const { return m_tableView; }
+    QLineEdit *totalField() const { return m_totalHours; }
+
+public slots:
+    void on_pushButtonOk_clicked();
+    void on_pushButtonCancel_clicked();
+    void slot_addButtonClicked();
+    void slot_removeButtonClicked();
+    void saveResizedSizes(int column, int oldSize, int newSize);
+    void slotRowCountChanged(int oldCount, int newCount);
+    void dataChangedHandler(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void slotUpdateHours(const QModelIndex &index, bool cleared);
+    void slotHoursChangedByUser(const QModelIndex &index);
+    void slotCalculateTotalHours();
+    void update_header();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void calculateRowHours(const QModelIndex &index);
+    void calculateTotalHours();
+    void calculatePersonCountAndTypes();
+    void collectSizes();
+    void applySizes();
+    bool restoreSizes();
+    void saveSizes();
+    void fitColumnsToWidth();
+    bool askToDiscard();
+    QString fieldOf(const QModelIndex &index) const;
+
+    KVXDocument *m_document = nullptr;
+    KVXSqlTableModel *m_model = nullptr;
+    int m_entryId = 0;
+    int m_workforceId = 0;
+    bool m_modified = false;
+    int m_personCount = 0;
+    double m_manHours = 0.0;
+    bool m_hasManHours = false;
+    QString m_personTypes;
+    bool m_adjustColumnsOnShow = false;
+    QList<int> m_rowHeights;
+    QList<int> m_columnWidths;
+
+    KVXTableView *m_tableView = nullptr;
+    QLabel *m_lblTotal = nullptr;
+    QLineEdit *m_totalHours = nullptr;
+    QPushButton *m_pushButtonOk = nullptr;
+    QPushButton *m_pushButtonCancel = nullptr;
+};
+
+#endif // KVXTIMERECORDINGWIDGET_H

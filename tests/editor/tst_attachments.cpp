@@ -1,0 +1,252 @@
+// Documents attached to cells: copies beside the document under a running
+// number, opening through the opener only, and names that must not reach
+// files outside the attachment folder.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxfilelineedit.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+class TstAttachments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void attachCopiesUnderARunningNumber();
+    void counterEdgeCases_data();
+    void counterEdgeCases();
+    void unsavedDocumentAsksToSave();
+    void foreignNamesReachNothing_data();
+    void foreignNamesReachNothing();
+    void removedCopyGoesAtSaveWhenUnnamed();
+
+private:
+    QString makeFile(const QString &name, const QByteArray &bytes = "content");
+    QString folder() const { return m_dir->filePath(QStringLiteral("Projekt_files")); }
+    QString attach(KVXFileLineEdit &field, const QString &source);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<KVXMessage::Recorder> m_messages;
+    std::unique_ptr<KVXFileDialog::Recorder> m_files;
+    std::unique_ptr<KVXDocument> m_document;
+    QList<QUrl> m_opened;
+    KVXOpener::Recorder m_previousOpener;
+};
+
+void TstAttachments::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+}
+
+void TstAttachments::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
+    m_files = std::make_unique<KVXFileDialog::Recorder>();
+    m_opened.clear();
+    m_previousOpener = KVXOpener::setRecorder([this](const QUrl &url) {
+        m_opened.append(url);
+        return true;
+    });
+    m_document = std::make_unique<KVXDocument>();
+    QVERIFY(m_document->newDocument());
+    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2"))), 0);
+}
+
+void TstAttachments::cleanup()
+{
+    m_document->close();
+    m_document.reset();
+    KVXOpener::setRecorder(m_previousOpener);
+    m_files.reset();
+    m_messages.reset();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_dir.reset();
+}
+
+QString TstAttachments::makeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(QStringLiteral("source/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(bytes);
+    file.close();
+    return path;
+}
+
+QString TstAttachments::attach(KVXFileLineEdit &field, const QString &source)
+{
+    m_files->queueAnswer(source);
+    field.chooseButton()->click();
+    return field.text();
+}
+
+void TstAttachments::attachCopiesUnderARunningNumber()
+{
+    const QString plan = makeFile(QStringLiteral("Plan.pdf"), "%PDF-1.4 plan");
+    // An attached program must not become runnable by opening it.
+    QFile::setPermissions(plan,
+                          QFile::permissions(plan) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                              | QFileDevice::ExeOther);
+    KVXFileLineEdit field(nullptr, false);
+    field.show();
+    g_documentModified = false;
+    QCOMPARE(attach(field, plan), QStringLiteral("Plan_00001.pdf"));
+    QVERIFY(g_documentModified);
+    QVERIFY(field.openButton()->isVisible());
+    QVERIFY(field.removeButton()->isVisible());
+    QVERIFY(!field.chooseButton()->isVisible());
+    const QString copy = folder() + QStringLiteral("/Plan_00001.pdf");
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(QFile::permissions(copy)
+                 & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QFile counter(folder() + QStringLiteral("/counter.txt"));
+    QVERIFY(counter.open(QIODevice::ReadOnly));
+    QCOMPARE(counter.readAll(), QByteArray::fromHex("000000020031"));
+    counter.close();
+
+    KVXFileLineEdit second(nullptr, false);
+    QCOMPARE(attach(second, makeFile(QStringLiteral("other/Plan.pdf"))),
+             QStringLiteral("Plan_00002.pdf"));
+    KVXFileLineEdit third(nullptr, false);
+    QCOMPARE(attach(third, makeFile(QStringLiteral("Liste"))), QStringLiteral("Liste_00003."));
+
+    field.openButton()->click();
+    QCOMPARE(m_opened, QList<QUrl>({ QUrl::fromLocalFile(copy) }));
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstAttachments::counterEdgeCases_data()
+{
+    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("99999 gives six digits")
+        << QByteArray::fromHex("0000000a00390039003900390039") << "Plan_100000.pdf"
+        << "";
+    QTest::newRow("empty file starts at 1") << QByteArray() << "Plan_00001.pdf"
+                                            << "";
+    QTest::newRow("no number starts at 1")
+        << QByteArray::fromHex("000000020078") << "Plan_00001.pdf"
+        << "";
+    QTest::newRow("oversized counter file") << QByteArray(65, '\0') << ""
+                                            << "Der Zähler konnte nicht gelesen werden.";
+    QTest::newRow("huge claimed length") << QByteArray::fromHex("7ffffff000310032") << ""
+                                         << "Der Zähler konnte nicht gelesen werden.";
+}
+
+void TstAttachments::counterEdgeCases()
+{
+    QFETCH(QByteArray, counter);
+    QFETCH(QString, expected);
+    QFETCH(QString, message);
+    QVERIFY(QDir().mkpath(folder()));
+    QFile file(folder() + QStringLiteral("/counter.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(counter);
+    file.close();
+    KVXFileLineEdit field(nullptr, false);
+    QCOMPARE(attach(field, makeFile(QStringLiteral("Plan.pdf"))), expected);
+    if (!message.isEmpty())
+        QCOMPARE(m_messages->lastText(), message);
+    if (expected.isEmpty())
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList(QStringLiteral("counter.txt")));
+}
+
+void TstAttachments::unsavedDocumentAsksToSave()
+{
+    m_document->close();
+    m_document = std::make_unique<KVXDocument>();
+    QVERIFY(m_document->newDocument());
+    KVXFileLineEdit field(nullptr, false);
+    field.chooseButton()->click();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->requests().first().title, QStringLiteral("Dokument speichern"));
+    QVERIFY(m_files->requests().isEmpty());
+}
+
+void TstAttachments::foreignNamesReachNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "../outside.txt";
+    QTest::newRow("absolute path") << "/etc/passwd";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("link out of the folder") << "link.txt";
+}
+
+void TstAttachments::foreignNamesReachNothing()
+{
+    QFETCH(QString, name);
+    const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+    QVERIFY(QFile::copy(makeFile(QStringLiteral("outside.txt")), outside));
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(QFile::link(outside, folder() + QStringLiteral("/link.txt")));
+
+    KVXFileLineEdit field(nullptr, false);
+    field.setText(name);
+    field.openButton()->click();
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(m_messages->lastText(), QStringLiteral("Dokument wurde nicht gefunden"));
+
+    field.removeButton()->click();
+    QCOMPARE(field.text(), name);
+    QCOMPARE(m_document->save(), 0);
+    QVERIFY(QFileInfo::exists(outside));
+    QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
+}
+
+void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
+{
+    const int entryRow = m_document->appendEntry();
+    QVERIFY(entryRow >= 0);
+    QVERIFY(m_document->modelEntryAll()->submitAll());
+    const int entryId
+        = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
+
+    KVXFileLineEdit kept(nullptr, false);
+    KVXFileLineEdit dropped(nullptr, false);
+    const QString keptName = attach(kept, makeFile(QStringLiteral("Plan.pdf")));
+    const QString droppedName = attach(dropped, makeFile(QStringLiteral("Foto.jpg")));
+    QCOMPARE(droppedName, QStringLiteral("Foto_00002.jpg"));
+    // Another cell still names the first copy when it is removed here.
+    KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
+    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    QVERIFY(material->setFieldData(row, QStringLiteral("document"), keptName));
+    QVERIFY(material->submitAll());
+
+    kept.removeButton()->click();
+    dropped.removeButton()->click();
+    QVERIFY(kept.text().isEmpty());
+    QVERIFY(dropped.text().isEmpty());
+    QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
+
+    QCOMPARE(m_document->save(), 0);
+    QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + keptName));
+    QVERIFY(!QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
+}
+
+QTEST_MAIN(TstAttachments)
+#include "tst_attachments.moc"
