@@ -14,8 +14,8 @@ class KVXEntryStandIn;
 class KVXImageManagerStandIn;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
-class KVXProjectDataStandIn;
-class KVXSearchStandIn;
+class KVXProjectDataWidget;
+class KVXSearchWidget;
 class KVXSqlTableModel;
 class QDockWidget;
 class QLineEdit;
@@ -92,7 +92,7 @@ public:
     KVXEntryListStandIn *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateStandIn *entryDateWidget() const { return m_entryDateWidget; }
     KVXImageManagerStandIn *imageManager(int category) const;
-    KVXProjectDataStandIn *projectDataWidget() const { return m_projectDataWidget; }
+    KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
 
@@ -210,9 +210,9 @@ private:
     KVXEntryListStandIn *m_entryListWidget = nullptr;
     KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
     KVXEntryDateStandIn *m_entryDateWidget = nullptr;
-    KVXSearchStandIn *m_searchWidget = nullptr;
+    KVXSearchWidget *m_searchWidget = nullptr;
     KVXImageManagerStandIn *m_imageManagers[5] = {};
-    KVXProjectDataStandIn *m_projectDataWidget = nullptr;
+    KVXProjectDataWidget *m_projectDataWidget = nullptr;
     KVXMailDialogStandIn *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;
     QTimer *m_statusTimer = nullptr;

@@ -227,21 +227,6 @@ KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)
 {
 }
 
-KVXSearchStandIn::KVXSearchStandIn(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void KVXSearchStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXSearchStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
 KVXImageManagerStandIn::KVXImageManagerStandIn(int category, QWidget *parent)
     : QDialog(parent)
     , m_category(category)
@@ -274,23 +259,6 @@ void KVXImageManagerStandIn::slotDocumentClosed(KVXDocument *document)
 {
     Q_UNUSED(document)
 }
-
-KVXProjectDataStandIn::KVXProjectDataStandIn(QWidget *parent)
-    : QDialog(parent)
-{
-}
-
-void KVXProjectDataStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXProjectDataStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXProjectDataStandIn::slot_rehighlight() { }
 
 KVXMailDialogStandIn::KVXMailDialogStandIn(QWidget *parent)
     : QDialog(parent)
@@ -373,12 +341,6 @@ void KVXCompleterRecordStandIn::updateStoredTableId()
 }
 
 int KVXImageManagerStandIn::exec()
-{
-    ++execCount;
-    return QDialog::Rejected;
-}
-
-int KVXProjectDataStandIn::exec()
 {
     ++execCount;
     return QDialog::Rejected;
