@@ -177,22 +177,7 @@ const QVector<Category> &categories()
 }
 
 const int MaterialsCategory = 5;
-
-// What a value reads as for the search: dates and times in the locale's short
-// form, everything else in its plain text conversion.
-QString searchText(const QVariant &value)
-{
-    if (value.isNull())
-        return QString();
-    switch (value.userType()) {
-    case QMetaType::QDate:
-        return QLocale().toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QTime:
-        return QLocale().toString(value.toTime(), QLocale::ShortFormat);
-    default:
-        return value.toString();
-    }
-}
+const QChar Separator(0x0001);
 
 // A raw value of the file as the table model hands it out with the edit role
 // for a column of that type.
@@ -275,23 +260,28 @@ void KVXSearchWidget::runSearch()
     m_wholeWord = m_ui->checkBoxWholeWord->isChecked();
     m_wordPattern = QRegExp(QStringLiteral("\\b") + m_text + QStringLiteral("\\b"),
                             Qt::CaseSensitive, QRegExp::RegExp);
+    // Set up once for the whole search: contains() would build its tables
+    // for every value anew.
+    m_matcher = QStringMatcher(m_text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_locale = QLocale();
     m_companyHits.clear();
     searchReports(m_document->modelEntryAll());
-    m_fileRows.clear();
+    m_fileHits.clear();
     m_companyHits.clear();
 }
 
 void KVXSearchWidget::searchReports(KVXAllEntryTableModel *model)
 {
     const int rows = model->rowCount(QModelIndex(), true);
-    preloadRows(model);
-    const QIcon icon(QString::fromLatin1(IconPath));
+    countFileHits(model);
+    // One icon for every item: each load of the resource would unpack it anew.
+    m_icon = QIcon(QString::fromLatin1(IconPath));
     for (int row = 0; row < rows; ++row) {
         const int id = model->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
         const QString number
             = model->fieldData(row, QStringLiteral("number"), Qt::EditRole).toString();
         auto *item = new QTreeWidgetItem(m_ui->treeWidgetResult);
-        item->setIcon(0, icon);
+        item->setIcon(0, m_icon);
         item->setText(0, tr("Bericht %1").arg(number));
         item->setData(0, Qt::UserRole, id);
         int total = searchProgress(model, row, item);
@@ -370,7 +360,7 @@ int KVXSearchWidget::searchCategory(int index, KVXAllEntryTableModel *model, int
     }
     if (count > 0) {
         auto *child = new QTreeWidgetItem(item);
-        child->setIcon(0, QIcon(QString::fromLatin1(IconPath)));
+        child->setIcon(0, m_icon);
         child->setText(0, tr(category.text));
         child->setText(1, QString::number(count));
         child->setData(0, Qt::UserRole, entryId);
@@ -380,43 +370,32 @@ int KVXSearchWidget::searchCategory(int index, KVXAllEntryTableModel *model, int
 
 int KVXSearchWidget::countSubTable(const SubTable &table, int entryId)
 {
+    if (!m_document->hasEntryModels(entryId))
+        return m_fileHits.value(table.key).value(entryId);
+    KVXSqlTableModel *model = (m_document->*table.getter)(entryId);
+    if (!model)
+        return 0;
+    QVector<int> columns;
+    for (const auto &column : table.columns)
+        columns << model->fieldIndex(QString::fromLatin1(column.first));
     int count = 0;
-    const Rows rows = subTableRows(table, entryId);
-    for (const QVariantList &values : rows) {
-        for (int i = 0; i < table.columns.size() && i < values.size(); ++i) {
-            const bool hit = table.columns.at(i).second ? companyMatches(values.at(i))
-                                                        : valueMatches(values.at(i));
-            if (hit)
+    const int rows = model->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = model->data(model->index(row, columns.at(i)), Qt::EditRole);
+            if (table.columns.at(i).second ? companyMatches(value) : valueMatches(value))
                 ++count;
         }
     }
     return count;
 }
 
-KVXSearchWidget::Rows KVXSearchWidget::subTableRows(const SubTable &table, int entryId)
+// Counts, with one query per sub-table, the hits in the rows of every report
+// that has no models yet, each value converted as the models would hand it
+// out.
+void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
 {
-    if (!m_document->hasEntryModels(entryId))
-        return m_fileRows.value(table.key).value(entryId);
-    Rows rows;
-    KVXSqlTableModel *model = (m_document->*table.getter)(entryId);
-    if (!model)
-        return rows;
-    const int count = model->rowCount(QModelIndex(), true);
-    rows.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        QVariantList values;
-        for (const auto &column : table.columns)
-            values << model->fieldData(row, QString::fromLatin1(column.first), Qt::EditRole);
-        rows << values;
-    }
-    return rows;
-}
-
-// Reads, with one query per sub-table, the rows of every report that has no
-// models yet, converted as the models would hand them out.
-void KVXSearchWidget::preloadRows(KVXAllEntryTableModel *model)
-{
-    m_fileRows.clear();
+    m_fileHits.clear();
     const int rows = model->rowCount(QModelIndex(), true);
     QSet<int> unbuilt;
     int modelled = -1;
@@ -430,7 +409,7 @@ void KVXSearchWidget::preloadRows(KVXAllEntryTableModel *model)
     if (unbuilt.isEmpty())
         return;
     // The column types come from the models of one report: that of a report
-    // already built, or else the first one.
+    // already built, or else any other.
     if (modelled < 0)
         modelled = *unbuilt.begin();
     QSqlDatabase *db = KVXDocument::database();
@@ -441,16 +420,36 @@ void KVXSearchWidget::preloadRows(KVXAllEntryTableModel *model)
         unbuilt.remove(modelled);
         if (!typed)
             continue;
-        QStringList columns;
+        // Text columns come joined into one text per row: reading fewer, longer
+        // values from the file costs far less, and a row whose joined text
+        // lacks the search text has no hit in any of them. The separator
+        // ends a word, so whole-word matches inside one column are kept.
+        QVector<int> textColumns;
+        QVector<int> otherColumns;
         QVector<int> types;
-        for (const auto &column : table.columns) {
-            const QString name = QString::fromLatin1(column.first);
-            columns << name;
-            types << typed->columnType(typed->fieldIndex(name));
+        QStringList other;
+        QStringList joined;
+        QStringList texts;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            const QString name = QString::fromLatin1(table.columns.at(i).first);
+            const int type = typed->columnType(typed->fieldIndex(name));
+            types << type;
+            if (!table.columns.at(i).second && type == QVariant::String) {
+                textColumns << i;
+                texts << name;
+                joined << QStringLiteral("coalesce(%1, '')").arg(name);
+            } else {
+                otherColumns << i;
+                other << name;
+            }
         }
-        QString sql
-            = QStringLiteral("SELECT entry_id, %1 FROM %2")
-                  .arg(columns.join(QStringLiteral(", ")), QString::fromLatin1(table.table));
+        QStringList selected { QStringLiteral("rowid"), QStringLiteral("entry_id") };
+        selected << other;
+        if (!joined.isEmpty())
+            selected << joined.join(QStringLiteral(" || char(1) || "));
+        const QString tableName = QString::fromLatin1(table.table);
+        QString sql = QStringLiteral("SELECT %1 FROM %2")
+                          .arg(selected.join(QStringLiteral(", ")), tableName);
         if (table.type != 0)
             sql += QStringLiteral(" WHERE type = :type");
         QSqlQuery query(*db);
@@ -461,30 +460,94 @@ void KVXSearchWidget::preloadRows(KVXAllEntryTableModel *model)
             query.bindValue(QStringLiteral(":type"), table.type);
         if (!query.exec())
             continue;
-        QHash<int, Rows> &byEntry = m_fileRows[table.key];
+        // A text that holds the separator itself is read again on its own.
+        QSqlQuery single(*db);
+        const bool singleReady = !texts.isEmpty()
+            && single.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :rowid")
+                                  .arg(texts.join(QStringLiteral(", ")), tableName));
+        const bool joinedSkips = !m_wholeWord && !m_text.contains(Separator);
+
+        QHash<int, int> &hits = m_fileHits[table.key];
+        // Dates, times and numbers repeat: the verdict on a stored text of a
+        // column type is kept instead of converting and formatting it again.
+        QVector<QHash<QString, bool>> verdicts(types.size());
         while (query.next()) {
-            const int entryId = query.value(0).toInt();
+            const int entryId = query.value(1).toInt();
             if (!unbuilt.contains(entryId))
                 continue;
-            QVariantList values;
-            values.reserve(types.size());
-            for (int i = 0; i < types.size(); ++i)
-                values << asModelValue(query.value(i + 1), types.at(i));
-            byEntry[entryId] << values;
+            int count = 0;
+            for (int k = 0; k < otherColumns.size(); ++k) {
+                const int i = otherColumns.at(k);
+                const QVariant raw = query.value(k + 2);
+                bool hit;
+                if (table.columns.at(i).second) {
+                    hit = companyMatches(raw);
+                } else if (raw.isNull() || raw.userType() != QMetaType::QString) {
+                    hit = valueMatches(asModelValue(raw, types.at(i)));
+                } else {
+                    const QString text = raw.toString();
+                    const auto known = verdicts.at(i).constFind(text);
+                    if (known != verdicts.at(i).constEnd()) {
+                        hit = known.value();
+                    } else {
+                        hit = valueMatches(asModelValue(raw, types.at(i)));
+                        verdicts[i].insert(text, hit);
+                    }
+                }
+                if (hit)
+                    ++count;
+            }
+            if (!textColumns.isEmpty()) {
+                const QString all = query.value(otherColumns.size() + 2).toString();
+                if (!joinedSkips || m_matcher.indexIn(all) >= 0) {
+                    QVector<QStringRef> parts = all.splitRef(Separator);
+                    if (parts.size() == textColumns.size()) {
+                        for (const QStringRef &part : qAsConst(parts)) {
+                            const bool hit = m_wholeWord
+                                ? matchesText(part.toString())
+                                : m_matcher.indexIn(part.constData(), part.size()) >= 0;
+                            if (hit)
+                                ++count;
+                        }
+                    } else if (singleReady) {
+                        single.bindValue(QStringLiteral(":rowid"), query.value(0));
+                        if (single.exec() && single.next()) {
+                            for (int k = 0; k < textColumns.size(); ++k) {
+                                if (matchesText(single.value(k).toString()))
+                                    ++count;
+                            }
+                        }
+                        single.finish();
+                    }
+                }
+            }
+            if (count > 0)
+                hits[entryId] += count;
         }
     }
 }
 
 bool KVXSearchWidget::valueMatches(const QVariant &value)
 {
-    return matchesText(searchText(value));
+    // Dates and times read in the locale's short form, everything else in
+    // its plain text conversion.
+    if (value.isNull())
+        return matchesText(QString());
+    switch (value.userType()) {
+    case QMetaType::QDate:
+        return matchesText(m_locale.toString(value.toDate(), QLocale::ShortFormat));
+    case QMetaType::QTime:
+        return matchesText(m_locale.toString(value.toTime(), QLocale::ShortFormat));
+    default:
+        return matchesText(value.toString());
+    }
 }
 
 bool KVXSearchWidget::matchesText(const QString &text) const
 {
     if (m_wholeWord)
         return m_wordPattern.isValid() && m_wordPattern.indexIn(text) >= 0;
-    return text.contains(m_text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return m_matcher.indexIn(text) >= 0;
 }
 
 bool KVXSearchWidget::companyMatches(const QVariant &companyId)

@@ -2,7 +2,10 @@
 #define KVXSEARCHWIDGET_H
 
 #include <QHash>
+#include <QIcon>
+#include <QLocale>
 #include <QRegExp>
+#include <QStringMatcher>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
@@ -44,8 +47,6 @@ public slots:
     void on_treeWidgetResult_itemDoubleClicked(QTreeWidgetItem *item, int column);
 
 private:
-    using Rows = QVector<QVariantList>;
-
     void runSearch();
     void searchReports(KVXAllEntryTableModel *model);
     int searchProgress(KVXAllEntryTableModel *model, int row, QTreeWidgetItem *item);
@@ -61,8 +62,7 @@ private:
 
     int searchCategory(int category, KVXAllEntryTableModel *model, int row, QTreeWidgetItem *item);
     int countSubTable(const SubTable &table, int entryId);
-    Rows subTableRows(const SubTable &table, int entryId);
-    void preloadRows(KVXAllEntryTableModel *model);
+    void countFileHits(KVXAllEntryTableModel *model);
     bool matchesText(const QString &text) const;
 
     Ui::KVXSearchWidgetClass *m_ui;
@@ -73,9 +73,13 @@ private:
     bool m_caseSensitive = false;
     bool m_wholeWord = false;
     QRegExp m_wordPattern;
+    QStringMatcher m_matcher;
+    QLocale m_locale;
     QHash<int, bool> m_companyHits;
-    // Sub-table rows of the reports without models, by table and report id.
-    QHash<int, QHash<int, Rows>> m_fileRows;
+    // Hits in the sub-table rows of the reports without models, by table
+    // and report id.
+    QHash<int, QHash<int, int>> m_fileHits;
+    QIcon m_icon;
 };
 
 #endif // KVXSEARCHWIDGET_H

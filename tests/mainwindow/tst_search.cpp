@@ -34,6 +34,7 @@ private slots:
     void resultTree_data();
     void resultTree();
     void bufferedEditsAreFound();
+    void controlCharactersInATextColumn();
     void emptyTextIsRefused();
     void doubleClickHandsOverIdTextAndOptions();
     void followsTheDocument();
@@ -253,6 +254,22 @@ void TstSearch::bufferedEditsAreFound()
              QStringLiteral("Bericht 006 (Entwurf): 1 (Anwesende 1)"));
     // One blank is searched, not refused.
     QVERIFY(!search(QStringLiteral(" "), false, false).isEmpty());
+}
+
+void TstSearch::controlCharactersInATextColumn()
+{
+    // Texts read from the file come joined with a control character between
+    // the columns; the same character inside a text must not shift them.
+    const QString comment = QStringLiteral("Kies") + QChar(1) + QStringLiteral("Sand");
+    QVERIFY(fillRow(m_document->modelEntryWorkforce(entryId(2)),
+                    m_document->appendEntryWorkforce(entryId(2)),
+                    { { "comment", comment }, { "person_type", QStringLiteral("Polier") } }));
+    QCOMPARE(m_document->save(), 0);
+    QVERIFY(!m_document->hasEntryModels(entryId(2)));
+    const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Anwesende 1)");
+    QCOMPARE(search(QStringLiteral("sand"), false, false), hit);
+    QCOMPARE(search(QStringLiteral("Polier"), false, true), hit);
+    QCOMPARE(search(QStringLiteral("Kies") + QChar(1), true, false), hit);
 }
 
 void TstSearch::emptyTextIsRefused()
