@@ -9,11 +9,14 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -415,6 +418,31 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
     QSqlDatabase *db = KVXDocument::database();
     if (!db)
         return;
+    // Rows whose joined text cannot hold the search text leave it out, so it
+    // is never converted for the program. SQLite's LIKE folds ASCII letters
+    // only: beside it, the only characters that fold to ASCII (long s and
+    // the Kelvin sign) let a row through.
+    QString prefilter;
+    QMap<QString, QVariant> prefilterValues;
+    const bool asciiText
+        = std::all_of(m_text.cbegin(), m_text.cend(), [](QChar c) { return c.unicode() < 128; });
+    if (!m_wholeWord && !m_text.contains(Separator)) {
+        if (m_caseSensitive) {
+            prefilter = QStringLiteral("instr(%1, :needle) > 0");
+            prefilterValues.insert(QStringLiteral(":needle"), m_text);
+        } else if (asciiText) {
+            QString pattern = m_text;
+            pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                .replace(QLatin1Char('%'), QLatin1String("\\%"))
+                .replace(QLatin1Char('_'), QLatin1String("\\_"));
+            prefilter = QStringLiteral("(%1 LIKE :pattern ESCAPE '\\' OR instr(%1, :longs) > 0 "
+                                       "OR instr(%1, :kelvin) > 0)");
+            prefilterValues.insert(QStringLiteral(":pattern"),
+                                   QLatin1Char('%') + pattern + QLatin1Char('%'));
+            prefilterValues.insert(QStringLiteral(":longs"), QString(QChar(0x017F)));
+            prefilterValues.insert(QStringLiteral(":kelvin"), QString(QChar(0x212A)));
+        }
+    }
     for (const SubTable &table : subTables()) {
         KVXSqlTableModel *typed = (m_document->*table.getter)(modelled);
         unbuilt.remove(modelled);
@@ -445,8 +473,11 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
         }
         QStringList selected { QStringLiteral("rowid"), QStringLiteral("entry_id") };
         selected << other;
-        if (!joined.isEmpty())
-            selected << joined.join(QStringLiteral(" || char(1) || "));
+        const QString all = joined.join(QStringLiteral(" || char(1) || "));
+        if (!joined.isEmpty() && prefilter.isEmpty())
+            selected << all;
+        else if (!joined.isEmpty())
+            selected << QStringLiteral("CASE WHEN %1 THEN %2 END").arg(prefilter.arg(all), all);
         const QString tableName = QString::fromLatin1(table.table);
         QString sql = QStringLiteral("SELECT %1 FROM %2")
                           .arg(selected.join(QStringLiteral(", ")), tableName);
@@ -458,6 +489,10 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
             continue;
         if (table.type != 0)
             query.bindValue(QStringLiteral(":type"), table.type);
+        if (!prefilter.isEmpty() && !joined.isEmpty()) {
+            for (auto it = prefilterValues.cbegin(); it != prefilterValues.cend(); ++it)
+                query.bindValue(it.key(), it.value());
+        }
         if (!query.exec())
             continue;
         // A text that holds the separator itself is read again on its own.
@@ -498,9 +533,9 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
                     ++count;
             }
             if (!textColumns.isEmpty()) {
-                const QString all = query.value(otherColumns.size() + 2).toString();
-                if (!joinedSkips || m_matcher.indexIn(all) >= 0) {
-                    QVector<QStringRef> parts = all.splitRef(Separator);
+                const QString texts = query.value(otherColumns.size() + 2).toString();
+                if (!joinedSkips || m_matcher.indexIn(texts) >= 0) {
+                    QVector<QStringRef> parts = texts.splitRef(Separator);
                     if (parts.size() == textColumns.size()) {
                         for (const QStringRef &part : qAsConst(parts)) {
                             const bool hit = m_wholeWord

@@ -35,6 +35,8 @@ private slots:
     void resultTree();
     void bufferedEditsAreFound();
     void controlCharactersInATextColumn();
+    void caseRulesOnStoredTexts_data();
+    void caseRulesOnStoredTexts();
     void emptyTextIsRefused();
     void doubleClickHandsOverIdTextAndOptions();
     void followsTheDocument();
@@ -270,6 +272,45 @@ void TstSearch::controlCharactersInATextColumn()
     QCOMPARE(search(QStringLiteral("sand"), false, false), hit);
     QCOMPARE(search(QStringLiteral("Polier"), false, true), hit);
     QCOMPARE(search(QStringLiteral("Kies") + QChar(1), true, false), hit);
+}
+
+void TstSearch::caseRulesOnStoredTexts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("umlaut in other case") << "ÄSTE gekürzt"
+                                          << "äste" << false << true;
+    QTest::newRow("umlaut, case kept") << "ÄSTE gekürzt"
+                                       << "äste" << true << false;
+    QTest::newRow("Kelvin sign folds to k")
+        << QString::fromUtf8("5 \u212Aelvin") << "kelvin" << false << true;
+    QTest::newRow("long s folds to s") << QString::fromUtf8("Gla\u017F") << "GLAS" << false << true;
+    QTest::newRow("percent sign is a plain character") << "500 fertig"
+                                                       << "50%" << false << false;
+    QTest::newRow("percent sign found") << "50% fertig"
+                                        << "50%" << false << true;
+    QTest::newRow("underscore is a plain character") << "Achse-3"
+                                                     << "e_3" << false << false;
+    QTest::newRow("backslash") << "Pfad C:\\Bau"
+                               << "c:\\b" << false << true;
+}
+
+void TstSearch::caseRulesOnStoredTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, found);
+    QVERIFY(fillRow(m_document->modelEntryConcern(entryId(2)),
+                    m_document->appendEntryConcern(entryId(2)), { { "description", stored } }));
+    QCOMPARE(m_document->save(), 0);
+    const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Störungen 1)");
+    QCOMPARE(search(text, caseSensitive, false), found ? hit : QString());
+    // The same from the table models.
+    m_document->ensureEntryModels(entryId(2));
+    QCOMPARE(search(text, caseSensitive, false), found ? hit : QString());
 }
 
 void TstSearch::emptyTextIsRefused()
