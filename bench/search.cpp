@@ -19,7 +19,25 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 namespace {
+
+// Processor time of this thread: on a busy machine it varies far less than
+// the time on the clock.
+qint64 cpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
 
 void say(const QString &text)
 {
@@ -88,19 +106,20 @@ int main(int argc, char *argv[])
 
     button->click();
     QList<qint64> times;
+    QList<qint64> cpuTimes;
     for (int i = 0; i < runs; ++i) {
+        const qint64 cpuStart = cpuMs();
         clock.start();
         button->click();
         times << clock.elapsed();
+        cpuTimes << cpuMs() - cpuStart;
     }
-    std::sort(times.begin(), times.end());
-    const qint64 median
-        = runs % 2 ? times.at(runs / 2) : (times.at(runs / 2 - 1) + times.at(runs / 2)) / 2;
 
     int hits = 0;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         hits += tree->topLevelItem(i)->text(1).toInt();
-    say(QStringLiteral("search ms %1").arg(median));
+    say(QStringLiteral("search ms %1").arg(median(times)));
+    say(QStringLiteral("search cpu ms %1").arg(median(cpuTimes)));
     say(QStringLiteral("reports %1").arg(tree->topLevelItemCount()));
     say(QStringLiteral("hits %1").arg(hits));
     document.close();

@@ -268,6 +268,7 @@ void KVXSearchWidget::runSearch()
     m_matcher = QStringMatcher(m_text, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     m_locale = QLocale();
     m_companyHits.clear();
+    m_companyIdsReady = false;
     searchReports(m_document->modelEntryAll());
     m_fileHits.clear();
     m_companyHits.clear();
@@ -418,6 +419,21 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
     QSqlDatabase *db = KVXDocument::database();
     if (!db)
         return;
+    // SQLite's instr() finds exactly what a case-sensitive search finds, and
+    // its LIKE what a case-blind one finds for a search text of ASCII
+    // characters, in every text without a long s or a Kelvin sign (the only
+    // characters that fold to ASCII): such searches are counted by SQLite.
+    const bool ascii
+        = std::all_of(m_text.cbegin(), m_text.cend(), [](QChar c) { return c.unicode() < 128; });
+    if (!m_wholeWord && (m_caseSensitive || ascii)) {
+        for (const SubTable &table : subTables()) {
+            KVXSqlTableModel *typed = (m_document->*table.getter)(modelled);
+            unbuilt.remove(modelled);
+            if (typed)
+                countInSql(table, typed, unbuilt, *db);
+        }
+        return;
+    }
     // Rows whose joined text cannot hold the search text leave it out, so it
     // is never converted for the program. SQLite's LIKE folds ASCII letters
     // only: beside it, the only characters that fold to ASCII (long s and
@@ -558,6 +574,170 @@ void KVXSearchWidget::countFileHits(KVXAllEntryTableModel *model)
             }
             if (count > 0)
                 hits[entryId] += count;
+        }
+    }
+}
+
+// One sub-table counted by SQLite, one result row per report: texts through
+// instr() or LIKE, company ids and the stored values of dates, times and
+// numbers through the lists of those that match, each decided here once.
+void KVXSearchWidget::countInSql(const SubTable &table, KVXSqlTableModel *typed,
+                                 const QSet<int> &unbuilt, QSqlDatabase &db)
+{
+    const QString tableName = QString::fromLatin1(table.table);
+    const QString typeFilter = table.type != 0 ? QStringLiteral(" WHERE type = :type") : QString();
+    QMap<QString, QVariant> values;
+    if (table.type != 0)
+        values.insert(QStringLiteral(":type"), table.type);
+
+    if (!m_companyIdsReady) {
+        QStringList ids;
+        for (KVXSqlTableModel *list :
+             { m_document->modelCompany1(), m_document->modelCompany2() }) {
+            if (!list)
+                continue;
+            const int rows = list->rowCount(QModelIndex(), true);
+            for (int row = 0; row < rows; ++row) {
+                const QVariant id = list->fieldData(row, QStringLiteral("id"), Qt::EditRole);
+                if (companyMatches(id))
+                    ids << QString::number(id.toInt());
+            }
+        }
+        m_companyIdList = ids.join(QLatin1Char(','));
+        m_companyIdsReady = true;
+    }
+
+    // A long s or a Kelvin sign in a text matters only to a search text with
+    // the letter it folds to.
+    QStringList foldedChars;
+    if (!m_caseSensitive && m_text.contains(QLatin1Char('s'), Qt::CaseInsensitive))
+        foldedChars << QStringLiteral(":longs");
+    if (!m_caseSensitive && m_text.contains(QLatin1Char('k'), Qt::CaseInsensitive))
+        foldedChars << QStringLiteral(":kelvin");
+    QStringList hitTerms;
+    QStringList flagTerms;
+    QStringList texts;
+    for (int i = 0; i < table.columns.size(); ++i) {
+        const QString name = QString::fromLatin1(table.columns.at(i).first);
+        const int type = typed->columnType(typed->fieldIndex(name));
+        if (table.columns.at(i).second) {
+            if (!m_companyIdList.isEmpty())
+                hitTerms << QStringLiteral("coalesce(%1 IN (%2), 0)").arg(name, m_companyIdList);
+        } else if (type == QVariant::String) {
+            texts << name;
+            const QString text = QStringLiteral("coalesce(%1, '')").arg(name);
+            if (m_caseSensitive) {
+                hitTerms << QStringLiteral("(instr(%1, :needle) > 0)").arg(text);
+            } else if (foldedChars.isEmpty()) {
+                hitTerms << QStringLiteral("(%1 LIKE :pattern ESCAPE '\\')").arg(text);
+            } else {
+                QStringList found;
+                for (const QString &holder : qAsConst(foldedChars))
+                    found << QStringLiteral("instr(%1, %2) > 0").arg(text, holder);
+                const QString flag
+                    = QLatin1Char('(') + found.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+                flagTerms << flag;
+                hitTerms << QStringLiteral("(CASE WHEN %1 THEN 0 ELSE %2 LIKE :pattern ESCAPE "
+                                           "'\\' END)")
+                                .arg(flag, text);
+            }
+        } else {
+            // The stored values that match, decided by the value test.
+            QSqlQuery distinct(db);
+            distinct.setForwardOnly(true);
+            if (!distinct.prepare(QStringLiteral("SELECT DISTINCT %1 FROM %2%3")
+                                      .arg(name, tableName, typeFilter)))
+                continue;
+            if (table.type != 0)
+                distinct.bindValue(QStringLiteral(":type"), table.type);
+            if (!distinct.exec())
+                continue;
+            QStringList holders;
+            bool nullMatches = false;
+            while (distinct.next()) {
+                const QVariant raw = distinct.value(0);
+                if (!valueMatches(asModelValue(raw, type)))
+                    continue;
+                if (raw.isNull()) {
+                    nullMatches = true;
+                    continue;
+                }
+                const QString holder = QStringLiteral(":v%1_%2").arg(i).arg(holders.size());
+                holders << holder;
+                values.insert(holder, raw);
+            }
+            QStringList term;
+            if (!holders.isEmpty())
+                term << QStringLiteral("coalesce(%1 IN (%2), 0)").arg(name, holders.join(','));
+            if (nullMatches)
+                term << QStringLiteral("(%1 IS NULL)").arg(name);
+            if (!term.isEmpty())
+                hitTerms << QLatin1Char('(') + term.join(QLatin1Char('+')) + QLatin1Char(')');
+        }
+    }
+    if (hitTerms.isEmpty())
+        return;
+    if (m_caseSensitive) {
+        values.insert(QStringLiteral(":needle"), m_text);
+    } else if (!texts.isEmpty()) {
+        QString pattern = m_text;
+        pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('%'), QLatin1String("\\%"))
+            .replace(QLatin1Char('_'), QLatin1String("\\_"));
+        values.insert(QStringLiteral(":pattern"), QLatin1Char('%') + pattern + QLatin1Char('%'));
+        if (foldedChars.contains(QStringLiteral(":longs")))
+            values.insert(QStringLiteral(":longs"), QString(QChar(0x017F)));
+        if (foldedChars.contains(QStringLiteral(":kelvin")))
+            values.insert(QStringLiteral(":kelvin"), QString(QChar(0x212A)));
+    }
+    const QString flags
+        = flagTerms.isEmpty() ? QStringLiteral("0") : flagTerms.join(QStringLiteral(" OR "));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(
+            QStringLiteral("SELECT entry_id, total(%1), total(%2) FROM %3%4 "
+                           "GROUP BY entry_id")
+                .arg(hitTerms.join(QStringLiteral(" + ")), flags, tableName, typeFilter)))
+        return;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec())
+        return;
+    QHash<int, int> &hits = m_fileHits[table.key];
+    bool flagged = false;
+    while (query.next()) {
+        const int entryId = query.value(0).toInt();
+        if (!unbuilt.contains(entryId))
+            continue;
+        const int count = int(query.value(1).toDouble());
+        if (count > 0)
+            hits[entryId] += count;
+        flagged = flagged || query.value(2).toDouble() > 0;
+    }
+    if (!flagged)
+        return;
+    // Texts with a long s or a Kelvin sign are left to the value test.
+    QSqlQuery rest(db);
+    rest.setForwardOnly(true);
+    if (!rest.prepare(QStringLiteral("SELECT entry_id, %1 FROM %2%3")
+                          .arg(texts.join(QStringLiteral(", ")), tableName, typeFilter)))
+        return;
+    if (table.type != 0)
+        rest.bindValue(QStringLiteral(":type"), table.type);
+    if (!rest.exec())
+        return;
+    while (rest.next()) {
+        const int entryId = rest.value(0).toInt();
+        if (!unbuilt.contains(entryId))
+            continue;
+        for (int k = 0; k < texts.size(); ++k) {
+            const QString text = rest.value(k + 1).toString();
+            const bool folded
+                = (foldedChars.contains(QStringLiteral(":longs")) && text.contains(QChar(0x017F)))
+                || (foldedChars.contains(QStringLiteral(":kelvin"))
+                    && text.contains(QChar(0x212A)));
+            if (folded && matchesText(text))
+                ++hits[entryId];
         }
     }
 }

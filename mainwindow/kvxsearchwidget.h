@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QRegExp>
+#include <QSet>
 #include <QStringMatcher>
 #include <QVariant>
 #include <QVector>
@@ -13,6 +14,7 @@
 class KVXAllEntryTableModel;
 class KVXDocument;
 class KVXSqlTableModel;
+class QSqlDatabase;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -63,6 +65,8 @@ private:
     int searchCategory(int category, KVXAllEntryTableModel *model, int row, QTreeWidgetItem *item);
     int countSubTable(const SubTable &table, int entryId);
     void countFileHits(KVXAllEntryTableModel *model);
+    void countInSql(const SubTable &table, KVXSqlTableModel *typed, const QSet<int> &unbuilt,
+                    QSqlDatabase &db);
     bool matchesText(const QString &text) const;
 
     Ui::KVXSearchWidgetClass *m_ui;
@@ -76,6 +80,9 @@ private:
     QStringMatcher m_matcher;
     QLocale m_locale;
     QHash<int, bool> m_companyHits;
+    // The company ids that match, as a list for SQL.
+    QString m_companyIdList;
+    bool m_companyIdsReady = false;
     // Hits in the sub-table rows of the reports without models, by table
     // and report id.
     QHash<int, QHash<int, int>> m_fileHits;
