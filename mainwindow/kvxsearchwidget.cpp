@@ -280,11 +280,28 @@ void KVXSearchWidget::searchReports(KVXAllEntryTableModel *model)
     countFileHits(model);
     // One icon for every item: each load of the resource would unpack it anew.
     m_icon = QIcon(QString::fromLatin1(IconPath));
+    // Columns and texts looked up once for all reports.
+    m_idColumn = model->fieldIndex(QStringLiteral("id"));
+    m_sampleColumn = model->fieldIndex(QStringLiteral("construction_material_sample"));
+    const int numberColumn = model->fieldIndex(QStringLiteral("number"));
+    m_reportColumns.clear();
+    m_categoryTexts.clear();
+    for (const Category &category : categories()) {
+        QVector<int> columns;
+        for (const char *column : category.reportColumns)
+            columns << model->fieldIndex(QString::fromLatin1(column));
+        m_reportColumns << columns;
+        m_categoryTexts << tr(category.text);
+    }
+    m_sampleText = tr("Probekörper");
+    // The items join the tree together at the end: one by one, each would
+    // make the view follow.
+    QList<QTreeWidgetItem *> found;
     for (int row = 0; row < rows; ++row) {
-        const int id = model->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+        const int id = model->data(model->index(row, m_idColumn), Qt::EditRole).toInt();
         const QString number
-            = model->fieldData(row, QStringLiteral("number"), Qt::EditRole).toString();
-        auto *item = new QTreeWidgetItem(m_ui->treeWidgetResult);
+            = model->data(model->index(row, numberColumn), Qt::EditRole).toString();
+        auto *item = new QTreeWidgetItem;
         item->setIcon(0, m_icon);
         item->setText(0, tr("Bericht %1").arg(number));
         item->setData(0, Qt::UserRole, id);
@@ -296,11 +313,14 @@ void KVXSearchWidget::searchReports(KVXAllEntryTableModel *model)
         total += searchMaterials(model, row, item);
         total += searchDeliveries(model, row, item);
         total += searchEquipment(model, row, item);
-        if (item->childCount() > 0)
+        if (item->childCount() > 0) {
             item->setText(1, QString::number(total));
-        else
+            found << item;
+        } else {
             delete item;
+        }
     }
+    m_ui->treeWidgetResult->addTopLevelItems(found);
 }
 
 int KVXSearchWidget::searchProgress(KVXAllEntryTableModel *model, int row, QTreeWidgetItem *item)
@@ -347,25 +367,23 @@ int KVXSearchWidget::searchCategory(int index, KVXAllEntryTableModel *model, int
                                     QTreeWidgetItem *item)
 {
     const Category &category = categories().at(index);
-    const int entryId = model->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    const int entryId = model->data(model->index(row, m_idColumn), Qt::EditRole).toInt();
     int count = 0;
-    for (const char *column : category.reportColumns) {
-        if (valueMatches(model->fieldData(row, QString::fromLatin1(column), Qt::EditRole)))
+    for (int column : m_reportColumns.at(index)) {
+        if (valueMatches(model->data(model->index(row, column), Qt::EditRole)))
             ++count;
     }
     for (int table : category.subTables)
         count += countSubTable(subTables().at(table), entryId);
     if (index == MaterialsCategory) {
-        const bool sample
-            = model->fieldData(row, QStringLiteral("construction_material_sample"), Qt::EditRole)
-                  .toBool();
-        if (valueMatches(sample ? tr("Probekörper") : QString()))
+        const bool sample = model->data(model->index(row, m_sampleColumn), Qt::EditRole).toBool();
+        if (valueMatches(sample ? m_sampleText : QString()))
             ++count;
     }
     if (count > 0) {
         auto *child = new QTreeWidgetItem(item);
         child->setIcon(0, m_icon);
-        child->setText(0, tr(category.text));
+        child->setText(0, m_categoryTexts.at(index));
         child->setText(1, QString::number(count));
         child->setData(0, Qt::UserRole, entryId);
     }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegExp>
 #include <QSet>
+#include <QStringList>
 #include <QStringMatcher>
 #include <QVariant>
 #include <QVector>
@@ -87,6 +88,11 @@ private:
     // and report id.
     QHash<int, QHash<int, int>> m_fileHits;
     QIcon m_icon;
+    int m_idColumn = -1;
+    int m_sampleColumn = -1;
+    QVector<QVector<int>> m_reportColumns;
+    QStringList m_categoryTexts;
+    QString m_sampleText;
 };
 
 #endif // KVXSEARCHWIDGET_H
