@@ -46,9 +46,11 @@ void say(const QString &text)
 
 int usage()
 {
-    QTextStream(stderr) << "usage: kvxbench_search [--runs N] [--models] TEXT DOCUMENT\n"
+    QTextStream(stderr) << "usage: kvxbench_search [--runs N] [--models] [--whole-word] "
+                           "[--case-sensitive] TEXT DOCUMENT\n"
                            "  --runs    timed searches (default 5, after one untimed)\n"
-                           "  --models  build every report's table models before the runs\n";
+                           "  --models  build every report's table models before the runs\n"
+                           "  --whole-word, --case-sensitive  the dock's two options\n";
     return 2;
 }
 
@@ -67,10 +69,16 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments().mid(1);
     int runs = 5;
     bool models = false;
+    bool wholeWord = false;
+    bool caseSensitive = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--models")) {
             models = true;
+        } else if (option == QLatin1String("--whole-word")) {
+            wholeWord = true;
+        } else if (option == QLatin1String("--case-sensitive")) {
+            caseSensitive = true;
         } else if (option == QLatin1String("--runs") && !args.isEmpty()) {
             bool ok = false;
             runs = args.takeFirst().toInt(&ok);
@@ -91,6 +99,9 @@ int main(int argc, char *argv[])
     KVXSearchWidget widget;
     widget.slotDocumentOpened(&document);
     widget.findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"))->setText(args.at(0));
+    widget.findChild<QCheckBox *>(QStringLiteral("checkBoxWholeWord"))->setChecked(wholeWord);
+    widget.findChild<QCheckBox *>(QStringLiteral("checkBoxCaseSensitivity"))
+        ->setChecked(caseSensitive);
     auto *button = widget.findChild<QPushButton *>(QStringLiteral("pushButtonSearch"));
     auto *tree = widget.findChild<QTreeWidget *>(QStringLiteral("treeWidgetResult"));
 
