@@ -28,7 +28,8 @@ class KVXSearchWidgetClass;
 // A search reads what the table models hold, buffered edits included. Reports
 // whose category models the document has not built yet hold nothing buffered,
 // so their rows are read straight from the file instead of building twenty
-// models per report only to look at them once.
+// models per report only to look at them once; where SQLite's own text tests
+// find exactly what the search finds, SQLite counts those rows itself.
 class KVXSearchWidget : public QWidget
 {
     Q_OBJECT
