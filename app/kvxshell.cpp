@@ -52,17 +52,20 @@ void KVXShell::chooseLanguage()
     m_languageWidget->exec();
 }
 
-bool KVXShell::warnFileSize(qint64 bytes)
+KVXShellHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
 {
     if (!KVXFileSizeDialog::exceedsThreshold(bytes, KVXFileSizeConfigDialog::storedFileSize()))
-        return false;
+        return {};
     KVXFileSizeDialog dialog(m_window,
                              KVXMainWindow::tr("Diese Datei hat eine Größe von %1 MB.\nSie können "
                                                "eine Folgedatei anlegen, indem Sie die Stammdaten "
                                                "exportieren.")
                                  .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
     dialog.exec();
-    return dialog.dontShowAgain();
+    KVXShellHooks::FileSizeAnswer answer;
+    answer.dontShowAgain = dialog.dontShowAgain();
+    answer.exportWanted = dialog.wasConfirmed();
+    return answer;
 }
 
 void KVXShell::checkForUpdates()

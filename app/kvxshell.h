@@ -1,10 +1,11 @@
 #ifndef KVXSHELL_H
 #define KVXSHELL_H
 
+#include "mainwindow/kvxmainwindow.h"
+
 #include <QObject>
 
 class KVXLanguageWidget;
-class KVXMainWindow;
 class KVXTipsWidget;
 class QNetworkReply;
 
@@ -31,7 +32,7 @@ private:
     void chooseLanguage();
     void checkForUpdates();
     void networkReplyFinished(QNetworkReply *reply);
-    bool warnFileSize(qint64 bytes);
+    KVXShellHooks::FileSizeAnswer warnFileSize(qint64 bytes);
 
     KVXMainWindow *m_window;
     KVXTipsWidget *m_tipsWidget;

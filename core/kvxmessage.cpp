@@ -1,5 +1,6 @@
 #include "core/kvxmessage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace KVXMessage {
@@ -41,6 +42,10 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
+        if (QAbstractButton *button = box.button(it.key()))
+            button->setText(it.value());
+    }
     const int result = box.exec();
     return QMessageBox::StandardButton(result);
 }

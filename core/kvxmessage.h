@@ -1,6 +1,7 @@
 #ifndef KVXMESSAGE_H
 #define KVXMESSAGE_H
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -20,6 +21,10 @@ struct Request
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Own captions for some of the buttons ("Speichern unter" on Save); the
+    // button keeps its role, so Escape and the answer stay those of the
+    // standard button.
+    QMap<QMessageBox::StandardButton, QString> buttonTexts;
 };
 
 using Responder = std::function<QMessageBox::StandardButton(const Request &)>;

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScriptEngine>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,7 +27,10 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 KVXDocument *g_document = nullptr;
@@ -47,33 +49,120 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// Copies a file into a new file that only the user can read; an existing
-// target is never overwritten.
-bool copyToNewPrivateFile(const QString &source, const QString &target)
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// True when the name still leads, without a symbolic link, to the file open
+// as fd.
+bool nameIsFile(const QString &path, int fd)
+{
+    struct stat byName;
+    struct stat byHandle;
+    return fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &byName) == 0
+        && ::fstat(fd, &byHandle) == 0 && S_ISREG(byName.st_mode)
+        && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+}
+
+// Copies a file into an open, empty file.
+bool copyInto(const QString &source, int fd)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return false;
-    out.setPermissions(UserOnly);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         if ((chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            || out.write(chunk) != chunk.size()) {
-            out.close();
-            QFile::remove(target);
+            || out.write(chunk) != chunk.size())
+            return false;
+    }
+    // On the disk before it is used: a copy cut short by a crash would be
+    // taken up at the next open in place of the intact document. It also
+    // keeps the first small commit after open from flushing the whole copy.
+    return out.flush() && ::fdatasync(fd) == 0;
+}
+
+// A new file written beside its target and renamed over it on commit, so
+// the target is at every moment either the old or the new file. Unlike
+// QSaveFile it replaces a target that is itself read-only, as removing it
+// first would (the folder decides, not the file), and the new file gets the
+// old one's rights with the owner's write right, or the default rights.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &target)
+    {
+        const QFileInfo info(target);
+        // A document reached through a link is replaced where it lies.
+        m_target = info.isSymLink() && info.exists() ? info.canonicalFilePath()
+                                                     : info.absoluteFilePath();
+    }
+    ~ReplacingFile() { cancel(); }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool open()
+    {
+        const QByteArray target = QFile::encodeName(m_target);
+        struct stat old;
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode))
+            return false;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                + ".new";
+            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            return false;
+        if (exists)
+            ::fchmod(m_fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+    bool write(const QByteArray &data) { return m_file.write(data) == data.size(); }
+    bool commit()
+    {
+        if (m_fd < 0 || !m_file.flush() || ::fsync(m_fd) != 0)
+            return false;
+        m_file.close();
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0
+            || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+            ::unlink(m_temp.constData());
+            m_temp.clear();
             return false;
         }
+        m_temp.clear();
+        return true;
     }
-    if (!out.flush()) {
-        out.close();
-        QFile::remove(target);
-        return false;
+    void cancel()
+    {
+        if (m_fd >= 0) {
+            m_file.close();
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
     }
-    return true;
-}
+
+private:
+    QString m_target;
+    QByteArray m_temp;
+    QFile m_file;
+    int m_fd = -1;
+};
 
 bool isSameFile(const QString &a, const QString &b)
 {
@@ -109,6 +198,8 @@ KVXDocument::KVXDocument(QObject *parent)
 
 KVXDocument::~KVXDocument()
 {
+    // A document never closed keeps its working copy, as after a crash.
+    releaseWorkingCopy(false);
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
     for (const QString &file : qAsConst(m_registeredTempFiles))
@@ -177,10 +268,17 @@ void KVXDocument::abandonOpen(bool removeWorkingCopy)
     }
     m_transactionDepth = 0;
     releaseModels();
-    const QString file = s_database.databaseName();
     dropConnection(false);
-    if (removeWorkingCopy && !file.isEmpty())
-        QFile::remove(file);
+    releaseWorkingCopy(removeWorkingCopy);
+}
+
+void KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
+{
+    KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                         tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
+                            "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
+                            "Dokument wird nicht geöffnet; es wurde nichts verändert.")
+                             .arg(native(workingCopy)));
 }
 
 void KVXDocument::makeImageFolder()
@@ -189,6 +287,118 @@ void KVXDocument::makeImageFolder()
     QFile::remove(folder);
     QDir().mkpath(folder);
     m_imageFolder = folder;
+}
+
+// The working copy is locked (flock, apart from SQLite's own locks) for as
+// long as this object holds the document, saves included, so a second
+// program never takes up a working copy that is in use, and only the owner
+// of the lock ever deletes it. A name that is not a plain file of the user
+// (a symbolic link planted in a shared folder, say) is never opened through.
+KVXDocument::WorkingCopyState
+KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &workingCopy, bool *created)
+{
+    *created = false;
+    if (m_workingCopyLock >= 0) {
+        // Still held after a save that could not reopen the document.
+        if (nameIsFile(workingCopy, m_workingCopyLock))
+            return WorkingCopyTaken;
+        releaseWorkingCopy(false);
+    }
+    const QByteArray name = QFile::encodeName(workingCopy);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Another program took the new file up in the instant before the lock.
+            ::close(fd);
+            return WorkingCopyInUse;
+        }
+        if (documentPath.isEmpty() || copyInto(documentPath, fd)) {
+            *created = true;
+            m_workingCopyLock = fd;
+            m_lockedWorkingCopyPath = workingCopy;
+            return WorkingCopyTaken;
+        }
+        ::unlink(name.constData());
+        ::close(fd);
+        return WorkingCopyNotMade;
+    }
+    if (errno != EEXIST)
+        return errno == ELOOP ? WorkingCopyNotPlain : WorkingCopyNotMade;
+    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WorkingCopyNotPlain;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return WorkingCopyNotPlain;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return WorkingCopyInUse;
+    }
+    // A copy of a read-only document inherits its rights; the copy must be writable.
+    if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = workingCopy;
+    if (info.st_size == 0 && !documentPath.isEmpty()) {
+        // An empty working copy holds no work: it is one that another program
+        // had just made when this one took it up, or one cut short at once.
+        // Whoever holds the lock fills it.
+        const int out = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool filled = out >= 0 && nameIsFile(workingCopy, fd) && copyInto(documentPath, out);
+        if (out >= 0)
+            ::close(out);
+        if (!filled) {
+            releaseWorkingCopy(false);
+            return WorkingCopyNotMade;
+        }
+        *created = true;
+    }
+    return WorkingCopyTaken;
+}
+
+void KVXDocument::releaseWorkingCopy(bool remove)
+{
+    if (m_workingCopyLock < 0)
+        return;
+    // Only the file this object locked goes, never what now has its name.
+    if (remove && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
+    ::close(m_workingCopyLock);
+    m_workingCopyLock = -1;
+    m_lockedWorkingCopyPath.clear();
+}
+
+// Keeps the lock on the working copy after it moved. A move across file
+// systems is a copy: the lock is then taken on the new file.
+bool KVXDocument::followWorkingCopy(const QString &path)
+{
+    if (nameIsFile(path, m_workingCopyLock)) {
+        m_lockedWorkingCopyPath = path;
+        return true;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (m_workingCopyLock >= 0)
+        ::close(m_workingCopyLock);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = path;
+    return true;
+}
+
+bool KVXDocument::connectionIsOnLockedFile() const
+{
+    return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,11 +412,13 @@ bool KVXDocument::newDocument()
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
-    {
-        // Created here, user-only, so SQLite never makes it with wider rights.
-        QFile file(workingCopy);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            file.setPermissions(UserOnly);
+    // Created here, user-only, so SQLite never makes it with wider rights;
+    // locked, as it moves beside the document at the first save.
+    bool madeWorkingCopy = false;
+    if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        return false;
     }
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
@@ -240,6 +452,7 @@ bool KVXDocument::newDocument()
     }
     if (!created)
         return failInitialisation();
+    ensureReportIndexes();
 
     ensureDocumentModels();
     m_fileVersion = QStringLiteral("0.2");
@@ -314,19 +527,27 @@ bool KVXDocument::open(const QString &path)
     setWaitCursor();
 
     bool createdWorkingCopy = false;
-    if (!QFileInfo::exists(workingCopy)) {
-        if (!copyToNewPrivateFile(path, workingCopy)) {
-            restoreCursor();
-            KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                                 tr("Die Working Copy Datei konnte nicht erstellt werden."));
-            return false;
-        }
-        createdWorkingCopy = true;
+    switch (takeWorkingCopy(path, workingCopy, &createdWorkingCopy)) {
+    case WorkingCopyTaken:
+        break;
+    case WorkingCopyNotMade:
+        restoreCursor();
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        return false;
+    case WorkingCopyInUse:
+        restoreCursor();
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
+                                "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
+                                "öffnen.")
+                                 .arg(native(path)));
+        return false;
+    case WorkingCopyNotPlain:
+        restoreCursor();
+        notPlainWorkingCopy(workingCopy);
+        return false;
     }
-    if (!QFileInfo(workingCopy).isWritable())
-        QFile::setPermissions(workingCopy,
-                              QFile::permissions(workingCopy) | QFileDevice::WriteOwner
-                                  | QFileDevice::ReadOwner);
     if (!QFileInfo(path).isWritable()) {
         restoreCursor();
         KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
@@ -346,6 +567,13 @@ bool KVXDocument::open(const QString &path)
         KVXMessage::warning(nullptr, tr("Datenbankfehler"), error);
         return false;
     }
+    if (!connectionIsOnLockedFile()) {
+        // The name was swapped for something else between the check and the open.
+        abandonOpen(false);
+        restoreCursor();
+        notPlainWorkingCopy(workingCopy);
+        return false;
+    }
 
     const TableMap tables = readTableColumns();
     for (const QString &table : { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
@@ -362,6 +590,8 @@ bool KVXDocument::open(const QString &path)
         restoreCursor();
         return false;
     }
+    raiseIdCounters();
+    ensureReportIndexes();
 
     ensureDocumentModels();
     m_valid = true;
@@ -393,6 +623,53 @@ KVXDocument::TableMap KVXDocument::readTableColumns()
     return tables;
 }
 
+namespace {
+// The closing quote of a quoted SQL name, or 0 when the character opens none.
+QChar closingQuote(QChar opening)
+{
+    switch (opening.unicode()) {
+    case '"':
+        return QLatin1Char('"');
+    case '`':
+        return QLatin1Char('`');
+    case '[':
+        return QLatin1Char(']');
+    default:
+        return QChar();
+    }
+}
+
+// Splits a column list at the commas between its pieces, not at those inside
+// brackets, string literals or quoted names (NUMERIC(10,2), DEFAULT 'a,b').
+QStringList splitColumnList(const QString &body)
+{
+    QStringList pieces;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || !closingQuote(c).isNull()) {
+            quote = c == QLatin1Char('\'') ? c : closingQuote(c);
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            depth = qMax(0, depth - 1);
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            pieces << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    pieces << current;
+    return pieces;
+}
+} // namespace
+
 KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &createStatement)
 {
     TableColumns columns;
@@ -401,13 +678,47 @@ KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &cr
     if (first < 0 || last <= first)
         return columns;
     const QString body = createStatement.mid(first + 1, last - first - 1).simplified();
-    const QStringList pieces = body.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &rawPiece : pieces) {
+    static const QStringList constraints { QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                           QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                           QStringLiteral("FOREIGN") };
+    for (const QString &rawPiece : splitColumnList(body)) {
         const QString piece = rawPiece.trimmed();
-        const int blank = piece.indexOf(QLatin1Char(' '));
-        if (blank < 0)
+        if (piece.isEmpty())
             continue;
-        columns.insert(piece.left(blank).trimmed(), piece.mid(blank + 1).trimmed());
+        // Database browsers write names as "name", [name] or `name`; the
+        // name is what stands between the quotes.
+        const QChar quote = closingQuote(piece.at(0));
+        QString name;
+        QString definition;
+        if (!quote.isNull()) {
+            int end = 1;
+            for (;;) {
+                end = piece.indexOf(quote, end);
+                // A doubled quote inside a quoted name stands for itself.
+                if (end < 0 || quote == QLatin1Char(']') || end + 1 >= piece.size()
+                    || piece.at(end + 1) != quote)
+                    break;
+                end += 2;
+            }
+            if (end < 0)
+                continue;
+            name = piece.mid(1, end - 1);
+            if (quote != QLatin1Char(']'))
+                name.replace(QString(2, quote), QString(quote));
+            definition = piece.mid(end + 1).trimmed();
+        } else {
+            const int blank = piece.indexOf(QLatin1Char(' '));
+            if (blank < 0)
+                continue;
+            name = piece.left(blank).trimmed();
+            // A table constraint is no column.
+            if (constraints.contains(name, Qt::CaseInsensitive))
+                continue;
+            definition = piece.mid(blank + 1).trimmed();
+        }
+        if (name.isEmpty() || definition.isEmpty())
+            continue;
+        columns.insert(name, definition);
     }
     return columns;
 }
@@ -421,7 +732,7 @@ int KVXDocument::save(const QString &newPath)
         return 2;
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
-    if (!inPlace && QFileInfo::exists(newPath + WorkingCopySuffix)) {
+    if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
         KVXMessage::warning(
             messageParent(), tr("Speicher-Fehler"),
@@ -431,6 +742,24 @@ int KVXDocument::save(const QString &newPath)
                "Ordner.")
                 .arg(native(newPath), native(newPath + WorkingCopySuffix)));
         return 1;
+    }
+
+    if (!inPlace && QFileInfo(newPath).isDir()) {
+        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
+                            tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                               "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
+                               "einen anderen Namen.")
+                                .arg(native(newPath)));
+        return 1;
+    }
+    if (!inPlace && nameTaken(newPath)
+        && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
+            != 0) {
+        // The file there is replaced by a new name for it, which its folder must allow.
+        KVXMessage::critical(
+            messageParent(), tr("Dateifehler"),
+            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath)));
+        return 2;
     }
 
     setFileVersion(QStringLiteral("0.2"));
@@ -501,7 +830,8 @@ int KVXDocument::save(const QString &newPath)
 
 bool KVXDocument::reopenWorkingCopy(bool keepNewState)
 {
-    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)) {
+    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)
+        || !connectionIsOnLockedFile()) {
         const QString error = s_database.lastError().text();
         dropConnection(false);
         KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
@@ -525,31 +855,24 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     QFile source(m_workingCopyPath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplacingFile out(target);
+    if (!out.open())
         return false;
     bool reported = false;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
+        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || !out.write(chunk))
             return false;
-        }
         if (!reported) {
             reported = true;
-            if (!passes(SaveFileWriting)) {
-                out.cancelWriting();
+            if (!passes(SaveFileWriting))
                 return false;
-            }
         }
     }
-    if (beforeReplace && !beforeReplace()) {
-        out.cancelWriting();
+    if (beforeReplace && !beforeReplace())
         return false;
-    }
     if (!passes(SaveFileCommitting) || !out.commit()) {
-        out.cancelWriting();
+        out.cancel();
         if (undoBeforeReplace)
             undoBeforeReplace();
         return false;
@@ -565,9 +888,18 @@ bool KVXDocument::saveAs(const QString &newPath)
     // The working copy moves while the new file still waits beside the
     // target, so a failed move leaves an existing target untouched.
     const auto moveWorkingCopy = [&]() {
-        return passes(SaveWorkingCopyMoving) && QFile::rename(oldWorkingCopy, newWorkingCopy);
+        if (!passes(SaveWorkingCopyMoving) || !QFile::rename(oldWorkingCopy, newWorkingCopy))
+            return false;
+        if (followWorkingCopy(newWorkingCopy))
+            return true;
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            followWorkingCopy(oldWorkingCopy);
+        return false;
     };
-    const auto moveBack = [&]() { QFile::rename(newWorkingCopy, oldWorkingCopy); };
+    const auto moveBack = [&]() {
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            followWorkingCopy(oldWorkingCopy);
+    };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
         KVXMessage::critical(messageParent(), tr("Dateifehler"),
                              tr("Fehler beim Kopieren der Working Copy Datei."));
@@ -585,7 +917,11 @@ bool KVXDocument::saveInPlace()
         return false;
     }
     setWaitCursor();
-    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt();
+    // A value that is no number counts as absent, not as "no backups".
+    bool isNumber = false;
+    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
+    if (!isNumber)
+        generations = 5;
     if (generations > 0) {
         rotateBackups(generations);
         passes(SaveBackupsRotated);
@@ -658,9 +994,12 @@ bool KVXDocument::saveSettingsBackup()
     {
         // The settings may carry personal data: the copy is the user's alone
         // from its first byte (the writer keeps an existing file's rights).
+        // Whatever still has the name after the rotation (a planted link, say)
+        // is never written through.
         QFile file(newest);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            file.setPermissions(UserOnly);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.setPermissions(UserOnly);
     }
     return s_settingsFileWriter(newest);
 }
@@ -690,7 +1029,8 @@ bool KVXDocument::close()
     releaseModels();
     m_transactionDepth = 0;
     dropConnection(false);
-    if (!QFile::remove(m_workingCopyPath)) {
+    releaseWorkingCopy(true);
+    if (nameTaken(m_workingCopyPath)) {
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
             tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
@@ -761,6 +1101,95 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
     write.exec();
     endTransaction();
     record.setValue(QStringLiteral("id"), newId);
+    // A field the model did not set itself is left out of its INSERT, and
+    // SQLite would then pick an id of its own that the model never sees.
+    record.setGenerated(QStringLiteral("id"), true);
+}
+
+// Every report model reads its rows by report id; without an index each of
+// them reads the whole table, which on a document of a thousand reports makes
+// copying or locking one report cost more than copying the whole file. An
+// index is no table: readers of the file that do not know it never see it.
+const QStringList &KVXDocument::reportSectionTables()
+{
+    static const QStringList tables { QStringLiteral("entry_attendee"),
+                                      QStringLiteral("entry_workforce"),
+                                      QStringLiteral("entry_time_recording"),
+                                      QStringLiteral("entry_progress"),
+                                      QStringLiteral("entry_photo"),
+                                      QStringLiteral("entry_task"),
+                                      QStringLiteral("entry_constructionmeasure"),
+                                      QStringLiteral("entry_constructionmaterial"),
+                                      QStringLiteral("entry_scheduleddelivery"),
+                                      QStringLiteral("entry_telephone_notice"),
+                                      QStringLiteral("entry_concern"),
+                                      QStringLiteral("entry_equipment") };
+    return tables;
+}
+
+const QStringList &KVXDocument::countedTables()
+{
+    static const QStringList tables = QStringList {
+        QStringLiteral("kvx"), QStringLiteral("addresslist"), QStringLiteral("addresslist_item"),
+        QStringLiteral("company"), QStringLiteral("entry")
+    } + reportSectionTables();
+    return tables;
+}
+
+const QStringList &KVXDocument::documentTables()
+{
+    static const QStringList tables
+        = QStringList { QStringLiteral("id_generator"), QStringLiteral("meta"),
+                        QStringLiteral("image"),        QStringLiteral("kvx"),
+                        QStringLiteral("company"),      QStringLiteral("entry") }
+        + reportSectionTables()
+        + QStringList { QStringLiteral("addresslist"), QStringLiteral("addresslist_item"),
+                        QStringLiteral("external_entry_number") };
+    return tables;
+}
+
+void KVXDocument::ensureReportIndexes()
+{
+    KVXTransactionGuard guard(this);
+    // The names are this program's own, never taken from the document.
+    for (const QString &table : reportSectionTables()) {
+        QSqlQuery query(s_database);
+        query.exec(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS %1_entry_id ON %1 (entry_id)").arg(table));
+    }
+}
+
+// Earlier builds let SQLite choose the ids, so a document may hold rows above
+// its counters; the next id handed out must lie above every stored one.
+void KVXDocument::raiseIdCounters()
+{
+    KVXTransactionGuard guard(this);
+    // The names are this program's own, never taken from the document.
+    for (const QString &table : countedTables()) {
+        QSqlQuery highest(s_database);
+        if (!highest.exec(QStringLiteral("SELECT max(id) FROM %1").arg(table)) || !highest.next()
+            || highest.value(0).isNull())
+            continue;
+        const qint64 top = highest.value(0).toLongLong();
+        QSqlQuery counter(s_database);
+        counter.prepare(
+            QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
+        counter.bindValue(QStringLiteral(":tablename"), table);
+        if (!counter.exec())
+            continue;
+        const bool known = counter.next();
+        if (known && counter.value(0).toLongLong() >= top)
+            continue;
+        counter.finish();
+        QSqlQuery write(s_database);
+        write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :counter WHERE "
+                                             "id_table = :tablename")
+                            : QStringLiteral("INSERT INTO id_generator (id_table, id_counter) "
+                                             "VALUES (:tablename, :counter)"));
+        write.bindValue(QStringLiteral(":tablename"), table);
+        write.bindValue(QStringLiteral(":counter"), top);
+        write.exec();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,13 @@ public:
 
     static QSqlDatabase *database();
 
+    // The tables of a report's sections: each row names its report by entry_id.
+    static const QStringList &reportSectionTables();
+    // Every table whose ids the counter hands out.
+    static const QStringList &countedTables();
+    // Every table of a current document, in the order of the schema.
+    static const QStringList &documentTables();
+
     bool state_valid() const { return m_valid; }
     bool state_new() const { return m_new; }
     bool state_modified() const { return true; }
@@ -266,6 +273,18 @@ private:
     bool openConnection(const QString &databasePath);
     void dropConnection(bool commit);
     void abandonOpen(bool removeWorkingCopy);
+    enum WorkingCopyState {
+        WorkingCopyTaken,
+        WorkingCopyNotMade,
+        WorkingCopyInUse,
+        WorkingCopyNotPlain
+    };
+    WorkingCopyState takeWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                                     bool *created);
+    void releaseWorkingCopy(bool remove);
+    bool connectionIsOnLockedFile() const;
+    bool followWorkingCopy(const QString &path);
+    void notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);
     bool saveAs(const QString &newPath);
@@ -277,6 +296,8 @@ private:
 
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);
+    void raiseIdCounters();
+    void ensureReportIndexes();
     void runOpenPasses();
     void showUpgradeNotice();
 
@@ -295,6 +316,21 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     KVXSqlTableModel *entryModel(int category, int entryId);
+    // Where the rows of a report category live, for work done in SQL on
+    // reports whose models are not built.
+    struct EntryCategorySource
+    {
+        QString table;
+        int type; // 0: every row of the report
+        bool sortByPos;
+    };
+    static EntryCategorySource entryCategorySource(int index);
+    bool entryModelsDirty(int entryId) const;
+    int reserveIds(const QString &table, int count);
+    QList<QSqlRecord> entryCategoryRows(int index, int entryId);
+    bool insertRow(const QString &table, const QSqlRecord &record);
+    bool copyEntryRowsInSql(int sourceId, int newId);
+    void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;
     QStringList m_registeredTempFiles;
@@ -312,6 +348,9 @@ private:
     bool m_new = true;
     QString m_filepath;
     QString m_workingCopyPath;
+    // The locked working copy: its descriptor and the name it has now.
+    int m_workingCopyLock = -1;
+    QString m_lockedWorkingCopyPath;
     QString m_imageFolder;
     QHash<int, QString> m_exportedImages;
     QHash<int, QString> m_exportedThumbnails;

@@ -376,26 +376,29 @@ void KVXDocument::ensureAddressListItemModel(int listId)
 
 void KVXDocument::ensureEntryModels(int entryId)
 {
-    for (int index : buildOrder) {
-        if (m_entryModels[index].contains(entryId))
-            continue;
-        const Category &category = categories[index];
-        QString filter = QStringLiteral("entry_id = '%1'").arg(entryId);
-        if (category.type)
-            filter += QStringLiteral(" AND type = '%1'").arg(category.type);
-        KVXSqlTableModel *model
-            = makeModel(category.kind, QString::fromLatin1(category.table), filter);
-        model->sectionId = category.sectionId;
-        if (category.sortByPos)
-            model->setSort(model->fieldIndex(QStringLiteral("pos")), Qt::AscendingOrder);
-        applyColumns(model, categoryColumns(category.columns));
-        if (category.dateTitle)
-            applyColumns(model, { { "date", Date, category.dateTitle, 0 } });
-        model->select();
-        model->setReadOnly(isEntryIdLocked(entryId));
-        m_entryModels[index].insert(entryId, model);
-        connectIdGenerator(model);
-    }
+    for (int index : buildOrder)
+        ensureEntryModel(index, entryId);
+}
+
+void KVXDocument::ensureEntryModel(int index, int entryId)
+{
+    if (m_entryModels[index].contains(entryId))
+        return;
+    const Category &category = categories[index];
+    QString filter = QStringLiteral("entry_id = '%1'").arg(entryId);
+    if (category.type)
+        filter += QStringLiteral(" AND type = '%1'").arg(category.type);
+    KVXSqlTableModel *model = makeModel(category.kind, QString::fromLatin1(category.table), filter);
+    model->sectionId = category.sectionId;
+    if (category.sortByPos)
+        model->setSort(model->fieldIndex(QStringLiteral("pos")), Qt::AscendingOrder);
+    applyColumns(model, categoryColumns(category.columns));
+    if (category.dateTitle)
+        applyColumns(model, { { "date", Date, category.dateTitle, 0 } });
+    model->select();
+    model->setReadOnly(isEntryIdLocked(entryId));
+    m_entryModels[index].insert(entryId, model);
+    connectIdGenerator(model);
 }
 
 void KVXDocument::releaseModels()
@@ -428,9 +431,17 @@ KVXSqlTableModel *KVXDocument::modelAddressListItems(int listId)
     return m_modelAddressListItems.value(listId);
 }
 
+KVXDocument::EntryCategorySource KVXDocument::entryCategorySource(int index)
+{
+    const Category &category = categories[index];
+    return { QString::fromLatin1(category.table), category.type, category.sortByPos };
+}
+
+// Only the one model asked for is built: a report operation that touches a
+// few categories must not pay for selecting all twenty.
 KVXSqlTableModel *KVXDocument::entryModel(int category, int entryId)
 {
-    ensureEntryModels(entryId);
+    ensureEntryModel(category, entryId);
     return m_entryModels[category].value(entryId);
 }
 

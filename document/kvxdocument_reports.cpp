@@ -88,10 +88,11 @@ QString KVXDocument::externalNumberText(int row) const
     return numberTextWithoutSuffix(numberAt(m_modelExternalEntryNumber, row));
 }
 
-int KVXDocument::entryNumberValue(int row) const
+namespace {
+// Read as atoi reads: leading decimal digits of the Latin-1 form.
+int numberValue(const QString &numberText)
 {
-    // Read as atoi reads: leading decimal digits of the Latin-1 form.
-    const QByteArray text = entryNumberText(row).toLatin1();
+    const QByteArray text = numberText.toLatin1();
     qint64 value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
@@ -101,6 +102,12 @@ int KVXDocument::entryNumberValue(int row) const
             return std::numeric_limits<int>::max();
     }
     return int(value);
+}
+} // namespace
+
+int KVXDocument::entryNumberValue(int row) const
+{
+    return numberValue(entryNumberText(row));
 }
 
 QChar KVXDocument::entryNumberLetter(int row) const
@@ -117,9 +124,16 @@ int KVXDocument::maxEntryNumberValue()
     if (!m_modelEntryAll)
         return 0;
     const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
+    const int column = m_modelEntryAll->fieldIndex(NumberField);
+    if (column < 0)
+        return 0;
+    // Straight to the cells: a bounds check per cell counts the pending rows
+    // each time, which adds up when many new reports wait for their submit.
     int highest = 0;
-    for (int row = 0; row < rows; ++row)
-        highest = qMax(highest, entryNumberValue(row));
+    for (int row = 0; row < rows; ++row) {
+        const QString number = m_modelEntryAll->knownCellData(row, column).toString();
+        highest = qMax(highest, numberValue(numberTextWithoutSuffix(number)));
+    }
     return highest;
 }
 
@@ -199,6 +213,8 @@ int KVXDocument::appendEntry()
 {
     if (!m_modelEntryAll || !m_modelKvx)
         return -1;
+    // The widening, the counter and the new id reach the disk together.
+    KVXTransactionGuard guard(this);
     const int highest = maxEntryNumberValue();
     if (highest == 999)
         widenEntryNumbers(4);
@@ -513,6 +529,136 @@ int KVXDocument::appendEntryEquipment(int entryId)
 // ---------------------------------------------------------------------------
 // Copying
 
+// A copy is made in SQL when no built model of the source holds edits of its
+// own: the file then says what the models would, at a fraction of the cost
+// of building and submitting twice fifteen models. A source whose models hold
+// pending edits is copied through its models, so those edits are copied too.
+
+bool KVXDocument::entryModelsDirty(int entryId) const
+{
+    for (const auto &map : m_entryModels) {
+        if (const KVXSqlTableModel *model = map.value(entryId)) {
+            if (model->isDirty())
+                return true;
+        }
+    }
+    return false;
+}
+
+// Hands out count ids of the table at once, as count single draws would.
+int KVXDocument::reserveIds(const QString &table, int count)
+{
+    QSqlQuery select(*database());
+    select.prepare(
+        QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
+    select.bindValue(QStringLiteral(":tablename"), table);
+    if (!select.exec())
+        return -1;
+    const bool known = select.next();
+    const int first = (known ? select.value(0).toInt() : 0) + 1;
+    select.finish();
+    QSqlQuery write(*database());
+    write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE "
+                                         "id_table = :tablename")
+                        : QStringLiteral("INSERT INTO id_generator (id_table, id_counter) "
+                                         "VALUES (:tablename, :newid)"));
+    write.bindValue(QStringLiteral(":tablename"), table);
+    write.bindValue(QStringLiteral(":newid"), first + count - 1);
+    return write.exec() ? first : -1;
+}
+
+// The stored rows of one category of a report, in the order its model shows them.
+QList<QSqlRecord> KVXDocument::entryCategoryRows(int index, int entryId)
+{
+    const EntryCategorySource source = entryCategorySource(index);
+    // The table name is one of the program's own, never read from the document.
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE entry_id = :entry").arg(source.table);
+    if (source.type)
+        sql += QStringLiteral(" AND type = :type");
+    if (source.sortByPos)
+        sql += QStringLiteral(" ORDER BY pos");
+    QSqlQuery query(*database());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    query.bindValue(QStringLiteral(":entry"), entryId);
+    if (source.type)
+        query.bindValue(QStringLiteral(":type"), source.type);
+    QList<QSqlRecord> rows;
+    if (!query.exec())
+        return rows;
+    while (query.next())
+        rows << query.record();
+    return rows;
+}
+
+bool KVXDocument::insertRow(const QString &table, const QSqlRecord &record)
+{
+    QStringList names;
+    QStringList placeholders;
+    for (int i = 0; i < record.count(); ++i) {
+        // Column names as the file's own schema gives them, quoted.
+        names << QLatin1Char('"')
+                + record.fieldName(i).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                + QLatin1Char('"');
+        placeholders << QStringLiteral(":v%1").arg(i);
+    }
+    QSqlQuery insert(*database());
+    insert.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, names.join(QLatin1Char(',')), placeholders.join(QLatin1Char(','))));
+    for (int i = 0; i < record.count(); ++i)
+        insert.bindValue(placeholders.at(i), record.value(i));
+    return insert.exec();
+}
+
+bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
+{
+    // Attendees, the four progress kinds, the two task kinds, measures,
+    // materials, deliveries, telephone notes, concerns, equipment.
+    static const int plain[] = { 0, 3, 4, 5, 6, 12, 13, 14, 15, 16, 17, 18, 19 };
+    bool ok = true;
+    for (const int index : plain) {
+        const QString table = entryCategorySource(index).table;
+        QList<QSqlRecord> rows = entryCategoryRows(index, sourceId);
+        if (rows.isEmpty())
+            continue;
+        int id = reserveIds(table, rows.size());
+        if (id < 0)
+            return false;
+        for (QSqlRecord &row : rows) {
+            row.setValue(IdField, id++);
+            row.setValue(EntryIdField, newId);
+            ok = insertRow(table, row) && ok;
+        }
+    }
+    const QList<QSqlRecord> workforce = entryCategoryRows(1, sourceId);
+    const QList<QSqlRecord> times = entryCategoryRows(2, sourceId);
+    const QString workforceTable = entryCategorySource(1).table;
+    const QString timeTable = entryCategorySource(2).table;
+    const QString workforceField = QStringLiteral("workforce_id");
+    for (QSqlRecord row : workforce) {
+        const int oldWorkforceId = row.value(IdField).toInt();
+        const int newWorkforceId = reserveIds(workforceTable, 1);
+        if (newWorkforceId < 0)
+            return false;
+        row.setValue(IdField, newWorkforceId);
+        row.setValue(EntryIdField, newId);
+        ok = insertRow(workforceTable, row) && ok;
+        for (QSqlRecord time : times) {
+            if (time.value(workforceField).toInt() != oldWorkforceId)
+                continue;
+            const int timeId = reserveIds(timeTable, 1);
+            if (timeId < 0)
+                return false;
+            time.setValue(IdField, timeId);
+            time.setValue(EntryIdField, newId);
+            time.setValue(workforceField, newWorkforceId);
+            ok = insertRow(timeTable, time) && ok;
+        }
+    }
+    return ok;
+}
+
 int KVXDocument::copyEntry(int row)
 {
     if (!m_modelEntryAll)
@@ -529,9 +675,19 @@ int KVXDocument::copyEntry(int row)
         return -1;
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
+    const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
     if (!m_modelEntryAll->submitAll())
         return -1;
-    const int newId = m_modelEntryAll->maxId();
+    if (!entryModelsDirty(sourceId)) {
+        const bool copied = copyEntryRowsInSql(sourceId, newId);
+        for (auto &map : m_entryModels) {
+            if (KVXSqlTableModel *model = map.value(newId))
+                model->select();
+        }
+        if (!guard.end() || !copied)
+            return -1;
+        return m_modelEntryAll->rowById(newId);
+    }
 
     using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
     using Appender = int (KVXDocument::*)(int);
@@ -596,7 +752,8 @@ int KVXDocument::copyEntry(int row)
         targetTimes->submitAll();
     }
     guard.end();
-    return newRow;
+    // The submits re-read the list: the copy's row is where its id is now.
+    return m_modelEntryAll->rowById(newId);
 }
 
 // ---------------------------------------------------------------------------
@@ -638,12 +795,16 @@ bool KVXDocument::setEntryLocked(int row, bool locked)
     if (!m_modelEntryAll)
         return false;
     const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
+    // One transaction for the frozen copies, every category and the flag:
+    // one write to the disk at the end instead of one per submit.
+    KVXTransactionGuard guard(this);
     m_modelEntryAll->setFieldData(row, QStringLiteral("locked"), locked ? 1 : 0, Qt::EditRole);
     updateDraftSuffix(row);
     freezeEntryCompanies(row);
     const bool submitted = m_modelEntryAll->submitAll();
+    const bool committed = guard.end();
     setEntryModelsReadOnly(entryId, isEntryIdLocked(entryId));
-    return submitted;
+    return submitted && committed;
 }
 
 void KVXDocument::freezeEntryCompanies(int row)

@@ -91,6 +91,12 @@ public:
     int rowCount(const QModelIndex &parent, bool fetchAllRows);
 
     QModelIndex cellIndex(int row, int column) const;
+    // A cell of a row and column known to exist, without the bounds check of
+    // index(), which counts the pending rows on every call.
+    QVariant knownCellData(int row, int column, int role = Qt::EditRole) const
+    {
+        return data(createIndex(row, column), role);
+    }
     QModelIndex fieldModelIndex(int row, const QString &field) const;
     QVariant fieldData(int row, const QString &field, int role = Qt::EditRole) const;
     bool setFieldData(int row, const QString &field, const QVariant &value,

@@ -39,11 +39,18 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
     if (affix.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QRegularExpression setLine(QStringLiteral("^\\s*SET\\s+([A-Z0-9\\-]+)\\s*"),
                                          QRegularExpression::CaseInsensitiveOption);
+        bool firstLine = true;
         while (!affix.atEnd()) {
             // Hunspell honours a SET line wherever it stands, and many
             // dictionaries put comments and empty lines before it: stopping
             // early would feed a UTF-8 dictionary Latin-1 words.
-            const QString line = QString::fromLatin1(affix.readLine()).remove(QLatin1Char('\n'));
+            QByteArray bytes = affix.readLine();
+            // A UTF-8 file may begin with a byte-order mark, which Hunspell
+            // skips; left in place it would hide a SET line on the first line.
+            if (firstLine && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            firstLine = false;
+            const QString line = QString::fromLatin1(bytes).remove(QLatin1Char('\n'));
             const QRegularExpressionMatch match = setLine.match(line);
             if (match.hasMatch()) {
                 m_encoding = match.captured(1);

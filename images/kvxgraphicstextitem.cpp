@@ -3,6 +3,7 @@
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvxtexteditor.h"
 
+#include <QPointer>
 #include <QTextDocument>
 
 KVXGraphicsTextItem::KVXGraphicsTextItem()
@@ -88,10 +89,13 @@ void KVXGraphicsTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
         if (m_editorScene && m_editorScene->pendingTextDocument()) {
             QTextDocument *taken = m_editorScene->pendingTextDocument();
             m_editorScene->clearPendingTextDocument();
-            QTextDocument *old = document();
+            // The text control deletes a document it made itself when it is
+            // replaced; only one this item owns is left for us to delete.
+            QPointer<QTextDocument> old = document();
+            const bool ownedHere = old && old->parent() == this;
             setDocument(taken);
             taken->setParent(this);
-            if (old && old->parent() == this)
+            if (old && ownedHere)
                 old->deleteLater();
         }
     } else {

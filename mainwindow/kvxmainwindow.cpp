@@ -9,11 +9,17 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/completereditor.h"
+#include "editor/kvxcompleter.h"
 #include "editor/kvxspellchecker.h"
+#include "images/kvxfotoconfigdialog.h"
+#include "images/kvximagemanagerwidget.h"
+#include "images/kvxsketchsizedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "platform/kvxhtmlhelp.h"
+#include "printout/cwjprojectlogodialog.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QApplication>
@@ -90,6 +96,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_ui(new Ui::KVXMainWindowClass)
 {
+    m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
+    loadSyncFileList();
     m_ui->setupUi(this);
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
@@ -142,10 +150,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
         = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
             tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
     for (int i = 0; i < 5; ++i) {
-        m_imageManagers[i] = new KVXImageManagerStandIn(i + 1, this);
+        m_imageManagers[i] = new KVXImageManagerWidget(i + 1, this);
         m_imageManagers[i]->setWindowTitle(photoTitles[i]);
         connect(editor, &KVXEntryStandIn::currentRowChanged, m_imageManagers[i],
-                &KVXImageManagerStandIn::slot_entryWidget_currentRowChanged);
+                &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
     m_projectDataWidget = new KVXProjectDataWidget(this);
@@ -204,6 +212,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connectDocument(m_searchWidget);
 
     newDocument();
+    updateRecentFileActions();
+    updateSyncFileActions();
 
     m_statusTimer = new QTimer(this);
     connect(m_statusTimer, &QTimer::timeout, this, &KVXMainWindow::updateStatusBar);
@@ -225,10 +235,13 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
             &KVXProjectDataWidget::slot_rehighlight);
 
     updateCompleters();
+    CompleterEditor::setCompletersUpdater([this] { updateCompleters(); });
 }
 
 KVXMainWindow::~KVXMainWindow()
 {
+    // The suggestion editor must not call into a window that is gone.
+    CompleterEditor::setCompletersUpdater({});
     delete m_ui;
 }
 
@@ -237,171 +250,11 @@ KVXEntryStandIn *KVXMainWindow::entryWidget() const
     return m_ui->widgetEntry;
 }
 
-KVXImageManagerStandIn *KVXMainWindow::imageManager(int category) const
+KVXImageManagerWidget *KVXMainWindow::imageManager(int category) const
 {
     if (category < 1 || category > 5)
         return nullptr;
     return m_imageManagers[category - 1];
-}
-
-// --- document life cycle -------------------------------------------------
-
-bool KVXMainWindow::documentIsOpen() const
-{
-    return m_document->state_valid();
-}
-
-bool KVXMainWindow::documentIsNew() const
-{
-    return m_document->state_new();
-}
-
-QString KVXMainWindow::documentFilePath() const
-{
-    return m_document->filepath();
-}
-
-void KVXMainWindow::newDocument()
-{
-    // A failure has been reported by the document; the window stays usable
-    // without one.
-    if (m_document->newDocument())
-        g_documentModified = false;
-}
-
-bool KVXMainWindow::openDocumentFile(const QString &path)
-{
-    return m_document->open(path);
-}
-
-int KVXMainWindow::saveDocumentFile()
-{
-    QString target;
-    if (documentIsNew()) {
-        target = getSaveFileName(this, tr("Datei speichern"), QString(), tr("Werkjournal (*.wj2)"),
-                                 nullptr, QFileDialog::Options(), FileDialogDBSave);
-        if (target.isEmpty())
-            return 1;
-    }
-    return m_document->save(target);
-}
-
-bool KVXMainWindow::closeDocumentFile()
-{
-    return m_document->close();
-}
-
-bool KVXMainWindow::documentWantsFileSizeWarning()
-{
-    return m_document->noFileSizeWarning() == 0 && !m_document->isExportedTo();
-}
-
-void KVXMainWindow::markNoFileSizeWarning()
-{
-    m_document->setNoFileSizeWarning();
-    if (m_document->save() == 0)
-        g_documentModified = false;
-}
-
-int KVXMainWindow::saveQuestion()
-{
-    if (!g_documentModified || !documentIsOpen())
-        return 0;
-    const QMessageBox::StandardButton answer = KVXMessage::question(
-        this, tr("Dokument geändert"),
-        tr("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    if (answer == QMessageBox::Discard) {
-        g_documentModified = false;
-        return 0;
-    }
-    if (answer != QMessageBox::Save)
-        return 1;
-
-    const int result = saveDocumentFile();
-    if (result == 2) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Beim Speichern des Dokuments ist ein Fehler aufgetreten!"));
-        return 2;
-    }
-    if (result == 0)
-        g_documentModified = false;
-    return result;
-}
-
-int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion)
-{
-    Q_UNUSED(skipRecentList)
-    if (!skipSaveQuestion) {
-        const int answer = saveQuestion();
-        if (answer != 0)
-            return answer;
-    }
-
-    QString target = path;
-    if (target.isNull()) {
-        target = getOpenFileName(this, tr("Dokument öffnen"), QString(),
-                                 tr("Werkjournal (*.wj2 *.wjt)"), nullptr, QFileDialog::Options(),
-                                 FileDialogDBOpen);
-    }
-    if (target.isEmpty())
-        return 2;
-    if (target.toLower().endsWith(QLatin1String(".wjt"))) {
-        KVXMessage::information(
-            this, tr("Dateiformat"),
-            tr("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
-               "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
-               "umgewandelt werden."));
-        return 2;
-    }
-
-    if (!closeDocument(false))
-        return 2;
-    if (!openDocumentFile(target)) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
-        return 2;
-    }
-    updateGui();
-    checkFileSize(target);
-    return 0;
-}
-
-void KVXMainWindow::checkFileSize(const QString &path)
-{
-    if (!m_shell.warnFileSize || !documentWantsFileSizeWarning())
-        return;
-    if (m_shell.warnFileSize(QFileInfo(path).size()))
-        markNoFileSizeWarning();
-    // The master-data export that a confirmation starts belongs to the
-    // project-management actions of this window.
-}
-
-bool KVXMainWindow::closeDocument(bool askToSave)
-{
-    if (!documentIsOpen())
-        return true;
-    if (askToSave && saveQuestion() != 0)
-        return false;
-    if (!closeDocumentFile()) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Beim Schließen des Dokuments ist ein Fehler aufgetreten!"));
-        return false;
-    }
-    updateGui();
-    return true;
-}
-
-void KVXMainWindow::closeEvent(QCloseEvent *event)
-{
-    if (!closeDocument(true)) {
-        event->ignore();
-        return;
-    }
-    QSettings settings;
-    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("MainWindow/windowState"), saveState());
-    QMainWindow::closeEvent(event);
 }
 
 // --- title, header, clock ------------------------------------------------
@@ -476,8 +329,12 @@ void KVXMainWindow::slot_scriptEnv_scriptErrorOccured(const QString &file, int l
 
 void KVXMainWindow::updateCompleters()
 {
-    // The completers of the editor's own fields join here once the editor
-    // offers them; until then only the document's columns are registered.
+    for (KVXCompleter *completer : findChildren<KVXCompleter *>()) {
+        completer->load();
+        if (!completer->hasStoredTable())
+            completer->save(false);
+        completer->updateStoredTableId();
+    }
     const QList<KVXSqlTableModel *> models = findChildren<KVXSqlTableModel *>();
     for (KVXSqlTableModel *model : models) {
         const auto fields = completerFields().constFind(model->kind());
@@ -495,12 +352,12 @@ void KVXMainWindow::registerCompleterField(int regIdx, KVXSqlTableModel *model,
         return;
     const int columnId = model->fieldIndex(column);
     const QString fieldTitle = model->headerData(columnId, Qt::Horizontal).toString();
-    KVXCompleterRecordStandIn record(regIdx, model->objectName(), model->kind(), fieldTitle,
-                                     columnId);
-    record.load();
-    if (!record.hasStoredTable() || !record.hasStoredColumn())
-        record.save();
-    record.updateStoredTableId();
+    const int tableId = model->kind();
+    KVXCompleter completer(regIdx, model->objectName(), tableId, fieldTitle, columnId, nullptr);
+    completer.load();
+    if (!completer.hasStoredTable() || !completer.hasStoredColumn())
+        completer.save(false);
+    completer.updateStoredTableId();
 }
 
 // --- help ------------------------------------------------------------------
@@ -541,11 +398,6 @@ void KVXMainWindow::on_actionHelpInfoDialog_triggered()
 }
 
 // --- file, view and settings actions -----------------------------------------
-
-void KVXMainWindow::on_actionFileOpen_triggered()
-{
-    openDocument(QString(), false, false);
-}
 
 void KVXMainWindow::on_actionFileExit_triggered()
 {
@@ -609,7 +461,8 @@ void KVXMainWindow::on_actionSettingsSearch_triggered()
 
 void KVXMainWindow::on_actionViewEntryList_triggered()
 {
-    toggle(m_dockWidgetEntryList);
+    if (m_dockWidgetEntryList)
+        toggle(m_dockWidgetEntryList);
 }
 
 void KVXMainWindow::on_actionViewToolbar_triggered()
@@ -646,11 +499,30 @@ void KVXMainWindow::on_actionFormatCompany_triggered()
     showProjectData(2);
 }
 
+void KVXMainWindow::on_actionSettingsProjectLogo_triggered()
+{
+    CWjProjectLogoDialog dialog(this);
+    connect(&dialog, &CWjProjectLogoDialog::photoSizeRequested, &dialog, [&dialog] {
+        KVXFotoConfigDialog photoSize(&dialog);
+        photoSize.exec();
+    });
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionFotos_verkleinern_triggered()
+{
+    KVXFotoConfigDialog dialog(this);
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionSettingsSketchSize_triggered()
+{
+    KVXSketchSizeDialog dialog(this);
+    dialog.exec();
+}
+
 // The dialogs of these settings come with the photo, printout, editor and
 // exchange parts of the program; until then their entries do nothing.
-void KVXMainWindow::on_actionSettingsProjectLogo_triggered() { }
-void KVXMainWindow::on_actionFotos_verkleinern_triggered() { }
-void KVXMainWindow::on_actionSettingsSketchSize_triggered() { }
 void KVXMainWindow::on_actionNumberOfBackups_triggered() { }
 void KVXMainWindow::on_actionPrintoutSettings_triggered() { }
 void KVXMainWindow::on_actionDrucktexte_triggered() { }
@@ -786,10 +658,9 @@ void KVXMainWindow::on_widgetEntry_currentRowChanged(int row)
 
 void KVXMainWindow::showPhotos(int category, int row)
 {
-    KVXImageManagerStandIn *manager = imageManager(category);
-    if (row == -1)
-        manager->showDropHint();
-    else
+    KVXImageManagerWidget *manager = imageManager(category);
+    // Without a row the dialog shows its drag-and-drop hint by itself.
+    if (row != -1)
         manager->setSelectedRow(row);
     manager->exec();
 }

@@ -2,7 +2,9 @@
 #define KVXMAINWINDOW_H
 
 #include <QDate>
+#include <QDateTime>
 #include <QMainWindow>
+#include <QSqlDatabase>
 #include <QStringList>
 
 #include <functional>
@@ -11,7 +13,7 @@ class KVXDocument;
 class KVXEntryDateStandIn;
 class KVXEntryListStandIn;
 class KVXEntryStandIn;
-class KVXImageManagerStandIn;
+class KVXImageManagerWidget;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
 class KVXProjectDataWidget;
@@ -37,8 +39,13 @@ struct KVXShellHooks
     std::function<void()> checkForUpdates;
     std::function<bool()> hasNetworkConnection;
     // Warns about a document of this size when it passes the stored
-    // threshold; true when the user wants the warning no more.
-    std::function<bool(qint64 bytes)> warnFileSize;
+    // threshold and tells what the user chose there.
+    struct FileSizeAnswer
+    {
+        bool dontShowAgain = false;
+        bool exportWanted = false;
+    };
+    std::function<FileSizeAnswer(qint64 bytes)> warnFileSize;
 };
 
 // The program's one main window. It owns the open document, the report
@@ -58,11 +65,59 @@ public:
     KVXDocument *document() const { return m_document; }
     void setShellHooks(const KVXShellHooks &hooks) { m_shell = hooks; }
 
+    // The one save routine. saveRequested: the user chose Save or Save As
+    // (false: saving is offered before the document goes). 0 saved or nothing
+    // to save, 1 cancelled or refused, 2 failed.
+    int saveDocument(bool saveAs, bool saveRequested);
+    // Replaces the open document by a new untitled one.
+    bool newDocument();
     // 0 opened; 2 nothing opened (cancelled, failed or refused); otherwise the
     // save question's code. A null path asks for the file.
     int openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion);
     // True when no document is open or it was closed.
     bool closeDocument(bool askToSave);
+
+    // Documents opened or saved, newest first, stored under "recentFileList".
+    QStringList recentFileList() const { return m_recentFileList; }
+    void addRecentFile(const QString &path);
+    void updateRecentFileActions();
+    void updateSyncFileActions();
+
+    // Dropbox synchronisation of documents.
+    QStringList syncFileList() const { return m_syncFileList; }
+    void loadSyncFileList();
+    bool isSyncFile(const QString &path) const;
+    QDateTime lastSyncTime(const QString &path) const;
+    void removeSyncFile(const QString &path);
+    // 0 and the Dropbox main folder, else non-zero.
+    int getDropboxFolder(QString &folder);
+    int copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet);
+    int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
+    QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
+    int syncFileWithDropbox(const QString &localPath, const QString &appFolder);
+    void syncAllDropboxFiles();
+    QStringList syncFilesWithNewerDropboxVersion();
+    bool syncCompleterTexts();
+    bool startDropboxSync();
+    bool stopDropboxSync();
+    static void sleep(int milliseconds);
+
+    // Master-data export into a follow-up document, written through the
+    // export connection whose database name is the file to write.
+    bool exportMasterData(QSqlDatabase exportDb, const QString &exportPath);
+    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
+    int tableColumnCount(const QString &table);
+    QString exportedToPath(bool *found);
+
+    // Deletes the pictures nothing refers to, once per document. 0 done or
+    // already done, 1 the references could not be read.
+    int deleteUnreferencedImages();
+    // The pause before a compaction, in milliseconds (tests shorten it).
+    static void setCompactionPause(int milliseconds);
+    // How the compaction reports a file size ("2 MB", "999 KB"; a megabyte
+    // is 1,024,000 bytes), and whether the file shrank by that measure.
+    static QString compactionSizeText(qint64 bytes);
+    static bool compactionShrank(qint64 bytesBefore, qint64 bytesAfter);
     // The path the document object holds (kept after a close; empty for a
     // new document never saved).
     QString documentFilePath() const;
@@ -91,7 +146,7 @@ public:
     QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
     KVXEntryListStandIn *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateStandIn *entryDateWidget() const { return m_entryDateWidget; }
-    KVXImageManagerStandIn *imageManager(int category) const;
+    KVXImageManagerWidget *imageManager(int category) const;
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
@@ -109,7 +164,14 @@ public slots:
     void displayTip();
 
     // File, view and settings
+    void slot_actionRecentFile_triggered();
+    void slot_actionSyncFile_triggered();
+    void on_actionFileNew_triggered();
     void on_actionFileOpen_triggered();
+    void on_actionFileSave_triggered();
+    void on_actionFileSaveAs_triggered();
+    void on_actionExportMasterData_triggered();
+    void on_actionCompactDB_triggered();
     void on_actionFileExit_triggered();
     void on_actionSettingsLanguage_triggered();
     void on_actionFileSizeWarning_triggered();
@@ -179,29 +241,27 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // 0 saved or nothing to save, 1 not saved (cancelled), 2 failed.
-    int saveQuestion();
     void checkFileSize(const QString &path);
-    void newDocument();
+    void openFromMenuAction();
+    void refreshAfterSave(int row);
+    bool isExportTargetRefused(const QString &target) const;
+    bool exportSucceeded(QSqlDatabase exportDb, const QString &exportPath);
+    bool writeSchema(QSqlDatabase exportDb);
     void connectReportDates();
     void showProjectData(int tab);
     void showPhotos(int category, int row);
     void showEntryFromList(int row);
     static void toggle(QWidget *widget);
 
-    // The document object's life cycle as this window uses it.
     bool documentIsOpen() const;
     bool documentIsNew() const;
-    bool openDocumentFile(const QString &path);
-    // 0 saved, 1 not saved, 2 failed.
-    int saveDocumentFile();
-    bool closeDocumentFile();
     bool documentWantsFileSizeWarning();
-    void markNoFileSizeWarning();
 
     Ui::KVXMainWindowClass *m_ui;
     KVXDocument *m_document = nullptr;
     KVXShellHooks m_shell;
+    QStringList m_recentFileList;
+    QStringList m_syncFileList;
 
     QDockWidget *m_dockWidgetEntryList = nullptr;
     QDockWidget *m_dockWidgetPrintPreview = nullptr;
@@ -211,7 +271,7 @@ private:
     KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
     KVXEntryDateStandIn *m_entryDateWidget = nullptr;
     KVXSearchWidget *m_searchWidget = nullptr;
-    KVXImageManagerStandIn *m_imageManagers[5] = {};
+    KVXImageManagerWidget *m_imageManagers[5] = {};
     KVXProjectDataWidget *m_projectDataWidget = nullptr;
     KVXMailDialogStandIn *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;

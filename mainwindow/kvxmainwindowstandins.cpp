@@ -227,39 +227,6 @@ KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)
 {
 }
 
-KVXImageManagerStandIn::KVXImageManagerStandIn(int category, QWidget *parent)
-    : QDialog(parent)
-    , m_category(category)
-{
-}
-
-void KVXImageManagerStandIn::setSelectedRow(int row)
-{
-    m_selectedRow = row;
-    m_dropHint = false;
-}
-
-void KVXImageManagerStandIn::showDropHint()
-{
-    m_selectedRow = -1;
-    m_dropHint = true;
-}
-
-void KVXImageManagerStandIn::slot_entryWidget_currentRowChanged(int row)
-{
-    Q_UNUSED(row)
-}
-
-void KVXImageManagerStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXImageManagerStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
 KVXMailDialogStandIn::KVXMailDialogStandIn(QWidget *parent)
     : QDialog(parent)
 {
@@ -273,77 +240,6 @@ void KVXMailDialogStandIn::slotDocumentOpened(KVXDocument *document)
 void KVXMailDialogStandIn::slotDocumentClosed(KVXDocument *document)
 {
     Q_UNUSED(document)
-}
-
-// --- stored suggestion record ------------------------------------------------
-
-KVXCompleterRecordStandIn::KVXCompleterRecordStandIn(int regIdx, const QString &table, int tableId,
-                                                     const QString &field, int columnId)
-    : m_regIdx(regIdx)
-    , m_table(table)
-    , m_tableId(tableId)
-    , m_field(field.isEmpty() ? QStringLiteral("simple") : field)
-    , m_columnId(columnId)
-{
-}
-
-QString KVXCompleterRecordStandIn::tableGroup(const QSettings &settings) const
-{
-    return QStringLiteral("completer_%1/%2")
-        .arg(KVXLanguage::storedLanguage(settings))
-        .arg(m_table);
-}
-
-void KVXCompleterRecordStandIn::load()
-{
-    QSettings settings;
-    settings.beginGroup(tableGroup(settings));
-    m_hasStoredTable = settings.value(QStringLiteral("tableID"), -1).toInt() != -1;
-    settings.beginGroup(m_field);
-    m_enabled = settings.value(QStringLiteral("enabled"), true).toBool();
-    m_regIdx = settings.value(QStringLiteral("regIdx"), m_regIdx).toInt();
-    m_hasStoredColumn = settings.value(QStringLiteral("columnID"), -1).toInt() != -1;
-    m_texts.clear();
-    const int size = settings.beginReadArray(QStringLiteral("values"));
-    for (int i = 0; i < size; ++i) {
-        settings.setArrayIndex(i);
-        const QString text = settings.value(QStringLiteral("centry")).toString();
-        if (!text.simplified().isEmpty())
-            m_texts << text;
-    }
-    settings.endArray();
-}
-
-void KVXCompleterRecordStandIn::save()
-{
-    QSettings settings;
-    settings.beginGroup(tableGroup(settings));
-    settings.setValue(QStringLiteral("tableID"), m_tableId);
-    settings.beginGroup(m_field);
-    settings.setValue(QStringLiteral("enabled"), m_enabled);
-    settings.setValue(QStringLiteral("regIdx"), m_regIdx);
-    settings.setValue(QStringLiteral("columnID"), m_columnId);
-    settings.beginWriteArray(QStringLiteral("values"), m_texts.size());
-    for (int i = 0; i < m_texts.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("centry"), m_texts.at(i));
-    }
-    settings.endArray();
-}
-
-void KVXCompleterRecordStandIn::updateStoredTableId()
-{
-    QSettings settings;
-    settings.beginGroup(tableGroup(settings));
-    const int stored = settings.value(QStringLiteral("tableID"), -1).toInt();
-    if (stored != -1 && stored != m_tableId)
-        settings.setValue(QStringLiteral("tableID"), m_tableId);
-}
-
-int KVXImageManagerStandIn::exec()
-{
-    ++execCount;
-    return QDialog::Rejected;
 }
 
 int KVXMailDialogStandIn::exec()

@@ -4,7 +4,7 @@
 // Placeholders for the widgets and dialogs the main window builds and wires
 // but whose subsystems are not written yet: the report editor, the report
 // list, the date search, the script print preview, the full-text search, the
-// photo managers, the project data dialog and the mail dialog. Each offers
+// project data dialog and the mail dialog. Each offers
 // the signals and slots the window connects, so the wiring is final and a
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
@@ -134,34 +134,6 @@ public:
     explicit KVXPrintPreviewStandIn(QWidget *parent = nullptr);
 };
 
-// One photo manager of a photo category.
-class KVXImageManagerStandIn : public QDialog
-{
-    Q_OBJECT
-
-public:
-    // Opens nothing yet: counts the requests and answers as if cancelled.
-    int exec();
-    int execCount = 0;
-    KVXImageManagerStandIn(int category, QWidget *parent = nullptr);
-
-    int category() const { return m_category; }
-    int selectedRow() const { return m_selectedRow; }
-    bool dropHintShown() const { return m_dropHint; }
-    void setSelectedRow(int row);
-    void showDropHint();
-
-public slots:
-    void slot_entryWidget_currentRowChanged(int row);
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    int m_category;
-    int m_selectedRow = -1;
-    bool m_dropHint = false;
-};
-
 // The mail dialog of one report.
 class KVXMailDialogStandIn : public QDialog
 {
@@ -182,35 +154,6 @@ public slots:
 
 private:
     int m_entryId = -1;
-};
-
-// The stored record of one suggestion list, as far as registering a document
-// column needs it: table and column numbers, the enabled flag, the register
-// index and the texts, under "completer_<language>/<table>/<field>".
-class KVXCompleterRecordStandIn
-{
-public:
-    KVXCompleterRecordStandIn(int regIdx, const QString &table, int tableId, const QString &field,
-                              int columnId);
-
-    void load();
-    void save();
-    void updateStoredTableId();
-    bool hasStoredTable() const { return m_hasStoredTable; }
-    bool hasStoredColumn() const { return m_hasStoredColumn; }
-
-private:
-    QString tableGroup(const QSettings &settings) const;
-
-    int m_regIdx;
-    QString m_table;
-    int m_tableId;
-    QString m_field;
-    int m_columnId;
-    bool m_enabled = true;
-    bool m_hasStoredTable = false;
-    bool m_hasStoredColumn = false;
-    QStringList m_texts;
 };
 
 #endif // KVXMAINWINDOWSTANDINS_H

@@ -20,16 +20,19 @@ const QMap<QString, QSet<QString>> &allowedIncludes()
     static const QSet<QString> store { "core", "platform", "resources" };
     static const QSet<QString> rooms { "document", "core", "platform", "resources",
                                        "script/print" };
+    // The list printouts are printouts: they build on the printout floor's
+    // page engine and table printout, the one arrow between rooms.
+    static const QSet<QString> listRooms = rooms + QSet<QString> { "printout" };
     static const QSet<QString> window { "editor",   "images",    "printout",    "lists",
                                         "exchange", "script",    "document",    "core",
                                         "platform", "resources", "script/print" };
     static const QSet<QString> top = window + QSet<QString> { "mainwindow" };
     static const QMap<QString, QSet<QString>> table {
-        { "app", top },           { "tools", top },      { "bench", top },
-        { "mainwindow", window }, { "editor", rooms },   { "images", rooms },
-        { "printout", rooms },    { "lists", rooms },    { "exchange", rooms },
-        { "script", rooms },      { "document", store }, { "core", ground },
-        { "resources", {} },      { "platform", {} },    { "script/print", {} },
+        { "app", top },           { "tools", top },       { "bench", top },
+        { "mainwindow", window }, { "editor", rooms },    { "images", rooms },
+        { "printout", rooms },    { "lists", listRooms }, { "exchange", rooms },
+        { "script", rooms },      { "document", store },  { "core", ground },
+        { "resources", {} },      { "platform", {} },     { "script/print", {} },
         { "updater", {} },
     };
     return table;
@@ -92,6 +95,10 @@ void TstLayering::rule_data()
                                              << "document/kvxsqltablemodel.h" << false;
     QTest::newRow("sibling editor to printout") << "editor/x.cpp"
                                                 << "printout/cwjprintout.h" << false;
+    QTest::newRow("printout to the lists") << "printout/x.cpp"
+                                           << "lists/cwjtablelists.h" << false;
+    QTest::newRow("lists to the printout engine") << "lists/x.cpp"
+                                                  << "printout/cwjtableprintout.h" << true;
     QTest::newRow("main window up to app") << "mainwindow/kvxmainwindow.cpp"
                                            << "app/kvxtipswidget.h" << false;
     QTest::newRow("engine to the document") << "script/print/layout.cpp"

@@ -10,7 +10,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -18,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +110,14 @@ private slots:
     void everyConnectionDistrustsTheSchema();
     void parseCreateTableColumns_data();
     void parseCreateTableColumns();
+    void secondProgramIsRefused();
+    void workingCopyIsNeverFollowed_data();
+    void workingCopyIsNeverFollowed();
+    void settingsCopyIsNeverFollowed();
+    void quotedNamesOpenAndSave();
+    void saveAsOntoReadOnlyFileReplacesIt();
+    void saveAsOntoFolderIsRefused();
+    void firstSaveOntoAnotherFileSystem();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -447,6 +459,20 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     }
     QCOMPARE(projectName(file), QStringLiteral("Ungespeichert"));
 
+    // An empty working copy holds no work (another program had only just
+    // made it): it is filled from the document.
+    {
+        QFile empty(file + QStringLiteral(".workingcopy"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Ungespeichert"));
+        QVERIFY(document.close());
+    }
+
     // A working copy that this open did not make survives a failed open.
     QFile junk(file + QStringLiteral(".workingcopy"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -468,6 +494,10 @@ void TstDocumentFile::backupRotation_data()
                                             "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("one generation") << QVariant(1) << 3 << QStringList { "p.wj2", "p.wj2.bak" };
     QTest::newRow("none") << QVariant(0) << 3 << QStringList { "p.wj2" };
+    QTest::newRow("no number: five generations")
+        << QVariant(QStringLiteral("fünf")) << 6
+        << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak",
+                         "p.wj2.03.bak", "p.wj2.04.bak", "p.wj2.bak" };
     QTest::newRow("twelve: names from ten on")
         << QVariant(12) << 12
         << QStringList { "p.wj2",        "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak",
@@ -800,6 +830,19 @@ void TstDocumentFile::parseCreateTableColumns_data()
     QTest::newRow("closing before opening") << "CREATE TABLE t ) a INT (" << QStringList {};
     QTest::newRow("empty") << "" << QStringList {};
     QTest::newRow("only an opening bracket") << "(" << QStringList {};
+    QTest::newRow("quoted names as database browsers write them")
+        << "CREATE TABLE \"t\" (\"id\" INTEGER NOT NULL, [name] TEXT, `logo_align` INTEGER)"
+        << QStringList { "id=INTEGER NOT NULL", "logo_align=INTEGER", "name=TEXT" };
+    QTest::newRow("quoted name with a blank and a doubled quote")
+        << "CREATE TABLE t (\"my col\" TEXT, \"a\"\"b\" INT, [x y] REAL)"
+        << QStringList { "a\"b=INT", "my col=TEXT", "x y=REAL" };
+    QTest::newRow("commas inside a definition")
+        << "CREATE TABLE t (n NUMERIC(10,2) NOT NULL, s TEXT DEFAULT 'a,b', c INT)"
+        << QStringList { "c=INT", "n=NUMERIC(10,2) NOT NULL", "s=TEXT DEFAULT 'a,b'" };
+    QTest::newRow("table constraints are no columns")
+        << "CREATE TABLE t (\"id\" INTEGER NOT NULL, \"b\" TEXT, PRIMARY KEY(\"id\" "
+           "AUTOINCREMENT), UNIQUE (\"b\"), CONSTRAINT c CHECK (id > 0))"
+        << QStringList { "b=TEXT", "id=INTEGER NOT NULL" };
 }
 
 void TstDocumentFile::parseCreateTableColumns()
@@ -812,6 +855,248 @@ void TstDocumentFile::parseCreateTableColumns()
         actual << it.key() + QLatin1Char('=') + it.value();
     actual.sort();
     QCOMPARE(actual, columns);
+}
+
+// kvxtool stands for a second program that opens the same document.
+void TstDocumentFile::secondProgramIsRefused()
+{
+    const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString workingCopy = file + QStringLiteral(".workingcopy");
+    makeDocument(file, QStringLiteral("Alt"));
+    auto secondOpen = [&tool, &file](QString *errors) {
+        QProcess process;
+        process.start(tool, { QStringLiteral("open"), file });
+        if (!process.waitForFinished(60000))
+            return -1;
+        *errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray fileBefore = fileHash(file);
+        const QByteArray copyBefore = fileHash(workingCopy);
+        QString errors;
+        QCOMPARE(secondOpen(&errors), 1);
+        QVERIFY2(errors.contains(QStringLiteral("bereits in einem anderen Programm geöffnet")),
+                 qPrintable(errors));
+        QCOMPARE(fileHash(file), fileBefore);
+        QCOMPARE(fileHash(workingCopy), copyBefore);
+        // A save closes the connection for a while; the document stays taken.
+        QCOMPARE(document.save(), 0);
+    }
+    QVERIFY(document.close());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QString errors;
+    QCOMPARE(secondOpen(&errors), 0);
+}
+
+void TstDocumentFile::workingCopyIsNeverFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to another document") << true;
+    QTest::newRow("link to a name where nothing is yet") << false;
+}
+
+// A working copy planted as a symbolic link in a shared folder must not
+// redirect the edits into the file it points to.
+void TstDocumentFile::workingCopyIsNeverFollowed()
+{
+    QFETCH(bool, targetExists);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+    makeDocument(file, QStringLiteral("Eigen"));
+    if (targetExists)
+        makeDocument(other, QStringLiteral("Fremd"));
+    const QByteArray otherBefore = fileHash(other);
+    const QByteArray fileBefore = fileHash(file);
+    QVERIFY(QFile::link(other, file + QStringLiteral(".workingcopy")));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    if (document.open(file)) {
+        document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
+        document.modelKvx()->submitAll();
+        document.save();
+        document.close();
+        QFAIL("a linked working copy was taken up");
+    }
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(fileHash(other), otherBefore);
+    QCOMPARE(QFileInfo::exists(other), targetExists);
+    QCOMPARE(fileHash(file), fileBefore);
+    QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).isSymLink());
+}
+
+// The settings safety copy is written only into a file the save made itself.
+void TstDocumentFile::settingsCopyIsNeverFollowed()
+{
+    QString written;
+    KVXDocument::setSettingsFileWriter([&written](const QString &path) {
+        written = path;
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0;
+    });
+    const QString folder = settingsFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString base = folder + QStringLiteral("/WJT-Settings.");
+    // A full set whose oldest cannot be removed stops the rotation, so the
+    // newest name stays taken by the planted link.
+    for (int k = 2; k <= 11; ++k) {
+        QFile f(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkpath(base + QStringLiteral("12.sxf/keep")));
+    const QString victim = m_dir->filePath(QStringLiteral("victim.txt"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("unberührt");
+    }
+    QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
+
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QVERIFY(!document.saveSettingsBackup());
+    KVXDocument::setSettingsFileWriter({});
+    QVERIFY(document.close());
+    QVERIFY(written.isEmpty());
+    QFile f(victim);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("unberührt"));
+    QVERIFY(QDir(base + QStringLiteral("12.sxf")).removeRecursively());
+    for (int k = 1; k <= 11; ++k)
+        QFile::remove(base + QStringLiteral("%1.sxf").arg(k, 2, 10, QLatin1Char('0')));
+}
+
+// A database browser rewrites a table with every name quoted.
+void TstDocumentFile::quotedNamesOpenAndSave()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file, QStringLiteral("Zitiert"));
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("browser"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kvx'")));
+        QVERIFY(query.next());
+        QString sql = query.value(0).toString();
+        query.finish();
+        const QStringList names = KVXDocument::parseCreateTableColumns(sql).keys();
+        QVERIFY(names.size() > 20);
+        const QStringList quotes { QStringLiteral("\"%1\""), QStringLiteral("[%1]"),
+                                   QStringLiteral("`%1`") };
+        for (int i = 0; i < names.size(); ++i)
+            sql.replace(QRegularExpression(QStringLiteral("([(,]\\s*)%1(\\s)").arg(names.at(i))),
+                        QStringLiteral("\\1%1\\2").arg(quotes.at(i % 3).arg(names.at(i))));
+        sql.replace(QStringLiteral("CREATE TABLE kvx"), QStringLiteral("CREATE TABLE \"kvx\""));
+        QVERIFY2(sql.count(QLatin1Char('`')) > 10, qPrintable(sql));
+        QVERIFY(query.exec(QStringLiteral("ALTER TABLE kvx RENAME TO kvx_old")));
+        QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO kvx SELECT * FROM kvx_old")));
+        QVERIFY(query.exec(QStringLiteral("DROP TABLE kvx_old")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("browser"));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY2(document.open(file), qPrintable(boxes.lastText()));
+    QVERIFY(!document.upgraded());
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Zitiert"));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QVERIFY(boxes.requests().isEmpty());
+}
+
+void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString target = m_dir->filePath(QStringLiteral("schreibgeschuetzt.wj2"));
+    makeDocument(file, QStringLiteral("Neu"));
+    makeDocument(target, QStringLiteral("Alt"));
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(document.save(target), 0);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(document.filepath(), target);
+    // Saved again in place: the replaced file is the user's to write.
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(projectName(target), QStringLiteral("Neu"));
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadGroup);
+    const QStringList leftovers = QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(leftovers,
+             QStringList({ "p.wj2", "schreibgeschuetzt.wj2", "schreibgeschuetzt.wj2.bak" }));
+}
+
+void TstDocumentFile::saveAsOntoFolderIsRefused()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString folder = m_dir->filePath(QStringLiteral("ordner.wj2"));
+    makeDocument(file, QStringLiteral("Eins"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/inhalt")));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(document.save(folder), 1);
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("liegt ein Ordner")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(document.state_valid());
+    QCOMPARE(document.filepath(), file);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/inhalt")).isDir());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".workingcopy")));
+    QVERIFY(document.close());
+}
+
+// A new document's working copy lies in the private temporary folder; the
+// first save moves it beside the file, which may be on another file system
+// (a copy, not a rename), and the document stays taken all the same.
+void TstDocumentFile::firstSaveOntoAnotherFileSystem()
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/kvx-XXXXXX"));
+    if (!other.isValid())
+        QSKIP("no second file system at /dev/shm");
+    struct stat here;
+    struct stat there;
+    QVERIFY(::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0);
+    QVERIFY(::stat(QFile::encodeName(other.path()).constData(), &there) == 0);
+    if (here.st_dev == there.st_dev)
+        QSKIP("/dev/shm is on the same file system as the temporary folder");
+    const QString file = other.filePath(QStringLiteral("p.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QCOMPARE(document.save(file), 0);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QVERIFY(document.state_valid());
+    QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
+    KVXDocument second;
+    QVERIFY(!second.open(file));
+    QVERIFY(boxes.lastText().contains(QStringLiteral("bereits in einem anderen Programm")));
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
+    QVERIFY(document.modelKvx()->submitAll());
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
 }
 
 QTEST_MAIN(TstDocumentFile)

@@ -8,6 +8,7 @@
 #include "resources/kvxresources.h"
 
 #include <QImage>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,10 @@ private slots:
     void lockFreezesEveryCompanyOfASortedList();
     void lockedReportIsReadOnly();
     void deleteRemovesRowsAndUnusedPictures();
+    void idsHandedOutReachTheFile();
+    void copyTakesWhatTheSourceModelsShow();
+    void lockAfterRevertedCompanyPointsAtItsCopy();
+    void counterBehindRowsIsRaisedOnOpen();
 
 private:
     int entryId(int row) const;
@@ -634,6 +639,149 @@ void TstReports::deleteRemovesRowsAndUnusedPictures()
     QVERIFY(m_document->deleteEntry(0));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM image")).toInt(), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry")).toInt(), 0);
+}
+
+// After reverted rows and a deleted newest report, every id a model handed
+// out must be the one in the file, or rows end up pointing at other rows.
+void TstReports::idsHandedOutReachTheFile()
+{
+    const int source = entryId(0);
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(source);
+    const int w = m_document->appendEntryWorkforce(source);
+    workforce->setFieldData(w, QStringLiteral("person_count"), 4);
+    QVERIFY(workforce->submitAll());
+    m_document->appendEntryWorkforce(source);
+    workforce->revertAll(); // spends an id of entry_workforce
+    const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *times = m_document->modelEntryTimeRecording(source);
+    for (int i = 0; i < 2; ++i)
+        m_document->appendEntryTimeRecording(source, workforceId);
+    QVERIFY(times->submitAll());
+    m_document->appendEntryTimeRecording(source, workforceId);
+    times->revertAll();
+
+    const int firstCopy = m_document->copyEntry(0);
+    QVERIFY(firstCopy >= 0);
+    QVERIFY(m_document->deleteEntry(firstCopy));
+    const int secondCopy = m_document->copyEntry(0);
+    QVERIFY(secondCopy >= 0);
+    const int copyId = entryId(secondCopy);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry WHERE id = %1").arg(copyId)).toInt(),
+             1);
+    QCOMPARE(copyId, 3);
+
+    for (const char *table : { "entry", "entry_workforce", "entry_time_recording" }) {
+        const QString name = QString::fromLatin1(table);
+        QCOMPARE(scalar(QStringLiteral("SELECT max(id) FROM %1").arg(name)).toInt(),
+                 scalar(QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = '%1'")
+                            .arg(name))
+                     .toInt());
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording t WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM entry_workforce w WHERE w.id = t.workforce_id "
+                                   "AND w.entry_id = t.entry_id)"))
+                 .toInt(),
+             0);
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording WHERE entry_id = %1")
+                        .arg(copyId))
+                 .toInt(),
+             2);
+    // The models agree with the file after they are built anew.
+    QCOMPARE(m_document->save(), 0);
+    KVXSqlTableModel *copied = m_document->modelEntryWorkforce(copyId);
+    QCOMPARE(copied->rowCount(QModelIndex(), true), 1);
+    QCOMPARE(copied->fieldData(0, QStringLiteral("person_count")).toInt(), 4);
+}
+
+// Edits still pending in a model of the source are copied as the model shows
+// them, and stay pending there.
+void TstReports::copyTakesWhatTheSourceModelsShow()
+{
+    const int source = entryId(0);
+    KVXSqlTableModel *delays = m_document->modelEntryDelay(source);
+    const int d = m_document->appendEntryDelay(source);
+    QVERIFY(delays->setFieldData(d, QStringLiteral("description"), QStringLiteral("gespeichert")));
+    QVERIFY(delays->submitAll());
+    QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
+
+    const int copyRow = m_document->copyEntry(0);
+    QVERIFY(copyRow >= 0);
+    QCOMPARE(m_document->transactionDepth(), 0);
+    const int copy = entryId(copyRow);
+    QCOMPARE(
+        scalar(
+            QStringLiteral("SELECT description FROM entry_progress WHERE entry_id = %1").arg(copy))
+            .toString(),
+        QStringLiteral("offen"));
+    QCOMPARE(scalar(QStringLiteral("SELECT description FROM entry_progress WHERE entry_id = %1")
+                        .arg(source))
+                 .toString(),
+             QStringLiteral("gespeichert"));
+    QVERIFY(delays->isDirty());
+    QCOMPARE(m_document->modelEntryDelay(copy)->rowCount(QModelIndex(), true), 1);
+}
+
+void TstReports::lockAfterRevertedCompanyPointsAtItsCopy()
+{
+    const int id = entryId(0);
+    const int stein = addCompany2(QStringLiteral("Stein GmbH"));
+    const int holz = addCompany2(QStringLiteral("Holz AG"));
+    m_document->appendCompany2();
+    m_document->modelCompany2()->revertAll();
+    const int a = m_document->appendEntryAttendee(id);
+    m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), stein);
+    const int d = m_document->appendEntryDfcy(id);
+    m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), holz);
+    QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
+    QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
+
+    QVERIFY(m_document->setEntryLocked(0, true));
+    const QString attendee = scalar(QStringLiteral("SELECT c.company || '/' || c.category FROM "
+                                                   "entry_attendee a JOIN company c ON c.id = "
+                                                   "a.company_id WHERE a.entry_id = %1")
+                                        .arg(id))
+                                 .toString();
+    QCOMPARE(attendee, QStringLiteral("Stein GmbH/-2"));
+    const QString deficiency = scalar(QStringLiteral("SELECT c.company || '/' || c.category FROM "
+                                                     "entry_progress p JOIN company c ON c.id = "
+                                                     "p.company_id WHERE p.entry_id = %1")
+                                          .arg(id))
+                                   .toString();
+    QCOMPARE(deficiency, QStringLiteral("Holz AG/-2"));
+}
+
+// Documents of earlier builds may hold rows above their counter; the next
+// new row must not collide with them.
+void TstReports::counterBehindRowsIsRaisedOnOpen()
+{
+    const QString path = m_document->filepath();
+    const int id = entryId(0);
+    for (int i = 0; i < 3; ++i)
+        m_document->appendEntryConcern(id);
+    QVERIFY(m_document->modelEntryConcern(id)->submitAll());
+    QCOMPARE(m_document->save(), 0);
+    m_document->close();
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral(
+            "UPDATE id_generator SET id_counter = 1 WHERE id_table = 'entry_concern'")));
+        QVERIFY(query.exec(QStringLiteral("DELETE FROM id_generator WHERE id_table = 'company'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    QVERIFY(m_document->open(path));
+    const int row = m_document->appendEntryConcern(id);
+    QCOMPARE(m_document->modelEntryConcern(id)->fieldData(row, QStringLiteral("id")).toInt(), 4);
+    QVERIFY(m_document->modelEntryConcern(id)->submitAll());
+    const int company = m_document->appendCompany1(QStringLiteral("Prüfer"));
+    QCOMPARE(m_document->modelCompany1()->fieldData(company, QStringLiteral("id")).toInt(), 4);
+    QVERIFY(m_document->modelCompany1()->submitAll());
+    QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_concern")).toInt(), 4);
 }
 
 QTEST_MAIN(TstReports)

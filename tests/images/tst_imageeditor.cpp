@@ -16,6 +16,7 @@
 #include "images/kvximageeditorwidget.h"
 #include "images/kvxtexteditor.h"
 #include "resources/kvxresources.h"
+#include "tests/common/whenmodal.h"
 
 #include <QColorDialog>
 #include <QGraphicsEllipseItem>
@@ -129,37 +130,19 @@ QList<QGraphicsItem *> TstImageEditor::objects(KVXImageEditorWidget &editor) con
 
 void TstImageEditor::answerColourDialog(const QColor &colour)
 {
-    // The dialog opens after pending events have run: look for it until it is there.
-    auto attempts = std::make_shared<int>(0);
-    auto answer = std::make_shared<std::function<void()>>();
-    *answer = [colour, attempts, answer] {
-        auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*attempts < 500)
-                QTimer::singleShot(10, *answer);
-            return;
-        }
+    KvxTest::whenModal<QColorDialog>([colour](QColorDialog *dialog) {
         if (colour.isValid()) {
             dialog->setCurrentColor(colour);
             dialog->accept();
         } else {
             dialog->reject();
         }
-    };
-    QTimer::singleShot(0, *answer);
+    });
 }
 
 void TstImageEditor::answerTextDialog(const QString &text, bool ok)
 {
-    auto attempts = std::make_shared<int>(0);
-    auto answer = std::make_shared<std::function<void()>>();
-    *answer = [text, ok, attempts, answer] {
-        auto *dialog = qobject_cast<KVXTextEditor *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*attempts < 500)
-                QTimer::singleShot(10, *answer);
-            return;
-        }
+    KvxTest::whenModal<KVXTextEditor>([text, ok](KVXTextEditor *dialog) {
         if (!ok) {
             dialog->reject();
             return;
@@ -167,8 +150,7 @@ void TstImageEditor::answerTextDialog(const QString &text, bool ok)
         dialog->insertText(text);
         dialog->slotTextBold(true);
         QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
-    };
-    QTimer::singleShot(0, *answer);
+    });
 }
 
 void TstImageEditor::sketchIsStoredAsDrawingOfItsReport()

@@ -9,6 +9,7 @@
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvxtexteditor.h"
 #include "resources/kvxresources.h"
+#include "tests/common/whenmodal.h"
 
 #include <QComboBox>
 #include <QFontComboBox>
@@ -26,18 +27,7 @@ namespace {
 // Runs work on the first modal text dialog once it is open.
 void whenDialogOpens(const std::function<void(KVXTextEditor *)> &work)
 {
-    auto attempts = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [work, attempts, step] {
-        auto *dialog = qobject_cast<KVXTextEditor *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (++*attempts < 500)
-                QTimer::singleShot(10, *step);
-            return;
-        }
-        work(dialog);
-    };
-    QTimer::singleShot(0, *step);
+    KvxTest::whenModal<KVXTextEditor>(work);
 }
 
 QTextCharFormat formatAt(QTextDocument *document, int position)

@@ -7,6 +7,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxspellchecker.h"
+#include "editor/kvxspellcheckertextedit.h"
+#include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
@@ -67,6 +69,8 @@ private slots:
     void listRequests();
     void photoManagers_data();
     void photoManagers();
+    void pictureSettingsDialogs_data();
+    void pictureSettingsDialogs();
     void projectDataRefreshesHeader();
     void helpPages_data();
     void helpPages();
@@ -321,12 +325,63 @@ void TstMainWindowActions::photoManagers()
         &KVXEntryStandIn::displayPhotos3, &KVXEntryStandIn::displayPhotos4,
         &KVXEntryStandIn::displayPhotos5
     };
+    // The manager runs modally: look at it while it is open, then close it.
+    QList<int> shown;
+    bool hintShown = false;
+    QTimer::singleShot(0, &window, [&] {
+        for (int other = 1; other <= 5; ++other) {
+            if (window.imageManager(other)->isVisible())
+                shown << other;
+        }
+        KVXImageManagerWidget *manager = window.imageManager(category);
+        hintShown = manager->hintShown();
+        manager->reject();
+    });
     emit(editor->*signalsByCategory.at(category - 1))(row);
-    for (int other = 1; other <= 5; ++other)
-        QCOMPARE(window.imageManager(other)->execCount, other == category ? 1 : 0);
-    KVXImageManagerStandIn *manager = window.imageManager(category);
-    QCOMPARE(manager->dropHintShown(), row == -1);
-    QCOMPARE(manager->selectedRow(), row);
+    QCOMPARE(shown, QList<int>({ category }));
+    QCOMPARE(hintShown, row == -1);
+    QVERIFY(!window.imageManager(category)->isVisible());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::pictureSettingsDialogs_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QStringList>("titles"); // the dialogs that open, outermost first
+
+    QTest::newRow("photo size") << "actionFotos_verkleinern" << QStringList { "Bildgröße Fotos" };
+    QTest::newRow("sketch size") << "actionSettingsSketchSize"
+                                 << QStringList { "Bildgröße Skizzen" };
+    QTest::newRow("logos, their settings open the photo size")
+        << "actionSettingsProjectLogo" << QStringList { "Logo bearbeiten", "Bildgröße Fotos" };
+}
+
+void TstMainWindowActions::pictureSettingsDialogs()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QStringList, titles);
+    KVXMainWindow window;
+    QStringList seen;
+    // Each open dialog is noted; the logo dialog's settings button opens the
+    // next one, and every dialog is closed again from inside out.
+    std::function<void()> answer = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || (!seen.isEmpty() && modal->windowTitle() == seen.last())) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        seen << modal->windowTitle();
+        if (auto *settings = modal->findChild<QPushButton *>(QStringLiteral("settingsButton"))) {
+            QTimer::singleShot(10, answer);
+            QTimer::singleShot(0, modal, [modal] { static_cast<QDialog *>(modal)->reject(); });
+            settings->click();
+            return;
+        }
+        static_cast<QDialog *>(modal)->reject();
+    };
+    QTimer::singleShot(0, answer);
+    action(window, actionName.toLatin1().constData())->trigger();
+    QCOMPARE(seen, titles);
     window.closeDocument(false);
 }
 
@@ -483,8 +538,8 @@ void TstMainWindowActions::spellCheckingHiddenForFinnish()
 }
 
 // A spell-checking field of the editor's floor, as the window finds it: by
-// its class name and its slot.
-class KVXSpellCheckerTextEdit : public QLineEdit
+// its class name and its slot, here counting instead of walking the text.
+class CountingSpellField : public KVXSpellCheckerTextEdit
 {
     Q_OBJECT
 
@@ -500,7 +555,7 @@ void TstMainWindowActions::spellCheckDialogNeedsSpellField()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     auto *plain = new QLineEdit(window.entryWidget());
-    auto *spelling = new KVXSpellCheckerTextEdit;
+    auto *spelling = new CountingSpellField;
     spelling->setParent(window.entryWidget());
     window.show();
     QApplication::setActiveWindow(&window);

@@ -105,9 +105,11 @@ void TstMainWindowForm::containers_data()
                                                "actionCompactDB",
                                                "|",
                                                "actionFileExit" };
-    QTest::newRow("menuFileRecent") << "menuFileRecent" << QStringLiteral("Vorherige Dateien...")
-                                    << QStringLiteral("icon-datei-oeffnen.png") << true
-                                    << QStringList { "actionFileRecentPlaceholder" };
+    // The form's placeholders give way to the (here empty) lists of recent and
+    // synchronised documents when the window is built.
+    QTest::newRow("menuFileRecent")
+        << "menuFileRecent" << QStringLiteral("Vorherige Dateien...")
+        << QStringLiteral("icon-datei-oeffnen.png") << true << QStringList();
     QTest::newRow("menuSynchronisation")
         << "menuSynchronisation" << QStringLiteral("Synchronisation mit anderen Geräten")
         << QStringLiteral("icon-datei-synchronisieren-menü.png") << true
@@ -120,8 +122,7 @@ void TstMainWindowForm::containers_data()
                          "actionDropboxSyncShortHelpNotebook" };
     QTest::newRow("menuSyncFiles")
         << "menuSyncFiles" << QStringLiteral("Synchronisierte Dateien...")
-        << QStringLiteral("icon-datei-oeffnen.png") << true
-        << QStringList { "actionSyncFilePlaceholder" };
+        << QStringLiteral("icon-datei-oeffnen.png") << true << QStringList();
     QTest::newRow("menuMasterData")
         << "menuMasterData" << QStringLiteral("Stammdaten") << QString() << false
         << QStringList { "actionSettingsProjectData", "actionSettingsCompanyList",
@@ -321,11 +322,12 @@ void TstMainWindowForm::actions_data()
         << QStringLiteral("Für geöffnetes Werkjournal Dropbox-Synchronisation einschalten")
         << QString() << QStringLiteral("icon-datei-synchronisieren-einschalten.png") << true << true
         << false;
+    // The new untitled document is not synchronised.
     QTest::newRow("actionStopDropboxSync")
         << "actionStopDropboxSync"
         << QStringLiteral("Für geöffnetes Werkjournal Dropbox-Synchronisation ausschalten")
-        << QString() << QStringLiteral("icon-datei-synchronisieren-ausschalten.png") << true << true
-        << false;
+        << QString() << QStringLiteral("icon-datei-synchronisieren-ausschalten.png") << true
+        << false << false;
     QTest::newRow("actionSyncNewDropboxFile")
         << "actionSyncNewDropboxFile"
         << QStringLiteral("Neues Werkjournal von anderem Gerät per Dropbox synchronisieren")
@@ -704,7 +706,9 @@ void TstMainWindowForm::actionsOutsideMenusStayOut()
                            "actionCompleter",
                            "actionProjektdatenblatt_2",
                            "actionImportSettings",
-                           "actionSynchronisierte_Dateien" };
+                           "actionSynchronisierte_Dateien",
+                           "actionFileRecentPlaceholder",
+                           "actionSyncFilePlaceholder" };
     expected.sort();
     QCOMPARE(outside, expected);
 }

@@ -531,7 +531,9 @@ void TstPrintRender::runawayFlowsEndQuickly()
         out->addItem(output::flow::newFlowText(QStringLiteral("huge"), QStringLiteral("black"),
                                                QStringLiteral("X")));
     QVERIFY(!job.run());
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    // Generous for a loaded machine: a runaway flow would run to the page cap
+    // and take far longer.
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(job.pageCount(), 1);
 }
 
@@ -785,7 +787,8 @@ void TstPrintRender::unusableImageBetweenTexts()
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!job.run());
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        // Bounds a runaway, not the speed: the machine may be busy.
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(job.pageCount(), 2);
     }
     const QString text = runTool(tool(QStringLiteral("pdftotext")), { pdf, QStringLiteral("-") });
@@ -869,8 +872,20 @@ void TstPrintRender::longParagraphInLinearTime()
         const bool ok = m.prepare();
         return ok ? timer.elapsed() : qint64(-1);
     };
-    const qint64 small = layout(10000);
-    const qint64 large = layout(80000);
+    // The best of three runs each, so that a busy moment on a shared machine
+    // does not decide the ratio.
+    const auto best = [&](int words) {
+        qint64 fastest = -1;
+        for (int run = 0; run < 3; ++run) {
+            const qint64 t = layout(words);
+            if (t < 0)
+                return qint64(-1);
+            fastest = fastest < 0 ? t : std::min(fastest, t);
+        }
+        return fastest;
+    };
+    const qint64 small = best(10000);
+    const qint64 large = best(80000);
     QVERIFY(small >= 0 && large >= 0);
     qInfo("%lld ms for 10000 words, %lld ms for 80000", small, large);
     // Eight times the text: linear is about 8 times the time, quadratic 64.

@@ -9,28 +9,6 @@
 #include <QSqlQuery>
 
 namespace {
-// Every table of a current document, in the order of the schema.
-const char *const documentTables[] = { "id_generator",
-                                       "meta",
-                                       "image",
-                                       "kvx",
-                                       "company",
-                                       "entry",
-                                       "entry_attendee",
-                                       "entry_workforce",
-                                       "entry_time_recording",
-                                       "entry_progress",
-                                       "entry_photo",
-                                       "entry_task",
-                                       "entry_constructionmeasure",
-                                       "entry_constructionmaterial",
-                                       "entry_scheduleddelivery",
-                                       "entry_telephone_notice",
-                                       "entry_concern",
-                                       "entry_equipment",
-                                       "addresslist",
-                                       "addresslist_item",
-                                       "external_entry_number" };
 
 // Files of the old format are refused before anything is opened, as the
 // program's own open action does.
@@ -89,13 +67,12 @@ int runInfo(const QStringList &args)
     KvxTool::out(
         QStringLiteral("reports: %1").arg(document.modelEntryAll()->rowCount(QModelIndex(), true)));
     const KVXDocument::TableMap tables = document.readTableColumns();
-    for (const char *name : documentTables) {
-        const QString table = QString::fromLatin1(name);
+    for (const QString &table : KVXDocument::documentTables()) {
         if (!tables.contains(table)) {
             KvxTool::out(QStringLiteral("%1: missing").arg(table));
             continue;
         }
-        // The name is one of the fixed list above, never text from the file.
+        // The name is one of the program's own list, never text from the file.
         QSqlQuery count(*KVXDocument::database());
         count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
         KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(

@@ -7,6 +7,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -63,12 +64,15 @@ int runAddReports(const QStringList &args)
     if (args.size() != 2 || !ok || count < 0)
         return KvxTool::usage(QStringLiteral("add-reports"));
     return withDocument(args.at(0), [count](KVXDocument &document) {
+        // All new reports in one transaction and one write of the list: the
+        // numbers count the reports still pending in the list.
+        KVXTransactionGuard guard(&document);
         for (int i = 0; i < count; ++i) {
             if (document.appendEntry() < 0)
                 return false;
-            if (!document.modelEntryAll()->submitAll())
-                return false;
         }
+        if (!document.modelEntryAll()->submitAll() || !guard.end())
+            return false;
         const int last = document.modelEntryAll()->rowCount(QModelIndex(), true) - 1;
         KvxTool::out(QStringLiteral("%1 reports, last %2")
                          .arg(last + 1)

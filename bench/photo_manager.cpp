@@ -1,0 +1,195 @@
+// The photo manager's heavy paths, next to the image store doing the same
+// work alone.
+//
+//   kvxbench_photomanager make FILE N          a document with N photos in one category
+//   kvxbench_photomanager generate FOLDER N    N camera photos of 4000 x 3000 (JPEG)
+//   kvxbench_photomanager open FILE            binds and shows the manager until the
+//                                              first picture is shown
+//   kvxbench_photomanager pixmap FILE          reads the first photo's picture alone
+//   kvxbench_photomanager folder FILE FOLDER   adds a folder through the manager
+//   kvxbench_photomanager store FILE FOLDER    stores the same files with the image store
+//
+// Timed modes print "ms N" (and "photos N"); the document file is never changed.
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "images/kvximagemanagerwidget.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTextStream>
+#include <QToolButton>
+
+namespace {
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int firstReport(KVXDocument &document)
+{
+    return document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+}
+
+int make(const QString &file, int count)
+{
+    KVXDocument document;
+    if (!document.newDocument())
+        return 1;
+    const int report = firstReport(document);
+    for (int n = 0; n < count; ++n) {
+        QPixmap pixmap(800, 600);
+        pixmap.fill(QColor::fromHsv(n * 7 % 360, 120, 200));
+        QPainter painter(&pixmap);
+        painter.setPen(QPen(Qt::black, 6));
+        painter.drawEllipse(100 + n % 300, 100, 300, 200);
+        painter.end();
+        const int id = document.createImageFromPixmap(pixmap);
+        if (id < 0
+            || document.appendEntryPhoto1(report, QDate(2020, 1, 1),
+                                          QStringLiteral("Foto %1").arg(n), id)
+                < 0)
+            return 1;
+    }
+    if (!document.modelEntryPhoto1(report)->submitAll() || document.save(file) != 0)
+        return 1;
+    document.close();
+    return 0;
+}
+
+int generate(const QString &folder, int count)
+{
+    if (!QDir().mkpath(folder))
+        return 1;
+    for (int n = 0; n < count; ++n) {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        quint32 seed = 7919u * quint32(n + 1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = int(seed >> 28) - 8;
+                line[x] = qRgb(qBound(0, (x / 16 + n * 20) % 256 + grain, 255),
+                               qBound(0, (y / 12) % 256 + grain, 255),
+                               qBound(0, ((x + y) / 28) % 256 + grain, 255));
+            }
+        }
+        const QString path
+            = QDir(folder).filePath(QStringLiteral("foto%1.jpg").arg(n, 2, 10, QLatin1Char('0')));
+        if (!image.save(path, "JPEG", 90))
+            return 1;
+    }
+    return 0;
+}
+
+// Runs work on a freshly opened copy of the document; the file stays as it is.
+template<typename Work> int withDocument(const QString &file, Work work)
+{
+    KVXDocument document;
+    if (!document.open(file))
+        return 1;
+    const int result = work(document);
+    document.close();
+    return result;
+}
+
+int openManager(const QString &file)
+{
+    return withDocument(file, [](KVXDocument &document) {
+        QElapsedTimer timer;
+        timer.start();
+        KVXImageManagerWidget manager(1, nullptr);
+        manager.slotDocumentOpened(&document);
+        manager.slot_entryWidget_currentRowChanged(0);
+        manager.setSelectedRow(0);
+        manager.show();
+        while (manager.shownImageId() <= 0 && timer.elapsed() < 60000)
+            QApplication::processEvents();
+        const qint64 ms = timer.elapsed();
+        if (manager.shownImageId() <= 0)
+            return 1;
+        out() << "ms " << ms << "\nphotos " << manager.photoModel()->rowCount() << Qt::endl;
+        manager.hide();
+        return 0;
+    });
+}
+
+int firstPixmap(const QString &file)
+{
+    return withDocument(file, [](KVXDocument &document) {
+        QElapsedTimer timer;
+        timer.start();
+        KVXSqlTableModel *photos = document.modelEntryPhoto1(firstReport(document));
+        const QPixmap pixmap
+            = document.imagePixmap(photos->fieldData(0, QStringLiteral("photo_image_id")).toInt());
+        const qint64 ms = timer.elapsed();
+        out() << "ms " << ms << Qt::endl;
+        return pixmap.isNull() ? 1 : 0;
+    });
+}
+
+int addFolder(const QString &file, const QString &folder)
+{
+    return withDocument(file, [&folder](KVXDocument &document) {
+        KVXImageManagerWidget manager(2, nullptr);
+        manager.slotDocumentOpened(&document);
+        manager.slot_entryWidget_currentRowChanged(0);
+        KVXFileDialog::Recorder dialogs;
+        dialogs.queueAnswer(folder);
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QElapsedTimer timer;
+        timer.start();
+        manager.findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
+        const qint64 ms = timer.elapsed();
+        out() << "ms " << ms << "\nphotos " << manager.photoModel()->rowCount() << Qt::endl;
+        return boxes.requests().isEmpty() ? 0 : 1;
+    });
+}
+
+int storeAlone(const QString &file, const QString &folder)
+{
+    return withDocument(file, [&folder](KVXDocument &document) {
+        const QFileInfoList files
+            = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
+        QElapsedTimer timer;
+        timer.start();
+        for (const QFileInfo &info : files) {
+            if (document.createImage(info.absoluteFilePath()) < 0)
+                return 1;
+        }
+        const qint64 ms = timer.elapsed();
+        out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
+        return 0;
+    });
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == QLatin1String("make") && args.size() == 3)
+        return make(args.at(1), args.at(2).toInt());
+    if (mode == QLatin1String("generate") && args.size() == 3)
+        return generate(args.at(1), args.at(2).toInt());
+    if (mode == QLatin1String("open") && args.size() == 2)
+        return openManager(args.at(1));
+    if (mode == QLatin1String("pixmap") && args.size() == 2)
+        return firstPixmap(args.at(1));
+    if (mode == QLatin1String("folder") && args.size() == 3)
+        return addFolder(args.at(1), args.at(2));
+    if (mode == QLatin1String("store") && args.size() == 3)
+        return storeAlone(args.at(1), args.at(2));
+    QTextStream(stderr) << "usage: see the head of bench/photo_manager.cpp\n";
+    return 2;
+}

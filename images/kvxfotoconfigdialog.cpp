@@ -1,0 +1,110 @@
+#include "images/kvxfotoconfigdialog.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/wjconstants.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *makeButton(QWidget *parent, const QString &text, const char *icon,
+                        const char *objectName)
+{
+    auto *button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    return button;
+}
+} // namespace
+
+KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+{
+    setWindowTitle(tr("Bildgröße Fotos"));
+    setWindowIcon(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-fotos.png")));
+
+    m_pushButtonOk = makeButton(this, tr("OK"), ":/KVXMainWindow/Resources/icon-allgemein-ok.png",
+                                "pushButtonOk");
+    m_pushButtonCancel
+        = makeButton(this, tr("Abbrechen"), ":/KVXMainWindow/Resources/icon-allgemein-cancel.png",
+                     "pushButtonCancel");
+    m_pushButtonDefault = makeButton(
+        this, tr("Standardeinstellung"),
+        ":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png", "pushButtonDefault");
+
+    m_spinBoxSize = new QSpinBox(this);
+    m_spinBoxSize->setObjectName(QStringLiteral("spinBoxImageSize"));
+    m_spinBoxSize->setRange(300, 5000);
+    m_spinBoxSize->setValue(CWjConfig::instance()->defaultImageSize());
+    m_spinBoxSize->setSuffix(tr(" Pixel"));
+    m_spinBoxSize->setSingleStep(10);
+    const int width = 12 * fontMetrics().horizontalAdvance(QStringLiteral("X"));
+    m_spinBoxSize->setMinimumWidth(width);
+    m_spinBoxSize->setMaximumWidth(width);
+
+    auto *picture = new QLabel(this);
+    const QPixmap sample(QStringLiteral(":/KVXMainWindow/Resources/splash.jpg"));
+    if (!sample.isNull())
+        picture->setPixmap(sample.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->setContentsMargins(4, 20, 4, 10);
+    sizeRow->addWidget(new QLabel(tr("Fotos komprimieren auf:"), this));
+    sizeRow->addWidget(m_spinBoxSize);
+    sizeRow->addStretch();
+
+    auto *textColumn = new QVBoxLayout;
+    textColumn->addWidget(new QLabel(
+        tr("Hier können Sie festlegen auf welche Pixelanzahl große Fotos komprimiert werden "
+           "sollen.\nMit höheren Werten steigt sowohl die Bildqualität als auch die "
+           "Dateigröße.\nDie Komprimierung erfolgt nur für neu hinzugefügte Fotos."),
+        this));
+    textColumn->addLayout(sizeRow);
+    textColumn->addStretch();
+
+    auto *upperRow = new QHBoxLayout;
+    upperRow->addWidget(picture);
+    upperRow->addLayout(textColumn);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_pushButtonDefault);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_pushButtonOk);
+    buttonRow->addWidget(m_pushButtonCancel);
+
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->addLayout(upperRow);
+    mainLayout->addLayout(buttonRow);
+
+    connect(m_pushButtonDefault, &QPushButton::clicked, this,
+            &KVXFotoConfigDialog::default_clicked);
+    connect(m_pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pushButtonOk, &QPushButton::clicked, this, &KVXFotoConfigDialog::save_clicked);
+}
+
+void KVXFotoConfigDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_spinBoxSize->setValue(
+        CWjSettings().value(WjKey::ImageSize, CWjConfig::instance()->defaultImageSize()).toInt());
+}
+
+void KVXFotoConfigDialog::save_clicked()
+{
+    // A value typed but not yet committed by the spin box counts as well.
+    m_spinBoxSize->interpretText();
+    CWjSettings().writeValue(WjKey::ImageSize, m_spinBoxSize->value());
+    accept();
+}
+
+void KVXFotoConfigDialog::default_clicked()
+{
+    m_spinBoxSize->setValue(CWjConfig::instance()->defaultImageSize());
+}

@@ -1,0 +1,159 @@
+#include "images/kvximageexport.h"
+
+#include "core/cwjsettings.h"
+#include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("KVXImageManagerWidget", text);
+}
+} // namespace
+
+namespace KVXImageExport {
+
+QString extension(int format)
+{
+    switch (format) {
+    case Jpg:
+        return QStringLiteral(".jpg");
+    case Tif:
+        return QStringLiteral(".tif");
+    case Bmp:
+        return QStringLiteral(".bmp");
+    default:
+        return QStringLiteral(".png");
+    }
+}
+
+QString filterText(int format)
+{
+    switch (format) {
+    case Png:
+        return translate("Portable Network Graphics (*.png)");
+    case Jpg:
+        return translate("Joint Photographic Experts Group (*.jpg)");
+    case Tif:
+        return translate("Tagged Image File (*.tif)");
+    case Bmp:
+        return translate("Windows Bitmap (*.bmp)");
+    default:
+        return QString();
+    }
+}
+
+QString filterList()
+{
+    QStringList filters;
+    for (int format = Png; format <= Bmp; ++format)
+        filters << filterText(format);
+    return filters.join(QStringLiteral(";;"));
+}
+
+int formatOfFilter(const QString &filter)
+{
+    for (int format = Png; format <= Bmp; ++format) {
+        if (filterText(format) == filter)
+            return format;
+    }
+    return 0;
+}
+
+QString categoryWord(int category)
+{
+    switch (category) {
+    case 1:
+        return translate("Leistungsstand");
+    case 2:
+        return translate("Mängel");
+    case 3:
+        return translate("Behinderungen");
+    case 4:
+        return translate("Baumaßnahmen");
+    case 5:
+        return translate("Baustoffe");
+    default:
+        return QString();
+    }
+}
+
+QString safeFileName(const QString &name)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString safe = name;
+    for (QChar &c : safe) {
+        if (c.category() == QChar::Other_Control || refused.contains(c))
+            c = QLatin1Char('_');
+    }
+    return safe;
+}
+
+QString fileName(const QString &documentPath, const QString &reportNumber, int category,
+                 int photoId)
+{
+    QString name = QFileInfo(documentPath).completeBaseName();
+    if (!name.isEmpty())
+        name += QLatin1Char('_');
+    name += translate("Bericht") + QLatin1Char('_');
+    name += KVXDocument::numberTextWithoutSuffix(reportNumber) + QLatin1Char('_');
+    name += categoryWord(category) + QLatin1Char('_');
+    name += QStringLiteral("%1").arg(photoId, 4, 10, QLatin1Char('0'));
+    return safeFileName(name);
+}
+
+QString exportDirectory(const QString &fallback)
+{
+    CWjSettings settings;
+    QString folder = settings.value(WjKey::ImageExportPath).toString();
+    if (!settings.contains(WjKey::ImageExportPath))
+        folder = fallback;
+    if (folder.isEmpty()) {
+        const QString currentKey = QStringLiteral("currentDirectory");
+        folder = settings.contains(currentKey) ? settings.value(currentKey).toString()
+                                               : QDir::homePath();
+    }
+    return QDir::toNativeSeparators(folder);
+}
+
+void setExportDirectory(const QString &folder)
+{
+    if (!folder.isEmpty())
+        CWjSettings().writeValue(WjKey::ImageExportPath, folder);
+}
+
+int writeImage(KVXDocument *document, int imageId, const QString &path)
+{
+    const QPixmap pixmap = document ? document->imagePixmap(imageId) : QPixmap();
+    if (pixmap.isNull())
+        return 1;
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return 2;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    QImageWriter writer(&file, format);
+    if (!writer.write(pixmap.toImage())) {
+        file.cancelWriting();
+        return 2;
+    }
+    return file.commit() ? 0 : 2;
+}
+
+bool isDirectlyInside(const QString &path, const QString &folder)
+{
+    const QFileInfo file(path);
+    return QDir(file.absolutePath()) == QDir(QDir(folder).absolutePath())
+        && file.fileName() != QLatin1String(".") && file.fileName() != QLatin1String("..");
+}
+
+} // namespace KVXImageExport

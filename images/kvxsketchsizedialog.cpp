@@ -1,0 +1,111 @@
+#include "images/kvxsketchsizedialog.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/wjconstants.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *makeButton(QWidget *parent, const QString &text, const char *icon,
+                        const char *objectName)
+{
+    auto *button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QSpinBox *makeSpinBox(QWidget *parent, int value, int width, const char *objectName)
+{
+    auto *spinBox = new QSpinBox(parent);
+    spinBox->setObjectName(QString::fromLatin1(objectName));
+    spinBox->setRange(0, 10000);
+    spinBox->setValue(value);
+    spinBox->setSingleStep(10);
+    spinBox->setMinimumWidth(width);
+    spinBox->setMaximumWidth(width);
+    return spinBox;
+}
+} // namespace
+
+KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+{
+    setWindowTitle(tr("Bildgröße Skizzen"));
+    setWindowIcon(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-skizze.png")));
+
+    m_pushButtonOk = makeButton(this, tr("OK"), ":/KVXMainWindow/Resources/icon-allgemein-ok.png",
+                                "pushButtonOk");
+    m_pushButtonCancel
+        = makeButton(this, tr("Abbrechen"), ":/KVXMainWindow/Resources/icon-allgemein-cancel.png",
+                     "pushButtonCancel");
+    m_pushButtonDefault = makeButton(
+        this, tr("Standardeinstellung"),
+        ":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png", "pushButtonDefault");
+
+    const CWjConfig *config = CWjConfig::instance();
+    const int width = 10 * fontMetrics().horizontalAdvance(QStringLiteral("X"));
+    m_spinBoxWidth = makeSpinBox(this, config->defaultSketchWidth(), width, "spinBoxWidth");
+    m_spinBoxHeight = makeSpinBox(this, config->defaultSketchHeight(), width, "spinBoxHeight");
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(4, 20, 4, 10);
+    grid->addWidget(new QLabel(tr("Skizzenbreite (in Pixel):"), this), 0, 0, Qt::AlignRight);
+    grid->addWidget(m_spinBoxWidth, 0, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(tr("Skizzenhöhe (in Pixel):"), this), 1, 0, Qt::AlignRight);
+    grid->addWidget(m_spinBoxHeight, 1, 1, Qt::AlignLeft);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_pushButtonDefault);
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_pushButtonOk);
+    buttonRow->addWidget(m_pushButtonCancel);
+
+    auto *mainLayout = new QVBoxLayout(this);
+    mainLayout->addWidget(new QLabel(
+        tr("Hier stellen Sie die Skizzengröße ein, mit der neue Skizzen angelegt werden.\nMit "
+           "höheren Werten steigt sowohl die Bildqualität als auch die Dateigröße.\n"),
+        this));
+    mainLayout->addLayout(grid);
+    mainLayout->addLayout(buttonRow);
+
+    connect(m_pushButtonDefault, &QPushButton::clicked, this,
+            &KVXSketchSizeDialog::slotDefaultClicked);
+    connect(m_pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pushButtonOk, &QPushButton::clicked, this, &KVXSketchSizeDialog::slotSaveClicked);
+}
+
+void KVXSketchSizeDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    const CWjConfig *config = CWjConfig::instance();
+    CWjSettings settings;
+    m_spinBoxWidth->setValue(
+        settings.value(WjKey::SketchWidth, config->defaultSketchWidth()).toInt());
+    m_spinBoxHeight->setValue(
+        settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toInt());
+}
+
+void KVXSketchSizeDialog::slotSaveClicked()
+{
+    m_spinBoxWidth->interpretText();
+    m_spinBoxHeight->interpretText();
+    CWjSettings settings;
+    settings.writeValue(WjKey::SketchWidth, m_spinBoxWidth->value());
+    settings.writeValue(WjKey::SketchHeight, m_spinBoxHeight->value());
+    accept();
+}
+
+void KVXSketchSizeDialog::slotDefaultClicked()
+{
+    const CWjConfig *config = CWjConfig::instance();
+    m_spinBoxWidth->setValue(config->defaultSketchWidth());
+    m_spinBoxHeight->setValue(config->defaultSketchHeight());
+}

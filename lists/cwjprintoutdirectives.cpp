@@ -1,0 +1,27 @@
+#include "lists/cwjprintoutdirectives.h"
+
+#include "lists/cwjtasklist.h"
+
+CWjPrintoutDirectives::CWjPrintoutDirectives(QObject *parent, int currentEntryId)
+    : CWjTablePrintout(parent, currentEntryId, print_text(18))
+{
+    sort_date_cell = CWjTaskList::ReportDate;
+    sort_company_cell = CWjTaskList::Company;
+    cells_per_row = CWjTaskList::CellCount;
+}
+
+bool CWjPrintoutDirectives::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,
+                                      QDate toDate, const QList<int> &companyIds)
+{
+    CWjTaskList::Kind kind;
+    kind.type = 1;
+    kind.className = QStringLiteral("CWjPrintoutDirectives");
+    kind.dateLabel = &date_label;
+    return CWjTaskList::read_data(*this, kind,
+                                  list_filter(scope, dateFilter, fromDate, toDate, companyIds));
+}
+
+QString CWjPrintoutDirectives::date_label(const QString &dateText)
+{
+    return labelled(tr("Erfasst am: "), dateText);
+}

@@ -1,0 +1,124 @@
+#include "lists/cwjprintoutmaterials.h"
+
+#include "core/companyoutputformat.h"
+#include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+
+#include <QLocale>
+#include <QSqlQuery>
+
+namespace {
+const int TitleText = 25;
+const int CompanyText = 26;
+const int TemperatureText = 27;
+const int ConditionsText = 28;
+const int WorkflowText = 29;
+const int DocumentText = 45;
+const QString ClassName = QStringLiteral("CWjPrintoutMaterials");
+
+void appendPiece(QString &text, const QString &separator, const QString &piece)
+{
+    if (!text.isEmpty())
+        text += separator;
+    text += piece;
+}
+} // namespace
+
+CWjPrintoutMaterials::CWjPrintoutMaterials(QObject *parent, int currentEntryId)
+    : CWjTablePrintout(parent, currentEntryId, print_text(TitleText))
+{
+    sort_date_cell = ReportDate;
+    sort_company_cell = Company;
+    cells_per_row = CellCount;
+}
+
+QString CWjPrintoutMaterials::date_label(const QString &dateText)
+{
+    return labelled(tr("Erfasst am: "), dateText);
+}
+
+QString CWjPrintoutMaterials::material_text(const CWjResultRow &row, const QString &companyText)
+{
+    const QString separator = QStringLiteral(", ");
+    QString quantity = row.text(QStringLiteral("quantity"));
+    if (quantity.contains(QLatin1Char('.')))
+        quantity = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
+    const QString unit = row.text(QStringLiteral("unit"));
+    const QString process = row.text(QStringLiteral("process"));
+    const QString temperature = row.text(QStringLiteral("material_temperature"));
+    const QString conditions = row.text(QStringLiteral("conditions"));
+    const QString workflow = row.text(QStringLiteral("workflow"));
+    const QString note = row.text(QStringLiteral("note"));
+    const QString document = row.text(QStringLiteral("document"));
+
+    QString text = row.text(QStringLiteral("material"));
+    if (!quantity.isEmpty() || !unit.isEmpty())
+        appendPiece(text, separator, quantity + QLatin1Char(' ') + unit);
+    if (!process.isEmpty())
+        appendPiece(text, separator, process);
+    if (!companyText.isEmpty())
+        appendPiece(text, separator, print_text(CompanyText).arg(companyText));
+    if (!temperature.isEmpty() && temperature.toInt(nullptr, 10) > 0)
+        appendPiece(text, separator, print_text(TemperatureText).arg(temperature));
+    if (!conditions.isEmpty())
+        appendPiece(text, separator, print_text(ConditionsText).arg(conditions));
+    if (!workflow.isEmpty())
+        appendPiece(text, separator, print_text(WorkflowText).arg(workflow));
+    if (!note.isEmpty())
+        appendPiece(text, separator, note);
+    if (!document.isEmpty())
+        appendPiece(text, QStringLiteral("\n"),
+                    print_text(DocumentText).arg(originalFileName(document)));
+    return text;
+}
+
+bool CWjPrintoutMaterials::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,
+                                     QDate toDate, const QList<int> &companyIds)
+{
+    const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
+    QSqlQuery query(*KVXDocument::database());
+
+    auto appendRow = [&](const CWjResultRow &r, const QString &company) {
+        const QDate date = r.date(QStringLiteral("inspection_date"));
+        rows << (QStringList() << material_text(r, company) << company
+                               << date_label(date_text(date)) << sort_date_text(date));
+    };
+
+    const QString columns = QStringLiteral(
+        "SELECT entry_constructionmaterial.material, entry_constructionmaterial.quantity, "
+        "entry_constructionmaterial.unit, entry_constructionmaterial.process, "
+        "entry_constructionmaterial.material_temperature, entry_constructionmaterial.conditions, "
+        "entry_constructionmaterial.workflow, entry_constructionmaterial.note, "
+        "entry_constructionmaterial.document, entry.inspection_date");
+    const QString withCompany
+        = columns
+        + QStringLiteral(
+              ", company.type, company.firstname, company.lastname, company.company, "
+              "company.street, company.plz, company.city, company.telephone, company.telefax, "
+              "company.mobile, company.email FROM entry_constructionmaterial,entry,company ON "
+              "entry.id=entry_constructionmaterial.entry_id AND company.id = "
+              "entry_constructionmaterial.company_id WHERE "
+              "LENGTH(TRIM(entry_constructionmaterial.material))>0");
+    const QString reportClause = QStringLiteral(" AND entry_constructionmaterial.entry_id=:id");
+    const QString companyClause = filter.onlyCompanies
+        ? company_filter(QStringLiteral("entry_constructionmaterial"), filter.companyIds)
+        : QString();
+    if (!run_statement(query, withCompany, filter, reportClause, companyClause, ClassName, __LINE__,
+                       [&](const CWjResultRow &r) {
+                           appendRow(r, companyOutputFormat1ForFields(r.company_fields(), false));
+                       }))
+        return false;
+    if (!filter.withoutCompany)
+        return true;
+
+    const QString withoutCompany
+        = columns
+        + QStringLiteral(
+              " FROM entry_constructionmaterial,entry ON "
+              "entry.id=entry_constructionmaterial.entry_id WHERE "
+              "(entry_constructionmaterial.company_id IS NULL OR NOT EXISTS (SELECT * FROM "
+              "company where company.id=entry_constructionmaterial.company_id)) AND "
+              "LENGTH(TRIM(entry_constructionmaterial.material))>0");
+    return run_statement(query, withoutCompany, filter, reportClause, QString(), ClassName,
+                         __LINE__, [&](const CWjResultRow &r) { appendRow(r, QString()); });
+}

@@ -1,0 +1,533 @@
+// The document's life cycle as the window drives it: new, open, save, close,
+// the window's close event and the menus of recent and synchronised
+// documents. The document object does the file work; this file holds the
+// questions and the order of the steps around it.
+#include "mainwindow/kvxmainwindow.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjevent.h"
+#include "core/wjeventscontroller.h"
+#include "core/wjfiledialogs.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "ui_kvxmainwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const char AppFolder[] = "Apps/Tarnholm";
+const char RecentIcon[] = ":/KVXMainWindow/Resources/icon-datei-oeffnen.png";
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString appFolderMissingText(const QString &dropboxFolder)
+{
+    return KVXMainWindow::tr("Der Unterordner '%1' exisitiert nicht in Ihrem Dropbox-Ordner "
+                             "%2.\nDie Synchronisation konnte nicht durchgeführt werden.")
+        .arg(native(QLatin1String(AppFolder)), native(dropboxFolder));
+}
+
+} // namespace
+
+bool KVXMainWindow::documentIsOpen() const
+{
+    return m_document->state_valid();
+}
+
+bool KVXMainWindow::documentIsNew() const
+{
+    return m_document->state_new();
+}
+
+QString KVXMainWindow::documentFilePath() const
+{
+    return m_document->filepath();
+}
+
+bool KVXMainWindow::documentWantsFileSizeWarning()
+{
+    return m_document->noFileSizeWarning() == 0 && !m_document->isExportedTo();
+}
+
+int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
+{
+    if (!documentIsOpen())
+        return 0;
+    entryWidget()->actionAskForSubmit();
+    const QString path = m_document->filepath();
+
+    bool readOnly = false;
+    if (!saveAs && !path.isEmpty() && !QFileInfo(path).isWritable()) {
+        readOnly = true;
+        if (saveRequested) {
+            KVXMessage::Request ask;
+            ask.icon = QMessageBox::Question;
+            ask.title = tr("Dokument speichern");
+            ask.text = tr("Das Dokument kann nicht gespeichert werden, da die Datei\n%1\n"
+                          "schreibgeschützt ist.\n\nMöchten Sie die Änderungen in einer neuen "
+                          "Datei speichern?")
+                           .arg(native(path));
+            ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
+            ask.buttonTexts = { { QMessageBox::Save, tr("Speichern unter") },
+                                { QMessageBox::Cancel, tr("Abbrechen") } };
+            if (KVXMessage::show(this, ask) != QMessageBox::Save)
+                return 1;
+        }
+    }
+
+    bool dropboxWarned = false;
+    if (saveRequested || g_documentModified) {
+        const int row = entryWidget()->currentRow();
+        QMessageBox::StandardButton decision = QMessageBox::Save;
+        if (!saveRequested) {
+            if (readOnly) {
+                KVXMessage::Request ask;
+                ask.icon = QMessageBox::Question;
+                ask.title = tr("Dokument geändert");
+                ask.text = tr("Das Dokument wurde geändert.\nDie Datei \n%1\nist jedoch "
+                              "schreibgeschützt.\n\nMöchten Sie die Änderungen in einer neuen "
+                              "Datei speichern?")
+                               .arg(native(path));
+                ask.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+                ask.buttonTexts = { { QMessageBox::Yes, tr("Speichern unter") },
+                                    { QMessageBox::No, tr("Verwerfen") },
+                                    { QMessageBox::Cancel, tr("Abbrechen") } };
+                const QMessageBox::StandardButton answer = KVXMessage::show(this, ask);
+                decision = answer == QMessageBox::Yes ? QMessageBox::Save
+                    : answer == QMessageBox::No       ? QMessageBox::Discard
+                                                      : QMessageBox::Cancel;
+            } else {
+                const QMessageBox::StandardButton answer = KVXMessage::question(
+                    this, tr("Dokument geändert"),
+                    tr("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+                decision = answer == QMessageBox::Save || answer == QMessageBox::Discard
+                    ? answer
+                    : QMessageBox::Cancel;
+            }
+        }
+        if (decision == QMessageBox::Cancel)
+            return 1;
+
+        if (decision == QMessageBox::Save) {
+            const bool wasSynchronised = isSyncFile(path);
+            QString target;
+            bool skipUpload = false;
+            if (saveAs || readOnly || documentIsNew()) {
+                target
+                    = getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"),
+                                      nullptr, QFileDialog::Options(), FileDialogDBSave);
+                if (target.isEmpty())
+                    return 1;
+                if (wasSynchronised && !isSyncFile(target)) {
+                    KVXMessage::warning(
+                        this, tr("Dropbox Synchronisation"),
+                        tr("Sie speichern eine Datei, für die Dropbox Synchronisation "
+                           "eingeschaltet ist unter einem anderen Namen / Ordner.\nFür diese "
+                           "neue Datei ist Dropbox Synchronisation ausgeschaltet."));
+                    dropboxWarned = true;
+                    skipUpload = true;
+                }
+                // A save under another name that stays synchronised has no
+                // Dropbox copy worked out here: the upload waits for the next
+                // synchronisation.
+                if (wasSynchronised && isSyncFile(target))
+                    skipUpload = true;
+            }
+
+            int choice = 0;
+            QString dropboxCopy;
+            if (target.isEmpty() && !documentIsNew() && wasSynchronised) {
+                QString dropboxFolder;
+                if (getDropboxFolder(dropboxFolder) != 0) {
+                    KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                         tr("Die Synchronisation der Datei %1 konnte nicht "
+                                            "durchgeführt werden.")
+                                             .arg(QFileInfo(path).fileName()));
+                    skipUpload = true;
+                } else {
+                    const QString appFolder
+                        = native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
+                    if (!QFileInfo(appFolder).isDir()) {
+                        KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                             appFolderMissingText(dropboxFolder));
+                        skipUpload = true;
+                    } else {
+                        dropboxCopy
+                            = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
+                        const QDateTime copyTime = QFileInfo(dropboxCopy).lastModified();
+                        const QDateTime lastSync = lastSyncTime(path);
+                        if (lastSync.isValid() && lastSync != copyTime) {
+                            KVXMessage::Request ask;
+                            ask.icon = QMessageBox::Warning;
+                            ask.title = tr("Dropbox Synchronisation");
+                            ask.text
+                                = tr("Die Datei im Dropbox-Ordner wurde während der Bearbeitung "
+                                     "der lokalen Datei geändert.\n")
+                                + tr("Dadurch ist ein Konflikt entstanden.Sie haben folgende "
+                                     "Möglichkeiten, den Konflikt zu beheben:\n- Das von Ihnen "
+                                     "geänderte Dokument wird zur aktuellen Dokument-Version.\n"
+                                     "  Die Dropbox-Version wird dann unter \n  %1\n  gesichert."
+                                     "\n- Die Dropbox-Version des Dokuments wird zur aktuellen "
+                                     "Dokument-Version.\n  Ihre Änderungen werden dann unter \n"
+                                     "  %2\n  gesichert.\n\n")
+                                      .arg(dropboxBackupFileName(QFileInfo(path).absolutePath(),
+                                                                 QFileInfo(path).fileName()),
+                                           native(path + QStringLiteral(".bak")));
+                            ask.buttons = QMessageBox::Yes | QMessageBox::No;
+                            ask.buttonTexts
+                                = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
+                                    { QMessageBox::No, tr("Dropbox-Version behalten") } };
+                            choice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;
+                        }
+                    }
+                }
+            }
+
+            const int result = m_document->save(target);
+            if (result == 1)
+                return 1;
+            if (result != 0) {
+                KVXMessage::critical(this, tr("Fehler"),
+                                     tr("Beim Speichern des Dokuments ist ein Fehler "
+                                        "aufgetreten!"));
+                return 2;
+            }
+
+            syncCompleterTexts();
+            if (!skipUpload && wasSynchronised && !dropboxCopy.isEmpty()) {
+                const QString fileName = QFileInfo(path).fileName();
+                bool upload = choice == 0;
+                if (choice == 1) {
+                    const QString backup
+                        = dropboxBackupFileName(QFileInfo(dropboxCopy).absolutePath(), fileName);
+                    if (QFile::copy(dropboxCopy, backup))
+                        KVXMessage::information(this, tr("Backup der Dropbox-Datei"),
+                                                tr("Von der Dropbox-Datei\n%1\nwurde eine "
+                                                   "Sicherungskopie erstellt unter\n%2.")
+                                                    .arg(native(dropboxCopy), backup));
+                    else
+                        KVXMessage::critical(this, tr("Backup der Dropbox-Datei"),
+                                             tr("Das Backup der Dropbox-Datei ist "
+                                                "fehlgeschlagen.\nDie Datei\n%1\nkonte nicht "
+                                                "nach\n%2\nkopiert werden.")
+                                                 .arg(native(dropboxCopy), backup));
+                    upload = true;
+                }
+                if (upload && copyToDropbox(path, dropboxCopy, false) != 0)
+                    KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                         tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n"
+                                            "Das Dokument %1 konnte nicht in den Dropbox "
+                                            "Ordner\n%2\nkopiert werden.")
+                                             .arg(fileName, dropboxCopy));
+                if (choice == 2) {
+                    KVXMessage::information(this, tr("Datei Backup"),
+                                            tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
+                                               "erstellt unter\n%2.")
+                                                .arg(fileName, fileName + QStringLiteral(".bak")));
+                    if (!closeDocument(false)) {
+                        KVXMessage::critical(
+                            this, tr("Fehler Dropbox Synchronisation"),
+                            tr("Fehler beim Schließen des Dokuments.\nDie "
+                               "Dropbox-Datei %1 konnte nicht in den Ordner\n"
+                               "%2\nkopiert werden.")
+                                .arg(fileName, native(QFileInfo(path).absolutePath())));
+                    } else {
+                        if (copyFromDropbox(dropboxCopy, path, false) != 0)
+                            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                                 tr("Die Dropbox Synchronisation ist "
+                                                    "fehlgeschlagen.\nDie Dropbox-Datei %1 "
+                                                    "konnte nicht in den Ordner\n%2\nkopiert "
+                                                    "werden.")
+                                                     .arg(fileName, native(path)));
+                        if (!m_document->open(path)) {
+                            KVXMessage::critical(
+                                this, tr("Dateifehler"),
+                                tr("Fehler beim Öffnen des Dokuments\n%1\n.\n").arg(native(path)));
+                            return 2;
+                        }
+                    }
+                }
+            }
+            addRecentFile(m_document->filepath());
+        }
+        refreshAfterSave(row);
+    }
+
+    if (dropboxWarned) {
+        m_ui->actionStartDropboxSync->setEnabled(true);
+        m_ui->actionStopDropboxSync->setEnabled(false);
+    }
+    return 0;
+}
+
+void KVXMainWindow::refreshAfterSave(int row)
+{
+    auto renewDraftSuffixes = [this]() {
+        KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+        if (!reports)
+            return;
+        const int rows = reports->rowCount(QModelIndex(), true);
+        for (int i = 0; i < rows; ++i)
+            m_document->updateDraftSuffix(i);
+    };
+    renewDraftSuffixes();
+    entryWidget()->actionGoto(row, -1);
+    WjEventsController::instance()->post(SelectEntryRow, row);
+    renewDraftSuffixes();
+    g_documentModified = false;
+}
+
+bool KVXMainWindow::newDocument()
+{
+    if (saveDocument(false, false) != 0)
+        return false;
+    if (documentIsOpen() && !closeDocument(false))
+        return false;
+    if (!m_document->newDocument()) {
+        KVXMessage::critical(
+            this, tr("Fehler"),
+            tr("Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten!"));
+        return false;
+    }
+    g_documentModified = false;
+    m_ui->actionStartDropboxSync->setEnabled(true);
+    m_ui->actionStopDropboxSync->setEnabled(false);
+    syncCompleterTexts();
+    return true;
+}
+
+int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion)
+{
+    if (!skipSaveQuestion) {
+        const int answer = saveDocument(false, false);
+        if (answer != 0)
+            return answer;
+    }
+
+    QString target = path;
+    if (target.isNull()) {
+        target = getOpenFileName(this, tr("Dokument öffnen"), QString(),
+                                 tr("Werkjournal (*.wj2 *.wjt)"), nullptr, QFileDialog::Options(),
+                                 FileDialogDBOpen);
+    }
+    if (target.isEmpty())
+        return 2;
+    if (target.toLower().endsWith(QLatin1String(".wjt"))) {
+        KVXMessage::information(
+            this, tr("Dateiformat"),
+            tr("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
+               "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
+               "umgewandelt werden."));
+        return 2;
+    }
+
+    if (documentIsOpen() && !closeDocument(false))
+        return 2;
+
+    const bool synchronised = isSyncFile(target);
+    m_ui->actionStartDropboxSync->setEnabled(!synchronised);
+    m_ui->actionStopDropboxSync->setEnabled(synchronised);
+    if (synchronised) {
+        QString dropboxFolder;
+        if (getDropboxFolder(dropboxFolder) != 0) {
+            KVXMessage::critical(
+                this, tr("Fehler Dropbox Synchronisation"),
+                tr("Die Synchronisation der Datei %1 konnte nicht durchgeführt werden.")
+                    .arg(native(target)));
+        } else {
+            const QString appFolder
+                = native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
+            if (QFileInfo(appFolder).isDir()) {
+                const int result = syncFileWithDropbox(target, appFolder);
+                if (result == -2 || result == -3 || result == -4 || result == -6)
+                    removeSyncFile(target);
+            } else {
+                KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                     appFolderMissingText(dropboxFolder));
+            }
+        }
+    }
+
+    if (!m_document->open(target)) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
+        return 2;
+    }
+    updateGui();
+    syncCompleterTexts();
+    if (!skipRecentList)
+        addRecentFile(m_document->filepath());
+    checkFileSize(m_document->filepath());
+    return 0;
+}
+
+void KVXMainWindow::checkFileSize(const QString &path)
+{
+    if (!m_shell.warnFileSize || !documentWantsFileSizeWarning())
+        return;
+    const KVXShellHooks::FileSizeAnswer answer = m_shell.warnFileSize(QFileInfo(path).size());
+    if (answer.dontShowAgain) {
+        m_document->setNoFileSizeWarning();
+        saveDocument(false, true);
+    }
+    if (answer.exportWanted)
+        on_actionExportMasterData_triggered();
+}
+
+bool KVXMainWindow::closeDocument(bool askToSave)
+{
+    if (!documentIsOpen())
+        return true;
+    if (askToSave && saveDocument(false, false) != 0)
+        return false;
+    if (!m_document->close()) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Beim Schließen des Dokuments ist ein Fehler aufgetreten!"));
+        return false;
+    }
+    updateGui();
+    return true;
+}
+
+void KVXMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closeDocument(true)) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("MainWindow/windowState"), saveState(0));
+    syncCompleterTexts();
+
+    const QStringList newer = syncFilesWithNewerDropboxVersion();
+    if (!newer.isEmpty()) {
+        QString text = tr("Für folgende Dateien liegen neue Versionen vor:\n\n");
+        for (const QString &path : newer)
+            text += path + QLatin1Char('\n');
+        text += tr("\nDropbox-Synchronisation jetzt starten?\n");
+        KVXMessage::Request ask;
+        ask.icon = QMessageBox::Question;
+        ask.title = tr("Dropbox Synchronisation");
+        ask.text = text;
+        ask.buttons = QMessageBox::Yes | QMessageBox::No;
+        ask.buttonTexts = { { QMessageBox::Yes, tr("Dropbox-Synchronisation starten") },
+                            { QMessageBox::No, tr("Abbrechen") } };
+        if (KVXMessage::show(this, ask) == QMessageBox::Yes)
+            syncAllDropboxFiles();
+    }
+
+    // The report list goes with its dock before the window's children, so it
+    // never reacts to the editor while the window is torn down.
+    delete m_dockWidgetEntryList;
+    m_dockWidgetEntryList = nullptr;
+    m_entryListWidget = nullptr;
+    QMainWindow::closeEvent(event);
+}
+
+// --- recent and synchronised documents ----------------------------------------
+
+void KVXMainWindow::addRecentFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    m_recentFileList.removeAll(absolute);
+    m_recentFileList.prepend(absolute);
+    QSettings().setValue(QStringLiteral("recentFileList"), m_recentFileList);
+    updateRecentFileActions();
+}
+
+namespace {
+// An action of the menu may be the one whose trigger is being handled right
+// now, so the old entries are deleted once control is back in the event loop.
+void clearMenuLater(QMenu *menu)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            action->deleteLater();
+    }
+}
+} // namespace
+
+void KVXMainWindow::updateRecentFileActions()
+{
+    QMenu *menu = m_ui->menuFileRecent;
+    clearMenuLater(menu);
+    for (const QString &path : qAsConst(m_recentFileList)) {
+        QAction *action
+            = new QAction(QIcon(QLatin1String(RecentIcon)), QFileInfo(path).fileName(), menu);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, &KVXMainWindow::slot_actionRecentFile_triggered);
+        menu->addAction(action);
+    }
+}
+
+void KVXMainWindow::updateSyncFileActions()
+{
+    QMenu *menu = m_ui->menuSyncFiles;
+    clearMenuLater(menu);
+    menu->menuAction()->setVisible(!m_syncFileList.isEmpty());
+    for (const QString &path : qAsConst(m_syncFileList)) {
+        QAction *action
+            = new QAction(QIcon(QLatin1String(RecentIcon)), QFileInfo(path).fileName(), menu);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, &KVXMainWindow::slot_actionSyncFile_triggered);
+        menu->addAction(action);
+    }
+}
+
+void KVXMainWindow::openFromMenuAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    if (openDocument(action->data().toString(), true, false) == 2)
+        newDocument();
+}
+
+void KVXMainWindow::slot_actionRecentFile_triggered()
+{
+    openFromMenuAction();
+}
+
+void KVXMainWindow::slot_actionSyncFile_triggered()
+{
+    openFromMenuAction();
+}
+
+// --- file actions ---------------------------------------------------------------
+
+void KVXMainWindow::on_actionFileNew_triggered()
+{
+    newDocument();
+}
+
+void KVXMainWindow::on_actionFileOpen_triggered()
+{
+    if (openDocument(QString(), false, false) == 2)
+        newDocument();
+}
+
+void KVXMainWindow::on_actionFileSave_triggered()
+{
+    saveDocument(false, true);
+}
+
+void KVXMainWindow::on_actionFileSaveAs_triggered()
+{
+    saveDocument(true, true);
+}

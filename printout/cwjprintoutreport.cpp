@@ -1,0 +1,495 @@
+#include "printout/cwjprintoutreport.h"
+
+#include "core/kvxmessage.h"
+#include "core/kvxtempdir.h"
+#include "core/wjconstants.h"
+#include "printout/cwjtexts.h"
+#include "printout/pdfreadertimer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QTimer>
+
+const int CWjPrintoutReport::BodyFlags
+    = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
+
+namespace {
+const int ViewerDelayMs = 100;
+const int HeadTextIndex = 71;
+const int PageTextIndex = 40;
+} // namespace
+
+CWjPrintoutReport::CWjPrintoutReport(QObject *parent, const QList<int> &entryIds)
+    : CWjPrintout(parent, QString())
+    , entry_ids(entryIds)
+{
+    std::sort(entry_ids.begin(), entry_ids.end());
+    heading_font = contents_font;
+    small_font = contents_font;
+    enable_signature_line();
+    heading_font.setBold(true);
+    if (small_font.pointSize() > 0)
+        small_font.setPointSize(small_font.pointSize() - 2);
+    else if (small_font.pixelSize() > 0)
+        small_font.setPixelSize(qMax(1, small_font.pixelSize() - 2));
+}
+
+CWjPrintoutReport::~CWjPrintoutReport() = default;
+
+QString CWjPrintoutReport::print_text(int index)
+{
+    return CWjTexts::instance()->text(index);
+}
+
+void CWjPrintoutReport::enable_signature_line()
+{
+    print_signature = true;
+}
+
+bool CWjPrintoutReport::begin_print(int newMode, const QString &fileName, bool ask)
+{
+    set_mode(newMode);
+    if (!create_printer())
+        return false;
+    if (newMode == PrintoutPdf)
+        return setup_pdf(fileName, ask, PdfFolderEntries);
+    return setup_output(fileName, ask);
+}
+
+void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFileName)
+{
+    if (entry_ids.isEmpty())
+        return;
+
+    if (newMode == PrintoutPrinter) {
+        // Printing goes through the viewer: the PDF is written without a
+        // dialog into the private temporary folder and opened from there.
+        const QString folder = KVXTempDir::path();
+        if (folder.isEmpty()) {
+            KVXMessage::critical(nullptr, tr("Fehler"),
+                                 tr("Der temporäre Ordner für den Druck kann nicht angelegt "
+                                    "werden."));
+            return;
+        }
+        const QString path = QDir::toNativeSeparators(folder + tr("/Werkjournal.pdf"));
+        print(PrintoutPdf, path, false);
+        if (!output_written()) {
+            // Every other failure was reported where it happened.
+            if (m_unfinishedPainter)
+                KVXMessage::critical(nullptr, tr("Fehler"),
+                                     tr("Der Bericht konnte nicht als PDF-Datei geschrieben "
+                                        "werden und wird nicht angezeigt."));
+            return;
+        }
+        auto *timer = new PDFReaderTimer(output_file);
+        QTimer::singleShot(ViewerDelayMs, timer, &PDFReaderTimer::sl_openPDF);
+        return;
+    }
+
+    m_unfinishedPainter = false;
+    if (!begin_print(newMode, fileName, askFileName))
+        return;
+    QPainter painter;
+    if (!begin_painter(painter))
+        return;
+    prepare(&painter);
+    measure_metrics(&painter);
+    m_sheet = 0;
+    m_reportPages.clear();
+    for (int i = 0; i < entry_ids.size(); ++i) {
+        if (i > 0)
+            break_sheet(&painter);
+        print_one_report(&painter, entry_ids.at(i));
+    }
+    // In the preview the last page has had no page break to save it.
+    if (mode == PrintoutPreview) {
+        const int page = current_page;
+        current_page = m_sheet + 1;
+        if (preview_files.size() < current_page)
+            save_preview_page();
+        current_page = page;
+    }
+    m_unfinishedPainter = !end_painter(painter);
+    end_print();
+}
+
+void CWjPrintoutReport::measure_metrics(QPainter *painter)
+{
+    painter->save();
+    painter->setFont(contents_font);
+    const QRect r = single_line_rect(painter, Wj::LineHeightSample);
+    char_width = r.width();
+    half_char_width = char_width >> 1;
+    line_height = r.height();
+    half_line_height = line_height >> 1;
+    painter->restore();
+    label_width = int(usable_width * 0.2);
+}
+
+void CWjPrintoutReport::print_one_report(QPainter *painter, int entryId)
+{
+    current_entry_id = entryId;
+    paint_pass = false;
+    print_report(painter);
+    page_count = current_page;
+    paint_pass = true;
+    print_report(painter);
+    m_reportPages << qMakePair(page_count, current_page);
+}
+
+// A new sheet of the output. Preview files are numbered by sheet, so that the
+// pages of a second report do not replace those of the first.
+void CWjPrintoutReport::break_sheet(QPainter *painter)
+{
+    if (mode == PrintoutPreview) {
+        const int page = current_page;
+        current_page = ++m_sheet;
+        new_page(painter);
+        current_page = page;
+        return;
+    }
+    ++m_sheet;
+    new_page(painter);
+}
+
+void CWjPrintoutReport::start_report(QPainter *painter)
+{
+    current_page = 1;
+    if (paint_pass)
+        print_header(painter);
+    print_report_head(painter, body_top);
+    current_y = body_top + head_height + line_height;
+}
+
+void CWjPrintoutReport::next_page(QPainter *painter)
+{
+    if (paint_pass) {
+        print_footer(painter);
+        break_sheet(painter);
+        ++current_page;
+        print_header(painter);
+    } else {
+        ++current_page;
+    }
+    page_broken = true;
+    print_report_head(painter, body_top);
+    current_y = body_top + head_height + line_height;
+}
+
+QString CWjPrintoutReport::page_text()
+{
+    return CWjPrintout::page_text(print_text(PageTextIndex), current_page, page_count);
+}
+
+void CWjPrintoutReport::print_report_head(QPainter *painter, int top)
+{
+    const QString number = get_report_number();
+    const QString page = page_text();
+    const QString date = get_inspection_datime();
+    const QString line = print_text(HeadTextIndex);
+    const int lineFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap;
+    QFont lineFont = title_font;
+    lineFont.setPointSize(14);
+
+    painter->setFont(title_font);
+    QRect numberRect = single_line_rect(painter, number);
+    painter->setFont(lineFont);
+    QRect lineRect = text_rect(painter, QRect(0, 0, usable_width, 0), line, lineFlags);
+    painter->setFont(heading_font);
+    QRect pageRect = single_line_rect(painter, page);
+    QRect dateRect = single_line_rect(painter, date);
+
+    const int w = usable_width;
+    const int nw = numberRect.width();
+    const int pw = pageRect.width();
+    const int dw = dateRect.width();
+    const int baseY = top + numberRect.height() - pageRect.height();
+    int pageX = 0;
+    int dateX = 0;
+    if (nw + pw + dw + 2 * char_width > w) {
+        pageX = left_margin + nw + char_width;
+        dateX = pageX + pw + char_width;
+    } else {
+        const int free = w - nw - 2 * char_width - dw;
+        pageX = left_margin + nw + char_width + ((free - pw) >> 1);
+        dateX = left_margin + w - dw;
+    }
+    numberRect.moveTo(left_margin, top);
+    lineRect.moveTo(left_margin, top + numberRect.height());
+    pageRect.moveTo(pageX, baseY);
+    dateRect.moveTo(dateX, baseY);
+
+    if (paint_pass) {
+        painter->setFont(title_font);
+        draw_single_line(painter, numberRect, number);
+        painter->setFont(heading_font);
+        draw_single_line(painter, pageRect, page);
+        draw_single_line(painter, dateRect, date);
+        if (!line.isEmpty()) {
+            painter->save();
+            QPen pen = painter->pen();
+            pen.setColor(Qt::red);
+            painter->setPen(pen);
+            painter->setFont(lineFont);
+            draw_text(painter, lineRect, line, lineFlags);
+            painter->restore();
+        }
+    }
+    QRect all = numberRect.united(pageRect).united(dateRect);
+    if (!line.isEmpty())
+        all = all.united(lineRect);
+    head_height = photo_head_height = all.height() + (line_height >> 1);
+}
+
+void CWjPrintoutReport::print_separator(QPainter *painter, int)
+{
+    if (!paint_pass)
+        return;
+    const int ly = current_y - half_line_height;
+    if (ly < body_top || ly > body_bottom)
+        return;
+    clip_to_page(painter);
+    painter->drawLine(left_margin, ly, left_margin + usable_width - 1, ly);
+}
+
+int CWjPrintoutReport::fit_section(QPainter *painter, const QString &title, const QString &subtitle,
+                                   const CWjTextColumn &column1, const CWjTextColumn &column2,
+                                   const CWjTextColumn &column3, double f1, double f2, double f3)
+{
+    CWjTextBlock heading { CWjTextCell(title) };
+    if (!subtitle.isEmpty())
+        heading << CWjTextCell(subtitle, small_font);
+
+    const int size = contents_font.pointSize();
+    int tried = size;
+    bool reduced = false;
+    int result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
+    while (result == -2) {
+        --tried;
+        reduced = true;
+        if (tried < 6)
+            break;
+        contents_font.setPointSize(tried);
+        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
+    }
+    // The next section starts at the configured size again.
+    if (reduced)
+        contents_font.setPointSize(size);
+
+    if (result == 0) {
+        section_printed = true;
+        if (!reduced)
+            return 1;
+        if (paint_pass)
+            KVXMessage::warning(nullptr, tr("Warnung"),
+                                tr("Der Bereich %1 konnte nicht formatiert werden.\n Die "
+                                   "Schriftgröße wurde herabgesetzt.")
+                                    .arg(title));
+        return 2;
+    }
+    if (result == -1)
+        return 0;
+    if (paint_pass)
+        KVXMessage::critical(nullptr, tr("Fehler"),
+                             tr("Der Bereich %1 konnte nicht formatiert werden.\nBitte wählen "
+                                "Sie eine Schriftgröße kleiner als 6-Punktschrift.")
+                                 .arg(title));
+    return -1;
+}
+
+bool CWjPrintoutReport::print_report(QPainter *painter)
+{
+    QMap<int, QList<CWjPhotoIdent>> photos;
+    get_photo_idents(current_entry_id, photos);
+    start_report(painter);
+    section_printed = false;
+    const int id = current_entry_id;
+
+    auto heading = [](int index) { return CWjTextBlock { CWjTextCell(print_text(index)) }; };
+    auto photoNote = [&](CWjTextBlock block, int category, int noteIndex) {
+        if (photos.contains(category))
+            block << CWjTextCell(print_text(noteIndex), small_font);
+        return block;
+    };
+    auto endGroup = [&]() {
+        if (section_printed)
+            print_separator(painter, current_y);
+        section_printed = false;
+    };
+    auto mark = [&](bool printed) {
+        if (printed)
+            section_printed = true;
+    };
+
+    // Weather.
+    {
+        CWjTextColumn column;
+        get_weather(id, column);
+        mark(print_section(painter, heading(0), column));
+    }
+    endGroup();
+
+    // Attendees and workforce.
+    {
+        CWjTextColumn companies, comments;
+        get_attendee(id, companies, comments);
+        mark(print_section_2(painter, heading(6), companies, comments, 0));
+    }
+    {
+        CWjTextColumn c1, c2, c3, c4, c5, c6;
+        double hours = 0;
+        const int persons = get_workforce(id, c1, c2, c3, c4, c5, c6, hours);
+        CWjTextBlock block = heading(7);
+        if (persons > 0)
+            block << CWjTextCell(print_text(8).arg(persons, 0, 10, QLatin1Char(' ')), small_font);
+        if (hours > 0)
+            block << CWjTextCell(print_text(49).arg(QLocale().toString(hours, 'f', 2)), small_font);
+        mark(print_workforce_table(painter, block, c1, c2, c3, c4, c5, c6));
+    }
+    endGroup();
+
+    // Progress, acceptances, special incidents.
+    {
+        CWjTextColumn column;
+        get_progress(id, column);
+        mark(print_section(painter, photoNote(heading(9), 1, 10), column));
+    }
+    {
+        CWjTextColumn companies, descriptions;
+        get_acceptance(id, companies, descriptions);
+        mark(print_section_2(painter, heading(13), companies, descriptions, 0));
+    }
+    {
+        CWjTextColumn column;
+        get_incidents(id, column);
+        mark(print_section(painter, heading(24), column));
+    }
+    endGroup();
+
+    // Measures, directives, interventions.
+    {
+        CWjTextColumn blocks, times;
+        get_measures(id, blocks, times);
+        mark(print_section_2(painter, photoNote(heading(21), 4, 74), blocks, times, 2));
+    }
+    {
+        CWjTextColumn companies, descriptions;
+        get_tasks(id, 1, companies, descriptions);
+        mark(print_section_2(painter, heading(18), companies, descriptions, 0));
+    }
+    {
+        CWjTextColumn column;
+        get_interventions(id, column);
+        mark(print_section(painter, heading(23), column));
+    }
+    endGroup();
+
+    // Deficiencies, delays, obstructions, concerns.
+    const QString defectNote = photos.contains(2) ? print_text(17) : QString();
+    {
+        CWjTextColumn companies, descriptions, dates;
+        get_defects(id, companies, descriptions, dates);
+        fit_section(painter, print_text(15), defectNote, companies, descriptions, dates, 0.2, 0.6,
+                    0.2);
+    }
+    {
+        CWjTextColumn column;
+        get_anonymous_defects(id, column);
+        mark(print_section(painter, photoNote(heading(16), 2, 17), column));
+    }
+    {
+        CWjTextColumn companies, descriptions, dates;
+        get_advantage(id, companies, descriptions, dates);
+        fit_section(painter, print_text(11), QString(), companies, descriptions, dates, 0.2, 0.6,
+                    0.2);
+    }
+    {
+        CWjTextColumn companies, descriptions, dates;
+        get_invalidities(id, companies, descriptions, dates);
+        fit_section(painter, print_text(12), photos.contains(3) ? print_text(10) : QString(),
+                    companies, descriptions, dates, 0.2, 0.6, 0.2);
+    }
+    {
+        CWjTextColumn companies, descriptions;
+        get_concerns(id, companies, descriptions);
+        mark(print_section_2(painter, heading(48), companies, descriptions, 1));
+    }
+    endGroup();
+
+    // Additional services, tests, telephone notes, other notes.
+    {
+        CWjTextColumn companies, descriptions;
+        get_tasks(id, 2, companies, descriptions);
+        mark(print_section_2(painter, heading(19), companies, descriptions, 0));
+    }
+    {
+        CWjTextColumn column;
+        get_tests(id, column);
+        mark(print_section(painter, heading(22), column));
+    }
+    if (get_printStatus4TelephoneNotice(id)) {
+        CWjTextColumn c1, c2, c3;
+        get_telephone_notice(id, c1, c2, c3);
+        fit_section(painter, print_text(47), QString(), c1, c2, c3, 0.42, 0.42, 0.16);
+    }
+    if (get_printStatus4Notice(id)) {
+        CWjTextColumn column;
+        get_notice(id, column);
+        mark(print_section(painter, heading(46), column));
+    }
+    endGroup();
+
+    // Materials and samples.
+    {
+        CWjTextColumn column;
+        get_materials(id, column);
+        mark(print_section(painter, photoNote(heading(25), 5, 75), column));
+    }
+    {
+        CWjTextColumn column;
+        get_sample(id, column);
+        mark(print_section(painter, heading(30), column));
+    }
+    endGroup();
+
+    // Plans and documents.
+    {
+        CWjTextColumn c1, c2, c3;
+        get_documents(id, c1, c2, c3);
+        fit_section(painter, print_text(32), QString(), c1, c2, c3, 0.15, 0.15, 0.7);
+    }
+    endGroup();
+
+    // Equipment, with its time totals beside the heading.
+    {
+        CWjTextColumn c1, c2, c3;
+        int operating = 0;
+        int downtime = 0;
+        get_equipment(id, c1, c2, c3, operating, downtime);
+        auto duration = [](int minutes) {
+            return QStringLiteral("%1:%2")
+                .arg(minutes / 60)
+                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        };
+        QString note;
+        if (operating > 0)
+            note = print_text(64) + duration(operating) + QLatin1Char(' ') + tr("Stunden");
+        if (downtime > 0) {
+            if (!note.isEmpty())
+                note += QLatin1Char('\n');
+            note += print_text(65) + duration(downtime) + QLatin1Char(' ') + tr("Stunden");
+        }
+        CWjTextBlock block = heading(58);
+        if (!note.isEmpty())
+            block << CWjTextCell(note, small_font);
+        mark(print_equipment_table(painter, block, c1, c2, c3));
+    }
+
+    // The photo pages follow the sections once the photos are read.
+
+    if (paint_pass)
+        print_footer(painter);
+    return true;
+}

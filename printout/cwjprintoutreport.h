@@ -1,0 +1,233 @@
+#ifndef CWJPRINTOUTREPORT_H
+#define CWJPRINTOUTREPORT_H
+
+#include "printout/cwjprintout.h"
+#include "printout/cwjtextcell.h"
+
+#include <QFont>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+class QPainter;
+
+// Daily reports, each on its own run of pages: to a temporary PDF that the
+// viewer opens (mode 0), to a PDF file (1) or to the preview (2).
+//
+// Every report is laid out twice: a counting pass that runs every query,
+// measurement and page break but draws nothing, then the painting pass, so
+// that each page can name its report's page total. Both passes must take the
+// same breaks, so nothing here may depend on paint_pass except drawing and
+// message boxes; every helper that changes a font or member for measuring
+// sets it back.
+//
+// Sections reach the painters as columns of text blocks (cwjtextcell.h);
+// the readers fill them from the document, the painters lay them out.
+class CWjPrintoutReport : public CWjPrintout
+{
+    Q_OBJECT
+
+public:
+    CWjPrintoutReport(QObject *parent, const QList<int> &entryIds);
+    ~CWjPrintoutReport() override;
+
+    // Job.
+    void print(int mode, const QString &fileName, bool askFileName);
+    bool begin_print(int mode, const QString &fileName, bool ask);
+    void enable_signature_line();
+    void start_report(QPainter *painter);
+    void next_page(QPainter *painter);
+    void print_report_head(QPainter *painter, int top);
+    QString page_text();
+    void print_separator(QPainter *painter, int y);
+    bool print_report(QPainter *painter);
+    // Column gap, line height and label width from the contents font; once
+    // per job.
+    void measure_metrics(QPainter *painter);
+
+    // Cells and single-column sections.
+    QRect cells_rect(QPainter *painter, const QFont &font, int width, const CWjTextBlock &cells);
+    QRect cells_rect_in(QPainter *painter, const QFont &font, const QRect &bounds,
+                        const CWjTextBlock &cells);
+    QRect lines_rect(QPainter *painter, const QFont &font, int width, const CWjTextBlock &block,
+                     int flags);
+    int print_cells(QPainter *painter, const QFont &font, const QPoint &pos, int width,
+                    const CWjTextBlock &cells, int breakAfterLines, int flags,
+                    bool baseFontMetrics);
+    bool orphan_break(QPainter *painter, const QFont &font, const QPoint &pos, int width,
+                      const CWjTextBlock &block);
+    int widow_break(QPainter *painter, const QFont &font, const QPoint &pos, int width,
+                    const CWjTextBlock &block);
+    bool print_section(QPainter *painter, const CWjTextBlock &heading, const CWjTextColumn &blocks);
+
+    // Multi-column sections.
+    bool print_section_2(QPainter *painter, const CWjTextBlock &heading,
+                         const CWjTextColumn &column1, const CWjTextColumn &column2, int widthMode);
+    int print_section_3(QPainter *painter, const CWjTextBlock &heading,
+                        const CWjTextColumn &column1, const CWjTextColumn &column2,
+                        const CWjTextColumn &column3, double f1, double f2, double f3);
+    int fit_section(QPainter *painter, const QString &title, const QString &subtitle,
+                    const CWjTextColumn &column1, const CWjTextColumn &column2,
+                    const CWjTextColumn &column3, double f1, double f2, double f3);
+    bool first_line_overflows_2(QPainter *painter, const QFont &font, int x1, int w1,
+                                const CWjTextBlock &block1, int x2, int w2,
+                                const CWjTextBlock &block2);
+    bool first_line_overflows_3(QPainter *painter, const QFont &font, int x1, int w1,
+                                const CWjTextBlock &block1, int x2, int w2,
+                                const CWjTextBlock &block2, int x3, int w3,
+                                const CWjTextBlock &block3);
+    bool orphan_break_2(QPainter *painter, const QFont &font, int x1, int w1,
+                        const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2);
+    bool orphan_break_3(QPainter *painter, const QFont &font, int x1, int w1,
+                        const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
+                        int x3, int w3, const CWjTextBlock &block3);
+    int widow_break_2(QPainter *painter, const QFont &font, int x1, int w1,
+                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2);
+    int widow_break_3(QPainter *painter, const QFont &font, int x1, int w1,
+                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
+                      int x3, int w3, const CWjTextBlock &block3);
+    int print_cells_2(QPainter *painter, const QFont &font, int x1, int w1,
+                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
+                      int breakAfterLines);
+    int print_cells_3(QPainter *painter, const QFont &font, int x1, int w1,
+                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
+                      int x3, int w3, const CWjTextBlock &block3, int breakAfterLines);
+
+    // Ruled tables.
+    bool print_workforce_table(QPainter *painter, const CWjTextBlock &heading,
+                               const CWjTextColumn &c1, const CWjTextColumn &c2,
+                               const CWjTextColumn &c3, const CWjTextColumn &c4,
+                               const CWjTextColumn &c5, const CWjTextColumn &c6);
+    bool print_equipment_table(QPainter *painter, const CWjTextBlock &heading,
+                               const CWjTextColumn &c1, const CWjTextColumn &c2,
+                               const CWjTextColumn &c3);
+
+    // Text helpers.
+    static bool is_blank(const CWjTextColumn &column);
+    static QString join_cells(const CWjTextBlock &block);
+    static QString long_date_text(const QString &isoDate);
+    static QString removal_date_text(const QString &isoDate);
+    static QString catch_up_date_text(const QString &isoDate);
+    static QString time_text(const QString &isoTime);
+    static void append_blocks(const QMap<int, CWjTextBlock> &blocksById, CWjTextColumn &column);
+    // The printed wording of a print text.
+    static QString print_text(int index);
+
+    // Readers of the report head and the first sections.
+    QString get_report_number();
+    QString get_inspection_datime();
+    void get_weather(int entryId, CWjTextColumn &column);
+    void get_attendee(int entryId, CWjTextColumn &companies, CWjTextColumn &comments);
+    int get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3,
+                      CWjTextColumn &c4, CWjTextColumn &c5, CWjTextColumn &c6, double &totalHours);
+    void get_progress(int entryId, CWjTextColumn &column);
+
+    // Readers of the later sections and of the photos.
+    void get_acceptance(int entryId, CWjTextColumn &companies, CWjTextColumn &descriptions);
+    void get_incidents(int entryId, CWjTextColumn &column);
+    void get_measures(int entryId, CWjTextColumn &blocks, CWjTextColumn &times);
+    void get_tasks(int entryId, int taskType, CWjTextColumn &companies,
+                   CWjTextColumn &descriptions);
+    void get_interventions(int entryId, CWjTextColumn &column);
+    void get_defects(int entryId, CWjTextColumn &companies, CWjTextColumn &descriptions,
+                     CWjTextColumn &dates);
+    void get_anonymous_defects(int entryId, CWjTextColumn &column);
+    void get_advantage(int entryId, CWjTextColumn &companies, CWjTextColumn &descriptions,
+                       CWjTextColumn &dates);
+    void get_invalidities(int entryId, CWjTextColumn &companies, CWjTextColumn &descriptions,
+                          CWjTextColumn &dates);
+    void get_concerns(int entryId, CWjTextColumn &companies, CWjTextColumn &descriptions);
+    void get_tests(int entryId, CWjTextColumn &column);
+    bool get_printStatus4TelephoneNotice(int entryId);
+    void get_telephone_notice(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3);
+    bool get_printStatus4Notice(int entryId);
+    void get_notice(int entryId, CWjTextColumn &column);
+    void get_materials(int entryId, CWjTextColumn &column);
+    void get_sample(int entryId, CWjTextColumn &column);
+    void get_documents(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3);
+    void get_equipment(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3,
+                       int &operatingMinutes, int &downtimeMinutes);
+    void get_photo_idents(int entryId, QMap<int, QList<CWjPhotoIdent>> &photos);
+
+    // Pages counted and pages painted of every report laid out so far; the
+    // two passes agree when each pair is equal.
+    const QList<QPair<int, int>> &report_pages() const { return m_reportPages; }
+
+    static const int BodyFlags;
+
+    QList<int> entry_ids;
+    int current_entry_id = -1;
+    int char_width = 0;
+    int half_char_width = 0;
+    int line_height = 0;
+    int half_line_height = 0;
+    int label_width = 0;
+    QFont heading_font;
+    QFont small_font;
+    int head_height = 0;
+    int photo_head_height = 0;
+    bool paint_pass = false;
+    bool section_printed = false;
+    int current_y = 0;
+    int column_top = 0;
+    int row_bottom = 0;
+    bool page_broken = false;
+    QList<int> photo_ids1;
+    QList<int> photo_ids2;
+    QList<int> photo_ids3;
+    QList<int> photo_ids4;
+    QList<int> photo_ids5;
+
+private:
+    // Where one column of a table row stands and what it prints.
+    struct RowColumn
+    {
+        int x = 0;
+        int width = 0;
+        CWjTextBlock block;
+    };
+    // What a dry run of a row learns about one column's lines.
+    struct RowLines
+    {
+        int total = 0;
+        int onPage = 0;
+        int textLinesOnPage = 0;
+        QList<int> recent;
+    };
+    // Report members that a dry run changes and puts back.
+    struct LayoutState
+    {
+        int currentY, currentPage, headHeight, photoHeadHeight, columnTop, rowBottom;
+        bool pageBroken, paintPass, sectionPrinted;
+    };
+
+    LayoutState save_layout() const;
+    void restore_layout(const LayoutState &state);
+    int line_height_of(QPainter *painter);
+    void break_sheet(QPainter *painter);
+    void print_one_report(QPainter *painter, int entryId);
+
+    int section_table(QPainter *painter, const CWjTextBlock &heading,
+                      const QVector<RowColumn> &columns, const QList<CWjTextColumn> &data,
+                      int avail, bool twoColumns);
+    bool row_first_line_overflows(QPainter *painter, const QFont &font,
+                                  const QVector<RowColumn> &columns);
+    bool row_orphan_break(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
+    int row_widow_break(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
+                        bool twoColumns);
+    int print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
+                  int breakAfterLines, bool twoColumns, QVector<RowLines> *dryRun);
+    void draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top, int bottom);
+
+    QList<QPair<int, int>> m_reportPages;
+    // Pages written so far in the whole job; preview files are numbered by it.
+    int m_sheet = 0;
+    // The painter could not finish the output; nothing else has said so.
+    bool m_unfinishedPainter = false;
+};
+
+#endif // CWJPRINTOUTREPORT_H

@@ -1,0 +1,1022 @@
+// Measuring and printing of text cells, single- and multi-column sections and
+// the ruled tables of the daily report printout.
+//
+// Line model: a cell's text is split at "\n" (empty parts kept); an empty part
+// advances by the height of "Xy" in the cell's font and counts as one line; any
+// other part is measured word-wrapped and counts as its height divided by that
+// line height. A line fits when its last pixel row is not below body_bottom.
+#include "printout/cwjprintoutreport.h"
+
+#include "core/wjconstants.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+const int ProtectedLineCount = 12;
+
+CWjTextBlock blockAt(const CWjTextColumn &column, int index)
+{
+    return index >= 0 && index < column.size() ? column.at(index) : CWjTextBlock();
+}
+
+int longestColumn(const QList<CWjTextColumn> &columns)
+{
+    int rows = 0;
+    for (const CWjTextColumn &column : columns)
+        rows = qMax(rows, int(column.size()));
+    return rows;
+}
+
+// The lines of a block whose last page would hold a single line move from the
+// page before until it holds two; a paragraph of twelve or more lines stays.
+// Returns the number of lines to print before a forced break, -1 for none,
+// and sets moved when at least one line moved.
+int widowCorrection(int total, int onPage, int textLinesOnPage, QList<int> recent, bool *moved)
+{
+    recent = recent.mid(textLinesOnPage);
+    int result = -1;
+    if (moved)
+        *moved = false;
+    while (onPage <= 1) {
+        if (result == -1)
+            result = total - onPage;
+        if (recent.isEmpty())
+            return result;
+        const int n = recent.takeFirst();
+        if (n >= ProtectedLineCount)
+            return result;
+        onPage += n;
+        result -= n;
+        if (moved)
+            *moved = true;
+    }
+    return result;
+}
+} // namespace
+
+CWjPrintoutReport::LayoutState CWjPrintoutReport::save_layout() const
+{
+    return LayoutState { current_y,  current_page, head_height, photo_head_height, column_top,
+                         row_bottom, page_broken,  paint_pass,  section_printed };
+}
+
+void CWjPrintoutReport::restore_layout(const LayoutState &state)
+{
+    current_y = state.currentY;
+    current_page = state.currentPage;
+    head_height = state.headHeight;
+    photo_head_height = state.photoHeadHeight;
+    column_top = state.columnTop;
+    row_bottom = state.rowBottom;
+    page_broken = state.pageBroken;
+    paint_pass = state.paintPass;
+    section_printed = state.sectionPrinted;
+}
+
+int CWjPrintoutReport::line_height_of(QPainter *painter)
+{
+    return qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
+}
+
+// ---------------------------------------------------------------- cells
+
+QRect CWjPrintoutReport::cells_rect(QPainter *painter, const QFont &font, int width,
+                                    const CWjTextBlock &cells)
+{
+    painter->setFont(font);
+    QRect all;
+    int y = 0;
+    for (const CWjTextCell &cell : cells) {
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        QRect r = text_rect(painter, QRect(0, 0, width, 0), cell.text, BodyFlags);
+        if (cell.has_font)
+            painter->restore();
+        r.moveTo(0, y);
+        all = all.united(r);
+        y += r.height();
+    }
+    return all;
+}
+
+QRect CWjPrintoutReport::cells_rect_in(QPainter *painter, const QFont &font, const QRect &bounds,
+                                       const CWjTextBlock &cells)
+{
+    painter->setFont(font);
+    QRect all;
+    for (int i = 0; i < cells.size(); ++i) {
+        const CWjTextCell &cell = cells.at(i);
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        QRect r = text_rect(painter, bounds, cell.text, BodyFlags);
+        if (cell.has_font)
+            painter->restore();
+        r.moveTo(0, i * bounds.height());
+        all = all.united(r);
+    }
+    return all;
+}
+
+QRect CWjPrintoutReport::lines_rect(QPainter *painter, const QFont &font, int width,
+                                    const CWjTextBlock &block, int flags)
+{
+    painter->setFont(font);
+    QRect all;
+    int y = 0;
+    for (const CWjTextCell &cell : block) {
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        const int lh = single_line_rect(painter, Wj::LineHeightSample).height();
+        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+            QRect r = part.isEmpty() ? QRect(QPoint(0, 0), QPoint(0, lh))
+                                     : text_rect(painter, QRect(0, 0, width, 0), part, flags);
+            r.moveTo(0, y);
+            all = all.united(r);
+            y += r.height();
+        }
+        if (cell.has_font)
+            painter->restore();
+    }
+    return all;
+}
+
+int CWjPrintoutReport::print_cells(QPainter *painter, const QFont &font, const QPoint &pos,
+                                   int width, const CWjTextBlock &cells, int breakAfterLines,
+                                   int flags, bool baseFontMetrics)
+{
+    int y = pos.y();
+    painter->setFont(font);
+    const int baseLh = line_height_of(painter);
+    int lines = 0;
+    auto breakPage = [&]() {
+        // The report head changes the font; the cell goes on in its own.
+        const QFont kept = painter->font();
+        next_page(painter);
+        painter->setFont(kept);
+        y = current_y;
+    };
+    for (const CWjTextCell &cell : cells) {
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        const int lh = baseFontMetrics ? baseLh : line_height_of(painter);
+        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+            if (part.isEmpty()) {
+                y += lh;
+                lines += 1;
+            } else {
+                QRect r;
+                if (baseFontMetrics) {
+                    painter->save();
+                    painter->setFont(font);
+                    r = text_rect(painter, QRect(0, 0, width, 0), part, flags);
+                    painter->restore();
+                } else {
+                    r = text_rect(painter, QRect(0, 0, width, 0), part, flags);
+                }
+                const int h = r.height();
+                if (y + h - 1 > body_bottom)
+                    breakPage();
+                const QRect placed(pos.x() + r.x(), y, r.width(), h);
+                if (paint_pass)
+                    draw_text(painter, placed, part, flags);
+                y += h;
+                lines += h / lh;
+            }
+            if (lines == breakAfterLines)
+                breakPage();
+        }
+        if (cell.has_font)
+            painter->restore();
+    }
+    return y;
+}
+
+bool CWjPrintoutReport::orphan_break(QPainter *painter, const QFont &font, const QPoint &pos,
+                                     int width, const CWjTextBlock &block)
+{
+    painter->setFont(font);
+    int y = pos.y();
+    int count = 0;
+    for (const CWjTextCell &cell : block) {
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        const int lh = line_height_of(painter);
+        bool result = false;
+        bool stop = false;
+        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+            if (part.isEmpty()) {
+                y += lh;
+                count += 1;
+            } else {
+                const int h = text_rect(painter, QRect(0, 0, width, 0), part, BodyFlags).height();
+                if (y + h - 1 > body_bottom) {
+                    result = stop = true;
+                    break;
+                }
+                y += h;
+                count += h / lh;
+            }
+            if (count > 1) {
+                stop = true;
+                break;
+            }
+        }
+        if (cell.has_font)
+            painter->restore();
+        if (stop)
+            return result;
+    }
+    return false;
+}
+
+int CWjPrintoutReport::widow_break(QPainter *painter, const QFont &font, const QPoint &pos,
+                                   int width, const CWjTextBlock &block)
+{
+    const LayoutState saved = save_layout();
+    paint_pass = false;
+
+    int y = pos.y();
+    int total = 0;
+    int onPage = 0;
+    int textLinesOnPage = 0;
+    QList<int> recent;
+    painter->setFont(font);
+    for (const CWjTextCell &cell : block) {
+        if (cell.has_font) {
+            painter->save();
+            painter->setFont(cell.font);
+        }
+        const int lh = line_height_of(painter);
+        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+            int n = 1;
+            if (part.isEmpty()) {
+                y += lh;
+            } else {
+                const int h = text_rect(painter, QRect(0, 0, width, 0), part, BodyFlags).height();
+                if (y + h - 1 > body_bottom) {
+                    const QFont kept = painter->font();
+                    next_page(painter);
+                    painter->setFont(kept);
+                    y = current_y;
+                    onPage = 0;
+                    textLinesOnPage = 0;
+                }
+                y += h;
+                n = h / lh;
+            }
+            total += n;
+            onPage += n;
+            textLinesOnPage += 1;
+            recent.prepend(n);
+        }
+        if (cell.has_font)
+            painter->restore();
+    }
+    restore_layout(saved);
+    return widowCorrection(total, onPage, textLinesOnPage, recent, nullptr);
+}
+
+bool CWjPrintoutReport::print_section(QPainter *painter, const CWjTextBlock &heading,
+                                      const CWjTextColumn &blocks)
+{
+    const bool blank = blocks.isEmpty() || is_blank(blocks);
+    if (blank && !display_empty_categories)
+        return false;
+
+    painter->setFont(contents_font);
+    const int x = left_margin + label_width + char_width;
+    const int width = usable_width - label_width - char_width;
+    const bool keep = !blocks.isEmpty()
+        && orphan_break(painter, contents_font, QPoint(x, current_y), width, blocks.first());
+    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    if (keep || current_y + hr.height() - 1 > body_bottom)
+        next_page(painter);
+
+    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                BodyFlags, false);
+    const int headingBottom = hr.height() + current_y + line_height - 1;
+    page_broken = false;
+
+    for (const CWjTextBlock &block : blocks) {
+        const int k = widow_break(painter, contents_font, QPoint(x, current_y), width, block);
+        current_y = print_cells(painter, contents_font, QPoint(x, current_y), width, block, k,
+                                BodyFlags, false)
+            + line_height;
+    }
+    if (!page_broken && current_y < headingBottom)
+        current_y = headingBottom;
+    return true;
+}
+
+// ---------------------------------------------------------------- columns
+
+bool CWjPrintoutReport::print_section_2(QPainter *painter, const CWjTextBlock &heading,
+                                        const CWjTextColumn &column1, const CWjTextColumn &column2,
+                                        int widthMode)
+{
+    const bool blank1 = column1.isEmpty() || is_blank(column1);
+    const bool blank2 = column2.isEmpty() || is_blank(column2);
+    if (blank1 && blank2 && !display_empty_categories)
+        return false;
+    if (blank1)
+        return print_section(painter, heading, column2);
+    if (blank2)
+        return print_section(painter, heading, column1);
+
+    const int x1 = left_margin + label_width + char_width;
+    const int avail = usable_width - label_width - char_width;
+    const int half = (avail - char_width) / 2;
+    auto widest = [&](const CWjTextColumn &column) {
+        int w = 0;
+        for (const CWjTextBlock &block : column)
+            w = qMax(w, cells_rect(painter, contents_font, half, block).width());
+        return w;
+    };
+    int w1 = 0;
+    int w2 = 0;
+    if (widthMode == 1) {
+        w1 = qMin(half, widest(column1));
+        w2 = avail - w1 - char_width;
+    } else if (widthMode == 2) {
+        w2 = qMin(half, widest(column2));
+        w1 = avail - w2 - char_width;
+    } else {
+        w1 = w2 = (avail - 2 * char_width) >> 1;
+    }
+    QVector<RowColumn> columns(2);
+    columns[0].x = x1;
+    columns[0].width = w1;
+    columns[1].x = x1 + w1 + char_width;
+    columns[1].width = w2;
+    section_table(painter, heading, columns, { column1, column2 }, avail, true);
+    return true;
+}
+
+int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &heading,
+                                       const CWjTextColumn &column1, const CWjTextColumn &column2,
+                                       const CWjTextColumn &column3, double f1, double f2,
+                                       double f3)
+{
+    const bool blank1 = column1.isEmpty() || is_blank(column1);
+    const bool blank2 = column2.isEmpty() || is_blank(column2);
+    const bool blank3 = column3.isEmpty() || is_blank(column3);
+    if (blank1 && blank2 && blank3 && !display_empty_categories)
+        return -1;
+    auto printed = [](bool done) { return done ? 0 : -1; };
+    if (blank1 && blank2)
+        return printed(print_section(painter, heading, column3));
+    if (blank1 && blank3)
+        return printed(print_section(painter, heading, column2));
+    if (blank2 && blank3)
+        return printed(print_section(painter, heading, column1));
+    if (blank1)
+        return printed(print_section_2(painter, heading, column2, column3, 0));
+    if (blank2)
+        return printed(print_section_2(painter, heading, column1, column3, 0));
+    if (blank3)
+        return printed(print_section_2(painter, heading, column1, column2, 0));
+
+    const int x1 = left_margin + label_width + char_width;
+    const int avail = usable_width - label_width - char_width;
+    const int inner = avail - 2 * char_width;
+    const int p1 = int(inner * f1);
+    const int p2 = int(inner * f2);
+    const int p3 = int(inner * f3);
+    // The longest word of a column is its width when wrapped at one unit.
+    auto longestWord = [&](const CWjTextColumn &column) {
+        int w = 0;
+        for (const CWjTextBlock &block : column)
+            w = qMax(w, cells_rect(painter, contents_font, 1, block).width());
+        return w;
+    };
+    const int m1 = longestWord(column1);
+    const int m2 = longestWord(column2);
+    const int m3 = longestWord(column3);
+    if (inner < m1 + m2 + m3)
+        return -2;
+    int w1 = p1;
+    int w2 = p2;
+    int w3 = p3;
+    if (p1 < m1 && p2 < m2) {
+        w1 = m1;
+        w2 = m2;
+        w3 = inner - m1 - m2;
+    } else if (p1 < m1 && p3 < m3) {
+        w1 = m1;
+        w3 = m3;
+        w2 = inner - m1 - m3;
+    } else if (p2 < m2 && p3 < m3) {
+        w2 = m2;
+        w3 = m3;
+        w1 = inner - m2 - m3;
+    } else if (p1 < m1) {
+        const int r = inner - m1;
+        w1 = m1;
+        w2 = int(f2 * r / (f2 + f3));
+        w3 = int(f3 * r / (f2 + f3));
+    } else if (p2 < m2) {
+        const int r = inner - m2;
+        w2 = m2;
+        w1 = int(f1 * r / (f1 + f3));
+        w3 = int(f3 * r / (f1 + f3));
+    } else if (p3 < m3) {
+        const int r = inner - m3;
+        w3 = m3;
+        w1 = int(f1 * r / (f1 + f2));
+        w2 = int(f2 * r / (f1 + f2));
+    }
+    QVector<RowColumn> columns(3);
+    columns[0].x = x1;
+    columns[0].width = w1;
+    columns[1].x = x1 + w1 + char_width;
+    columns[1].width = w2;
+    columns[2].x = columns[1].x + w2 + char_width;
+    columns[2].width = w3;
+    section_table(painter, heading, columns, { column1, column2, column3 }, avail, false);
+    return 0;
+}
+
+void CWjPrintoutReport::draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top,
+                                      int bottom)
+{
+    if (!paint_pass || top >= bottom)
+        return;
+    clip_to_page(painter);
+    for (int c = 1; c < columns.size(); ++c) {
+        const int x = columns.at(c).x - half_char_width;
+        painter->drawLine(x, top, x, bottom);
+    }
+}
+
+int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &heading,
+                                     const QVector<RowColumn> &layout,
+                                     const QList<CWjTextColumn> &data, int avail, bool twoColumns)
+{
+    page_broken = false;
+    row_bottom = column_top = current_y;
+    const int rows = longestColumn(data);
+    const int x1 = layout.first().x;
+    int headingBottom = current_y;
+    for (int k = 0; k < rows; ++k) {
+        QVector<RowColumn> columns = layout;
+        for (int c = 0; c < columns.size(); ++c)
+            columns[c].block = blockAt(data.at(c), k);
+
+        bool broke = false;
+        bool computed = false;
+        int breakCount = -1;
+        QRect hr;
+        auto breakBeforeRow = [&]() {
+            if (k > 0)
+                draw_dividers(painter, columns, column_top, row_bottom);
+            next_page(painter);
+            row_bottom = column_top = current_y;
+            broke = true;
+        };
+        if (k == 0) {
+            hr = cells_rect(painter, heading_font, label_width, heading);
+            if (current_y + hr.height() - 1 > body_bottom) {
+                next_page(painter);
+                row_bottom = column_top = current_y;
+                broke = true;
+            }
+        }
+        if (!broke) {
+            if (row_first_line_overflows(painter, contents_font, columns)) {
+                breakBeforeRow();
+            } else if (row_orphan_break(painter, contents_font, columns)) {
+                breakBeforeRow();
+            } else {
+                breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
+                computed = true;
+                if (breakCount == 0)
+                    breakBeforeRow();
+            }
+        }
+        if (!computed)
+            breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
+        if (k == 0) {
+            print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading,
+                        -1, BodyFlags, false);
+            headingBottom = hr.height() + current_y + line_height - 1;
+        }
+
+        current_y = print_row(painter, contents_font, columns, breakCount, twoColumns, nullptr);
+        row_bottom = current_y;
+        if (paint_pass && k != rows - 1) {
+            const int ly = current_y + half_line_height;
+            if (ly < body_bottom) {
+                clip_to_page(painter);
+                painter->drawLine(x1, ly, x1 + avail - 1, ly);
+            }
+        }
+        current_y += line_height;
+    }
+    draw_dividers(painter, layout, column_top, row_bottom);
+    if (!page_broken && current_y < headingBottom)
+        current_y = headingBottom;
+    return current_y;
+}
+
+bool CWjPrintoutReport::row_first_line_overflows(QPainter *painter, const QFont &font,
+                                                 const QVector<RowColumn> &columns)
+{
+    for (const RowColumn &column : columns) {
+        if (column.block.isEmpty())
+            continue;
+        const CWjTextCell &cell = column.block.first();
+        painter->setFont(cell.has_font ? cell.font : font);
+        const QString first = cell.text.section(QLatin1Char('\n'), 0, 0);
+        const int h = first.isEmpty()
+            ? line_height_of(painter)
+            : text_rect(painter, QRect(0, 0, column.width, 0), first, BodyFlags).height();
+        if (current_y + h - 1 > body_bottom)
+            return true;
+    }
+    return false;
+}
+
+bool CWjPrintoutReport::row_orphan_break(QPainter *painter, const QFont &font,
+                                         const QVector<RowColumn> &columns)
+{
+    int cells = 0;
+    for (const RowColumn &column : columns)
+        cells = qMax(cells, int(column.block.size()));
+    QVector<int> counts(columns.size(), 0);
+    int y0 = current_y;
+    for (int i = 0; i < cells; ++i) {
+        bool notFit = false;
+        int lowest = y0;
+        for (int c = 0; c < columns.size(); ++c) {
+            const RowColumn &column = columns.at(c);
+            if (i >= column.block.size())
+                continue;
+            const CWjTextCell &cell = column.block.at(i);
+            painter->setFont(cell.has_font ? cell.font : font);
+            const int lh = line_height_of(painter);
+            int y = y0;
+            for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+                const int h
+                    = text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags).height();
+                if (y + h - 1 > body_bottom) {
+                    notFit = true;
+                    break;
+                }
+                y += h;
+                counts[c] += h / lh;
+            }
+            lowest = qMax(lowest, y);
+        }
+        const bool morethanOne
+            = std::any_of(counts.cbegin(), counts.cend(), [](int n) { return n > 1; });
+        if (notFit)
+            return !morethanOne;
+        if (morethanOne)
+            return false;
+        y0 = lowest;
+    }
+    return false;
+}
+
+int CWjPrintoutReport::row_widow_break(QPainter *painter, const QFont &font,
+                                       const QVector<RowColumn> &columns, bool twoColumns)
+{
+    const LayoutState saved = save_layout();
+    paint_pass = false;
+    QVector<RowLines> lines(columns.size());
+    print_row(painter, font, columns, -1, twoColumns, &lines);
+    restore_layout(saved);
+
+    int result = -1;
+    for (const RowLines &column : lines) {
+        if (column.onPage != 1)
+            continue;
+        bool moved = false;
+        const int count = widowCorrection(column.total, column.onPage, column.textLinesOnPage,
+                                          column.recent, &moved);
+        if (moved && (result == -1 || count < result))
+            result = count;
+    }
+    return result;
+}
+
+int CWjPrintoutReport::print_row(QPainter *painter, const QFont &font,
+                                 const QVector<RowColumn> &columns, int breakAfterLines,
+                                 bool twoColumns, QVector<RowLines> *dryRun)
+{
+    const int n = columns.size();
+    int cells = 0;
+    for (const RowColumn &column : columns)
+        cells = qMax(cells, int(column.block.size()));
+    QVector<int> lines(n, 0);
+    QVector<bool> forcedDone(n, false);
+    int y0 = current_y;
+    for (int i = 0; i < cells; ++i) {
+        QVector<QStringList> parts(n);
+        QVector<int> next(n, 0);
+        for (int c = 0; c < n; ++c) {
+            if (i < columns.at(c).block.size())
+                parts[c] = columns.at(c).block.at(i).text.split(QLatin1Char('\n'));
+        }
+        // Only right after a page break may a line overrun the body: a line
+        // taller than the page must still be placed once.
+        bool freshPage = false;
+        forever
+        {
+            bool allDone = true;
+            int lowest = y0;
+            for (int c = 0; c < n; ++c) {
+                if (next.at(c) >= parts.at(c).size())
+                    continue;
+                const RowColumn &column = columns.at(c);
+                const CWjTextCell &cell = column.block.at(i);
+                painter->setFont(cell.has_font ? cell.font : font);
+                const int lh = line_height_of(painter);
+                int y = y0;
+                bool placedHere = false;
+                while (next.at(c) < parts.at(c).size()) {
+                    if (breakAfterLines > 0 && !forcedDone.at(c)
+                        && lines.at(c) >= breakAfterLines) {
+                        forcedDone[c] = true;
+                        break;
+                    }
+                    const QString &part = parts.at(c).at(next.at(c));
+                    int h = 0;
+                    QRect r;
+                    if (part.isEmpty() && twoColumns) {
+                        h = lh;
+                    } else {
+                        r = text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
+                        h = r.height();
+                        if (y + h - 1 > body_bottom && !(freshPage && !placedHere))
+                            break;
+                        if (paint_pass && !part.isEmpty())
+                            draw_text(painter, QRect(column.x + r.x(), y, r.width(), h), part,
+                                      BodyFlags);
+                    }
+                    const int count = part.isEmpty() && twoColumns ? 1 : h / lh;
+                    y += h;
+                    lines[c] += count;
+                    placedHere = true;
+                    if (dryRun) {
+                        RowLines &stats = (*dryRun)[c];
+                        stats.total += count;
+                        stats.onPage += count;
+                        stats.textLinesOnPage += 1;
+                        stats.recent.prepend(count);
+                    }
+                    ++next[c];
+                }
+                lowest = qMax(lowest, y);
+                if (next.at(c) < parts.at(c).size())
+                    allDone = false;
+            }
+            if (allDone) {
+                y0 = lowest;
+                break;
+            }
+            if (paint_pass) {
+                draw_dividers(painter, columns, column_top, body_bottom);
+            }
+            next_page(painter);
+            y0 = row_bottom = column_top = current_y;
+            freshPage = true;
+            if (dryRun) {
+                for (RowLines &stats : *dryRun) {
+                    stats.onPage = 0;
+                    stats.textLinesOnPage = 0;
+                }
+            }
+        }
+    }
+    return y0;
+}
+
+bool CWjPrintoutReport::first_line_overflows_2(QPainter *painter, const QFont &font, int x1, int w1,
+                                               const CWjTextBlock &block1, int x2, int w2,
+                                               const CWjTextBlock &block2)
+{
+    return row_first_line_overflows(painter, font,
+                                    { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 } });
+}
+
+bool CWjPrintoutReport::first_line_overflows_3(QPainter *painter, const QFont &font, int x1, int w1,
+                                               const CWjTextBlock &block1, int x2, int w2,
+                                               const CWjTextBlock &block2, int x3, int w3,
+                                               const CWjTextBlock &block3)
+{
+    return row_first_line_overflows(painter, font,
+                                    { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 },
+                                      RowColumn { x3, w3, block3 } });
+}
+
+bool CWjPrintoutReport::orphan_break_2(QPainter *painter, const QFont &font, int x1, int w1,
+                                       const CWjTextBlock &block1, int x2, int w2,
+                                       const CWjTextBlock &block2)
+{
+    return row_orphan_break(painter, font,
+                            { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 } });
+}
+
+bool CWjPrintoutReport::orphan_break_3(QPainter *painter, const QFont &font, int x1, int w1,
+                                       const CWjTextBlock &block1, int x2, int w2,
+                                       const CWjTextBlock &block2, int x3, int w3,
+                                       const CWjTextBlock &block3)
+{
+    return row_orphan_break(painter, font,
+                            { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 },
+                              RowColumn { x3, w3, block3 } });
+}
+
+int CWjPrintoutReport::widow_break_2(QPainter *painter, const QFont &font, int x1, int w1,
+                                     const CWjTextBlock &block1, int x2, int w2,
+                                     const CWjTextBlock &block2)
+{
+    return row_widow_break(painter, font,
+                           { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 } }, true);
+}
+
+int CWjPrintoutReport::widow_break_3(QPainter *painter, const QFont &font, int x1, int w1,
+                                     const CWjTextBlock &block1, int x2, int w2,
+                                     const CWjTextBlock &block2, int x3, int w3,
+                                     const CWjTextBlock &block3)
+{
+    return row_widow_break(painter, font,
+                           { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 },
+                             RowColumn { x3, w3, block3 } },
+                           false);
+}
+
+int CWjPrintoutReport::print_cells_2(QPainter *painter, const QFont &font, int x1, int w1,
+                                     const CWjTextBlock &block1, int x2, int w2,
+                                     const CWjTextBlock &block2, int breakAfterLines)
+{
+    return print_row(painter, font, { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 } },
+                     breakAfterLines, true, nullptr);
+}
+
+int CWjPrintoutReport::print_cells_3(QPainter *painter, const QFont &font, int x1, int w1,
+                                     const CWjTextBlock &block1, int x2, int w2,
+                                     const CWjTextBlock &block2, int x3, int w3,
+                                     const CWjTextBlock &block3, int breakAfterLines)
+{
+    return print_row(painter, font,
+                     { RowColumn { x1, w1, block1 }, RowColumn { x2, w2, block2 },
+                       RowColumn { x3, w3, block3 } },
+                     breakAfterLines, false, nullptr);
+}
+
+// ---------------------------------------------------------------- tables
+
+namespace {
+const int TopLeft = Qt::AlignTop | Qt::AlignLeft;
+const int HeadingFlags = Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs;
+
+bool blockIsEmpty(const CWjTextBlock &block)
+{
+    for (const CWjTextCell &cell : block) {
+        if (!cell.text.isEmpty())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBlock &heading,
+                                              const CWjTextColumn &c1, const CWjTextColumn &c2,
+                                              const CWjTextColumn &c3, const CWjTextColumn &c4,
+                                              const CWjTextColumn &c5, const CWjTextColumn &c6)
+{
+    const QList<CWjTextColumn> data { c1, c2, c3, c4, c5, c6 };
+    const int measureFlags[6] = { TopLeft,
+                                  Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
+                                  TopLeft | Qt::TextDontClip,
+                                  Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                                  Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip,
+                                  Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip };
+    int printFlags[6];
+    std::copy(measureFlags, measureFlags + 6, printFlags);
+    printFlags[0] = HeadingFlags;
+    const bool baseMetrics[6] = { false, false, false, true, true, false };
+
+    const int rows = longestColumn(data);
+    column_top = row_bottom = 0;
+    bool allBlank = true;
+    for (const CWjTextColumn &column : data)
+        allBlank = allBlank && (column.isEmpty() || is_blank(column));
+    if (allBlank && !display_empty_categories)
+        return false;
+
+    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    if (current_y + hr.height() - 1 > body_bottom)
+        next_page(painter);
+    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                HeadingFlags, false);
+    const int headingBottom = current_y + hr.height() + line_height - 1;
+    page_broken = false;
+
+    if (rows > 0) {
+        const int g = half_char_width;
+        const int gap = char_width;
+        const int W = usable_width - label_width - gap;
+        auto widest = [&](const CWjTextColumn &column, int width) {
+            int w = 0;
+            for (const CWjTextBlock &block : column)
+                w = qMax(w, cells_rect(painter, contents_font, width, block).width());
+            return w;
+        };
+        int w[6] = { 0, 0, 0, 0, 0, 0 };
+        for (int c = 1; c < 6; ++c)
+            w[c] = widest(data.at(c), W);
+        const int others = w[1] + w[2] + w[3] + w[4] + w[5];
+        const int a = int((W - others) - 3.2 * gap);
+        w[0] = widest(data.at(0), qMax(1, a));
+        const int r = int((W - w[0] - others) - 3.2 * gap);
+        if (r > 0)
+            w[0] += r;
+        else if (r < 0)
+            w[0] = qMax(w[0] + r, 150);
+        int x[6];
+        x[0] = left_margin + label_width + gap;
+        x[1] = x[0] + w[0] + gap;
+        x[2] = x[1] + w[1] + int(0.5 * gap);
+        x[3] = x[2] + w[2] + gap;
+        x[4] = x[3] + w[3] + int(0.2 * gap);
+        x[5] = x[4] + w[4] + int(0.5 * gap);
+        const double rule = 1.5 * line_height;
+
+        row_bottom = column_top = current_y;
+        for (int i = 0; i < rows; ++i) {
+            CWjTextBlock blocks[6];
+            int tallest = 0;
+            for (int c = 0; c < 6; ++c) {
+                blocks[c] = blockAt(data.at(c), i);
+                tallest = qMax(
+                    tallest,
+                    lines_rect(painter, contents_font, w[c], blocks[c], measureFlags[c]).height());
+            }
+            if (current_y + tallest - 1 > body_bottom) {
+                next_page(painter);
+                row_bottom = column_top = current_y;
+            }
+            const bool empty2 = blockIsEmpty(blocks[1]);
+            const bool empty3 = blockIsEmpty(blocks[2]);
+            const bool empty6 = blockIsEmpty(blocks[5]);
+            const int pageBefore = current_page;
+            int bottom[6];
+            std::fill(bottom, bottom + 6, current_y);
+            for (int c = 0; c < 6; ++c) {
+                if (blocks[c].isEmpty())
+                    continue;
+                bottom[c] = print_cells(painter, contents_font, QPoint(x[c], current_y), w[c],
+                                        blocks[c], -1, printFlags[c], baseMetrics[c]);
+            }
+            // A row split by a page break starts its rules under the new head.
+            if (current_page != pageBefore)
+                column_top = body_top + head_height + line_height;
+            const bool ruleA = (!empty2 && bottom[1] - current_y > rule)
+                || (!empty2 && !empty3 && bottom[2] - current_y > rule);
+            const bool ruleB = !empty6 && bottom[5] - current_y > rule;
+            if (paint_pass && ruleA) {
+                clip_to_page(painter);
+                const int y = int(bottom[1] - rule);
+                painter->drawLine(x[1] + 5, y, x[2] + w[2] - 5, y);
+            }
+            if (paint_pass && ruleB) {
+                clip_to_page(painter);
+                const int y = int(bottom[5] - rule);
+                painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
+            }
+            current_y = *std::max_element(bottom, bottom + 6);
+            row_bottom = current_y;
+            if (i != rows - 1 && paint_pass && current_y + half_line_height < body_bottom) {
+                clip_to_page(painter);
+                painter->drawLine(x[0], current_y + half_line_height, x[0] + W - 1,
+                                  current_y + half_line_height);
+            }
+            current_y += line_height;
+            if (paint_pass) {
+                clip_to_page(painter);
+                painter->drawLine(x[1] - g, column_top, x[1] - g, row_bottom);
+                painter->drawLine(x[3] - g, column_top, x[3] - g, row_bottom);
+            }
+        }
+    }
+    if (!page_broken && headingBottom > current_y)
+        current_y = headingBottom;
+    return true;
+}
+
+bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBlock &heading,
+                                              const CWjTextColumn &c1, const CWjTextColumn &c2,
+                                              const CWjTextColumn &c3)
+{
+    const QList<CWjTextColumn> data { c1, c2, c3 };
+    const int flags[3]
+        = { TopLeft | Qt::TextWordWrap, TopLeft | Qt::TextDontClip, TopLeft | Qt::TextWordWrap };
+    const int rows = longestColumn(data);
+    column_top = row_bottom = 0;
+    const bool blank1 = c1.isEmpty() || is_blank(c1);
+    const bool blank2 = c2.isEmpty() || is_blank(c2);
+    const bool blank3 = c3.isEmpty() || is_blank(c3);
+    const bool shown = display_empty_categories;
+    if (blank1 && blank2 && blank3 && !shown)
+        return false;
+
+    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    if (current_y + hr.height() - 1 > body_bottom)
+        next_page(painter);
+    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                HeadingFlags, false);
+    const int headingBottom = current_y + hr.height() + line_height - 1;
+    page_broken = false;
+
+    if (rows > 0) {
+        const int g = half_char_width;
+        const int gap = char_width;
+        const int W = usable_width - label_width - gap;
+        int w[3] = { 0, 0, 0 };
+        if (blank1 && blank2 && !shown) {
+            w[2] = W;
+        } else if (blank1 && blank3 && !shown) {
+            w[1] = W;
+        } else if (blank2 && blank3 && !shown) {
+            w[0] = W;
+        } else if (blank2) {
+            w[0] = w[2] = (W - 2 * gap) / 2;
+        } else {
+            int widest = 0;
+            for (const CWjTextBlock &block : c2)
+                widest
+                    = qMax(widest, cells_rect(painter, contents_font, W - 2 * gap, block).width());
+            w[1] = qMin(W - 2 * gap, widest);
+            if (blank1) {
+                w[2] = W - w[1] - 2 * gap;
+            } else if (blank3) {
+                w[0] = W - w[1] - 2 * gap;
+            } else {
+                w[0] = w[2] = (W - w[1] - 2 * gap) / 2;
+            }
+        }
+        int x[3];
+        x[0] = left_margin + label_width + gap;
+        x[1] = blank1 ? x[0] : x[0] + w[0] + gap;
+        x[2] = blank2 ? x[1] : x[1] + w[1] + gap;
+
+        row_bottom = column_top = current_y;
+        for (int i = 0; i < rows; ++i) {
+            CWjTextBlock blocks[3];
+            int tallest = 0;
+            for (int c = 0; c < 3; ++c) {
+                blocks[c] = blockAt(data.at(c), i);
+                tallest
+                    = qMax(tallest,
+                           lines_rect(painter, contents_font, w[c], blocks[c], flags[c]).height());
+            }
+            if (current_y + tallest - 1 > body_bottom) {
+                next_page(painter);
+                row_bottom = column_top = current_y;
+            }
+            const int pageBefore = current_page;
+            int bottom[3] = { current_y, current_y, current_y };
+            for (int c = 0; c < 3; ++c) {
+                if (blocks[c].isEmpty())
+                    continue;
+                bottom[c] = print_cells(painter, contents_font, QPoint(x[c], current_y), w[c],
+                                        blocks[c], -1, flags[c], false);
+            }
+            if (current_page != pageBefore)
+                column_top = body_top + head_height + line_height;
+            current_y = *std::max_element(bottom, bottom + 3);
+            row_bottom = current_y;
+            if (i != rows - 1 && paint_pass && current_y + half_line_height < body_bottom) {
+                clip_to_page(painter);
+                painter->drawLine(x[0], current_y + half_line_height, x[0] + W - 1,
+                                  current_y + half_line_height);
+            }
+            current_y += line_height;
+            if (paint_pass) {
+                clip_to_page(painter);
+                if (!blank1 && !(blank2 && blank3))
+                    painter->drawLine(x[1] - g, column_top, x[1] - g, row_bottom);
+                if (!blank2 && !blank3)
+                    painter->drawLine(x[2] - g, column_top, x[2] - g, row_bottom);
+            }
+        }
+    }
+    if (!page_broken && headingBottom > current_y)
+        current_y = headingBottom;
+    return true;
+}

@@ -1,0 +1,356 @@
+#include "printout/cwjprojectlogopanel.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+const QString ClassName = QStringLiteral("CWjProjectLogoPanel");
+constexpr int ThumbnailEdge = 240;
+
+QByteArray jpegBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(100);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+bool tooLarge(const QSize &size)
+{
+    return size.isValid() && qint64(size.width()) * size.height() > KVXDocument::MaxImagePixels;
+}
+
+// The photo size setting, as the image store reads it.
+int logoEdge()
+{
+    const int fallback = CWjConfig::instance()->defaultImageSize();
+    bool ok = false;
+    const int size = CWjSettings().value(WjKey::ImageSize, fallback).toInt(&ok);
+    return ok && size > 0 ? size : fallback;
+}
+
+bool exec(QSqlQuery &query, const QString &sql)
+{
+    return query.exec(sql);
+}
+} // namespace
+
+CWjProjectLogoPanel::CWjProjectLogoPanel(int logoIndex, QWidget *parent)
+    : QWidget(parent)
+    , logo_index(logoIndex)
+{
+    m_scrollArea = new QScrollArea(this);
+    QPalette palette = m_scrollArea->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_scrollArea->setPalette(palette);
+    m_scrollArea->setBackgroundRole(QPalette::Window);
+    m_scrollArea->setAutoFillBackground(true);
+
+    m_appendButton = new QPushButton(tr("Neues Logo einfügen"), this);
+    m_deleteButton = new QPushButton(tr("Aktuelles Logo entfernen"), this);
+    m_appendButton->setObjectName(QStringLiteral("appendButton"));
+    m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    m_appendButton->setAutoDefault(false);
+    m_deleteButton->setAutoDefault(false);
+    m_leftButton = new QRadioButton(tr("Links"), this);
+    m_centreButton = new QRadioButton(tr("Zentriert"), this);
+    m_rightButton = new QRadioButton(tr("Rechts"), this);
+    m_leftButton->setObjectName(QStringLiteral("leftButton"));
+    m_centreButton->setObjectName(QStringLiteral("centreButton"));
+    m_rightButton->setObjectName(QStringLiteral("rightButton"));
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_appendButton);
+    buttonRow->addWidget(m_deleteButton);
+    auto *alignRow = new QHBoxLayout;
+    alignRow->addWidget(new QLabel(tr("Ausrichtung:"), this));
+    alignRow->addStretch();
+    alignRow->addWidget(m_leftButton);
+    alignRow->addStretch();
+    alignRow->addWidget(m_centreButton);
+    alignRow->addStretch();
+    alignRow->addWidget(m_rightButton);
+    alignRow->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_scrollArea);
+    layout->addLayout(buttonRow);
+    layout->addLayout(alignRow);
+
+    connect(m_appendButton, &QPushButton::clicked, this, &CWjProjectLogoPanel::append_clicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &CWjProjectLogoPanel::delete_clicked);
+
+    if (logo_index == 0)
+        read_1_image();
+    else
+        read_2_image();
+    show_logo();
+}
+
+int CWjProjectLogoPanel::current_align() const
+{
+    if (m_centreButton->isChecked())
+        return 2;
+    if (m_rightButton->isChecked())
+        return 3;
+    return 1;
+}
+
+void CWjProjectLogoPanel::resizeEvent(QResizeEvent *event)
+{
+    beginBusy(this);
+    QWidget::resizeEvent(event);
+    show_logo();
+    endBusy(this);
+}
+
+void CWjProjectLogoPanel::show_logo()
+{
+    m_scrollArea->setUpdatesEnabled(false);
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("logoLabel"));
+    if (!picture.isNull()) {
+        const QSize limit(m_scrollArea->width() - 20, m_scrollArea->height() - 20);
+        QImage shown = picture;
+        if ((picture.width() > limit.width() || picture.height() > limit.height())
+            && limit.width() > 0 && limit.height() > 0) {
+            shown = picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        label->setPixmap(QPixmap::fromImage(shown));
+    }
+    m_scrollArea->setWidget(label);
+    m_scrollArea->setAlignment(Qt::AlignCenter);
+    switch (align) {
+    case 2:
+        m_centreButton->setChecked(true);
+        break;
+    case 3:
+        m_rightButton->setChecked(true);
+        break;
+    default:
+        m_leftButton->setChecked(true);
+        break;
+    }
+    m_scrollArea->setUpdatesEnabled(true);
+}
+
+bool CWjProjectLogoPanel::read_1_image()
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (query.exec(QStringLiteral("SELECT logo_image_id,logo_align FROM kvx")) && query.next())
+        return read_image(query.value(0).toInt(), query.value(1).toInt());
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_1_image"), __LINE__);
+    return false;
+}
+
+bool CWjProjectLogoPanel::read_2_image()
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (query.exec(QStringLiteral("SELECT logo2_image_id,logo2_align FROM kvx")) && query.next())
+        return read_image(query.value(0).toInt(), query.value(1).toInt());
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_2_image"), __LINE__);
+    return false;
+}
+
+bool CWjProjectLogoPanel::read_image(int imageId, int alignment)
+{
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral("SELECT image FROM image WHERE id=:id"));
+    query.bindValue(QStringLiteral(":id"), imageId);
+    if (query.exec() && query.next()) {
+        QByteArray bytes = query.value(0).toByteArray();
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        // A stored picture may come from anywhere: its size is checked before
+        // decoding would allocate whatever the header claims.
+        if (tooLarge(reader.size())) {
+            KVXMessage::warning(this, tr("Logo bearbeiten"),
+                                tr("Das gespeicherte Logo ist mit %1 x %2 Pixeln zu groß und "
+                                   "wird nicht angezeigt.")
+                                    .arg(reader.size().width())
+                                    .arg(reader.size().height()));
+            return false;
+        }
+        QImage image;
+        if (reader.read(&image)) {
+            image_id = imageId;
+            align = alignment;
+            picture = image;
+            return true;
+        }
+    }
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_image"), __LINE__);
+    return false;
+}
+
+void CWjProjectLogoPanel::append_clicked()
+{
+    CWjConfig *config = CWjConfig::instance();
+    const QString path = KVXFileDialog::getOpenFileName(
+        this, tr("Logo auswählen"), QDir::toNativeSeparators(config->logoDirectory()),
+        tr("Bilder (*.png *.jpg  *.jpeg *.bmp *.gif *.tif *.tiff)"), nullptr,
+        QFileDialog::Options());
+    if (path.isEmpty())
+        return;
+    config->setLogoDirectory(QFileInfo(path).absolutePath());
+    QImageReader reader(path);
+    if (tooLarge(reader.size())) {
+        KVXMessage::warning(this, tr("Logo auswählen"),
+                            tr("Das Bild ist mit %1 x %2 Pixeln zu groß. Es können Bilder bis "
+                               "100 Megapixel eingefügt werden.")
+                                .arg(reader.size().width())
+                                .arg(reader.size().height()));
+        return;
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    picture = image;
+    if (image_id != 0)
+        old_image_id = image_id;
+    image_id = 0;
+    align = logo_index == 0 ? 1 : 3;
+    show_logo();
+}
+
+void CWjProjectLogoPanel::delete_clicked()
+{
+    if (picture.isNull())
+        return;
+    picture = QImage();
+    if (image_id != 0)
+        old_image_id = image_id;
+    image_id = 0;
+    align = logo_index == 0 ? 1 : 3;
+    show_logo();
+}
+
+bool CWjProjectLogoPanel::delete_old_image(int imageId)
+{
+    if (imageId == 0)
+        return true;
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral("DELETE FROM image WHERE id=:image_id"));
+    query.bindValue(QStringLiteral(":image_id"), imageId);
+    if (query.exec())
+        return true;
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("delete_old_image"), __LINE__);
+    return false;
+}
+
+int CWjProjectLogoPanel::append_new_image(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    const int edge = logoEdge();
+    const QImage stored = image.width() > edge || image.height() > edge
+        ? image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        : image;
+    const QImage thumbnail
+        = image.scaled(ThumbnailEdge, ThumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO image ( image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
+        "thumbnail_width, thumbnail_height) VALUES ( :image, :image_ct, :image_width, "
+        ":image_height, :thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height )"));
+    query.bindValue(QStringLiteral(":image"), jpegBytes(stored));
+    query.bindValue(QStringLiteral(":image_ct"), QStringLiteral("image/jpeg"));
+    query.bindValue(QStringLiteral(":image_width"), stored.width());
+    query.bindValue(QStringLiteral(":image_height"), stored.height());
+    query.bindValue(QStringLiteral(":thumbnail"), jpegBytes(thumbnail));
+    query.bindValue(QStringLiteral(":thumbnail_ct"), QStringLiteral("image/jpeg"));
+    query.bindValue(QStringLiteral(":thumbnail_width"), thumbnail.width());
+    query.bindValue(QStringLiteral(":thumbnail_height"), thumbnail.height());
+    if (query.exec())
+        return query.lastInsertId().toInt();
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("append_new_image"), __LINE__);
+    return -1;
+}
+
+bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
+{
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(
+        logo_index == 0
+            ? QStringLiteral("UPDATE kvx SET logo_image_id=:image_id,logo_align=:align")
+            : QStringLiteral("UPDATE kvx SET logo2_image_id=:image_id,logo2_align=:align"));
+    query.bindValue(QStringLiteral(":image_id"), imageId);
+    query.bindValue(QStringLiteral(":align"), alignment);
+    if (query.exec())
+        return true;
+    reportSqlError(query.lastError(), ClassName, QStringLiteral("update_kvx"), __LINE__);
+    return false;
+}
+
+bool CWjProjectLogoPanel::save_logo()
+{
+    if (!g_document || !KVXDocument::database()->isOpen()) {
+        reportSqlError(KVXDocument::database()->lastError(), ClassName, QStringLiteral("save_logo"),
+                       __LINE__);
+        return false;
+    }
+    // The savepoint undoes this logo's statements alone, also when an outer
+    // transaction of the document is open.
+    KVXTransactionGuard transaction(g_document);
+    QSqlQuery savepoint(*KVXDocument::database());
+    exec(savepoint, QStringLiteral("SAVEPOINT project_logo"));
+
+    // A logo shown as it was read keeps its stored row: only its alignment
+    // can have changed, and storing it again would pile up rows and lose
+    // quality with every OK.
+    const bool unchanged = image_id != 0 && !picture.isNull();
+    bool ok = delete_old_image(old_image_id);
+    int newId = image_id;
+    if (ok && !unchanged) {
+        newId = append_new_image(picture);
+        ok = newId >= 0;
+    }
+    if (ok)
+        ok = update_kvx(newId, newId != 0 ? current_align() : 0);
+
+    QSqlQuery finish(*KVXDocument::database());
+    if (!ok) {
+        exec(finish, QStringLiteral("ROLLBACK TO SAVEPOINT project_logo"));
+        exec(finish, QStringLiteral("RELEASE SAVEPOINT project_logo"));
+        transaction.end();
+        return false;
+    }
+    exec(finish, QStringLiteral("RELEASE SAVEPOINT project_logo"));
+    if (!transaction.end())
+        return false;
+    g_documentModified = true;
+    old_image_id = 0;
+    image_id = newId;
+    align = newId != 0 ? current_align() : 0;
+    // The document's cached project row would still show the old logo.
+    if (KVXSqlTableModel *project = g_document->modelKvx()) {
+        if (!project->isDirty())
+            project->select();
+    }
+    return true;
+}

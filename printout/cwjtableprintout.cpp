@@ -1,0 +1,595 @@
+#include "printout/cwjtableprintout.h"
+
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "core/wjhelpers.h"
+#include "printout/cwjtexts.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPrinter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QVariant>
+#include <QVector>
+
+#include <algorithm>
+
+const int CWjTablePrintout::ColumnGap = 30;
+const int CWjTablePrintout::CellFlags
+    = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs;
+int CWjTablePrintout::sort_date_cell = 0;
+int CWjTablePrintout::sort_company_cell = 0;
+
+namespace {
+const int SmallestPointSize = 6;
+
+const char *const CompanyColumns[] = { "type", "firstname", "lastname", "company", "street", "plz",
+                                       "city", "telephone", "telefax",  "mobile",  "email" };
+
+// Widths by fractions, for any number of columns; see fit_4_columns.
+bool fitColumns(int total, const QVector<int> &mins, const QVector<double> &fractions,
+                QVector<int> &widths)
+{
+    const int n = mins.size();
+    widths = QVector<int>(n, 0);
+    int minimumSum = 0;
+    for (int m : mins)
+        minimumSum += m;
+    if (total < minimumSum)
+        return false;
+
+    QVector<bool> isShort(n, false);
+    int shortCount = 0;
+    QVector<int> shares(n, 0);
+    for (int i = 0; i < n; ++i) {
+        shares[i] = int(total * fractions.at(i));
+        isShort[i] = mins.at(i) > shares.at(i);
+        if (isShort.at(i))
+            ++shortCount;
+    }
+    if (shortCount == 0) {
+        widths = shares;
+        return true;
+    }
+    if (shortCount == n) {
+        widths = mins;
+        return true;
+    }
+
+    int given = 0;
+    QVector<int> restMins;
+    QVector<double> restFractions;
+    QVector<int> restIndexes;
+    double restFractionSum = 0;
+    for (int i = 0; i < n; ++i) {
+        if (isShort.at(i)) {
+            widths[i] = mins.at(i);
+            given += mins.at(i);
+        } else {
+            restIndexes << i;
+            restMins << mins.at(i);
+            restFractions << fractions.at(i);
+            restFractionSum += fractions.at(i);
+        }
+    }
+    const int rest = total - given;
+    if (restIndexes.size() == 1) {
+        const int i = restIndexes.first();
+        if (rest < mins.at(i))
+            return false;
+        widths[i] = rest;
+        return true;
+    }
+    for (double &f : restFractions)
+        f = restFractionSum > 0 ? f / restFractionSum : 1.0 / restFractions.size();
+    QVector<int> restWidths;
+    if (!fitColumns(rest, restMins, restFractions, restWidths))
+        return false;
+    for (int k = 0; k < restIndexes.size(); ++k)
+        widths[restIndexes.at(k)] = restWidths.at(k);
+    return true;
+}
+
+QDate sortDate(const QStringList &row)
+{
+    return QDate::fromString(row.value(CWjTablePrintout::sort_date_cell), Qt::ISODate);
+}
+
+QString sortCompany(const QStringList &row)
+{
+    return row.value(CWjTablePrintout::sort_company_cell).toLower();
+}
+} // namespace
+
+CWjResultRow::CWjResultRow(const QSqlQuery &query)
+    : m_query(query)
+    , m_record(query.record())
+{
+}
+
+int CWjResultRow::index(const QString &column) const
+{
+    auto it = m_indexes.constFind(column);
+    if (it == m_indexes.constEnd())
+        it = m_indexes.insert(column, m_record.indexOf(column));
+    return it.value();
+}
+
+QVariant CWjResultRow::value(const QString &column) const
+{
+    const int i = index(column);
+    return i < 0 ? QVariant() : m_query.value(i);
+}
+
+QString CWjResultRow::text(const QString &column) const
+{
+    return value(column).toString().trimmed();
+}
+
+QDate CWjResultRow::date(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (v.type() == QVariant::Date)
+        return v.toDate();
+    // Stored as ISO text; anything after the date is no part of it.
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+QMap<QString, QString> CWjResultRow::company_fields() const
+{
+    QMap<QString, QString> fields;
+    for (const char *column : CompanyColumns) {
+        const QString name = QLatin1String(column);
+        fields.insert(name, text(name));
+    }
+    return fields;
+}
+
+CWjTablePrintout::CWjTablePrintout(QObject *parent, int currentEntryId, const QString &title)
+    : CWjPrintout(parent, title)
+    , current_entry_id(currentEntryId)
+{
+    sort_date_cell = 0;
+    sort_company_cell = 0;
+}
+
+CWjTablePrintout::~CWjTablePrintout() = default;
+
+bool CWjTablePrintout::begin_print(int newMode, const QString &fileName, bool ask)
+{
+    set_mode(newMode);
+    if (!create_printer())
+        return false;
+    if (newMode == PrintoutPdf)
+        return setup_pdf(fileName, ask, PdfFolderLists);
+    return setup_output(fileName, ask);
+}
+
+void CWjTablePrintout::print_4_columns(bool pdf, const QString &fileName, double f1, double f2,
+                                       double f3, double f4)
+{
+    print_columns(pdf, fileName, { f1, f2, f3, f4 });
+}
+
+void CWjTablePrintout::print_3_columns(bool pdf, const QString &fileName, double f1, double f2,
+                                       double f3)
+{
+    print_columns(pdf, fileName, { f1, f2, f3 });
+}
+
+void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
+                                     const QList<double> &fractions)
+{
+    const int columns = fractions.size();
+    if (!begin_print(pdf ? PrintoutPdf : PrintoutPrinter, fileName, true))
+        return;
+    QPainter painter;
+    if (!begin_painter(painter)) {
+        end_print();
+        return;
+    }
+    prepare(&painter);
+    painter.setFont(contents_font);
+    const int startSize = contents_font.pointSize();
+
+    // A table that cannot be laid out ends the job without a page: the
+    // painter ends without being counted as painted, so no file is written
+    // over an existing one and nothing is opened.
+    auto abandon = [&]() {
+        KVXMessage::critical(nullptr, tr("Fehler"),
+                             tr("Die Tabelle konnte nicht formatiert werden.\nBitte wählen Sie "
+                                "eine Schriftgröße kleiner als 6-Punktschrift."));
+        contents_font.setPointSize(startSize);
+        // A printer would otherwise print the empty page that ending the
+        // painter sends.
+        if (mode == PrintoutPrinter && printer)
+            printer->abort();
+        painter.end();
+        end_print();
+    };
+
+    const int available = usable_width - ColumnGap * (columns - 1);
+    QVector<int> minimums(columns, 1);
+    bool reduced = false;
+    bool fitted = false;
+    int size = startSize;
+    for (;;) {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c) {
+            minimums[c] = min_column_width(&painter, c);
+            sum += minimums.at(c);
+        }
+        if (sum <= available) {
+            fitted = true;
+            break;
+        }
+        --size;
+        reduced = true;
+        if (size < SmallestPointSize)
+            break;
+        contents_font.setPointSize(size);
+        painter.setFont(contents_font);
+    }
+    if (!fitted) {
+        abandon();
+        return;
+    }
+    if (reduced)
+        KVXMessage::warning(nullptr, tr("Warnung"),
+                            tr("Die Tabelle konnte nicht formatiert werden.\n Die Schriftgröße "
+                               "wurde herabgesetzt."));
+
+    QVector<int> widths;
+    if (!fitColumns(available, minimums, fractions.toVector(), widths)) {
+        abandon();
+        return;
+    }
+    for (int c = 0; c < 4; ++c)
+        column_widths[c] = c < columns ? widths.at(c) : 0;
+    row_gap = single_line_rect(&painter, Wj::LineHeightSample).height();
+
+    page_count = 0;
+    current_page = 0;
+    int row = 0;
+    int lines[4] = { 0, 0, 0, 0 };
+    while (row < rows.size()) {
+        const int rowBefore = row;
+        const QVector<int> linesBefore = { lines[0], lines[1], lines[2], lines[3] };
+        ++page_count;
+        print_rows(&painter, columns, row, lines[0], lines[1], lines[2], lines[3], true);
+        // Only a page body without room for a single line takes nothing.
+        if (row == rowBefore
+            && linesBefore == QVector<int>({ lines[0], lines[1], lines[2], lines[3] })) {
+            abandon();
+            return;
+        }
+    }
+
+    row = 0;
+    std::fill(lines, lines + 4, 0);
+    while (current_page < page_count && row < rows.size()) {
+        ++current_page;
+        print_header(&painter);
+        const bool more
+            = print_rows(&painter, columns, row, lines[0], lines[1], lines[2], lines[3], false);
+        print_footer(&painter);
+        if (more && current_page < page_count)
+            new_page(&painter);
+    }
+
+    contents_font.setPointSize(startSize);
+    end_painter(painter);
+    end_print();
+}
+
+int CWjTablePrintout::min_column_width(QPainter *painter, int cell)
+{
+    int width = 1;
+    for (const QStringList &row : qAsConst(rows)) {
+        const QString text = row.value(cell);
+        if (text.isEmpty())
+            continue;
+        width = qMax(width, text_rect(painter, QRect(0, 0, width, 0), text, CellFlags).width());
+    }
+    return width;
+}
+
+bool CWjTablePrintout::fit_2_columns(int total, int m1, int m2, double f1, double f2, int *w1,
+                                     int *w2)
+{
+    QVector<int> widths;
+    if (!fitColumns(total, { m1, m2 }, { f1, f2 }, widths))
+        return false;
+    *w1 = widths.at(0);
+    *w2 = widths.at(1);
+    return true;
+}
+
+bool CWjTablePrintout::fit_3_columns(int total, int m1, int m2, int m3, double f1, double f2,
+                                     double f3, int *w1, int *w2, int *w3)
+{
+    QVector<int> widths;
+    if (!fitColumns(total, { m1, m2, m3 }, { f1, f2, f3 }, widths))
+        return false;
+    *w1 = widths.at(0);
+    *w2 = widths.at(1);
+    *w3 = widths.at(2);
+    return true;
+}
+
+bool CWjTablePrintout::fit_4_columns(int total, int m1, int m2, int m3, int m4, double f1,
+                                     double f2, double f3, double f4, int *w1, int *w2, int *w3,
+                                     int *w4)
+{
+    QVector<int> widths;
+    if (!fitColumns(total, { m1, m2, m3, m4 }, { f1, f2, f3, f4 }, widths))
+        return false;
+    *w1 = widths.at(0);
+    *w2 = widths.at(1);
+    *w3 = widths.at(2);
+    *w4 = widths.at(3);
+    return true;
+}
+
+int CWjTablePrintout::row_height(QPainter *painter, int row, int columns)
+{
+    const QStringList &cells = rows.at(row);
+    int height = 0;
+    for (int c = 0; c < columns && c < 4; ++c) {
+        const QString text = cells.value(c);
+        if (text.isEmpty())
+            continue;
+        height = qMax(
+            height, text_rect(painter, QRect(0, 0, column_widths[c], 0), text, CellFlags).height());
+    }
+    return height;
+}
+
+QStringList CWjTablePrintout::cell_lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'));
+}
+
+int CWjTablePrintout::line_height(QPainter *painter, const QString &line, int width)
+{
+    // An empty line still takes a line's height, as it does in the whole cell.
+    if (line.isEmpty())
+        return single_line_rect(painter, Wj::LineHeightSample).height();
+    return text_rect(painter, QRect(0, 0, width, 0), line, CellFlags).height();
+}
+
+bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int &line1, int &line2,
+                                  int &line3, int &line4, bool countOnly)
+{
+    if (columns < 2 || columns > 4)
+        return false;
+    painter->setFont(contents_font);
+    int *lineIndex[4] = { &line1, &line2, &line3, &line4 };
+    int x[4];
+    x[0] = left_margin;
+    for (int c = 1; c < 4; ++c)
+        x[c] = x[c - 1] + column_widths[c - 1] + ColumnGap;
+
+    int y = body_top;
+    int used = 0;
+    while (row < rows.size() && used < body_height) {
+        const QStringList &cells = rows.at(row);
+        const int h = row_height(painter, row, columns);
+        bool continued = false;
+        for (int c = 0; c < columns; ++c)
+            continued = continued || *lineIndex[c] != 0;
+
+        if (!continued && used + h <= body_height) {
+            if (!countOnly) {
+                // Every cell lies within its rectangle here (the row is as
+                // high as its highest cell, a column as wide as its widest
+                // word), so a clip would change nothing, and on a PDF each
+                // clip costs more than the text.
+                if (painter->hasClipping())
+                    painter->setClipping(false);
+                for (int c = 0; c < columns; ++c) {
+                    const QString text = cells.value(c);
+                    if (!text.isEmpty())
+                        painter->drawText(QRect(x[c], y, column_widths[c], h), CellFlags, text);
+                }
+            }
+            used += h + row_gap;
+            y += h + row_gap;
+            ++row;
+            continue;
+        }
+
+        QStringList lines[4];
+        for (int c = 0; c < columns; ++c)
+            lines[c] = cell_lines(cells.value(c));
+
+        // On a page that holds nothing yet every column takes at least one
+        // line, clipped when it is taller than the body: each page moves the
+        // job on, so counting the pages ends.
+        const bool pageEmpty = used == 0;
+        if (!pageEmpty) {
+            for (int c = 0; c < columns; ++c) {
+                const int next = *lineIndex[c];
+                if (next < lines[c].size()
+                    && used + line_height(painter, lines[c].at(next), column_widths[c])
+                        > body_height)
+                    return true;
+            }
+        }
+
+        int highest = used;
+        int lowestY = y;
+        bool linesLeft = false;
+        for (int c = 0; c < columns; ++c) {
+            int columnUsed = used;
+            int columnY = y;
+            int &next = *lineIndex[c];
+            while (next < lines[c].size() && columnUsed < body_height) {
+                const QString &line = lines[c].at(next);
+                int lh = line_height(painter, line, column_widths[c]);
+                if (columnUsed + lh > body_height) {
+                    if (!(pageEmpty && columnUsed == 0))
+                        break;
+                    lh = body_height - columnUsed;
+                }
+                if (!countOnly && !line.isEmpty())
+                    draw_text(painter, QRect(x[c], columnY, column_widths[c], lh), line, CellFlags);
+                columnUsed += lh;
+                columnY += lh;
+                ++next;
+            }
+            if (next < lines[c].size())
+                linesLeft = true;
+            highest = qMax(highest, columnUsed);
+            lowestY = qMax(lowestY, columnY);
+        }
+        used = highest;
+        y = lowestY;
+        if (linesLeft)
+            return true;
+        ++row;
+        for (int c = 0; c < 4; ++c)
+            *lineIndex[c] = 0;
+        used += row_gap;
+        y += row_gap;
+    }
+    return row < rows.size();
+}
+
+void CWjTablePrintout::sort(const QBitArray &sortBits)
+{
+    const bool byDate = sortBits.size() > 0 && sortBits.testBit(0);
+    const bool ascending = sortBits.size() > 1 && sortBits.testBit(1);
+    bool (*less)(const QStringList &, const QStringList &) = nullptr;
+    if (byDate)
+        less = ascending ? &less_by_date_ascending : &less_by_date_descending;
+    else
+        less = ascending ? &less_by_company_ascending : &less_by_company_descending;
+    std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+// An invalid date (no or no readable date) orders before every valid one;
+// the second key always orders ascending.
+bool CWjTablePrintout::less_by_date_ascending(const QStringList &a, const QStringList &b)
+{
+    const QDate da = sortDate(a);
+    const QDate db = sortDate(b);
+    if (da != db)
+        return da < db;
+    return sortCompany(a) < sortCompany(b);
+}
+
+bool CWjTablePrintout::less_by_date_descending(const QStringList &a, const QStringList &b)
+{
+    const QDate da = sortDate(a);
+    const QDate db = sortDate(b);
+    if (da != db)
+        return da > db;
+    return sortCompany(a) < sortCompany(b);
+}
+
+bool CWjTablePrintout::less_by_company_ascending(const QStringList &a, const QStringList &b)
+{
+    const QString ca = sortCompany(a);
+    const QString cb = sortCompany(b);
+    if (ca != cb)
+        return ca < cb;
+    return sortDate(a) < sortDate(b);
+}
+
+bool CWjTablePrintout::less_by_company_descending(const QStringList &a, const QStringList &b)
+{
+    const QString ca = sortCompany(a);
+    const QString cb = sortCompany(b);
+    if (ca != cb)
+        return ca > cb;
+    return sortDate(a) < sortDate(b);
+}
+
+QString CWjTablePrintout::company_filter(const QString &table, const QList<int> &companyIds)
+{
+    if (companyIds.isEmpty())
+        return QString();
+    QStringList ids;
+    ids.reserve(companyIds.size());
+    for (int id : companyIds)
+        ids << QString::number(id);
+    return QStringLiteral(" AND ") + table
+        + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
+}
+
+QString CWjTablePrintout::format_time(const QString &isoTime)
+{
+    const QTime time = QTime::fromString(isoTime.trimmed(), Qt::ISODate);
+    if (!time.isValid() || (time.hour() == 0 && time.minute() == 0))
+        return QString();
+    return time.toString(QStringLiteral("hh:mm"));
+}
+
+QString CWjTablePrintout::date_text(const QDate &date)
+{
+    return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
+}
+
+QString CWjTablePrintout::sort_date_text(const QDate &date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString CWjTablePrintout::labelled(const QString &label, const QString &text)
+{
+    return text.isEmpty() ? QString() : label + text;
+}
+
+QString CWjTablePrintout::print_text(int index)
+{
+    return CWjTexts::instance()->text(index);
+}
+
+CWjListFilter CWjTablePrintout::list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
+                                            QDate toDate, const QList<int> &companyIds)
+{
+    CWjListFilter filter;
+    filter.currentReport = scope.size() > 0 && scope.testBit(0);
+    filter.withoutCompany = scope.size() > 1 && scope.testBit(1);
+    filter.onlyCompanies = scope.size() > 2 && scope.testBit(2);
+    filter.dateFilter = dateFilter;
+    if (dateFilter && toDate < fromDate)
+        std::swap(fromDate, toDate);
+    filter.fromDate = fromDate;
+    filter.toDate = toDate;
+    filter.companyIds = companyIds;
+    return filter;
+}
+
+bool CWjTablePrintout::run_statement(QSqlQuery &query, QString statement,
+                                     const CWjListFilter &filter, const QString &reportClause,
+                                     const QString &companyClause, const QString &className,
+                                     int line,
+                                     const std::function<void(const CWjResultRow &)> &takeRow)
+{
+    if (filter.dateFilter)
+        statement += QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
+    if (filter.currentReport)
+        statement += reportClause;
+    statement += companyClause;
+
+    query.setForwardOnly(true);
+    if (query.prepare(statement)) {
+        if (filter.currentReport)
+            query.bindValue(QStringLiteral(":id"), current_entry_id);
+        if (filter.dateFilter) {
+            query.bindValue(QStringLiteral(":fromDate"), filter.fromDate.toString(Qt::ISODate));
+            query.bindValue(QStringLiteral(":toDate"), filter.toDate.toString(Qt::ISODate));
+        }
+        if (query.exec()) {
+            const CWjResultRow row(query);
+            while (query.next())
+                takeRow(row);
+        }
+    }
+    reportSqlError(query.lastError(), className, QStringLiteral("read_data"), line);
+    return query.lastError().type() == QSqlError::NoError;
+}

@@ -1,0 +1,181 @@
+// The table lists across reports (kinds 0-7 of the list dialog) into a PDF,
+// as the list dialog's print button runs them, without dialogs: the save
+// dialog (or, with --printer, the print dialog) is answered with OUT, and the
+// viewer is not started; the path it would open is printed instead.
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxfiledialog.h"
+#include "core/kvxprintdialogseam.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "lists/cwjtablelists.h"
+#include "platform/kvxopener.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+const char *const KindNames[] = { "deficiencies", "obstructions", "delays",   "directives",
+                                  "services",     "materials",    "measures", "deliveries" };
+
+int kindOf(const QString &text)
+{
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber)
+        return CWjTableLists::is_table_list(number) ? number : -1;
+    for (int kind = 0; kind < 8; ++kind) {
+        if (text == QLatin1String(KindNames[kind]))
+            return kind;
+    }
+    return -1;
+}
+
+QDate dateOf(const QString &text)
+{
+    const QDate iso = QDate::fromString(text, Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+}
+
+QList<int> idsOf(const QString &text, bool *ok)
+{
+    QList<int> ids;
+    *ok = !text.isEmpty();
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool isNumber = false;
+        const int id = part.trimmed().toInt(&isNumber);
+        if (!isNumber) {
+            *ok = false;
+            break;
+        }
+        ids << id;
+    }
+    return ids;
+}
+
+// The id of the report with the number text (or number value); without a
+// number the last report of the list, where the report list opens.
+int reportId(KVXDocument &document, const QString &number)
+{
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    int row = number.isEmpty() ? rows - 1 : -1;
+    for (int r = 0; row < 0 && r < rows; ++r) {
+        if (document.entryNumberText(r) == number
+            || (document.entryNumberLetter(r).isNull()
+                && QString::number(document.entryNumberValue(r)) == number))
+            row = r;
+    }
+    if (row < 0)
+        return -1;
+    return reports->fieldData(row, QStringLiteral("id")).toInt();
+}
+
+int runPrintList(const QStringList &args)
+{
+    const QString name = QStringLiteral("print-list");
+    QStringList positional;
+    CWjTableLists::Options options;
+    options.scope.setBit(0);
+    options.sort.setBit(0);
+    options.sort.setBit(1);
+    bool printer = false;
+    bool timed = false;
+    QString report;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        auto next = [&](QString *value) {
+            if (i + 1 >= args.size())
+                return false;
+            *value = args.at(++i);
+            return true;
+        };
+        QString value;
+        if (arg == QLatin1String("--all")) {
+            options.scope.clearBit(0);
+        } else if (arg == QLatin1String("--without-company")) {
+            options.scope.setBit(1);
+        } else if (arg == QLatin1String("--companies")) {
+            bool ok = false;
+            if (!next(&value) || (options.companyIds = idsOf(value, &ok), !ok))
+                return KvxTool::usage(name);
+            options.scope.setBit(2);
+        } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+            if (!next(&value) || !dateOf(value).isValid())
+                return KvxTool::usage(name);
+            (arg == QLatin1String("--from") ? options.fromDate : options.toDate) = dateOf(value);
+            options.dateFilter = true;
+        } else if (arg == QLatin1String("--by-company")) {
+            options.sort.clearBit(0);
+        } else if (arg == QLatin1String("--desc")) {
+            options.sort.clearBit(1);
+        } else if (arg == QLatin1String("--report")) {
+            if (!next(&report))
+                return KvxTool::usage(name);
+        } else if (arg == QLatin1String("--printer")) {
+            printer = true;
+        } else if (arg == QLatin1String("--time")) {
+            timed = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return KvxTool::usage(name);
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != 3 || kindOf(positional.at(1)) < 0
+        || (options.dateFilter && (!options.fromDate.isValid() || !options.toDate.isValid())))
+        return KvxTool::usage(name);
+    const int kind = kindOf(positional.at(1));
+    const QString out = QFileInfo(positional.at(2)).absoluteFilePath();
+
+    // The program prints in German on a system without a language of its own.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    KVXDocument document;
+    if (!document.open(positional.at(0)))
+        return 1;
+    const int currentId = reportId(document, report);
+    if (currentId < 0 && !report.isEmpty()) {
+        KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(report));
+        document.close();
+        return 1;
+    }
+    KVXFileDialog::Recorder saveDialog;
+    saveDialog.queueAnswer(out);
+    KVXPrintDialogSeam::Recorder printDialog;
+    printDialog.queuePdf(out);
+    const KVXOpener::Recorder previous = KVXOpener::setRecorder([](const QUrl &url) {
+        KvxTool::out(QStringLiteral("geöffnet: %1").arg(url.toLocalFile()));
+        return true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const CWjTableLists::Result result
+        = CWjTableLists::run(kind, nullptr, currentId, options, !printer, out);
+    const qint64 elapsed = clock.elapsed();
+    KVXOpener::setRecorder(previous);
+    document.close();
+
+    KvxTool::out(QStringLiteral("%1 Zeilen, %2 Seiten").arg(result.rows).arg(result.pages));
+    if (timed)
+        KvxTool::out(QStringLiteral("Zeit: %1 ms").arg(elapsed));
+    if (!result.written || result.rows == 0) {
+        KvxTool::error(QStringLiteral("%1: nichts gedruckt").arg(name));
+        return 1;
+    }
+    return 0;
+}
+
+KvxToolCommand printList(
+    "print-list",
+    "FILE KIND OUT.pdf [--all] [--without-company] [--companies 3,7] [--from D --to D] "
+    "[--by-company] [--desc] [--report NUMBER] [--printer] [--time]",
+    "a list across reports into OUT.pdf as the list dialog prints it; KIND 0-7 or deficiencies, "
+    "obstructions, delays, directives, services, materials, measures, deliveries; without --all "
+    "only the report NUMBER (default the last one); dates as yyyy-MM-dd or d.M.yyyy; exit 1 "
+    "when nothing was printed",
+    &runPrintList);
+} // namespace

@@ -1,0 +1,133 @@
+// The daily report printout from the command line: into a PDF file, or as the
+// preview's page images copied into a folder before the preview is closed.
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxtempdir.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "printout/cwjprintoutreport.h"
+#include "printout/cwjprintpreview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// The id of the report with that number text ("012", "012a") or number value.
+int reportId(KVXDocument &document, const QString &number)
+{
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    int found = -1;
+    for (int row = 0; row < rows && found < 0; ++row) {
+        if (document.entryNumberText(row) == number)
+            found = row;
+    }
+    bool isNumber = false;
+    const int value = number.toInt(&isNumber);
+    for (int row = 0; isNumber && row < rows && found < 0; ++row) {
+        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
+            found = row;
+    }
+    if (found < 0) {
+        KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
+        return -1;
+    }
+    return reports->fieldData(found, QStringLiteral("id"), Qt::EditRole).toInt();
+}
+
+bool reportIds(KVXDocument &document, const QStringList &numbers, QList<int> &ids)
+{
+    for (const QString &number : numbers) {
+        const int id = reportId(document, number);
+        if (id < 0)
+            return false;
+        ids << id;
+    }
+    return true;
+}
+
+void printPages(const CWjPrintoutReport &printout)
+{
+    for (const auto &pages : printout.report_pages())
+        KvxTool::out(
+            QStringLiteral("Seiten: %1 gezählt, %2 gedruckt").arg(pages.first).arg(pages.second));
+}
+
+int runPrintReport(const QStringList &args)
+{
+    if (args.size() < 3)
+        return KvxTool::usage(QStringLiteral("print-report"));
+    const QString out = QFileInfo(args.last()).absoluteFilePath();
+    KVXDocument document;
+    if (!document.open(args.at(0)))
+        return 1;
+    QList<int> ids;
+    bool written = false;
+    if (reportIds(document, args.mid(1, args.size() - 2), ids)) {
+        CWjPrintoutReport printout(nullptr, ids);
+        printout.print(PrintoutPdf, out, false);
+        written = printout.output_written();
+        printPages(printout);
+    }
+    document.close();
+    if (!written)
+        KvxTool::error(QStringLiteral("print-report: nichts geschrieben"));
+    return written ? 0 : 1;
+}
+
+int runPreviewReport(const QStringList &args)
+{
+    if (args.size() != 3)
+        return KvxTool::usage(QStringLiteral("preview-report"));
+    const QString folder = QFileInfo(args.at(2)).absoluteFilePath();
+    if (!QDir().mkpath(folder)) {
+        KvxTool::error(QStringLiteral("preview-report: Ordner %1 fehlt").arg(folder));
+        return 1;
+    }
+    KVXDocument document;
+    if (!document.open(args.at(0)))
+        return 1;
+    QList<int> ids;
+    int copied = 0;
+    if (reportIds(document, { args.at(1) }, ids)) {
+        // The preview deletes its page files when it closes: copy them while it
+        // is shown, then close it as a user would.
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&]() {
+            auto *preview = qobject_cast<CWjPrintPreview *>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            watcher.stop();
+            const QDir temp(KVXTempDir::path());
+            for (const QString &name :
+                 temp.entryList({ QStringLiteral("picture_*.jpeg") }, QDir::Files, QDir::Name)) {
+                const QString target = QDir(folder).filePath(name);
+                QFile::remove(target);
+                if (QFile::copy(temp.filePath(name), target)) {
+                    KvxTool::out(target);
+                    ++copied;
+                }
+            }
+            preview->accept();
+        });
+        watcher.start(50);
+        CWjPrintoutReport printout(nullptr, ids);
+        printout.print(PrintoutPreview, QString(), false);
+        printPages(printout);
+    }
+    document.close();
+    if (copied == 0)
+        KvxTool::error(QStringLiteral("preview-report: keine Seiten"));
+    return copied > 0 ? 0 : 1;
+}
+
+KvxToolCommand printReport("print-report", "FILE NUMBER... OUT.pdf",
+                           "daily reports with these numbers into OUT.pdf, each on its own pages",
+                           &runPrintReport);
+KvxToolCommand previewReport("preview-report", "FILE NUMBER DIR",
+                             "the preview's page images of one daily report, copied into DIR",
+                             &runPreviewReport);
+} // namespace
