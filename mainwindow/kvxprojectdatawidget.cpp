@@ -473,8 +473,7 @@ void KVXProjectDataWidget::on_lineEditProjectname_editingFinished() { }
 
 void KVXProjectDataWidget::slot_rehighlight()
 {
-    // The description field highlights misspelt words once the spell-checking
-    // text field takes its place; a plain text field has nothing to redo.
+    m_ui->te_projectdescription->slot_rehighlight();
 }
 
 // --- company lists ----------------------------------------------------------
