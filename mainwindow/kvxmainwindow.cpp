@@ -20,6 +20,8 @@
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
+#include "mainwindow/kvxprojectdatawidget.h"
+#include "mainwindow/kvxsearchwidget.h"
 #include "platform/kvxhtmlhelp.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "ui_kvxmainwindow.h"
@@ -161,10 +163,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
                 &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
-    m_projectDataWidget = new KVXProjectDataStandIn(this);
-    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printProjectdata, this,
+    m_projectDataWidget = new KVXProjectDataWidget(this);
+    connect(m_projectDataWidget, &KVXProjectDataWidget::si_printProjectdata, this,
             &KVXMainWindow::sl_ProjectdataPreview);
-    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printCompanyList, this,
+    connect(m_projectDataWidget, &KVXProjectDataWidget::si_printCompanyList, this,
             &KVXMainWindow::on_actionFilePrintCompanyList_triggered);
 
     m_dockWidgetPrintPreview = new QDockWidget(tr("Druck-Ansicht"), this);
@@ -182,9 +184,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     addDockWidget(Qt::LeftDockWidgetArea, m_dockWidgetSearch);
     m_dockWidgetSearch->setFloating(true);
     m_dockWidgetSearch->hide();
-    m_searchWidget = new KVXSearchStandIn(m_dockWidgetSearch);
+    m_searchWidget = new KVXSearchWidget(m_dockWidgetSearch);
     m_dockWidgetSearch->setWidget(m_searchWidget);
-    connect(m_searchWidget, &KVXSearchStandIn::entryClicked, this,
+    connect(m_searchWidget, &KVXSearchWidget::entryClicked, this,
             &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
 
     // The tips and language dialogs belong to the program's shell, which
@@ -237,7 +239,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, editor,
             &KVXEntryStandIn::slot_rehighlight);
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, m_projectDataWidget,
-            &KVXProjectDataStandIn::slot_rehighlight);
+            &KVXProjectDataWidget::slot_rehighlight);
 
     updateCompleters();
     CompleterEditor::setCompletersUpdater([this] { updateCompleters(); });
