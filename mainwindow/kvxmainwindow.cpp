@@ -11,7 +11,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxdateedit.h"
 #include "editor/kvxspellchecker.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxhtmlhelp.h"
 #include "ui_kvxmainwindow.h"
@@ -93,6 +95,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
     loadSyncFileList();
     m_ui->setupUi(this);
+    // The list dialog takes the editor's date field, which its floor cannot include.
+    CWjMangelListeDialog::setDateFieldFactory(
+        [](QWidget *parent) -> QWidget * { return new KVXDateEdit(parent); });
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
     // Shown by the document life cycle only while a document is synchronised.
