@@ -108,7 +108,12 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
     double &totalHours)
 {
     totalHours = 0.0;
+    // The time records have no index by workforce row: taking this report's
+    // first lets SQLite index them for the join instead of scanning all of
+    // them once per workforce row.
     QString sql = QStringLiteral(
+        "WITH time_records AS MATERIALIZED (SELECT * FROM entry_time_recording "
+        "WHERE workforce_id IN (SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
         "SELECT entry_workforce.id, entry_workforce.comment, entry_workforce.person_count, "
         "entry_workforce.man_hours, entry_workforce.company_id AS workforceCompanyID, "
         "company.id AS companyCompanyID, company.type, company.firstname, company.lastname, "
@@ -118,7 +123,8 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         "entry_time_recording.person_type, entry_time_recording.time_from, "
         "entry_time_recording.time_to, entry_time_recording.breaks, entry_time_recording.hours "
         "FROM entry_workforce "
-        "LEFT JOIN entry_time_recording ON entry_time_recording.workforce_id=entry_workforce.id "
+        "LEFT JOIN time_records AS entry_time_recording "
+        "ON entry_time_recording.workforce_id=entry_workforce.id "
         "LEFT JOIN company ON company.id=entry_workforce.company_id "
         "WHERE entry_workforce.entry_id=:entry_id");
     if (scope.testBit(2))
@@ -413,18 +419,29 @@ bool CWjPrintoutTimeRecording::fit_widths()
     return w1 >= MinimumFirstColumn && w2 > 0 && w3 > 0 && w4 > 0 && w5 > 0 && w6 > 0;
 }
 
+const CWjPrintoutTimeRecording::ReportData &
+CWjPrintoutTimeRecording::report_data(int entryId, const Options &options)
+{
+    // The passes read every report alike; once is enough.
+    auto found = m_reports.constFind(entryId);
+    if (found != m_reports.constEnd())
+        return found.value();
+    ReportData data;
+    for (int i = 0; i < 6; ++i)
+        data.lists << CWjTextColumn();
+    data.persons = getTimeRecordingData(entryId, data.lists[0], data.lists[1], data.lists[2],
+                                        data.lists[3], data.lists[4], data.lists[5], options.scope,
+                                        options.companyIds, data.hours);
+    return m_reports.insert(entryId, data).value();
+}
+
 void CWjPrintoutTimeRecording::measure_entries(QPainter *painter,
                                                const QList<CWjEntryDate> &entries,
                                                const Options &options)
 {
     const QRect box(0, 0, usable_width - char_width, 0);
     for (const CWjEntryDate &entry : entries) {
-        QList<CWjTextColumn> lists;
-        for (int i = 0; i < 6; ++i)
-            lists << CWjTextColumn();
-        double hours = 0.0;
-        getTimeRecordingData(entry.id, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5],
-                             options.scope, options.companyIds, hours);
+        const QList<CWjTextColumn> &lists = report_data(entry.id, options).lists;
         bool blank = true;
         for (const CWjTextColumn &list : lists)
             blank = blank && is_blank(list);
@@ -454,13 +471,10 @@ void CWjPrintoutTimeRecording::print_entries(QPainter *painter, const QList<CWjE
 void CWjPrintoutTimeRecording::print_entry(QPainter *painter, const CWjEntryDate &entry,
                                            const Options &options)
 {
-    QList<CWjTextColumn> lists;
-    for (int i = 0; i < 6; ++i)
-        lists << CWjTextColumn();
-    double hours = 0.0;
-    const int persons
-        = getTimeRecordingData(entry.id, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5],
-                               options.scope, options.companyIds, hours);
+    const ReportData &data = report_data(entry.id, options);
+    const QList<CWjTextColumn> &lists = data.lists;
+    const int persons = data.persons;
+    const double hours = data.hours;
     bool blank = true;
     for (const CWjTextColumn &list : lists)
         blank = blank && is_blank(list);

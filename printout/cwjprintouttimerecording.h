@@ -5,6 +5,7 @@
 
 #include <QBitArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -82,6 +83,14 @@ private:
         QDate toDate;
     };
 
+    struct ReportData
+    {
+        QList<CWjTextColumn> lists;
+        int persons = 0;
+        double hours = 0.0;
+    };
+    const ReportData &report_data(int entryId, const Options &options);
+
     void measure_entries(QPainter *painter, const QList<CWjEntryDate> &entries,
                          const Options &options);
     void print_entries(QPainter *painter, const QList<CWjEntryDate> &entries,
@@ -92,6 +101,8 @@ private:
     void print_company_list(QPainter *painter, const Options &options);
     void print_company_table(QPainter *painter, const CWjTextColumn &c1, const CWjTextColumn &c2,
                              const CWjTextColumn &c3);
+
+    QHash<int, ReportData> m_reports;
 };
 
 #endif // CWJPRINTOUTTIMERECORDING_H

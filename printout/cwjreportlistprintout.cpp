@@ -67,19 +67,39 @@ void CWjReportListPrintout::print_title(QPainter *painter, int y)
     list_title_height = r.height() + half_line_height;
 }
 
+QRect CWjReportListPrintout::measured(QPainter *painter, const QString &fontKey, int width,
+                                      const QString &text, int flags)
+{
+    const QString key = fontKey + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f')
+        + QString::number(flags) + QLatin1Char('\x1f') + text;
+    auto found = m_measured.constFind(key);
+    if (found != m_measured.constEnd())
+        return found.value();
+    const QRect r = text_rect(painter, QRect(0, 0, width, 0), text, flags);
+    m_measured.insert(key, r);
+    return r;
+}
+
 QList<CWjReportListPrintout::Part>
 CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowColumn &column)
 {
     QList<Part> parts;
+    const QString baseKey = font.key();
+    auto lineHeight = [&](const QFont &f, const QString &key) {
+        auto found = m_lineHeights.constFind(key);
+        if (found != m_lineHeights.constEnd())
+            return found.value();
+        painter->setFont(f);
+        const int lh = qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
+        m_lineHeights.insert(key, lh);
+        return lh;
+    };
     painter->save();
-    painter->setFont(font);
-    const int baseLh = qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
+    const int baseLh = lineHeight(font, baseKey);
     for (const CWjTextCell &cell : column.block) {
-        const QFont cellFont = cell.has_font ? cell.font : font;
-        painter->setFont(cellFont);
-        const int lh = column.baseFontMetrics
-            ? baseLh
-            : qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
+        const QFont &cellFont = cell.has_font ? cell.font : font;
+        const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
+        const int lh = column.baseFontMetrics ? baseLh : lineHeight(cellFont, cellKey);
         for (const QString &text : cell.text.split(QLatin1Char('\n'))) {
             Part part;
             part.text = text;
@@ -87,10 +107,10 @@ CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
             if (text.isEmpty()) {
                 part.height = lh;
             } else {
-                if (column.baseFontMetrics)
-                    painter->setFont(font);
-                part.rect = text_rect(painter, QRect(0, 0, column.width, 0), text, column.flags);
-                painter->setFont(cellFont);
+                const bool base = column.baseFontMetrics;
+                painter->setFont(base ? font : cellFont);
+                part.rect
+                    = measured(painter, base ? baseKey : cellKey, column.width, text, column.flags);
                 part.height = part.rect.height();
             }
             parts << part;

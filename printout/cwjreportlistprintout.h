@@ -3,6 +3,7 @@
 
 #include "printout/cwjprintoutreport.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -70,6 +71,13 @@ private:
         QRect rect;
     };
     QList<Part> parts_of(QPainter *painter, const QFont &font, const RowColumn &column);
+    // text_rect in the painter's font, remembered: every row is measured
+    // again in each pass, and the passes see the same texts.
+    QRect measured(QPainter *painter, const QString &fontKey, int width, const QString &text,
+                   int flags);
+
+    QHash<QString, QRect> m_measured;
+    QHash<QString, int> m_lineHeights;
 };
 
 #endif // CWJREPORTLISTPRINTOUT_H
