@@ -438,7 +438,7 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
         columns[1] = { x2, w2, blockAt(dateTimeBlocks, i), flags2, false };
         columns[2] = { x3, w3, blockAt(remarkBlocks, i), flags3, false };
         const int height = row_height(painter, contents_font, columns);
-        if (current_y + height - 1 > body_bottom)
+        if (breaks_before(height))
             next_page(painter);
         if (!hasText(columns.at(0).block) && !hasText(columns.at(1).block)
             && !hasText(columns.at(2).block)) {
@@ -528,7 +528,7 @@ void CWjPrintoutEquipment::print_company_table(QPainter *painter, const CWjTextC
         columns[1] = { x2, w2, blockAt(c2, i), right, false };
         columns[2] = { x3, w3, blockAt(c3, i), right, false };
         const int height = row_height(painter, contents_font, columns);
-        if (current_y + height - 1 > body_bottom)
+        if (breaks_before(height))
             next_page(painter);
         const QVector<int> bottoms = print_row(painter, contents_font, columns);
         current_y = *std::max_element(bottoms.cbegin(), bottoms.cend()) + line_height;

@@ -515,7 +515,7 @@ bool CWjPrintoutTimeRecording::print_entry_heading(QPainter *painter, const QFon
     const QVector<RowColumn> columns { column };
     const int height = row_height(painter, font, columns);
     const int page = current_page;
-    if (current_y + height - 1 > body_bottom)
+    if (breaks_before(height))
         next_page(painter);
     const int top = current_y;
     print_row(painter, font, columns);
@@ -572,7 +572,7 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
             columns << column;
         }
         const int height = row_height(painter, contents_font, columns);
-        if (current_y + height - 1 > body_bottom) {
+        if (breaks_before(height)) {
             next_page(painter);
             column_top = row_bottom = current_y;
         }
@@ -673,7 +673,7 @@ void CWjPrintoutTimeRecording::print_company_table(QPainter *painter, const CWjT
         columns[1] = { x2, cw2, blockAt(c2, k), right, false };
         columns[2] = { x3, cw3, blockAt(c3, k), right, false };
         const int height = row_height(painter, contents_font, columns);
-        if (current_y + height - 1 > body_bottom)
+        if (breaks_before(height))
             next_page(painter);
         const QVector<int> bottoms = print_row(painter, contents_font, columns);
         current_y = *std::max_element(bottoms.cbegin(), bottoms.cend()) + line_height;

@@ -44,6 +44,13 @@ public:
     // Header without the engine's own title band: the title prints in the body.
     void page_header(QPainter *painter);
 
+    // Whether a row of this height starts on the next page: when it does not
+    // fit here, unless this is already the top of a page (a row taller than
+    // a page is split from there instead of leaving a page empty).
+    bool breaks_before(int height) const
+    {
+        return current_y + height - 1 > body_bottom && current_y > page_body_top();
+    }
     // Height of the row when every block is laid out at its column's width.
     int row_height(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
     // Prints the row from current_y on; returns the bottom y of every column

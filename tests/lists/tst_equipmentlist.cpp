@@ -10,6 +10,8 @@
 #include "resources/kvxresources.h"
 #include "tests/common/listfixture.h"
 
+#include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -49,6 +51,7 @@ private slots:
     void printsBothLists();
     void pageTotalHoldsAtTotalsBlocks();
     void emptyRangeWritesNothing();
+    void tallRowsGoOnUnderTheTitle();
 
 private:
     int print(const QString &path, const QBitArray &scope, int companyList, bool dateFilter = false,
@@ -269,6 +272,42 @@ void TstEquipmentList::emptyRangeWritesNothing()
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+void TstEquipmentList::tallRowsGoOnUnderTheTitle()
+{
+    // A note of 150 lines is taller than a page; a note of one endless line
+    // is taller than a page as a single line.
+    QStringList lines;
+    for (int i = 1; i <= 150; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    QSqlQuery q(*KVXDocument::database());
+    q.prepare(QStringLiteral("UPDATE entry_equipment SET comment=:c WHERE id=1"));
+    q.bindValue(QStringLiteral(":c"), lines.join(QLatin1Char('\n')));
+    QVERIFY(q.exec());
+    q.prepare(QStringLiteral("UPDATE entry_equipment SET comment=:c WHERE id=4"));
+    q.bindValue(QStringLiteral(":c"), QStringLiteral("wort ").repeated(12000));
+    QVERIFY(q.exec());
+
+    const QString path = m_dir->filePath(QStringLiteral("tall.pdf"));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(print(path, bits("010"), 0), 1);
+    QVERIFY(clock.elapsed() < 60000);
+    const QString text = KvxTest::pdfText(path);
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const int count = KvxTest::pdfPages(path);
+    QVERIFY(count >= 4);
+    QCOMPARE(KvxTest::pageNumbers(text).size(), count);
+    for (int k = 0; k < count; ++k) {
+        QVERIFY2(pages.at(k).contains(QStringLiteral("Geräteeinsatz Zusammenfassung")),
+                 qPrintable(QString::number(k + 1)));
+        QCOMPARE(KvxTest::pageNumbers(pages.at(k)).first(), qMakePair(k + 1, count));
+    }
+    // Every line of the note is printed, in order, the first beside its date.
+    QVERIFY(text.contains(QStringLiteral("Notiz: Zeile 1\n")));
+    QVERIFY(text.contains(QStringLiteral("Zeile 150")));
+    QVERIFY(text.indexOf(QStringLiteral("Zeile 149")) < text.indexOf(QStringLiteral("Zeile 150")));
 }
 
 QTEST_MAIN(TstEquipmentList)
