@@ -517,9 +517,8 @@ bool CWjPrintoutTimeRecording::print_entry_heading(QPainter *painter, const QFon
     const int page = current_page;
     if (breaks_before(height))
         next_page(painter);
-    const int top = current_y;
-    print_row(painter, font, columns);
-    current_y = qMax(current_y, top + height + line_height - 1);
+    const int bottom = print_row(painter, font, columns).first();
+    current_y = qMax(current_y, bottom + line_height - 1);
     return current_page != page;
 }
 
