@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxdateedit.h"
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxitemdelegate.h"
@@ -19,6 +20,7 @@
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
@@ -106,6 +108,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     KVXItemDelegate::install(this);
     KVXTimeRecordingWidget::installRunner();
     m_ui->setupUi(this);
+    // The list dialog takes the editor's date field, which its floor cannot include.
+    CWjMangelListeDialog::setDateFieldFactory(
+        [](QWidget *parent) -> QWidget * { return new KVXDateEdit(parent); });
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
     // Shown by the document life cycle only while a document is synchronised.
