@@ -117,6 +117,15 @@ public:
     void ensureDocumentModels();
     void ensureAddressListItemModel(int listId);
     void ensureEntryModels(int entryId);
+    // Whether the report's category models are built (and may hold edits).
+    bool hasEntryModels(int entryId) const
+    {
+        for (const auto &models : m_entryModels) {
+            if (models.contains(entryId))
+                return true;
+        }
+        return false;
+    }
     void releaseModels();
 
     KVXSqlTableModel *modelMeta() const { return m_modelMeta; }

@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxdateedit.h"
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
@@ -21,7 +22,10 @@
 #include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
+#include "mainwindow/kvxprojectdatawidget.h"
+#include "mainwindow/kvxsearchwidget.h"
 #include "platform/kvxhtmlhelp.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "ui_kvxmainwindow.h"
@@ -106,6 +110,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     KVXItemDelegate::install(this);
     KVXTimeRecordingWidget::installRunner();
     m_ui->setupUi(this);
+    // The list dialog takes the editor's date field, which its floor cannot include.
+    CWjMangelListeDialog::setDateFieldFactory(
+        [](QWidget *parent) -> QWidget * { return new KVXDateEdit(parent); });
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
     // Shown by the document life cycle only while a document is synchronised.
@@ -169,10 +176,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
                 &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
-    m_projectDataWidget = new KVXProjectDataStandIn(this);
-    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printProjectdata, this,
+    m_projectDataWidget = new KVXProjectDataWidget(this);
+    connect(m_projectDataWidget, &KVXProjectDataWidget::si_printProjectdata, this,
             &KVXMainWindow::sl_ProjectdataPreview);
-    connect(m_projectDataWidget, &KVXProjectDataStandIn::si_printCompanyList, this,
+    connect(m_projectDataWidget, &KVXProjectDataWidget::si_printCompanyList, this,
             &KVXMainWindow::on_actionFilePrintCompanyList_triggered);
 
     m_dockWidgetPrintPreview = new QDockWidget(tr("Druck-Ansicht"), this);
@@ -190,9 +197,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     addDockWidget(Qt::LeftDockWidgetArea, m_dockWidgetSearch);
     m_dockWidgetSearch->setFloating(true);
     m_dockWidgetSearch->hide();
-    m_searchWidget = new KVXSearchStandIn(m_dockWidgetSearch);
+    m_searchWidget = new KVXSearchWidget(m_dockWidgetSearch);
     m_dockWidgetSearch->setWidget(m_searchWidget);
-    connect(m_searchWidget, &KVXSearchStandIn::entryClicked, this,
+    connect(m_searchWidget, &KVXSearchWidget::entryClicked, this,
             &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
 
     // The tips and language dialogs belong to the program's shell, which
@@ -245,7 +252,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, editor,
             &KVXEntryWidget::slot_rehighlight);
     connect(this, &KVXMainWindow::rehighlightAllSpellCheckerWidgets, m_projectDataWidget,
-            &KVXProjectDataStandIn::slot_rehighlight);
+            &KVXProjectDataWidget::slot_rehighlight);
 
     updateCompleters();
     CompleterEditor::setCompletersUpdater([this] { updateCompleters(); });

@@ -16,8 +16,8 @@ class KVXEntryWidget;
 class KVXImageManagerWidget;
 class KVXMailDialogStandIn;
 class KVXPrintPreviewStandIn;
-class KVXProjectDataStandIn;
-class KVXSearchStandIn;
+class KVXProjectDataWidget;
+class KVXSearchWidget;
 class KVXSqlTableModel;
 class QDockWidget;
 class QLineEdit;
@@ -147,7 +147,7 @@ public:
     KVXEntryListWidget *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
     KVXImageManagerWidget *imageManager(int category) const;
-    KVXProjectDataStandIn *projectDataWidget() const { return m_projectDataWidget; }
+    KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
 
@@ -270,9 +270,9 @@ private:
     KVXEntryListWidget *m_entryListWidget = nullptr;
     KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
     KVXEntryDateWidget *m_entryDateWidget = nullptr;
-    KVXSearchStandIn *m_searchWidget = nullptr;
+    KVXSearchWidget *m_searchWidget = nullptr;
     KVXImageManagerWidget *m_imageManagers[5] = {};
-    KVXProjectDataStandIn *m_projectDataWidget = nullptr;
+    KVXProjectDataWidget *m_projectDataWidget = nullptr;
     KVXMailDialogStandIn *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;
     QTimer *m_statusTimer = nullptr;

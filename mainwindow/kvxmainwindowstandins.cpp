@@ -15,38 +15,6 @@ KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)
 {
 }
 
-KVXSearchStandIn::KVXSearchStandIn(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void KVXSearchStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXSearchStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-KVXProjectDataStandIn::KVXProjectDataStandIn(QWidget *parent)
-    : QDialog(parent)
-{
-}
-
-void KVXProjectDataStandIn::slotDocumentOpened(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXProjectDataStandIn::slotDocumentClosed(KVXDocument *document)
-{
-    Q_UNUSED(document)
-}
-
-void KVXProjectDataStandIn::slot_rehighlight() { }
-
 KVXMailDialogStandIn::KVXMailDialogStandIn(QWidget *parent)
     : QDialog(parent)
 {
@@ -60,12 +28,6 @@ void KVXMailDialogStandIn::slotDocumentOpened(KVXDocument *document)
 void KVXMailDialogStandIn::slotDocumentClosed(KVXDocument *document)
 {
     Q_UNUSED(document)
-}
-
-int KVXProjectDataStandIn::exec()
-{
-    ++execCount;
-    return QDialog::Rejected;
 }
 
 int KVXMailDialogStandIn::exec()

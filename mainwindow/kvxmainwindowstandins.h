@@ -28,49 +28,6 @@ public:
     explicit KVXPrintPreviewStandIn(QWidget *parent = nullptr);
 };
 
-// The full-text search dock.
-class KVXSearchStandIn : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXSearchStandIn(QWidget *parent = nullptr);
-
-signals:
-    void entryClicked(int entryId, const QString &text, bool wholeWords, bool caseSensitive);
-
-public slots:
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-};
-
-// The project data dialog with its three tabs.
-class KVXProjectDataStandIn : public QDialog
-{
-    Q_OBJECT
-
-public:
-    // Opens nothing yet: counts the requests and answers as if cancelled.
-    int exec();
-    int execCount = 0;
-    explicit KVXProjectDataStandIn(QWidget *parent = nullptr);
-
-    int currentTab() const { return m_tab; }
-    void setCurrentTab(int tab) { m_tab = tab; }
-
-signals:
-    void si_printProjectdata();
-    void si_printCompanyList();
-
-public slots:
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-    void slot_rehighlight();
-
-private:
-    int m_tab = 0;
-};
-
 // The mail dialog of one report.
 class KVXMailDialogStandIn : public QDialog
 {

@@ -14,6 +14,7 @@
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
+#include "mainwindow/kvxprojectdatawidget.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 
@@ -29,6 +30,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -420,13 +422,24 @@ void TstMainWindowActions::projectDataRefreshesHeader()
     const QList<QPair<const char *, int>> entries { { "actionSettingsProjectData", 0 },
                                                     { "actionSettingsCompanyList", 1 },
                                                     { "actionFormatCompany", 2 } };
+    int opened = 0;
     for (const auto &entry : entries) {
         window.findChild<QLabel *>("projectdataName")->clear();
+        int tab = -1;
+        // The dialog is modal: note its tab and leave it with "Abbrechen".
+        QTimer::singleShot(0, [&]() {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (dialog != window.projectDataWidget())
+                return;
+            ++opened;
+            tab = dialog->findChild<QTabWidget *>("tabWidget")->currentIndex();
+            dialog->findChild<QPushButton *>("pushButtonCancel")->click();
+        });
         action(window, entry.first)->trigger();
-        QCOMPARE(window.projectDataWidget()->currentTab(), entry.second);
+        QCOMPARE(tab, entry.second);
         QCOMPARE(label(window, "projectdataName"), QStringLiteral("Brücke Nord"));
     }
-    QCOMPARE(window.projectDataWidget()->execCount, 3);
+    QCOMPARE(opened, 3);
     QCOMPARE(label(window, "projectdataBuldingOwner"), QStringLiteral("Bauherr: Stadt"));
     QCOMPARE(label(window, "projectdataConstructionManagement"), QStringLiteral("Bauleitung: Amt"));
     window.closeDocument(false);

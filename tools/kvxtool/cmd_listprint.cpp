@@ -1,5 +1,5 @@
-// The table lists across reports (kinds 0-7 of the list dialog) into a PDF,
-// as the list dialog's print button runs them, without dialogs: the save
+// The lists across reports (kinds 0-9 of the list dialog) into a PDF, as the
+// list dialog's print button runs them, without dialogs: the save
 // dialog (or, with --printer, the print dialog) is answered with OUT, and the
 // viewer is not started; the path it would open is printed instead.
 #include "tools/kvxtool/kvxtool.h"
@@ -8,8 +8,10 @@
 #include "core/kvxprintdialogseam.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "lists/cwjprintoutequipment.h"
 #include "lists/cwjtablelists.h"
 #include "platform/kvxopener.h"
+#include "printout/cwjprintouttimerecording.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -17,16 +19,19 @@
 #include <QUrl>
 
 namespace {
-const char *const KindNames[] = { "deficiencies", "obstructions", "delays",   "directives",
-                                  "services",     "materials",    "measures", "deliveries" };
+const char *const KindNames[]
+    = { "deficiencies", "obstructions", "delays",     "directives", "services",
+        "materials",    "measures",     "deliveries", "workforce",  "equipment" };
+const int WorkforceKind = 8;
+const int EquipmentKind = 9;
 
 int kindOf(const QString &text)
 {
     bool isNumber = false;
     const int number = text.toInt(&isNumber);
     if (isNumber)
-        return CWjTableLists::is_table_list(number) ? number : -1;
-    for (int kind = 0; kind < 8; ++kind) {
+        return number >= 0 && number <= EquipmentKind ? number : -1;
+    for (int kind = 0; kind <= EquipmentKind; ++kind) {
         if (text == QLatin1String(KindNames[kind]))
             return kind;
     }
@@ -83,6 +88,7 @@ int runPrintList(const QStringList &args)
     options.sort.setBit(1);
     bool printer = false;
     bool timed = false;
+    int companyList = 0;
     QString report;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -116,6 +122,8 @@ int runPrintList(const QStringList &args)
                 return KvxTool::usage(name);
         } else if (arg == QLatin1String("--printer")) {
             printer = true;
+        } else if (arg == QLatin1String("--company-list")) {
+            companyList = Qt::Checked;
         } else if (arg == QLatin1String("--time")) {
             timed = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -153,13 +161,36 @@ int runPrintList(const QStringList &args)
     });
     QElapsedTimer clock;
     clock.start();
-    const CWjTableLists::Result result
-        = CWjTableLists::run(kind, nullptr, currentId, options, !printer, out);
+    CWjTableLists::Result result;
+    if (CWjTableLists::is_table_list(kind)) {
+        result = CWjTableLists::run(kind, nullptr, currentId, options, !printer, out);
+    } else if (kind == WorkforceKind) {
+        CWjPrintoutTimeRecording list(nullptr, currentId, QList<int>());
+        result.read = true;
+        result.written
+            = list.print(!printer, options.scope, options.sort, options.dateFilter,
+                         options.fromDate, options.toDate, options.companyIds, companyList, out)
+            != 0;
+        result.rows = result.written ? 1 : 0;
+        result.pages = list.page_count;
+    } else {
+        CWjPrintoutEquipment list(nullptr, currentId, QList<int>());
+        result.read = true;
+        result.written
+            = list.print(!printer, options.scope, options.sort, options.dateFilter,
+                         options.fromDate, options.toDate, options.companyIds, companyList, out)
+            != 0;
+        result.rows = result.written ? 1 : 0;
+        result.pages = list.page_count;
+    }
     const qint64 elapsed = clock.elapsed();
     KVXOpener::setRecorder(previous);
     document.close();
 
-    KvxTool::out(QStringLiteral("%1 Zeilen, %2 Seiten").arg(result.rows).arg(result.pages));
+    if (CWjTableLists::is_table_list(kind))
+        KvxTool::out(QStringLiteral("%1 Zeilen, %2 Seiten").arg(result.rows).arg(result.pages));
+    else
+        KvxTool::out(QStringLiteral("%1 Seiten").arg(result.written ? result.pages : 0));
     if (timed)
         KvxTool::out(QStringLiteral("Zeit: %1 ms").arg(elapsed));
     if (!result.written || result.rows == 0) {
@@ -172,9 +203,10 @@ int runPrintList(const QStringList &args)
 KvxToolCommand printList(
     "print-list",
     "FILE KIND OUT.pdf [--all] [--without-company] [--companies 3,7] [--from D --to D] "
-    "[--by-company] [--desc] [--report NUMBER] [--printer] [--time]",
-    "a list across reports into OUT.pdf as the list dialog prints it; KIND 0-7 or deficiencies, "
-    "obstructions, delays, directives, services, materials, measures, deliveries; without --all "
+    "[--by-company] [--desc] [--report NUMBER] [--company-list] [--printer] [--time]",
+    "a list across reports into OUT.pdf as the list dialog prints it; KIND 0-9 or deficiencies, "
+    "obstructions, delays, directives, services, materials, measures, deliveries, workforce, "
+    "equipment; --company-list adds the totals by company of kinds 8 and 9; without --all "
     "only the report NUMBER (default the last one); dates as yyyy-MM-dd or d.M.yyyy; exit 1 "
     "when nothing was printed",
     &runPrintList);

@@ -1,0 +1,105 @@
+#ifndef CWJMANGELLISTEDIALOG_H
+#define CWJMANGELLISTEDIALOG_H
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QShowEvent;
+
+// The one dialog behind the ten lists across reports: which reports, which
+// companies, the order and (kinds 8 and 9) the totals by company; the
+// choices are kept under "MangelPrintDialog" and shared by all kinds.
+//
+// The date fields come from a factory that an upper floor may install (the
+// main window gives the report editor's date field); without one a plain
+// QDateEdit serves. Either way the field has a "date" property.
+class CWjMangelListeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using DateFieldFactory = std::function<QWidget *(QWidget *parent)>;
+    // Installs the factory of the date fields; returns the previous one.
+    static DateFieldFactory setDateFieldFactory(DateFieldFactory factory);
+
+    CWjMangelListeDialog(QWidget *parent, int currentEntryId, int listKind, bool pdf);
+
+    QString projectName;
+
+    // The ids of the checked companies with every company row of the same
+    // name; false when there are none.
+    bool selectedCompanyIds(QList<int> &ids);
+    // The suggested PDF name of the list kind.
+    QString fileName() const;
+    // The result of the last printout of kinds 8 and 9 (1 printed, 0 not).
+    int lastPrintResult() const { return m_lastPrintResult; }
+
+    static QStringList toStringList(const QList<int> &ids);
+    static QList<int> toIdList(const QStringList &texts);
+
+public slots:
+    void firma_changed(int state);
+    void dateFilterChanged(int state);
+    void print_clicked();
+    void check_clicked();
+    void uncheck_clicked();
+    void reverse_clicked();
+    void companyListOutputChanged(int state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void read_data();
+    void loadSettings();
+    void saveSettings(const QList<int> &companyIds);
+    void checkCompanies(const QList<int> &ids);
+    QDate fieldDate(QWidget *field) const;
+    void setFieldDate(QWidget *field, const QDate &date);
+    void setKindTexts();
+
+public:
+    QGroupBox *selectionBox = nullptr;
+    QGroupBox *companyBox = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QPushButton *printButton = nullptr;
+    QPushButton *checkAllButton = nullptr;
+    QPushButton *uncheckAllButton = nullptr;
+    QPushButton *invertButton = nullptr;
+    QRadioButton *allReportsRadio = nullptr;
+    QRadioButton *currentReportRadio = nullptr;
+    QCheckBox *onlyCompanyCheck = nullptr;
+    QCheckBox *withoutCompanyCheck = nullptr;
+    QCheckBox *dateFilterCheck = nullptr;
+    QLabel *fromLabel = nullptr;
+    QLabel *toLabel = nullptr;
+    QWidget *fromDateEdit = nullptr;
+    QWidget *toDateEdit = nullptr;
+    QRadioButton *sortByDateRadio = nullptr;
+    QRadioButton *ascendingRadio = nullptr;
+    QRadioButton *descendingRadio = nullptr;
+    QRadioButton *sortByCompanyRadio = nullptr;
+    QListWidget *companyList = nullptr;
+    bool pdf = false;
+    int currentEntryId = -1;
+    int listKind = 0;
+    QCheckBox *companyListOutputCheck = nullptr;
+    int companyListOutput = 0;
+
+private:
+    bool m_filled = false;
+    int m_lastPrintResult = 0;
+};
+
+#endif // CWJMANGELLISTEDIALOG_H

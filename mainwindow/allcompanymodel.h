@@ -1,0 +1,23 @@
+#ifndef ALLCOMPANYMODEL_H
+#define ALLCOMPANYMODEL_H
+
+#include <QSqlTableModel>
+
+// Every row of table company, live rows and frozen copies of both lists, for
+// the project's address choices. Column 1 shows a row as one line of text.
+class AllCompanyModel : public QSqlTableModel
+{
+    Q_OBJECT
+
+public:
+    AllCompanyModel(QObject *parent, const QSqlDatabase &db);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // 0 for a row the model does not have.
+    int idForRow(int row) const;
+    // The first fetched row with that id, or -1.
+    int rowForId(int id) const;
+};
+
+#endif // ALLCOMPANYMODEL_H

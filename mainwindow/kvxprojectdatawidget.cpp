@@ -1,0 +1,728 @@
+#include "mainwindow/kvxprojectdatawidget.h"
+
+#include "core/companyoutputformat.h"
+#include "core/cwjsettings.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "core/wjglobals.h"
+#include "core/wjhelpers.h"
+#include "document/kvxcompanytableview.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "mainwindow/allcompanymodel.h"
+#include "ui_kvxprojectdatawidget.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QHeaderView>
+#include <QSqlError>
+
+namespace {
+
+const QString GeometryKey = QStringLiteral("Geometries/ProjectData/Geometry");
+const QString NormalFilter1 = QStringLiteral("category = '1' OR category = '-1'");
+const QString NormalFilter2 = QStringLiteral("category = '2' OR category = '-2'");
+const QString LiveFilter1 = QStringLiteral("category = '1'");
+const QString LiveFilter2 = QStringLiteral("category = '2'");
+
+// The company columns shown in the lists, in table order.
+const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
+                                      "city", "telephone", "telefax",  "mobile",  "email" };
+const int CompanyFieldCount = int(sizeof CompanyFields / sizeof *CompanyFields);
+
+int defaultPercent(int field)
+{
+    return qstrcmp(CompanyFields[field], "company") == 0 ? 10 : 9;
+}
+
+} // namespace
+
+KVXProjectDataWidget::KVXProjectDataWidget(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
+    , m_ui(new Ui::KVXProjectDataWidgetClass)
+{
+    m_ui->setupUi(this);
+    setEnabled(false);
+    m_ui->tableViewCompanies1->setSortingEnabled(true);
+    m_ui->tableViewCompanies2->setSortingEnabled(true);
+
+    const QIcon ok(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png"));
+    m_ui->pbPrint->setIcon(ok);
+    m_ui->pushButtonOk->setIcon(ok);
+    m_ui->pushButtonCancel->setIcon(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")));
+    const QIcon defaults(
+        QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png"));
+    m_ui->pbFormat2Defaults->setIcon(defaults);
+    m_ui->pbFormat1Defaults->setIcon(defaults);
+
+    CWjSettings settings;
+    QVariant geometry;
+    if (settings.readValue(GeometryKey, geometry))
+        restoreGeometry(geometry.toByteArray());
+
+    connect(this, &QDialog::accepted, this, &KVXProjectDataWidget::actionSubmit);
+    connect(this, &QDialog::rejected, this, &KVXProjectDataWidget::actionRevert);
+    connect(m_ui->pbPrint, &QPushButton::clicked, this, &KVXProjectDataWidget::sl_printProjectData);
+    connect(m_ui->tabWidget, &QTabWidget::currentChanged, this,
+            &KVXProjectDataWidget::slot_tabChanged);
+
+    // The output formats: this first read gives the program-wide values
+    // their values for the run.
+    readCompanyOutputFormat2Settings();
+    readCompanyOutputFormat1Settings();
+    const QStringList fields { tr("- leer -"), tr("Typ") + QLatin1Char('/') + tr("Gewerk"),
+                               tr("Vorname"),  tr("Nachname"),
+                               tr("Firma"),    tr("Straße"),
+                               tr("PLZ"),      tr("Stadt"),
+                               tr("Telefon"),  tr("Fax"),
+                               tr("Handy"),    tr("E-Mail") };
+    for (QComboBox *box : { m_ui->cbxFormat2Field1, m_ui->cbxFormat2Field2, m_ui->cbxFormat2Field3,
+                            m_ui->cbxFormat2Field4, m_ui->cbxFormat1Field1, m_ui->cbxFormat1Field2,
+                            m_ui->cbxFormat1Field3 })
+        box->addItems(fields);
+    syncFormatWidgets();
+
+    const auto selector = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(m_ui->cbxFormat2Field1, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx1);
+    connect(m_ui->cbxFormat2Field2, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx2);
+    connect(m_ui->cbxFormat2Field3, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx3);
+    connect(m_ui->cbxFormat2Field4, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx4);
+    connect(m_ui->chbxFormat2Field3InBrackets, &QCheckBox::stateChanged, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2Field3InBrackets);
+    connect(m_ui->chbxFormat2Field4InBrackets, &QCheckBox::stateChanged, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat2Field4InBrackets);
+    connect(m_ui->cbxFormat1Field1, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx1);
+    connect(m_ui->cbxFormat1Field2, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx2);
+    connect(m_ui->cbxFormat1Field3, selector, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx3);
+    connect(m_ui->chbxFormat1Field2InBrackets, &QCheckBox::stateChanged, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat1Field2InBrackets);
+    connect(m_ui->chbxFormat1Field3InBrackets, &QCheckBox::stateChanged, this,
+            &KVXProjectDataWidget::slot_updateCompanyOutputFormat1Field3InBrackets);
+    updateFormat2Example();
+    updateFormat1Example();
+}
+
+KVXProjectDataWidget::~KVXProjectDataWidget()
+{
+    delete m_ui;
+}
+
+void KVXProjectDataWidget::setCurrentTab(int tab)
+{
+    m_ui->tabWidget->setCurrentIndex(tab == 0 ? 0 : tab == 1 ? 1 : 2);
+}
+
+// --- document ---------------------------------------------------------------
+
+void KVXProjectDataWidget::slotDocumentOpened(KVXDocument *document)
+{
+    m_document = document;
+    bindCompanyList(m_ui->tableViewCompanies1, document->modelCompany1(),
+                    WjKey::Company1ColumnWidths);
+    bindCompanyList(m_ui->tableViewCompanies2, document->modelCompany2(),
+                    WjKey::Company2ColumnWidths);
+    m_modelCompany1 = document->modelCompany1();
+    m_modelCompany2 = document->modelCompany2();
+    if (KVXDocument::database())
+        m_allCompanyModel = new AllCompanyModel(this, *KVXDocument::database());
+    for (QComboBox *box : { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 }) {
+        box->setModel(m_allCompanyModel);
+        box->setModelColumn(1);
+    }
+    actionRevert();
+    setEnabled(true);
+}
+
+void KVXProjectDataWidget::slotDocumentClosed(KVXDocument *document)
+{
+    Q_UNUSED(document)
+    m_document = nullptr;
+    m_modelCompany1 = nullptr;
+    m_modelCompany2 = nullptr;
+    setEnabled(false);
+    m_ui->tableViewCompanies1->setModel(nullptr);
+    m_ui->tableViewCompanies2->setModel(nullptr);
+    for (QLineEdit *edit :
+         { m_ui->lineEditProjectname, m_ui->lineEditProjectNumber, m_ui->lineEditHeadlineLeft,
+           m_ui->lineEditHeadlineCenter, m_ui->lineEditHeadlineRight, m_ui->lineEditFooterLeft,
+           m_ui->lineEditFooterCenter, m_ui->lineEditFooterRight })
+        edit->setText(QString());
+    m_ui->te_projectaddress->setPlainText(QString());
+    m_ui->te_projectdescription->setPlainText(QString());
+    for (QCheckBox *box : findChildren<QCheckBox *>()) {
+        if (box->objectName().startsWith(QLatin1String("cb_")))
+            box->setChecked(false);
+    }
+    delete m_allCompanyModel;
+    m_allCompanyModel = nullptr;
+}
+
+void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTableModel *model,
+                                           const QString &key)
+{
+    view->setModel(model);
+    if (!model)
+        return;
+    view->setFieldHidden(QStringLiteral("id"), true);
+    view->setFieldHidden(QStringLiteral("category"), true);
+    if (view == m_ui->tableViewCompanies1)
+        view->setConfirmDelete(false);
+    applyStoredWidths(view, key, true);
+    view->adjustColumnWidths();
+    view->setSortingEnabled(true);
+}
+
+bool KVXProjectDataWidget::applyStoredWidths(KVXCompanyTableView *view, const QString &key,
+                                             bool withDefaults)
+{
+    CWjSettings settings;
+    QVariant stored;
+    const bool present = settings.readValue(key, stored);
+    const QList<int> widths = present ? stringListToIntList(stored.toStringList()) : QList<int>();
+    if (!present && !withDefaults)
+        return false;
+    for (int field = 0; field < CompanyFieldCount; ++field) {
+        const QString name = QString::fromLatin1(CompanyFields[field]);
+        // A shorter stored list leaves its missing columns to the default
+        // share of the width.
+        if (field < widths.size())
+            view->setFieldWidth(name, KVXTableView::Fixed, widths.at(field));
+        else
+            view->setFieldWidth(name, KVXTableView::Percent, defaultPercent(field));
+    }
+    return present;
+}
+
+void KVXProjectDataWidget::saveGeometrySettings()
+{
+    CWjSettings settings;
+    settings.writeValue(GeometryKey, saveGeometry());
+    const QPair<KVXCompanyTableView *, QString> lists[]
+        = { { m_ui->tableViewCompanies1, WjKey::Company1ColumnWidths },
+            { m_ui->tableViewCompanies2, WjKey::Company2ColumnWidths } };
+    for (const auto &list : lists) {
+        QHeaderView *header = list.first->horizontalHeader();
+        QList<int> widths;
+        if (list.first->model()) {
+            for (int section = 2; section < header->count(); ++section)
+                widths << header->sectionSize(section);
+        }
+        settings.writeValue(list.second, intListToStringList(widths));
+    }
+}
+
+// --- filters ----------------------------------------------------------------
+
+void KVXProjectDataWidget::setCompanyFilter(KVXSqlTableModel *model, const QString &filter)
+{
+    if (!model || model->filter() == filter)
+        return;
+    // The filter re-reads the model, which would drop what is still buffered.
+    if (model->isDirty() && !model->submitAll()) {
+        qWarning("KVXProjectDataWidget: company list kept unfiltered, its edits could not be "
+                 "stored: %s",
+                 qPrintable(model->lastError().text()));
+        return;
+    }
+    model->setFilter(filter);
+}
+
+void KVXProjectDataWidget::setLiveFilters()
+{
+    setCompanyFilter(m_modelCompany1, LiveFilter1);
+    setCompanyFilter(m_modelCompany2, LiveFilter2);
+}
+
+void KVXProjectDataWidget::setNormalFilters()
+{
+    setCompanyFilter(m_modelCompany1, NormalFilter1);
+    setCompanyFilter(m_modelCompany2, NormalFilter2);
+}
+
+// --- load and store ---------------------------------------------------------
+
+namespace {
+
+struct TextField
+{
+    QLineEdit *Ui::KVXProjectDataWidgetClass::*edit;
+    const char *column;
+};
+
+const TextField TextFields[] = {
+    { &Ui::KVXProjectDataWidgetClass::lineEditProjectname, "name" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditProjectNumber, "projectnumber" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditHeadlineLeft, "headline_left" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditHeadlineCenter, "headline_center" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditHeadlineRight, "headline_right" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditFooterLeft, "footer_left" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditFooterCenter, "footer_center" },
+    { &Ui::KVXProjectDataWidgetClass::lineEditFooterRight, "footer_right" },
+};
+
+struct CheckField
+{
+    QCheckBox *Ui::KVXProjectDataWidgetClass::*box;
+    const char *column;
+};
+
+const CheckField CheckFields[] = {
+    { &Ui::KVXProjectDataWidgetClass::checkBoxEmptyCategories, "display_empty_categories" },
+    { &Ui::KVXProjectDataWidgetClass::cb_projectname, "show_projectname" },
+    { &Ui::KVXProjectDataWidgetClass::cb_projectnumber, "show_projectnumber" },
+    { &Ui::KVXProjectDataWidgetClass::cb_headleft, "show_headleft" },
+    { &Ui::KVXProjectDataWidgetClass::cb_headcenter, "show_headcenter" },
+    { &Ui::KVXProjectDataWidgetClass::cb_headright, "show_headright" },
+    { &Ui::KVXProjectDataWidgetClass::cb_footleft, "show_footerleft" },
+    { &Ui::KVXProjectDataWidgetClass::cb_footcenter, "show_footercenter" },
+    { &Ui::KVXProjectDataWidgetClass::cb_footright, "show_footerright" },
+    { &Ui::KVXProjectDataWidgetClass::cb_projectaddress, "show_projectaddress" },
+    { &Ui::KVXProjectDataWidgetClass::cb_projectdescription, "show_projectdescription" },
+    { &Ui::KVXProjectDataWidgetClass::cb_address1, "show_address1" },
+    { &Ui::KVXProjectDataWidgetClass::cb_address2, "show_address2" },
+    { &Ui::KVXProjectDataWidgetClass::cb_address3, "show_address3" },
+};
+
+struct AddressField
+{
+    QComboBox *Ui::KVXProjectDataWidgetClass::*box;
+    const char *column;
+};
+
+const AddressField AddressFields[] = {
+    { &Ui::KVXProjectDataWidgetClass::combo_address1, "address1" },
+    { &Ui::KVXProjectDataWidgetClass::combo_address2, "address2" },
+    { &Ui::KVXProjectDataWidgetClass::combo_address3, "address3" },
+};
+
+} // namespace
+
+void KVXProjectDataWidget::actionRevert()
+{
+    if (m_modelCompany1)
+        m_modelCompany1->revertAll();
+    if (m_modelCompany2)
+        m_modelCompany2->revertAll();
+    KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
+    if (project) {
+        const auto value = [project](const char *column) {
+            return project->dataById(1, QString::fromLatin1(column), Qt::EditRole);
+        };
+        for (const TextField &field : TextFields)
+            (m_ui->*field.edit)->setText(value(field.column).toString());
+        // Loaded as the plain text it is stored as: a text that looks like
+        // markup must come back as typed.
+        m_ui->te_projectaddress->setPlainText(value("projectaddress").toString());
+        m_ui->te_projectdescription->setPlainText(value("projectdescription").toString());
+        for (const CheckField &field : CheckFields)
+            (m_ui->*field.box)->setChecked(value(field.column).toBool());
+        for (const AddressField &field : AddressFields) {
+            const int row
+                = m_allCompanyModel ? m_allCompanyModel->rowForId(value(field.column).toInt()) : -1;
+            (m_ui->*field.box)->setCurrentIndex(row);
+        }
+    }
+    m_checkBoxSnapshot = checkBoxSnapshot();
+
+    setNormalFilters();
+    for (KVXCompanyTableView *view : { m_ui->tableViewCompanies1, m_ui->tableViewCompanies2 }) {
+        QHeaderView *header = view->horizontalHeader();
+        const bool wasBlocked = header->blockSignals(true);
+        header->setSortIndicator(0, Qt::AscendingOrder);
+        header->blockSignals(wasBlocked);
+    }
+    for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model && !model->isDirty())
+            model->sort(0, Qt::AscendingOrder);
+    }
+    WjGlobals::setCompanyListSort(1, QStringLiteral("id"), 0);
+    WjGlobals::setCompanyListSort(2, QStringLiteral("id"), 0);
+}
+
+void KVXProjectDataWidget::actionSubmit()
+{
+    if (m_modelCompany1)
+        m_modelCompany1->submitAll();
+    if (m_modelCompany2)
+        m_modelCompany2->submitAll();
+    KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
+    if (project) {
+        const auto store = [project](const char *column, const QVariant &value) {
+            project->setDataById(1, QString::fromLatin1(column), value, Qt::EditRole);
+        };
+        for (const TextField &field : TextFields)
+            store(field.column, (m_ui->*field.edit)->text());
+        store("projectaddress", m_ui->te_projectaddress->toPlainText());
+        store("projectdescription", m_ui->te_projectdescription->toPlainText());
+        for (const CheckField &field : CheckFields)
+            store(field.column, (m_ui->*field.box)->checkState() == Qt::Checked);
+        for (const AddressField &field : AddressFields) {
+            const int row = (m_ui->*field.box)->currentIndex();
+            store(field.column, m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0);
+        }
+        project->submitAll();
+    }
+    if (m_allCompanyModel)
+        m_allCompanyModel->submitAll();
+    if (checkBoxSnapshot() != m_checkBoxSnapshot)
+        g_documentModified = true;
+    setNormalFilters();
+}
+
+quint64 KVXProjectDataWidget::checkBoxSnapshot() const
+{
+    quint64 snapshot = 0;
+    for (const QCheckBox *box : findChildren<QCheckBox *>()) {
+        snapshot <<= 1;
+        if (box->isChecked())
+            snapshot |= 1;
+    }
+    return snapshot;
+}
+
+// --- opening and ending -----------------------------------------------------
+
+int KVXProjectDataWidget::exec()
+{
+    setLiveFilters();
+    m_savedModified = g_documentModified;
+    QDialog::exec();
+    return result();
+}
+
+void KVXProjectDataWidget::showEvent(QShowEvent *event)
+{
+    if (g_companyColumnWidthsImported) {
+        if (applyStoredWidths(m_ui->tableViewCompanies1, WjKey::Company1ColumnWidths, false))
+            m_ui->tableViewCompanies1->adjustColumnWidths();
+        if (applyStoredWidths(m_ui->tableViewCompanies2, WjKey::Company2ColumnWidths, false))
+            m_ui->tableViewCompanies2->adjustColumnWidths();
+        g_companyColumnWidthsImported = false;
+    }
+    QDialog::showEvent(event);
+    syncFormatWidgets();
+}
+
+void KVXProjectDataWidget::on_pushButtonOk_clicked()
+{
+    writeCompanyOutputFormat2Settings();
+    writeCompanyOutputFormat1Settings();
+    saveGeometrySettings();
+    accept();
+}
+
+void KVXProjectDataWidget::on_pushButtonCancel_clicked()
+{
+    readCompanyOutputFormat2Settings();
+    readCompanyOutputFormat1Settings();
+    syncFormatWidgets();
+    g_documentModified = m_savedModified;
+    saveGeometrySettings();
+    reject();
+}
+
+void KVXProjectDataWidget::closeEvent(QCloseEvent *event)
+{
+    // Neither accept nor reject: what was typed stays in the fields, and
+    // what the company lists changed stays in the document (written before
+    // the filter change, which would drop it).
+    setNormalFilters();
+    saveGeometrySettings();
+    event->accept();
+}
+
+void KVXProjectDataWidget::sl_printProjectData()
+{
+    actionSubmit();
+    setLiveFilters();
+    if (m_ui->tabWidget->currentWidget() == m_ui->tab_projectdata)
+        emit si_printProjectdata();
+    else if (m_ui->tabWidget->currentWidget() == m_ui->tab_companylist)
+        emit si_printCompanyList();
+}
+
+void KVXProjectDataWidget::slot_tabChanged(int index)
+{
+    m_ui->pbPrint->setEnabled(index != 2);
+}
+
+void KVXProjectDataWidget::on_lineEditHeadlineLeft_editingFinished()
+{
+    if (m_ui->lineEditHeadlineLeft->text() != m_ui->lineEditProjectname->text())
+        KVXMessage::information(
+            this, tr("Projektname"),
+            tr("Bitte denken Sie daran, den Projektnamen in der Kopfzeile zu platzieren "
+               "(empfohlen)!"),
+            QMessageBox::Ok);
+}
+
+void KVXProjectDataWidget::on_lineEditProjectname_editingFinished() { }
+
+void KVXProjectDataWidget::slot_rehighlight()
+{
+    m_ui->te_projectdescription->slot_rehighlight();
+}
+
+// --- company lists ----------------------------------------------------------
+
+void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonAddClicked()
+{
+    if (!m_document)
+        return;
+    m_document->appendCompany1(QString());
+    g_documentModified = true;
+}
+
+void KVXProjectDataWidget::on_tableViewCompanies2_signalButtonAddClicked()
+{
+    if (!m_document)
+        return;
+    m_document->appendCompany2();
+    g_documentModified = true;
+}
+
+void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonDeleteClicked()
+{
+    QItemSelectionModel *selection = m_ui->tableViewCompanies1->selectionModel();
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty()) {
+        g_documentModified = true;
+        return;
+    }
+    if (KVXMessage::question(this, tr("Eintrag entfernen"),
+                             tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+        != QMessageBox::Yes)
+        return;
+    if (m_modelCompany1)
+        m_modelCompany1->removeRows(selected.first().row(), 1);
+    g_documentModified = true;
+}
+
+// --- output formats ---------------------------------------------------------
+
+namespace {
+
+int readField(CWjSettings &settings, const QString &key, const char *fallback)
+{
+    return companyFieldId(settings.value(key, QString::fromLatin1(fallback)).toString());
+}
+
+bool readFlag(CWjSettings &settings, const QString &key)
+{
+    return settings.value(key, false).toBool();
+}
+
+} // namespace
+
+void KVXProjectDataWidget::readCompanyOutputFormat2Settings()
+{
+    CWjSettings settings;
+    settings.beginGroup(WjKey::CompanyOutputFormats);
+    setCompanyOutputFormat2FieldIdx1(readField(settings, WjKey::Format2Field1, "empty"));
+    setCompanyOutputFormat2FieldIdx2(readField(settings, WjKey::Format2Field2, "lastname"));
+    setCompanyOutputFormat2FieldIdx3(readField(settings, WjKey::Format2Field3, "company"));
+    setCompanyOutputFormat2FieldIdx4(readField(settings, WjKey::Format2Field4, "type"));
+    setCompanyOutputFormat2Field3InBrackets(readFlag(settings, WjKey::Format2Field3InBrackets));
+    setCompanyOutputFormat2Field4InBrackets(readFlag(settings, WjKey::Format2Field4InBrackets));
+}
+
+void KVXProjectDataWidget::readCompanyOutputFormat1Settings()
+{
+    CWjSettings settings;
+    settings.beginGroup(WjKey::CompanyOutputFormats);
+    setCompanyOutputFormat1FieldIdx1(readField(settings, WjKey::Format1Field1, "empty"));
+    setCompanyOutputFormat1FieldIdx2(readField(settings, WjKey::Format1Field2, "company"));
+    setCompanyOutputFormat1FieldIdx3(readField(settings, WjKey::Format1Field3, "type"));
+    setCompanyOutputFormat1Field2InBrackets(readFlag(settings, WjKey::Format1Field2InBrackets));
+    setCompanyOutputFormat1Field3InBrackets(readFlag(settings, WjKey::Format1Field3InBrackets));
+}
+
+void KVXProjectDataWidget::writeCompanyOutputFormat2Settings()
+{
+    CWjSettings settings;
+    settings.beginGroup(WjKey::CompanyOutputFormats);
+    settings.setValue(WjKey::Format2Field1, companyFieldName(companyOutputFormat2FieldIdx1()));
+    settings.setValue(WjKey::Format2Field2, companyFieldName(companyOutputFormat2FieldIdx2()));
+    settings.setValue(WjKey::Format2Field3, companyFieldName(companyOutputFormat2FieldIdx3()));
+    settings.setValue(WjKey::Format2Field4, companyFieldName(companyOutputFormat2FieldIdx4()));
+    settings.setValue(WjKey::Format2Field3InBrackets, companyOutputFormat2Field3InBrackets());
+    settings.setValue(WjKey::Format2Field4InBrackets, companyOutputFormat2Field4InBrackets());
+}
+
+void KVXProjectDataWidget::writeCompanyOutputFormat1Settings()
+{
+    CWjSettings settings;
+    settings.beginGroup(WjKey::CompanyOutputFormats);
+    settings.setValue(WjKey::Format1Field1, companyFieldName(companyOutputFormat1FieldIdx1()));
+    settings.setValue(WjKey::Format1Field2, companyFieldName(companyOutputFormat1FieldIdx2()));
+    settings.setValue(WjKey::Format1Field3, companyFieldName(companyOutputFormat1FieldIdx3()));
+    settings.setValue(WjKey::Format1Field2InBrackets, companyOutputFormat1Field2InBrackets());
+    settings.setValue(WjKey::Format1Field3InBrackets, companyOutputFormat1Field3InBrackets());
+}
+
+void KVXProjectDataWidget::syncFormatWidgets()
+{
+    // Setting a widget runs its slot, which stores the very value it shows.
+    m_ui->cbxFormat2Field1->setCurrentIndex(companyOutputFormat2FieldIdx1());
+    m_ui->cbxFormat2Field2->setCurrentIndex(companyOutputFormat2FieldIdx2());
+    m_ui->cbxFormat2Field3->setCurrentIndex(companyOutputFormat2FieldIdx3());
+    m_ui->cbxFormat2Field4->setCurrentIndex(companyOutputFormat2FieldIdx4());
+    const bool f2b3 = companyOutputFormat2Field3InBrackets();
+    const bool f2b4 = companyOutputFormat2Field4InBrackets();
+    m_ui->chbxFormat2Field3InBrackets->setChecked(f2b3);
+    m_ui->chbxFormat2Field4InBrackets->setChecked(f2b4);
+    m_ui->cbxFormat1Field1->setCurrentIndex(companyOutputFormat1FieldIdx1());
+    m_ui->cbxFormat1Field2->setCurrentIndex(companyOutputFormat1FieldIdx2());
+    m_ui->cbxFormat1Field3->setCurrentIndex(companyOutputFormat1FieldIdx3());
+    const bool f1b2 = companyOutputFormat1Field2InBrackets();
+    const bool f1b3 = companyOutputFormat1Field3InBrackets();
+    m_ui->chbxFormat1Field2InBrackets->setChecked(f1b2);
+    m_ui->chbxFormat1Field3InBrackets->setChecked(f1b3);
+    updateFormat2Example();
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::initFormatExampleTexts()
+{
+    QStringList &texts = WjGlobals::companySampleFields();
+    if (!texts.isEmpty())
+        return;
+    texts << QString() << tr("Architekt") << tr("Erika") << tr("Mustermann") << tr("Musterbau GmbH")
+          << tr("Lindenweg 7") << QStringLiteral("12345") << tr("Musterstadt")
+          << tr("Tel. 01234 56789") << tr("Fax 01234 56788") << tr("Mobil 0151 2345678")
+          << tr("info@musterbau.example");
+}
+
+namespace {
+
+// The preview separates positions by two blanks.
+CompanyFieldReader sampleReader()
+{
+    return [](const QString &column) {
+        return WjGlobals::companySampleFields().value(companyFieldId(column));
+    };
+}
+
+} // namespace
+
+void KVXProjectDataWidget::updateFormat2Example()
+{
+    initFormatExampleTexts();
+    m_ui->ldtFormat2Example->setText(
+        companyOutputFormat2ForRow(sampleReader(), QStringLiteral("  ")));
+}
+
+void KVXProjectDataWidget::updateFormat1Example()
+{
+    initFormatExampleTexts();
+    m_ui->ldtFormat1Example->setText(
+        companyOutputFormat1ForRow(sampleReader(), QStringLiteral("  ")));
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx1(int index)
+{
+    setCompanyOutputFormat2FieldIdx1(index);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx2(int index)
+{
+    setCompanyOutputFormat2FieldIdx2(index);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx3(int index)
+{
+    setCompanyOutputFormat2FieldIdx3(index);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2FieldIdx4(int index)
+{
+    setCompanyOutputFormat2FieldIdx4(index);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2Field3InBrackets(int state)
+{
+    setCompanyOutputFormat2Field3InBrackets(state != Qt::Unchecked);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat2Field4InBrackets(int state)
+{
+    setCompanyOutputFormat2Field4InBrackets(state != Qt::Unchecked);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx1(int index)
+{
+    setCompanyOutputFormat1FieldIdx1(index);
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx2(int index)
+{
+    setCompanyOutputFormat1FieldIdx2(index);
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat1FieldIdx3(int index)
+{
+    setCompanyOutputFormat1FieldIdx3(index);
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat1Field2InBrackets(int state)
+{
+    setCompanyOutputFormat1Field2InBrackets(state != Qt::Unchecked);
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::slot_updateCompanyOutputFormat1Field3InBrackets(int state)
+{
+    setCompanyOutputFormat1Field3InBrackets(state != Qt::Unchecked);
+    updateFormat1Example();
+}
+
+void KVXProjectDataWidget::on_pbFormat2Defaults_clicked()
+{
+    setCompanyOutputFormat2FieldIdx1(CompanyFieldEmpty);
+    setCompanyOutputFormat2FieldIdx2(CompanyFieldLastname);
+    setCompanyOutputFormat2FieldIdx3(CompanyFieldCompany);
+    setCompanyOutputFormat2FieldIdx4(CompanyFieldType);
+    m_ui->cbxFormat2Field1->setCurrentIndex(companyOutputFormat2FieldIdx1());
+    m_ui->cbxFormat2Field2->setCurrentIndex(companyOutputFormat2FieldIdx2());
+    m_ui->cbxFormat2Field3->setCurrentIndex(companyOutputFormat2FieldIdx3());
+    m_ui->cbxFormat2Field4->setCurrentIndex(companyOutputFormat2FieldIdx4());
+    m_ui->chbxFormat2Field3InBrackets->setChecked(false);
+    m_ui->chbxFormat2Field4InBrackets->setChecked(true);
+    updateFormat2Example();
+}
+
+void KVXProjectDataWidget::on_pbFormat1Defaults_clicked()
+{
+    setCompanyOutputFormat1FieldIdx1(CompanyFieldEmpty);
+    setCompanyOutputFormat1FieldIdx2(CompanyFieldCompany);
+    setCompanyOutputFormat1FieldIdx3(CompanyFieldType);
+    m_ui->cbxFormat1Field1->setCurrentIndex(companyOutputFormat1FieldIdx1());
+    m_ui->cbxFormat1Field2->setCurrentIndex(companyOutputFormat1FieldIdx2());
+    m_ui->cbxFormat1Field3->setCurrentIndex(companyOutputFormat1FieldIdx3());
+    m_ui->chbxFormat1Field2InBrackets->setChecked(false);
+    m_ui->chbxFormat1Field3InBrackets->setChecked(true);
+    updateFormat1Example();
+}

@@ -1,0 +1,101 @@
+#ifndef KVXPROJECTDATAWIDGET_H
+#define KVXPROJECTDATAWIDGET_H
+
+#include <QDialog>
+
+class AllCompanyModel;
+class KVXCompanyTableView;
+class KVXDocument;
+class KVXSqlTableModel;
+
+namespace Ui {
+class KVXProjectDataWidgetClass;
+}
+
+// The modal dialog "Projektdaten": the project row of the open document, its
+// two company lists and the program's two company output formats. The main
+// window keeps one instance for its whole life; between uses it is hidden
+// and stays bound to the open document.
+//
+// While the dialog is open the company models list live rows only; every
+// other time they carry the document's normal filters (live rows and the
+// frozen copies of locked reports). A filter change re-reads a model, so
+// buffered company edits are written before one, never dropped.
+class KVXProjectDataWidget : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit KVXProjectDataWidget(QWidget *parent = nullptr);
+    ~KVXProjectDataWidget() override;
+
+    // 0 project data, 1 company lists, anything else the output formats.
+    void setCurrentTab(int tab);
+
+    void readCompanyOutputFormat2Settings();
+    void writeCompanyOutputFormat2Settings();
+    void readCompanyOutputFormat1Settings();
+    void writeCompanyOutputFormat1Settings();
+    void syncFormatWidgets();
+    void updateFormat2Example();
+    void updateFormat1Example();
+    static void initFormatExampleTexts();
+    void saveGeometrySettings();
+
+signals:
+    void si_printProjectdata();
+    void si_printCompanyList();
+
+public slots:
+    void slotDocumentOpened(KVXDocument *document);
+    void slotDocumentClosed(KVXDocument *document);
+    int exec() override;
+    void slot_rehighlight();
+    void actionRevert();
+    void actionSubmit();
+    void on_lineEditHeadlineLeft_editingFinished();
+    void on_lineEditProjectname_editingFinished();
+    void on_pushButtonOk_clicked();
+    void on_pushButtonCancel_clicked();
+    void on_tableViewCompanies1_signalButtonAddClicked();
+    void on_tableViewCompanies1_signalButtonDeleteClicked();
+    void on_tableViewCompanies2_signalButtonAddClicked();
+    void sl_printProjectData();
+    void slot_updateCompanyOutputFormat2FieldIdx1(int index);
+    void slot_updateCompanyOutputFormat2FieldIdx2(int index);
+    void slot_updateCompanyOutputFormat2FieldIdx3(int index);
+    void slot_updateCompanyOutputFormat2FieldIdx4(int index);
+    void slot_updateCompanyOutputFormat2Field3InBrackets(int state);
+    void slot_updateCompanyOutputFormat2Field4InBrackets(int state);
+    void slot_updateCompanyOutputFormat1FieldIdx1(int index);
+    void slot_updateCompanyOutputFormat1FieldIdx2(int index);
+    void slot_updateCompanyOutputFormat1FieldIdx3(int index);
+    void slot_updateCompanyOutputFormat1Field2InBrackets(int state);
+    void slot_updateCompanyOutputFormat1Field3InBrackets(int state);
+    void slot_tabChanged(int index);
+    void on_pbFormat2Defaults_clicked();
+    void on_pbFormat1Defaults_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    quint64 checkBoxSnapshot() const;
+    void bindCompanyList(KVXCompanyTableView *view, KVXSqlTableModel *model, const QString &key);
+    // False when the width key is absent (nothing applied).
+    bool applyStoredWidths(KVXCompanyTableView *view, const QString &key, bool withDefaults);
+    void setLiveFilters();
+    void setNormalFilters();
+    void setCompanyFilter(KVXSqlTableModel *model, const QString &filter);
+
+    Ui::KVXProjectDataWidgetClass *m_ui;
+    KVXDocument *m_document = nullptr;
+    AllCompanyModel *m_allCompanyModel = nullptr;
+    KVXSqlTableModel *m_modelCompany1 = nullptr;
+    KVXSqlTableModel *m_modelCompany2 = nullptr;
+    quint64 m_checkBoxSnapshot = 0;
+    bool m_savedModified = true;
+};
+
+#endif // KVXPROJECTDATAWIDGET_H

@@ -1,0 +1,199 @@
+#include "printout/cwjreportlistprintout.h"
+
+#include "core/wjconstants.h"
+
+#include <QPainter>
+#include <QStringList>
+
+CWjReportListPrintout::CWjReportListPrintout(QObject *parent, int currentEntryId)
+    : CWjPrintoutReport(parent, QList<int>())
+{
+    current_entry_id = currentEntryId;
+}
+
+void CWjReportListPrintout::measure_sample(QPainter *painter)
+{
+    painter->save();
+    painter->setFont(contents_font);
+    const QRect r = single_line_rect(painter, Wj::LineHeightSample);
+    painter->restore();
+    char_width = r.width();
+    half_char_width = char_width / 2;
+    line_height = r.height();
+    half_line_height = line_height / 2;
+}
+
+void CWjReportListPrintout::page_header(QPainter *painter)
+{
+    // The engine would draw a non-empty title into a header band that
+    // prepare() did not reserve; this list prints its title in the body.
+    const QString kept = title;
+    title.clear();
+    print_header(painter);
+    title = kept;
+}
+
+void CWjReportListPrintout::start_page(QPainter *painter)
+{
+    current_page = 1;
+    if (paint_pass)
+        page_header(painter);
+    print_title(painter, body_top);
+    current_y = page_body_top();
+}
+
+void CWjReportListPrintout::next_page(QPainter *painter)
+{
+    if (paint_pass) {
+        print_footer(painter);
+        new_page(painter);
+        ++current_page;
+        page_header(painter);
+    } else {
+        ++current_page;
+    }
+    page_broken = true;
+    print_title(painter, body_top);
+    current_y = page_body_top();
+}
+
+void CWjReportListPrintout::print_title(QPainter *painter, int y)
+{
+    painter->setFont(title_font);
+    QRect r = single_line_rect(painter, title);
+    r.moveTo(left_margin, y);
+    if (paint_pass)
+        draw_single_line(painter, r, title);
+    list_title_height = r.height() + half_line_height;
+}
+
+QRect CWjReportListPrintout::measured(QPainter *painter, const QString &fontKey, int width,
+                                      const QString &text, int flags)
+{
+    const QString key = fontKey + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f')
+        + QString::number(flags) + QLatin1Char('\x1f') + text;
+    auto found = m_measured.constFind(key);
+    if (found != m_measured.constEnd())
+        return found.value();
+    const QRect r = text_rect(painter, QRect(0, 0, width, 0), text, flags);
+    m_measured.insert(key, r);
+    return r;
+}
+
+QList<CWjReportListPrintout::Part>
+CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowColumn &column)
+{
+    QList<Part> parts;
+    const QString baseKey = font.key();
+    auto lineHeight = [&](const QFont &f, const QString &key) {
+        auto found = m_lineHeights.constFind(key);
+        if (found != m_lineHeights.constEnd())
+            return found.value();
+        painter->setFont(f);
+        const int lh = qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
+        m_lineHeights.insert(key, lh);
+        return lh;
+    };
+    painter->save();
+    const int baseLh = lineHeight(font, baseKey);
+    for (const CWjTextCell &cell : column.block) {
+        const QFont &cellFont = cell.has_font ? cell.font : font;
+        const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
+        const int lh = column.baseFontMetrics ? baseLh : lineHeight(cellFont, cellKey);
+        for (const QString &text : cell.text.split(QLatin1Char('\n'))) {
+            Part part;
+            part.text = text;
+            part.font = cellFont;
+            if (text.isEmpty()) {
+                part.height = lh;
+            } else {
+                const bool base = column.baseFontMetrics;
+                painter->setFont(base ? font : cellFont);
+                part.rect
+                    = measured(painter, base ? baseKey : cellKey, column.width, text, column.flags);
+                part.height = part.rect.height();
+            }
+            parts << part;
+        }
+    }
+    painter->restore();
+    return parts;
+}
+
+int CWjReportListPrintout::row_height(QPainter *painter, const QFont &font,
+                                      const QVector<RowColumn> &columns)
+{
+    int height = 0;
+    for (const RowColumn &column : columns) {
+        int h = 0;
+        for (const Part &part : parts_of(painter, font, column))
+            h += part.height;
+        height = qMax(height, h);
+    }
+    return height;
+}
+
+QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &font,
+                                              const QVector<RowColumn> &columns)
+{
+    QVector<QList<Part>> parts;
+    for (const RowColumn &column : columns)
+        parts << parts_of(painter, font, column);
+    QVector<int> next(columns.size(), 0);
+    QVector<int> bottoms(columns.size(), current_y);
+    bool freshPage = false;
+    for (;;) {
+        bool done = true;
+        for (int c = 0; c < columns.size(); ++c) {
+            const RowColumn &column = columns.at(c);
+            int &y = bottoms[c];
+            bool first = true;
+            while (next.at(c) < parts.at(c).size()) {
+                const Part &part = parts.at(c).at(next.at(c));
+                // A line taller than a whole body goes clipped onto its own
+                // page; anything else waits for the next page.
+                if (y + part.height - 1 > body_bottom && !(freshPage && first))
+                    break;
+                if (paint_pass && !part.text.isEmpty()) {
+                    painter->setFont(part.font);
+                    const QRect placed(column.x + part.rect.x(), y, part.rect.width(),
+                                       qMin(part.height, body_bottom - y + 1));
+                    draw_text(painter, placed, part.text, column.flags);
+                }
+                y += part.height;
+                ++next[c];
+                first = false;
+            }
+            if (next.at(c) < parts.at(c).size())
+                done = false;
+        }
+        if (done)
+            break;
+        next_page(painter);
+        freshPage = true;
+        for (int &y : bottoms)
+            y = current_y;
+    }
+    return bottoms;
+}
+
+QString CWjReportListPrintout::company_filter(const QString &prefix, const QString &table,
+                                              const QList<int> &companyIds)
+{
+    if (companyIds.isEmpty())
+        return QString();
+    QStringList ids;
+    ids.reserve(companyIds.size());
+    for (int id : companyIds)
+        ids << QString::number(id);
+    return prefix + table + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
+}
+
+QString CWjReportListPrintout::duration_text(int minutes)
+{
+    const int amount = qAbs(minutes);
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QStringLiteral("-") : QString())
+        .arg(amount / 60)
+        .arg(amount % 60, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,301 @@
+// The list dialog: its first use, the enable rules, the choices it keeps
+// under "MangelPrintDialog", the company ids it hands over, and that filling
+// it leaves the document unmodified.
+#include "core/kvxfiledialog.h"
+#include "core/kvxfonts.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "lists/cwjmangellistedialog.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+#include "tests/common/listfixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// A date field that counts every fill as a change of the document.
+class MarkingDateEdit : public QDateEdit
+{
+public:
+    explicit MarkingDateEdit(QWidget *parent)
+        : QDateEdit(parent)
+    {
+        connect(this, &QDateEdit::dateChanged, [] { g_documentModified = true; });
+    }
+};
+
+QListWidgetItem *itemOf(QListWidget *list, const QString &text)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList dialogKeys()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("MangelPrintDialog"));
+    return settings.allKeys();
+}
+} // namespace
+
+class TstListDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstUse_data();
+    void firstUse();
+    void companyFilterExcludesWithoutCompany_data();
+    void companyFilterExcludesWithoutCompany();
+    void printingKeepsTheChoices();
+    void noCompanyChosen();
+    void sameNameGathersEveryRow();
+    void openAndCancelLeavesDocumentUnmodified();
+    void companiesFillOncePerOpening();
+    void fileNames();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    KVXMessage::Recorder *m_messages = nullptr;
+};
+
+void TstListDialog::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KVXFonts::installSubstitutions();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KVXOpener::setRecorder([](const QUrl &) { return true; });
+}
+
+void TstListDialog::init()
+{
+    QSettings().remove(QStringLiteral("MangelPrintDialog"));
+    m_dir = new QTemporaryDir;
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::loadListFixture());
+    g_documentModified = false;
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+}
+
+void TstListDialog::cleanup()
+{
+    CWjMangelListeDialog::setDateFieldFactory(nullptr);
+    delete m_messages;
+    m_messages = nullptr;
+    m_document->close();
+    delete m_document;
+    m_document = nullptr;
+    delete m_dir;
+}
+
+void TstListDialog::firstUse_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("deficiencies") << 0;
+    QTest::newRow("workforce") << 8;
+    QTest::newRow("equipment") << 9;
+}
+
+void TstListDialog::firstUse()
+{
+    QFETCH(int, kind);
+    CWjMangelListeDialog dialog(nullptr, 201, kind, true);
+    dialog.show();
+    QVERIFY(dialog.currentReportRadio->isChecked());
+    QVERIFY(!dialog.allReportsRadio->isChecked());
+    QVERIFY(!dialog.onlyCompanyCheck->isChecked());
+    QVERIFY(!dialog.withoutCompanyCheck->isChecked());
+    QVERIFY(!dialog.dateFilterCheck->isChecked());
+    QVERIFY(!dialog.fromDateEdit->isEnabled());
+    QCOMPARE(dialog.fromDateEdit->property("date").toDate(), QDate::currentDate());
+    QVERIFY(dialog.sortByDateRadio->isChecked());
+    QVERIFY(dialog.ascendingRadio->isChecked());
+    QVERIFY(!dialog.companyList->isEnabled());
+    const bool reportStyle = kind >= 8;
+    QCOMPARE(dialog.companyListOutputCheck->isVisible(), reportStyle);
+    QCOMPARE(dialog.companyListOutputCheck->isChecked(), reportStyle);
+    QCOMPARE(dialog.companyListOutput != 0, reportStyle);
+    QCOMPARE(dialog.sortByCompanyRadio->isVisible(), !reportStyle);
+    // Companies of the second list only, with the type in brackets.
+    QCOMPARE(dialog.companyList->count(), 3);
+    QVERIFY(itemOf(dialog.companyList, QStringLiteral("Tiefbau Nord (Erdbau)")));
+    if (kind == 9)
+        QCOMPARE(dialog.companyListOutputCheck->text(),
+                 QStringLiteral("&Zusätzliche Firmenliste mit Gesamtleistungszeiten"));
+
+    if (kind == 9 && !qEnvironmentVariableIsEmpty("KVX_SCREENSHOT_DIR"))
+        dialog.grab().save(QDir(qEnvironmentVariable("KVX_SCREENSHOT_DIR"))
+                               .filePath(QStringLiteral("listdialog-kind9.png")));
+}
+
+void TstListDialog::companyFilterExcludesWithoutCompany_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("exclusive");
+    QTest::newRow("deficiencies") << 0 << false;
+    QTest::newRow("workforce") << 8 << true;
+    QTest::newRow("equipment") << 9 << true;
+}
+
+void TstListDialog::companyFilterExcludesWithoutCompany()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, exclusive);
+    CWjMangelListeDialog dialog(nullptr, 201, kind, true);
+    dialog.show();
+    dialog.withoutCompanyCheck->setChecked(true);
+    dialog.onlyCompanyCheck->setChecked(true);
+    QVERIFY(dialog.companyList->isEnabled());
+    QCOMPARE(dialog.withoutCompanyCheck->isEnabled(), !exclusive);
+    QCOMPARE(dialog.withoutCompanyCheck->isChecked(), !exclusive);
+    dialog.onlyCompanyCheck->setChecked(false);
+    QVERIFY(dialog.withoutCompanyCheck->isEnabled());
+    QVERIFY(!dialog.companyList->isEnabled());
+}
+
+void TstListDialog::printingKeepsTheChoices()
+{
+    const QString pdf = m_dir->filePath(QStringLiteral("b.pdf"));
+    {
+        KVXFileDialog::Recorder saveDialog;
+        saveDialog.queueAnswer(pdf);
+        CWjMangelListeDialog dialog(nullptr, 201, 8, true);
+        dialog.projectName = QStringLiteral("Projekt");
+        dialog.show();
+        dialog.allReportsRadio->setChecked(true);
+        dialog.withoutCompanyCheck->setChecked(true);
+        dialog.descendingRadio->setChecked(true);
+        dialog.dateFilterCheck->setChecked(true);
+        dialog.fromDateEdit->setProperty("date", QDate(2024, 5, 9));
+        dialog.toDateEdit->setProperty("date", QDate(2024, 5, 1));
+        dialog.printButton->click();
+        QCOMPARE(dialog.lastPrintResult(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(KvxTest::pdfText(pdf).contains(QStringLiteral("Gesamtstunden nach Firmen:")));
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("MangelPrintDialog"));
+    QCOMPARE(settings.value(QStringLiteral("Current Report")).toBool(), false);
+    QCOMPARE(settings.value(QStringLiteral("Anonymous")).toBool(), true);
+    QCOMPARE(settings.value(QStringLiteral("Sort Ascending")).toBool(), false);
+    QCOMPARE(settings.value(QStringLiteral("dateFilter")).toBool(), true);
+    QCOMPARE(settings.value(QStringLiteral("fromDate")).toDate(), QDate(2024, 5, 9));
+    QCOMPARE(settings.value(QStringLiteral("toDate")).toDate(), QDate(2024, 5, 1));
+    QCOMPARE(settings.value(QStringLiteral("companyOutput")).toBool(), true);
+    QVERIFY(!settings.contains(QStringLiteral("Firms")));
+
+    // The next kind starts from these choices.
+    CWjMangelListeDialog next(nullptr, 201, 0, true);
+    next.show();
+    QVERIFY(next.allReportsRadio->isChecked());
+    QVERIFY(next.descendingRadio->isChecked());
+    QVERIFY(next.fromDateEdit->isEnabled());
+    QCOMPARE(next.toDateEdit->property("date").toDate(), QDate(2024, 5, 1));
+}
+
+void TstListDialog::noCompanyChosen()
+{
+    CWjMangelListeDialog dialog(nullptr, 201, 9, true);
+    dialog.show();
+    dialog.onlyCompanyCheck->setChecked(true);
+    dialog.printButton->click();
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->requests().first().title, QStringLiteral("Geräteeinsatz drucken"));
+    QCOMPARE(m_messages->lastText(), QStringLiteral("Sie haben keine Firma gewählt!"));
+    QVERIFY(dialogKeys().isEmpty());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.result() != QDialog::Accepted);
+}
+
+void TstListDialog::sameNameGathersEveryRow()
+{
+    CWjMangelListeDialog dialog(nullptr, 201, 8, true);
+    dialog.show();
+    dialog.onlyCompanyCheck->setChecked(true);
+    QListWidgetItem *brien = itemOf(dialog.companyList, QStringLiteral("O'Brien (Gerüstbau)"));
+    QVERIFY(brien);
+    brien->setCheckState(Qt::Checked);
+    QList<int> ids;
+    QVERIFY(dialog.selectedCompanyIds(ids));
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, QList<int>({ 12, 13 }));
+
+    // Printing hands them over and keeps them.
+    KVXFileDialog::Recorder saveDialog;
+    saveDialog.queueAnswer(m_dir->filePath(QStringLiteral("o.pdf")));
+    dialog.printButton->click();
+    QStringList stored
+        = QSettings().value(QStringLiteral("MangelPrintDialog/Firms")).toStringList();
+    stored.sort();
+    QCOMPARE(stored, QStringList({ "12", "13" }));
+
+    // The next opening checks the stored ids again.
+    CWjMangelListeDialog next(nullptr, 201, 0, true);
+    next.show();
+    QVERIFY(next.onlyCompanyCheck->isChecked());
+    QCOMPARE(itemOf(next.companyList, QStringLiteral("O'Brien (Gerüstbau)"))->checkState(),
+             Qt::Checked);
+    QCOMPARE(itemOf(next.companyList, QStringLiteral("Tiefbau Nord (Erdbau)"))->checkState(),
+             Qt::Unchecked);
+}
+
+void TstListDialog::openAndCancelLeavesDocumentUnmodified()
+{
+    CWjMangelListeDialog::setDateFieldFactory(
+        [](QWidget *parent) -> QWidget * { return new MarkingDateEdit(parent); });
+    QSettings().setValue(QStringLiteral("MangelPrintDialog/fromDate"), QDate(2024, 5, 3));
+    QSettings().setValue(QStringLiteral("MangelPrintDialog/toDate"), QDate(2024, 5, 9));
+    CWjMangelListeDialog dialog(nullptr, 201, 9, true);
+    QVERIFY(dynamic_cast<MarkingDateEdit *>(dialog.fromDateEdit));
+    dialog.show();
+    QCOMPARE(dialog.fromDateEdit->property("date").toDate(), QDate(2024, 5, 3));
+    dialog.cancelButton->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!g_documentModified);
+    QStringList keys = dialogKeys();
+    keys.sort();
+    QCOMPARE(keys, QStringList({ "fromDate", "toDate" }));
+}
+
+void TstListDialog::companiesFillOncePerOpening()
+{
+    CWjMangelListeDialog dialog(nullptr, 201, 0, true);
+    dialog.show();
+    dialog.onlyCompanyCheck->setChecked(true);
+    dialog.companyList->item(0)->setCheckState(Qt::Checked);
+    dialog.hide();
+    dialog.show();
+    QCOMPARE(dialog.companyList->count(), 3);
+    QCOMPARE(dialog.companyList->item(0)->checkState(), Qt::Checked);
+}
+
+void TstListDialog::fileNames()
+{
+    CWjMangelListeDialog plans(nullptr, 201, 7, true);
+    plans.projectName = QStringLiteral("Neubau");
+    QCOMPARE(plans.fileName(), QStringLiteral("Neubau -  Pläne_Dokumente.pdf"));
+    CWjMangelListeDialog equipment(nullptr, 201, 9, true);
+    QCOMPARE(equipment.fileName(), QStringLiteral(" -  Geräteeinsatz.pdf"));
+    QCOMPARE(CWjMangelListeDialog::toIdList({ "3", "x", " 7" }), QList<int>({ 3, 7 }));
+}
+
+QTEST_MAIN(TstListDialog)
+#include "tst_listdialog.moc"

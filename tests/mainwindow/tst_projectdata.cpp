@@ -1,0 +1,370 @@
+// The project data dialog: the project row in and out of the first tab, the
+// close rules of "OK", "Abbrechen", Escape and the window's close button,
+// printing from the dialog, the headline hint and the company-list filters
+// while it is open.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "mainwindow/allcompanymodel.h"
+#include "mainwindow/kvxprojectdatawidget.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+class TstProjectData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void okStoresTheProjectRow();
+    void textThatLooksLikeMarkupStaysAsTyped();
+    void storedAddressWithoutCompanyLoadsEmpty_data();
+    void storedAddressWithoutCompanyLoadsEmpty();
+    void openedOnATab_data();
+    void openedOnATab();
+    void checkBoxChangesMarkTheDocument_data();
+    void checkBoxChangesMarkTheDocument();
+    void cancelRestoresFlagAndFields();
+    void printStoresFirst_data();
+    void printStoresFirst();
+    void headlineHint_data();
+    void headlineHint();
+    void companyListsWhileOpen_data();
+    void companyListsWhileOpen();
+    void closedDocumentEmptiesTheDialog();
+
+private:
+    // Opens the dialog on a tab and runs the action while it is shown; the
+    // action ends it.
+    void runDialog(int tab, const std::function<void()> &action);
+    QString sqlite(const QString &sql);
+    template<typename T> T *child(const char *name)
+    {
+        return m_widget->findChild<T *>(QString::fromLatin1(name));
+    }
+    KVXSqlTableModel *project() const { return m_document->modelKvx(); }
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;
+    KVXDocument *m_document = nullptr;
+    KVXProjectDataWidget *m_widget = nullptr;
+};
+
+void TstProjectData::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstProjectData::init()
+{
+    QSettings().clear();
+    m_dir = new QTemporaryDir;
+    m_path = m_dir->filePath(QStringLiteral("p.wj2"));
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    QCOMPARE(m_document->save(m_path), 0);
+    m_widget = new KVXProjectDataWidget;
+    connect(m_document, &KVXDocument::documentOpened, m_widget,
+            &KVXProjectDataWidget::slotDocumentOpened);
+    connect(m_document, &KVXDocument::documentClosed, m_widget,
+            &KVXProjectDataWidget::slotDocumentClosed);
+    m_widget->slotDocumentOpened(m_document);
+    g_documentModified = false;
+}
+
+void TstProjectData::cleanup()
+{
+    if (m_document->state_valid())
+        m_document->close();
+    delete m_widget;
+    m_widget = nullptr;
+    delete m_document;
+    m_document = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+void TstProjectData::runDialog(int tab, const std::function<void()> &action)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&]() {
+        QVERIFY(QApplication::activeModalWidget() == m_widget);
+        ran = true;
+        action();
+        if (m_widget->isVisible())
+            m_widget->reject();
+    });
+    m_widget->setCurrentTab(tab);
+    m_widget->exec();
+    QVERIFY(ran);
+}
+
+QString TstProjectData::sqlite(const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), { m_path, sql });
+    if (!process.waitForFinished(10000))
+        return QStringLiteral("sqlite3 did not finish");
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void TstProjectData::okStoresTheProjectRow()
+{
+    runDialog(0, [this]() {
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Brücke Nord"));
+        child<QCheckBox>("cb_projectname")->click();
+        child<QCheckBox>("cb_address1")->click();
+        auto *address1 = child<QComboBox>("combo_address1");
+        QVERIFY(address1->isEnabled());
+        address1->setCurrentIndex(static_cast<AllCompanyModel *>(address1->model())->rowForId(3));
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    QCOMPARE(m_document->save(), 0);
+    m_document->close();
+    QCOMPARE(sqlite(QStringLiteral(
+                 "select name, show_projectname, show_address1, address1, address2, address3 "
+                 "from kvx")),
+             QStringLiteral("Brücke Nord|1|1|3|0|0"));
+}
+
+void TstProjectData::textThatLooksLikeMarkupStaysAsTyped()
+{
+    const QString address = QStringLiteral("<b>Baustelle</b>\nAm Hang 3 & 4");
+    runDialog(0, [&]() {
+        child<QTextEdit>("te_projectaddress")->setPlainText(address);
+        child<QTextEdit>("te_projectdescription")->setPlainText(QStringLiteral("<i>Neubau</i>"));
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    QCOMPARE(project()->dataById(1, QStringLiteral("projectaddress")).toString(), address);
+    m_widget->actionRevert();
+    QCOMPARE(child<QTextEdit>("te_projectaddress")->toPlainText(), address);
+    QCOMPARE(child<QTextEdit>("te_projectdescription")->toPlainText(),
+             QStringLiteral("<i>Neubau</i>"));
+}
+
+void TstProjectData::storedAddressWithoutCompanyLoadsEmpty_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::newRow("none (-1)") << -1;
+    QTest::newRow("none (0)") << 0;
+    QTest::newRow("a company since deleted") << 99;
+}
+
+void TstProjectData::storedAddressWithoutCompanyLoadsEmpty()
+{
+    QFETCH(int, stored);
+    project()->setDataById(1, QStringLiteral("address2"), stored);
+    m_widget->actionRevert();
+    QCOMPARE(child<QComboBox>("combo_address2")->currentIndex(), -1);
+    project()->setDataById(1, QStringLiteral("address2"), 2);
+    m_widget->actionRevert();
+    QVERIFY(child<QComboBox>("combo_address2")->currentIndex() >= 0);
+}
+
+void TstProjectData::openedOnATab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("printEnabled");
+    QTest::newRow("0: project data") << 0 << "tab_projectdata" << true;
+    QTest::newRow("1: company lists") << 1 << "tab_companylist" << true;
+    QTest::newRow("2: output formats") << 2 << "tab_company_output_format" << false;
+    QTest::newRow("7: output formats") << 7 << "tab_company_output_format" << false;
+}
+
+void TstProjectData::openedOnATab()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, shown);
+    QFETCH(bool, printEnabled);
+    runDialog(tab, [&]() {
+        QCOMPARE(child<QTabWidget>("tabWidget")->currentWidget()->objectName(), shown);
+        QCOMPARE(child<QPushButton>("pbPrint")->isEnabled(), printEnabled);
+    });
+}
+
+void TstProjectData::checkBoxChangesMarkTheDocument_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("ticked") << 1 << true;
+    QTest::newRow("ticked and unticked") << 2 << false;
+}
+
+void TstProjectData::checkBoxChangesMarkTheDocument()
+{
+    QFETCH(int, clicks);
+    QFETCH(bool, modified);
+    runDialog(2, [&]() {
+        for (int i = 0; i < clicks; ++i)
+            child<QCheckBox>("chbxFormat1Field2InBrackets")->click();
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    QCOMPARE(g_documentModified, modified);
+}
+
+void TstProjectData::cancelRestoresFlagAndFields()
+{
+    project()->setDataById(1, QStringLiteral("name"), QStringLiteral("Alt"));
+    m_widget->actionRevert();
+    runDialog(0, [this]() {
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Neu"));
+        child<QCheckBox>("cb_footright")->click();
+        g_documentModified = true; // as a key press would
+        child<QPushButton>("pushButtonCancel")->click();
+    });
+    QCOMPARE(g_documentModified, false);
+    QCOMPARE(child<QLineEdit>("lineEditProjectname")->text(), QStringLiteral("Alt"));
+    QVERIFY(!child<QCheckBox>("cb_footright")->isChecked());
+    QCOMPARE(project()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Alt"));
+
+    // Escape rejects as well, but leaves the flag as it stands.
+    runDialog(0, [this]() {
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Neu"));
+        g_documentModified = true;
+        QTest::keyClick(m_widget, Qt::Key_Escape);
+    });
+    QCOMPARE(g_documentModified, true);
+    QCOMPARE(child<QLineEdit>("lineEditProjectname")->text(), QStringLiteral("Alt"));
+}
+
+void TstProjectData::printStoresFirst_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("projectSheets");
+    QTest::addColumn<int>("companyLists");
+    QTest::newRow("project data") << 0 << 1 << 0;
+    QTest::newRow("company lists") << 1 << 0 << 1;
+}
+
+void TstProjectData::printStoresFirst()
+{
+    QFETCH(int, tab);
+    QFETCH(int, projectSheets);
+    QFETCH(int, companyLists);
+    QStringList storedAtPrint;
+    int sheets = 0;
+    int lists = 0;
+    connect(m_widget, &KVXProjectDataWidget::si_printProjectdata, this, [&]() {
+        ++sheets;
+        storedAtPrint << project()->dataById(1, QStringLiteral("name")).toString();
+    });
+    connect(m_widget, &KVXProjectDataWidget::si_printCompanyList, this, [&]() { ++lists; });
+    bool stillOpen = false;
+    runDialog(tab, [&]() {
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Gedruckt"));
+        child<QPushButton>("pbPrint")->click();
+        stillOpen = m_widget->isVisible();
+        // The live-rows filter is back after the print's submit.
+        QCOMPARE(m_document->modelCompany1()->filter(), QStringLiteral("category = '1'"));
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(sheets, projectSheets);
+    QCOMPARE(lists, companyLists);
+    if (projectSheets)
+        QCOMPARE(storedAtPrint, QStringList { QStringLiteral("Gedruckt") });
+}
+
+void TstProjectData::headlineHint_data()
+{
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<int>("hints");
+    QTest::newRow("equals the project name") << "Brücke" << 0;
+    QTest::newRow("other text") << "Bauvorhaben" << 1;
+    QTest::newRow("empty") << "" << 1;
+}
+
+void TstProjectData::headlineHint()
+{
+    QFETCH(QString, headline);
+    QFETCH(int, hints);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Brücke"));
+    auto *edit = child<QLineEdit>("lineEditHeadlineLeft");
+    edit->setText(headline);
+    emit edit->editingFinished();
+    QCOMPARE(recorder.requests().size(), hints);
+    if (hints) {
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Projektname"));
+        QCOMPARE(recorder.requests().first().text,
+                 QStringLiteral("Bitte denken Sie daran, den Projektnamen in der Kopfzeile zu "
+                                "platzieren (empfohlen)!"));
+    }
+    QCOMPARE(edit->text(), headline);
+}
+
+void TstProjectData::companyListsWhileOpen_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("editKept");
+    QTest::newRow("OK") << "ok" << true;
+    QTest::newRow("Abbrechen") << "cancel" << false;
+    QTest::newRow("window closed") << "close" << true;
+}
+
+void TstProjectData::companyListsWhileOpen()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, editKept);
+    // A frozen copy, as locking a report makes one.
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("INSERT INTO company (id, category, type, firstname, "
+                                      "lastname, company, street, plz, city, telephone, telefax, "
+                                      "mobile, email) VALUES (500, -1, 'Bauherr', '', 'Kopie', "
+                                      "'', '', '', '', '', '', '', '')")));
+    KVXSqlTableModel *persons = m_document->modelCompany1();
+    persons->select();
+    QCOMPARE(persons->rowCount(QModelIndex(), true), 4);
+    runDialog(1, [&]() {
+        QCOMPARE(persons->rowCount(QModelIndex(), true), 3);
+        QVERIFY(persons->setDataById(2, QStringLiteral("lastname"), QStringLiteral("Sommer")));
+        if (ending == QLatin1String("ok"))
+            child<QPushButton>("pushButtonOk")->click();
+        else if (ending == QLatin1String("cancel"))
+            child<QPushButton>("pushButtonCancel")->click();
+        else
+            m_widget->close();
+    });
+    QCOMPARE(persons->filter(), QStringLiteral("category = '1' OR category = '-1'"));
+    QCOMPARE(persons->rowCount(QModelIndex(), true), 4);
+    QCOMPARE(persons->dataById(2, QStringLiteral("lastname")).toString(),
+             editKept ? QStringLiteral("Sommer") : QString());
+}
+
+void TstProjectData::closedDocumentEmptiesTheDialog()
+{
+    child<QCheckBox>("checkBoxEmptyCategories")->setChecked(true);
+    child<QLineEdit>("lineEditFooterCenter")->setText(QStringLiteral("Seite"));
+    child<QCheckBox>("cb_address3")->setChecked(true);
+    m_document->close();
+    QVERIFY(!m_widget->isEnabled());
+    QCOMPARE(child<QLineEdit>("lineEditFooterCenter")->text(), QString());
+    QVERIFY(!child<QCheckBox>("cb_address3")->isChecked());
+    QVERIFY(!child<QComboBox>("combo_address3")->isEnabled());
+    QVERIFY(child<QCheckBox>("checkBoxEmptyCategories")->isChecked());
+    QVERIFY(!child<QComboBox>("combo_address1")->model()
+            || child<QComboBox>("combo_address1")->count() == 0);
+}
+
+QTEST_MAIN(TstProjectData)
+#include "tst_projectdata.moc"
