@@ -2,8 +2,8 @@
 #define KVXMAINWINDOWSTANDINS_H
 
 // Placeholders for the widgets and dialogs the main window builds and wires
-// but whose subsystems are not written yet: the script print preview, the
-// full-text search, the project data dialog and the mail dialog. Each offers
+// but whose subsystems are not written yet: the script print preview and the
+// mail dialog. Each offers
 // the signals and slots the window connects, so the wiring is final and a
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
