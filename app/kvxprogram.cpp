@@ -11,6 +11,7 @@
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "core/wjhelpers.h"
 #include "mainwindow/kvxmainwindow.h"
 
 #include <QApplication>
@@ -70,7 +71,11 @@ int run(QApplication &app)
         KVXMainWindow window;
         new KVXShell(&window);
         g_mainWindow = &window;
-        window.restoreGeometry(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        // A first start has no stored geometry; the window's own size hint
+        // squeezes the report editor until its labels are cut off.
+        if (!window.restoreGeometry(
+                settings.value(QStringLiteral("MainWindow/geometry")).toByteArray()))
+            resizeToDesktop(&window, 90, 90, true);
         window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),
                             0);
         window.show();
