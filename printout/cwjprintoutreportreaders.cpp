@@ -254,9 +254,14 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
     int totalPersons = 0;
     QSqlQuery query(*KVXDocument::database());
     // Rows of equal pos are kept apart by their id, so that each workforce
-    // row is one group with its own sums.
+    // row is one group with its own sums. The time recordings have no index
+    // on their workforce row: those of the report's workforce rows are taken
+    // out once, rather than the whole table searched for every row.
     query.prepare(
-        QStringLiteral("SELECT entry_workforce.id, entry_workforce.comment, "
+        QStringLiteral("WITH report_time_recording AS MATERIALIZED "
+                       "(SELECT * FROM entry_time_recording WHERE workforce_id IN "
+                       "(SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
+                       "SELECT entry_workforce.id, entry_workforce.comment, "
                        "entry_workforce.person_count, entry_workforce.man_hours, ")
         + company_columns()
         + QStringLiteral(", entry_time_recording.person_count AS tr_person_count, "
@@ -264,7 +269,7 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
                          "entry_time_recording.time_to, entry_time_recording.breaks, "
                          "entry_time_recording.hours "
                          "FROM entry_workforce "
-                         "LEFT JOIN entry_time_recording "
+                         "LEFT JOIN report_time_recording AS entry_time_recording "
                          "ON entry_time_recording.workforce_id=entry_workforce.id "
                          "LEFT JOIN company ON company.id=entry_workforce.company_id "
                          "WHERE entry_workforce.entry_id=:entry_id "
