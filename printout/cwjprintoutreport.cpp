@@ -98,6 +98,7 @@ void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFile
     measure_metrics(&painter);
     m_sheet = 0;
     m_reportPages.clear();
+    m_photoPages.clear();
     for (int i = 0; i < entry_ids.size(); ++i) {
         if (i > 0)
             break_sheet(&painter);
@@ -468,18 +469,13 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         int operating = 0;
         int downtime = 0;
         get_equipment(id, c1, c2, c3, operating, downtime);
-        auto duration = [](int minutes) {
-            return QStringLiteral("%1:%2")
-                .arg(minutes / 60)
-                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        };
         QString note;
         if (operating > 0)
-            note = print_text(64) + duration(operating) + QLatin1Char(' ') + tr("Stunden");
+            note = print_text(64) + duration_text(operating) + QLatin1Char(' ') + tr("Stunden");
         if (downtime > 0) {
             if (!note.isEmpty())
                 note += QLatin1Char('\n');
-            note += print_text(65) + duration(downtime) + QLatin1Char(' ') + tr("Stunden");
+            note += print_text(65) + duration_text(downtime) + QLatin1Char(' ') + tr("Stunden");
         }
         CWjTextBlock block = heading(58);
         if (!note.isEmpty())
@@ -487,7 +483,19 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         mark(print_equipment_table(painter, block, c1, c2, c3));
     }
 
-    // The photo pages follow the sections once the photos are read.
+    // The photo pages, each after a page break, counted in both passes.
+    QList<CWjPhotoIdent> all;
+    for (const QList<CWjPhotoIdent> &category : photos)
+        all << category;
+    for (const CWjPhotoPage &page : plan_photo_pages(all)) {
+        next_page(painter);
+        if (!paint_pass)
+            continue;
+        if (page.layout >= PhotoP)
+            print_portrait_photo_page(painter, page.layout, page.photos);
+        else
+            print_photo_page(painter, page.layout, page.photos);
+    }
 
     if (paint_pass)
         print_footer(painter);

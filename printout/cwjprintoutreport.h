@@ -4,16 +4,54 @@
 #include "printout/cwjprintout.h"
 #include "printout/cwjtextcell.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QVector>
 
+#include <functional>
+
+class QImage;
 class QPainter;
+class QSqlQuery;
+
+// What a photo page holds, named by the orientations of its photos in order
+// (L landscape, P portrait). Pages that start with a portrait are 10 and up.
+enum CWjPhotoLayout {
+    PhotoL = 1,
+    PhotoLL = 2,
+    PhotoLP = 3,
+    PhotoLLL = 4,
+    PhotoLPP = 5,
+    PhotoP = 10,
+    PhotoPP = 11,
+    PhotoPL = 12,
+    PhotoPPP = 13,
+    PhotoPPL = 14,
+    PhotoPPPP = 15
+};
+
+// One planned photo page: its layout and its photos in page order.
+struct CWjPhotoPage
+{
+    int layout = 0;
+    QList<CWjPhotoIdent> photos;
+};
+
+// Where a photo page puts one picture and the box of its caption.
+struct CWjPhotoPlace
+{
+    QRect picture;
+    QRect caption;
+};
 
 // Daily reports, each on its own run of pages: to a temporary PDF that the
 // viewer opens (mode 0), to a PDF file (1) or to the preview (2).
@@ -113,6 +151,8 @@ public:
     static QString removal_date_text(const QString &isoDate);
     static QString catch_up_date_text(const QString &isoDate);
     static QString time_text(const QString &isoTime);
+    // Minutes as hours and minutes, "1:05"; negative ones with a leading "-".
+    static QString duration_text(int minutes);
     static void append_blocks(const QMap<int, CWjTextBlock> &blocksById, CWjTextColumn &column);
     // The printed wording of a print text.
     static QString print_text(int index);
@@ -152,10 +192,27 @@ public:
     void get_equipment(int entryId, CWjTextColumn &c1, CWjTextColumn &c2, CWjTextColumn &c3,
                        int &operatingMinutes, int &downtimeMinutes);
     void get_photo_idents(int entryId, QMap<int, QList<CWjPhotoIdent>> &photos);
+    bool get_photo(int photoId, QImage &image, CWjTextBlock &caption);
+
+    // Photo pages.
+    static QList<CWjPhotoPage> plan_photo_pages(const QList<CWjPhotoIdent> &photos);
+    void print_photo_page(QPainter *painter, int layout, const QList<CWjPhotoIdent> &photos);
+    void print_portrait_photo_page(QPainter *painter, int layout,
+                                   const QList<CWjPhotoIdent> &photos);
+    // Pictures and caption boxes of one page, from the pictures' own sizes
+    // (an empty size for a picture that could not be loaded) and the
+    // captions, measured in the painter's current font.
+    QVector<CWjPhotoPlace> photo_places(QPainter *painter, int layout, const QList<QSize> &pictures,
+                                        const QStringList &captions);
+    static QImage scaled_image(const QImage &image, int w, int h);
+    QStringList wrap_words(QPainter *painter, int width, const QString &text);
+    void print_text_box(QPainter *painter, const QRect &box, const QString &text);
 
     // Pages counted and pages painted of every report laid out so far; the
     // two passes agree when each pair is equal.
     const QList<QPair<int, int>> &report_pages() const { return m_reportPages; }
+    // The places of every photo page painted so far, in page order.
+    const QList<QVector<CWjPhotoPlace>> &photo_pages_painted() const { return m_photoPages; }
 
     static const int BodyFlags;
 
@@ -205,6 +262,33 @@ private:
         bool pageBroken, paintPass, sectionPrinted;
     };
 
+    using Bindings = QList<QPair<QString, QVariant>>;
+    // Runs one reader statement with its values bound and hands every row to
+    // take; the outcome, success included, goes to the SQL error reporter
+    // under the reader's name.
+    void read_rows(const QString &statement, const Bindings &values, const QString &function,
+                   int line, const std::function<void(const QSqlQuery &)> &take);
+    // "company.type, company.firstname, ..." for a select list.
+    static QString company_columns();
+    // The company display formats' input from a row holding the company
+    // columns; typeColumn names the column that holds the company's type.
+    static QMap<QString, QString>
+    company_fields(const QSqlQuery &query, const QString &typeColumn = QStringLiteral("type"));
+    static QString text_value(const QSqlQuery &query, const QString &name);
+    // The progress kinds' two statements: delays 1, obstructions 2,
+    // acceptances 3, deficiencies 4; dates only where a column is given.
+    void read_progress(int entryId, int type, const QString &function1, const QString &function2,
+                       QString (*dateText)(const QString &), CWjTextColumn &companies,
+                       CWjTextColumn &descriptions, CWjTextColumn *dates);
+    // One text column or flag of the report row; name is a constant of the
+    // caller's, never data.
+    void read_entry_text(int entryId, const QString &name, const QString &function, int line,
+                         CWjTextColumn &column);
+    bool read_entry_flag(int entryId, const QString &name, const QString &function, int line);
+    void paint_photo_page(QPainter *painter, int layout, const QList<CWjPhotoIdent> &photos);
+    bool load_photo(const QByteArray &bytes, const QString &label, QImage &image);
+    int photo_count(int photoId) const;
+
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
     int line_height_of(QPainter *painter);
@@ -224,6 +308,7 @@ private:
     void draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top, int bottom);
 
     QList<QPair<int, int>> m_reportPages;
+    QList<QVector<CWjPhotoPlace>> m_photoPages;
     // Pages written so far in the whole job; preview files are numbered by it.
     int m_sheet = 0;
     // The painter could not finish the output; nothing else has said so.

@@ -19,22 +19,29 @@ const QString ClassName = QStringLiteral("CWjPrintoutReport");
 const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
                                       "city", "telephone", "telefax",  "mobile",  "email" };
 
-QString textValue(const QSqlQuery &query, const QString &name)
+QString hoursText(double hours)
+{
+    return QLocale().toString(hours, 'f', 2);
+}
+} // namespace
+
+QString CWjPrintoutReport::text_value(const QSqlQuery &query, const QString &name)
 {
     return query.value(name).toString().trimmed();
 }
 
-QMap<QString, QString> companyFields(const QSqlQuery &query)
+QMap<QString, QString> CWjPrintoutReport::company_fields(const QSqlQuery &query,
+                                                         const QString &typeColumn)
 {
     QMap<QString, QString> fields;
     for (const char *field : CompanyFields) {
         const QString name = QLatin1String(field);
-        fields.insert(name, textValue(query, name));
+        fields.insert(name, text_value(query, name == QLatin1String("type") ? typeColumn : name));
     }
     return fields;
 }
 
-QString companySelectList()
+QString CWjPrintoutReport::company_columns()
 {
     QStringList columns;
     for (const char *field : CompanyFields)
@@ -42,11 +49,20 @@ QString companySelectList()
     return columns.join(QStringLiteral(", "));
 }
 
-QString hoursText(double hours)
+void CWjPrintoutReport::read_rows(const QString &statement, const Bindings &values,
+                                  const QString &function, int line,
+                                  const std::function<void(const QSqlQuery &)> &take)
 {
-    return QLocale().toString(hours, 'f', 2);
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(statement);
+    for (const auto &value : values)
+        query.bindValue(value.first, value.second);
+    if (query.exec()) {
+        while (query.next())
+            take(query);
+    }
+    reportSqlError(query.lastError(), ClassName, function, line);
 }
-} // namespace
 
 // ---------------------------------------------------------------- helpers
 
@@ -138,9 +154,9 @@ QString CWjPrintoutReport::get_inspection_datime()
     query.bindValue(QStringLiteral(":id"), current_entry_id);
     QString text;
     if (query.exec() && query.next()) {
-        text = long_date_text(textValue(query, QStringLiteral("inspection_date")));
-        const QString from = time_text(textValue(query, QStringLiteral("inspection_time_from")));
-        const QString to = time_text(textValue(query, QStringLiteral("inspection_time_to")));
+        text = long_date_text(text_value(query, QStringLiteral("inspection_date")));
+        const QString from = time_text(text_value(query, QStringLiteral("inspection_time_from")));
+        const QString to = time_text(text_value(query, QStringLiteral("inspection_time_to")));
         if (!from.isEmpty())
             text += QLatin1Char(' ') + from;
         if (!to.isEmpty())
@@ -161,13 +177,13 @@ void CWjPrintoutReport::get_weather(int entryId, CWjTextColumn &column)
                                  "env_temperature, env_humidity FROM entry WHERE id=:id"));
     query.bindValue(QStringLiteral(":id"), entryId);
     if (query.exec() && query.next()) {
-        const QString time = time_text(textValue(query, QStringLiteral("env_time")));
-        QString text = textValue(query, QStringLiteral("env_weather1"));
-        const QString temperature = textValue(query, QStringLiteral("env_temperature"));
-        const QString humidity = textValue(query, QStringLiteral("env_humidity"));
+        const QString time = time_text(text_value(query, QStringLiteral("env_time")));
+        QString text = text_value(query, QStringLiteral("env_weather1"));
+        const QString temperature = text_value(query, QStringLiteral("env_temperature"));
+        const QString humidity = text_value(query, QStringLiteral("env_humidity"));
         const QStringList parts {
-            textValue(query, QStringLiteral("env_weather2")),
-            textValue(query, QStringLiteral("env_weather3")),
+            text_value(query, QStringLiteral("env_weather2")),
+            text_value(query, QStringLiteral("env_weather3")),
             temperature.isEmpty() ? QString() : print_text(1).arg(temperature),
             humidity.isEmpty() ? QString() : print_text(2).arg(humidity),
         };
@@ -192,7 +208,7 @@ void CWjPrintoutReport::get_attendee(int entryId, CWjTextColumn &companies, CWjT
     {
         QSqlQuery query(*KVXDocument::database());
         query.prepare(QStringLiteral("SELECT entry_attendee.id, entry_attendee.comment, ")
-                      + companySelectList()
+                      + company_columns()
                       + QStringLiteral(" FROM entry_attendee,company "
                                        "ON company.id=entry_attendee.company_id "
                                        "WHERE entry_attendee.entry_id=:entry_id"));
@@ -201,9 +217,10 @@ void CWjPrintoutReport::get_attendee(int entryId, CWjTextColumn &companies, CWjT
             while (query.next()) {
                 const int id = query.value(QStringLiteral("id")).toInt();
                 companyBlocks.insert(
-                    id, { CWjTextCell(companyOutputFormat2ForFields(companyFields(query), true)) });
+                    id,
+                    { CWjTextCell(companyOutputFormat2ForFields(company_fields(query), true)) });
                 commentBlocks.insert(
-                    id, { CWjTextCell(textValue(query, QStringLiteral("comment")), small_font) });
+                    id, { CWjTextCell(text_value(query, QStringLiteral("comment")), small_font) });
             }
         }
         reportSqlError(query.lastError(), ClassName, QStringLiteral("get_attendee"), __LINE__);
@@ -220,7 +237,7 @@ void CWjPrintoutReport::get_attendee(int entryId, CWjTextColumn &companies, CWjT
                 const int id = query.value(QStringLiteral("id")).toInt();
                 companyBlocks.insert(id, { CWjTextCell(QString("")) });
                 commentBlocks.insert(
-                    id, { CWjTextCell(textValue(query, QStringLiteral("comment")), small_font) });
+                    id, { CWjTextCell(text_value(query, QStringLiteral("comment")), small_font) });
             }
         }
         reportSqlError(query.lastError(), ClassName, QStringLiteral("get_attendee"), __LINE__);
@@ -237,17 +254,22 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
     int totalPersons = 0;
     QSqlQuery query(*KVXDocument::database());
     // Rows of equal pos are kept apart by their id, so that each workforce
-    // row is one group with its own sums.
+    // row is one group with its own sums. The time recordings have no index
+    // on their workforce row: those of the report's workforce rows are taken
+    // out once, rather than the whole table searched for every row.
     query.prepare(
-        QStringLiteral("SELECT entry_workforce.id, entry_workforce.comment, "
+        QStringLiteral("WITH report_time_recording AS MATERIALIZED "
+                       "(SELECT * FROM entry_time_recording WHERE workforce_id IN "
+                       "(SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
+                       "SELECT entry_workforce.id, entry_workforce.comment, "
                        "entry_workforce.person_count, entry_workforce.man_hours, ")
-        + companySelectList()
+        + company_columns()
         + QStringLiteral(", entry_time_recording.person_count AS tr_person_count, "
                          "entry_time_recording.person_type, entry_time_recording.time_from, "
                          "entry_time_recording.time_to, entry_time_recording.breaks, "
                          "entry_time_recording.hours "
                          "FROM entry_workforce "
-                         "LEFT JOIN entry_time_recording "
+                         "LEFT JOIN report_time_recording AS entry_time_recording "
                          "ON entry_time_recording.workforce_id=entry_workforce.id "
                          "LEFT JOIN company ON company.id=entry_workforce.company_id "
                          "WHERE entry_workforce.entry_id=:entry_id "
@@ -286,12 +308,12 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
         while (query.next()) {
             anyRow = true;
             const int id = query.value(QStringLiteral("id")).toInt();
-            const QString company = companyOutputFormat1ForFields(companyFields(query), true);
-            const QString comment = textValue(query, QStringLiteral("comment"));
+            const QString company = companyOutputFormat1ForFields(company_fields(query), true);
+            const QString comment = text_value(query, QStringLiteral("comment"));
             const int persons = query.value(QStringLiteral("tr_person_count")).toInt();
-            QString type = textValue(query, QStringLiteral("person_type"));
-            const QString from = time_text(textValue(query, QStringLiteral("time_from")));
-            const QString to = time_text(textValue(query, QStringLiteral("time_to")));
+            QString type = text_value(query, QStringLiteral("person_type"));
+            const QString from = time_text(text_value(query, QStringLiteral("time_from")));
+            const QString to = time_text(text_value(query, QStringLiteral("time_to")));
             const int breaks = query.value(QStringLiteral("breaks")).toInt();
             const double hours = query.value(QStringLiteral("hours")).toDouble();
             totalPersons += persons;
@@ -339,6 +361,6 @@ void CWjPrintoutReport::get_progress(int entryId, CWjTextColumn &column)
     query.prepare(QStringLiteral("SELECT progress FROM entry WHERE id=:id"));
     query.bindValue(QStringLiteral(":id"), entryId);
     if (query.exec() && query.next())
-        column << CWjTextBlock { CWjTextCell(textValue(query, QStringLiteral("progress"))) };
+        column << CWjTextBlock { CWjTextCell(text_value(query, QStringLiteral("progress"))) };
     reportSqlError(query.lastError(), ClassName, QStringLiteral("get_progress"), __LINE__);
 }
