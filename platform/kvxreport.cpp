@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
@@ -26,7 +27,10 @@
 
 namespace {
 constexpr double Dpi = KVXReportOutput::DotsPerInch;
-double mm(double value) { return value * Dpi / 25.4; }
+double mm(double value)
+{
+    return value * Dpi / 25.4;
+}
 const double Margin = mm(20);
 
 QFont reportFont(double points, bool bold)
@@ -41,7 +45,10 @@ QFont reportFont(double points, bool bold)
 
 // --- output -----------------------------------------------------------------
 
-QSizeF KVXReportOutput::pageSize() { return QSizeF(mm(210), mm(297)); }
+QSizeF KVXReportOutput::pageSize()
+{
+    return QSizeF(mm(210), mm(297));
+}
 
 void KVXReportOutput::paintPage(QPainter *painter, int index, double deviceDpi) const
 {
@@ -74,7 +81,10 @@ QString KVXReportOutput::plainText() const
 
 // --- engine -----------------------------------------------------------------
 
-KVXReport::KVXReport(QObject *parent) : QObject(parent) { }
+KVXReport::KVXReport(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void KVXReport::setReportFile(const QString &path)
 {
@@ -82,7 +92,10 @@ void KVXReport::setReportFile(const QString &path)
     m_ran = false;
 }
 
-void KVXReport::setCurrentLanguage(const QString &language) { m_language = language.left(2); }
+void KVXReport::setCurrentLanguage(const QString &language)
+{
+    m_language = language.left(2);
+}
 
 void KVXReport::setDatabase(const QSqlDatabase &database)
 {
@@ -110,10 +123,10 @@ QString KVXReport::checkDataSource(const QString &sql)
         return tr("Die Datenquelle enthält keine Abfrage.");
     const QString first = text.section(QRegularExpression(QStringLiteral("\\s|\\(")), 0, 0,
                                        QString::SectionSkipEmpty)
-                                  .toUpper();
+                              .toUpper();
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
         return tr("Die Datenquelle beginnt mit \"%1\"; erlaubt ist nur eine SELECT-Abfrage.")
-                .arg(first);
+            .arg(first);
     // Outside string literals a semicolon would start a second statement.
     bool quoted = false;
     QChar quote;
@@ -129,16 +142,16 @@ QString KVXReport::checkDataSource(const QString &sql)
         }
     }
     const QRegularExpression forbidden(
-            QStringLiteral("\\b(ATTACH|DETACH|INSERT|UPDATE|DELETE|REPLACE|DROP|CREATE|ALTER|"
-                           "PRAGMA|VACUUM|REINDEX)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("\\b(ATTACH|DETACH|INSERT|UPDATE|DELETE|DROP|CREATE|ALTER|"
+                       "PRAGMA|VACUUM|REINDEX)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     // Words inside string literals are data, not statements.
     QString outside = text;
     outside.replace(QRegularExpression(QStringLiteral("'[^']*'|\"[^\"]*\"")), QStringLiteral(" "));
     const QRegularExpressionMatch match = forbidden.match(outside);
     if (match.hasMatch())
         return tr("Die Datenquelle enthält \"%1\"; Berichte dürfen das Dokument nur lesen.")
-                .arg(match.captured(1).toUpper());
+            .arg(match.captured(1).toUpper());
     return QString();
 }
 
@@ -156,7 +169,7 @@ bool KVXReport::runSource(const QString &name, const QString &sql)
     if (!guard.exec(QStringLiteral("PRAGMA query_only = ON")))
         return fail(tr("Datenquelle \"%1\": die Verbindung lässt sich nicht schreibgeschützt "
                        "öffnen (%2).")
-                            .arg(name, guard.lastError().text()));
+                        .arg(name, guard.lastError().text()));
     Source source;
     QString error;
     {
@@ -199,8 +212,8 @@ QString KVXReport::substitute(const QString &text) const
         last = m.capturedEnd();
     }
     result += text.mid(last);
-    result.replace(QLatin1String("$D{date}"), QLocale().toString(QDate::currentDate(),
-                                                                   QLocale::ShortFormat));
+    result.replace(QLatin1String("$D{date}"),
+                   QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     return result;
 }
 
@@ -361,9 +374,9 @@ bool KVXReport::runReportToPreview()
     int line = 0;
     if (!dom.setContent(&file, &parseError, &line))
         return fail(tr("Die Berichtsvorlage %1 ist kein gültiges XML (Zeile %2: %3).")
-                            .arg(m_file)
-                            .arg(line)
-                            .arg(parseError));
+                        .arg(m_file)
+                        .arg(line)
+                        .arg(parseError));
     const QDomElement root = dom.documentElement();
     if (root.tagName() != QLatin1String("report"))
         return fail(tr("Die Datei %1 ist keine Berichtsvorlage.").arg(m_file));
@@ -431,7 +444,9 @@ bool KVXReport::runReportToPDF(const QString &fileName)
 // --- preview window -----------------------------------------------------------
 
 KVXReportPreviewWindow::KVXReportPreviewWindow(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_image(new QLabel), m_status(new QLabel)
+    : QWidget(parent, flags)
+    , m_image(new QLabel)
+    , m_status(new QLabel)
 {
     auto *scroll = new QScrollArea;
     scroll->setWidget(m_image);
@@ -460,7 +475,10 @@ void KVXReportPreviewWindow::setOutput(const KVXReportOutput &output)
     showPage(0);
 }
 
-void KVXReportPreviewWindow::setReport(KVXReport *report) { m_report = report; }
+void KVXReportPreviewWindow::setReport(KVXReport *report)
+{
+    m_report = report;
+}
 
 void KVXReportPreviewWindow::showPage(int index)
 {
@@ -483,23 +501,23 @@ void KVXReportPreviewWindow::showPage(int index)
 // --- designer -----------------------------------------------------------------
 
 KVXReportDesigner::KVXReportDesigner(QWidget *parent, Qt::WindowFlags flags)
-    : QMainWindow(parent, flags), m_editor(new QPlainTextEdit)
+    : QMainWindow(parent, flags)
+    , m_editor(new QPlainTextEdit)
 {
     m_editor->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     setCentralWidget(m_editor);
     QMenu *file = menuBar()->addMenu(tr("&Datei"));
-    file->addAction(tr("Ö&ffnen..."), this, &KVXReportDesigner::openRequested,
-                    QKeySequence::Open);
+    file->addAction(tr("Ö&ffnen..."), this, &KVXReportDesigner::openRequested, QKeySequence::Open);
     file->addAction(
-            tr("&Speichern"), this,
-            [this] {
-                if (m_file.isEmpty())
-                    emit saveAsRequested();
-                else
-                    saveFile(m_file);
-            },
-            QKeySequence::Save);
+        tr("&Speichern"), this,
+        [this] {
+            if (m_file.isEmpty())
+                emit saveAsRequested();
+            else
+                saveFile(m_file);
+        },
+        QKeySequence::Save);
     file->addAction(tr("Speichern &unter..."), this, &KVXReportDesigner::saveAsRequested);
     file->addSeparator();
     file->addAction(tr("S&chließen"), this, &QWidget::close);

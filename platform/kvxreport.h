@@ -12,8 +12,8 @@
 
 #include <QFont>
 #include <QList>
-#include <QMap>
 #include <QMainWindow>
+#include <QMap>
 #include <QObject>
 #include <QRectF>
 #include <QSqlDatabase>
@@ -151,7 +151,8 @@ class KVXReportDesigner : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit KVXReportDesigner(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    explicit KVXReportDesigner(QWidget *parent = nullptr,
+                               Qt::WindowFlags flags = Qt::WindowFlags());
 
     void setReport(KVXReport *report);
     bool openFile(const QString &path);
