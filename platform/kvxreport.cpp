@@ -386,9 +386,14 @@ bool KVXReport::runReportToPreview()
         return fail(tr("Es ist kein Dokument geöffnet."));
     for (QDomElement s = firstSource; !s.isNull();
          s = s.nextSiblingElement(QStringLiteral("datasource"))) {
-        if (!runSource(s.attribute(QStringLiteral("name")), s.text()))
+        if (!runSource(s.attribute(QStringLiteral("name")), s.text())) {
+            m_database = QSqlDatabase();
             return false;
+        }
     }
+    // The rows are read: holding the connection longer would keep the
+    // document's connection alive after it closes.
+    m_database = QSqlDatabase();
     m_output.title = substitute(root.attribute(QStringLiteral("title")));
     layoutBody(root.firstChildElement(QStringLiteral("body")));
     if (m_output.pages.isEmpty())

@@ -68,7 +68,8 @@ public:
     // Two-letter language code; elements with a "lang" attribute only count
     // for that language.
     void setCurrentLanguage(const QString &language);
-    // The connection the queries run on; it stays the caller's.
+    // The connection the next run reads from; it stays the caller's and is
+    // let go when the run has read its rows.
     void setDatabase(const QSqlDatabase &database);
 
     // Reads the definition, runs its queries and lays out the pages.

@@ -9,6 +9,22 @@
 #include <QLocale>
 
 namespace {
+bool writeReport(const QString &definition, const QString &out)
+{
+    KVXReport report;
+    report.setReportFile(definition);
+    report.setCurrentLanguage(QLocale().name().left(2));
+    report.setDatabase(*KVXDocument::database());
+    if (!report.runReportToPreview() || !report.runReportToPDF(out)) {
+        KvxTool::error(QStringLiteral("Fehler bei Berichtsvorlage: %1").arg(report.lastErrorMsg()));
+        return false;
+    }
+    KvxTool::out(QStringLiteral("%1: %2 Seite(n)")
+                     .arg(QFileInfo(out).absoluteFilePath())
+                     .arg(report.output().pageCount()));
+    return true;
+}
+
 int runReport(const QStringList &args)
 {
     if (args.size() != 3)
@@ -16,21 +32,7 @@ int runReport(const QStringList &args)
     KVXDocument document;
     if (!document.open(args.at(0)))
         return 1;
-    if (!KVXDocument::database()) {
-        document.close();
-        return 1;
-    }
-    KVXReport report;
-    report.setReportFile(args.at(1));
-    report.setCurrentLanguage(QLocale().name().left(2));
-    report.setDatabase(*KVXDocument::database());
-    bool ok = report.runReportToPreview() && report.runReportToPDF(args.at(2));
-    if (!ok)
-        KvxTool::error(QStringLiteral("Fehler bei Berichtsvorlage: %1").arg(report.lastErrorMsg()));
-    else
-        KvxTool::out(QStringLiteral("%1: %2 Seite(n)")
-                         .arg(QFileInfo(args.at(2)).absoluteFilePath())
-                         .arg(report.output().pageCount()));
+    const bool ok = KVXDocument::database() && writeReport(args.at(1), args.at(2));
     document.close();
     return ok ? 0 : 1;
 }
