@@ -13,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
+#include "platform/kvxreport.h"
 #include "resources/kvxresources.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlQuery>
@@ -137,6 +139,10 @@ private slots:
     void missingProjectDataDefinition();
     void ownReportWithDeleteIsRefused();
     void designerWindow();
+    void projectDataPreview();
+    void searchHitOpensPreviewDock();
+    void handOvers_data();
+    void handOvers();
     void mailNeedsReport();
     void uploadPhotoCount_data();
     void uploadPhotoCount();
@@ -538,6 +544,87 @@ void TstOutputActions::designerWindow()
         }
     }
     QCOMPARE(designers, 2);
+    window.closeDocument(false);
+}
+
+void TstOutputActions::projectDataPreview()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    setProjectName(window, QStringLiteral("Baustelle Nord"));
+    QSettings().setValue(QStringLiteral("Reports/stdReportDir"),
+                         qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/reports"));
+    window.sl_ProjectdataPreview();
+    QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
+    KVXReportPreviewWindow *preview = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<KVXReportPreviewWindow *>(w))
+            preview = p;
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Bericht erstellen"));
+    QCOMPARE(preview->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(preview->pageCount(), 1);
+    QPointer<KVXReportPreviewWindow> guard(preview);
+    preview->close();
+    QTRY_VERIFY(guard.isNull());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::searchHitOpensPreviewDock()
+{
+    KVXMainWindow window;
+    window.entryWidget()->calls.clear();
+    QVERIFY(window.dockWidgetPrintPreview()->isHidden());
+    window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
+    QCOMPARE(window.entryWidget()->calls, QStringList { "submit" });
+    QVERIFY(!window.dockWidgetPrintPreview()->isHidden());
+    QCOMPARE(m_pending, QStringList { "search-preview 3" });
+    window.closeDocument(false);
+}
+
+void TstOutputActions::handOvers_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<int>("answer"); // to the question, if one comes
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("pending"); // %1: id of the current report
+    QTest::newRow("mobile export, yes")
+        << "actionEntryExportPocketPC" << int(QMessageBox::Yes) << true << "pocketpc-export %1";
+    QTest::newRow("mobile export, no")
+        << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
+    QTest::newRow("mobile companies, yes") << "actionEntryExportPocketPCCompany"
+                                           << int(QMessageBox::Yes) << true << "pocketpc-company ";
+    QTest::newRow("mobile companies, no")
+        << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
+    QTest::newRow("mobile import asks nothing")
+        << "actionEntryImportPocketPC" << 0 << false << "pocketpc-import -1";
+    QTest::newRow("company export")
+        << "actionEntryExportTextCompany" << 0 << false << "company-export ";
+    QTest::newRow("company import")
+        << "actionEntryImportTextCompany" << 0 << false << "company-import ";
+    QTest::newRow("photo album") << "actionViewPhotoAlbum" << 0 << false << "album ";
+}
+
+void TstOutputActions::handOvers()
+{
+    QFETCH(QString, actionName);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    QFETCH(QString, pending);
+    KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
+    KVXMainWindow window;
+    makeReports(window, { "001" });
+    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
+    QAction *a = action(window, actionName);
+    QVERIFY(a);
+    a->trigger();
+    QCOMPARE(recorder.requests().size(), asks ? 1 : 0);
+    if (asks) {
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Export"));
+        QCOMPARE(recorder.requests().first().buttons,
+                 QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    }
+    QCOMPARE(m_pending, pending.isEmpty() ? QStringList() : QStringList { pending.arg(id) });
     window.closeDocument(false);
 }
 
