@@ -351,8 +351,8 @@ void KVXMainWindow::runListAction(int kind, bool pdf)
         runListStandIn(id, kind, pdf, name);
 }
 
-// Until the list dialog is in place the table lists print over all reports,
-// rows without a company included, by report date ascending.
+// Until the list dialog is in place the table lists print with the choice
+// the dialog starts with: the current report, by report date ascending.
 void KVXMainWindow::runListStandIn(int entryId, int kind, bool pdf, const QString &projectName)
 {
     if (!CWjTableLists::is_table_list(kind)) {
@@ -360,7 +360,7 @@ void KVXMainWindow::runListStandIn(int entryId, int kind, bool pdf, const QStrin
         return;
     }
     CWjTableLists::Options options;
-    options.scope.setBit(1);
+    options.scope.setBit(0);
     options.sort.setBit(0);
     options.sort.setBit(1);
     const QString fileName = pdf ? projectName + QStringLiteral(" - ")

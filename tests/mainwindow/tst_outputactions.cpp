@@ -135,6 +135,7 @@ private slots:
     void listActions_data();
     void listActions();
     void listActionsNeedCurrentReport();
+    void listsWithoutDialog();
     void projectDataSheetPdf();
     void missingProjectDataDefinition();
     void ownReportWithDeleteIsRefused();
@@ -428,6 +429,28 @@ void TstOutputActions::listActionsNeedCurrentReport()
     action(window, "actionMangelListePDF")->trigger();
     QCOMPARE(calls, 0);
     QVERIFY(recorder.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+// Until the list dialog takes over, the table lists print at once and the
+// workforce and equipment lists go to the hand-over.
+void TstOutputActions::listsWithoutDialog()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    makeReports(window, { "001" });
+    setProjectName(window, QStringLiteral("Baustelle"));
+    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
+    const QString out = m_dir->filePath(QStringLiteral("maengel.pdf"));
+    files.queueAnswer(out);
+    action(window, "actionMangelListePDF")->trigger();
+    QVERIFY(!files.requests().isEmpty());
+    QCOMPARE(QFileInfo(files.requests().first().start).fileName(),
+             QStringLiteral("Baustelle -  Mängelliste.pdf"));
+    QVERIFY(QFile::exists(out));
+    action(window, "actionEquipment")->trigger();
+    QCOMPARE(m_pending, QStringList { QStringLiteral("list-9 %1").arg(id) });
     window.closeDocument(false);
 }
 
