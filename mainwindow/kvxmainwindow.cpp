@@ -760,26 +760,3 @@ void KVXMainWindow::slot_dockWidgetEntryDate_dateSelected(const QDate &date, boo
     entryWidget()->actionAskForSubmit();
     found = entryWidget()->actionGotoDate(date);
 }
-
-// --- printouts -----------------------------------------------------------------
-
-// Printing comes with the printout part of the program; until then these
-// requests do nothing.
-void KVXMainWindow::on_actionFilePrintCompanyList_triggered() { }
-void KVXMainWindow::sl_ProjectdataPreview() { }
-void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint(int row)
-{
-    Q_UNUSED(row)
-}
-void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
-{
-    Q_UNUSED(row)
-}
-void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
-                                                       bool wholeWords, bool caseSensitive)
-{
-    Q_UNUSED(entryId)
-    Q_UNUSED(text)
-    Q_UNUSED(wholeWords)
-    Q_UNUSED(caseSensitive)
-}

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QMainWindow>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -64,6 +65,26 @@ public:
 
     KVXDocument *document() const { return m_document; }
     void setShellHooks(const KVXShellHooks &hooks) { m_shell = hooks; }
+
+    // Output (kvxmainwindow_output.cpp).
+    bool selectEntries(QList<int> &ids, int preset, const QString &labelText);
+    bool isDocumentReady() const;
+    void runReportPreview(const QString &path);
+    void runReportPrint(const QString &path);
+    bool runReportPdf(const QString &path, QString &pdfFileName);
+    // The name parts a suggested PDF name takes from the document, made safe
+    // to stand in one file name.
+    static QString fileNamePart(const QString &text);
+
+    // Where the list actions hand over: the list dialog of a kind. Until the
+    // dialog is in place the window runs the lists itself; tests record here.
+    using ListDialogRunner = std::function<void(KVXMainWindow *window, int entryId, int kind,
+                                                bool pdf, const QString &projectName)>;
+    static ListDialogRunner setListDialogRunner(ListDialogRunner runner);
+    // Where the actions whose dialogs and scripts are not in place yet hand
+    // over ("mail", "pocketpc-export", "album", ...); tests record here.
+    using PendingOutputHook = std::function<void(const QString &what, const QList<int> &ids)>;
+    static PendingOutputHook setPendingOutputHook(PendingOutputHook hook);
 
     // The one save routine. saveRequested: the user chose Save or Save As
     // (false: saving is offered before the document goes). 0 saved or nothing
@@ -220,6 +241,46 @@ public slots:
     void slot_dockWidgetEntryList_doEntryAllPdf(int row);
     void slot_dockWidgetSearch_entryClicked(int entryId, const QString &text, bool wholeWords,
                                             bool caseSensitive);
+    void on_actionFilePrintEntries_triggered();
+    void on_actionFilePDFEntries_triggered();
+    void on_actionFilePrintCurEntry_triggered();
+    void on_actionFilePDFCurEntry_triggered();
+    void on_actionFilePreviewEntry_triggered();
+    void on_actionCompanyListPDF_triggered();
+    void on_actionFilePrintEmptyEntry_triggered();
+    void on_actionMangelListe_triggered();
+    void on_actionMangelListePDF_triggered();
+    void on_actionObstructionList_triggered();
+    void on_actionObstructionListPDF_triggered();
+    void on_actionDelayList_triggered();
+    void on_actionDelayListPDF_triggered();
+    void on_actionDirectiveList_triggered();
+    void on_actionDirectiveListPDF_triggered();
+    void on_actionAuxiliaryServiceList_triggered();
+    void on_actionAuxiliaryServiceListPDF_triggered();
+    void on_actionMaterialList_triggered();
+    void on_actionMaterialListPDF_triggered();
+    void on_actionMeasureList_triggered();
+    void on_actionMeasureListPDF_triggered();
+    void on_actionDeliveryList_triggered();
+    void on_actionDeliveryListPDF_triggered();
+    void on_actionTimeRecording_triggered();
+    void on_actionTimeRecordingPDF_triggered();
+    void on_actionEquipment_triggered();
+    void on_actionEquipmentPDF_triggered();
+    void on_actionBerichte_bearbeiten_triggered();
+    void on_actionProjektdatenblatt_triggered();
+    void on_actionProjektdatenblatt2PDF_triggered();
+    void on_actionEigene_Berichte_triggered();
+    void on_actionReport2PDF_triggered();
+    void on_actionEntrySendAsEmail_triggered();
+    void on_actionEntryExportPocketPC_triggered();
+    void on_actionEntryExportPocketPCCompany_triggered();
+    void on_actionEntryImportPocketPC_triggered();
+    void on_actionEntryExportTextCompany_triggered();
+    void on_actionEntryImportTextCompany_triggered();
+    void on_actionViewPhotoAlbum_triggered();
+    void on_actionUploadPhotoAlbum_triggered();
 
     // The editor's and the docks' requests
     void on_widgetEntry_currentRowChanged(int row);
@@ -254,6 +315,16 @@ private:
     static void toggle(QWidget *widget);
 
     bool documentIsOpen() const;
+    void runListAction(int kind, bool pdf);
+    void printCurrentEntry(int mode);
+    void printEntryOfRow(int row, int mode);
+    void printEntrySet(bool pdf);
+    bool currentEntryId(int &id, bool warn);
+    QString projectName() const;
+    QString entryPdfName(int entryId) const;
+    bool findProjectDataReport(QString &path);
+    void pendingOutput(const QString &what, const QList<int> &ids = QList<int>());
+    void runListStandIn(int entryId, int kind, bool pdf, const QString &projectName);
     bool documentIsNew() const;
     bool documentWantsFileSizeWarning();
 

@@ -1,0 +1,809 @@
+// The window's output: daily reports to the viewer, to PDF and to the
+// preview; the lists, the company list and the empty form; the report engine's
+// project data sheet and own reports; and the hand-overs to mail, the mobile
+// device, the company-list files and the photo album.
+//
+// Every action runs to its end inside its slot: printouts, dialogs and report
+// objects live on the slot's stack, except the preview and designer windows,
+// which delete themselves when closed.
+
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentryselectorwidget.h"
+#include "lists/cwjtablelists.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "platform/kvxopener.h"
+#include "platform/kvxreport.h"
+#include "printout/cwjprintfirmlist.h"
+#include "printout/cwjprintoutformblatt.h"
+#include "printout/cwjprintoutreport.h"
+#include "ui_kvxmainwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPrinter>
+#include <QSettings>
+#include <QSqlDatabase>
+
+namespace {
+// The modes the report printout reads.
+constexpr int ModeViewer = 0;
+constexpr int ModePdf = 1;
+constexpr int ModePreview = 2;
+
+KVXMainWindow::ListDialogRunner &listRunnerSlot()
+{
+    static KVXMainWindow::ListDialogRunner runner;
+    return runner;
+}
+
+KVXMainWindow::PendingOutputHook &pendingSlot()
+{
+    static KVXMainWindow::PendingOutputHook hook;
+    return hook;
+}
+
+QString programDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString reportLanguage()
+{
+    return QLocale().name().left(2);
+}
+
+QSqlDatabase reportConnection()
+{
+    if (QSqlDatabase *db = KVXDocument::database())
+        return *db;
+    return QSqlDatabase::database(QStringLiteral("WJTDOC"), false);
+}
+
+QString noEntryText()
+{
+    return QCoreApplication::translate("KVXMainWindow",
+                                       "Sie haben keinen Bautagesbericht ausgewählt!");
+}
+} // namespace
+
+KVXMainWindow::ListDialogRunner KVXMainWindow::setListDialogRunner(ListDialogRunner runner)
+{
+    ListDialogRunner previous = listRunnerSlot();
+    listRunnerSlot() = std::move(runner);
+    return previous;
+}
+
+KVXMainWindow::PendingOutputHook KVXMainWindow::setPendingOutputHook(PendingOutputHook hook)
+{
+    PendingOutputHook previous = pendingSlot();
+    pendingSlot() = std::move(hook);
+    return previous;
+}
+
+QString KVXMainWindow::fileNamePart(const QString &text)
+{
+    // A project named "A/B" must not send the suggestion into a folder "A".
+    QString result = text;
+    for (QChar &c : result) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return result;
+}
+
+bool KVXMainWindow::isDocumentReady() const
+{
+    return m_document && m_document->state_valid() && m_document->modelEntryAll();
+}
+
+QString KVXMainWindow::projectName() const
+{
+    if (!m_document || !m_document->modelKvx())
+        return QString();
+    return fileNamePart(m_document->modelKvx()->dataById(1, QStringLiteral("name")).toString());
+}
+
+QString KVXMainWindow::entryPdfName(int entryId) const
+{
+    const QString number
+        = m_document->modelEntryAll()->dataById(entryId, QStringLiteral("number")).toString();
+    return tr("%1 - Bericht %2.pdf").arg(projectName(), fileNamePart(number));
+}
+
+void KVXMainWindow::pendingOutput(const QString &what, const QList<int> &ids)
+{
+    if (pendingSlot()) {
+        pendingSlot()(what, ids);
+        return;
+    }
+    KVXMessage::information(this, tr("Hinweis"),
+                            tr("Diese Funktion steht in dieser Version noch nicht zur "
+                               "Verfügung."));
+}
+
+// --- choosing reports ---------------------------------------------------------
+
+bool KVXMainWindow::selectEntries(QList<int> &ids, int preset, const QString &labelText)
+{
+    KVXAllEntryTableModel *model = m_document ? m_document->modelEntryAll() : nullptr;
+    if (!model)
+        return false;
+    KVXEntrySelectorWidget selector;
+    selector.setLabelText(labelText);
+
+    const int rows = model->rowCount(QModelIndex(), true);
+    int lowest = 99999;
+    int highest = 1;
+    for (int row = 0; row < rows; ++row) {
+        const int value = m_document->entryNumberValue(row);
+        if (value > highest)
+            highest = value;
+        if (value < lowest)
+            lowest = value;
+    }
+    if (lowest == 99999)
+        return false;
+
+    selector.setSelection(preset >= 1 && preset <= 5 ? preset : 4);
+    selector.setNumberFrom(lowest);
+    selector.setNumberTo(highest);
+    if (selector.exec() != QDialog::Accepted)
+        return false;
+
+    const int from = selector.numberFrom();
+    const int to = selector.numberTo();
+    ids.clear();
+    auto idOf = [model](int row) {
+        return model->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    };
+    switch (selector.selection()) {
+    case 1:
+        for (int row = 0; row < rows; ++row)
+            ids << idOf(row);
+        break;
+    case 2:
+    case 3: {
+        const int wanted = selector.selection() == 2 ? 1 : 0;
+        for (int row = 0; row < rows; ++row)
+            if (model->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() == wanted)
+                ids << idOf(row);
+        break;
+    }
+    case 4: {
+        const int row = entryWidget()->currentRow();
+        if (row != -1)
+            ids << idOf(row);
+        break;
+    }
+    case 5:
+        for (int row = 0; row < rows; ++row) {
+            const int value = m_document->entryNumberValue(row);
+            if (from <= value && value <= to)
+                ids << idOf(row);
+        }
+        break;
+    default:
+        break;
+    }
+    return !ids.isEmpty();
+}
+
+bool KVXMainWindow::currentEntryId(int &id, bool warn)
+{
+    const int row = entryWidget()->currentRow();
+    if (row < 0) {
+        if (warn)
+            KVXMessage::warning(this, tr("Hinweis"), noEntryText());
+        return false;
+    }
+    id = m_document->modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    return true;
+}
+
+// --- daily reports --------------------------------------------------------------
+
+void KVXMainWindow::printEntrySet(bool pdf)
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    QList<int> ids;
+    if (!selectEntries(ids, 4, tr("Bitte wählen Sie hier die Bautagesberichte aus:"))) {
+        KVXMessage::warning(this, tr("Hinweis"), noEntryText());
+        return;
+    }
+    CWjPrintoutReport printout(this, ids);
+    if (pdf)
+        printout.print(ModePdf, projectName() + QStringLiteral(" - ") + tr(" Berichte.pdf"), true);
+    else
+        printout.print(ModeViewer, QString(), true);
+}
+
+void KVXMainWindow::on_actionFilePrintEntries_triggered()
+{
+    printEntrySet(false);
+}
+
+void KVXMainWindow::on_actionFilePDFEntries_triggered()
+{
+    printEntrySet(true);
+}
+
+void KVXMainWindow::printCurrentEntry(int mode)
+{
+    if (!isDocumentReady())
+        return;
+    entryWidget()->actionAskForSubmit();
+    int id = -1;
+    if (!currentEntryId(id, mode == ModePreview))
+        return;
+    CWjPrintoutReport printout(this, QList<int> { id });
+    printout.print(mode, mode == ModePdf ? entryPdfName(id) : QString(), true);
+}
+
+void KVXMainWindow::on_actionFilePrintCurEntry_triggered()
+{
+    printCurrentEntry(ModeViewer);
+}
+
+void KVXMainWindow::on_actionFilePDFCurEntry_triggered()
+{
+    printCurrentEntry(ModePdf);
+}
+
+void KVXMainWindow::on_actionFilePreviewEntry_triggered()
+{
+    printCurrentEntry(ModePreview);
+}
+
+void KVXMainWindow::printEntryOfRow(int row, int mode)
+{
+    entryWidget()->actionAskForSubmit();
+    if (mode == ModePdf && !isDocumentReady())
+        return;
+    // The list may ask before any document is ready; there is nothing to print then.
+    if (row < 0 || !m_document || !m_document->modelEntryAll())
+        return;
+    const int id
+        = m_document->modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    CWjPrintoutReport printout(this, QList<int> { id });
+    printout.print(mode, mode == ModePdf ? entryPdfName(id) : QString(), true);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint(int row)
+{
+    printEntryOfRow(row, ModeViewer);
+}
+
+void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
+{
+    printEntryOfRow(row, ModePdf);
+}
+
+void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
+                                                       bool wholeWords, bool caseSensitive)
+{
+    Q_UNUSED(text)
+    Q_UNUSED(wholeWords)
+    Q_UNUSED(caseSensitive)
+    entryWidget()->actionAskForSubmit();
+    // The marked preview is rendered by the script print run, which is not in
+    // place yet: the dock opens and the request goes to the hand-over.
+    m_dockWidgetPrintPreview->show();
+    pendingOutput(QStringLiteral("search-preview"), QList<int> { entryId });
+}
+
+// --- lists, company list, form ----------------------------------------------------
+
+namespace {
+struct ListKind
+{
+    const char *title;
+    const char *suffix;
+};
+
+// The list dialog's window title and PDF name suffix of each kind.
+const ListKind listKinds[] = {
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Mängelliste drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Mängelliste.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Behinderungen drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Behinderungen.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Verzüge drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Verzüge.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Weisungen drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Weisungen.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Zusatzleistungen drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Zusatzleistungen.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Baustoffe drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Baustoffe.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der wichtigen Baumaßnahmen drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Baumaßnahmen.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Pläne und Dokumente drucken"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Pläne_Dokumente.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Baubesetzung und Stundenlisten"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Baubesetzung.pdf") },
+    { QT_TRANSLATE_NOOP("KVXMainWindow", "Geräteeinsatz"),
+      QT_TRANSLATE_NOOP("KVXMainWindow", " Geräteeinsatz.pdf") },
+};
+} // namespace
+
+void KVXMainWindow::runListAction(int kind, bool pdf)
+{
+    if (!isDocumentReady())
+        return;
+    entryWidget()->actionAskForSubmit();
+    int id = -1;
+    if (!currentEntryId(id, false))
+        return;
+    const QString name = pdf ? projectName() : QString();
+    if (listRunnerSlot())
+        listRunnerSlot()(this, id, kind, pdf, name);
+    else
+        runListStandIn(id, kind, pdf, name);
+}
+
+// Until the list dialog is in place the table lists print with the choice
+// the dialog starts with: the current report, by report date ascending.
+void KVXMainWindow::runListStandIn(int entryId, int kind, bool pdf, const QString &projectName)
+{
+    if (!CWjTableLists::is_table_list(kind)) {
+        pendingOutput(QStringLiteral("list-%1").arg(kind), QList<int> { entryId });
+        return;
+    }
+    CWjTableLists::Options options;
+    options.scope.setBit(0);
+    options.sort.setBit(0);
+    options.sort.setBit(1);
+    const QString fileName = pdf ? projectName + QStringLiteral(" - ")
+            + QCoreApplication::translate("KVXMainWindow", listKinds[kind].suffix)
+                                 : QString();
+    CWjTableLists::run(kind, this, entryId, options, pdf, fileName);
+}
+
+void KVXMainWindow::on_actionMangelListe_triggered()
+{
+    runListAction(0, false);
+}
+void KVXMainWindow::on_actionMangelListePDF_triggered()
+{
+    runListAction(0, true);
+}
+void KVXMainWindow::on_actionObstructionList_triggered()
+{
+    runListAction(1, false);
+}
+void KVXMainWindow::on_actionObstructionListPDF_triggered()
+{
+    runListAction(1, true);
+}
+void KVXMainWindow::on_actionDelayList_triggered()
+{
+    runListAction(2, false);
+}
+void KVXMainWindow::on_actionDelayListPDF_triggered()
+{
+    runListAction(2, true);
+}
+void KVXMainWindow::on_actionDirectiveList_triggered()
+{
+    runListAction(3, false);
+}
+void KVXMainWindow::on_actionDirectiveListPDF_triggered()
+{
+    runListAction(3, true);
+}
+void KVXMainWindow::on_actionAuxiliaryServiceList_triggered()
+{
+    runListAction(4, false);
+}
+void KVXMainWindow::on_actionAuxiliaryServiceListPDF_triggered()
+{
+    runListAction(4, true);
+}
+void KVXMainWindow::on_actionMaterialList_triggered()
+{
+    runListAction(5, false);
+}
+void KVXMainWindow::on_actionMaterialListPDF_triggered()
+{
+    runListAction(5, true);
+}
+void KVXMainWindow::on_actionMeasureList_triggered()
+{
+    runListAction(6, false);
+}
+void KVXMainWindow::on_actionMeasureListPDF_triggered()
+{
+    runListAction(6, true);
+}
+void KVXMainWindow::on_actionDeliveryList_triggered()
+{
+    runListAction(7, false);
+}
+void KVXMainWindow::on_actionDeliveryListPDF_triggered()
+{
+    runListAction(7, true);
+}
+void KVXMainWindow::on_actionTimeRecording_triggered()
+{
+    runListAction(8, false);
+}
+void KVXMainWindow::on_actionTimeRecordingPDF_triggered()
+{
+    runListAction(8, true);
+}
+void KVXMainWindow::on_actionEquipment_triggered()
+{
+    runListAction(9, false);
+}
+void KVXMainWindow::on_actionEquipmentPDF_triggered()
+{
+    runListAction(9, true);
+}
+
+void KVXMainWindow::on_actionFilePrintCompanyList_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    CWjPrintFirmList printout(this);
+    printout.print(false, QString());
+}
+
+void KVXMainWindow::on_actionCompanyListPDF_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    CWjPrintFirmList printout(this);
+    printout.print(true, projectName() + QStringLiteral(" - ") + tr(" Firmenliste.pdf"));
+}
+
+void KVXMainWindow::on_actionFilePrintEmptyEntry_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    CWjPrintoutFormblatt printout(this);
+    printout.print(false);
+}
+
+// --- report engine ----------------------------------------------------------------
+
+namespace {
+// Reads the definition and runs it; false with the engine's message shown.
+bool prepareReport(KVXReport &report, const QString &path)
+{
+    report.setReportFile(path);
+    report.setCurrentLanguage(reportLanguage());
+    report.setDatabase(reportConnection());
+    report.runReportToPreview();
+    if (report.hasError()) {
+        KVXMessage::critical(
+            nullptr, QCoreApplication::translate("KVXMainWindow", "Fehler bei Berichtsvorlage"),
+            report.lastErrorMsg());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void KVXMainWindow::runReportPreview(const QString &path)
+{
+    auto *report = new KVXReport;
+    if (!prepareReport(*report, path)) {
+        delete report;
+        return;
+    }
+    auto *window = new KVXReportPreviewWindow(nullptr, Qt::WindowFlags());
+    window->setWindowTitle(tr("Bericht erstellen"));
+    window->setOutput(report->output());
+    window->setReport(report);
+    report->setParent(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+void KVXMainWindow::runReportPrint(const QString &path)
+{
+    KVXReport report;
+    if (!prepareReport(report, path))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setCopyCount(1);
+    if (!KVXPrintDialogSeam::exec(&printer, nullptr))
+        return;
+    if (!report.runReportToPrinter(&printer))
+        KVXMessage::critical(nullptr, tr("Fehler bei Berichtsvorlage"), report.lastErrorMsg());
+}
+
+bool KVXMainWindow::runReportPdf(const QString &path, QString &pdfFileName)
+{
+    if (path.isEmpty())
+        return false;
+    KVXReport report;
+    if (!prepareReport(report, path))
+        return false;
+    QString chosen
+        = KVXFileDialog::getSaveFileName(nullptr, tr("Speichern als PDF-Dokument"), pdfFileName,
+                                         tr("Pdf files (*.pdf)"), nullptr, QFileDialog::Options());
+    if (chosen.isEmpty())
+        return false;
+    if (QFileInfo(chosen).suffix().toLower() != QLatin1String("pdf"))
+        chosen += QStringLiteral(".pdf");
+    if (!report.runReportToPDF(chosen)) {
+        KVXMessage::critical(nullptr, tr("Fehler bei Berichtsvorlage"), report.lastErrorMsg());
+        return false;
+    }
+    KVXOpener::openPath(chosen);
+    pdfFileName = chosen;
+    return true;
+}
+
+bool KVXMainWindow::findProjectDataReport(QString &path)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Reports"));
+    const QString dir
+        = settings.value(QStringLiteral("stdReportDir"), programDir() + QStringLiteral("/reports"))
+              .toString();
+    const QString file
+        = settings
+              .value(QStringLiteral("stdProjectDataRep"), QStringLiteral("ProjectDataReport.xml"))
+              .toString();
+    path = QStringLiteral("%1/%2").arg(dir, file);
+    if (QFileInfo::exists(path))
+        return true;
+    KVXMessage::warning(nullptr, tr("Fehler beim Öffnen der Berichtsvorlage"),
+                        tr("Konnte die Berichtsvorlage %1 nicht öffnen, bitte Berichtsdatei "
+                           "auswählen.")
+                            .arg(path));
+    path = KVXFileDialog::getOpenFileName(this, tr("Berichtsvorlage auswählen"), programDir(),
+                                          tr("Berichtsvorlage Dateien (*.xml)"), nullptr,
+                                          QFileDialog::Options());
+    if (path.isEmpty())
+        return false;
+    settings.setValue(QStringLiteral("stdReportDir"), QFileInfo(path).absolutePath());
+    return true;
+}
+
+void KVXMainWindow::on_actionProjektdatenblatt_triggered()
+{
+    QString path;
+    if (findProjectDataReport(path))
+        runReportPrint(path);
+}
+
+void KVXMainWindow::sl_ProjectdataPreview()
+{
+    QString path;
+    if (findProjectDataReport(path))
+        runReportPreview(path);
+}
+
+void KVXMainWindow::on_actionProjektdatenblatt2PDF_triggered()
+{
+    QString path;
+    if (!findProjectDataReport(path))
+        return;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("PDFExport"));
+    const QString dir
+        = settings
+              .value(QStringLiteral("stdProjectDataPDFDir"), programDir() + QStringLiteral("/PDF"))
+              .toString();
+    QString pdf = dir + QStringLiteral("/") + projectName() + QStringLiteral(" - ")
+        + tr(" Projektdatenblatt.pdf");
+    if (runReportPdf(path, pdf))
+        settings.setValue(QStringLiteral("stdProjectDataPDFDir"), QFileInfo(pdf).absolutePath());
+}
+
+namespace {
+QString chooseOwnReport(QWidget *parent)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Reports"));
+    const QString dir
+        = settings.value(QStringLiteral("userReportDir"), programDir() + QStringLiteral("/reports"))
+              .toString();
+    const QString path = KVXFileDialog::getOpenFileName(
+        parent, QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage auswählen"), dir,
+        QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage Dateien (*.xml)"), nullptr,
+        QFileDialog::Options());
+    if (!path.isEmpty())
+        settings.setValue(QStringLiteral("userReportDir"), QFileInfo(path).absolutePath());
+    return path;
+}
+} // namespace
+
+void KVXMainWindow::on_actionEigene_Berichte_triggered()
+{
+    const QString path = chooseOwnReport(this);
+    if (!path.isEmpty())
+        runReportPrint(path);
+}
+
+void KVXMainWindow::on_actionReport2PDF_triggered()
+{
+    const QString path = chooseOwnReport(this);
+    if (path.isEmpty())
+        return;
+    QString base = QFileInfo(path).fileName();
+    if (base.endsWith(QLatin1String("xml")))
+        base.chop(4);
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("PDFExport"));
+    const QString dir
+        = settings.value(QStringLiteral("stdReportPDFDir"), QFileInfo(path).absolutePath())
+              .toString();
+    QString pdf = dir + QStringLiteral("/") + projectName() + QStringLiteral(" - ") + base
+        + QStringLiteral(".pdf");
+    if (runReportPdf(path, pdf))
+        settings.setValue(QStringLiteral("stdReportPDFDir"), QFileInfo(pdf).absolutePath());
+}
+
+void KVXMainWindow::on_actionBerichte_bearbeiten_triggered()
+{
+    auto *report = new KVXReport(this);
+    auto *designer = new KVXReportDesigner(nullptr, Qt::WindowFlags());
+    designer->setReport(report);
+    // The report belongs to the designer's life, not the window's.
+    connect(designer, &QObject::destroyed, report, &QObject::deleteLater);
+    connect(designer, &KVXReportDesigner::openRequested, designer, [designer] {
+        const QString path = KVXFileDialog::getOpenFileName(
+            designer, QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage auswählen"),
+            designer->fileName().isEmpty() ? programDir() + QStringLiteral("/reports")
+                                           : designer->fileName(),
+            QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage Dateien (*.xml)"),
+            nullptr, QFileDialog::Options());
+        if (!path.isEmpty())
+            designer->openFile(path);
+    });
+    connect(designer, &KVXReportDesigner::saveAsRequested, designer, [designer] {
+        const QString path = KVXFileDialog::getSaveFileName(
+            designer, QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage speichern"),
+            designer->fileName().isEmpty() ? programDir() + QStringLiteral("/reports")
+                                           : designer->fileName(),
+            QCoreApplication::translate("KVXMainWindow", "Berichtsvorlage Dateien (*.xml)"),
+            QStringLiteral("xml"), QFileDialog::Options());
+        if (!path.isEmpty())
+            designer->saveFile(path);
+    });
+    designer->setWindowTitle(tr("Werkjournal - Berichtseditor"));
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    designer->show();
+}
+
+// --- mail, mobile device, company-list files, photo album --------------------------
+
+void KVXMainWindow::on_actionEntrySendAsEmail_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    int id = -1;
+    if (!currentEntryId(id, true))
+        return;
+    m_mailDialog->setEntryId(id);
+    m_mailDialog->exec();
+}
+
+namespace {
+bool askPocketPcFolder(QWidget *parent)
+{
+    return KVXMessage::question(parent, QStringLiteral("Export"),
+                                QCoreApplication::translate(
+                                    "KVXMainWindow",
+                                    "Bitte speichern Sie die Datei in dem von ActiveSync zur "
+                                    "Verfügung gestellten Pocket PC Ordner. Fortsetzen?"),
+                                QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+} // namespace
+
+void KVXMainWindow::on_actionEntryExportPocketPC_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    if (entryWidget()->currentRow() == -1) {
+        KVXMessage::warning(this, tr("Hinweis"), noEntryText());
+        return;
+    }
+    if (!askPocketPcFolder(this))
+        return;
+    int id = -1;
+    currentEntryId(id, false);
+    pendingOutput(QStringLiteral("pocketpc-export"), QList<int> { id });
+}
+
+void KVXMainWindow::on_actionEntryExportPocketPCCompany_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    if (!askPocketPcFolder(this))
+        return;
+    pendingOutput(QStringLiteral("pocketpc-company"));
+}
+
+void KVXMainWindow::on_actionEntryImportPocketPC_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    pendingOutput(QStringLiteral("pocketpc-import"), QList<int> { -1 });
+}
+
+void KVXMainWindow::on_actionEntryExportTextCompany_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    pendingOutput(QStringLiteral("company-export"));
+}
+
+void KVXMainWindow::on_actionEntryImportTextCompany_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    entryWidget()->actionAskForSubmit();
+    pendingOutput(QStringLiteral("company-import"));
+}
+
+void KVXMainWindow::on_actionViewPhotoAlbum_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    pendingOutput(QStringLiteral("album"));
+}
+
+void KVXMainWindow::on_actionUploadPhotoAlbum_triggered()
+{
+    if (!documentIsOpen())
+        return;
+    KVXAllEntryTableModel *model = m_document->modelEntryAll();
+    const int reports = model ? model->rowCount(QModelIndex(), true) : 0;
+    QList<int> ids;
+    if (reports == 1) {
+        ids << model->fieldData(0, QStringLiteral("id"), Qt::EditRole).toInt();
+    } else if (!selectEntries(ids, 1,
+                              tr("Bitte wählen Sie hier die Bauberichte aus, deren Fotos in das "
+                                 "Fotoalbum übernommen werden sollen."))) {
+        KVXMessage::warning(this, tr("Fotoalbum hochladen"), noEntryText());
+        return;
+    }
+    // Categories 4 and 5 (measures, materials) are not part of the album.
+    int photos = 0;
+    for (int id : qAsConst(ids)) {
+        for (KVXSqlTableModel *photoModel :
+             { m_document->modelEntryPhoto1(id), m_document->modelEntryPhoto2(id),
+               m_document->modelEntryPhoto3(id) }) {
+            if (photoModel)
+                photos += photoModel->rowCount(QModelIndex(), true);
+        }
+    }
+    if (photos > 0) {
+        pendingOutput(QStringLiteral("album-upload"), ids);
+        return;
+    }
+    QString text;
+    if (reports == 1)
+        text = tr("Der Bautagesbericht enthält keine Fotos!");
+    else if (ids.size() == 1)
+        text = tr("Der ausgewählte Bautagesbericht enthält keine Fotos!");
+    else
+        text = tr("Die ausgewählten Bautagesberichte enthalten keine Fotos!");
+    KVXMessage::warning(this, tr("Fotoalbum hochladen"), text);
+}

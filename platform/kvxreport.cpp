@@ -1,0 +1,570 @@
+#include "platform/kvxreport.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDomDocument>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr double Dpi = KVXReportOutput::DotsPerInch;
+double mm(double value)
+{
+    return value * Dpi / 25.4;
+}
+const double Margin = mm(20);
+
+QFont reportFont(double points, bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    // Pixel sizes measure the same on every screen and scale with the painter.
+    font.setPixelSize(qMax(1, qRound(points * Dpi / 72.0)));
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+// --- output -----------------------------------------------------------------
+
+QSizeF KVXReportOutput::pageSize()
+{
+    return QSizeF(mm(210), mm(297));
+}
+
+void KVXReportOutput::paintPage(QPainter *painter, int index, double deviceDpi) const
+{
+    if (index < 0 || index >= pages.size())
+        return;
+    painter->save();
+    painter->scale(deviceDpi / Dpi, deviceDpi / Dpi);
+    for (const Item &item : pages.at(index)) {
+        if (item.kind == Item::Line) {
+            painter->setPen(QPen(Qt::black, mm(0.3)));
+            painter->drawLine(item.rect.topLeft(), item.rect.topRight());
+        } else {
+            painter->setPen(Qt::black);
+            painter->setFont(item.font);
+            painter->drawText(item.rect, item.flags, item.text);
+        }
+    }
+    painter->restore();
+}
+
+QString KVXReportOutput::plainText() const
+{
+    QStringList lines;
+    for (const Page &page : pages)
+        for (const Item &item : page)
+            if (item.kind == Item::Text)
+                lines << item.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- engine -----------------------------------------------------------------
+
+KVXReport::KVXReport(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void KVXReport::setReportFile(const QString &path)
+{
+    m_file = path;
+    m_ran = false;
+}
+
+void KVXReport::setCurrentLanguage(const QString &language)
+{
+    m_language = language.left(2);
+}
+
+void KVXReport::setDatabase(const QSqlDatabase &database)
+{
+    m_database = database;
+    m_ran = false;
+}
+
+bool KVXReport::fail(const QString &message)
+{
+    m_error = message;
+    m_output = KVXReportOutput();
+    return false;
+}
+
+QString KVXReport::checkDataSource(const QString &sql)
+{
+    QString text = sql.trimmed();
+    // Comments could hide a second statement from the checks below.
+    if (text.contains(QLatin1String("--")) || text.contains(QLatin1String("/*")))
+        return tr("Die Datenquelle enthält Kommentare; erlaubt ist nur eine einzelne "
+                  "SELECT-Abfrage.");
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.left(text.size() - 1).trimmed();
+    if (text.isEmpty())
+        return tr("Die Datenquelle enthält keine Abfrage.");
+    const QString first = text.section(QRegularExpression(QStringLiteral("\\s|\\(")), 0, 0,
+                                       QString::SectionSkipEmpty)
+                              .toUpper();
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
+        return tr("Die Datenquelle beginnt mit \"%1\"; erlaubt ist nur eine SELECT-Abfrage.")
+            .arg(first);
+    // Outside string literals a semicolon would start a second statement.
+    bool quoted = false;
+    QChar quote;
+    for (const QChar c : text) {
+        if (quoted) {
+            if (c == quote)
+                quoted = false;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quoted = true;
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            return tr("Die Datenquelle enthält mehr als eine Anweisung.");
+        }
+    }
+    const QRegularExpression forbidden(
+        QStringLiteral("\\b(ATTACH|DETACH|INSERT|UPDATE|DELETE|DROP|CREATE|ALTER|"
+                       "PRAGMA|VACUUM|REINDEX)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Words inside string literals are data, not statements.
+    QString outside = text;
+    outside.replace(QRegularExpression(QStringLiteral("'[^']*'|\"[^\"]*\"")), QStringLiteral(" "));
+    const QRegularExpressionMatch match = forbidden.match(outside);
+    if (match.hasMatch())
+        return tr("Die Datenquelle enthält \"%1\"; Berichte dürfen das Dokument nur lesen.")
+            .arg(match.captured(1).toUpper());
+    return QString();
+}
+
+bool KVXReport::runSource(const QString &name, const QString &sql)
+{
+    const QString reason = checkDataSource(sql);
+    if (!reason.isEmpty())
+        return fail(tr("Datenquelle \"%1\": %2").arg(name, reason));
+    QString statement = sql.trimmed();
+    while (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+
+    QSqlQuery guard(m_database);
+    // Even a statement that passed the checks cannot write while this holds.
+    if (!guard.exec(QStringLiteral("PRAGMA query_only = ON")))
+        return fail(tr("Datenquelle \"%1\": die Verbindung lässt sich nicht schreibgeschützt "
+                       "öffnen (%2).")
+                        .arg(name, guard.lastError().text()));
+    Source source;
+    QString error;
+    {
+        QSqlQuery query(m_database);
+        query.setForwardOnly(true);
+        if (!query.exec(statement)) {
+            error = query.lastError().text();
+        } else {
+            const QSqlRecord record = query.record();
+            for (int i = 0; i < record.count(); ++i)
+                source.columns << record.fieldName(i);
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < record.count(); ++i)
+                    row << query.value(i).toString();
+                source.rows << row;
+            }
+        }
+    }
+    guard.exec(QStringLiteral("PRAGMA query_only = OFF"));
+    if (!error.isEmpty())
+        return fail(tr("Datenquelle \"%1\": %2").arg(name, error));
+    m_sources.insert(name, source);
+    return true;
+}
+
+QString KVXReport::substitute(const QString &text) const
+{
+    static const QRegularExpression field(QStringLiteral("\\$F\\{([^.}]+)\\.([^}]+)\\}"));
+    QString result;
+    int last = 0;
+    auto it = field.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.mid(last, m.capturedStart() - last);
+        const Source source = m_sources.value(m.captured(1));
+        const int column = source.columns.indexOf(m.captured(2));
+        if (column >= 0 && !source.rows.isEmpty())
+            result += source.rows.first().value(column);
+        last = m.capturedEnd();
+    }
+    result += text.mid(last);
+    result.replace(QLatin1String("$D{date}"),
+                   QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    return result;
+}
+
+bool KVXReport::wanted(const QDomElement &element) const
+{
+    const QString lang = element.attribute(QStringLiteral("lang"));
+    return lang.isEmpty() || m_language.isEmpty() || lang == m_language;
+}
+
+void KVXReport::newPage()
+{
+    m_output.pages.append(KVXReportOutput::Page());
+    m_y = Margin;
+    emit pageProgress(m_output.pages.size());
+}
+
+void KVXReport::ensureSpace(double height)
+{
+    if (m_output.pages.isEmpty() || m_y + height > KVXReportOutput::pageSize().height() - Margin)
+        newPage();
+}
+
+void KVXReport::addText(const QString &text, const QFont &font, int align)
+{
+    const double width = KVXReportOutput::pageSize().width() - 2 * Margin;
+    const int flags = align | Qt::TextWordWrap;
+    const QFontMetricsF metrics(font);
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
+    const double height = qMax(bounds.height(), metrics.height());
+    ensureSpace(height);
+    KVXReportOutput::Item item;
+    item.rect = QRectF(Margin, m_y, width, height);
+    item.text = text;
+    item.font = font;
+    item.flags = flags;
+    m_output.pages.last().append(item);
+    m_y += height;
+}
+
+void KVXReport::addLine()
+{
+    ensureSpace(mm(2));
+    KVXReportOutput::Item item;
+    item.kind = KVXReportOutput::Item::Line;
+    item.rect = QRectF(Margin, m_y + mm(1), KVXReportOutput::pageSize().width() - 2 * Margin, 0);
+    m_output.pages.last().append(item);
+    m_y += mm(2);
+}
+
+void KVXReport::addTable(const QDomElement &table)
+{
+    const Source source = m_sources.value(table.attribute(QStringLiteral("source")));
+    struct Column
+    {
+        QString title;
+        int index;
+        double share;
+    };
+    QList<Column> columns;
+    double total = 0;
+    for (QDomElement c = table.firstChildElement(QStringLiteral("column")); !c.isNull();
+         c = c.nextSiblingElement(QStringLiteral("column"))) {
+        if (!wanted(c))
+            continue;
+        const double share = qMax(1.0, c.attribute(QStringLiteral("width"), "1").toDouble());
+        columns.append({ c.attribute(QStringLiteral("title")),
+                         source.columns.indexOf(c.attribute(QStringLiteral("field"))), share });
+        total += share;
+    }
+    if (columns.isEmpty())
+        return;
+    const double width = KVXReportOutput::pageSize().width() - 2 * Margin;
+    const QFont font = reportFont(table.attribute(QStringLiteral("size"), "9").toDouble(), false);
+    const QFont head = reportFont(table.attribute(QStringLiteral("size"), "9").toDouble(), true);
+    const double pad = mm(1);
+
+    auto addRow = [&](const QStringList &cells, const QFont &rowFont) {
+        const QFontMetricsF metrics(rowFont);
+        double height = metrics.height();
+        double x = Margin;
+        QList<QRectF> rects;
+        for (int i = 0; i < columns.size(); ++i) {
+            const double w = width * columns.at(i).share / total;
+            const QRectF r = metrics.boundingRect(QRectF(0, 0, w - pad, 1e6),
+                                                  Qt::AlignLeft | Qt::TextWordWrap, cells.at(i));
+            height = qMax(height, r.height());
+            rects << QRectF(x, 0, w - pad, 0);
+            x += w;
+        }
+        ensureSpace(height + pad);
+        for (int i = 0; i < columns.size(); ++i) {
+            KVXReportOutput::Item item;
+            item.rect = QRectF(rects.at(i).x(), m_y, rects.at(i).width(), height);
+            item.text = cells.at(i);
+            item.font = rowFont;
+            item.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+            m_output.pages.last().append(item);
+        }
+        m_y += height + pad;
+    };
+
+    QStringList titles;
+    for (const Column &c : columns)
+        titles << c.title;
+    addRow(titles, head);
+    addLine();
+    for (const QStringList &row : source.rows) {
+        QStringList cells;
+        for (const Column &c : columns)
+            cells << (c.index >= 0 ? row.value(c.index) : QString());
+        addRow(cells, font);
+    }
+}
+
+void KVXReport::layoutBody(const QDomElement &body)
+{
+    for (QDomElement e = body.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (!wanted(e))
+            continue;
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("text")) {
+            int align = Qt::AlignLeft;
+            const QString a = e.attribute(QStringLiteral("align"));
+            if (a == QLatin1String("center"))
+                align = Qt::AlignHCenter;
+            else if (a == QLatin1String("right"))
+                align = Qt::AlignRight;
+            addText(substitute(e.text()),
+                    reportFont(e.attribute(QStringLiteral("size"), "10").toDouble(),
+                               e.attribute(QStringLiteral("bold")) == QLatin1String("true")),
+                    align);
+        } else if (tag == QLatin1String("line")) {
+            addLine();
+        } else if (tag == QLatin1String("space")) {
+            ensureSpace(0);
+            m_y += mm(e.attribute(QStringLiteral("height"), "5").toDouble());
+        } else if (tag == QLatin1String("pagebreak")) {
+            newPage();
+        } else if (tag == QLatin1String("table")) {
+            addTable(e);
+        }
+    }
+}
+
+bool KVXReport::runReportToPreview()
+{
+    m_error.clear();
+    m_ran = false;
+    m_output = KVXReportOutput();
+    m_sources.clear();
+    emit reportStarted();
+
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(tr("Die Berichtsvorlage %1 lässt sich nicht lesen.").arg(m_file));
+    QDomDocument dom;
+    QString parseError;
+    int line = 0;
+    if (!dom.setContent(&file, &parseError, &line))
+        return fail(tr("Die Berichtsvorlage %1 ist kein gültiges XML (Zeile %2: %3).")
+                        .arg(m_file)
+                        .arg(line)
+                        .arg(parseError));
+    const QDomElement root = dom.documentElement();
+    if (root.tagName() != QLatin1String("report"))
+        return fail(tr("Die Datei %1 ist keine Berichtsvorlage.").arg(m_file));
+
+    const QDomElement firstSource = root.firstChildElement(QStringLiteral("datasource"));
+    if (!firstSource.isNull() && !m_database.isOpen())
+        return fail(tr("Es ist kein Dokument geöffnet."));
+    for (QDomElement s = firstSource; !s.isNull();
+         s = s.nextSiblingElement(QStringLiteral("datasource"))) {
+        if (!runSource(s.attribute(QStringLiteral("name")), s.text())) {
+            m_database = QSqlDatabase();
+            return false;
+        }
+    }
+    // The rows are read: holding the connection longer would keep the
+    // document's connection alive after it closes.
+    m_database = QSqlDatabase();
+    m_output.title = substitute(root.attribute(QStringLiteral("title")));
+    layoutBody(root.firstChildElement(QStringLiteral("body")));
+    if (m_output.pages.isEmpty())
+        newPage();
+    m_ran = true;
+    emit reportFinished();
+    return true;
+}
+
+bool KVXReport::paintAll(QPainter *painter, double dpi, QPrinter *printer)
+{
+    for (int i = 0; i < m_output.pageCount(); ++i) {
+        if (i > 0 && printer && !printer->newPage())
+            return fail(tr("Die Seite %1 lässt sich nicht ausgeben.").arg(i + 1));
+        m_output.paintPage(painter, i, dpi);
+    }
+    return true;
+}
+
+bool KVXReport::runReportToPrinter(QPrinter *printer)
+{
+    if (!m_ran && !runReportToPreview())
+        return false;
+    QPainter painter;
+    if (!printer || !painter.begin(printer))
+        return fail(tr("Der Drucker lässt sich nicht ansprechen."));
+    const bool ok = paintAll(&painter, printer->resolution(), printer);
+    painter.end();
+    return ok;
+}
+
+bool KVXReport::runReportToPDF(const QString &fileName)
+{
+    if (!m_ran && !runReportToPreview())
+        return false;
+    QPdfWriter writer(fileName);
+    writer.setResolution(150);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(m_output.title);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return fail(tr("Die Datei %1 lässt sich nicht schreiben.").arg(fileName));
+    for (int i = 0; i < m_output.pageCount(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        m_output.paintPage(&painter, i, writer.resolution());
+    }
+    painter.end();
+    return true;
+}
+
+// --- preview window -----------------------------------------------------------
+
+KVXReportPreviewWindow::KVXReportPreviewWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
+    , m_image(new QLabel)
+    , m_status(new QLabel)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(m_image);
+    scroll->setAlignment(Qt::AlignHCenter);
+    auto *previous = new QPushButton(tr("< Zurück"));
+    auto *next = new QPushButton(tr("Weiter >"));
+    auto *close = new QPushButton(tr("Schließen"));
+    connect(previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { showPage(m_page + 1); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(previous);
+    buttons->addWidget(m_status);
+    buttons->addWidget(next);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(scroll);
+    resize(720, 900);
+}
+
+void KVXReportPreviewWindow::setOutput(const KVXReportOutput &output)
+{
+    m_output = output;
+    showPage(0);
+}
+
+void KVXReportPreviewWindow::setReport(KVXReport *report)
+{
+    m_report = report;
+}
+
+void KVXReportPreviewWindow::showPage(int index)
+{
+    if (m_output.pageCount() == 0)
+        return;
+    m_page = qBound(0, index, m_output.pageCount() - 1);
+    const double dpi = 80;
+    const QSizeF size = KVXReportOutput::pageSize() * dpi / KVXReportOutput::DotsPerInch;
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_output.paintPage(&painter, m_page, dpi);
+    painter.end();
+    m_image->setPixmap(QPixmap::fromImage(image));
+    m_image->adjustSize();
+    m_status->setText(tr("Seite %1 von %2").arg(m_page + 1).arg(m_output.pageCount()));
+}
+
+// --- designer -----------------------------------------------------------------
+
+KVXReportDesigner::KVXReportDesigner(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+    , m_editor(new QPlainTextEdit)
+{
+    m_editor->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setCentralWidget(m_editor);
+    QMenu *file = menuBar()->addMenu(tr("&Datei"));
+    file->addAction(tr("Ö&ffnen..."), this, &KVXReportDesigner::openRequested, QKeySequence::Open);
+    file->addAction(
+        tr("&Speichern"), this,
+        [this] {
+            if (m_file.isEmpty())
+                emit saveAsRequested();
+            else
+                saveFile(m_file);
+        },
+        QKeySequence::Save);
+    file->addAction(tr("Speichern &unter..."), this, &KVXReportDesigner::saveAsRequested);
+    file->addSeparator();
+    file->addAction(tr("S&chließen"), this, &QWidget::close);
+    resize(800, 600);
+}
+
+void KVXReportDesigner::setReport(KVXReport *report)
+{
+    m_report = report;
+    if (!report)
+        return;
+    connect(report, &KVXReport::reportStarted, this,
+            [this] { statusBar()->showMessage(tr("Bericht läuft...")); });
+    connect(report, &KVXReport::reportFinished, this,
+            [this] { statusBar()->showMessage(tr("Bericht fertig"), 3000); });
+    connect(report, &KVXReport::pageProgress, this,
+            [this](int page) { statusBar()->showMessage(tr("Seite %1").arg(page)); });
+}
+
+bool KVXReportDesigner::openFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        statusBar()->showMessage(tr("%1 lässt sich nicht öffnen.").arg(path));
+        return false;
+    }
+    m_editor->setPlainText(QString::fromUtf8(file.readAll()));
+    m_file = path;
+    statusBar()->showMessage(path, 3000);
+    return true;
+}
+
+bool KVXReportDesigner::saveFile(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_editor->toPlainText().toUtf8()) < 0
+        || !file.commit()) {
+        statusBar()->showMessage(tr("%1 lässt sich nicht speichern.").arg(path));
+        return false;
+    }
+    m_file = path;
+    m_editor->document()->setModified(false);
+    statusBar()->showMessage(tr("%1 gespeichert").arg(path), 3000);
+    return true;
+}

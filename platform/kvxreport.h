@@ -1,0 +1,176 @@
+#ifndef KVXREPORT_H
+#define KVXREPORT_H
+
+// A small report engine: a definition file of ours (XML) names read-only
+// queries and a flow of texts, lines and tables; the engine runs the queries
+// on a connection the caller gives it and lays the result out on A4 pages
+// that paint on a preview, a printer or a PDF alike.
+//
+// Definition files are user files, so their SQL is not trusted: every data
+// source must be one SELECT (or WITH) statement and runs with the connection
+// switched to query_only; anything else stops the run with a reason.
+
+#include <QFont>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QObject>
+#include <QRectF>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QDomElement;
+class QLabel;
+class QPainter;
+class QPlainTextEdit;
+class QPrinter;
+
+// The laid-out pages of one run. Units are dots of 1/300 inch on an A4 page.
+class KVXReportOutput
+{
+public:
+    struct Item
+    {
+        enum Kind { Text, Line };
+        Kind kind = Text;
+        QRectF rect;
+        QString text;
+        QFont font;
+        int flags = 0;
+    };
+    using Page = QVector<Item>;
+
+    static constexpr double DotsPerInch = 300.0;
+    static QSizeF pageSize();
+
+    QList<Page> pages;
+    QString title;
+
+    int pageCount() const { return pages.size(); }
+    // Paints one page scaled into the painter's device at its resolution.
+    void paintPage(QPainter *painter, int index, double deviceDpi) const;
+    // All text of the output in reading order (for checks and searching).
+    QString plainText() const;
+};
+
+class KVXReport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KVXReport(QObject *parent = nullptr);
+
+    void setReportFile(const QString &path);
+    QString reportFile() const { return m_file; }
+    // Two-letter language code; elements with a "lang" attribute only count
+    // for that language.
+    void setCurrentLanguage(const QString &language);
+    // The connection the next run reads from; it stays the caller's and is
+    // let go when the run has read its rows.
+    void setDatabase(const QSqlDatabase &database);
+
+    // Reads the definition, runs its queries and lays out the pages.
+    bool runReportToPreview();
+    // Paints the laid-out pages on a printer the caller has set up (the
+    // print dialog is the caller's); runs the report first when needed.
+    bool runReportToPrinter(QPrinter *printer);
+    bool runReportToPDF(const QString &fileName);
+
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString lastErrorMsg() const { return m_error; }
+    const KVXReportOutput &output() const { return m_output; }
+
+    // The checks every data source passes before it runs; empty when it may
+    // run, else the reason in the user's words.
+    static QString checkDataSource(const QString &sql);
+
+signals:
+    void reportStarted();
+    void reportFinished();
+    void pageProgress(int page);
+
+private:
+    struct Source
+    {
+        QStringList columns;
+        QList<QStringList> rows;
+    };
+
+    bool fail(const QString &message);
+    bool runSource(const QString &name, const QString &sql);
+    QString substitute(const QString &text) const;
+    bool wanted(const QDomElement &element) const;
+    void layoutBody(const QDomElement &body);
+    void newPage();
+    void ensureSpace(double height);
+    void addText(const QString &text, const QFont &font, int align);
+    void addLine();
+    void addTable(const QDomElement &table);
+    bool paintAll(QPainter *painter, double dpi, QPrinter *printer);
+
+    QString m_file;
+    QString m_language;
+    QSqlDatabase m_database;
+    QString m_error;
+    KVXReportOutput m_output;
+    QMap<QString, Source> m_sources;
+    bool m_ran = false;
+    double m_y = 0;
+};
+
+// Shows the pages of a run and pages through them.
+class KVXReportPreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXReportPreviewWindow(QWidget *parent = nullptr,
+                                    Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void setOutput(const KVXReportOutput &output);
+    void setReport(KVXReport *report);
+    int currentPage() const { return m_page; }
+    int pageCount() const { return m_output.pageCount(); }
+
+public slots:
+    void showPage(int index);
+
+private:
+    KVXReportOutput m_output;
+    KVXReport *m_report = nullptr;
+    QLabel *m_image;
+    QLabel *m_status;
+    int m_page = 0;
+};
+
+// The designer: a plain text editor for definition files.
+class KVXReportDesigner : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit KVXReportDesigner(QWidget *parent = nullptr,
+                               Qt::WindowFlags flags = Qt::WindowFlags());
+
+    void setReport(KVXReport *report);
+    bool openFile(const QString &path);
+    bool saveFile(const QString &path);
+    QString fileName() const { return m_file; }
+    QPlainTextEdit *editor() const { return m_editor; }
+
+signals:
+    // The designer asks its owner for a path, so file dialogs stay the
+    // program's; an empty answer cancels.
+    void openRequested();
+    void saveAsRequested();
+
+private:
+    KVXReport *m_report = nullptr;
+    QPlainTextEdit *m_editor;
+    QString m_file;
+};
+
+#endif // KVXREPORT_H

@@ -1,0 +1,742 @@
+// The window's output actions: which reports the chooser yields, which
+// printout runs with which suggested name, what the list actions hand to the
+// list dialog, the report engine's data sheet and own reports, and the checks
+// before mail and the photo album.
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
+#include "core/kvxtempdir.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentryselectorwidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "platform/kvxopener.h"
+#include "platform/kvxreport.h"
+#include "resources/kvxresources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+QAction *action(KVXMainWindow &window, const QString &name)
+{
+    return window.findChild<QAction *>(name);
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Numbers the reports of a window's document and makes row `current` current.
+void makeReports(KVXMainWindow &window, const QStringList &numbers, int current = 0)
+{
+    KVXDocument *document = window.document();
+    KVXAllEntryTableModel *model = document->modelEntryAll();
+    while (model->rowCount(QModelIndex(), true) < numbers.size())
+        document->appendEntry();
+    for (int row = 0; row < numbers.size(); ++row)
+        model->setFieldData(row, "number", numbers.at(row));
+    model->submitAll();
+    window.entryWidget()->actionGoto(current, -1);
+}
+
+void setProjectName(KVXMainWindow &window, const QString &name)
+{
+    QSqlQuery q(*KVXDocument::database());
+    q.prepare(QStringLiteral("UPDATE kvx SET name = :name WHERE id = 1"));
+    q.bindValue(QStringLiteral(":name"), name);
+    q.exec();
+    window.document()->modelKvx()->select();
+}
+
+// Answers the next report chooser: records what it showed, then applies the
+// choice (0 cancels).
+struct ChooserAnswer
+{
+    explicit ChooserAnswer(int choice, const QString &from = QString(),
+                           const QString &to = QString())
+        : choice(choice)
+        , from(from)
+        , to(to)
+    {
+    }
+    int choice;
+    QString from;
+    QString to;
+    int shownSelection = -1;
+    int shownFrom = -1;
+    int shownTo = -1;
+    bool shown = false;
+    QTimer poll;
+
+    void arm()
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            KVXEntrySelectorWidget *selector = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && qobject_cast<KVXEntrySelectorWidget *>(w))
+                    selector = qobject_cast<KVXEntrySelectorWidget *>(w);
+            }
+            if (!selector)
+                return;
+            poll.stop();
+            shown = true;
+            shownSelection = selector->selection();
+            shownFrom = selector->numberFrom();
+            shownTo = selector->numberTo();
+            if (choice == 0) {
+                selector->reject();
+                return;
+            }
+            selector->setSelection(choice);
+            if (!from.isEmpty()) {
+                selector->setNumberFrom(from.toInt());
+                selector->setNumberTo(to.toInt());
+            }
+            selector->accept();
+        });
+        poll.start();
+    }
+};
+} // namespace
+
+class TstOutputActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void chooser_data();
+    void chooser();
+    void chooserWithoutReports();
+    void printCurrentReport();
+    void previewWithoutReportWarns();
+    void suggestedNames_data();
+    void suggestedNames();
+    void listActions_data();
+    void listActions();
+    void listActionsNeedCurrentReport();
+    void listsWithoutDialog();
+    void projectDataSheetPdf();
+    void missingProjectDataDefinition();
+    void ownReportWithDeleteIsRefused();
+    void designerWindow();
+    void projectDataPreview();
+    void searchHitOpensPreviewDock();
+    void handOvers_data();
+    void handOvers();
+    void mailNeedsReport();
+    void uploadPhotoCount_data();
+    void uploadPhotoCount();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QStringList m_opened;
+    QStringList m_pending;
+};
+
+void TstOutputActions::initTestCase()
+{
+    // A box no test expects fails the test instead of waiting for a click.
+    KVXMessage::setResponder([](const KVXMessage::Request &request) {
+        qWarning("unexpected message box: %s: %s", qPrintable(request.title),
+                 qPrintable(request.text));
+        return QMessageBox::Ok;
+    });
+}
+
+void TstOutputActions::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    m_dir = new QTemporaryDir;
+    m_opened.clear();
+    m_pending.clear();
+    KVXOpener::setRecorder([this](const QUrl &url) {
+        m_opened << url.toLocalFile();
+        return true;
+    });
+    KVXMainWindow::setPendingOutputHook([this](const QString &what, const QList<int> &ids) {
+        QStringList parts;
+        for (int id : ids)
+            parts << QString::number(id);
+        m_pending << what + QLatin1Char(' ') + parts.join(QLatin1Char(','));
+    });
+}
+
+void TstOutputActions::cleanup()
+{
+    KVXOpener::setRecorder({});
+    KVXMainWindow::setPendingOutputHook({});
+    KVXMainWindow::setListDialogRunner({});
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TstOutputActions::chooser_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("range 12 to 12 gives 012a") << 5 << "12"
+                                               << "12" << QStringList { "012a" };
+    QTest::newRow("range 7 to 15 gives all") << 5 << "7"
+                                             << "15" << QStringList { "007", "012a", "015" };
+    QTest::newRow("all") << 1 << ""
+                         << "" << QStringList { "007", "012a", "015" };
+    QTest::newRow("finished") << 2 << ""
+                              << "" << QStringList { "015" };
+    QTest::newRow("drafts, empty lock included") << 3 << ""
+                                                 << "" << QStringList { "007", "012a" };
+    QTest::newRow("current") << 4 << ""
+                             << "" << QStringList { "012a" };
+}
+
+void TstOutputActions::chooser()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, numbers);
+    KVXMainWindow window;
+    makeReports(window, { "007", "012a", "015" }, 1);
+    KVXAllEntryTableModel *model = window.document()->modelEntryAll();
+    model->setFieldData(0, "locked", QVariant());
+    model->setFieldData(1, "locked", 0);
+    model->setFieldData(2, "locked", 1);
+
+    ChooserAnswer answer(choice, from, to);
+    answer.arm();
+    QList<int> ids;
+    QVERIFY(window.selectEntries(ids, 4, QStringLiteral("Bitte")));
+    QVERIFY(answer.shown);
+    QCOMPARE(answer.shownSelection, 4);
+    QCOMPARE(answer.shownFrom, 7);
+    QCOMPARE(answer.shownTo, 15);
+    QStringList got;
+    for (int id : ids)
+        got << model->dataById(id, "number").toString();
+    QCOMPARE(got, numbers);
+    window.closeDocument(false);
+}
+
+void TstOutputActions::chooserWithoutReports()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(window.document()->deleteEntry(0));
+    window.document()->modelEntryAll()->submitAll();
+    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 0);
+    ChooserAnswer answer(1);
+    for (const char *name : { "actionFilePrintEntries", "actionFilePDFEntries" }) {
+        recorder.clear();
+        answer.arm();
+        action(window, name)->trigger();
+        QVERIFY(!answer.shown);
+        QCOMPARE(recorder.requests().size(), 1);
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Hinweis"));
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
+    }
+    QTest::qWait(10);
+    window.closeDocument(false);
+}
+
+void TstOutputActions::printCurrentReport()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    makeReports(window, { "007" });
+    const QString pdf = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
+    QFile::remove(pdf);
+    window.entryWidget()->calls.clear();
+    action(window, QStringLiteral("actionFilePrintCurEntry"))->trigger();
+    QCOMPARE(window.entryWidget()->calls.value(0), QStringLiteral("submit"));
+    QVERIFY(QFile::exists(pdf));
+    QVERIFY(pdfText(pdf).contains(QStringLiteral("Baubericht-Nr.:")));
+    QVERIFY(m_opened.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList { pdf }, 2000);
+    QVERIFY(recorder.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::previewWithoutReportWarns()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    makeReports(window, { "007" }, -1);
+    for (const char *name : { "actionFilePrintCurEntry", "actionFilePDFCurEntry" })
+        action(window, name)->trigger();
+    QVERIFY(recorder.requests().isEmpty());
+    QVERIFY(files.requests().isEmpty());
+    action(window, "actionFilePreviewEntry")->trigger();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.lastText(), QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
+    QTest::qWait(150);
+    QVERIFY(m_opened.isEmpty());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::suggestedNames_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("suggested");
+    QTest::newRow("report set") << "Baustelle"
+                                << "actionFilePDFEntries"
+                                << "Baustelle -  Berichte.pdf";
+    QTest::newRow("current report") << "Baustelle"
+                                    << "actionFilePDFCurEntry"
+                                    << "Baustelle - Bericht 012a.pdf";
+    QTest::newRow("company list") << "Baustelle"
+                                  << "actionCompanyListPDF"
+                                  << "Baustelle -  Firmenliste.pdf";
+    QTest::newRow("own report keeps its suffix") << "Baustelle"
+                                                 << "actionReport2PDF"
+                                                 << "Baustelle - liste.XML.pdf";
+    QTest::newRow("slash in project") << "A/B"
+                                      << "actionFilePDFCurEntry"
+                                      << "A_B - Bericht 012a.pdf";
+    QTest::newRow("backslash in own report") << "A\\B"
+                                             << "actionReport2PDF"
+                                             << "A_B - liste.XML.pdf";
+}
+
+void TstOutputActions::suggestedNames()
+{
+    QFETCH(QString, project);
+    QFETCH(QString, actionName);
+    QFETCH(QString, suggested);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    makeReports(window, { "012a" });
+    setProjectName(window, project);
+    const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
+    {
+        QFile file(definition);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<report><body><text>Liste</text></body></report>");
+    }
+    if (actionName == QLatin1String("actionReport2PDF"))
+        files.queueAnswer(definition);
+    ChooserAnswer answer(4);
+    answer.arm();
+    action(window, actionName)->trigger();
+    QVERIFY(!files.requests().isEmpty());
+    const KVXFileDialog::Request &save = files.requests().last();
+    QCOMPARE(save.kind, KVXFileDialog::Kind::SaveFileName);
+    QCOMPARE(QFileInfo(save.start).fileName(), suggested);
+    if (actionName == QLatin1String("actionReport2PDF"))
+        QCOMPARE(QFileInfo(save.start).absolutePath(), m_dir->path());
+    QVERIFY(recorder.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::listActions_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<QString>("title");
+    const struct
+    {
+        const char *print;
+        const char *title;
+    } kinds[] = { { "actionMangelListe", "Mängelliste" },
+                  { "actionObstructionList", "Behinderungen" },
+                  { "actionDelayList", "Verzüge" },
+                  { "actionDirectiveList", "Weisungen" },
+                  { "actionAuxiliaryServiceList", "Zusatzleistungen" },
+                  { "actionMaterialList", "Baustoffe" },
+                  { "actionMeasureList", "Wichtige Baumaßnahmen" },
+                  { "actionDeliveryList", "Pläne und Dokumente" },
+                  { "actionTimeRecording", "Baubesetzung Stundenlisten" },
+                  { "actionEquipment", "Geräteeinsatz" } };
+    for (int kind = 0; kind < 10; ++kind) {
+        for (bool pdf : { false, true }) {
+            const QString name = QString::fromLatin1(kinds[kind].print)
+                + (pdf ? QStringLiteral("PDF") : QString());
+            QTest::newRow(qPrintable(name))
+                << name << kind << pdf << QString::fromUtf8(kinds[kind].title);
+        }
+    }
+}
+
+void TstOutputActions::listActions()
+{
+    QFETCH(QString, actionName);
+    QFETCH(int, kind);
+    QFETCH(bool, pdf);
+    QFETCH(QString, title);
+    KVXMainWindow window;
+    makeReports(window, { "001", "002" }, 1);
+    setProjectName(window, QStringLiteral("Baustelle"));
+    const int currentId
+        = window.document()->modelEntryAll()->fieldData(1, "id", Qt::EditRole).toInt();
+    QStringList calls;
+    KVXMainWindow::setListDialogRunner(
+        [&calls](KVXMainWindow *, int entryId, int k, bool p, const QString &project) {
+            calls << QStringLiteral("%1 %2 %3 %4").arg(entryId).arg(k).arg(p).arg(project);
+        });
+    QAction *a = action(window, actionName);
+    QVERIFY(a);
+    QCOMPARE(a->text(), title);
+    window.entryWidget()->calls.clear();
+    a->trigger();
+    QCOMPARE(window.entryWidget()->calls, QStringList { "submit" });
+    QCOMPARE(calls,
+             QStringList { QStringLiteral("%1 %2 %3 %4")
+                               .arg(currentId)
+                               .arg(kind)
+                               .arg(pdf)
+                               .arg(pdf ? QStringLiteral("Baustelle") : QString()) });
+    window.closeDocument(false);
+}
+
+void TstOutputActions::listActionsNeedCurrentReport()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    makeReports(window, { "001" }, -1);
+    int calls = 0;
+    KVXMainWindow::setListDialogRunner(
+        [&calls](KVXMainWindow *, int, int, bool, const QString &) { ++calls; });
+    action(window, "actionMangelListe")->trigger();
+    action(window, "actionMangelListePDF")->trigger();
+    QCOMPARE(calls, 0);
+    QVERIFY(recorder.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+// Until the list dialog takes over, the table lists print at once and the
+// workforce and equipment lists go to the hand-over.
+void TstOutputActions::listsWithoutDialog()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    makeReports(window, { "001" });
+    setProjectName(window, QStringLiteral("Baustelle"));
+    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
+    const QString out = m_dir->filePath(QStringLiteral("maengel.pdf"));
+    files.queueAnswer(out);
+    action(window, "actionMangelListePDF")->trigger();
+    QVERIFY(!files.requests().isEmpty());
+    QCOMPARE(QFileInfo(files.requests().first().start).fileName(),
+             QStringLiteral("Baustelle -  Mängelliste.pdf"));
+    QVERIFY(QFile::exists(out));
+    action(window, "actionEquipment")->trigger();
+    QCOMPARE(m_pending, QStringList { QStringLiteral("list-9 %1").arg(id) });
+    window.closeDocument(false);
+}
+
+void TstOutputActions::projectDataSheetPdf()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    setProjectName(window, QStringLiteral("Baustelle Nord"));
+    QSqlQuery q(*KVXDocument::database());
+    QVERIFY(q.exec(QStringLiteral(
+        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
+        "city, telephone, telefax, mobile, email) VALUES (77, 1, 'Bauherr', 'Eva', 'Roth', "
+        "'Wohnbau Roth', 'Ringstr. 1', '12345', 'Neustadt', '', '', '', '')")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE kvx SET address1 = 77 WHERE id = 1")));
+    QSettings().setValue(QStringLiteral("Reports/stdReportDir"),
+                         qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/reports"));
+    QSettings().setValue(QStringLiteral("PDFExport/stdProjectDataPDFDir"), m_dir->path());
+    const QString out = m_dir->filePath(QStringLiteral("blatt"));
+    files.queueAnswer(out);
+    action(window, "actionProjektdatenblatt2PDF")->trigger();
+    QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
+    QCOMPARE(QFileInfo(files.requests().first().start).fileName(),
+             QStringLiteral("Baustelle Nord -  Projektdatenblatt.pdf"));
+    const QString written = out + QStringLiteral(".pdf");
+    QCOMPARE(m_opened, QStringList { written });
+    const QString text = pdfText(written);
+    QVERIFY2(text.contains(QStringLiteral("Baustelle Nord")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Wohnbau Roth")), qPrintable(text));
+    QCOMPARE(QSettings().value(QStringLiteral("PDFExport/stdProjectDataPDFDir")).toString(),
+             m_dir->path());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::missingProjectDataDefinition()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXPrintDialogSeam::Recorder printer;
+    KVXMainWindow window;
+    QSettings().setValue(QStringLiteral("Reports/stdReportDir"), m_dir->path());
+    action(window, "actionProjektdatenblatt")->trigger();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title,
+             QStringLiteral("Fehler beim Öffnen der Berichtsvorlage"));
+    QVERIFY(recorder.lastText().contains(m_dir->filePath(QStringLiteral("ProjectDataReport.xml"))));
+    QCOMPARE(files.requests().size(), 1);
+    QCOMPARE(files.requests().first().kind, KVXFileDialog::Kind::OpenFileName);
+    QCOMPARE(files.requests().first().caption, QStringLiteral("Berichtsvorlage auswählen"));
+    QCOMPARE(printer.requests(), 0);
+
+    // A definition chosen under another name runs; its folder is remembered,
+    // the file name is not.
+    QTemporaryDir other;
+    const QString mine = other.filePath(QStringLiteral("MeinBlatt.xml"));
+    {
+        QFile file(mine);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<report><body><text>Blatt</text></body></report>");
+    }
+    files.queueAnswer(mine);
+    const QString out = m_dir->filePath(QStringLiteral("druck.pdf"));
+    printer.queuePdf(out);
+    action(window, "actionProjektdatenblatt")->trigger();
+    QCOMPARE(printer.requests(), 1);
+    QVERIFY(pdfText(out).contains(QStringLiteral("Blatt")));
+    QCOMPARE(QSettings().value(QStringLiteral("Reports/stdReportDir")).toString(), other.path());
+    QVERIFY(!QSettings().contains(QStringLiteral("Reports/stdProjectDataRep")));
+    window.closeDocument(false);
+}
+
+void TstOutputActions::ownReportWithDeleteIsRefused()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    auto companies = [] {
+        QSqlQuery q(*KVXDocument::database());
+        q.exec(QStringLiteral("SELECT count(*) FROM company"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int before = companies();
+    const QString definition = m_dir->filePath(QStringLiteral("loeschen.xml"));
+    {
+        QFile file(definition);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<report><datasource name='weg'>DELETE FROM company</datasource>"
+                   "<body/></report>");
+    }
+    files.queueAnswer(definition);
+    action(window, "actionReport2PDF")->trigger();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Fehler bei Berichtsvorlage"));
+    QVERIFY(recorder.lastText().contains(QStringLiteral("DELETE")));
+    QCOMPARE(files.requests().size(), 1); // no save dialog
+    QCOMPARE(companies(), before);
+    QVERIFY(!QSettings().contains(QStringLiteral("PDFExport/stdReportPDFDir")));
+    QCOMPARE(QSettings().value(QStringLiteral("Reports/userReportDir")).toString(), m_dir->path());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::designerWindow()
+{
+    KVXMainWindow window;
+    action(window, "actionBerichte_bearbeiten")->trigger();
+    action(window, "actionBerichte_bearbeiten")->trigger();
+    int designers = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QStringLiteral("Werkjournal - Berichtseditor") && w->isVisible()) {
+            ++designers;
+            QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+            w->close();
+        }
+    }
+    QCOMPARE(designers, 2);
+    window.closeDocument(false);
+}
+
+void TstOutputActions::projectDataPreview()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    setProjectName(window, QStringLiteral("Baustelle Nord"));
+    QSettings().setValue(QStringLiteral("Reports/stdReportDir"),
+                         qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/reports"));
+    window.sl_ProjectdataPreview();
+    QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
+    KVXReportPreviewWindow *preview = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<KVXReportPreviewWindow *>(w))
+            preview = p;
+    QVERIFY(preview);
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Bericht erstellen"));
+    QCOMPARE(preview->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(preview->pageCount(), 1);
+    QPointer<KVXReportPreviewWindow> guard(preview);
+    preview->close();
+    QTRY_VERIFY(guard.isNull());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::searchHitOpensPreviewDock()
+{
+    KVXMainWindow window;
+    window.entryWidget()->calls.clear();
+    QVERIFY(window.dockWidgetPrintPreview()->isHidden());
+    window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
+    QCOMPARE(window.entryWidget()->calls, QStringList { "submit" });
+    QVERIFY(!window.dockWidgetPrintPreview()->isHidden());
+    QCOMPARE(m_pending, QStringList { "search-preview 3" });
+    window.closeDocument(false);
+}
+
+void TstOutputActions::handOvers_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<int>("answer"); // to the question, if one comes
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("pending"); // %1: id of the current report
+    QTest::newRow("mobile export, yes")
+        << "actionEntryExportPocketPC" << int(QMessageBox::Yes) << true << "pocketpc-export %1";
+    QTest::newRow("mobile export, no")
+        << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
+    QTest::newRow("mobile companies, yes") << "actionEntryExportPocketPCCompany"
+                                           << int(QMessageBox::Yes) << true << "pocketpc-company ";
+    QTest::newRow("mobile companies, no")
+        << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
+    QTest::newRow("mobile import asks nothing")
+        << "actionEntryImportPocketPC" << 0 << false << "pocketpc-import -1";
+    QTest::newRow("company export")
+        << "actionEntryExportTextCompany" << 0 << false << "company-export ";
+    QTest::newRow("company import")
+        << "actionEntryImportTextCompany" << 0 << false << "company-import ";
+    QTest::newRow("photo album") << "actionViewPhotoAlbum" << 0 << false << "album ";
+}
+
+void TstOutputActions::handOvers()
+{
+    QFETCH(QString, actionName);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    QFETCH(QString, pending);
+    KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
+    KVXMainWindow window;
+    makeReports(window, { "001" });
+    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
+    QAction *a = action(window, actionName);
+    QVERIFY(a);
+    a->trigger();
+    QCOMPARE(recorder.requests().size(), asks ? 1 : 0);
+    if (asks) {
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Export"));
+        QCOMPARE(recorder.requests().first().buttons,
+                 QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    }
+    QCOMPARE(m_pending, pending.isEmpty() ? QStringList() : QStringList { pending.arg(id) });
+    window.closeDocument(false);
+}
+
+void TstOutputActions::mailNeedsReport()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    makeReports(window, { "007" }, -1);
+    KVXMailDialogStandIn *mail = window.findChild<KVXMailDialogStandIn *>();
+    QVERIFY(mail);
+    action(window, "actionEntrySendAsEmail")->trigger();
+    QCOMPARE(recorder.lastText(), QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Hinweis"));
+    QCOMPARE(mail->execCount, 0);
+
+    window.entryWidget()->actionGoto(0, -1);
+    action(window, "actionEntrySendAsEmail")->trigger();
+    QCOMPARE(mail->execCount, 1);
+    QCOMPARE(mail->entryId(),
+             window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::uploadPhotoCount_data()
+{
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<int>("choice"); // of the chooser when there is one
+    QTest::addColumn<int>("photoCategory"); // 0: none
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one report, photos 4 and 5 only")
+        << 1 << 0 << 4 << "Der Bautagesbericht enthält keine Fotos!";
+    QTest::newRow("one chosen of two")
+        << 2 << 4 << 0 << "Der ausgewählte Bautagesbericht enthält keine Fotos!";
+    QTest::newRow("several chosen")
+        << 2 << 1 << 5 << "Die ausgewählten Bautagesberichte enthalten keine Fotos!";
+    QTest::newRow("chooser cancelled")
+        << 2 << 0 << 0 << "Sie haben keinen Bautagesbericht ausgewählt!";
+    QTest::newRow("photo of category 2 counts") << 1 << 0 << 2 << "";
+}
+
+void TstOutputActions::uploadPhotoCount()
+{
+    QFETCH(int, reports);
+    QFETCH(int, choice);
+    QFETCH(int, photoCategory);
+    QFETCH(QString, message);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXMainWindow window;
+    QStringList numbers;
+    for (int i = 1; i <= reports; ++i)
+        numbers << QString::number(i);
+    makeReports(window, numbers, 0);
+    KVXDocument *document = window.document();
+    const int firstId = document->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
+    const QDate day(2024, 5, 6);
+    if (photoCategory == 2) {
+        document->appendEntryPhoto2(firstId, day, QStringLiteral("Riss"), 1);
+        document->modelEntryPhoto2(firstId)->submitAll();
+    } else if (photoCategory == 4 || photoCategory == 5) {
+        document->appendEntryPhoto4(firstId, day, QStringLiteral("Decke"), 1);
+        document->appendEntryPhoto5(firstId, day, QStringLiteral("Beton"), 1);
+        document->modelEntryPhoto4(firstId)->submitAll();
+        document->modelEntryPhoto5(firstId)->submitAll();
+    }
+    ChooserAnswer answer(choice);
+    answer.arm();
+    action(window, "actionUploadPhotoAlbum")->trigger();
+    QCOMPARE(answer.shown, reports != 1);
+    if (answer.shown)
+        QCOMPARE(answer.shownSelection, 1);
+    if (message.isEmpty()) {
+        QVERIFY(recorder.requests().isEmpty());
+        QCOMPARE(m_pending, QStringList { QStringLiteral("album-upload %1").arg(firstId) });
+    } else {
+        QCOMPARE(recorder.requests().size(), 1);
+        QCOMPARE(recorder.requests().first().title, QStringLiteral("Fotoalbum hochladen"));
+        QCOMPARE(recorder.lastText(), message);
+        QVERIFY(m_pending.isEmpty());
+    }
+    window.closeDocument(false);
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstOutputActions test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_outputactions.moc"

@@ -1,0 +1,257 @@
+// The report engine: which data sources it lets run, what it lays out from a
+// definition, and that a refused or failing definition leaves the data alone.
+#include "platform/kvxreport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstReportKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void dataSourceCheck_data();
+    void dataSourceCheck();
+    void fieldsAndTable();
+    void pdfShowsText();
+    void refusedDefinitionChangesNothing_data();
+    void refusedDefinitionChangesNothing();
+    void brokenDefinitions_data();
+    void brokenDefinitions();
+    void languageFilter();
+    void longTableBreaksPages();
+
+private:
+    QString writeDefinition(const QString &name, const QString &xml);
+    int companyCount();
+
+    QTemporaryDir *m_dir = nullptr;
+    QSqlDatabase m_db;
+};
+
+void TstReportKit::initTestCase()
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reportkit"));
+}
+
+void TstReportKit::cleanupTestCase()
+{
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reportkit"));
+}
+
+void TstReportKit::init()
+{
+    m_dir = new QTemporaryDir;
+    m_db.setDatabaseName(m_dir->filePath(QStringLiteral("doc.db")));
+    QVERIFY(m_db.open());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE company (id INTEGER PRIMARY KEY, company TEXT)")));
+    QVERIFY(q.exec(QStringLiteral("CREATE TABLE kvx (id INTEGER PRIMARY KEY, name TEXT)")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO kvx VALUES (1, 'Baustelle Nord')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO company VALUES (1, 'Hochbau Meier')")));
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO company VALUES (2, 'Elektro Schulz')")));
+}
+
+void TstReportKit::cleanup()
+{
+    m_db.close();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+QString TstReportKit::writeDefinition(const QString &name, const QString &xml)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(xml.toUtf8());
+    return path;
+}
+
+int TstReportKit::companyCount()
+{
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("SELECT count(*) FROM company"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+void TstReportKit::dataSourceCheck_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("select") << "SELECT name FROM kvx" << true;
+    QTest::newRow("select with trailing semicolon") << "select name from kvx;" << true;
+    QTest::newRow("with") << "WITH x AS (SELECT 1 AS a) SELECT a FROM x" << true;
+    QTest::newRow("keyword inside a string") << "SELECT 'DELETE; DROP' AS t" << true;
+    QTest::newRow("delete") << "DELETE FROM company" << false;
+    QTest::newRow("second statement") << "SELECT 1; DELETE FROM company" << false;
+    QTest::newRow("with before delete") << "WITH x AS (SELECT 1) DELETE FROM company" << false;
+    QTest::newRow("attach") << "ATTACH DATABASE '/tmp/x.db' AS x" << false;
+    QTest::newRow("attach after select") << "SELECT 1;ATTACH '/tmp/x' AS y" << false;
+    QTest::newRow("pragma") << "PRAGMA query_only = OFF" << false;
+    QTest::newRow("comment") << "SELECT 1 -- ; DELETE" << false;
+    QTest::newRow("empty") << "  ;" << false;
+}
+
+void TstReportKit::dataSourceCheck()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, allowed);
+    const QString reason = KVXReport::checkDataSource(sql);
+    QCOMPARE(reason.isEmpty(), allowed);
+}
+
+void TstReportKit::fieldsAndTable()
+{
+    const QString path = writeDefinition(
+        QStringLiteral("ok.xml"),
+        QStringLiteral("<report title='Blatt $F{p.name}'>"
+                       "<datasource name='p'>SELECT name FROM kvx WHERE id = 1</datasource>"
+                       "<datasource name='f'>SELECT company FROM company ORDER BY id"
+                       "</datasource><body><text>Projekt: $F{p.name}</text><line/>"
+                       "<table source='f'><column title='Firma' field='company'/></table>"
+                       "</body></report>"));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setDatabase(m_db);
+    QSignalSpy finished(&report, &KVXReport::reportFinished);
+    QVERIFY(report.runReportToPreview());
+    QVERIFY(!report.hasError());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(report.output().title, QStringLiteral("Blatt Baustelle Nord"));
+    QCOMPARE(report.output().plainText(),
+             QStringLiteral("Projekt: Baustelle Nord\nFirma\nHochbau Meier\nElektro Schulz"));
+    // Writes still work afterwards: the read-only switch is the run's alone.
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO company VALUES (3, 'Dach Berg')")));
+}
+
+void TstReportKit::pdfShowsText()
+{
+    const QString path = writeDefinition(
+        QStringLiteral("pdf.xml"),
+        QStringLiteral("<report><datasource name='p'>SELECT name FROM kvx</datasource>"
+                       "<body><text size='14' bold='true'>Projektdatenblatt</text>"
+                       "<text>$F{p.name}</text></body></report>"));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setDatabase(m_db);
+    const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
+    QVERIFY(report.runReportToPDF(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    QVERIFY(text.waitForFinished());
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(shown.contains(QStringLiteral("Projektdatenblatt")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Baustelle Nord")), qPrintable(shown));
+}
+
+void TstReportKit::refusedDefinitionChangesNothing_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << "DELETE FROM company";
+    QTest::newRow("with delete") << "WITH x AS (SELECT 1) DELETE FROM company";
+    QTest::newRow("select then delete") << "SELECT 1; DELETE FROM company";
+}
+
+void TstReportKit::refusedDefinitionChangesNothing()
+{
+    QFETCH(QString, sql);
+    const QString path = writeDefinition(
+        QStringLiteral("bad.xml"),
+        QStringLiteral("<report><datasource name='x'>%1</datasource><body/></report>")
+            .arg(sql.toHtmlEscaped()));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setDatabase(m_db);
+    QVERIFY(!report.runReportToPreview());
+    QVERIFY(report.hasError());
+    QVERIFY(report.lastErrorMsg().contains(QStringLiteral("\"x\"")));
+    QCOMPARE(report.output().pageCount(), 0);
+    QCOMPARE(companyCount(), 2);
+}
+
+void TstReportKit::brokenDefinitions_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not xml") << "<report><body>"
+                             << "kein gültiges XML";
+    QTest::newRow("other root") << "<html/>"
+                                << "keine Berichtsvorlage";
+    QTest::newRow("unknown table")
+        << "<report><datasource name='x'>SELECT * FROM nirgends</datasource></report>"
+        << "nirgends";
+}
+
+void TstReportKit::brokenDefinitions()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, reason);
+    KVXReport report;
+    report.setReportFile(writeDefinition(QStringLiteral("broken.xml"), xml));
+    report.setDatabase(m_db);
+    QVERIFY(!report.runReportToPreview());
+    QVERIFY2(report.lastErrorMsg().contains(reason), qPrintable(report.lastErrorMsg()));
+    const QString pdf = m_dir->filePath(QStringLiteral("none.pdf"));
+    QVERIFY(!report.runReportToPDF(pdf));
+    QVERIFY(!QFile::exists(pdf));
+
+    KVXReport missing;
+    missing.setReportFile(m_dir->filePath(QStringLiteral("fehlt.xml")));
+    QVERIFY(!missing.runReportToPreview());
+    QVERIFY(missing.hasError());
+}
+
+void TstReportKit::languageFilter()
+{
+    const QString path = writeDefinition(
+        QStringLiteral("lang.xml"),
+        QStringLiteral("<report><body><text lang='de'>Firmen</text>"
+                       "<text lang='en'>Companies</text><text>Alle</text></body></report>"));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setCurrentLanguage(QStringLiteral("en_GB"));
+    QVERIFY(report.runReportToPreview());
+    QCOMPARE(report.output().plainText(), QStringLiteral("Companies\nAlle"));
+}
+
+void TstReportKit::longTableBreaksPages()
+{
+    QSqlQuery q(m_db);
+    m_db.transaction();
+    for (int i = 10; i < 400; ++i)
+        q.exec(QStringLiteral("INSERT INTO company VALUES (%1, 'Firma %1')").arg(i));
+    m_db.commit();
+    const QString path = writeDefinition(
+        QStringLiteral("long.xml"),
+        QStringLiteral("<report><datasource name='f'>SELECT company FROM company</datasource>"
+                       "<body><table source='f'><column title='Firma' field='company'/>"
+                       "</table></body></report>"));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setDatabase(m_db);
+    QSignalSpy pages(&report, &KVXReport::pageProgress);
+    QVERIFY(report.runReportToPreview());
+    QVERIFY(report.output().pageCount() > 1);
+    QCOMPARE(pages.count(), report.output().pageCount());
+    const double bottom = KVXReportOutput::pageSize().height();
+    for (const KVXReportOutput::Page &page : report.output().pages)
+        for (const KVXReportOutput::Item &item : page)
+            QVERIFY(item.rect.bottom() <= bottom);
+    QVERIFY(report.output().plainText().contains(QStringLiteral("Firma 399")));
+}
+
+QTEST_MAIN(TstReportKit)
+#include "tst_reportkit.moc"
