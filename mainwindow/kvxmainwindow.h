@@ -324,7 +324,7 @@ private:
     QString entryPdfName(int entryId) const;
     bool findProjectDataReport(QString &path);
     void pendingOutput(const QString &what, const QList<int> &ids = QList<int>());
-    void runListStandIn(int entryId, int kind, bool pdf, const QString &projectName);
+    void runListDialog(int entryId, int kind, bool pdf, const QString &projectName);
     bool documentIsNew() const;
     bool documentWantsFileSizeWarning();
 

@@ -14,7 +14,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
-#include "lists/cwjtablelists.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
@@ -304,38 +304,6 @@ void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QStrin
 
 // --- lists, company list, form ----------------------------------------------------
 
-namespace {
-struct ListKind
-{
-    const char *title;
-    const char *suffix;
-};
-
-// The list dialog's window title and PDF name suffix of each kind.
-const ListKind listKinds[] = {
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Mängelliste drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Mängelliste.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Behinderungen drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Behinderungen.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Verzüge drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Verzüge.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Weisungen drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Weisungen.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Zusatzleistungen drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Zusatzleistungen.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Baustoffe drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Baustoffe.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der wichtigen Baumaßnahmen drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Baumaßnahmen.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Liste der Pläne und Dokumente drucken"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Pläne_Dokumente.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Baubesetzung und Stundenlisten"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Baubesetzung.pdf") },
-    { QT_TRANSLATE_NOOP("KVXMainWindow", "Geräteeinsatz"),
-      QT_TRANSLATE_NOOP("KVXMainWindow", " Geräteeinsatz.pdf") },
-};
-} // namespace
-
 void KVXMainWindow::runListAction(int kind, bool pdf)
 {
     if (!isDocumentReady())
@@ -348,25 +316,17 @@ void KVXMainWindow::runListAction(int kind, bool pdf)
     if (listRunnerSlot())
         listRunnerSlot()(this, id, kind, pdf, name);
     else
-        runListStandIn(id, kind, pdf, name);
+        runListDialog(id, kind, pdf, name);
 }
 
-// Until the list dialog is in place the table lists print with the choice
-// the dialog starts with: the current report, by report date ascending.
-void KVXMainWindow::runListStandIn(int entryId, int kind, bool pdf, const QString &projectName)
+// The list dialog chooses reports, companies and order, prints and names the
+// PDF; every message is its own.
+void KVXMainWindow::runListDialog(int entryId, int kind, bool pdf, const QString &projectName)
 {
-    if (!CWjTableLists::is_table_list(kind)) {
-        pendingOutput(QStringLiteral("list-%1").arg(kind), QList<int> { entryId });
-        return;
-    }
-    CWjTableLists::Options options;
-    options.scope.setBit(0);
-    options.sort.setBit(0);
-    options.sort.setBit(1);
-    const QString fileName = pdf ? projectName + QStringLiteral(" - ")
-            + QCoreApplication::translate("KVXMainWindow", listKinds[kind].suffix)
-                                 : QString();
-    CWjTableLists::run(kind, this, entryId, options, pdf, fileName);
+    CWjMangelListeDialog dialog(this, entryId, kind, pdf);
+    if (pdf)
+        dialog.projectName = projectName;
+    dialog.exec();
 }
 
 void KVXMainWindow::on_actionMangelListe_triggered()

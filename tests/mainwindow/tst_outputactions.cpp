@@ -10,11 +10,14 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
+#include "editor/kvxentrywidget.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
 #include "resources/kvxresources.h"
+#include "tests/common/whenmodal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,17 @@
 #include <QtTest>
 
 namespace {
+
+// A pending edit of the shown report tells whether the editor was asked to
+// store it.
+void makeEditorDirty(KVXMainWindow &window)
+{
+    KVXEntryWidget *editor = window.entryWidget();
+    QVERIFY(editor->currentRow() >= 0);
+    window.document()->modelEntryAll()->setFieldData(editor->currentRow(), "env_weather1",
+                                                     QStringLiteral("Probe"));
+    QVERIFY(editor->isDirty());
+}
 QAction *action(KVXMainWindow &window, const QString &name)
 {
     return window.findChild<QAction *>(name);
@@ -135,7 +149,7 @@ private slots:
     void listActions_data();
     void listActions();
     void listActionsNeedCurrentReport();
-    void listsWithoutDialog();
+    void listsThroughTheDialog();
     void projectDataSheetPdf();
     void missingProjectDataDefinition();
     void ownReportWithDeleteIsRefused();
@@ -223,9 +237,17 @@ void TstOutputActions::chooser()
     KVXMainWindow window;
     makeReports(window, { "007", "012a", "015" }, 1);
     KVXAllEntryTableModel *model = window.document()->modelEntryAll();
-    model->setFieldData(0, "locked", QVariant());
-    model->setFieldData(1, "locked", 0);
-    model->setFieldData(2, "locked", 1);
+    // The report list sorts the reports: find each by its number.
+    const auto rowOf = [model](const QString &number) {
+        for (int row = 0; row < model->rowCount(QModelIndex(), true); ++row) {
+            if (model->fieldData(row, "number").toString() == number)
+                return row;
+        }
+        return -1;
+    };
+    model->setFieldData(rowOf("007"), "locked", QVariant());
+    model->setFieldData(rowOf("012a"), "locked", 0);
+    model->setFieldData(rowOf("015"), "locked", 1);
 
     ChooserAnswer answer(choice, from, to);
     answer.arm();
@@ -238,6 +260,8 @@ void TstOutputActions::chooser()
     QStringList got;
     for (int id : ids)
         got << model->dataById(id, "number").toString();
+    // The printout orders the reports itself; the choice is what counts.
+    got.sort();
     QCOMPARE(got, numbers);
     window.closeDocument(false);
 }
@@ -271,9 +295,9 @@ void TstOutputActions::printCurrentReport()
     makeReports(window, { "007" });
     const QString pdf = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
     QFile::remove(pdf);
-    window.entryWidget()->calls.clear();
+    makeEditorDirty(window);
     action(window, QStringLiteral("actionFilePrintCurEntry"))->trigger();
-    QCOMPARE(window.entryWidget()->calls.value(0), QStringLiteral("submit"));
+    QVERIFY(!window.entryWidget()->isDirty());
     QVERIFY(QFile::exists(pdf));
     QVERIFY(pdfText(pdf).contains(QStringLiteral("Baubericht-Nr.:")));
     QVERIFY(m_opened.isEmpty());
@@ -405,9 +429,9 @@ void TstOutputActions::listActions()
     QAction *a = action(window, actionName);
     QVERIFY(a);
     QCOMPARE(a->text(), title);
-    window.entryWidget()->calls.clear();
+    makeEditorDirty(window);
     a->trigger();
-    QCOMPARE(window.entryWidget()->calls, QStringList { "submit" });
+    QVERIFY(!window.entryWidget()->isDirty());
     QCOMPARE(calls,
              QStringList { QStringLiteral("%1 %2 %3 %4")
                                .arg(currentId)
@@ -434,23 +458,35 @@ void TstOutputActions::listActionsNeedCurrentReport()
 
 // Until the list dialog takes over, the table lists print at once and the
 // workforce and equipment lists go to the hand-over.
-void TstOutputActions::listsWithoutDialog()
+void TstOutputActions::listsThroughTheDialog()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
     KVXMainWindow window;
     makeReports(window, { "001" });
     setProjectName(window, QStringLiteral("Baustelle"));
-    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
     const QString out = m_dir->filePath(QStringLiteral("maengel.pdf"));
     files.queueAnswer(out);
+    QStringList titles;
+    KvxTest::whenModal<CWjMangelListeDialog>([&titles](CWjMangelListeDialog *dialog) {
+        titles << dialog->windowTitle();
+        dialog->print_clicked();
+    });
     action(window, "actionMangelListePDF")->trigger();
+    QCOMPARE(titles.size(), 1);
     QVERIFY(!files.requests().isEmpty());
     QCOMPARE(QFileInfo(files.requests().first().start).fileName(),
              QStringLiteral("Baustelle -  Mängelliste.pdf"));
     QVERIFY(QFile::exists(out));
+
+    // Kinds 8 and 9 run through the same dialog; nothing goes to the hand-over.
+    KvxTest::whenModal<CWjMangelListeDialog>([&titles](CWjMangelListeDialog *dialog) {
+        titles << dialog->windowTitle();
+        dialog->reject();
+    });
     action(window, "actionEquipment")->trigger();
-    QCOMPARE(m_pending, QStringList { QStringLiteral("list-9 %1").arg(id) });
+    QCOMPARE(titles.size(), 2);
+    QVERIFY(m_pending.isEmpty());
     window.closeDocument(false);
 }
 
@@ -596,10 +632,10 @@ void TstOutputActions::projectDataPreview()
 void TstOutputActions::searchHitOpensPreviewDock()
 {
     KVXMainWindow window;
-    window.entryWidget()->calls.clear();
+    makeEditorDirty(window);
     QVERIFY(window.dockWidgetPrintPreview()->isHidden());
     window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
-    QCOMPARE(window.entryWidget()->calls, QStringList { "submit" });
+    QVERIFY(!window.entryWidget()->isDirty());
     QVERIFY(!window.dockWidgetPrintPreview()->isHidden());
     QCOMPARE(m_pending, QStringList { "search-preview 3" });
     window.closeDocument(false);
