@@ -1,14 +1,8 @@
 #ifndef KVX_TESTS_LISTFIXTURE_H
 #define KVX_TESTS_LISTFIXTURE_H
 
-#include "core/kvxfonts.h"
 #include "document/kvxdocument.h"
-#include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
-
-#include <QCoreApplication>
-#include <QLocale>
-#include <QUrl>
+#include "tests/common/printapplication.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,18 +15,6 @@
 // The workforce and equipment fixture on the open document, and the PDF
 // readers the list tests look at their output with.
 namespace KvxTest {
-
-// The settings names, German locale and fonts the list printouts are checked
-// under; links to the printed files are recorded, never opened.
-inline void initListApplication()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([](const QUrl &) { return true; });
-}
 
 inline bool execSql(const QString &sql)
 {

@@ -64,7 +64,7 @@ private:
 
 void TstEquipmentList::initTestCase()
 {
-    KvxTest::initListApplication();
+    KvxTest::initPrintApplication();
 }
 
 void TstEquipmentList::init()

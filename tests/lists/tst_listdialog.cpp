@@ -75,7 +75,7 @@ private:
 
 void TstListDialog::initTestCase()
 {
-    KvxTest::initListApplication();
+    KvxTest::initPrintApplication();
 }
 
 void TstListDialog::init()

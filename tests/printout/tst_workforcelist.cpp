@@ -65,7 +65,7 @@ private:
 
 void TstWorkforceList::initTestCase()
 {
-    KvxTest::initListApplication();
+    KvxTest::initPrintApplication();
 }
 
 void TstWorkforceList::init()
