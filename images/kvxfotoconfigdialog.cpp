@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
+#include "images/kvxsizedialogbuttons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -12,31 +13,16 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-QPushButton *makeButton(QWidget *parent, const QString &text, const char *icon,
-                        const char *objectName)
-{
-    auto *button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setAutoDefault(false);
-    return button;
-}
-} // namespace
-
 KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
 {
     setWindowTitle(tr("Bildgröße Fotos"));
     setWindowIcon(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-fotos.png")));
 
-    m_pushButtonOk = makeButton(this, tr("OK"), ":/KVXMainWindow/Resources/icon-allgemein-ok.png",
-                                "pushButtonOk");
-    m_pushButtonCancel
-        = makeButton(this, tr("Abbrechen"), ":/KVXMainWindow/Resources/icon-allgemein-cancel.png",
-                     "pushButtonCancel");
-    m_pushButtonDefault = makeButton(
-        this, tr("Standardeinstellung"),
-        ":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png", "pushButtonDefault");
+    const KVXSizeDialogButtons buttons(this);
+    m_pushButtonOk = buttons.ok;
+    m_pushButtonCancel = buttons.cancel;
+    m_pushButtonDefault = buttons.standard;
 
     m_spinBoxSize = new QSpinBox(this);
     m_spinBoxSize->setObjectName(QStringLiteral("spinBoxImageSize"));
@@ -73,19 +59,12 @@ KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
     upperRow->addWidget(picture);
     upperRow->addLayout(textColumn);
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_pushButtonDefault);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_pushButtonOk);
-    buttonRow->addWidget(m_pushButtonCancel);
-
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->addLayout(upperRow);
-    mainLayout->addLayout(buttonRow);
+    mainLayout->addLayout(buttons.row);
 
     connect(m_pushButtonDefault, &QPushButton::clicked, this,
             &KVXFotoConfigDialog::default_clicked);
-    connect(m_pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pushButtonOk, &QPushButton::clicked, this, &KVXFotoConfigDialog::save_clicked);
 }
 

@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
+#include "images/kvxsizedialogbuttons.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -13,15 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *makeButton(QWidget *parent, const QString &text, const char *icon,
-                        const char *objectName)
-{
-    auto *button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QSpinBox *makeSpinBox(QWidget *parent, int value, int width, const char *objectName)
 {
     auto *spinBox = new QSpinBox(parent);
@@ -41,14 +33,10 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
     setWindowTitle(tr("Bildgröße Skizzen"));
     setWindowIcon(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-skizze.png")));
 
-    m_pushButtonOk = makeButton(this, tr("OK"), ":/KVXMainWindow/Resources/icon-allgemein-ok.png",
-                                "pushButtonOk");
-    m_pushButtonCancel
-        = makeButton(this, tr("Abbrechen"), ":/KVXMainWindow/Resources/icon-allgemein-cancel.png",
-                     "pushButtonCancel");
-    m_pushButtonDefault = makeButton(
-        this, tr("Standardeinstellung"),
-        ":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png", "pushButtonDefault");
+    const KVXSizeDialogButtons buttons(this);
+    m_pushButtonOk = buttons.ok;
+    m_pushButtonCancel = buttons.cancel;
+    m_pushButtonDefault = buttons.standard;
 
     const CWjConfig *config = CWjConfig::instance();
     const int width = 10 * fontMetrics().horizontalAdvance(QStringLiteral("X"));
@@ -62,23 +50,16 @@ KVXSketchSizeDialog::KVXSketchSizeDialog(QWidget *parent)
     grid->addWidget(new QLabel(tr("Skizzenhöhe (in Pixel):"), this), 1, 0, Qt::AlignRight);
     grid->addWidget(m_spinBoxHeight, 1, 1, Qt::AlignLeft);
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(m_pushButtonDefault);
-    buttonRow->addStretch();
-    buttonRow->addWidget(m_pushButtonOk);
-    buttonRow->addWidget(m_pushButtonCancel);
-
     auto *mainLayout = new QVBoxLayout(this);
     mainLayout->addWidget(new QLabel(
         tr("Hier stellen Sie die Skizzengröße ein, mit der neue Skizzen angelegt werden.\nMit "
            "höheren Werten steigt sowohl die Bildqualität als auch die Dateigröße.\n"),
         this));
     mainLayout->addLayout(grid);
-    mainLayout->addLayout(buttonRow);
+    mainLayout->addLayout(buttons.row);
 
     connect(m_pushButtonDefault, &QPushButton::clicked, this,
             &KVXSketchSizeDialog::slotDefaultClicked);
-    connect(m_pushButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pushButtonOk, &QPushButton::clicked, this, &KVXSketchSizeDialog::slotSaveClicked);
 }
 

@@ -32,11 +32,6 @@ const int TextCompanyTitle = 70;
 const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
                                       "city", "telephone", "telefax",  "mobile",  "email" };
 
-CWjTextBlock blockAt(const CWjTextColumn &column, int index)
-{
-    return index < column.size() ? column.at(index) : CWjTextBlock();
-}
-
 bool hasText(const CWjTextBlock &block)
 {
     for (const CWjTextCell &cell : block) {
@@ -403,14 +398,8 @@ void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColum
 {
     const int G = char_width;
     const int W = usable_width - G;
-    auto widest = [&](const CWjTextColumn &column, int maximum) {
-        int width = 0;
-        for (const CWjTextBlock &block : column)
-            width = qMax(width, cells_rect(painter, contents_font, maximum, block).width());
-        return qMin(width, maximum);
-    };
-    w1 = widest(equipmentBlocks, int((W - 2.5 * G) / 3));
-    w2 = widest(dateTimeBlocks, int((W - w1 - 2.5 * G) / 2));
+    w1 = widest(painter, equipmentBlocks, int((W - 2.5 * G) / 3));
+    w2 = widest(painter, dateTimeBlocks, int((W - w1 - 2.5 * G) / 2));
     w3 = int(W - w1 - w2 - 2.5 * G);
 }
 
@@ -433,10 +422,10 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     bool afterSeparator = false;
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0]
-            = { x1, w1, blockAt(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1, false };
-        columns[1] = { x2, w2, blockAt(dateTimeBlocks, i), flags2, false };
-        columns[2] = { x3, w3, blockAt(remarkBlocks, i), flags3, false };
+        columns[0] = { x1, w1, block_at(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
+                       false };
+        columns[1] = { x2, w2, block_at(dateTimeBlocks, i), flags2, false };
+        columns[2] = { x3, w3, block_at(remarkBlocks, i), flags3, false };
         const int height = row_height(painter, contents_font, columns);
         if (breaks_before(height))
             next_page(painter);
@@ -498,39 +487,4 @@ void CWjPrintoutEquipment::print_company_list(QPainter *painter, const QBitArray
     print_company_table(painter, c1, c2, c3);
     if (paint_pass)
         print_footer(painter);
-}
-
-void CWjPrintoutEquipment::print_company_table(QPainter *painter, const CWjTextColumn &c1,
-                                               const CWjTextColumn &c2, const CWjTextColumn &c3)
-{
-    if (is_blank(c1) && is_blank(c2) && is_blank(c3))
-        return;
-    const int W = usable_width;
-    const int G = char_width;
-    auto widest = [&](const CWjTextColumn &column, int maximum) {
-        int width = 0;
-        for (const CWjTextBlock &block : column)
-            width = qMax(width, cells_rect(painter, contents_font, maximum, block).width());
-        return qMin(width, maximum);
-    };
-    const int w1 = widest(c1, (W - 2 * G) / 2);
-    const int w2 = widest(c2, (W - w1) / 2);
-    const int w3 = widest(c3, W - w1 - w2);
-    const int x1 = left_margin;
-    const int x2 = x1 + w1 + G;
-    const int x3 = x2 + w2 + G;
-    const int left = Qt::AlignLeft | Qt::AlignTop;
-    const int right = Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip;
-    const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
-    for (int i = 0; i < rows; ++i) {
-        QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, blockAt(c1, i), left, false };
-        columns[1] = { x2, w2, blockAt(c2, i), right, false };
-        columns[2] = { x3, w3, blockAt(c3, i), right, false };
-        const int height = row_height(painter, contents_font, columns);
-        if (breaks_before(height))
-            next_page(painter);
-        const QVector<int> bottoms = print_row(painter, contents_font, columns);
-        current_y = *std::max_element(bottoms.cbegin(), bottoms.cend()) + line_height;
-    }
 }

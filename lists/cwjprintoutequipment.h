@@ -57,8 +57,6 @@ public:
     void print_company_list(QPainter *painter, const QBitArray &scope, const QBitArray &sort,
                             bool dateFilter, QDate fromDate, QDate toDate,
                             const QList<int> &companyIds);
-    void print_company_table(QPainter *painter, const CWjTextColumn &c1, const CWjTextColumn &c2,
-                             const CWjTextColumn &c3);
 
 private:
     // The scope and date clause of both statements; binds what it added.

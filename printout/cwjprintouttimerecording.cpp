@@ -35,11 +35,6 @@ const int TextNoHours = 57;
 const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
                                       "city", "telephone", "telefax",  "mobile",  "email" };
 
-CWjTextBlock blockAt(const CWjTextColumn &column, int index)
-{
-    return index < column.size() ? column.at(index) : CWjTextBlock();
-}
-
 bool hasText(const CWjTextBlock &block)
 {
     for (const CWjTextCell &cell : block) {
@@ -565,7 +560,7 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
             RowColumn column;
             column.x = xs[c];
             column.width = ws[c];
-            column.block = blockAt(lists.at(c), k);
+            column.block = block_at(lists.at(c), k);
             column.flags = flags[c];
             column.baseFontMetrics = baseMetrics[c];
             columns << column;
@@ -642,39 +637,4 @@ void CWjPrintoutTimeRecording::print_company_list(QPainter *painter, const Optio
     print_company_table(painter, c1, c2, c3);
     if (paint_pass)
         print_footer(painter);
-}
-
-void CWjPrintoutTimeRecording::print_company_table(QPainter *painter, const CWjTextColumn &c1,
-                                                   const CWjTextColumn &c2, const CWjTextColumn &c3)
-{
-    if (is_blank(c1) && is_blank(c2) && is_blank(c3))
-        return;
-    const int W = usable_width;
-    const int G = char_width;
-    auto widest = [&](const CWjTextColumn &column, int maximum) {
-        int width = 0;
-        for (const CWjTextBlock &block : column)
-            width = qMax(width, cells_rect(painter, contents_font, maximum, block).width());
-        return qMin(width, maximum);
-    };
-    const int cw1 = widest(c1, (W - 2 * G) / 2);
-    const int cw2 = widest(c2, (W - cw1) / 2);
-    const int cw3 = widest(c3, W - cw1 - cw2);
-    const int x1 = left_margin;
-    const int x2 = x1 + cw1 + G;
-    const int x3 = x2 + cw2 + G;
-    const int left = Qt::AlignTop | Qt::AlignLeft;
-    const int right = Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip;
-    const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
-    for (int k = 0; k < rows; ++k) {
-        QVector<RowColumn> columns(3);
-        columns[0] = { x1, cw1, blockAt(c1, k), left, false };
-        columns[1] = { x2, cw2, blockAt(c2, k), right, false };
-        columns[2] = { x3, cw3, blockAt(c3, k), right, false };
-        const int height = row_height(painter, contents_font, columns);
-        if (breaks_before(height))
-            next_page(painter);
-        const QVector<int> bottoms = print_row(painter, contents_font, columns);
-        current_y = *std::max_element(bottoms.cbegin(), bottoms.cend()) + line_height;
-    }
 }

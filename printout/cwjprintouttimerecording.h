@@ -99,8 +99,6 @@ private:
     bool print_entry_heading(QPainter *painter, const QFont &font, const CWjTextBlock &heading);
     bool print_columns(QPainter *painter, int headingLineHeight, const QList<CWjTextColumn> &lists);
     void print_company_list(QPainter *painter, const Options &options);
-    void print_company_table(QPainter *painter, const CWjTextColumn &c1, const CWjTextColumn &c2,
-                             const CWjTextColumn &c3);
 
     QHash<int, ReportData> m_reports;
 };

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
+
 CWjReportListPrintout::CWjReportListPrintout(QObject *parent, int currentEntryId)
     : CWjPrintoutReport(parent, QList<int>())
 {
@@ -196,4 +198,46 @@ QString CWjReportListPrintout::duration_text(int minutes)
         .arg(minutes < 0 ? QStringLiteral("-") : QString())
         .arg(amount / 60)
         .arg(amount % 60, 2, 10, QLatin1Char('0'));
+}
+
+CWjTextBlock CWjReportListPrintout::block_at(const CWjTextColumn &column, int index)
+{
+    return index < column.size() ? column.at(index) : CWjTextBlock();
+}
+
+int CWjReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column, int maximum)
+{
+    int width = 0;
+    for (const CWjTextBlock &block : column)
+        width = qMax(width, cells_rect(painter, contents_font, maximum, block).width());
+    return qMin(width, maximum);
+}
+
+void CWjReportListPrintout::print_company_table(QPainter *painter, const CWjTextColumn &c1,
+                                                const CWjTextColumn &c2, const CWjTextColumn &c3)
+{
+    if (is_blank(c1) && is_blank(c2) && is_blank(c3))
+        return;
+    const int W = usable_width;
+    const int G = char_width;
+    const int w1 = widest(painter, c1, (W - 2 * G) / 2);
+    const int w2 = widest(painter, c2, (W - w1) / 2);
+    const int w3 = widest(painter, c3, W - w1 - w2);
+    const int x1 = left_margin;
+    const int x2 = x1 + w1 + G;
+    const int x3 = x2 + w2 + G;
+    const int left = Qt::AlignLeft | Qt::AlignTop;
+    const int right = Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip;
+    const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
+    for (int i = 0; i < rows; ++i) {
+        QVector<RowColumn> columns(3);
+        columns[0] = { x1, w1, block_at(c1, i), left, false };
+        columns[1] = { x2, w2, block_at(c2, i), right, false };
+        columns[2] = { x3, w3, block_at(c3, i), right, false };
+        const int height = row_height(painter, contents_font, columns);
+        if (breaks_before(height))
+            next_page(painter);
+        const QVector<int> bottoms = print_row(painter, contents_font, columns);
+        current_y = *std::max_element(bottoms.cbegin(), bottoms.cend()) + line_height;
+    }
 }

@@ -2,6 +2,7 @@
 #define KVX_TESTS_LISTFIXTURE_H
 
 #include "document/kvxdocument.h"
+#include "tests/common/printapplication.h"
 
 #include <QFile>
 #include <QProcess>

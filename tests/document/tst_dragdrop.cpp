@@ -6,6 +6,8 @@
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
 
+#include "tests/common/sqlrows.h"
+
 #include <QAbstractItemModelTester>
 #include <QDataStream>
 #include <QMimeData>
@@ -73,35 +75,13 @@ void TstDragDrop::cleanup()
 // Rows written straight into the file, with the ids the test names.
 void TstDragDrop::insert(const QString &table, const QVariantMap &values)
 {
-    QStringList names;
-    QStringList holders;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        holders << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery query(*KVXDocument::database());
-    QVERIFY(query.prepare(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, names.join(QLatin1Char(',')), holders.join(QLatin1Char(',')))));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    QVERIFY2(query.exec(), qPrintable(query.lastQuery()));
+    KvxTest::insertRow(table, values);
 }
 
 // The rows of a query as "a|b c|d" for comparing with the expected text.
 QString TstDragDrop::rows(const QString &sql)
 {
-    QSqlQuery query(*KVXDocument::database());
-    if (!query.exec(sql))
-        return QStringLiteral("error");
-    QStringList result;
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << query.value(i).toString();
-        result << fields.join(QLatin1Char('|'));
-    }
-    return result.join(QLatin1Char(' '));
+    return KvxTest::queryRows(sql);
 }
 
 QMimeData *TstDragDrop::payload(const QString &table, const QByteArray &bytes)

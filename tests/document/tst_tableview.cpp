@@ -14,6 +14,8 @@
 #include "document/kvxtableviewdialog.h"
 #include "resources/kvxresources.h"
 
+#include "tests/common/sqlrows.h"
+
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
@@ -113,34 +115,12 @@ void TstTableView::cleanup()
 
 void TstTableView::insert(const QString &table, const QVariantMap &values)
 {
-    QStringList names;
-    QStringList holders;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        names << it.key();
-        holders << QLatin1Char(':') + it.key();
-    }
-    QSqlQuery query(*KVXDocument::database());
-    QVERIFY(query.prepare(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(table, names.join(QLatin1Char(',')), holders.join(QLatin1Char(',')))));
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    QVERIFY2(query.exec(), qPrintable(query.lastQuery()));
+    KvxTest::insertRow(table, values);
 }
 
 QString TstTableView::rows(const QString &sql)
 {
-    QSqlQuery query(*KVXDocument::database());
-    if (!query.exec(sql))
-        return QStringLiteral("error");
-    QStringList result;
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << query.value(i).toString();
-        result << fields.join(QLatin1Char('|'));
-    }
-    return result.join(QLatin1Char(' '));
+    return KvxTest::queryRows(sql);
 }
 
 void TstTableView::addWorkforce(int id, const QString &comment, int pos)

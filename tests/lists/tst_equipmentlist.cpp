@@ -64,12 +64,7 @@ private:
 
 void TstEquipmentList::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([](const QUrl &) { return true; });
+    KvxTest::initPrintApplication();
 }
 
 void TstEquipmentList::init()

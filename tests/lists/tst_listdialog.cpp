@@ -75,12 +75,7 @@ private:
 
 void TstListDialog::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([](const QUrl &) { return true; });
+    KvxTest::initPrintApplication();
 }
 
 void TstListDialog::init()

@@ -10,6 +10,7 @@
 #include "platform/kvxopener.h"
 #include "printout/cwjtableprintout.h"
 #include "resources/kvxresources.h"
+#include "tests/common/printapplication.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -108,12 +109,7 @@ private:
 
 void TstTableListPrint::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([this](const QUrl &url) {
+    KvxTest::initPrintApplication([this](const QUrl &url) {
         m_opened << url;
         return true;
     });

@@ -12,6 +12,7 @@
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintpreview.h"
 #include "resources/kvxresources.h"
+#include "tests/common/printapplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,12 +138,7 @@ private:
 
 void TstReportPrint::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([this](const QUrl &url) {
+    KvxTest::initPrintApplication([this](const QUrl &url) {
         m_opened << url;
         return true;
     });

@@ -65,12 +65,7 @@ private:
 
 void TstWorkforceList::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXOpener::setRecorder([](const QUrl &) { return true; });
+    KvxTest::initPrintApplication();
 }
 
 void TstWorkforceList::init()

@@ -25,24 +25,6 @@
 #include <functional>
 
 namespace {
-int findReportRow(KVXDocument &document, const QString &number)
-{
-    KVXAllEntryTableModel *reports = document.modelEntryAll();
-    const int rows = reports->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (document.entryNumberText(row) == number)
-            return row;
-    }
-    bool isNumber = false;
-    const int value = number.toInt(&isNumber);
-    for (int row = 0; isNumber && row < rows; ++row) {
-        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
-            return row;
-    }
-    KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
-    return -1;
-}
-
 // Answers every modal dialog of type T that opens while the tool runs.
 template<typename T> void answerEach(const std::function<void(T *)> &action)
 {
@@ -72,7 +54,7 @@ int runExportPhotos(const QStringList &args)
     KVXDocument document;
     if (!document.open(args.at(0)))
         return 1;
-    const int row = findReportRow(document, args.at(1));
+    const int row = KvxTool::findReport(document, args.at(1));
     if (row < 0) {
         document.close();
         return 1;

@@ -37,26 +37,6 @@ int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &
     return done && saved == 0 ? 0 : 1;
 }
 
-// The report whose number (without the draft suffix) is the given text, or
-// whose value is the given number when no letter is given.
-int findReport(KVXDocument &document, const QString &number)
-{
-    KVXAllEntryTableModel *reports = document.modelEntryAll();
-    const int rows = reports->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (document.entryNumberText(row) == number)
-            return row;
-    }
-    bool isNumber = false;
-    const int value = number.toInt(&isNumber);
-    for (int row = 0; isNumber && row < rows; ++row) {
-        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
-            return row;
-    }
-    KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
-    return -1;
-}
-
 int runAddReports(const QStringList &args)
 {
     bool ok = false;
@@ -88,7 +68,7 @@ int runLock(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("lock"));
     return withDocument(args.at(0), [&args](KVXDocument &document) {
-        const int row = findReport(document, args.at(1));
+        const int row = KvxTool::findReport(document, args.at(1));
         return row >= 0 && document.setEntryLocked(row, true);
     });
 }
@@ -98,7 +78,7 @@ int runCopy(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("copy"));
     return withDocument(args.at(0), [&args](KVXDocument &document) {
-        const int row = findReport(document, args.at(1));
+        const int row = KvxTool::findReport(document, args.at(1));
         if (row < 0)
             return false;
         const int copy = document.copyEntry(row);
@@ -114,7 +94,7 @@ int runDelete(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("delete"));
     return withDocument(args.at(0), [&args](KVXDocument &document) {
-        const int row = findReport(document, args.at(1));
+        const int row = KvxTool::findReport(document, args.at(1));
         if (row < 0)
             return false;
         if (document.modelEntryAll()->fieldData(row, QStringLiteral("locked")).toInt() != 0) {
@@ -133,7 +113,7 @@ int runAddPhoto(const QStringList &args)
     if (args.size() != 4 || !ok || category < 1 || category > 5)
         return KvxTool::usage(QStringLiteral("add-photo"));
     return withDocument(args.at(0), [&args, category](KVXDocument &document) {
-        const int row = findReport(document, args.at(1));
+        const int row = KvxTool::findReport(document, args.at(1));
         if (row < 0)
             return false;
         const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();

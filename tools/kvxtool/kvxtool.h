@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class KVXDocument;
+
 // Subcommands register themselves from their own source file:
 //   static KvxToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
 // The function gets the arguments after the subcommand's name and returns the
@@ -19,6 +21,8 @@ namespace KvxTool {
 void error(const QString &text);
 void out(const QString &text);
 int usage(const QString &name);
+// The row of the report with that number, -1 (and a message) when there is none.
+int findReport(KVXDocument &document, const QString &number);
 } // namespace KvxTool
 
 #endif // KVXTOOL_H

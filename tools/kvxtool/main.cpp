@@ -3,6 +3,7 @@
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "resources/kvxresources.h"
@@ -99,6 +100,26 @@ int usage(const QString &name)
     if (it != registry().cend())
         error(QStringLiteral("usage: kvxtool %1 %2").arg(name, it->usage));
     return 2;
+}
+
+// The report whose number (without the draft suffix) is the given text, or
+// whose value is the given number when no letter is given.
+int findReport(KVXDocument &document, const QString &number)
+{
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    const int rows = reports->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (document.entryNumberText(row) == number)
+            return row;
+    }
+    bool isNumber = false;
+    const int value = number.toInt(&isNumber);
+    for (int row = 0; isNumber && row < rows; ++row) {
+        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
+            return row;
+    }
+    KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
+    return -1;
 }
 } // namespace KvxTool
 
