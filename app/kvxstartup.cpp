@@ -197,6 +197,9 @@ QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString 
 QString setupSpellChecker(int languageCode, const QString &appDir, const QString &dataDir,
                           const QSettings &settings)
 {
+    // A second start in the same process (a restart) replaces the checker.
+    delete g_spellChecker;
+    g_spellChecker = nullptr;
     const LanguageInfo info = languageInfo(languageCode);
     if (!info.warnMissingDictionary && info.dictionaryCode.isEmpty())
         return QString();
