@@ -34,6 +34,9 @@ bool KVXDataWidgetMapper::addMapping(QWidget *widget, int section, const QByteAr
     m_widgets.insert(section, widget);
     m_properties.insert(section, propertyName);
     widget->installEventFilter(this);
+    if (widget->metaObject()->indexOfSignal("valuePicked()") >= 0)
+        connect(widget, SIGNAL(valuePicked()), this, SLOT(slot_widget_valuePicked()),
+                Qt::UniqueConnection);
     return true;
 }
 
@@ -48,8 +51,10 @@ bool KVXDataWidgetMapper::addMapping(QWidget *widget, const QString &fieldName,
 void KVXDataWidgetMapper::clearMapping()
 {
     for (const QPointer<QWidget> &widget : qAsConst(m_widgets)) {
-        if (widget)
+        if (widget) {
             widget->removeEventFilter(this);
+            disconnect(widget, nullptr, this, nullptr);
+        }
     }
     m_widgets.clear();
     m_properties.clear();
@@ -237,4 +242,13 @@ void KVXDataWidgetMapper::slot_model_dataChanged(const QModelIndex &topLeft,
     if (row < 0 || row < topLeft.row() || row > bottomRight.row())
         return;
     populate(row, topLeft.column(), bottomRight.column());
+}
+
+void KVXDataWidgetMapper::slot_widget_valuePicked()
+{
+    if (m_policy != AutoSubmit)
+        return;
+    const int row = currentRow();
+    if (row >= 0)
+        commit(row);
 }

@@ -13,7 +13,9 @@ class KVXSqlTableModel;
 // Binds widget properties to the columns of one row of a table model. Unlike
 // QDataWidgetMapper it commits a widget the moment it loses the keyboard focus
 // (AutoSubmit), so the model always holds what the user typed; storing the
-// model is left to its owner. Widgets are held through guards: a widget that is
+// model is left to its owner. A value chosen in a widget's picker (a widget
+// with a valuePicked() signal) is committed at once in the same way: the
+// picker's button never takes the focus, so no focus change would follow. Widgets are held through guards: a widget that is
 // destroyed while mapped simply drops out.
 class KVXDataWidgetMapper : public QObject
 {
@@ -61,6 +63,7 @@ signals:
 
 protected slots:
     void slot_model_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void slot_widget_valuePicked();
 
 private:
     bool isValidRow(int row);

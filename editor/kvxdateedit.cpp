@@ -88,6 +88,7 @@ void KVXDateEdit::on_calendarWidget_clicked(const QDate &date)
     writeDate(date);
     g_documentModified = true;
     m_calendar->hide();
+    emit valuePicked();
 }
 
 void KVXDateEdit::on_toolButtonPopup_clicked(bool)

@@ -31,6 +31,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // A date was chosen in the calendar. The field never had the focus then,
+    // so no focus change will hand the value on: whoever binds the field takes
+    // it from here, as from typed text the user has left.
+    void valuePicked();
+
 public slots:
     void showFormatWarning();
     void on_calendarWidget_clicked(const QDate &date);

@@ -182,7 +182,10 @@ void KVXEntryListWidget::slotDocumentClosed(KVXDocument *document)
 
 void KVXEntryListWidget::slot_entryWidget_currentRowChanged(int row)
 {
-    Q_UNUSED(row)
+    // The calendar shows the editor's report also where no switch of this
+    // list led there: a new report, an opened document, a store that moved it.
+    if (row >= 0)
+        emitDateOfRow(row);
 }
 
 void KVXEntryListWidget::rowChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -296,17 +296,32 @@ void KVXEntryWidget::customEvent(QEvent *event)
 {
     if (int(event->type()) != GotoEntryRow)
         return;
-    const int row = static_cast<WjEvent *>(event)->at(0).toInt();
+    int row = static_cast<WjEvent *>(event)->at(0).toInt();
     // The list follows the editor back after a failed store: the report and
     // its edits stay as they are.
     if (m_dirty && row == m_currentRow && m_submitFailed)
         return;
-    if (m_dirty && !actionAskForSubmit()) {
-        // The store failed and the edits stay: the list goes back to this
-        // report instead of leaving it.
-        if (row != m_currentRow && m_currentRow >= 0)
-            WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+    // The list selecting the report the editor already shows (it follows the
+    // editor after every store): going there again would only reload it.
+    if (!m_dirty && row == m_currentRow && m_currentId >= 0 && idOfRow(row) == m_currentId)
         return;
+    if (m_dirty) {
+        // The row names the report the user chose in the list as it was; the
+        // store re-reads the list and may re-sort it, so that report is held
+        // by its id across the store.
+        const int id = idOfRow(row);
+        if (!actionAskForSubmit()) {
+            // The store failed and the edits stay: the list goes back to this
+            // report instead of leaving it.
+            if (row != m_currentRow && m_currentRow >= 0)
+                WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+            return;
+        }
+        if (id >= 0) {
+            row = m_document->modelEntryAll()->rowById(id);
+            gotoAndSelect(row);
+            return;
+        }
     }
     actionGoto(row, -1);
 }
@@ -476,13 +491,16 @@ bool KVXEntryWidget::actionSubmit()
     // The id is taken before the store: the store re-selects the model, and
     // with the list sorted by date an edited date moves the report.
     const int id = m_currentRow >= 0 ? idOfRow(m_currentRow) : -1;
+    const int oldRow = m_currentRow;
     m_mapper->submit();
     // A model without pending changes is not stored: storing re-reads every
     // row, which costs the time of a report switch for nothing.
-    bool ok = !all->isDirty() || all->submitAll();
+    const bool store = all->isDirty();
+    m_storing = true;
+    bool ok = !store || all->submitAll();
+    m_storing = false;
     if (!ok)
         reportStoreFailure(all);
-    const int oldRow = m_currentRow;
     if (id >= 0) {
         m_currentRow = all->rowById(id);
         m_currentId = m_currentRow >= 0 ? id : -1;
@@ -498,11 +516,12 @@ bool KVXEntryWidget::actionSubmit()
     m_submitFailed = !ok;
     m_dirty = !ok;
     updateGui();
-    if (m_currentRow != oldRow) {
+    if (m_currentRow != oldRow)
         emit currentRowChanged(m_currentRow);
-        if (m_currentRow >= 0)
-            WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
-    }
+    // The store re-read the list, which lost its current row: it selects the
+    // report again, so that a click or an arrow key moves on from there.
+    if (m_currentRow >= 0 && (store || m_currentRow != oldRow))
+        WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
     return ok;
 }
 
@@ -555,6 +574,28 @@ void KVXEntryWidget::dataChangedHandler(const QModelIndex &topLeft, const QModel
     }
     m_dirty = true;
     updateGui();
+}
+
+void KVXEntryWidget::entryModelReset()
+{
+    // Whoever re-read the all-reports model (a store, a lock, a dialog that
+    // stores its edits), the report shown stays the one the editor holds by
+    // id: its row, the mapper's row and the list's current row follow it.
+    if (!m_document || !m_mapper || m_currentId < 0)
+        return;
+    const int row = m_document->modelEntryAll()->rowById(m_currentId);
+    // A report that went is left to the operation that removed it.
+    if (row < 0)
+        return;
+    const bool moved = row != m_currentRow;
+    m_currentRow = row;
+    m_mapper->setCurrentRow(row);
+    // actionSubmit tells the others itself once everything is stored.
+    if (m_storing)
+        return;
+    if (moved)
+        emit currentRowChanged(row);
+    WjEventsController::instance()->post(SelectEntryRow, row);
 }
 
 void KVXEntryWidget::rowsChangedHandler()
@@ -665,6 +706,8 @@ void KVXEntryWidget::actionGoto(int row, int tab)
         }
         connect(m_document->modelEntryAll(), &QAbstractItemModel::dataChanged, this,
                 &KVXEntryWidget::dataChangedHandler);
+        connect(m_document->modelEntryAll(), &QAbstractItemModel::modelReset, this,
+                &KVXEntryWidget::entryModelReset);
         for (KVXSqlTableModel *model : models) {
             connect(model, &QAbstractItemModel::dataChanged, this,
                     &KVXEntryWidget::dataChangedHandler);

@@ -99,6 +99,7 @@ private slots:
     void on_pushButtonFinish_clicked();
     void dataChangedHandler(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void rowsChangedHandler();
+    void entryModelReset();
     void on_pushButtonPhotos1_clicked();
     void on_pushButtonPhotos2_clicked();
     void on_pushButtonPhotos3_clicked();
@@ -164,6 +165,9 @@ private:
     // A store of this report failed: its edits may not be dropped without
     // the user's consent.
     bool m_submitFailed = false;
+    // actionSubmit is storing the all-reports model: it moves the list and
+    // tells the main window itself when the store is done.
+    bool m_storing = false;
 };
 
 #endif // KVXENTRYWIDGET_H

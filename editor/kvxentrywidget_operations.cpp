@@ -111,8 +111,11 @@ void KVXEntryWidget::actionDelete()
                                 tr("Sie können einen abgeschlossenen Bericht nicht löschen!"));
         return;
     }
+    // The question names the report: a list re-sorted by a store must not
+    // leave the user guessing which one goes.
     if (KVXMessage::question(this, tr("Bericht löschen"),
-                             tr("Möchten Sie den Bericht wirklich löschen?"),
+                             tr("Möchten Sie den Bericht %1 wirklich löschen?")
+                                 .arg(m_document->entryNumberText(m_currentRow)),
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;

@@ -64,9 +64,11 @@ void KVXTimeEdit::on_tb_timePicker_clicked(bool)
 
 void KVXTimeEdit::slot_timePickerWidgetOK(const QTime &time)
 {
-    if (time.isValid())
-        setTime(time);
     m_picker->hide();
+    if (time.isValid()) {
+        setTime(time);
+        emit valuePicked();
+    }
 }
 
 void KVXTimeEdit::resizeEvent(QResizeEvent *event)

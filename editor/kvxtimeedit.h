@@ -27,6 +27,12 @@ public:
 
     static QTime emptyTime() { return QTime(0, 0, 10); }
 
+signals:
+    // A time was chosen in the picker. The field never had the focus then, so
+    // no focus change will hand the value on: whoever binds the field takes
+    // it from here, as from typed text the user has left.
+    void valuePicked();
+
 public slots:
     void on_tb_timePicker_clicked(bool checked = false);
     void slot_timePickerWidgetOK(const QTime &time);

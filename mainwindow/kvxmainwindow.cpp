@@ -710,11 +710,32 @@ void KVXMainWindow::on_widgetEntry_displayPhotos5(int row)
     showPhotos(5, row);
 }
 
-void KVXMainWindow::showEntryFromList(int row)
+int KVXMainWindow::entryIdOfListRow(int row)
 {
+    KVXAllEntryTableModel *reports = m_document ? m_document->modelEntryAll() : nullptr;
+    if (!reports || row < 0)
+        return -1;
+    const QVariant id = reports->fieldData(row, QStringLiteral("id"), Qt::EditRole);
+    return id.isValid() && !id.isNull() ? id.toInt() : -1;
+}
+
+bool KVXMainWindow::showEntryFromList(int row)
+{
+    // The row is the list's as the user chose from it; storing the current
+    // report re-reads the list and may re-sort it, so the chosen report is
+    // held by its id across the store.
+    const int id = entryIdOfListRow(row);
+    if (id < 0)
+        return false;
     entryWidget()->actionAskForSubmit();
-    entryWidget()->actionGoto(row, -1);
-    WjEventsController::instance()->post(SelectEntryRow, row);
+    const int now = m_document->modelEntryAll()->rowById(id);
+    entryWidget()->actionGoto(now, -1);
+    // The editor may have stayed where it was (edits that could not be
+    // stored): nothing may then act on the report it still shows.
+    if (entryWidget()->currentEntryId() != id)
+        return false;
+    WjEventsController::instance()->post(SelectEntryRow, now);
+    return true;
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay(int row)
@@ -724,21 +745,20 @@ void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDisplay(int row)
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllCopy(int row)
 {
-    showEntryFromList(row);
-    entryWidget()->actionCopy();
+    if (showEntryFromList(row))
+        entryWidget()->actionCopy();
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllDelete(int row)
 {
-    showEntryFromList(row);
-    entryWidget()->actionDelete();
+    if (showEntryFromList(row))
+        entryWidget()->actionDelete();
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail(int row)
 {
+    const int id = entryIdOfListRow(row);
     entryWidget()->actionAskForSubmit();
-    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
-    const int id = reports ? reports->fieldData(row, QStringLiteral("id")).toInt() : -1;
     m_mailDialog->setEntryId(id);
     m_mailDialog->exec();
 }

@@ -311,7 +311,10 @@ private:
     void connectReportDates();
     void showProjectData(int tab);
     void showPhotos(int category, int row);
-    void showEntryFromList(int row);
+    // false when the editor did not reach the report of that list row
+    bool showEntryFromList(int row);
+    // The id of the report at a row of the report list; -1 when there is none.
+    int entryIdOfListRow(int row);
     static void toggle(QWidget *widget);
 
     bool documentIsOpen() const;

@@ -267,14 +267,14 @@ void KVXMainWindow::on_actionFilePreviewEntry_triggered()
 
 void KVXMainWindow::printEntryOfRow(int row, int mode)
 {
+    // Read before the store, which may re-sort the list under the row.
+    const int id = entryIdOfListRow(row);
     entryWidget()->actionAskForSubmit();
     if (mode == ModePdf && !isDocumentReady())
         return;
     // The list may ask before any document is ready; there is nothing to print then.
-    if (row < 0 || !m_document || !m_document->modelEntryAll())
+    if (id < 0 || !m_document || !m_document->modelEntryAll())
         return;
-    const int id
-        = m_document->modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
     CWjPrintoutReport printout(this, QList<int> { id });
     printout.print(mode, mode == ModePdf ? entryPdfName(id) : QString(), true);
 }

@@ -308,7 +308,7 @@ void TstMainWindowActions::listRequests()
     QCOMPARE(window.document()->entryNumberText(editor->currentRow()), QStringLiteral("002"));
     emit window.entryListWidget()->doEntryAllDelete(0);
     QCOMPARE(reports->rowCount(QModelIndex(), true), before);
-    QCOMPARE(recorder.lastText(), QStringLiteral("Möchten Sie den Bericht wirklich löschen?"));
+    QCOMPARE(recorder.lastText(), QStringLiteral("Möchten Sie den Bericht 002 wirklich löschen?"));
 
     // The mail goes out with what was typed.
     reports->setFieldData(editor->currentRow(), "env_weather2", QStringLiteral("Regen"));

@@ -1,0 +1,457 @@
+// The report editor, its list and the main window together, as a user drives
+// them: a value chosen in a picker must reach the file however the report is
+// left, and the list's commands must act on the report the user chose even
+// when storing the current report re-sorts the list under them.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtableview.h"
+#include "editor/advancedcalendar.h"
+#include "editor/kvxdateedit.h"
+#include "editor/kvxentrydatewidget.h"
+#include "editor/kvxentrylistwidget.h"
+#include "editor/kvxentrywidget.h"
+#include "editor/kvxtimeedit.h"
+#include "editor/kvxtimepickerwidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxmainwindowstandins.h"
+#include "platform/kvxopener.h"
+#include "platform/qtpiemenu.h"
+#include "tests/common/listfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Three reports, 001 to 003, on three days and with a weather word each that
+// tells their printouts apart.
+const char *const Numbers[] = { "001", "002", "003" };
+const char *const Dates[] = { "2026-03-10", "2026-03-11", "2026-03-12" };
+const char *const Words[] = { "Nordwind", "Suedwind", "Westwind" };
+
+QString makeDocument(const QString &path)
+{
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    KVXAllEntryTableModel *all = document.modelEntryAll();
+    while (all->rowCount(QModelIndex(), true) < 3)
+        if (document.appendEntry() < 0)
+            return QString();
+    all->submitAll();
+    for (int i = 0; i < 3; ++i) {
+        QSqlQuery q(*KVXDocument::database());
+        q.prepare(QStringLiteral("UPDATE entry SET inspection_date = :date, env_weather1 = :word "
+                                 "WHERE number LIKE :number"));
+        q.bindValue(QStringLiteral(":date"), QString::fromLatin1(Dates[i]));
+        q.bindValue(QStringLiteral(":word"), QString::fromLatin1(Words[i]));
+        q.bindValue(QStringLiteral(":number"), QString::fromLatin1(Numbers[i]) + QLatin1Char('%'));
+        if (!q.exec() || q.numRowsAffected() != 1)
+            return QString();
+    }
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+// One column of one report as the file holds it, read past the program.
+QString fileValue(const QString &path, const QString &column, const QString &number)
+{
+    static int probes = 0;
+    const QString name = QStringLiteral("probe%1").arg(++probes);
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT %1 FROM entry WHERE number LIKE :number").arg(column));
+            q.bindValue(QStringLiteral(":number"), number + QLatin1Char('%'));
+            if (q.exec() && q.next())
+                value = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+QString currentNumber(KVXMainWindow &window)
+{
+    const int row = window.entryWidget()->currentRow();
+    return row < 0 ? QString() : window.document()->entryNumberText(row);
+}
+
+int rowOfNumber(KVXMainWindow &window, const QString &number)
+{
+    KVXDocument *document = window.document();
+    const int rows = document->modelEntryAll()->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row)
+        if (document->entryNumberText(row) == number)
+            return row;
+    return -1;
+}
+
+int idOfNumber(KVXMainWindow &window, const QString &number)
+{
+    return window.document()
+        ->modelEntryAll()
+        ->fieldData(rowOfNumber(window, number), QStringLiteral("id"), Qt::EditRole)
+        .toInt();
+}
+
+QString listNumber(KVXMainWindow &window)
+{
+    const QModelIndex current = window.entryListWidget()->tableView()->currentIndex();
+    return current.isValid() ? window.document()->entryNumberText(current.row()) : QString();
+}
+
+void clickListRow(KVXMainWindow &window, const QString &number)
+{
+    KVXTableView *view = window.entryListWidget()->tableView();
+    const int row = rowOfNumber(window, number);
+    const QRect rect = view->visualRect(view->model()->index(row, view->fieldIndex("number")));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QCoreApplication::processEvents();
+}
+
+// The arrow beside a field, reached with Tab and pressed with the space bar:
+// the field itself never has the focus, so no focus change can hand its
+// value on.
+void pressArrow(QToolButton *arrow)
+{
+    arrow->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(arrow, Qt::Key_Space);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TstReportSwitchStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pickedValueReachesFile_data();
+    void pickedValueReachesFile();
+    void listCommandsActOnChosenReport_data();
+    void listCommandsActOnChosenReport();
+    void arrowKeyAfterLockMovesBoth();
+    void calendarFollowsNewAndOpen();
+
+private:
+    bool openWindow(KVXMainWindow &window);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;
+    QStringList m_opened;
+};
+
+void TstReportSwitchStore::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_documentModified = false;
+    m_dir = new QTemporaryDir;
+    m_path = makeDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")));
+    QVERIFY(!m_path.isEmpty());
+    m_opened.clear();
+    KVXOpener::setRecorder([this](const QUrl &url) {
+        m_opened << url.toLocalFile();
+        return true;
+    });
+}
+
+void TstReportSwitchStore::cleanup()
+{
+    KVXOpener::setRecorder({});
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    g_documentModified = false;
+}
+
+bool TstReportSwitchStore::openWindow(KVXMainWindow &window)
+{
+    window.resize(1200, 800);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
+        || window.openDocument(m_path, false, true) != 0)
+        return false;
+    settle();
+    g_documentModified = false;
+    return true;
+}
+
+void TstReportSwitchStore::pickedValueReachesFile_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<QString>("leave");
+
+    for (const char *picker : { "time", "date" })
+        for (const char *leave : { "click", "arrow key", "Speichern unter", "close" })
+            QTest::newRow(qPrintable(QStringLiteral("%1 picked, then %2").arg(picker, leave)))
+                << QString::fromLatin1(picker) << QString::fromLatin1(leave);
+}
+
+void TstReportSwitchStore::pickedValueReachesFile()
+{
+    QFETCH(QString, picker);
+    QFETCH(QString, leave);
+
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    // The list opens with the highest number on top, and the editor on it.
+    QCOMPARE(currentNumber(window), QStringLiteral("003"));
+
+    QString column;
+    QString expected;
+    if (picker == QLatin1String("time")) {
+        auto *field = window.entryWidget()->findChild<KVXTimeEdit *>(
+            QStringLiteral("entrydataInspectionTimeFrom"));
+        pressArrow(field->findChild<QToolButton *>(QStringLiteral("tb_timePicker")));
+        QVERIFY(!field->hasFocus());
+        KVXTimePickerWidget *timePicker = field->picker();
+        QTRY_VERIFY(timePicker->isVisible());
+        timePicker->findChild<QPushButton *>(QStringLiteral("pb_hour9"))->click();
+        timePicker->findChild<QPushButton *>(QStringLiteral("pb_time30"))->click();
+        QCOMPARE(field->text(), QStringLiteral("09:30"));
+        column = QStringLiteral("inspection_time_from");
+        expected = QStringLiteral("09:30");
+    } else {
+        auto *field = window.entryWidget()->findChild<KVXDateEdit *>(
+            QStringLiteral("entrydataInspectionDate"));
+        pressArrow(field->findChild<QToolButton *>(QStringLiteral("toolButtonPopup")));
+        QVERIFY(!field->hasFocus());
+        QTRY_VERIFY(field->calendar()->isVisible());
+        emit field->calendar()->clicked(QDate(2026, 4, 2));
+        QCOMPARE(field->text(), QStringLiteral("02.04.2026"));
+        column = QStringLiteral("inspection_date");
+        expected = QStringLiteral("2026-04-02");
+    }
+    settle();
+    QVERIFY(window.entryWidget()->isDirty());
+
+    QString file = m_path;
+    boxes.clear();
+    if (leave == QLatin1String("click")) {
+        clickListRow(window, QStringLiteral("002"));
+        QTRY_COMPARE(currentNumber(window), QStringLiteral("002"));
+    } else if (leave == QLatin1String("arrow key")) {
+        KVXTableView *view = window.entryListWidget()->tableView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QTRY_COMPARE(currentNumber(window), QStringLiteral("002"));
+    } else if (leave == QLatin1String("Speichern unter")) {
+        file = m_dir->filePath(QStringLiteral("kopie.wj2"));
+        files.queueAnswer(file);
+        window.findChild<QAction *>(QStringLiteral("actionFileSaveAs"))->trigger();
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(fileValue(file, column, QStringLiteral("003")).left(expected.size()), expected);
+    }
+    settle();
+    boxes.clear();
+    QVERIFY(window.closeDocument(true));
+    if (leave != QLatin1String("Speichern unter")) {
+        // The close asks, and its Save writes the value.
+        QCOMPARE(boxes.requests().size(), 1);
+        QCOMPARE(boxes.requests().first().title, QStringLiteral("Dokument geändert"));
+    }
+    QCOMPARE(fileValue(file, column, QStringLiteral("003")).left(expected.size()), expected);
+}
+
+void TstReportSwitchStore::listCommandsActOnChosenReport_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("command");
+
+    for (const char *situation : { "date edited, sorted by date", "after locking" })
+        for (const char *command : { "display", "copy", "delete", "print", "pdf", "mail" })
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(situation, command)))
+                << QString::fromLatin1(situation) << QString::fromLatin1(command);
+}
+
+// Date edited: the editor is on 001 and its date moves it to the end of a
+// list sorted by date, so the store under every command re-sorts the list.
+// After locking: 002 is locked from the editor, then the user clicks 001.
+// In both the user has 001 selected in the list and uses its pie menu.
+void TstReportSwitchStore::listCommandsActOnChosenReport()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, command);
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXEntryWidget *editor = window.entryWidget();
+    KVXEntryListWidget *list = window.entryListWidget();
+    KVXTableView *view = list->tableView();
+    const int id001 = idOfNumber(window, QStringLiteral("001"));
+
+    if (situation.startsWith(QLatin1String("date"))) {
+        const int dateColumn = view->fieldIndex("inspection_date");
+        view->horizontalHeader()->setSortIndicator(dateColumn, Qt::AscendingOrder);
+        settle();
+        QCOMPARE(rowOfNumber(window, QStringLiteral("001")), 0);
+        clickListRow(window, QStringLiteral("001"));
+        QTRY_COMPARE(currentNumber(window), QStringLiteral("001"));
+        auto *date = editor->findChild<KVXDateEdit *>(QStringLiteral("entrydataInspectionDate"));
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("20.03.2026"));
+        QCOMPARE(listNumber(window), QStringLiteral("001"));
+    } else {
+        clickListRow(window, QStringLiteral("002"));
+        QTRY_COMPARE(currentNumber(window), QStringLiteral("002"));
+        editor->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
+        settle();
+        QVERIFY(window.document()->modelEntryAll()->dataById(idOfNumber(window, "002"), "locked")
+                    .toBool());
+        // The list and the editor agree right after the lock ...
+        QCOMPARE(listNumber(window), QStringLiteral("002"));
+        clickListRow(window, QStringLiteral("001"));
+        settle();
+        // ... and a click moves both.
+        QCOMPARE(listNumber(window), QStringLiteral("001"));
+        QCOMPARE(currentNumber(window), QStringLiteral("001"));
+    }
+
+    boxes.clear();
+    const int before = window.document()->modelEntryAll()->rowCount(QModelIndex(), true);
+    // A right press on the selected row opens the pie menu (and takes the
+    // focus from the field being edited, as a real press does).
+    const QRect selected = view->visualRect(view->currentIndex());
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, selected.center());
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, selected.center());
+    QVERIFY(list->pieMenu()->isVisible());
+    QCOMPARE(list->pieRow(), rowOfNumber(window, QStringLiteral("001")));
+    if (command == QLatin1String("display"))
+        list->slotEntryDisplay();
+    else if (command == QLatin1String("copy"))
+        list->slotEntryCopy();
+    else if (command == QLatin1String("delete"))
+        list->slotEntryDelete();
+    else if (command == QLatin1String("print"))
+        list->slotEntryPrint();
+    else if (command == QLatin1String("pdf"))
+        list->slotEntryPdf();
+    else
+        list->slotEntryMail();
+    list->pieMenu()->hide();
+    settle();
+
+    KVXAllEntryTableModel *all = window.document()->modelEntryAll();
+    if (command == QLatin1String("display")) {
+        QCOMPARE(currentNumber(window), QStringLiteral("001"));
+        QCOMPARE(listNumber(window), QStringLiteral("001"));
+    } else if (command == QLatin1String("copy")) {
+        QCOMPARE(all->rowCount(QModelIndex(), true), before + 1);
+        const int copyRow = editor->currentRow();
+        QCOMPARE(window.document()->entryNumberText(copyRow), QStringLiteral("004"));
+        QCOMPARE(all->fieldData(copyRow, "env_weather1").toString(), QStringLiteral("Nordwind"));
+        QCOMPARE(listNumber(window), QStringLiteral("004"));
+    } else if (command == QLatin1String("delete")) {
+        QCOMPARE(boxes.requests().size(), 1);
+        QCOMPARE(boxes.requests().first().text,
+                 QStringLiteral("Möchten Sie den Bericht 001 wirklich löschen?"));
+        QCOMPARE(all->rowCount(QModelIndex(), true), before - 1);
+        QCOMPARE(rowOfNumber(window, QStringLiteral("001")), -1);
+        QVERIFY(rowOfNumber(window, QStringLiteral("002")) >= 0);
+        QVERIFY(rowOfNumber(window, QStringLiteral("003")) >= 0);
+        QCOMPARE(listNumber(window), currentNumber(window));
+    } else if (command == QLatin1String("print")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 3000);
+        const QString text = KvxTest::pdfText(m_opened.first());
+        QVERIFY2(text.contains(QLatin1String("Nordwind")), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("Suedwind")));
+    } else if (command == QLatin1String("pdf")) {
+        QCOMPARE(files.requests().size(), 1);
+        QVERIFY2(files.requests().first().start.endsWith(QLatin1String("Bericht 001 (Entwurf).pdf")),
+                 qPrintable(files.requests().first().start));
+    } else {
+        QCOMPARE(window.mailDialog()->entryId(), id001);
+        QCOMPARE(window.mailDialog()->execCount, 1);
+    }
+    if (situation.startsWith(QLatin1String("date")) && command != QLatin1String("delete")) {
+        // The edited date was stored with the report it belongs to.
+        QCOMPARE(all->dataById(id001, "inspection_date").toString().left(10),
+                 QStringLiteral("2026-03-20"));
+    }
+    window.closeDocument(false);
+}
+
+void TstReportSwitchStore::arrowKeyAfterLockMovesBoth()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXTableView *view = window.entryListWidget()->tableView();
+    QCOMPARE(currentNumber(window), QStringLiteral("003"));
+    window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
+    settle();
+    QCOMPARE(listNumber(window), QStringLiteral("003"));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    settle();
+    QCOMPARE(listNumber(window), QStringLiteral("002"));
+    QCOMPARE(currentNumber(window), QStringLiteral("002"));
+    window.closeDocument(false);
+}
+
+void TstReportSwitchStore::calendarFollowsNewAndOpen()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    QCalendarWidget *calendar = window.entryDateWidget()->calendar();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 12));
+
+    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
+    settle();
+    QCOMPARE(currentNumber(window), QStringLiteral("004"));
+    const QDate date = window.document()
+                           ->modelEntryAll()
+                           ->fieldData(window.entryWidget()->currentRow(), "inspection_date")
+                           .toDate();
+    QVERIFY(date.isValid());
+    QCOMPARE(calendar->selectedDate(), date);
+    window.closeDocument(false);
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KVXFonts::installSubstitutions();
+    TstReportSwitchStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_reportswitchstore.moc"
