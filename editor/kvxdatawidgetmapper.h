@@ -15,8 +15,9 @@ class KVXSqlTableModel;
 // (AutoSubmit), so the model always holds what the user typed; storing the
 // model is left to its owner. A value chosen in a widget's picker (a widget
 // with a valuePicked() signal) is committed at once in the same way: the
-// picker's button never takes the focus, so no focus change would follow. Widgets are held through guards: a widget that is
-// destroyed while mapped simply drops out.
+// picker's button need not take the focus, so no focus change may follow.
+// Widgets are held through guards: a widget that is destroyed while mapped
+// simply drops out.
 class KVXDataWidgetMapper : public QObject
 {
     Q_OBJECT

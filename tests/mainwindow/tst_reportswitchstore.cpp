@@ -331,7 +331,9 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
         QTRY_COMPARE(currentNumber(window), QStringLiteral("002"));
         editor->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
         settle();
-        QVERIFY(window.document()->modelEntryAll()->dataById(idOfNumber(window, "002"), "locked")
+        QVERIFY(window.document()
+                    ->modelEntryAll()
+                    ->dataById(idOfNumber(window, "002"), "locked")
                     .toBool());
         // The list and the editor agree right after the lock ...
         QCOMPARE(listNumber(window), QStringLiteral("002"));
@@ -392,8 +394,9 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
         QVERIFY(!text.contains(QLatin1String("Suedwind")));
     } else if (command == QLatin1String("pdf")) {
         QCOMPARE(files.requests().size(), 1);
-        QVERIFY2(files.requests().first().start.endsWith(QLatin1String("Bericht 001 (Entwurf).pdf")),
-                 qPrintable(files.requests().first().start));
+        QVERIFY2(
+            files.requests().first().start.endsWith(QLatin1String("Bericht 001 (Entwurf).pdf")),
+            qPrintable(files.requests().first().start));
     } else {
         QCOMPARE(window.mailDialog()->entryId(), id001);
         QCOMPARE(window.mailDialog()->execCount, 1);
