@@ -104,13 +104,16 @@ bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, con
     KVXSqlTableModel *model = m_document->modelCompany1();
     const int row = m_document->appendCompany1(type);
     bool stored = model && row >= 0;
+    // The id is handed out with the new row; after the store the list may be
+    // sorted (by the project data dialog, say), and the row number then
+    // names another company.
+    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
     if (stored) {
         stored = model->setFieldData(row, QStringLiteral("lastname"), name)
             && model->setFieldData(row, QStringLiteral("company"), company);
         if (stored)
             stored = model->submitAll();
     }
-    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
     if (!stored || !id.isValid() || id.isNull()) {
         if (model && row >= 0 && !stored)
             model->revertRow(row);
@@ -127,6 +130,8 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
     KVXSqlTableModel *model = m_document->modelCompany2();
     const int row = m_document->appendCompany2();
     bool stored = model && row >= 0;
+    // Read before the store, as for a person.
+    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
     if (stored) {
         stored = model->setFieldData(row, QStringLiteral("lastname"), name)
             && model->setFieldData(row, QStringLiteral("company"), company)
@@ -134,7 +139,6 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
         if (stored)
             stored = model->submitAll();
     }
-    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
     if (!stored || !id.isValid() || id.isNull()) {
         if (model && row >= 0 && !stored)
             model->revertRow(row);

@@ -6,6 +6,7 @@
 #include "editor/kvxcompletertextedit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QStringListModel>
 
@@ -152,8 +153,26 @@ QString KVXCompleter::fullText(const QString &displayText) const
     return displayText;
 }
 
+bool KVXCompleter::popupHasFocus() const
+{
+    QAbstractItemView *list = popup();
+    // Showing the pop-up may move the active window while it is being
+    // created, before it counts as visible.
+    return m_popupOpening || (list && (list->isVisible() || QApplication::activeWindow() == list));
+}
+
+void KVXCompleter::openPopup(const QRect &rect)
+{
+    const bool wasOpening = m_popupOpening;
+    m_popupOpening = true;
+    complete(rect);
+    m_popupOpening = wasOpening;
+}
+
 void KVXCompleter::updateFromWidget()
 {
+    if (popupHasFocus())
+        return;
     if (auto *lineEdit = qobject_cast<QLineEdit *>(parent()))
         appendEntry(lineEdit->text());
 }

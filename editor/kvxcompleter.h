@@ -45,6 +45,14 @@ public:
     // folded, at most 60 characters.
     static QString displayText(const QString &fullText);
 
+    // True while the field's focus goes to this completer's own pop-up (it
+    // opens, or a window manager makes it the active window): the user is
+    // still typing, and the field's text is no suggestion yet.
+    bool popupHasFocus() const;
+    // Opens the pop-up (QCompleter::complete) so that the focus change its
+    // showing brings counts as the pop-up's own.
+    void openPopup(const QRect &rect = QRect());
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
@@ -57,6 +65,7 @@ private:
     QString fieldGroup() const;
 
     bool m_enabled = true;
+    bool m_popupOpening = false;
     bool m_modified = false;
     QStringList m_fullTexts;
     QStringList m_displayTexts;

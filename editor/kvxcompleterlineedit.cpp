@@ -84,7 +84,7 @@ void KVXCompleterLineEdit::on_toolButtonCompleter_clicked(bool)
         return;
     m_completer->setCompletionPrefix(text());
     m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
-    m_completer->complete();
+    m_completer->openPopup();
 }
 
 void KVXCompleterLineEdit::keyPressEvent(QKeyEvent *event)
@@ -132,7 +132,7 @@ void KVXCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         m_completer->setCompletionPrefix(prefix);
         m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
     }
-    m_completer->complete();
+    m_completer->openPopup();
 }
 
 void KVXCompleterLineEdit::focusInEvent(QFocusEvent *event)

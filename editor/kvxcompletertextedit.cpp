@@ -88,7 +88,7 @@ void KVXCompleterTextEdit::openPopup()
     QRect rect = cursorRect();
     rect.setWidth(m_completer->popup()->sizeHintForColumn(0)
                   + m_completer->popup()->verticalScrollBar()->sizeHint().width());
-    m_completer->complete(rect);
+    m_completer->openPopup(rect);
 }
 
 void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
@@ -167,7 +167,8 @@ void KVXCompleterTextEdit::focusInEvent(QFocusEvent *event)
 void KVXCompleterTextEdit::focusOutEvent(QFocusEvent *event)
 {
     m_toolButton->hide();
-    emit updateCompleter(toPlainText());
+    if (!m_completer || !m_completer->popupHasFocus())
+        emit updateCompleter(toPlainText());
     QTextEdit::focusOutEvent(event);
 }
 

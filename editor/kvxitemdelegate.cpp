@@ -8,14 +8,17 @@
 #include "editor/cwjcompanycombobox.h"
 #include "editor/kvxcompleter.h"
 #include "editor/kvxcompleterlineedit.h"
+#include "editor/kvxcompletertextedit.h"
 #include "editor/kvxdateedit.h"
 #include "editor/kvxfilelineedit.h"
 #include "editor/kvxspellcheckercompletertextedit.h"
 #include "editor/kvxtimeedit.h"
 
+#include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -246,6 +249,16 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
             connect(picker, QOverload<int>::of(&QComboBox::activated), picker,
                     &CWjCompanyComboBox::slot_selectedCompanyChanged);
         connect(picker, &CWjCompanyComboBox::clear, picker, &QComboBox::clearEditText);
+        // A picked company (a new one included, whose id the slot above has
+        // just set) is the cell's value at once: saving or closing while the
+        // picker is still open must not lose it, nor may the focus going to
+        // the new-company dialog, which can end the cell edit before the
+        // company exists.
+        const QPersistentModelIndex cell(index);
+        connect(picker, QOverload<int>::of(&QComboBox::activated), this, [this, picker, cell] {
+            if (cell.isValid())
+                setModelData(picker, const_cast<QAbstractItemModel *>(cell.model()), cell);
+        });
         KVXSqlTableModel *model = sqlModel(index.model());
         picker->setDocument(model ? model->document() : nullptr);
         picker->setFrame(false);
@@ -374,7 +387,12 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         break;
     case DateFamily:
         if (auto *date = qobject_cast<KVXDateEdit *>(editor)) {
-            date->setDate(value.toDate());
+            // Filling the editor would show today for an empty cell, and the
+            // commit would then store a date nobody chose.
+            if (type == DateOrEmpty && !value.toDate().isValid())
+                date->clear();
+            else
+                date->setDate(value.toDate());
             return;
         }
         break;
@@ -659,13 +677,45 @@ void KVXItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVi
     editor->setGeometry(rect);
 }
 
+namespace {
+QCompleter *completerOf(QObject *editor)
+{
+    if (auto *text = qobject_cast<KVXCompleterTextEdit *>(editor))
+        return text->completer();
+    if (auto *line = qobject_cast<KVXCompleterLineEdit *>(editor))
+        return line->completer();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->completer();
+    return nullptr;
+}
+} // namespace
+
 bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
 {
+    if (event->type() == QEvent::FocusOut) {
+        // The suggestion list opening may take the focus (a window manager
+        // activates it): the user is still typing in the cell, which must
+        // neither close nor hand its half-typed text to the suggestions.
+        QCompleter *completer = completerOf(object);
+        auto *ours = qobject_cast<KVXCompleter *>(completer);
+        if (ours ? ours->popupHasFocus()
+                 : completer && completer->popup() && completer->popup()->isVisible())
+            return false;
+    }
     if (event->type() == QEvent::KeyPress && qobject_cast<QTextEdit *>(object)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Return makes a new line in a text cell; Tab still commits.
+        // Return makes a new line in a text cell; Tab commits and moves to
+        // the next cell, which a text edit would otherwise take as a
+        // character of its own.
         if (key->key() == Qt::Key_Return)
             return false;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & Qt::ControlModifier)) {
+            auto *editor = static_cast<QWidget *>(object);
+            emit commitData(editor);
+            emit closeEditor(editor, key->key() == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -135,6 +135,41 @@ void KVXSpellCheckerFieldSupport::rehighlight()
         m_highlighter->rehighlight();
 }
 
+namespace {
+
+// The word as the walk found it, in the field's current text. While the dialog
+// has the focus the field may be stored and filled anew; its text is then the
+// same but every cursor into it was moved, so the walk keeps plain positions
+// and finds its word again before it changes anything.
+QTextCursor wordInCurrentText(QTextDocument *document, int start, const QString &word)
+{
+    const int length = word.size();
+    const auto at = [&](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        return cursor;
+    };
+    if (start >= 0 && start + length < document->characterCount()
+        && at(start).selectedText() == word)
+        return at(start);
+    // The text did change: the nearest occurrence is the one the user saw.
+    QTextCursor best;
+    QTextCursor next = document->find(word, 0,
+                                      QTextDocument::FindWholeWords
+                                          | QTextDocument::FindCaseSensitively);
+    while (!next.isNull()) {
+        if (best.isNull()
+            || qAbs(next.selectionStart() - start) < qAbs(best.selectionStart() - start))
+            best = next;
+        next = document->find(word, next.selectionEnd(),
+                              QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+    }
+    return best;
+}
+
+} // namespace
+
 void KVXSpellCheckerFieldSupport::checkSpelling()
 {
     if (!g_spellChecker)
@@ -155,17 +190,21 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
     field->setReadOnly(true);
     QPointer<KVXSpellCheckerDialog> dialog = new KVXSpellCheckerDialog(g_spellChecker, field);
     const auto gone = [&] { return !field || !dialog; };
-    QTextDocument *document = field->document();
 
     const int caret = field->textCursor().position();
-    QTextCursor walk(document);
+    int position = 0;
     bool found = false;
     bool aborted = false;
 
-    while (!walk.atEnd() && !aborted) {
+    while (!aborted) {
         letEventsRun();
         if (gone())
             return;
+        QTextDocument *document = field->document();
+        QTextCursor walk(document);
+        if (position >= document->characterCount() - 1)
+            break;
+        walk.setPosition(position);
 
         const int from = walk.position();
         walk.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
@@ -195,13 +234,24 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
             const KVXSpellCheckerDialog::SpellCheckAction action = dialog->checkWord(word);
             if (gone())
                 return;
-            field->setTextCursor(walk);
             field->setExtraSelections({});
             letEventsRun();
             if (gone())
                 return;
+            document = field->document();
+            walk = wordInCurrentText(document, start, word);
+            if (walk.isNull()) {
+                // The word went away meanwhile: go on behind where it stood.
+                walk = QTextCursor(document);
+                walk.setPosition(qBound(0, start, document->characterCount() - 1));
+            } else {
+                field->setTextCursor(walk);
+            }
 
-            switch (action) {
+            const bool wordThere = walk.hasSelection();
+            switch (wordThere || action == KVXSpellCheckerDialog::AbortCheck
+                        ? action
+                        : KVXSpellCheckerDialog::IgnoreOnce) {
             case KVXSpellCheckerDialog::AbortCheck:
                 aborted = true;
                 break;
@@ -231,12 +281,16 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
             case KVXSpellCheckerDialog::AddToDict:
                 break;
             }
+            if (aborted)
+                break;
+            position = walk.position();
             letEventsRun();
             if (gone())
                 return;
+            document = field->document();
+            walk = QTextCursor(document);
+            walk.setPosition(qBound(0, position, document->characterCount() - 1));
         }
-        if (aborted)
-            break;
 
         walk.clearSelection();
         walk.movePosition(QTextCursor::NextWord);
@@ -244,6 +298,7 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
         // walk forever.
         if (walk.position() <= from && !walk.movePosition(QTextCursor::NextCharacter))
             break;
+        position = walk.position();
     }
 
     delete dialog;
@@ -253,6 +308,7 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
                                 : fieldTr("Die Rechtschreibprüfung konnte keinen Fehler finden."));
     if (!field)
         return;
+    QTextDocument *document = field->document();
     QTextCursor back(document);
     back.setPosition(qBound(0, caret, document->characterCount() - 1));
     field->setTextCursor(back);

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -513,6 +514,18 @@ void KVXTimeRecordingWidget::on_pushButtonCancel_clicked()
         m_model->revertAll();
     m_tableView->setModel(nullptr);
     reject();
+}
+
+void KVXTimeRecordingWidget::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Escape would reject without a word and drop the
+    // crew's hours; it asks as Cancel does.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void KVXTimeRecordingWidget::closeEvent(QCloseEvent *event)

@@ -40,6 +40,8 @@ private slots:
     void typedHoursReplaceTheTimes();
     void personCountAndTypesOnOk();
     void cancelAsksOnlyAfterAChange();
+    void everyWayOutOfAChangedDialogAsks_data();
+    void everyWayOutOfAChangedDialogAsks();
     void failedStoreKeepsTheDialogOpen();
     void nothingWithoutAReport();
 
@@ -319,6 +321,45 @@ void TstTimeRecording::cancelAsksOnlyAfterAChange()
     QCOMPARE(result, 0);
     QCOMPARE(m_messages->requests().size(), 2);
     QCOMPARE(m_messages->requests().first().title, QStringLiteral("Änderungen verwerfen"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM entry_time_recording")).toInt(), 0);
+}
+
+void TstTimeRecording::everyWayOutOfAChangedDialogAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Abbrechen") << "cancel";
+    QTest::newRow("close button") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+// The crew's hours are thrown away only after the same question, whichever
+// way the user leaves; Abort keeps the dialog and the edits.
+void TstTimeRecording::everyWayOutOfAChangedDialogAsks()
+{
+    QFETCH(QString, way);
+    const auto leave = [way](KVXTimeRecordingWidget *dialog) {
+        if (way == QLatin1String("cancel"))
+            clickButton(dialog, "pushButtonCancel");
+        else if (way == QLatin1String("close"))
+            dialog->close();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+    m_messages->queueAnswer(QMessageBox::Abort);
+    const int result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+        leave(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(modelOf(dialog)->rowCount(), 1);
+        QCOMPARE(modelOf(dialog)->fieldData(row, QStringLiteral("person_count")).toInt(), 2);
+        leave(dialog);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(m_messages->requests().size(), 2);
+    for (const KVXMessage::Request &request : m_messages->requests())
+        QCOMPARE(request.text, QStringLiteral("Sollen die Änderungen verworfen werden?"));
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM entry_time_recording")).toInt(), 0);
 }
 

@@ -1,0 +1,527 @@
+// What the user sees in the report editor must be what reaches the file: a
+// company made with the picker's "Neu..." while its list is sorted, the
+// spell-check walk over freshly typed text, the keys of the table cells and
+// the suggestion lists, all through the real main window.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtableview.h"
+#include "editor/cwjcompanycombobox.h"
+#include "editor/kvxcompanydialog.h"
+#include "editor/kvxcompleter.h"
+#include "editor/kvxcompleterlineedit.h"
+#include "editor/kvxcompletertextedit.h"
+#include "editor/kvxdateedit.h"
+#include "editor/kvxentrylistwidget.h"
+#include "editor/kvxentrywidget.h"
+#include "editor/kvxspellchecker.h"
+#include "editor/kvxspellcheckercompletertextedit.h"
+#include "editor/kvxspellcheckerdialog.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "resources/kvxresources.h"
+#include "tests/common/whenmodal.h"
+#include "ui_kvxentrywidget.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString sqlite(const QString &file, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), { file, sql });
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Answers every box as a user keeping the work would: save, yes, OK.
+class Answers
+{
+public:
+    Answers()
+    {
+        m_previous = KVXMessage::setResponder([this](const KVXMessage::Request &request) {
+            texts << request.title + QStringLiteral(": ") + request.text;
+            for (QMessageBox::StandardButton button :
+                 { QMessageBox::Save, QMessageBox::Yes, QMessageBox::Ok }) {
+                if (request.buttons & button)
+                    return button;
+            }
+            return request.defaultButton;
+        });
+    }
+    ~Answers() { KVXMessage::setResponder(m_previous); }
+
+    bool asked(const QString &title) const
+    {
+        for (const QString &text : texts) {
+            if (text.startsWith(title + QStringLiteral(": ")))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList texts;
+
+private:
+    KVXMessage::Responder m_previous;
+};
+
+// Calls answer every few milliseconds while the code under test runs its own
+// event loops (a modal dialog opened more than once, say).
+class Answerer : public QObject
+{
+public:
+    explicit Answerer(std::function<void()> answer)
+        : m_answer(std::move(answer))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_answer(); });
+        m_timer.start(5);
+    }
+
+private:
+    std::function<void()> m_answer;
+    QTimer m_timer;
+};
+
+void showTabOf(Ui::KVXEntryWidgetClass *ui, QWidget *widget)
+{
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        if (ui->tabWidget->widget(i)->isAncestorOf(widget))
+            ui->tabWidget->setCurrentIndex(i);
+    }
+}
+
+QModelIndex cell(KVXTableView *view, int row, const char *field)
+{
+    return view->model()->index(row, view->fieldIndex(field));
+}
+
+// The row of the report list that shows the report of this number.
+int listRowOf(KVXEntryListWidget *list, const QString &number)
+{
+    KVXTableView *view = list->tableView();
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        if (cell(view, row, "number").data().toString().startsWith(number))
+            return row;
+    }
+    return -1;
+}
+
+void clickListRow(KVXEntryListWidget *list, int row)
+{
+    KVXTableView *view = list->tableView();
+    const QPoint where = view->visualRect(cell(view, row, "number")).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, where);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, where);
+    QCoreApplication::processEvents();
+}
+
+// The focus change an opening pop-up brings, in the forms the platforms give
+// it: Qt's own for a pop-up without a focus widget, and a window manager's
+// when it hands the pop-up the active window.
+void popupTakesFocus(QWidget *field)
+{
+    for (Qt::FocusReason reason : { Qt::PopupFocusReason, Qt::ActiveWindowFocusReason }) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(field, &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(field, &in);
+    }
+}
+
+// The user closes the list and goes on typing; the offscreen platform left the
+// pop-up the active window, where a window manager gives it back to the main
+// window.
+void closePopup(QCompleter *completer, QWidget *window)
+{
+    completer->popup()->hide();
+    QApplication::setActiveWindow(window);
+}
+
+} // namespace
+
+class TstEntryKeepsEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newCompanyOfASortedListReachesTheFile_data();
+    void newCompanyOfASortedListReachesTheFile();
+    void spellCheckRightAfterTyping();
+    void tabInATextCellMovesOn();
+    void emptyDateOrEmptyCellStaysEmpty();
+    void suggestionPopupStoresNoFragment();
+
+private:
+    // A document of two reports and two firms, saved under a name.
+    QString makeDocument();
+    void openWindow(KVXMainWindow &window, const QString &path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstEntryKeepsEdits::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void TstEntryKeepsEdits::init()
+{
+    QSettings().clear();
+    g_documentModified = false;
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TstEntryKeepsEdits::cleanup()
+{
+    g_documentModified = false;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_dir.reset();
+}
+
+QString TstEntryKeepsEdits::makeDocument()
+{
+    const QString path = m_dir->filePath(QStringLiteral("baustelle.wj2"));
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    if (document.appendEntry() < 0 || !document.modelEntryAll()->submitAll())
+        return QString();
+    KVXSqlTableModel *firms = document.modelCompany2();
+    for (const QString &name : { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
+        const int row = document.appendCompany2();
+        if (row < 0 || !firms->setFieldData(row, QStringLiteral("company"), name)
+            || !firms->submitAll())
+            return QString();
+    }
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+void TstEntryKeepsEdits::openWindow(KVXMainWindow &window, const QString &path)
+{
+    window.resize(1400, 900);
+    window.show();
+    // The offscreen platform activates each floating dock as it appears; the
+    // user works in the main window.
+    QTest::qWait(100);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (!path.isEmpty())
+        QCOMPARE(window.openDocument(path, false, true), 0);
+    g_documentModified = false;
+}
+
+void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("switch by click") << "click";
+    QTest::newRow("switch by arrow key") << "arrow";
+    QTest::newRow("Speichern unter") << "saveAs";
+    QTest::newRow("close") << "close";
+}
+
+// The project data dialog sorts the firm list by name; a firm made in a
+// picker cell then sorts before the others, and the cell must still take the
+// new firm's id, in the working copy and in the file.
+void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile()
+{
+    QFETCH(QString, leave);
+    const QString path = makeDocument();
+    QVERIFY(!path.isEmpty());
+    Answers answers;
+    KVXMainWindow window;
+    openWindow(window, path);
+    KVXDocument *document = window.document();
+    KVXSqlTableModel *firms = document->modelCompany2();
+    firms->sort(firms->fieldIndex(QStringLiteral("company")), Qt::AscendingOrder);
+
+    KVXEntryListWidget *list = window.entryListWidget();
+    clickListRow(list, listRowOf(list, QStringLiteral("001")));
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    QVERIFY(ui->labelEntryInfo->text().contains(QStringLiteral("001")));
+
+    KVXTableView *view = ui->entrydataEquipment;
+    showTabOf(ui, view);
+    view->addButton()->click();
+    QCOMPARE(view->model()->rowCount(), 1);
+    const QModelIndex index = cell(view, 0, "company_id");
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *picker = view->findChild<CWjCompanyComboBox *>();
+    QVERIFY(picker);
+
+    KvxTest::whenModal<KVXCompanyDialog>([](KVXCompanyDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_company"))
+            ->setText(QStringLiteral("Aachen Bau"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(QStringLiteral("Rau"));
+        dialog->findChild<QPushButton *>(QStringLiteral("pBt_ok"))->click();
+    });
+    // The picker opens with its list unfolded: "Neu..." is its first line.
+    QAbstractItemView *entries = picker->view();
+    QVERIFY(entries->isVisible());
+    entries->setCurrentIndex(entries->model()->index(0, 0));
+    QTest::keyClick(entries, Qt::Key_Return);
+    QTRY_VERIFY(picker->currentText().contains(QStringLiteral("Aachen Bau")));
+
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT id FROM company WHERE company = 'Aachen Bau'")));
+    QVERIFY(query.next());
+    const QString newId = query.value(0).toString();
+    query.finish();
+    QCOMPARE(picker->currentData().toString(), newId);
+
+    QString file = path;
+    if (leave == QLatin1String("click")) {
+        clickListRow(list, listRowOf(list, QStringLiteral("002")));
+        QVERIFY(ui->labelEntryInfo->text().contains(QStringLiteral("002")));
+    } else if (leave == QLatin1String("arrow")) {
+        KVXTableView *reports = list->tableView();
+        reports->setFocus();
+        const int from = reports->currentIndex().row();
+        const int to = listRowOf(list, QStringLiteral("002"));
+        QTest::keyClick(reports, to < from ? Qt::Key_Up : Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QVERIFY(ui->labelEntryInfo->text().contains(QStringLiteral("002")));
+    } else if (leave == QLatin1String("saveAs")) {
+        file = m_dir->filePath(QStringLiteral("kopie.wj2"));
+        KVXFileDialog::setResponder(
+            [&file](const KVXFileDialog::Request &) { return QStringList { file }; });
+        window.findChild<QAction *>(QStringLiteral("actionFileSaveAs"))->trigger();
+        KVXFileDialog::setResponder(nullptr);
+        QCOMPARE(document->filepath(), file);
+    }
+    if (leave != QLatin1String("saveAs")) {
+        QVERIFY(window.close());
+        QVERIFY(answers.asked(QStringLiteral("Dokument geändert")));
+    } else {
+        window.closeDocument(false);
+    }
+
+    QCOMPARE(sqlite(file, "select company_id from entry_equipment"), newId);
+    QCOMPARE(sqlite(file, "select company from company where id = " + newId),
+             QStringLiteral("Aachen Bau"));
+}
+
+// Typed text is stored when the spell-check dialog takes the focus, and the
+// field is filled anew; the walk must still change each word where it stands.
+void TstEntryKeepsEdits::spellCheckRightAfterTyping()
+{
+    const QString base = m_dir->filePath(QStringLiteral("kvx_XX"));
+    writeFile(base + QStringLiteral(".aff"), "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzäöüß\n");
+    writeFile(base + QStringLiteral(".dic"), "6\nDas\nHaus\nist\nsauber\nund\nsteht\n");
+    KVXSpellChecker checker(m_dir->filePath(QStringLiteral("user.txt")));
+    QVERIFY(checker.load(base));
+    checker.setActive(true);
+
+    Answers answers;
+    KVXMainWindow window;
+    openWindow(window, QString());
+    KVXSpellChecker *before = g_spellChecker;
+    g_spellChecker = &checker;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXSpellCheckerCompleterTextEdit *field = ui->entrydataProgress;
+    showTabOf(ui, field);
+    field->setFocus();
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("Das Hauss ist saubr und steht"));
+
+    QStringList shown;
+    QStringList replacements { QStringLiteral("Haus"), QStringLiteral("sauber") };
+    Answerer answerer([&] {
+        auto *dialog = qobject_cast<KVXSpellCheckerDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        QString word = dialog->findChild<QLabel *>(QStringLiteral("lblUnknownWord"))->text();
+        shown << word.remove(QStringLiteral("<b>")).remove(QStringLiteral("</b>"));
+        if (replacements.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("ledtReplaceWith"))
+            ->setText(replacements.takeFirst());
+        dialog->findChild<QPushButton *>(QStringLiteral("btnReplaceOnce"))->click();
+    });
+    field->slot_checkSpelling();
+    g_spellChecker = before;
+
+    QCOMPARE(shown, QStringList({ "Hauss", "saubr" }));
+    QCOMPARE(field->toPlainText(), QStringLiteral("Das Haus ist sauber und steht"));
+    QVERIFY(answers.asked(QStringLiteral("Rechtschreibprüfung")));
+    // The window is active again once the dialog has gone, with the focus back
+    // in the field; leaving it stores the corrected text.
+    QApplication::setActiveWindow(&window);
+    QVERIFY(field->hasFocus());
+    ui->entrydataDeficiencies->setFocus();
+    KVXSqlTableModel *all = window.document()->modelEntryAll();
+    QCOMPARE(all->fieldData(window.entryWidget()->currentRow(), QStringLiteral("progress")).toString(),
+             QStringLiteral("Das Haus ist sauber und steht"));
+    window.closeDocument(false);
+}
+
+// Tab in a multi-line cell commits it and moves on to the next cell.
+void TstEntryKeepsEdits::tabInATextCellMovesOn()
+{
+    Answers answers;
+    KVXMainWindow window;
+    openWindow(window, QString());
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataDfcy;
+    showTabOf(ui, view);
+    view->addButton()->click();
+    const QModelIndex index = cell(view, 0, "description");
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *editor = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Riss in Wand B"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("description")).toString(),
+             QStringLiteral("Riss in Wand B"));
+    QVERIFY(view->currentIndex().column() != index.column());
+    QVERIFY(!view->findChild<QTextEdit *>() || !view->findChild<QTextEdit *>()->isVisible());
+    window.closeDocument(false);
+}
+
+// The deficiency's "date or empty" cell shows nothing while empty, and only a
+// chosen or typed date is written.
+void TstEntryKeepsEdits::emptyDateOrEmptyCellStaysEmpty()
+{
+    Answers answers;
+    KVXMainWindow window;
+    openWindow(window, QString());
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataDfcy;
+    showTabOf(ui, view);
+    view->addButton()->click();
+    KVXSqlTableModel *model = view->sqlModel();
+    QVERIFY(model->fieldData(0, QStringLiteral("date")).isNull());
+
+    const QModelIndex index = cell(view, 0, "date");
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *editor = qobject_cast<KVXDateEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString());
+    view->setFocus(); // leaving the cell commits it
+    QCoreApplication::processEvents();
+    QVERIFY(model->fieldData(0, QStringLiteral("date")).isNull());
+
+    view->edit(index);
+    editor = qobject_cast<KVXDateEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("3.4.2026"));
+    view->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(model->fieldData(0, QStringLiteral("date")).toDate(), QDate(2026, 4, 3));
+    QVERIFY(answers.texts.isEmpty());
+    window.closeDocument(false);
+}
+
+// The suggestion pop-up opening takes the focus from the field for a moment;
+// what was typed so far is no text the user left the field with.
+void TstEntryKeepsEdits::suggestionPopupStoresNoFragment()
+{
+    Answers answers;
+    KVXMainWindow window;
+    openWindow(window, QString());
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+
+    KVXCompleterLineEdit *weather = ui->entrydataEnvWeather1;
+    showTabOf(ui, weather);
+    QVERIFY(weather->completer());
+    weather->completer()->appendEntry(QStringLiteral("Nieselregen am Morgen"));
+    const QStringList weatherBefore = weather->completer()->fullTexts();
+    weather->setFocus();
+    QTest::keyClicks(weather, QStringLiteral("Niesel"));
+    QVERIFY(weather->completer()->popup()->isVisible());
+    popupTakesFocus(weather);
+    QCOMPARE(weather->completer()->fullTexts(), weatherBefore);
+    closePopup(weather->completer(), &window);
+    QTest::keyClicks(weather, QStringLiteral("regen ab Mittag"));
+    ui->entrydataEnvTemperature->setFocus();
+    QCOMPARE(weather->completer()->fullTexts(),
+             weatherBefore + QStringList { QStringLiteral("Nieselregen ab Mittag") });
+
+    KVXSpellCheckerCompleterTextEdit *progress = ui->entrydataProgress;
+    showTabOf(ui, progress);
+    QVERIFY(progress->completer());
+    progress->completer()->appendEntry(QStringLiteral("Erdarbeiten Baugrube"));
+    const QStringList progressBefore = progress->completer()->fullTexts();
+    progress->setFocus();
+    QTest::keyClicks(progress, QStringLiteral("Erdarbeiten B"));
+    QVERIFY(progress->completer()->popup()->isVisible());
+    popupTakesFocus(progress);
+    QCOMPARE(progress->completer()->fullTexts(), progressBefore);
+    closePopup(progress->completer(), &window);
+
+    // A cell of a report table: its edit ends, and the cell's text becomes a
+    // suggestion, only when the user leaves the cell.
+    KVXTableView *view = ui->entrydataDfcy;
+    showTabOf(ui, view);
+    view->addButton()->click();
+    const QModelIndex index = cell(view, 0, "description");
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *editor = qobject_cast<KVXCompleterTextEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(editor->completer());
+    editor->completer()->appendEntry(QStringLiteral("Riss in Wand A"));
+    const QStringList cellBefore = editor->completer()->fullTexts();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Riss in W"));
+    QVERIFY(editor->completer()->popup()->isVisible());
+    popupTakesFocus(editor);
+    QCOMPARE(editor->completer()->fullTexts(), cellBefore);
+    closePopup(editor->completer(), &window);
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("and B"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("description")).toString(),
+             QStringLiteral("Riss in Wand B"));
+    window.closeDocument(false);
+}
+
+QTEST_MAIN(TstEntryKeepsEdits)
+#include "tst_entrykeepsedits.moc"
