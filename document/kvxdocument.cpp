@@ -490,6 +490,7 @@ bool KVXDocument::newDocument()
     m_filepath = QStringLiteral("");
     m_workingCopyPath = workingCopy;
     makeImageFolder();
+    markChangesSaved();
     emit documentOpened(this);
 
     CWjSettings settings;
@@ -506,6 +507,7 @@ bool KVXDocument::newDocument()
                              { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 
     g_documentModified = false;
+    markChangesSaved();
     return true;
 }
 
@@ -600,9 +602,11 @@ bool KVXDocument::open(const QString &path)
     m_workingCopyPath = workingCopy;
     makeImageFolder();
     readFileVersion();
+    markChangesSaved();
     emit documentOpened(this);
     g_documentModified = false;
     runOpenPasses();
+    markChangesSaved();
     restoreCursor();
     if (m_upgraded)
         showUpgradeNotice();
@@ -786,6 +790,7 @@ int KVXDocument::save(const QString &newPath)
             return 1;
     }
 
+    const bool hadUnsavedChanges = hasUnsavedChanges();
     emit documentClosed(this);
     m_valid = false;
     releaseModels();
@@ -813,6 +818,8 @@ int KVXDocument::save(const QString &newPath)
         // working copy is opened again as it was.
         m_filepath = oldPath;
         m_workingCopyPath = oldWorkingCopy;
+        // The new connection counts from nothing; what the file lacked it still lacks.
+        m_unsavedAcrossReconnect = hadUnsavedChanges;
         reopenWorkingCopy(true);
         return 2;
     }
@@ -822,9 +829,11 @@ int KVXDocument::save(const QString &newPath)
         QFile::remove(file);
     m_registeredTempFiles.clear();
 
+    m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
         return 2;
     g_documentModified = false;
+    markChangesSaved();
     return 0;
 }
 
@@ -841,6 +850,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
     if (!keepNewState)
         m_new = false;
     ensureDocumentModels();
+    m_savedRowCount = writtenRowCount();
     emit documentOpened(this);
     return true;
 }

@@ -59,6 +59,17 @@ public:
     QString filepath() const { return m_filepath; }
     QString filepath_working_copy() const { return m_workingCopyPath; }
 
+    // Whether the working copy holds writes that the document file lacks:
+    // rows written since the document was made, opened or saved. What new
+    // and open write for themselves (schema upgrade, id counters, indexes,
+    // the tidying passes) belongs to the opened state, not to the user's
+    // work. Unlike g_documentModified this needs no writer to remember it.
+    bool hasUnsavedChanges() const;
+    // Takes the working copy as it stands as the saved state.
+    void markChangesSaved();
+    // Rows written on the document's connection since it was opened.
+    qint64 writtenRowCount() const;
+
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
 
@@ -333,6 +344,11 @@ private:
     void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;
+    // writtenRowCount() when the working copy last matched the file; the
+    // count starts again with every connection, so a save that fails after
+    // reconnecting carries the unsaved state across.
+    qint64 m_savedRowCount = 0;
+    bool m_unsavedAcrossReconnect = false;
     QStringList m_registeredTempFiles;
     KVXSqlTableModel *m_modelMeta = nullptr;
     KVXSqlTableModel *m_modelKvx = nullptr;

@@ -5,6 +5,7 @@
 // does not name rows of this model.
 #include "document/kvxsqltablemodel.h"
 
+#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 
 #include <QDataStream>
@@ -230,6 +231,7 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
     if (table != TimeRecordingTable)
         quiet.submit();
     quiet.finish();
+    g_documentModified = true;
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -284,6 +286,7 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
     quiet.submit();
     m_movingRows = false;
     quiet.finish();
+    g_documentModified = true;
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -342,6 +345,7 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
     }
     quiet.submit();
     quiet.finish();
+    g_documentModified = true;
     emit setItemFocus(newFirst, target.column());
     emit reselectRows(newFirst, count);
     return true;

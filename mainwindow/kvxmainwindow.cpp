@@ -283,16 +283,13 @@ void KVXMainWindow::updateGui()
 {
     qDebug("Updating Gui");
     if (!documentIsOpen()) {
-        setWindowTitle(tr("Werkjournal"));
+        updateWindowTitle();
         m_ui->projectdataName->clear();
         m_ui->projectdataBuldingOwner->clear();
         m_ui->projectdataConstructionManagement->clear();
         return;
     }
-    if (documentIsNew())
-        setWindowTitle(tr("Neues Dokument - Werkjournal"));
-    else
-        setWindowTitle(tr("%0 - Werkjournal").arg(QDir(documentFilePath()).dirName()));
+    updateWindowTitle();
 
     KVXSqlTableModel *project = m_document->modelKvx();
     auto field = [project](const char *name) {
@@ -307,6 +304,8 @@ void KVXMainWindow::updateStatusBar()
 {
     statusBar()->showMessage(
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    // Most writers only set a flag, so the title's mark follows the clock.
+    updateWindowTitle();
 }
 
 void KVXMainWindow::connectReportDates()

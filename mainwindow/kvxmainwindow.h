@@ -142,6 +142,9 @@ public:
     // The path the document object holds (kept after a close; empty for a
     // new document never saved).
     QString documentFilePath() const;
+    // Whether closing the document must ask: something marked it modified,
+    // or its working copy holds writes that the file lacks.
+    bool documentHasUnsavedWork() const;
 
     bool hasNetworkConnection() const;
 
@@ -157,6 +160,8 @@ public:
 
     // Window title and project header from the document.
     void updateGui();
+    // The title alone: the document's name, marked while it has unsaved work.
+    void updateWindowTitle();
 
     // The docks, dialogs and widgets the constructor builds, for the code and
     // tests that reach them.

@@ -56,6 +56,26 @@ QString KVXMainWindow::documentFilePath() const
     return m_document->filepath();
 }
 
+bool KVXMainWindow::documentHasUnsavedWork() const
+{
+    return documentIsOpen() && (g_documentModified || m_document->hasUnsavedChanges());
+}
+
+void KVXMainWindow::updateWindowTitle()
+{
+    QString title;
+    if (!documentIsOpen())
+        title = tr("Werkjournal");
+    else if (documentIsNew())
+        title = tr("Neues Dokument - Werkjournal");
+    else
+        title = tr("%0 - Werkjournal").arg(QDir(documentFilePath()).dirName());
+    if (documentHasUnsavedWork())
+        title.prepend(QLatin1Char('*'));
+    if (title != windowTitle())
+        setWindowTitle(title);
+}
+
 bool KVXMainWindow::documentWantsFileSizeWarning()
 {
     return m_document->noFileSizeWarning() == 0 && !m_document->isExportedTo();
@@ -88,7 +108,9 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
     }
 
     bool dropboxWarned = false;
-    if (saveRequested || g_documentModified) {
+    // The flag alone would miss writes whose writer forgot to set it; the
+    // document knows what its working copy holds beyond the file.
+    if (saveRequested || documentHasUnsavedWork()) {
         const int row = entryWidget()->currentRow();
         QMessageBox::StandardButton decision = QMessageBox::Save;
         if (!saveRequested) {
@@ -288,6 +310,10 @@ void KVXMainWindow::refreshAfterSave(int row)
     WjEventsController::instance()->post(SelectEntryRow, row);
     renewDraftSuffixes();
     g_documentModified = false;
+    // After a discard as after a save: what the working copy holds now is
+    // no longer the user's to be asked about.
+    m_document->markChangesSaved();
+    updateWindowTitle();
 }
 
 bool KVXMainWindow::newDocument()
@@ -303,6 +329,7 @@ bool KVXMainWindow::newDocument()
         return false;
     }
     g_documentModified = false;
+    updateWindowTitle();
     m_ui->actionStartDropboxSync->setEnabled(true);
     m_ui->actionStopDropboxSync->setEnabled(false);
     syncCompleterTexts();

@@ -399,6 +399,7 @@ int KVXProjectDataWidget::exec()
 {
     setLiveFilters();
     m_savedModified = g_documentModified;
+    m_writtenRowsAtOpening = m_document ? m_document->writtenRowCount() : 0;
     QDialog::exec();
     return result();
 }
@@ -429,7 +430,9 @@ void KVXProjectDataWidget::on_pushButtonCancel_clicked()
     readCompanyOutputFormat2Settings();
     readCompanyOutputFormat1Settings();
     syncFormatWidgets();
-    g_documentModified = m_savedModified;
+    const bool storedWhileOpen
+        = m_document && m_document->writtenRowCount() != m_writtenRowsAtOpening;
+    g_documentModified = m_savedModified || storedWhileOpen;
     saveGeometrySettings();
     reject();
 }

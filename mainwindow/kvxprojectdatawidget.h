@@ -96,6 +96,10 @@ private:
     KVXSqlTableModel *m_modelCompany2 = nullptr;
     quint64 m_checkBoxSnapshot = 0;
     bool m_savedModified = true;
+    // The document's written-row count when the dialog was opened: what
+    // "Drucken" or a sorting header stored since then is no longer the
+    // dialog's to cancel.
+    qint64 m_writtenRowsAtOpening = 0;
 };
 
 #endif // KVXPROJECTDATAWIDGET_H

@@ -1,0 +1,226 @@
+// The document's own knowledge of work that its file lacks: every write to
+// the working copy counts, a save or a fresh open starts anew, what open
+// writes for itself (upgrade, id counters, indexes) does not count, and a
+// save that fails keeps the work counted.
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Runs SQL statements (separated by ';', "--" comments allowed) on a file
+// through a connection of its own.
+bool runSql(const QString &file, const QString &sql)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("RAW"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QString script;
+        for (const QString &line : sql.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                script += line + QLatin1Char('\n');
+        }
+        for (const QString &part : script.split(QLatin1Char(';'))) {
+            if (!ok || part.trimmed().isEmpty())
+                continue;
+            QSqlQuery query(db);
+            if (!query.exec(part)) {
+                qWarning() << query.lastError().text() << part;
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("RAW"));
+    return ok;
+}
+
+QString scalar(const QString &sql)
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (!query.exec(sql) || !query.next())
+        return QStringLiteral("error");
+    return query.value(0).toString();
+}
+} // namespace
+
+class TstUnsavedChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void writesCountUntilSaved();
+    void openWritesForItselfUncounted_data();
+    void openWritesForItselfUncounted();
+    void failedSaveKeepsTheWork();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    KVXMessage::Recorder *m_boxes = nullptr;
+};
+
+void TstUnsavedChanges::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstUnsavedChanges::init()
+{
+    m_dir = new QTemporaryDir;
+    m_boxes = new KVXMessage::Recorder(QMessageBox::Ok);
+    m_document = new KVXDocument;
+}
+
+void TstUnsavedChanges::cleanup()
+{
+    KVXDocument::setSaveFaultInjector({});
+    if (m_document->state_valid())
+        m_document->close();
+    delete m_document;
+    delete m_boxes;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+void TstUnsavedChanges::writesCountUntilSaved()
+{
+    const QString path = m_dir->filePath(QStringLiteral("w.wj2"));
+    QVERIFY(!m_document->hasUnsavedChanges());
+    QVERIFY(m_document->newDocument());
+    // Building the new document is not the user's work.
+    QVERIFY(!m_document->hasUnsavedChanges());
+
+    // An edit still in a model's buffer is not in the working copy yet.
+    KVXSqlTableModel *project = m_document->modelKvx();
+    QVERIFY(project->setDataById(1, QStringLiteral("name"), QStringLiteral("Halle 3")));
+    QVERIFY(!m_document->hasUnsavedChanges());
+    QVERIFY(project->submitAll());
+    QVERIFY(m_document->hasUnsavedChanges());
+
+    QCOMPARE(m_document->save(path), 0);
+    QVERIFY(!m_document->hasUnsavedChanges());
+
+    // Writes that bypass the models count as well.
+    QPixmap pixmap(8, 8);
+    pixmap.fill(Qt::blue);
+    QVERIFY(m_document->createImageFromPixmap(pixmap) > 0);
+    QVERIFY(m_document->hasUnsavedChanges());
+    QCOMPARE(m_document->save(), 0);
+    QVERIFY(!m_document->hasUnsavedChanges());
+
+    // A save builds the models anew.
+    project = m_document->modelKvx();
+    QVERIFY(project->setDataById(1, QStringLiteral("name"), QStringLiteral("Halle 4")));
+    QVERIFY(project->submitAll());
+    QVERIFY(m_document->hasUnsavedChanges());
+
+    // Closing forgets; the next open starts from the file.
+    QVERIFY(m_document->close());
+    QVERIFY(!m_document->hasUnsavedChanges());
+    QVERIFY(m_document->open(path));
+    QVERIFY(!m_document->hasUnsavedChanges());
+    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(m_document->hasUnsavedChanges());
+
+    // What the user chose to drop is no longer asked about.
+    m_document->markChangesSaved();
+    QVERIFY(!m_document->hasUnsavedChanges());
+}
+
+void TstUnsavedChanges::openWritesForItselfUncounted_data()
+{
+    QTest::addColumn<QString>("preparation");
+    QTest::addColumn<QString>("proof"); // a query whose answer shows that open wrote
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("id counter behind the rows, index missing")
+        << QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
+                          "street, plz, city, telephone, telefax, mobile, email) SELECT 40, 2, "
+                          "'Maler', firstname, lastname, company, street, plz, city, telephone, "
+                          "telefax, mobile, email FROM company WHERE id = 1;"
+                          "DROP INDEX IF EXISTS entry_attendee_entry_id")
+        << QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = 'company'")
+        << QStringLiteral("40");
+    QTest::newRow("old schema upgraded")
+        << QStringLiteral("old")
+        << QStringLiteral(
+               "SELECT count(*) FROM sqlite_master WHERE name = 'entry_attendee_entry_id'")
+        << QStringLiteral("1");
+}
+
+void TstUnsavedChanges::openWritesForItselfUncounted()
+{
+    QFETCH(QString, preparation);
+    QFETCH(QString, proof);
+    QFETCH(QString, expected);
+
+    const QString path = m_dir->filePath(QStringLiteral("o.wj2"));
+    if (preparation == QLatin1String("old")) {
+        QFile fixture(qEnvironmentVariable("KVX_SOURCE_DIR")
+                      + QStringLiteral("/tests/fixtures/document-v01.sql"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QVERIFY(runSql(path, QString::fromUtf8(fixture.readAll())));
+    } else {
+        QVERIFY(m_document->newDocument());
+        QCOMPARE(m_document->save(path), 0);
+        QVERIFY(m_document->close());
+        QVERIFY(runSql(path, preparation));
+    }
+
+    QVERIFY(m_document->open(path));
+    QCOMPARE(scalar(proof), expected);
+    QCOMPARE(m_document->upgraded(), preparation == QLatin1String("old"));
+    QVERIFY(!m_document->hasUnsavedChanges());
+
+    // The user's first write after it counts.
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("X")));
+    QVERIFY(m_document->modelKvx()->submitAll());
+    QVERIFY(m_document->hasUnsavedChanges());
+}
+
+void TstUnsavedChanges::failedSaveKeepsTheWork()
+{
+    const QString path = m_dir->filePath(QStringLiteral("f.wj2"));
+    QVERIFY(m_document->newDocument());
+    QCOMPARE(m_document->save(path), 0);
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Y")));
+    QVERIFY(m_document->modelKvx()->submitAll());
+
+    // The save closes the connection, fails writing and opens the working copy again.
+    KVXDocument::setSaveFaultInjector(
+        [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileWriting; });
+    QCOMPARE(m_document->save(), 2);
+    QVERIFY(m_document->state_valid());
+    QVERIFY(m_document->hasUnsavedChanges());
+
+    KVXDocument::setSaveFaultInjector({});
+    QCOMPARE(m_document->save(), 0);
+    QVERIFY(!m_document->hasUnsavedChanges());
+
+    // A failed save of a clean document leaves it clean.
+    KVXDocument::setSaveFaultInjector(
+        [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileWriting; });
+    QCOMPARE(m_document->save(), 2);
+    QVERIFY(!m_document->hasUnsavedChanges());
+}
+
+QTEST_MAIN(TstUnsavedChanges)
+#include "tst_unsavedchanges.moc"
