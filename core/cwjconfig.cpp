@@ -1,5 +1,7 @@
 #include "core/cwjconfig.h"
 
+#include "core/wjhelpers.h"
+
 #include "core/wjconstants.h"
 
 #include <QCoreApplication>
@@ -75,7 +77,7 @@ CWjConfig *CWjConfig::instance()
 CWjConfig::CWjConfig()
     : QObject(nullptr)
     , m_settings(this)
-    , m_pdfDirectory(QCoreApplication::applicationDirPath())
+    , m_pdfDirectory(userDocumentsFolder())
     , m_logoDirectory(QCoreApplication::applicationDirPath())
 {
 }

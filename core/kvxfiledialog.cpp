@@ -1,5 +1,7 @@
 #include "core/kvxfiledialog.h"
 
+#include <QFileInfo>
+
 namespace KVXFileDialog {
 
 namespace {
@@ -64,10 +66,17 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter, const QString &defaultSuffix,
                         QFileDialog::Options options)
 {
-    if (responder())
-        return responder()(
-                   Request { Kind::SaveFileName, caption, start, filter, options, defaultSuffix })
-            .value(0);
+    if (responder()) {
+        // A scripted answer stands for a name typed into the dialog, which
+        // would add the suffix itself.
+        QString chosen
+            = responder()(
+                  Request { Kind::SaveFileName, caption, start, filter, options, defaultSuffix })
+                  .value(0);
+        if (!chosen.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+            chosen += QLatin1Char('.') + defaultSuffix;
+        return chosen;
+    }
     QFileDialog dialog(parent, caption, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

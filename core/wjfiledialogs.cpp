@@ -110,10 +110,12 @@ QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QStr
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &fileName,
                         const QString &filter, QString *selectedFilter,
-                        QFileDialog::Options options, int purpose)
+                        QFileDialog::Options options, int purpose, const QString &defaultSuffix)
 {
-    const QString chosen = KVXFileDialog::getSaveFileName(
-        parent, caption, startPath(purpose, fileName), filter, selectedFilter, options);
+    const QString start = startPath(purpose, fileName);
+    const QString chosen = defaultSuffix.isEmpty()
+        ? KVXFileDialog::getSaveFileName(parent, caption, start, filter, selectedFilter, options)
+        : KVXFileDialog::getSaveFileName(parent, caption, start, filter, defaultSuffix, options);
     rememberFileDialogPath(chosen, purpose);
     return chosen;
 }

@@ -37,9 +37,12 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &fileName,
                              const QString &filter, QString *selectedFilter,
                              QFileDialog::Options options, int purpose);
+// A name typed without a suffix gets defaultSuffix (when given), so a file
+// always matches the filter it was saved under.
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &fileName,
                         const QString &filter, QString *selectedFilter,
-                        QFileDialog::Options options, int purpose);
+                        QFileDialog::Options options, int purpose,
+                        const QString &defaultSuffix = QString());
 
 QDir fileDialogStartDirectory(int purpose);
 // Stores the folder of a choice (for purpose 6 the chosen folder itself);

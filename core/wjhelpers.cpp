@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -165,4 +167,12 @@ QList<int> stringListToIntList(const QStringList &list)
     for (const QString &text : list)
         result << text.toInt();
     return result;
+}
+
+QString userDocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }

@@ -50,6 +50,10 @@ QString joinInBrackets(const QString &inner, const QString &outer, bool newLine)
 // the document store adds: ".../Plan_A_00012.pdf" gives "Plan_A.pdf".
 QString originalFileName(const QString &path);
 
+// Where output the user saves (PDFs) is proposed when no folder was used yet:
+// the user's documents folder, else the home folder; never the program's own.
+QString userDocumentsFolder();
+
 // Integer lists (column widths and the like) travel through the settings as
 // texts. A text that is no number reads as 0 and keeps its place.
 QStringList intListToStringList(const QList<int> &list);

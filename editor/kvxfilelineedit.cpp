@@ -278,10 +278,11 @@ void KVXFileLineEdit::completer_clicked()
     }
     const int next = value + 1;
     const QFileInfo source(chosen);
-    const QString copyName = QStringLiteral("%1_%2.%3")
-                                 .arg(source.completeBaseName())
-                                 .arg(next, 5, 10, QLatin1Char('0'))
-                                 .arg(source.suffix());
+    // Built by joining, not by chained arg(): a "%1" inside the user's file
+    // name would be taken for the next placeholder.
+    const QString copyName = source.completeBaseName() + QLatin1Char('_')
+        + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) + QLatin1Char('.')
+        + source.suffix();
     const QString target = folder + QDir::separator() + copyName;
     if (QFile::copy(chosen, target)) {
         // Opening an attachment must never run it.

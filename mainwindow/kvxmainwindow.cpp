@@ -10,7 +10,9 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
+#include "editor/kvxbackupconfigdialog.h"
 #include "editor/kvxcompleter.h"
+#include "editor/kvxcompleterlineedit.h"
 #include "editor/kvxdateedit.h"
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
@@ -27,7 +29,9 @@
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "platform/kvxhtmlhelp.h"
+#include "printout/cwjprintoutsettings.h"
 #include "printout/cwjprojectlogodialog.h"
+#include "printout/kvxprinttextseditor.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QApplication>
@@ -392,6 +396,13 @@ void KVXMainWindow::openHelp(const QString &topic)
     QString path = QDir::toNativeSeparators(QDir::cleanPath(programFolder.absoluteFilePath(file)));
     if (ownFile)
         path = path.arg(locale.name().section(QLatin1Char('_'), 0, 0));
+    // Without a word a missing help file looks like a dead menu entry.
+    if (!QFileInfo(path).isFile()) {
+        KVXMessage::information(this, tr("Hilfe"),
+                                tr("Die Hilfedatei %1 wurde nicht gefunden.")
+                                    .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     if (!topic.isNull())
         path += QStringLiteral("::") + topic;
     KVXHtmlHelp::htmlHelp(this, path, KVXHtmlHelp::DisplayTopic, 0);
@@ -540,14 +551,47 @@ void KVXMainWindow::on_actionSettingsSketchSize_triggered()
     dialog.exec();
 }
 
-// The dialogs of these settings come with the photo, printout, editor and
-// exchange parts of the program; until then their entries do nothing.
-void KVXMainWindow::on_actionNumberOfBackups_triggered() { }
-void KVXMainWindow::on_actionPrintoutSettings_triggered() { }
-void KVXMainWindow::on_actionDrucktexte_triggered() { }
-void KVXMainWindow::on_actionVorschlagtexte_triggered() { }
-void KVXMainWindow::on_actionExportImportSettings_triggered() { }
+void KVXMainWindow::on_actionNumberOfBackups_triggered()
+{
+    KVXBackupConfigDialog dialog(this);
+    dialog.exec();
+}
 
+void KVXMainWindow::on_actionPrintoutSettings_triggered()
+{
+    CWjPrintoutSettings dialog(this);
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionDrucktexte_triggered()
+{
+    KVXPrintTextsEditor dialog(this);
+    dialog.exec();
+}
+
+void KVXMainWindow::on_actionVorschlagtexte_triggered()
+{
+    // The editor reads the stored lists when it is built: texts typed since
+    // the last store would be missing from it and overwritten by its OK.
+    for (KVXCompleter *completer : findChildren<KVXCompleter *>())
+        completer->save(true);
+    CompleterEditor editor(this);
+    if (editor.exec() == QDialog::Accepted) {
+        for (KVXCompleterLineEdit *field : findChildren<KVXCompleterLineEdit *>())
+            field->initCompleter();
+        // initCompleter may have replaced completers: ask for the list anew.
+        for (KVXCompleter *completer : findChildren<KVXCompleter *>())
+            completer->reload();
+    }
+}
+
+void KVXMainWindow::on_actionExportImportSettings_triggered()
+{
+    pendingOutput(QStringLiteral("settings-exchange"));
+}
+
+// The switch is kept for its menu place only: suggestions are switched per
+// list in the suggestion-text editor.
 void KVXMainWindow::on_actionCompleter_triggered() { }
 
 void KVXMainWindow::on_actionStartSpellChecking_triggered()
@@ -758,8 +802,14 @@ void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllMail(int row)
 {
     const int id = entryIdOfListRow(row);
     entryWidget()->actionAskForSubmit();
-    m_mailDialog->setEntryId(id);
+    runMailDialog(id);
+}
+
+void KVXMainWindow::runMailDialog(int entryId)
+{
+    m_mailDialog->setEntryId(entryId);
     m_mailDialog->exec();
+    pendingOutput(QStringLiteral("mail"), QList<int> { entryId });
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete()

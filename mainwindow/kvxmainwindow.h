@@ -157,6 +157,7 @@ public:
     // Shows the help file of the program's language, at a page inside it
     // ("/Tagesdaten.htm") or at its start page for a null topic.
     void openHelp(const QString &topic);
+    void runMailDialog(int entryId);
 
     // Window title and project header from the document.
     void updateGui();
@@ -226,6 +227,14 @@ public slots:
     void on_actionVorschlagtexte_triggered();
     void on_actionCompleter_triggered();
     void on_actionExportImportSettings_triggered();
+
+    // Synchronisation with other devices
+    void on_actionStartDropboxSync_triggered();
+    void on_actionStopDropboxSync_triggered();
+    void on_actionSyncNewDropboxFile_triggered();
+    void on_actionShowDropboxSyncFiles_triggered();
+    void on_actionDropboxSyncShortHelpMobile_triggered();
+    void on_actionDropboxSyncShortHelpNotebook_triggered();
 
     // Reports
     void on_actionEntryNew_triggered();

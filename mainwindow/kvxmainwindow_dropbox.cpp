@@ -94,3 +94,35 @@ void KVXMainWindow::sleep(int milliseconds)
     if (milliseconds > 0)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
+
+// The menu "Synchronisation mit anderen Geräten": until synchronisation is
+// written, each entry says so instead of doing nothing.
+void KVXMainWindow::on_actionStartDropboxSync_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-start"));
+}
+
+void KVXMainWindow::on_actionStopDropboxSync_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-stop"));
+}
+
+void KVXMainWindow::on_actionSyncNewDropboxFile_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-new-file"));
+}
+
+void KVXMainWindow::on_actionShowDropboxSyncFiles_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-list"));
+}
+
+void KVXMainWindow::on_actionDropboxSyncShortHelpMobile_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-help-mobile"));
+}
+
+void KVXMainWindow::on_actionDropboxSyncShortHelpNotebook_triggered()
+{
+    pendingOutput(QStringLiteral("dropbox-help-notebook"));
+}

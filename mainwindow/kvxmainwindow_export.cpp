@@ -614,7 +614,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 
     const QString target
         = getSaveFileName(this, title, QString(), tr("Werkjournal (*.wj2)"), nullptr,
-                          QFileDialog::Options(), FileDialogMasterDataExport);
+                          QFileDialog::Options(), FileDialogMasterDataExport, QStringLiteral("wj2"));
     if (target.isEmpty())
         return;
     if (isExportTargetRefused(target)) {
@@ -778,6 +778,15 @@ void KVXMainWindow::on_actionCompactDB_triggered()
     if (!documentIsOpen())
         return;
     const QString title = tr("Datenbank bereinigen");
+    // A document that was never saved has no file to compact into; the save
+    // at the end would fail only after the pictures were already removed.
+    if (documentIsNew()) {
+        KVXMessage::information(this, title,
+                                tr("Das Dokument wurde noch nicht gespeichert.\nBitte speichern "
+                                   "Sie es zuerst unter einem Dateinamen; danach kann die "
+                                   "Datenbank bereinigt werden."));
+        return;
+    }
     {
         KVXMessage::Request ask;
         ask.icon = QMessageBox::Information;

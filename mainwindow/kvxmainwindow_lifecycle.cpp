@@ -150,7 +150,8 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             if (saveAs || readOnly || documentIsNew()) {
                 target
                     = getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"),
-                                      nullptr, QFileDialog::Options(), FileDialogDBSave);
+                                      nullptr, QFileDialog::Options(), FileDialogDBSave,
+                                      QStringLiteral("wj2"));
                 if (target.isEmpty())
                     return 1;
                 if (wasSynchronised && !isSyncFile(target)) {

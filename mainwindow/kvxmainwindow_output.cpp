@@ -10,6 +10,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
+#include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -560,9 +561,7 @@ void KVXMainWindow::on_actionProjektdatenblatt2PDF_triggered()
     QSettings settings;
     settings.beginGroup(QStringLiteral("PDFExport"));
     const QString dir
-        = settings
-              .value(QStringLiteral("stdProjectDataPDFDir"), programDir() + QStringLiteral("/PDF"))
-              .toString();
+        = settings.value(QStringLiteral("stdProjectDataPDFDir"), userDocumentsFolder()).toString();
     QString pdf = dir + QStringLiteral("/") + projectName() + QStringLiteral(" - ")
         + tr(" Projektdatenblatt.pdf");
     if (runReportPdf(path, pdf))
@@ -605,8 +604,7 @@ void KVXMainWindow::on_actionReport2PDF_triggered()
     QSettings settings;
     settings.beginGroup(QStringLiteral("PDFExport"));
     const QString dir
-        = settings.value(QStringLiteral("stdReportPDFDir"), QFileInfo(path).absolutePath())
-              .toString();
+        = settings.value(QStringLiteral("stdReportPDFDir"), userDocumentsFolder()).toString();
     QString pdf = dir + QStringLiteral("/") + projectName() + QStringLiteral(" - ") + base
         + QStringLiteral(".pdf");
     if (runReportPdf(path, pdf))
@@ -655,8 +653,7 @@ void KVXMainWindow::on_actionEntrySendAsEmail_triggered()
     int id = -1;
     if (!currentEntryId(id, true))
         return;
-    m_mailDialog->setEntryId(id);
-    m_mailDialog->exec();
+    runMailDialog(id);
 }
 
 namespace {

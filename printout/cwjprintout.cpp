@@ -177,8 +177,7 @@ bool CWjPrintout::setup_pdf(const QString &fileName, bool ask, int folderKind)
     settings.beginGroup(QStringLiteral("PDFExport"));
     QString folder = key.isEmpty()
         ? absoluteFolder(fileName)
-        : settings.value(key, QCoreApplication::applicationDirPath() + QStringLiteral("/reports"))
-              .toString();
+        : settings.value(key, userDocumentsFolder()).toString();
     if (folder.isEmpty())
         folder = absoluteFolder(fileName);
     const QString start = proposedPath(folder, fileName);

@@ -1,5 +1,6 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/wjhelpers.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -65,7 +66,8 @@ void TstConfig::defaultsWithEmptyStore()
     QCOMPARE(QList<int>({ config->leftMargin(), config->rightMargin(), config->topMargin(),
                           config->bottomMargin() }),
              QList<int>({ 20, 15, 10, 15 }));
-    QCOMPARE(config->pdfDirectory(), QCoreApplication::applicationDirPath());
+    QCOMPARE(config->pdfDirectory(), userDocumentsFolder());
+    QVERIFY(config->pdfDirectory() != QCoreApplication::applicationDirPath());
     QCOMPARE(config->logoDirectory(), QCoreApplication::applicationDirPath());
     QCOMPARE(config->defaultImageSize(), 1000);
     QCOMPARE(config->defaultSketchWidth(), 800);

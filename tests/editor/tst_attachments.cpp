@@ -133,6 +133,11 @@ void TstAttachments::attachCopiesUnderARunningNumber()
              QStringLiteral("Plan_00002.pdf"));
     KVXFileLineEdit third(nullptr, false);
     QCOMPARE(attach(third, makeFile(QStringLiteral("Liste"))), QStringLiteral("Liste_00003."));
+    // Placeholders in the user's own name stay text.
+    KVXFileLineEdit fourth(nullptr, false);
+    QCOMPARE(attach(fourth, makeFile(QStringLiteral("Aufmaß %1 100%2.xlsx"))),
+             QStringLiteral("Aufmaß %1 100%2_00004.xlsx"));
+    QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/Aufmaß %1 100%2_00004.xlsx")));
 
     field.openButton()->click();
     QCOMPARE(m_opened, QList<QUrl>({ QUrl::fromLocalFile(copy) }));

@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -94,6 +95,7 @@ private slots:
     void exportRefusals_data();
     void exportRefusals();
     void compaction();
+    void compactionOfUnsavedDocumentRefused();
     void compactionSizes_data();
     void compactionSizes();
     void compactionQuestions_data();
@@ -483,6 +485,29 @@ void TstMainWindowExport::compaction()
     action(window, "actionCompactDB")->trigger();
     QCOMPARE(boxes.lastText(), QStringLiteral("Die Datenbank wurde erfolgreich bereinigt.\n"));
     QCOMPARE(rows(path, QStringLiteral("SELECT id FROM image ORDER BY id")), kept);
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowExport::compactionOfUnsavedDocumentRefused()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(window.document()->state_valid());
+    QSqlQuery count(*KVXDocument::database());
+    QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
+    const int images = count.value(0).toInt();
+    QElapsedTimer clock;
+    clock.start();
+
+    action(window, "actionCompactDB")->trigger();
+
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Datenbank bereinigen"));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Das Dokument wurde noch nicht gespeichert.")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
+    QCOMPARE(count.value(0).toInt(), images);
     QVERIFY(window.closeDocument(false));
 }
 

@@ -1,0 +1,476 @@
+// Every action of the main window does something the user can see: a dialog
+// or window opens, a message or notice shows, the document, the shown report,
+// the view or a setting changes, or a file is written. Each action runs on a
+// fresh window over a document with two reports, the first one finished,
+// under the message, file-dialog and print-dialog seams; a table names the
+// effect each action must have, and an action the table does not know fails.
+#include "app/kvxshell.h"
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+QByteArray settingsBytes()
+{
+    QSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A save writes a new file and renames it over the old one, with the same
+// bytes when nothing changed: the time tells.
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    const QByteArray stamp
+        = QFileInfo(path).lastModified().toString(Qt::ISODateWithMs).toLatin1();
+    return file.open(QIODevice::ReadOnly) ? stamp + file.readAll() : QByteArray();
+}
+
+// What the user can reach: an action placed in a visible menu or the toolbar.
+bool reachable(const QAction *action)
+{
+    if (!action->isVisible())
+        return false;
+    for (QWidget *widget : action->associatedWidgets()) {
+        if (qobject_cast<QToolBar *>(widget))
+            return true;
+        if (auto *menu = qobject_cast<QMenu *>(widget)) {
+            if (menu->menuAction()->isVisible())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The expected effect of each action. "unreachable": placed nowhere and
+// without a task; "disabled": greyed out in this state.
+const QMap<QString, QString> &expectedEffects()
+{
+    static const QMap<QString, QString> effects {
+        // File
+        { "actionFileNew", "document" },
+        { "actionFileOpen", "file-dialog" },
+        { "actionFileSave", "file" },
+        { "actionFileSaveAs", "file-dialog" },
+        { "actionCompactDB", "message" },
+        { "actionExportMasterData", "file-dialog|message" },
+        { "actionFileExit", "closed" },
+        { "actionFileRecentPlaceholder", "unreachable" },
+        { "actionSyncFilePlaceholder", "unreachable" },
+        { "actionStartDropboxSync", "pending:dropbox-start" },
+        { "actionStopDropboxSync", "disabled" },
+        { "actionSyncNewDropboxFile", "pending:dropbox-new-file" },
+        { "actionShowDropboxSyncFiles", "pending:dropbox-list" },
+        { "actionDropboxSyncShortHelpMobile", "pending:dropbox-help-mobile" },
+        { "actionDropboxSyncShortHelpNotebook", "pending:dropbox-help-notebook" },
+        // Printouts and files
+        { "actionFilePreviewEntry", "visible:dockWidgetPrintPreview|window|dialog" },
+        { "actionFilePrintCurEntry", "print-dialog|opened" },
+        { "actionFilePDFCurEntry", "file-dialog" },
+        { "actionFilePrintEntries", "dialog" },
+        { "actionFilePDFEntries", "dialog" },
+        { "actionFilePrintEmptyEntry", "print-dialog" },
+        { "actionProjektdatenblatt", "window|dialog|message" },
+        { "actionProjektdatenblatt2PDF", "file-dialog|message" },
+        { "actionFilePrintCompanyList", "print-dialog|dialog" },
+        { "actionCompanyListPDF", "file-dialog|dialog" },
+        { "actionEigene_Berichte", "file-dialog" },
+        { "actionReport2PDF", "file-dialog" },
+        { "actionBerichte_bearbeiten", "window" },
+        { "actionEntryExportTextCompany", "pending:company-export" },
+        { "actionEntryImportTextCompany", "pending:company-import" },
+        { "actionEntrySendAsEmail", "pending:mail" },
+        { "actionViewPhotoAlbum", "pending:album" },
+        { "actionUploadPhotoAlbum", "pending:album-upload|message|dialog" },
+        // Lists
+        { "actionTimeRecording", "list-dialog" },
+        { "actionTimeRecordingPDF", "list-dialog" },
+        { "actionEquipment", "list-dialog" },
+        { "actionEquipmentPDF", "list-dialog" },
+        { "actionMangelListe", "list-dialog" },
+        { "actionMangelListePDF", "list-dialog" },
+        { "actionObstructionList", "list-dialog" },
+        { "actionObstructionListPDF", "list-dialog" },
+        { "actionDelayList", "list-dialog" },
+        { "actionDelayListPDF", "list-dialog" },
+        { "actionDirectiveList", "list-dialog" },
+        { "actionDirectiveListPDF", "list-dialog" },
+        { "actionAuxiliaryServiceList", "list-dialog" },
+        { "actionAuxiliaryServiceListPDF", "list-dialog" },
+        { "actionMaterialList", "list-dialog" },
+        { "actionMaterialListPDF", "list-dialog" },
+        { "actionMeasureList", "list-dialog" },
+        { "actionMeasureListPDF", "list-dialog" },
+        { "actionDeliveryList", "list-dialog" },
+        { "actionDeliveryListPDF", "list-dialog" },
+        // Reports
+        { "actionEntryNew", "reports" },
+        { "actionEntryInsert", "dialog" },
+        { "actionEntryCopy", "reports" },
+        { "actionEntryDelete", "message" },
+        { "actionEntryAlterNumber", "dialog" },
+        { "actionEntrySearchByDate", "visible:dockWidgetEntryDate" },
+        { "actionSettingsSearch", "visible:dockWidgetSearch" },
+        { "actionEntryGotoFirst", "row" },
+        { "actionEntryGotoPrevious", "row" },
+        { "actionEntryGotoNext", "row" },
+        { "actionEntryGotoLast", "row" },
+        { "actionEntryGotoNumber", "row" },
+        { "actionEntryExportPocketPC", "unreachable" },
+        { "actionEntryImportPocketPC", "unreachable" },
+        { "actionEntryExportPocketPCCompany", "unreachable" },
+        { "actionEntryExportPocketPCEntry", "unreachable" },
+        { "actionEntryExportPocketPCCompanyList", "unreachable" },
+        { "actionEntryImportPocketPCEntry", "unreachable" },
+        { "actionFilePrintSettings", "unreachable" },
+        // View
+        { "actionViewEntryList", "visible:dockWidgetEntryList" },
+        { "actionViewToolbar", "visible:mainToolBar" },
+        { "actionViewStatusbar", "visible:statusBar" },
+        { "actionViewSaveRevertButtons", "unreachable" },
+        // Settings
+        { "actionSettingsProjectData", "dialog:KVXProjectDataWidget" },
+        { "actionSettingsCompanyList", "dialog:KVXProjectDataWidget" },
+        { "actionFormatCompany", "dialog:KVXProjectDataWidget" },
+        { "actionSettingsProjectLogo", "dialog:CWjProjectLogoDialog" },
+        { "actionFotos_verkleinern", "dialog:KVXFotoConfigDialog" },
+        { "actionSettingsSketchSize", "dialog:KVXSketchSizeDialog" },
+        { "actionSettingsLanguage", "dialog:KVXLanguageWidget" },
+        { "actionPrintoutSettings", "dialog:CWjPrintoutSettings" },
+        { "actionSchriftarten", "dialog:CWjConfigDialog" },
+        { "actionDrucktexte", "dialog:KVXPrintTextsEditor" },
+        { "actionVorschlagtexte", "dialog:CompleterEditor" },
+        { "actionNumberOfBackups", "dialog:KVXBackupConfigDialog" },
+        { "actionFileSizeWarning", "dialog:KVXFileSizeConfigDialog" },
+        { "actionStartSpellChecking", "setting|message" },
+        { "actionStartSpellCheckerDialog", "message" },
+        { "actionExportImportSettings", "pending:settings-exchange" },
+        { "actionCompleter", "unreachable" },
+        { "actionProjektdatenblatt_2", "unreachable" },
+        { "actionImportSettings", "unreachable" },
+        { "actionSynchronisierte_Dateien", "unreachable" },
+        // Help
+        { "actionHelpHints", "dialog:KVXTipsWidget" },
+        { "actionHelpShowHelp", "message|opened" },
+        { "actionUpdateTest", "message" },
+        { "actionHelpInfoDialog", "message" },
+    };
+    return effects;
+}
+
+QStringList actionNames()
+{
+    KVXMainWindow window;
+    QStringList names;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->objectName().startsWith(QLatin1String("action")))
+            names << action->objectName();
+    }
+    names.removeDuplicates();
+    names.sort();
+    window.closeDocument(false);
+    return names;
+}
+
+} // namespace
+
+class TstEveryAction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyActionHasAnEffectListed();
+    void actionDoesSomething_data();
+    void actionDoesSomething();
+
+private:
+    // Seams that note what each action reaches.
+    void installRecorders();
+
+    QTemporaryDir m_dir;
+    QString m_fixture;
+    QStringList m_events;
+    KVXMainWindow::ListDialogRunner m_previousRunner;
+    KVXMainWindow::PendingOutputHook m_previousHook;
+};
+
+void TstEveryAction::initTestCase()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KVXShell::installDocumentHooks();
+    KVXMainWindow::setCompactionPause(0);
+
+    // Two reports, the first finished, saved under a name.
+    m_fixture = m_dir.filePath(QStringLiteral("zwei.wj2"));
+    KVXMessage::setResponder([](const KVXMessage::Request &) { return QMessageBox::Yes; });
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(m_fixture);
+    {
+        KVXMainWindow window;
+        KVXEntryWidget *editor = window.entryWidget();
+        QCOMPARE(editor->currentRow(), 0);
+        auto *finish = editor->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
+        QVERIFY(finish);
+        finish->click();
+        editor->actionNew();
+        QCOMPARE(window.document()->modelEntryAll()->rowCount(), 2);
+        QCOMPARE(window.saveDocument(true, true), 0);
+        QVERIFY(window.closeDocument(false));
+    }
+    KVXMessage::setResponder({});
+    QVERIFY(QFileInfo::exists(m_fixture));
+}
+
+void TstEveryAction::init()
+{
+    m_events.clear();
+    g_documentModified = false;
+    installRecorders();
+}
+
+void TstEveryAction::cleanup()
+{
+    KVXMessage::setResponder({});
+    KVXFileDialog::setResponder({});
+    KVXPrintDialogSeam::setResponder({});
+    KVXOpener::setRecorder({});
+    KVXMainWindow::setListDialogRunner(m_previousRunner);
+    KVXMainWindow::setPendingOutputHook(m_previousHook);
+}
+
+void TstEveryAction::installRecorders()
+{
+    KVXMessage::setResponder([this](const KVXMessage::Request &request) {
+        m_events << QStringLiteral("message:") + request.title;
+        // Answer as a careful user would: cancel or decline where possible.
+        if (request.buttons & QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        if (request.buttons & QMessageBox::No)
+            return QMessageBox::No;
+        return QMessageBox::Ok;
+    });
+    KVXFileDialog::setResponder([this](const KVXFileDialog::Request &request) {
+        m_events << QStringLiteral("file-dialog:") + request.caption;
+        return QStringList();
+    });
+    KVXPrintDialogSeam::setResponder([this](QPrinter *) {
+        m_events << QStringLiteral("print-dialog");
+        return KVXPrintDialogSeam::Answer::cancel();
+    });
+    KVXOpener::setRecorder([this](const QUrl &url) {
+        m_events << QStringLiteral("opened:") + url.toString();
+        return true;
+    });
+    m_previousRunner = KVXMainWindow::setListDialogRunner(
+        [this](KVXMainWindow *, int, int kind, bool, const QString &) {
+            m_events << QStringLiteral("list-dialog:%1").arg(kind);
+        });
+    m_previousHook
+        = KVXMainWindow::setPendingOutputHook([this](const QString &what, const QList<int> &) {
+              m_events << QStringLiteral("pending:") + what;
+          });
+}
+
+void TstEveryAction::everyActionHasAnEffectListed()
+{
+    QStringList missing;
+    for (const QString &name : actionNames()) {
+        if (!expectedEffects().contains(name))
+            missing << name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+}
+
+void TstEveryAction::actionDoesSomething_data()
+{
+    QTest::addColumn<QString>("expected");
+    for (const QString &name : actionNames())
+        QTest::newRow(qPrintable(name)) << expectedEffects().value(name);
+}
+
+void TstEveryAction::actionDoesSomething()
+{
+    QFETCH(QString, expected);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    if (expected.isEmpty())
+        QFAIL("no effect listed for this action");
+
+    const QString path = m_dir.filePath(name + QStringLiteral(".wj2"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_fixture, path));
+
+    auto *window = new KVXMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    new KVXShell(window); // goes with the window
+    QCOMPARE(window->openDocument(path, true, true), 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Start on the open report, or where the action has somewhere to go.
+    KVXEntryWidget *editor = window->entryWidget();
+    KVXAllEntryTableModel *reports = window->document()->modelEntryAll();
+    int startRow = 0;
+    while (startRow < reports->rowCount() - 1
+           && reports->fieldData(startRow, QStringLiteral("locked")).toBool())
+        ++startRow;
+    if (name == QLatin1String("actionEntryGotoNext") || name == QLatin1String("actionEntryGotoLast"))
+        startRow = 0;
+    if (name == QLatin1String("actionEntryGotoFirst")
+        || name == QLatin1String("actionEntryGotoPrevious")
+        || name == QLatin1String("actionEntryGotoNumber"))
+        startRow = reports->rowCount() - 1;
+    editor->actionGoto(startRow);
+    QTest::qWait(20);
+    QCOMPARE(editor->currentRow(), startRow);
+    if (name == QLatin1String("actionEntryGotoNumber"))
+        window->gotoNumberEdit()->setText(window->document()->entryNumberText(0));
+    // Save must have something to write.
+    if (name == QLatin1String("actionFileSave"))
+        g_documentModified = true;
+
+    QAction *action = window->findChild<QAction *>(name);
+    QVERIFY(action);
+
+    if (expected == QLatin1String("unreachable")) {
+        QVERIFY2(!reachable(action), "listed as unreachable, but the user can reach it");
+        window->closeDocument(false);
+        delete window;
+        return;
+    }
+    if (expected.split(QLatin1Char('|')).contains(QStringLiteral("disabled"))
+        && !action->isEnabled()) {
+        window->closeDocument(false);
+        delete window;
+        return;
+    }
+    QVERIFY2(action->isEnabled(), "the action is greyed out");
+
+    // The state the user sees before.
+    auto visibleOf = [window](const QString &objectName) {
+        if (objectName == QLatin1String("statusBar"))
+            return window->statusBar()->isVisible();
+        if (QWidget *widget = window->findChild<QWidget *>(objectName))
+            return widget->isVisible();
+        return false;
+    };
+    const QStringList watched = { "dockWidgetPrintPreview", "dockWidgetEntryDate",
+                                  "dockWidgetSearch",       "dockWidgetEntryList",
+                                  "mainToolBar",            "statusBar" };
+    QMap<QString, bool> visibleBefore;
+    for (const QString &objectName : watched)
+        visibleBefore[objectName] = visibleOf(objectName);
+    const QString titleBefore = window->windowTitle();
+    const int rowBefore = editor->currentRow();
+    const int reportsBefore = window->document()->modelEntryAll()->rowCount();
+    const QByteArray settingsBefore = settingsBytes();
+    const QByteArray fileBefore = fileBytes(path);
+    const QString documentBefore = window->documentFilePath();
+    QSet<QWidget *> windowsBefore;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            windowsBefore << widget;
+    }
+
+    // Modal dialogs are noted and closed as soon as they show.
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            m_events << QStringLiteral("dialog:")
+                    + QString::fromLatin1(modal->metaObject()->className());
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    });
+    closer.start();
+    action->trigger();
+    // Some effects come from a timer (the viewer opens the written PDF).
+    for (int waited = 0; waited < 1000 && m_events.isEmpty(); waited += 20)
+        QTest::qWait(20);
+    closer.stop();
+
+    if (!window->isVisible())
+        m_events << QStringLiteral("closed");
+    for (const QString &objectName : watched) {
+        if (visibleOf(objectName) != visibleBefore.value(objectName))
+            m_events << QStringLiteral("visible:") + objectName;
+    }
+    if (window->windowTitle() != titleBefore || window->documentFilePath() != documentBefore)
+        m_events << QStringLiteral("document");
+    if (window->document() && window->document()->modelEntryAll()) {
+        if (window->document()->modelEntryAll()->rowCount() != reportsBefore)
+            m_events << QStringLiteral("reports");
+        if (window->entryWidget()->currentRow() != rowBefore)
+            m_events << QStringLiteral("row");
+    }
+    if (settingsBytes() != settingsBefore)
+        m_events << QStringLiteral("setting");
+    if (fileBytes(path) != fileBefore)
+        m_events << QStringLiteral("file");
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !windowsBefore.contains(widget) && widget != window) {
+            m_events << QStringLiteral("window:")
+                    + QString::fromLatin1(widget->metaObject()->className());
+            widget->close();
+        }
+    }
+
+    bool matched = false;
+    for (const QString &kind : expected.split(QLatin1Char('|'))) {
+        for (const QString &event : qAsConst(m_events)) {
+            if (event == kind || event.startsWith(kind + QLatin1Char(':')))
+                matched = true;
+        }
+    }
+    QVERIFY2(matched, qPrintable(QStringLiteral("expected %1, saw: %2")
+                                     .arg(expected, m_events.join(QStringLiteral(", ")))));
+
+    KVXMessage::setResponder([](const KVXMessage::Request &) { return QMessageBox::No; });
+    window->closeDocument(false);
+    delete window;
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstEveryAction test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_everyaction.moc"

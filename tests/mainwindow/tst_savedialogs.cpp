@@ -1,0 +1,126 @@
+// Where the save dialogs of the main window start and what they write: a
+// document saved under a name typed without ".wj2" still gets the suffix the
+// open dialog filters for, and PDFs are proposed in the user's own folder,
+// never in the program's.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
+#include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstSaveDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void documentNameGetsSuffix_data();
+    void documentNameGetsSuffix();
+    void pdfDialogsStartInUserFolder_data();
+    void pdfDialogsStartInUserFolder();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstSaveDialogs::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_documentModified = false;
+    m_dir = new QTemporaryDir;
+    KVXOpener::setRecorder([](const QUrl &) { return true; });
+}
+
+void TstSaveDialogs::cleanup()
+{
+    KVXOpener::setRecorder({});
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TstSaveDialogs::documentNameGetsSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no suffix") << "Baustelle" << "Baustelle.wj2";
+    QTest::newRow("own suffix kept") << "Baustelle.wj2" << "Baustelle.wj2";
+}
+
+void TstSaveDialogs::documentNameGetsSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(m_dir->filePath(typed));
+    KVXMainWindow window;
+    QCOMPARE(window.saveDocument(true, true), 0);
+
+    QCOMPARE(files.requests().size(), 1);
+    QCOMPARE(files.requests().first().defaultSuffix, QStringLiteral("wj2"));
+    QVERIFY2(QFileInfo(m_dir->filePath(written)).isFile(),
+             qPrintable(QDir(m_dir->path()).entryList(QDir::Files).join(QLatin1Char(' '))));
+    QCOMPARE(QFileInfo(window.documentFilePath()).fileName(), written);
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstSaveDialogs::pdfDialogsStartInUserFolder_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("report as PDF") << "actionFilePDFCurEntry";
+    QTest::newRow("project data sheet as PDF") << "actionProjektdatenblatt2PDF";
+}
+
+void TstSaveDialogs::pdfDialogsStartInUserFolder()
+{
+    QFETCH(QString, action);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    // The test program has no definitions beside it: the data sheet's is
+    // chosen by hand, as a user would when it is missing.
+    if (action == QLatin1String("actionProjektdatenblatt2PDF"))
+        files.queueAnswer(qEnvironmentVariable("KVX_SOURCE_DIR")
+                          + QStringLiteral("/data/reports/ProjectDataReport.xml"));
+    KVXPrintDialogSeam::setResponder([](QPrinter *) { return KVXPrintDialogSeam::Answer(); });
+    KVXMainWindow window;
+    window.findChild<QAction *>(action)->trigger();
+    KVXPrintDialogSeam::setResponder({});
+
+    QVERIFY(!files.requests().isEmpty());
+    const QString start = files.requests().last().start;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QVERIFY2(!start.startsWith(programFolder), qPrintable(start));
+    QVERIFY2(QFileInfo(start).absolutePath().startsWith(userDocumentsFolder()), qPrintable(start));
+    QVERIFY(window.closeDocument(false));
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstSaveDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_savedialogs.moc"
