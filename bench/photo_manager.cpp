@@ -8,6 +8,8 @@
 //   kvxbench_photomanager pixmap FILE          reads the first photo's picture alone
 //   kvxbench_photomanager folder FILE FOLDER   adds a folder through the manager
 //   kvxbench_photomanager store FILE FOLDER    stores the same files with the image store
+//   kvxbench_photomanager decode FOLDER        decodes the same files once at full size
+//                                              (the floor: looking at every pixel once)
 //
 // Timed modes print "ms N" (and "photos N"); the document file is never changed.
 #include "core/kvxfiledialog.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextStream>
 #include <QToolButton>
@@ -168,6 +171,21 @@ int storeAlone(const QString &file, const QString &folder)
         return 0;
     });
 }
+int decodeAlone(const QString &folder)
+{
+    const QFileInfoList files
+        = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QFileInfo &info : files) {
+        QImageReader reader(info.absoluteFilePath());
+        if (reader.read().isNull())
+            return 1;
+    }
+    const qint64 ms = timer.elapsed();
+    out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -190,6 +208,8 @@ int main(int argc, char *argv[])
         return addFolder(args.at(1), args.at(2));
     if (mode == QLatin1String("store") && args.size() == 3)
         return storeAlone(args.at(1), args.at(2));
+    if (mode == QLatin1String("decode") && args.size() == 2)
+        return decodeAlone(args.at(1));
     QTextStream(stderr) << "usage: see the head of bench/photo_manager.cpp\n";
     return 2;
 }
