@@ -28,7 +28,19 @@
 #include <QTextStream>
 #include <QToolButton>
 
+#include <sys/resource.h>
+
 namespace {
+// Processor time of this process (user and system) in milliseconds: on a
+// shared machine it varies far less than the clock.
+qint64 cpuMs()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 QTextStream &out()
 {
     static QTextStream stream(stdout);
@@ -147,9 +159,12 @@ int addFolder(const QString &file, const QString &folder)
         dialogs.queueAnswer(folder);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QElapsedTimer timer;
+        const qint64 cpuStart = cpuMs();
         timer.start();
         manager.findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
         const qint64 ms = timer.elapsed();
+        const qint64 cpu = cpuMs() - cpuStart;
+        out() << "cpu " << cpu << "\n";
         out() << "ms " << ms << "\nphotos " << manager.photoModel()->rowCount() << Qt::endl;
         return boxes.requests().isEmpty() ? 0 : 1;
     });
@@ -161,12 +176,15 @@ int storeAlone(const QString &file, const QString &folder)
         const QFileInfoList files
             = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
         QElapsedTimer timer;
+        const qint64 cpuStart = cpuMs();
         timer.start();
         for (const QFileInfo &info : files) {
             if (document.createImage(info.absoluteFilePath()) < 0)
                 return 1;
         }
         const qint64 ms = timer.elapsed();
+        const qint64 cpu = cpuMs() - cpuStart;
+        out() << "cpu " << cpu << "\n";
         out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
         return 0;
     });
@@ -176,6 +194,7 @@ int decodeAlone(const QString &folder)
     const QFileInfoList files
         = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
     QElapsedTimer timer;
+    const qint64 cpuStart = cpuMs();
     timer.start();
     for (const QFileInfo &info : files) {
         QImageReader reader(info.absoluteFilePath());
@@ -183,6 +202,8 @@ int decodeAlone(const QString &folder)
             return 1;
     }
     const qint64 ms = timer.elapsed();
+    const qint64 cpu = cpuMs() - cpuStart;
+    out() << "cpu " << cpu << "\n";
     out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
     return 0;
 }
