@@ -8,6 +8,8 @@
 //   kvxbench_photomanager pixmap FILE          reads the first photo's picture alone
 //   kvxbench_photomanager folder FILE FOLDER   adds a folder through the manager
 //   kvxbench_photomanager store FILE FOLDER    stores the same files with the image store
+//   kvxbench_photomanager decode FOLDER        decodes the same files once at full size
+//                                              (the floor: looking at every pixel once)
 //
 // Timed modes print "ms N" (and "photos N"); the document file is never changed.
 #include "core/kvxfiledialog.h"
@@ -21,11 +23,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextStream>
 #include <QToolButton>
 
+#include <sys/resource.h>
+
 namespace {
+// Processor time of this process (user and system) in milliseconds: on a
+// shared machine it varies far less than the clock.
+qint64 cpuMs()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 QTextStream &out()
 {
     static QTextStream stream(stdout);
@@ -144,9 +159,12 @@ int addFolder(const QString &file, const QString &folder)
         dialogs.queueAnswer(folder);
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         QElapsedTimer timer;
+        const qint64 cpuStart = cpuMs();
         timer.start();
         manager.findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
         const qint64 ms = timer.elapsed();
+        const qint64 cpu = cpuMs() - cpuStart;
+        out() << "cpu " << cpu << "\n";
         out() << "ms " << ms << "\nphotos " << manager.photoModel()->rowCount() << Qt::endl;
         return boxes.requests().isEmpty() ? 0 : 1;
     });
@@ -158,15 +176,36 @@ int storeAlone(const QString &file, const QString &folder)
         const QFileInfoList files
             = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
         QElapsedTimer timer;
+        const qint64 cpuStart = cpuMs();
         timer.start();
         for (const QFileInfo &info : files) {
             if (document.createImage(info.absoluteFilePath()) < 0)
                 return 1;
         }
         const qint64 ms = timer.elapsed();
+        const qint64 cpu = cpuMs() - cpuStart;
+        out() << "cpu " << cpu << "\n";
         out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
         return 0;
     });
+}
+int decodeAlone(const QString &folder)
+{
+    const QFileInfoList files
+        = QDir(folder).entryInfoList({ QStringLiteral("*.jpg") }, QDir::Files, QDir::Name);
+    QElapsedTimer timer;
+    const qint64 cpuStart = cpuMs();
+    timer.start();
+    for (const QFileInfo &info : files) {
+        QImageReader reader(info.absoluteFilePath());
+        if (reader.read().isNull())
+            return 1;
+    }
+    const qint64 ms = timer.elapsed();
+    const qint64 cpu = cpuMs() - cpuStart;
+    out() << "cpu " << cpu << "\n";
+    out() << "ms " << ms << "\nphotos " << files.size() << Qt::endl;
+    return 0;
 }
 } // namespace
 
@@ -190,6 +229,8 @@ int main(int argc, char *argv[])
         return addFolder(args.at(1), args.at(2));
     if (mode == QLatin1String("store") && args.size() == 3)
         return storeAlone(args.at(1), args.at(2));
+    if (mode == QLatin1String("decode") && args.size() == 2)
+        return decodeAlone(args.at(1));
     QTextStream(stderr) << "usage: see the head of bench/photo_manager.cpp\n";
     return 2;
 }

@@ -28,8 +28,11 @@
 #include <QtDebug>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,25 +70,185 @@ bool nameIsFile(const QString &path, int fd)
         && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
 }
 
-// Copies a file into an open, empty file.
-bool copyInto(const QString &source, int fd)
+// Copies the whole of one open file into another, inside the kernel where
+// the file system allows it: a clone where blocks can be shared, else
+// copy_file_range, else reading and writing. Nothing is synced: the copy is
+// only ever given its name when it is complete (placeWorkingCopy).
+bool copyFileContents(int in, int out)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+#ifdef FICLONE
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+#endif
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied < 0 && errno != EINTR)
+            break;
+    }
+    // Not between these two files: the rest by reading and writing, from
+    // where the kernel's copy stopped.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                return false;
+            if (put > 0)
+                done += put;
+        }
+    }
+}
+
+enum class Placed { Done, NameTaken, Failed };
+
+// Gives the open, complete copy fd the name workingCopy, never replacing
+// what has the name already.
+Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
+{
+    int result = -1;
+    if (temp.isEmpty()) {
+        result = ::linkat(fd, "", AT_FDCWD, workingCopy.constData(), AT_EMPTY_PATH);
+        if (result != 0 && errno != EEXIST) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            result = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, workingCopy.constData(),
+                              AT_SYMLINK_FOLLOW);
+        }
+    } else {
+        result = ::link(temp.constData(), workingCopy.constData());
+        // A file system without hard links: renamed, after a last look.
+        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy)))
+            result = ::rename(temp.constData(), workingCopy.constData());
+    }
+    if (result == 0)
+        return Placed::Done;
+    return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
+}
+
+// Copies the document to its working copy in a way that a crash, a kill or
+// a power cut at any moment never leaves a partial copy under the working
+// copy's name: the copy is written into a file without a name (or, where the
+// file system has none such, under a temporary name) and linked in under the
+// working copy's name only when complete. It is locked before that, so no
+// other program takes it up in between. The copy is not synced: the document
+// file beside it is intact, and SQLite's first commit syncs the copy with it.
+// On Done, *lockedFd is the working copy, open for reading and writing.
+Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd)
+{
+    *lockedFd = -1;
+    const int in
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return Placed::Failed;
+    struct stat source;
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        ::close(in);
+        return Placed::Failed;
+    }
+    const QByteArray name = QFile::encodeName(workingCopy);
+    const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
+    Placed placed = Placed::Failed;
+    // First a file without a name; where the file system has none such, or
+    // it cannot be given a name (no /proc, say), a temporary name.
+    for (const bool unnamed : { true, false }) {
+        QByteArray temp;
+        int fd = -1;
+        if (unnamed) {
+            fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        } else {
+            for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+                temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                    + ".part";
+                fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+                if (fd < 0 && errno != EEXIST)
+                    break;
+            }
+        }
+        if (fd < 0)
+            continue;
+        // A new file: no other program can hold its lock yet.
+        placed = Placed::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lseek(in, 0, SEEK_SET) == 0
+            && copyFileContents(in, fd))
+            placed = nameCopy(fd, temp, name);
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        if (placed == Placed::Done) {
+            *lockedFd = fd;
+            break;
+        }
+        ::close(fd);
+        if (placed == Placed::NameTaken)
+            break;
+    }
+    ::close(in);
+    return placed;
+}
+
+// Whether a working copy found at open holds a whole SQLite database: a
+// copy cut short, or one whose blocks a power cut lost before they reached
+// the disk, must not be taken up in place of the intact document. The header
+// and the size are checked first; then SQLite's quick check reads every page
+// once (only here, not at an ordinary open). A journal beside the copy means
+// a commit was cut short: SQLite rolls it back, and only its check counts.
+bool workingCopyIsWhole(const QString &path, int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
         return false;
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if ((chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            || out.write(chunk) != chunk.size())
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!(journal.exists() && journal.size() > 0)) {
+        unsigned char header[100];
+        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
+            || std::memcmp(header, "SQLite format 3", 16) != 0)
+            return false;
+        auto be32 = [&header](int at) {
+            return quint32(header[at]) << 24 | quint32(header[at + 1]) << 16
+                | quint32(header[at + 2]) << 8 | quint32(header[at + 3]);
+        };
+        const int raw = header[16] << 8 | header[17];
+        const qint64 pageSize = raw == 1 ? 65536 : raw;
+        if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || info.st_size % pageSize != 0)
+            return false;
+        // The page count in the header counts only where the file's last
+        // writer kept it (change counter equal to "valid for").
+        if (be32(24) == be32(92) && qint64(be32(28)) * pageSize > info.st_size)
             return false;
     }
-    // On the disk before it is used: a copy cut short by a crash would be
-    // taken up at the next open in place of the intact document. It also
-    // keeps the first small commit after open from flushing the whole copy.
-    return out.flush() && ::fdatasync(fd) == 0;
+    const QString connection = QStringLiteral("WJTDOC-check");
+    bool whole = false;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        check.setDatabaseName(path);
+        if (check.open()) {
+            QSqlQuery query(check);
+            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            whole = query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
+                && query.value(0).toString() == QLatin1String("ok");
+        }
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return whole;
+}
+
+// A free name beside the working copy for one that is not taken up.
+QString setAsideName(const QString &workingCopy)
+{
+    QString aside = workingCopy + QStringLiteral(".damaged");
+    for (int n = 2; nameTaken(aside); ++n)
+        aside = workingCopy + QStringLiteral(".damaged%1").arg(n);
+    return aside;
 }
 
 // A new file written beside its target and renamed over it on commit, so
@@ -187,6 +350,87 @@ QString settingsCopyName(const QString &base, int generation)
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
                                          : QStringLiteral("%1.%2").arg(base).arg(generation);
     return stem + QStringLiteral(".sxf");
+}
+
+// The working copy of a document file: a new, complete copy where there is
+// none, else the one found, when it is whole. What a crash or a power cut
+// leaves at each moment of the copy, and what this does with it:
+// - while copying: the copy has no name yet (or a temporary one), there is
+//   no working copy, and the document is copied anew;
+// - after the copy got its name: a complete copy, taken up; after a power
+//   cut its blocks may not all have reached the disk (the copy is not
+//   synced), so a copy found is checked first, and one that is not whole is
+//   kept under another name and replaced by a new copy of the document;
+// - an empty working copy (as an older build left it when cut short, or
+//   another program's just made) holds no work and is replaced as well.
+enum class Taking { Taken, NotMade, InUse, NotPlain };
+
+// On Taken, *lockedFd is the working copy, locked.
+Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                               QWidget *messageParent, int *lockedFd, bool *created)
+{
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy)) {
+            int fd = -1;
+            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd);
+            if (placed == Placed::Failed)
+                return Taking::NotMade;
+            if (placed == Placed::Done) {
+                *created = true;
+                *lockedFd = fd;
+                return Taking::Taken;
+            }
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return errno == ELOOP ? Taking::NotPlain : Taking::NotMade;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Taking::InUse;
+        }
+        // A copy of a read-only document inherits its rights; the copy must be writable.
+        if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+        if (info.st_size > 0 && workingCopyIsWhole(workingCopy, fd)) {
+            *lockedFd = fd;
+            return Taking::Taken;
+        }
+        // Only the file locked here goes, never what took its name meanwhile.
+        if (!nameIsFile(workingCopy, fd)) {
+            ::close(fd);
+            continue;
+        }
+        if (info.st_size == 0) {
+            ::unlink(name.constData());
+            ::close(fd);
+            continue;
+        }
+        const QString aside = setAsideName(workingCopy);
+        const bool setAside = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0;
+        ::close(fd);
+        if (!setAside)
+            return Taking::NotMade;
+        restoreCursor();
+        KVXMessage::warning(
+            messageParent, KVXDocument::tr("Datei-Warnung"),
+            KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                            "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                            "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                            "seinem zuletzt gespeicherten Stand geöffnet.")
+                .arg(native(workingCopy), native(aside)));
+        setWaitCursor();
+    }
+    return Taking::NotMade;
 }
 } // namespace
 
@@ -304,6 +548,22 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
             return WorkingCopyTaken;
         releaseWorkingCopy(false);
     }
+    if (!documentPath.isEmpty()) {
+        int fd = -1;
+        switch (takeDocumentWorkingCopy(documentPath, workingCopy, messageParent(), &fd, created)) {
+        case Taking::Taken:
+            m_workingCopyLock = fd;
+            m_lockedWorkingCopyPath = workingCopy;
+            return WorkingCopyTaken;
+        case Taking::InUse:
+            return WorkingCopyInUse;
+        case Taking::NotPlain:
+            return WorkingCopyNotPlain;
+        case Taking::NotMade:
+            break;
+        }
+        return WorkingCopyNotMade;
+    }
     const QByteArray name = QFile::encodeName(workingCopy);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     S_IRUSR | S_IWUSR);
@@ -313,15 +573,10 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
             ::close(fd);
             return WorkingCopyInUse;
         }
-        if (documentPath.isEmpty() || copyInto(documentPath, fd)) {
-            *created = true;
-            m_workingCopyLock = fd;
-            m_lockedWorkingCopyPath = workingCopy;
-            return WorkingCopyTaken;
-        }
-        ::unlink(name.constData());
-        ::close(fd);
-        return WorkingCopyNotMade;
+        *created = true;
+        m_workingCopyLock = fd;
+        m_lockedWorkingCopyPath = workingCopy;
+        return WorkingCopyTaken;
     }
     if (errno != EEXIST)
         return errno == ELOOP ? WorkingCopyNotPlain : WorkingCopyNotMade;
@@ -342,20 +597,6 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
         ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
     m_workingCopyLock = fd;
     m_lockedWorkingCopyPath = workingCopy;
-    if (info.st_size == 0 && !documentPath.isEmpty()) {
-        // An empty working copy holds no work: it is one that another program
-        // had just made when this one took it up, or one cut short at once.
-        // Whoever holds the lock fills it.
-        const int out = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        const bool filled = out >= 0 && nameIsFile(workingCopy, fd) && copyInto(documentPath, out);
-        if (out >= 0)
-            ::close(out);
-        if (!filled) {
-            releaseWorkingCopy(false);
-            return WorkingCopyNotMade;
-        }
-        *created = true;
-    }
     return WorkingCopyTaken;
 }
 

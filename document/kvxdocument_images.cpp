@@ -81,6 +81,35 @@ QImage fitInto(const QImage &image, int edge)
     return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// The photo size is a limit: a larger picture is reduced to it, a smaller one
+// is kept as it is, since enlarging only blurs it and fills the document.
+QImage reduceTo(const QImage &image, int edge)
+{
+    if (image.width() <= edge && image.height() <= edge)
+        return image;
+    return fitInto(image, edge);
+}
+
+// A JPEG decoder makes halves, quarters and eighths of a picture directly, at
+// a fraction of the cost of the whole. The largest such step that still holds
+// the picture as stored is decoded, and only the rest is scaled smoothly. A
+// step is taken only where it divides the picture exactly, so the decoder
+// gives precisely that size and nothing is rescaled coarsely afterwards.
+QSize decodeStep(const QSize &source, int edge)
+{
+    if (!source.isValid() || (source.width() <= edge && source.height() <= edge))
+        return source;
+    const QSize stored = source.scaled(edge, edge, Qt::KeepAspectRatio);
+    for (int divisor = 8; divisor >= 2; divisor /= 2) {
+        if (source.width() % divisor != 0 || source.height() % divisor != 0)
+            continue;
+        const QSize step(source.width() / divisor, source.height() / divisor);
+        if (step.width() >= stored.width() && step.height() >= stored.height())
+            return step;
+    }
+    return source;
+}
+
 void removeExportedFiles(QHash<int, QString> &images, QHash<int, QString> &thumbnails, int id)
 {
     for (const QString &file : { images.take(id), thumbnails.take(id) }) {
@@ -171,12 +200,18 @@ int KVXDocument::createImage(const QString &path)
                   .arg(size.height());
         return -1;
     }
+    const int edge = configuredImageSize();
+    if (reader.format() == "jpeg") {
+        const QSize step = decodeStep(size, edge);
+        if (step != size)
+            reader.setScaledSize(step);
+    }
     const QImage image = readPicture(reader);
     if (image.isNull()) {
         m_imageError = tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
         return -1;
     }
-    const int id = storeImage(fitInto(image, configuredImageSize()), -1);
+    const int id = storeImage(reduceTo(image, edge), -1);
     if (id >= 0)
         m_imageError.clear();
     return id;
@@ -202,7 +237,7 @@ int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
         return -1;
     }
     if (scale)
-        image = fitInto(image, configuredImageSize());
+        image = reduceTo(image, configuredImageSize());
     const int result = storeImage(image, id);
     if (result == 0) {
         // Exported files of the old picture must not be handed out again.

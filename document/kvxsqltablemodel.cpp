@@ -202,7 +202,8 @@ int KVXSqlTableModel::maxPos()
     fetchAll();
     const int column = fieldIndex(QStringLiteral("pos"));
     int result = 0;
-    if (column <= 0)
+    // The file format does not fix the order of the columns: "pos" may be the first.
+    if (column < 0)
         return result;
     const int rows = rowCount();
     for (int row = 0; row < rows; ++row)

@@ -39,15 +39,21 @@ QToolButton *makeButton(QWidget *parent, const char *icon, const QString &toolTi
     return button;
 }
 
-// The company field that the company list printout sorts by for a column.
-QString companySortField(int column)
+// The company field that the company list printout sorts by for a column of
+// table company, found by the column's name: the file format does not fix
+// the order of the columns. Id and category sort the printout by type.
+QString companySortField(const QString &column)
 {
     static const char *const fields[]
-        = { "type", "type", "type",      "firstname", "lastname", "company", "street",
-            "plz",  "city", "telephone", "telefax",   "mobile",   "email" };
-    if (column < 0 || column >= int(sizeof fields / sizeof *fields))
-        return QString();
-    return QString::fromLatin1(fields[column]);
+        = { "type", "firstname", "lastname", "company", "street", "plz",
+            "city", "telephone", "telefax",  "mobile",  "email" };
+    if (column == QLatin1String("id") || column == QLatin1String("category"))
+        return QStringLiteral("type");
+    for (const char *field : fields) {
+        if (column == QLatin1String(field))
+            return column;
+    }
+    return QString();
 }
 } // namespace
 
@@ -343,7 +349,7 @@ void KVXTableView::sortByColumn(int column)
         : sql == document->modelCompany2() ? 2
                                            : 0;
     if (list)
-        WjGlobals::setCompanyListSort(list, companySortField(column),
+        WjGlobals::setCompanyListSort(list, companySortField(sql->record().fieldName(column)),
                                       order == Qt::AscendingOrder ? 0 : 1);
 }
 

@@ -4,6 +4,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxglobals.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsketchcanvas.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "editor/kvxspellcheckercompletertextedit.h"
@@ -11,7 +12,6 @@
 #include "ui_kvxentrywidget.h"
 
 #include <QColor>
-#include <QSettings>
 
 void KVXEntryWidget::appendSubTableRow(int (KVXDocument::*append)(int))
 {
@@ -190,19 +190,7 @@ void KVXEntryWidget::on_pushButtonSketch3_clicked()
 
 QPixmap KVXEntryWidget::sketchCanvas()
 {
-    QSettings settings;
-    const int width
-        = settings
-              .value(QStringLiteral("sketch/width"), CWjConfig::instance()->defaultSketchWidth())
-              .toInt();
-    const int height
-        = settings
-              .value(QStringLiteral("sketch/height"), CWjConfig::instance()->defaultSketchHeight())
-              .toInt();
-    QPixmap canvas(width > 0 ? width : CWjConfig::instance()->defaultSketchWidth(),
-                   height > 0 ? height : CWjConfig::instance()->defaultSketchHeight());
-    canvas.fill(Qt::white);
-    return canvas;
+    return KVXSketchCanvas::make(nullptr);
 }
 
 void KVXEntryWidget::createSketch(int category)
@@ -213,7 +201,7 @@ void KVXEntryWidget::createSketch(int category)
     if (!editor)
         return;
     const int entryId = m_currentId;
-    const int imageId = editor(m_document, entryId, sketchCanvas(), category, this);
+    const int imageId = editor(m_document, entryId, KVXSketchCanvas::make(this), category, this);
     if (imageId == -1)
         return;
     KVXSqlTableModel *photos = category == 1 ? m_document->modelEntryPhoto1(entryId)

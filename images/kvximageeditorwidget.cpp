@@ -8,6 +8,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsketchcanvas.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvxgraphicstextitem.h"
 #include "images/kvximageeditorfonts.h"
@@ -232,32 +233,7 @@ KVXImageEditorGraphicsView *KVXImageEditorWidget::view() const
 
 QPixmap KVXImageEditorWidget::sketchCanvas(QWidget *parent)
 {
-    CWjConfig *config = CWjConfig::instance();
-    CWjSettings settings;
-    bool widthOk = false;
-    bool heightOk = false;
-    const qint64 width
-        = settings.value(WjKey::SketchWidth, config->defaultSketchWidth()).toLongLong(&widthOk);
-    const qint64 height
-        = settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toLongLong(&heightOk);
-    QSize size(config->defaultSketchWidth(), config->defaultSketchHeight());
-    if (widthOk && heightOk && width >= 1 && height >= 1
-        && width * height <= KVXDocument::MaxImagePixels) {
-        size = QSize(int(width), int(height));
-    } else {
-        KVXMessage::warning(
-            parent, tr("Skizze erstellen"),
-            tr("Die eingestellte Skizzengröße von %1 x %2 Pixeln ist nicht möglich. Eine Skizze "
-               "muss mindestens 1 Pixel und darf höchstens 100 Megapixel groß sein.\nDie Skizze "
-               "wird mit %3 x %4 Pixeln angelegt.")
-                .arg(settings.value(WjKey::SketchWidth).toString(),
-                     settings.value(WjKey::SketchHeight).toString())
-                .arg(size.width())
-                .arg(size.height()));
-    }
-    QPixmap canvas(size);
-    canvas.fill(Qt::white);
-    return canvas;
+    return KVXSketchCanvas::make(parent);
 }
 
 void KVXImageEditorWidget::checkFonts()

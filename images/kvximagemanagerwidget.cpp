@@ -673,7 +673,9 @@ void KVXImageManagerWidget::on_toolButtonAddFolder_clicked()
     dir.setNameFilters({ QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.gif"), QStringLiteral("*.tif"),
                          QStringLiteral("*.tiff") });
-    dir.setFilter(QDir::Files | QDir::Readable | QDir::Hidden | QDir::NoDotAndDotDot);
+    // Hidden files are no photos of the user's: a camera card's "._IMG_0001.JPG"
+    // beside each photo is another system's bookkeeping, not a picture.
+    dir.setFilter(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot);
     QStringList names = dir.entryList();
     names.sort(Qt::CaseSensitive);
     QStringList paths;

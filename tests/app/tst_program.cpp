@@ -5,6 +5,7 @@
 #include "core/companyoutputformat.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxspellchecker.h"
@@ -71,7 +72,13 @@ private:
 
 void TstProgram::init()
 {
+    // What the program sets at its start, so the settings written here
+    // before the start are the ones it reads, whatever test function ran
+    // before; and the company formats back at their built-in state.
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
     QSettings().clear();
+    loadCompanyOutputFormats();
     m_dir = new QTemporaryDir;
     m_marker = m_dir->filePath(QStringLiteral("started.txt"));
 }

@@ -473,15 +473,22 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         QVERIFY(document.close());
     }
 
-    // A working copy that this open did not make survives a failed open.
+    // A working copy that is no whole database is not taken up: it is kept
+    // under another name, and the document opens with its saved content.
     QFile junk(file + QStringLiteral(".workingcopy"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("kaputt");
     junk.close();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(!document.open(file));
-    QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QVERIFY(document.open(file));
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Ungespeichert"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QFile aside(file + QStringLiteral(".workingcopy.damaged"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), QByteArray("kaputt"));
+    QVERIFY(document.close());
 }
 
 void TstDocumentFile::backupRotation_data()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ private slots:
     void cleanup();
     void storedSizes_data();
     void storedSizes();
+    void reducedPhotoLooksTheSame();
     void badInputAddsNoRow_data();
     void badInputAddsNoRow();
     void readBackAndMetadata();
@@ -84,13 +86,21 @@ void TstImageStore::storedSizes_data()
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("thumbnail");
 
-    QTest::newRow("640x480, setting 1000")
-        << 1000 << QSize(640, 480) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("640x480, setting 1000: kept, not enlarged")
+        << 1000 << QSize(640, 480) << true << QSize(640, 480) << QSize(240, 180);
+    QTest::newRow("120x80, default: kept")
+        << 0 << QSize(120, 80) << true << QSize(120, 80) << QSize(240, 160);
+    QTest::newRow("1000x400 on the limit: kept")
+        << 1000 << QSize(1000, 400) << true << QSize(1000, 400) << QSize(240, 96);
+    QTest::newRow("4001x3001, no exact decoder step")
+        << 1000 << QSize(4001, 3001) << true << QSize(1000, 750) << QSize(240, 180);
+    QTest::newRow("1200x900, setting 1000: the decoder's half is too small")
+        << 1000 << QSize(1200, 900) << true << QSize(1000, 750) << QSize(240, 180);
     QTest::newRow("4000x3000, default")
         << 0 << QSize(4000, 3000) << true << QSize(1000, 750) << QSize(240, 180);
     QTest::newRow("4000x3000, setting 1600")
         << 1600 << QSize(4000, 3000) << true << QSize(1600, 1200) << QSize(240, 180);
-    QTest::newRow("portrait") << 1000 << QSize(300, 600) << true << QSize(500, 1000)
+    QTest::newRow("portrait") << 1000 << QSize(3000, 6000) << true << QSize(500, 1000)
                               << QSize(120, 240);
     QTest::newRow("sketch keeps its size")
         << 1000 << QSize(100, 50) << false << QSize(100, 50) << QSize(240, 120);
@@ -134,6 +144,52 @@ void TstImageStore::storedSizes()
                  column == 6 ? QSize(query.value(0).toInt(), query.value(1).toInt())
                              : QSize(query.value(2).toInt(), query.value(3).toInt()));
     }
+}
+
+// A camera photo is decoded at a reduced size straight from the JPEG file;
+// the stored picture must look as if the whole photo had been decoded and
+// scaled down.
+void TstImageStore::reducedPhotoLooksTheSame()
+{
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient sky(0, 0, 4000, 3000);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(230, 200, 120));
+    painter.fillRect(photo.rect(), sky);
+    painter.setPen(QPen(Qt::black, 9));
+    for (int i = 0; i < 40; ++i)
+        painter.drawLine(i * 100, 0, 4000 - i * 100, 3000);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 200));
+    painter.drawText(photo.rect(), Qt::AlignCenter, QStringLiteral("Baustelle 12"));
+    painter.end();
+    const QString path = m_dir->filePath(QStringLiteral("camera.jpg"));
+    QVERIFY(photo.save(path, "JPG", 90));
+
+    const int id = m_document->createImage(path);
+    QVERIFY2(id > 0, qPrintable(m_document->imageError()));
+    const QImage stored
+        = QImage::fromData(m_document->imageData(id), "JPG").convertToFormat(QImage::Format_RGB32);
+    const QImage reference = QImageReader(path).read().scaled(1000, 1000, Qt::KeepAspectRatio,
+                                                              Qt::SmoothTransformation);
+    QCOMPARE(stored.size(), QSize(1000, 750));
+    QCOMPARE(stored.size(), reference.size());
+    qint64 total = 0;
+    int worst = 0;
+    for (int y = 0; y < stored.height(); ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(stored.constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+        for (int x = 0; x < stored.width(); ++x) {
+            for (int shift : { 0, 8, 16 }) {
+                const int d = std::abs(int((a[x] >> shift) & 0xff) - int((b[x] >> shift) & 0xff));
+                total += d;
+                worst = std::max(worst, d);
+            }
+        }
+    }
+    const double mean = double(total) / (3.0 * stored.width() * stored.height());
+    qInfo("mean difference %.2f, largest %d", mean, worst);
+    QVERIFY2(mean < 2.0, qPrintable(QString::number(mean)));
 }
 
 void TstImageStore::badInputAddsNoRow_data()
@@ -192,7 +248,7 @@ void TstImageStore::readBackAndMetadata()
     QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
     QVERIFY(m_document->thumbnailData(id).startsWith("\xFF\xD8"));
-    QCOMPARE(m_document->imagePixmap(id).size(), QSize(1000, 750));
+    QCOMPARE(m_document->imagePixmap(id).size(), QSize(640, 480));
     QVERIFY(m_document->imagePixmap(id + 1).isNull());
     QVERIFY(m_document->imageData(id + 1).isNull());
 

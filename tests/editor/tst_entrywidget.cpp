@@ -86,6 +86,8 @@ private slots:
     void lockedReportCannotBeDeleted();
     void sketchOpensPhotoManagerOnNewSketch();
     void sketchCanvasSize();
+    void sketchButtonChecksCanvas_data();
+    void sketchButtonChecksCanvas();
     void emptyTextsStayEmptyNotNull();
 
 private:
@@ -771,6 +773,45 @@ void TstEntryWidget::sketchCanvasSize()
     const QImage canvas = KVXEntryWidget::sketchCanvas().toImage();
     QCOMPARE(canvas.size(), QSize(1024, 768));
     QCOMPARE(canvas.pixelColor(512, 384), QColor(Qt::white));
+}
+
+// The sketch buttons start on a canvas the store and the printouts accept:
+// a stored size they would refuse gives 800 x 600 and one warning.
+void TstEntryWidget::sketchButtonChecksCanvas_data()
+{
+    QTest::addColumn<QVariant>("width");
+    QTest::addColumn<QVariant>("height");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("12000x9000, over 100 megapixels")
+        << QVariant(12000) << QVariant(9000) << QSize(800, 600) << 1;
+    QTest::newRow("width 0") << QVariant(0) << QVariant(600) << QSize(800, 600) << 1;
+    QTest::newRow("1024x768") << QVariant(1024) << QVariant(768) << QSize(1024, 768) << 0;
+}
+
+void TstEntryWidget::sketchButtonChecksCanvas()
+{
+    QFETCH(QVariant, width);
+    QFETCH(QVariant, height);
+    QFETCH(QSize, size);
+    QFETCH(int, warnings);
+    openEditor();
+    QSettings().setValue(QStringLiteral("sketch/width"), width);
+    QSettings().setValue(QStringLiteral("sketch/height"), height);
+    QSize seen;
+    KVXEntryWidget::setSketchEditor([&](KVXDocument *, int, const QPixmap &canvas, int, QWidget *) {
+        seen = canvas.size();
+        return -1;
+    });
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    m_editor->form()->pushButtonSketch1->click();
+    QCOMPARE(seen, size);
+    QCOMPARE(recorder.requests().size(), warnings);
+    if (warnings) {
+        QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
+        QVERIFY(recorder.lastText().contains(QStringLiteral("800 x 600")));
+    }
+    QSettings().remove(QStringLiteral("sketch"));
 }
 
 void TstEntryWidget::emptyTextsStayEmptyNotNull()

@@ -41,6 +41,7 @@ private slots:
     void captureDate();
     void addFilesTakesExifOrFileDate();
     void addFolderSortsAndRefusesNonPictures();
+    void addFolderSkipsHiddenFiles();
     void removeSelected_data();
     void removeSelected();
     void removeAllOnEmptyCategory();
@@ -255,6 +256,36 @@ void TstImageManager::addFolderSortsAndRefusesNonPictures()
     // A cancelled folder dialog adds nothing.
     m_manager->findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
     QCOMPARE(photoRows(m_reportId).size(), 3);
+}
+
+// A camera card written on another system holds a "._" companion beside
+// each photo; such hidden files are neither tried nor reported. A small
+// photo is stored at its own size.
+void TstImageManager::addFolderSkipsHiddenFiles()
+{
+    const QString folder = file(QStringLiteral("Karte"));
+    QDir().mkpath(folder);
+    QVERIFY(writeJpeg(folder + "/IMG_0001.JPG", QSize(120, 80), QByteArray()));
+    QVERIFY(writeJpeg(folder + "/.versteckt.jpg", QSize(20, 20), QByteArray()));
+    QFile companion(folder + "/._IMG_0001.JPG");
+    QVERIFY(companion.open(QIODevice::WriteOnly));
+    companion.write(QByteArray("\x00\x05\x16\x07Mac OS X        ", 24));
+    companion.close();
+
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(folder);
+    KVXMessage::Recorder boxes;
+    m_manager->findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
+
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    const QList<QStringList> rows = photoRows(m_reportId);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().first(), QStringLiteral("IMG_0001.JPG"));
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT image_width, image_height FROM image")));
+    QVERIFY(query.next());
+    QCOMPARE(QSize(query.value(0).toInt(), query.value(1).toInt()), QSize(120, 80));
+    QVERIFY(!query.next());
 }
 
 void TstImageManager::removeSelected_data()

@@ -229,7 +229,7 @@ void TstPhotoExport::singleExport()
     dialogs.clear();
     dialogs.queueAnswer(out + "/x.jpg");
     button->click();
-    QCOMPARE(QImageReader(out + "/x.jpg.png").size(), QSize(1000, 625)); // as stored
+    QCOMPARE(QImageReader(out + "/x.jpg.png").size(), QSize(32, 20)); // as stored: not enlarged
     QCOMPARE(QImageReader(out + "/x.jpg.png").format(), QByteArray("png"));
     QCOMPARE(CWjSettings().value(WjKey::ImageExportPath).toString(), out);
 

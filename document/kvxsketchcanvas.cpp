@@ -1,0 +1,48 @@
+#include "document/kvxsketchcanvas.h"
+
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+
+#include <QCoreApplication>
+
+namespace KVXSketchCanvas {
+
+QPixmap make(QWidget *parent)
+{
+    // The texts keep the sketch editor's translation context, where they
+    // were first translated.
+    const char *const context = "KVXImageEditorWidget";
+    CWjConfig *config = CWjConfig::instance();
+    CWjSettings settings;
+    bool widthOk = false;
+    bool heightOk = false;
+    const qint64 width
+        = settings.value(WjKey::SketchWidth, config->defaultSketchWidth()).toLongLong(&widthOk);
+    const qint64 height
+        = settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toLongLong(&heightOk);
+    QSize size(config->defaultSketchWidth(), config->defaultSketchHeight());
+    if (widthOk && heightOk && width >= 1 && height >= 1
+        && width * height <= KVXDocument::MaxImagePixels) {
+        size = QSize(int(width), int(height));
+    } else {
+        KVXMessage::warning(
+            parent, QCoreApplication::translate(context, "Skizze erstellen"),
+            QCoreApplication::translate(
+                context,
+                "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist nicht möglich. Eine Skizze "
+                "muss mindestens 1 Pixel und darf höchstens 100 Megapixel groß sein.\nDie Skizze "
+                "wird mit %3 x %4 Pixeln angelegt.")
+                .arg(settings.value(WjKey::SketchWidth).toString(),
+                     settings.value(WjKey::SketchHeight).toString())
+                .arg(size.width())
+                .arg(size.height()));
+    }
+    QPixmap canvas(size);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+} // namespace KVXSketchCanvas

@@ -1,0 +1,181 @@
+// The file format does not fix the order of a table's columns: a document
+// whose tables have their columns in another order works the same, with
+// every column found by its name.
+#include "core/wjglobals.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtableview.h"
+#include "resources/kvxresources.h"
+
+#include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+// Rebuilds a table of a closed document file with its columns in the given
+// order, rows and column definitions kept.
+bool reorderColumns(const QString &file, const QString &table, const QStringList &order)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
+        db.setDatabaseName(file);
+        QSqlQuery query(db);
+        ok = db.open() && query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        QHash<QString, QString> definitions;
+        while (ok && query.next()) {
+            QString definition
+                = query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString();
+            if (query.value(3).toBool())
+                definition += QStringLiteral(" NOT NULL");
+            if (query.value(5).toInt() > 0)
+                definition += QStringLiteral(" PRIMARY KEY");
+            definitions.insert(query.value(1).toString(), definition);
+        }
+        ok = ok && definitions.size() == order.size();
+        QStringList columns;
+        for (const QString &name : order)
+            columns << definitions.value(name);
+        const QString names = order.join(QStringLiteral(", "));
+        for (const QString &statement :
+             { QStringLiteral("CREATE TABLE reordered (%1)")
+                   .arg(columns.join(QStringLiteral(", "))),
+               QStringLiteral("INSERT INTO reordered (%1) SELECT %1 FROM %2").arg(names, table),
+               QStringLiteral("DROP TABLE %1").arg(table),
+               QStringLiteral("ALTER TABLE reordered RENAME TO %1").arg(table) }) {
+            if (ok && !query.exec(statement)) {
+                qWarning() << statement << query.lastError().text();
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("r"));
+    return ok;
+}
+
+QString rows(const QString &sql)
+{
+    QSqlQuery query(*KVXDocument::database());
+    QStringList values;
+    if (query.exec(sql)) {
+        while (query.next())
+            values << query.value(0).toString();
+    }
+    return values.join(QLatin1Char(','));
+}
+} // namespace
+
+class TstColumnOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newRowsCountOnWhenPosIsFirst();
+    void companySortFollowsClickedColumnName_data();
+    void companySortFollowsClickedColumnName();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    QString m_file;
+};
+
+void TstColumnOrder::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstColumnOrder::init()
+{
+    m_dir = new QTemporaryDir;
+    m_file = m_dir->filePath(QStringLiteral("o.wj2"));
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    QCOMPARE(m_document->save(m_file), 0);
+    QVERIFY(m_document->close());
+}
+
+void TstColumnOrder::cleanup()
+{
+    m_document->close();
+    delete m_document;
+    m_document = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
+{
+    QVERIFY(reorderColumns(m_file, QStringLiteral("entry_workforce"),
+                           { "pos", "id", "entry_id", "company_id", "comment", "person_count",
+                             "person_type", "man_hours" }));
+    QVERIFY(m_document->open(m_file));
+    const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
+    QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(m_document->appendEntryWorkforce(entryId) >= 0);
+        QVERIFY(workforce->submitAll());
+    }
+    QCOMPARE(rows(QStringLiteral("SELECT pos FROM entry_workforce ORDER BY id")),
+             QStringLiteral("1,2,3"));
+}
+
+void TstColumnOrder::companySortFollowsClickedColumnName_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("city") << "city"
+                          << "city";
+    QTest::newRow("lastname") << "lastname"
+                              << "lastname";
+    QTest::newRow("email") << "email"
+                           << "email";
+    QTest::newRow("type") << "type"
+                          << "type";
+}
+
+// The company list printout sorts by the field of the clicked column, found
+// by the column's name in whatever place the document has it.
+void TstColumnOrder::companySortFollowsClickedColumnName()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, field);
+    QVERIFY(reorderColumns(m_file, QStringLiteral("company"),
+                           { "email", "mobile", "telefax", "telephone", "city", "plz", "street",
+                             "company", "lastname", "firstname", "type", "category", "id" }));
+    QVERIFY(m_document->open(m_file));
+    KVXSqlTableModel *companies = m_document->modelCompany1();
+    companies->select();
+    WjGlobals::setCompanyListSort(1, QStringLiteral("id"), 0);
+
+    KVXTableView view;
+    view.setModel(companies);
+    view.setSortingEnabled(true);
+    view.resize(1800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int column = companies->fieldIndex(clicked);
+    QVERIFY(column >= 0);
+    QHeaderView *header = view.horizontalHeader();
+    QVERIFY(!header->isSectionHidden(column));
+    const QPoint section(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                         header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section);
+    QCOMPARE(WjGlobals::companyListSortColumn(1), field);
+    QVERIFY(WjGlobals::companyListSelectStatement(1).endsWith(
+        QStringLiteral("ORDER BY %1 ASC").arg(field)));
+}
+
+QTEST_MAIN(TstColumnOrder)
+#include "tst_columnorder.moc"
