@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -1318,6 +1319,40 @@ bool KVXDocument::endTransaction()
     return true;
 }
 
+// A counter hands out counter + 1; an id must stay a positive int, as every
+// reader of the file takes it for one.
+bool KVXDocument::idCounterHasRoom(qint64 counter)
+{
+    return counter >= 0 && counter < std::numeric_limits<int>::max();
+}
+
+void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
+{
+    KVXMessage::critical(messageParent(), tr("Nummernvergabe"),
+                         tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
+                            "angelegt werden.\nDas Dokument ist beschädigt oder wurde "
+                            "verändert. Legen Sie eine neue Datei an.")
+                             .arg(table)
+                             .arg(counter));
+}
+
+// The next id of a table is free when its counter has room; the reason is
+// shown when it has not.
+bool KVXDocument::nextIdAvailable(const QString &table)
+{
+    QSqlQuery select(s_database);
+    select.prepare(
+        QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
+    select.bindValue(QStringLiteral(":tablename"), table);
+    if (!select.exec() || !select.next())
+        return true;
+    const qint64 counter = select.value(0).toLongLong();
+    if (idCounterHasRoom(counter))
+        return true;
+    refuseExhaustedCounter(table, counter);
+    return false;
+}
+
 void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
 {
     Q_UNUSED(row)
@@ -1338,7 +1373,17 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
     int newId = 1;
     QSqlQuery write(s_database);
     if (select.next()) {
-        newId = select.value(1).toInt() + 1;
+        const qint64 counter = select.value(1).toLongLong();
+        if (!idCounterHasRoom(counter)) {
+            select.finish();
+            endTransaction();
+            refuseExhaustedCounter(table, counter);
+            // The model takes the row back; nothing reaches the file.
+            if (auto *kvxModel = qobject_cast<KVXSqlTableModel *>(model))
+                kvxModel->refuseInsert();
+            return;
+        }
+        newId = int(counter + 1);
         write.prepare(QStringLiteral(
             "UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
         write.bindValue(QStringLiteral(":newid"), newId);

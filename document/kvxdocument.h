@@ -1,6 +1,8 @@
 #ifndef KVXDOCUMENT_H
 #define KVXDOCUMENT_H
 
+#include "core/kvximagelimit.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -182,6 +184,9 @@ public:
     int entryNumberDigitCount(int row) const;
     static int leadingDigitCount(const QString &text);
     static QString numberTextWithoutSuffix(const QString &number);
+    // The number as the lock flag wants it: a finished report without the
+    // draft suffix, a draft with it; a text without leading digits stays.
+    static QString numberForLockState(const QString &number, bool locked);
     QString entryNumberText(int row) const;
     QString externalNumberText(int row) const;
     int entryNumberValue(int row) const;
@@ -241,7 +246,7 @@ public:
     // caller's message; empty after a success.
     QString imageError() const { return m_imageError; }
     // Pictures above this many pixels are refused before they are decoded.
-    static constexpr qint64 MaxImagePixels = 100 * 1000 * 1000;
+    static constexpr qint64 MaxImagePixels = KVXImageLimit::MaxPixels;
 
     // Upgrade: a test hook asked before each step of the schema upgrade
     // (by its number); returning false makes that step fail like an SQL error.
@@ -278,6 +283,9 @@ public slots:
     void sqlTableIdGenerator(int row, QSqlRecord &record);
 
 private:
+    static bool idCounterHasRoom(qint64 counter);
+    void refuseExhaustedCounter(const QString &table, qint64 counter);
+    bool nextIdAvailable(const QString &table);
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
     QWidget *messageParent() const;
@@ -321,6 +329,7 @@ private:
     QString exportImageFile(int id, bool thumbnail);
     bool runUpgradeSteps(const TableMap &tables);
     void renumberPhotoPositions();
+    bool applyDraftSuffixesInSql();
     QString m_imageError;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),

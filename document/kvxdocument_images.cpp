@@ -8,6 +8,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvximagelimit.h"
 #include "core/wjconstants.h"
 
 #include <QBuffer>
@@ -271,7 +272,9 @@ QPixmap KVXDocument::imagePixmap(int id)
 {
     const QByteArray bytes = imageData(id);
     QPixmap pixmap;
-    if (!bytes.isEmpty())
+    // A picture whose header claims more than the limit stays null, as an
+    // unreadable one does: decoding it would allocate what the header says.
+    if (!bytes.isEmpty() && KVXImageLimit::mayDecode(bytes))
         pixmap.loadFromData(bytes);
     return pixmap;
 }

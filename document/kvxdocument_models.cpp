@@ -337,11 +337,14 @@ void KVXDocument::ensureDocumentModels()
                        { "notice", String, nullptr, 0 },
                        { "print_notice", Bool, nullptr, 0 },
                        { "print_telephone_notice", Bool, nullptr, 0 } });
+        const bool suffixesSet = applyDraftSuffixesInSql();
         m_modelEntryAll->select();
         connectIdGenerator(m_modelEntryAll);
-        const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
-        for (int row = 0; row < rows; ++row)
-            updateDraftSuffix(row);
+        if (!suffixesSet) {
+            const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
+            for (int row = 0; row < rows; ++row)
+                updateDraftSuffix(row);
+        }
     }
     if (!m_modelExternalEntryNumber) {
         m_modelExternalEntryNumber = makeModel(

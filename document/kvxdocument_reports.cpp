@@ -17,9 +17,13 @@
 #include <QDate>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <QVector>
+
+#include <limits>
 
 namespace {
 const QString NumberField = QStringLiteral("number");
@@ -147,17 +151,58 @@ void KVXDocument::updateDraftSuffix(int row)
 {
     if (!m_modelEntryAll)
         return;
-    const int digits = entryNumberDigitCount(row);
-    if (digits < 0)
-        return;
     const QString number = numberAt(m_modelEntryAll, row);
     const bool locked
         = m_modelEntryAll->fieldData(row, QStringLiteral("locked"), Qt::EditRole).toInt() != 0;
+    const QString wanted = numberForLockState(number, locked);
+    if (wanted != number)
+        m_modelEntryAll->setFieldData(row, NumberField, wanted, Qt::EditRole);
+}
+
+QString KVXDocument::numberForLockState(const QString &number, bool locked)
+{
+    const int digits = leadingDigitCount(number);
+    if (digits < 0)
+        return number;
     if (locked && number.size() > digits + 1)
-        m_modelEntryAll->setFieldData(row, NumberField, numberTextWithoutSuffix(number),
-                                      Qt::EditRole);
-    else if (!locked && number.size() <= digits + 1)
-        m_modelEntryAll->setFieldData(row, NumberField, number + tr(" (Entwurf)"), Qt::EditRole);
+        return numberTextWithoutSuffix(number);
+    if (!locked && number.size() <= digits + 1)
+        return number + tr(" (Entwurf)");
+    return number;
+}
+
+// The draft marks of every report, set in the file before the all-reports
+// model reads it. Through the model each change would walk the model's edit
+// buffer, which grows with every change: a document of ten thousand drafts
+// without their mark took over half a minute to open. False when the file
+// could not be read this way.
+bool KVXDocument::applyDraftSuffixesInSql()
+{
+    QSqlQuery read(*database());
+    read.setForwardOnly(true);
+    if (!read.exec(QStringLiteral("SELECT rowid, number, locked FROM entry")))
+        return false;
+    QVector<QPair<qint64, QString>> changes;
+    while (read.next()) {
+        const QString number = read.value(1).toString();
+        const QString wanted = numberForLockState(number, read.value(2).toInt() != 0);
+        if (wanted != number)
+            changes.append({ read.value(0).toLongLong(), wanted });
+    }
+    read.finish();
+    if (changes.isEmpty())
+        return true;
+    KVXTransactionGuard guard(this);
+    QSqlQuery write(*database());
+    if (!write.prepare(QStringLiteral("UPDATE entry SET number = :number WHERE rowid = :row")))
+        return false;
+    for (const auto &change : qAsConst(changes)) {
+        write.bindValue(QStringLiteral(":number"), change.second);
+        write.bindValue(QStringLiteral(":row"), change.first);
+        if (!write.exec())
+            return false;
+    }
+    return guard.end();
 }
 
 void KVXDocument::widenEntryNumbers(int digits)
@@ -270,9 +315,17 @@ int KVXDocument::appendEntry()
         }
     }
 
-    const int counter
-        = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toInt();
-    m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), counter + 1, Qt::EditRole);
+    // Checked before anything changes: a counter at its end must not leave
+    // half a report behind.
+    const qint64 counter
+        = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toLongLong();
+    if (!idCounterHasRoom(counter)) {
+        refuseExhaustedCounter(QStringLiteral("kvx"), counter);
+        return -1;
+    }
+    if (!nextIdAvailable(QStringLiteral("entry")))
+        return -1;
+    m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), int(counter + 1), Qt::EditRole);
     m_modelKvx->submitAll();
 
     const QHash<QString, QVariant> values {
@@ -555,8 +608,14 @@ int KVXDocument::reserveIds(const QString &table, int count)
     if (!select.exec())
         return -1;
     const bool known = select.next();
-    const int first = (known ? select.value(0).toInt() : 0) + 1;
+    const qint64 counter = known ? select.value(0).toLongLong() : 0;
     select.finish();
+    if (count < 0 || !idCounterHasRoom(counter)
+        || counter + count > std::numeric_limits<int>::max()) {
+        refuseExhaustedCounter(table, counter);
+        return -1;
+    }
+    const int first = int(counter + 1);
     QSqlQuery write(*database());
     write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE "
                                          "id_table = :tablename")
@@ -905,6 +964,11 @@ int KVXDocument::imageUseCount(int imageId)
     return query.value(0).toInt();
 }
 
+// The rows of every category go in one statement per category, in one
+// transaction. Through the models, each removed row is looked up in the
+// model's growing edit buffer and deleted with a statement of its own, and
+// each photo re-read its whole category: a report of 100,000 rows took over a
+// minute.
 bool KVXDocument::deleteEntry(int row)
 {
     if (!m_modelEntryAll)
@@ -913,49 +977,55 @@ bool KVXDocument::deleteEntry(int row)
     if (m_modelEntryAll->isRowReadOnly(row))
         return false;
     const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
-    const QList<KVXSqlTableModel *> plain { modelEntryAttendee(entryId),
-                                            modelEntryWorkforce(entryId),
-                                            modelEntryTimeRecording(entryId),
-                                            modelEntryDelay(entryId),
-                                            modelEntryObstruction(entryId),
-                                            modelEntryDfcy(entryId),
-                                            modelEntryAcceptance(entryId),
-                                            modelEntryDirective(entryId),
-                                            modelEntryAuxiliaryservice(entryId),
-                                            modelEntryConstructionmeasure(entryId),
-                                            modelEntryConstructionmaterial(entryId),
-                                            modelEntryScheduleddelivery(entryId),
-                                            modelEntryTelephoneNotice(entryId),
-                                            modelEntryConcern(entryId),
-                                            modelEntryEquipment(entryId) };
-    for (KVXSqlTableModel *model : plain) {
-        if (!model)
+    KVXTransactionGuard guard(this);
+
+    // Pictures of this report's photos, also of photos not yet stored.
+    QSet<int> imageIds;
+    {
+        QSqlQuery photos(*database());
+        photos.prepare(QStringLiteral("SELECT photo_image_id FROM entry_photo WHERE entry_id = "
+                                      ":entry AND type BETWEEN 1 AND 5"));
+        photos.bindValue(QStringLiteral(":entry"), entryId);
+        if (!photos.exec())
             return false;
+        while (photos.next())
+            imageIds.insert(photos.value(0).toInt());
+    }
+    for (int index = 0; index < EntryCategoryCount; ++index) {
+        KVXSqlTableModel *model = m_entryModels[index].value(entryId);
+        if (!model || !model->isDirty() || entryCategorySource(index).table != QLatin1String("entry_photo"))
+            continue;
+        const int column = model->fieldIndex(QStringLiteral("photo_image_id"));
         const int rows = model->rowCount(QModelIndex(), true);
-        if (rows > 0)
-            model->removeRows(0, rows);
-        if (!model->submitAll())
+        for (int r = 0; column >= 0 && r < rows; ++r)
+            imageIds.insert(model->knownCellData(r, column).toInt());
+    }
+
+    for (int index = 0; index < EntryCategoryCount; ++index) {
+        const EntryCategorySource source = entryCategorySource(index);
+        // The table name is one of the program's own, never read from the document.
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE entry_id = :entry").arg(source.table);
+        if (source.type)
+            sql += QStringLiteral(" AND type = :type");
+        QSqlQuery remove(*database());
+        remove.prepare(sql);
+        remove.bindValue(QStringLiteral(":entry"), entryId);
+        if (source.type)
+            remove.bindValue(QStringLiteral(":type"), source.type);
+        if (!remove.exec())
             return false;
     }
-    const QList<KVXSqlTableModel *> photos { modelEntryPhoto1(entryId), modelEntryPhoto2(entryId),
-                                             modelEntryPhoto3(entryId), modelEntryPhoto4(entryId),
-                                             modelEntryPhoto5(entryId) };
-    for (KVXSqlTableModel *model : photos) {
-        if (!model)
-            return false;
-        for (int r = model->rowCount(QModelIndex(), true) - 1; r >= 0; --r) {
-            const int imageId
-                = model->fieldData(r, QStringLiteral("photo_image_id"), Qt::EditRole).toInt();
-            // Counted before the removal is written, so the row counts itself.
-            const int uses = imageUseCount(imageId);
-            model->removeRows(r, 1);
-            if (!model->submitAll())
-                return false;
-            // An unknown count (-1) may hide other users: the picture stays.
-            if (imageId > 0 && (uses == 0 || uses == 1))
-                deleteImage(imageId);
-        }
+    // Models already built show the file again, without rows or pending edits.
+    for (auto &map : m_entryModels) {
+        if (KVXSqlTableModel *model = map.value(entryId))
+            model->select();
+    }
+    for (const int imageId : qAsConst(imageIds)) {
+        // An unknown count (-1) may hide other users: the picture stays.
+        if (imageId > 0 && imageUseCount(imageId) == 0)
+            deleteImage(imageId);
     }
     m_modelEntryAll->removeRows(row, 1);
-    return m_modelEntryAll->submitAll();
+    const bool submitted = m_modelEntryAll->submitAll();
+    return guard.end() && submitted;
 }

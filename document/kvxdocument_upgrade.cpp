@@ -12,11 +12,13 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVector>
 
 namespace {
 KVXDocument::UpgradeFaultInjector s_upgradeFaultInjector;
@@ -496,53 +498,60 @@ void KVXDocument::runOpenPasses()
     renumberPhotoPositions();
 }
 
-// Photo positions of every report and category run 1..n. Only reports whose
-// positions are off get their models built here; the others are left for
-// whoever asks for them first.
+// Photo positions of every report and category run 1..n, in the order the
+// photo models show them. The positions are written in the file in one
+// transaction: through the models each change walked the model's growing
+// edit buffer, which made ten thousand photos take a quarter of a minute.
 void KVXDocument::renumberPhotoPositions()
 {
     QSqlQuery query(*database());
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
-            "SELECT p.entry_id, p.type, p.pos FROM entry_photo p JOIN entry e ON e.id = "
-            "p.entry_id WHERE p.type BETWEEN 1 AND 5 ORDER BY p.entry_id, p.type, p.pos")))
+            "SELECT rowid, entry_id, type, pos FROM entry_photo WHERE type BETWEEN 1 AND 5 "
+            "AND entry_id IN (SELECT id FROM entry) ORDER BY entry_id, type, pos, rowid")))
         return;
-    QList<int> reports;
+    QVector<QPair<qint64, int>> changes;
+    QSet<int> reports;
     int entryId = -1;
     int type = -1;
     int expected = 0;
     while (query.next()) {
-        const int rowEntry = query.value(0).toInt();
-        const int rowType = query.value(1).toInt();
+        const int rowEntry = query.value(1).toInt();
+        const int rowType = query.value(2).toInt();
         if (rowEntry != entryId || rowType != type) {
             entryId = rowEntry;
             type = rowType;
             expected = 0;
         }
         ++expected;
-        if (query.value(2).toInt() != expected && (reports.isEmpty() || reports.last() != entryId))
-            reports.append(entryId);
+        if (query.value(3).toInt() != expected) {
+            changes.append({ query.value(0).toLongLong(), expected });
+            reports.insert(entryId);
+        }
     }
     query.finish();
+    if (changes.isEmpty())
+        return;
 
-    for (const int id : qAsConst(reports)) {
-        for (KVXSqlTableModel *model :
-             { modelEntryPhoto1(id), modelEntryPhoto2(id), modelEntryPhoto3(id),
-               modelEntryPhoto4(id), modelEntryPhoto5(id) }) {
-            if (!model)
-                continue;
-            const bool readOnly = model->isReadOnly();
-            model->setReadOnly(false);
-            bool changed = false;
-            const int count = model->rowCount(QModelIndex(), true);
-            for (int k = 0; k < count; ++k) {
-                if (model->fieldData(k, QStringLiteral("pos"), Qt::EditRole).toInt() != k + 1) {
-                    model->setFieldData(k, QStringLiteral("pos"), k + 1, Qt::EditRole);
-                    changed = true;
-                }
-            }
-            if (changed)
-                model->submitAll();
-            model->setReadOnly(readOnly);
+    {
+        KVXTransactionGuard guard(this);
+        QSqlQuery write(*database());
+        if (!write.prepare(QStringLiteral("UPDATE entry_photo SET pos = :pos WHERE rowid = :row")))
+            return;
+        for (const auto &change : qAsConst(changes)) {
+            write.bindValue(QStringLiteral(":pos"), change.second);
+            write.bindValue(QStringLiteral(":row"), change.first);
+            if (!write.exec())
+                break;
+        }
+    }
+    // Photo models already built read the new positions.
+    for (int index = 0; index < EntryCategoryCount; ++index) {
+        if (entryCategorySource(index).table != QLatin1String("entry_photo"))
+            continue;
+        for (const int id : qAsConst(reports)) {
+            if (KVXSqlTableModel *model = m_entryModels[index].value(id))
+                model->select();
         }
     }
 }

@@ -2,12 +2,14 @@
 
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxdocument.h"
+#include "document/kvxtransactionguard.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
 #include <QtDebug>
@@ -274,6 +276,8 @@ void KVXSqlTableModel::replaceCompanyIds(const QMap<int, int> &companyMap)
     fetchAll();
     if (!companyIdColumnIsInt())
         return;
+    if (replaceCompanyIdsInSql(companyMap))
+        return;
     const int rows = rowCount();
     for (int row = 0; row < rows; ++row) {
         const int id = fieldData(row, QStringLiteral("company_id"), Qt::EditRole).toInt();
@@ -281,6 +285,52 @@ void KVXSqlTableModel::replaceCompanyIds(const QMap<int, int> &companyMap)
             setFieldData(row, QStringLiteral("company_id"), companyMap.value(id), Qt::EditRole);
     }
     submitAll();
+}
+
+// The rows are changed in the file, one statement per row in one
+// transaction, and read again. Through setData each change walks the edit
+// buffer, which grows with every change: locking a report of 8,000 rows took
+// seconds. Pending edits are stored first, as the submit at the end of the
+// row-by-row way would have stored them; false when this way cannot be taken.
+bool KVXSqlTableModel::replaceCompanyIdsInSql(const QMap<int, int> &companyMap)
+{
+    if (!m_document || isReadOnly() || fieldIndex(QStringLiteral("id")) < 0)
+        return false;
+    if (isDirty() && !submitAll())
+        return false;
+    const QString table = QLatin1Char('"')
+        + QString(tableName()).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    // The filter is the document's own (report id and type), never the file's.
+    const QString where = filter().isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter();
+    QVector<QPair<qint64, int>> changes;
+    {
+        QSqlQuery read(database());
+        read.setForwardOnly(true);
+        if (!read.exec(QStringLiteral("SELECT rowid, company_id FROM %1%2").arg(table, where)))
+            return false;
+        while (read.next()) {
+            const int id = read.value(1).toInt();
+            if (id > 0 && companyMap.value(id, -1) != -1)
+                changes.append({ read.value(0).toLongLong(), companyMap.value(id) });
+        }
+    }
+    if (changes.isEmpty())
+        return true;
+    bool ok = true;
+    {
+        KVXTransactionGuard guard(m_document);
+        QSqlQuery write(database());
+        ok = write.prepare(
+            QStringLiteral("UPDATE %1 SET company_id = :company WHERE rowid = :row").arg(table));
+        for (int i = 0; ok && i < changes.size(); ++i) {
+            write.bindValue(QStringLiteral(":company"), changes.at(i).second);
+            write.bindValue(QStringLiteral(":row"), changes.at(i).first);
+            ok = write.exec();
+        }
+        ok = guard.end() && ok;
+    }
+    select();
+    return ok;
 }
 
 // The company with that id in company list 1 or 2, in output format 1 or 2;
@@ -408,7 +458,14 @@ bool KVXSqlTableModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     if (m_readOnly)
         return false;
-    const bool ok = QSqlTableModel::insertRows(row, count, parent);
+    m_insertRefused = false;
+    bool ok = QSqlTableModel::insertRows(row, count, parent);
+    if (ok && m_insertRefused) {
+        for (int r = row + count - 1; r >= row; --r)
+            revertRow(r);
+        ok = false;
+    }
+    m_insertRefused = false;
     fetchAll();
     if (ok && count > 0 && editStrategy() == OnManualSubmit) {
         emit headerDataChanged(Qt::Vertical, row, row + count - 1);

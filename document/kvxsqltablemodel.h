@@ -111,6 +111,9 @@ public:
     int maxPos();
 
     int appendRow(const QHash<QString, QVariant> &values);
+    // Called by the id generator while a row is being inserted: the table has
+    // no id left, so the insertion under way is taken back and fails.
+    void refuseInsert() { m_insertRefused = true; }
     bool submitAll();
 
     // Rows of a finished report: while set, edits, new rows and removals are
@@ -165,6 +168,7 @@ public slots:
 private:
     QVariant displayText(int display, const QVariant &value) const;
     bool companyIdColumnIsInt() const;
+    bool replaceCompanyIdsInSql(const QMap<int, int> &companyMap);
     bool isRequiredColumn(int column) const;
     int dropSourceRow(const QByteArray &bytes);
     bool dropTypesMatch(const QByteArray &bytes, int targetRow) const;
@@ -182,6 +186,7 @@ private:
     // Set while a drop moves a row by deleting and re-inserting it, so that a
     // workforce row keeps its time records.
     bool m_movingRows = false;
+    bool m_insertRefused = false;
 };
 
 #endif // KVXSQLTABLEMODEL_H

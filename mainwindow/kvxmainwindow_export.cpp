@@ -28,6 +28,8 @@
 #include <QSqlRecord>
 #include <QTime>
 
+#include <limits>
+
 namespace {
 
 const char ExportConnection[] = "EXPORTDOC";
@@ -461,7 +463,15 @@ bool KVXMainWindow::exportSucceeded(QSqlDatabase exportDb, const QString &export
         return false;
     }
 
+    // The follow-up's first report takes the next number and the next id;
+    // counters at the end of their range would wrap to negative ones.
     const int highestNumber = m_document->maxEntryNumberValue();
+    if (highestNumber >= std::numeric_limits<int>::max()) {
+        KVXMessage::critical(this, tr("Bauberichtnummer ungültig "),
+                             tr("Die höchste Bauberichtnummer ist zu groß; der Folgebericht "
+                                "kann keine Nummer erhalten."));
+        return false;
+    }
     if (!exportDb.transaction())
         return false;
     int newId = 1;
@@ -472,7 +482,15 @@ bool KVXMainWindow::exportSucceeded(QSqlDatabase exportDb, const QString &export
         counter.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry"));
         QSqlQuery update(exportDb);
         if (counter.exec() && counter.next()) {
-            newId = counter.value(1).toInt() + 1;
+            const qint64 last = counter.value(1).toLongLong();
+            if (last < 0 || last >= std::numeric_limits<int>::max()) {
+                KVXMessage::critical(this, tr("Nummernvergabe"),
+                                     tr("Der Zähler der Tabelle entry steht auf %1; der "
+                                        "Folgebericht kann keine Nummer erhalten.")
+                                         .arg(last));
+                return false;
+            }
+            newId = int(last + 1);
             update.prepare(QStringLiteral(
                 "UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
             update.bindValue(QStringLiteral(":newid"), newId);

@@ -19,11 +19,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 namespace {
 constexpr double Dpi = KVXReportOutput::DotsPerInch;
@@ -155,6 +158,60 @@ QString KVXReport::checkDataSource(const QString &sql)
     return QString();
 }
 
+void KVXReport::setLimits(int maxRows, int maxMilliseconds)
+{
+    m_maxRows = maxRows;
+    m_maxMilliseconds = maxMilliseconds;
+}
+
+// Asked by SQLite every few thousand steps of a statement; non-zero stops it.
+int KVXReport::progressCheck(void *report)
+{
+    const auto *self = static_cast<const KVXReport *>(report);
+    return self->m_runTimer.hasExpired(self->m_maxMilliseconds) ? 1 : 0;
+}
+
+namespace {
+// The SQLite handle behind a connection of Qt's SQLite driver, or null.
+sqlite3 *sqliteHandle(const QSqlDatabase &database)
+{
+    if (!database.driver())
+        return nullptr;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Bounds the time and the value size of the statements on one connection
+// while it lives, and takes the bounds off again.
+class StatementBounds
+{
+public:
+    StatementBounds(sqlite3 *handle, int (*check)(void *), void *context)
+        : m_handle(handle)
+    {
+        if (!m_handle)
+            return;
+        sqlite3_progress_handler(m_handle, 1000, check, context);
+        m_length = sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, KVXReport::MaxValueBytes);
+    }
+    ~StatementBounds()
+    {
+        if (!m_handle)
+            return;
+        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+        sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, m_length);
+    }
+    StatementBounds(const StatementBounds &) = delete;
+    StatementBounds &operator=(const StatementBounds &) = delete;
+
+private:
+    sqlite3 *m_handle;
+    int m_length = 0;
+};
+} // namespace
+
 bool KVXReport::runSource(const QString &name, const QString &sql)
 {
     const QString reason = checkDataSource(sql);
@@ -172,7 +229,10 @@ bool KVXReport::runSource(const QString &name, const QString &sql)
                         .arg(name, guard.lastError().text()));
     Source source;
     QString error;
+    bool tooManyRows = false;
+    bool tooMuchText = false;
     {
+        const StatementBounds bounds(sqliteHandle(m_database), &KVXReport::progressCheck, this);
         QSqlQuery query(m_database);
         query.setForwardOnly(true);
         if (!query.exec(statement)) {
@@ -182,14 +242,43 @@ bool KVXReport::runSource(const QString &name, const QString &sql)
             for (int i = 0; i < record.count(); ++i)
                 source.columns << record.fieldName(i);
             while (query.next()) {
+                if (++m_rowsRead > m_maxRows) {
+                    tooManyRows = true;
+                    break;
+                }
                 QStringList row;
-                for (int i = 0; i < record.count(); ++i)
+                for (int i = 0; i < record.count(); ++i) {
                     row << query.value(i).toString();
+                    m_textRead += row.last().size();
+                }
                 source.rows << row;
+                if (m_textRead > MaxTextCharacters) {
+                    tooMuchText = true;
+                    break;
+                }
+                if (m_runTimer.hasExpired(m_maxMilliseconds))
+                    break;
             }
+            // A step that failed ends the rows like the last one did.
+            if (error.isEmpty() && query.lastError().isValid())
+                error = query.lastError().text();
         }
     }
     guard.exec(QStringLiteral("PRAGMA query_only = OFF"));
+    if (m_runTimer.hasExpired(m_maxMilliseconds))
+        return fail(tr("Datenquelle \"%1\": die Abfrage dauert länger als %2 Sekunden und wurde "
+                       "abgebrochen. Der Bericht wird nicht erstellt.")
+                        .arg(name)
+                        .arg(m_maxMilliseconds / 1000.0));
+    if (tooManyRows)
+        return fail(tr("Datenquelle \"%1\": der Bericht hätte mehr als %2 Zeilen. Er wird "
+                       "nicht erstellt.")
+                        .arg(name)
+                        .arg(m_maxRows));
+    if (tooMuchText || error.contains(QLatin1String("too big")))
+        return fail(tr("Datenquelle \"%1\": die Daten sind zu groß für einen Bericht. Er wird "
+                       "nicht erstellt.")
+                        .arg(name));
     if (!error.isEmpty())
         return fail(tr("Datenquelle \"%1\": %2").arg(name, error));
     m_sources.insert(name, source);
@@ -364,6 +453,9 @@ bool KVXReport::runReportToPreview()
     m_ran = false;
     m_output = KVXReportOutput();
     m_sources.clear();
+    m_rowsRead = 0;
+    m_textRead = 0;
+    m_runTimer.start();
     emit reportStarted();
 
     QFile file(m_file);

@@ -10,6 +10,7 @@
 // source must be one SELECT (or WITH) statement and runs with the connection
 // switched to query_only; anything else stops the run with a reason.
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QMainWindow>
@@ -87,6 +88,16 @@ public:
     // run, else the reason in the user's words.
     static QString checkDataSource(const QString &sql);
 
+    // A definition is a user file: a source may name endless rows, endless
+    // work or huge values. A run reads at most this many rows and characters
+    // in all, for at most this long, and no value larger than this; past a
+    // bound it stops with the reason.
+    static constexpr int DefaultMaxRows = 100000;
+    static constexpr int DefaultMaxMilliseconds = 30000;
+    static constexpr int MaxValueBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaxTextCharacters = 32 * 1024 * 1024;
+    void setLimits(int maxRows, int maxMilliseconds);
+
 signals:
     void reportStarted();
     void reportFinished();
@@ -119,6 +130,13 @@ private:
     QMap<QString, Source> m_sources;
     bool m_ran = false;
     double m_y = 0;
+    int m_maxRows = DefaultMaxRows;
+    int m_maxMilliseconds = DefaultMaxMilliseconds;
+    int m_rowsRead = 0;
+    qint64 m_textRead = 0;
+    QElapsedTimer m_runTimer;
+
+    static int progressCheck(void *report);
 };
 
 // Shows the pages of a run and pages through them.

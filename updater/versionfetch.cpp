@@ -240,30 +240,76 @@ int receiveAll(std::optional<std::string> &reply, int socket)
     if (!waitFor(socket, POLLIN, g_receiveTimeout))
         return 0;
 
+    // A reply counts only once it has ended: the peer closed the connection,
+    // or the body reached the length its header names (a server that sends
+    // more than the limit is cut off there, as before). Cut short by a stall
+    // or the deadline it would be taken for the whole list ("name:2."
+    // offered as a version).
     std::string data;
     char chunk[readChunk];
     while (data.size() < replyLimit) {
-        // A reply still coming in at the deadline is never complete.
         if (deadlinePassed())
             return 0;
-        // A peer that stops sending but keeps the connection open would hold
-        // us forever; the time-out also bounds every later wait.
-        if (!data.empty() && !waitFor(socket, POLLIN, g_receiveTimeout)) {
-            if (deadlinePassed())
-                return 0;
+        const std::size_t length = completeLength(data);
+        if (length != std::string::npos) {
+            data.resize(length);
             break;
         }
+        if (!data.empty() && !waitFor(socket, POLLIN, g_receiveTimeout))
+            return 0;
         const std::size_t room = std::min(sizeof chunk, replyLimit - data.size());
         const ssize_t n = ::recv(socket, chunk, room, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return 0;
+        if (n == 0)
             break;
         data.append(chunk, static_cast<std::size_t>(n));
     }
     const int received = static_cast<int>(data.size());
     reply = std::move(data);
     return received;
+}
+
+std::size_t completeLength(const std::string &data)
+{
+    const std::size_t headerEnd = data.find("\r\n\r\n");
+    if (headerEnd == std::string::npos)
+        return std::string::npos;
+    const std::string name = "content-length:";
+    std::size_t line = data.find("\r\n");
+    while (line < headerEnd) {
+        line += 2;
+        const std::size_t next = data.find("\r\n", line);
+        if (next - line > name.size()) {
+            bool matches = true;
+            for (std::size_t i = 0; i < name.size() && matches; ++i)
+                matches = std::tolower(static_cast<unsigned char>(data[line + i])) == name[i];
+            if (matches) {
+                std::size_t i = line + name.size();
+                while (i < next && (data[i] == ' ' || data[i] == '\t'))
+                    ++i;
+                std::size_t value = 0;
+                bool digits = false;
+                for (; i < next && std::isdigit(static_cast<unsigned char>(data[i])); ++i) {
+                    value = value * 10 + static_cast<std::size_t>(data[i] - '0');
+                    digits = true;
+                    if (value > replyLimit)
+                        return std::string::npos;
+                }
+                while (i < next && (data[i] == ' ' || data[i] == '\t'))
+                    ++i;
+                // A length that is not a plain number names nothing.
+                if (!digits || i != next)
+                    return std::string::npos;
+                const std::size_t whole = headerEnd + 4 + value;
+                return data.size() >= whole ? whole : std::string::npos;
+            }
+        }
+        line = next;
+    }
+    return std::string::npos;
 }
 
 } // namespace verprobe

@@ -38,4 +38,9 @@ int httpGet(const std::string &host, const std::string &path, std::optional<std:
 
 int receiveAll(std::optional<std::string> &reply, int socket);
 
+// The size of a reply that has reached the body length its header names
+// ("Content-Length"), header included; npos while it has not, or when the
+// header names no length.
+std::size_t completeLength(const std::string &data);
+
 } // namespace verprobe

@@ -94,6 +94,8 @@ private slots:
     void newReportNumber();
     void exportRefusals_data();
     void exportRefusals();
+    void countersAtTheirEnd_data();
+    void countersAtTheirEnd();
     void compaction();
     void compactionOfUnsavedDocumentRefused();
     void compactionSizes_data();
@@ -454,6 +456,54 @@ void TstMainWindowExport::exportRefusals()
         QCOMPARE(bytes(path), before);
     g_documentModified = false;
     window.document()->setUpgraded(false);
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowExport::countersAtTheirEnd_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("report id counter at 2147483647")
+        << "UPDATE id_generator SET id_counter = 2147483647 WHERE id_table = 'entry'"
+        << "Nummernvergabe";
+    QTest::newRow("report number beyond the range")
+        << "UPDATE entry SET number = '99999999999' WHERE id = 2"
+        << "Bauberichtnummer ungültig ";
+}
+
+void TstMainWindowExport::countersAtTheirEnd()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, title);
+    const QString predecessor = makePredecessor(QStringLiteral("alt.wj2"));
+    {
+        KVXDocument document;
+        QVERIFY(document.open(predecessor));
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        QCOMPARE(document.save(predecessor), 0);
+        QVERIFY(document.close());
+    }
+    const QString target = m_dir->filePath(QStringLiteral("folge.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(target);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    const QByteArray before = bytes(predecessor);
+    boxes.clear();
+
+    action(window, "actionExportMasterData")->trigger();
+
+    QVERIFY(boxes.requests().size() >= 2);
+    const KVXMessage::Request reason = boxes.requests().at(boxes.requests().size() - 2);
+    QCOMPARE(reason.title, title);
+    QCOMPARE(reason.icon, QMessageBox::Critical);
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export-Datenbank konnte nicht erstellt werden!"));
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(window.documentFilePath(), predecessor);
+    QCOMPARE(bytes(predecessor), before);
     QVERIFY(window.closeDocument(false));
 }
 

@@ -2,6 +2,7 @@
 // definition, and that a refused or failing definition leaves the data alone.
 #include "platform/kvxreport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -28,6 +29,8 @@ private slots:
     void brokenDefinitions();
     void languageFilter();
     void longTableBreaksPages();
+    void boundedSources_data();
+    void boundedSources();
 
 private:
     QString writeDefinition(const QString &name, const QString &xml);
@@ -251,6 +254,69 @@ void TstReportKit::longTableBreaksPages()
         for (const KVXReportOutput::Item &item : page)
             QVERIFY(item.rect.bottom() <= bottom);
     QVERIFY(report.output().plainText().contains(QStringLiteral("Firma 399")));
+}
+
+void TstReportKit::boundedSources_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<QString>("reason");
+
+    const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                           "FROM n) ");
+    QTest::newRow("rows without end") << endless + "SELECT x AS company FROM n" << 10000
+                                      << "mehr als 5000 Zeilen";
+    QTest::newRow("work without a row") << endless + "SELECT count(*) AS company FROM n" << 500
+                                        << "länger als 0.5 Sekunden";
+    QTest::newRow("one value above 16 MB")
+        << "SELECT hex(zeroblob(10000000)) AS company" << 10000 << "zu groß";
+    QTest::newRow("40 MB of values")
+        << endless + "SELECT printf('%.*c', 1000000, 'x') AS company FROM n LIMIT 40" << 10000
+        << "zu groß";
+}
+
+void TstReportKit::boundedSources()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, milliseconds);
+    QFETCH(QString, reason);
+    const QString path = writeDefinition(
+        QStringLiteral("bounds.xml"),
+        QStringLiteral("<report><datasource name='f'>%1</datasource><body><table source='f'>"
+                       "<column title='Firma' field='company'/></table></body></report>")
+            .arg(sql.toHtmlEscaped()));
+    KVXReport report;
+    report.setReportFile(path);
+    report.setDatabase(m_db);
+    report.setLimits(5000, milliseconds);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!report.runReportToPreview());
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(report.lastErrorMsg().startsWith(QStringLiteral("Datenquelle \"f\"")),
+             qPrintable(report.lastErrorMsg()));
+    QVERIFY2(report.lastErrorMsg().contains(reason), qPrintable(report.lastErrorMsg()));
+    QCOMPARE(report.output().pageCount(), 0);
+
+    // The bounds end with the run: the connection reads and writes as before.
+    QCOMPARE(companyCount(), 2);
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT length(printf('%.*c', 20000000, 'x'))")));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 20000000);
+    QVERIFY(q.exec(QStringLiteral("INSERT INTO company VALUES (3, 'Dach Krause')")));
+
+    // Within the bounds the same definition runs.
+    KVXReport small;
+    small.setReportFile(writeDefinition(
+        QStringLiteral("small.xml"),
+        QStringLiteral("<report><datasource name='f'>SELECT company FROM company</datasource>"
+                       "<body><table source='f'><column title='Firma' field='company'/>"
+                       "</table></body></report>")));
+    small.setDatabase(m_db);
+    small.setLimits(5000, 500);
+    QVERIFY2(small.runReportToPreview(), qPrintable(small.lastErrorMsg()));
+    QVERIFY(small.output().plainText().contains(QStringLiteral("Dach Krause")));
 }
 
 QTEST_MAIN(TstReportKit)

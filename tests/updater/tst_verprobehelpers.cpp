@@ -126,6 +126,10 @@ private slots:
     void replySize_data();
     void replySize();
     void silentServerTimesOut();
+    void replyEnds_data();
+    void replyEnds();
+    void completeLength_data();
+    void completeLength();
     void unreachableAddresses_data();
     void unreachableAddresses();
     void tricklingServerEndsAtDeadline();
@@ -381,6 +385,85 @@ void TstVerprobeHelpers::silentServerTimesOut()
     QVERIFY2(timer.elapsed() >= 350 && timer.elapsed() < 3000,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(verprobe::setReceiveTimeout(previous), 400);
+}
+
+void TstVerprobeHelpers::replyEnds_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("heldOpen");
+    QTest::addColumn<QByteArray>("reply"); // empty: no reply, result 0
+
+    const QByteArray partial("HTTP/1.0 200 OK\r\n\r\nkvxdesk:2.0.1\r\nverprobe:2.");
+    QTest::newRow("stalled mid-line") << partial << true << QByteArray();
+    QTest::newRow("closed after the same bytes") << partial << false << partial;
+    const QByteArray whole("HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\nName:2.1");
+    QTest::newRow("length reached, held open") << whole << true << whole;
+    QTest::newRow("bytes beyond the length are dropped")
+        << whole + "junk" << true << whole;
+    QTest::newRow("length not reached, held open")
+        << QByteArray("HTTP/1.0 200 OK\r\ncontent-length:  20\r\n\r\nName:2.1") << true
+        << QByteArray();
+    QTest::newRow("header not complete, held open")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n") << true << QByteArray();
+}
+
+void TstVerprobeHelpers::replyEnds()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, heldOpen);
+    QFETCH(QByteArray, reply);
+    OneShotServer server([sent, heldOpen](int connection) {
+        ::send(connection, sent.constData(), std::size_t(sent.size()), MSG_NOSIGNAL);
+        char byte;
+        if (heldOpen)
+            ::recv(connection, &byte, 1, 0); // until the client gives up
+    });
+    std::optional<std::string> received;
+    const int previous = verprobe::setReceiveTimeout(400);
+    QElapsedTimer timer;
+    timer.start();
+    const int result
+        = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", received);
+    const qint64 elapsed = timer.elapsed();
+    verprobe::setReceiveTimeout(previous);
+    QCOMPARE(result, reply.size());
+    if (reply.isEmpty()) {
+        QVERIFY(!received);
+        QVERIFY2(elapsed >= 350, qPrintable(QString::number(elapsed)));
+    } else {
+        QVERIFY(received);
+        QCOMPARE(QByteArray::fromStdString(*received), reply);
+        // A reply whose length is reached does not wait for the time-out.
+        if (heldOpen)
+            QVERIFY2(elapsed < 350, qPrintable(QString::number(elapsed)));
+    }
+}
+
+void TstVerprobeHelpers::completeLength_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("length"); // -1: not complete
+
+    QTest::newRow("no header end") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0") << -1;
+    QTest::newRow("no length") << QByteArray("HTTP/1.0 200 OK\r\n\r\nA:1") << -1;
+    QTest::newRow("empty body") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n")
+                                << 38;
+    QTest::newRow("other case, tab") << QByteArray("HTTP/1.0 200 OK\r\nCONTENT-LENGTH:\t3\r\n\r\nA:1")
+                                     << 41;
+    QTest::newRow("not a number") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 3x\r\n\r\nA:1")
+                                  << -1;
+    QTest::newRow("beyond the reply limit")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n") << -1;
+    QTest::newRow("length in the body only")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nContent-Length: 1\r\n\r\n") << -1;
+}
+
+void TstVerprobeHelpers::completeLength()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, length);
+    const std::size_t found = verprobe::completeLength(data.toStdString());
+    QCOMPARE(found == std::string::npos ? -1 : int(found), length);
 }
 
 void TstVerprobeHelpers::unreachableAddresses_data()

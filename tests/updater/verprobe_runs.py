@@ -584,8 +584,26 @@ class SilentServer(TreeCase):
 
 class StallingServer(TreeCase):
     def test_stops_sending_mid_reply(self):
+        # Cut off in the middle of a line: "2." must not be offered.
         def stall(connection, stopping):
-            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nName:2.1\n")
+            connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nkvxdesk:2.0.1\r\nverprobe:2.")
+            stopping.wait(30)
+
+        server = self.raw(stall)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "kvxdesk:2.0.0\nverprobe:1.0\n")
+        rc, out, elapsed = self.tree.run(answers="ok")
+        self.assertEqual(rc, 0)
+        self.assertIn(error_dialog(8 | 16 | 32), out)
+        self.assertNotIn(b"Update: 2.\r\n", out)
+        self.assertGreater(elapsed, 9.5)
+        self.assertLess(elapsed, 13)
+
+    def test_holds_connection_after_whole_length(self):
+        def stall(connection, stopping):
+            body = b"Name:2.1\n"
+            connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body)
+                               + body)
             stopping.wait(30)
 
         server = self.raw(stall)
@@ -594,7 +612,7 @@ class StallingServer(TreeCase):
         rc, out, elapsed = self.tree.run(answers="cancel")
         self.assertEqual(rc, 0)
         self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
-        self.assertLess(elapsed, 13)
+        self.assertLess(elapsed, 5)
 
 
 class TricklingServer(TreeCase):
