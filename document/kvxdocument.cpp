@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScriptEngine>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,6 +29,7 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -45,6 +48,9 @@ const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
 constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QSqlDatabase s_database;
+// Set by an open that took schema objects of another tool out of the working
+// copy: the document then differs from its file until it is saved.
+bool s_schemaCleaned = false;
 KVXDocument::SaveFaultInjector s_saveFaultInjector;
 KVXDocument::SettingsFileWriter s_settingsFileWriter;
 
@@ -69,6 +75,13 @@ bool nameIsFile(const QString &path, int fd)
     return fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &byName) == 0
         && ::fstat(fd, &byHandle) == 0 && S_ISREG(byName.st_mode)
         && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+}
+
+// True when the name leads (through links, as documents may) to a regular file.
+bool isPlainFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Copies the whole of one open file into another, inside the kernel where
@@ -293,6 +306,7 @@ public:
         return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     }
     bool write(const QByteArray &data) { return m_file.write(data) == data.size(); }
+    bool sync() { return m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0; }
     bool commit()
     {
         if (m_fd < 0 || !m_file.flush() || ::fsync(m_fd) != 0)
@@ -613,6 +627,21 @@ void KVXDocument::releaseWorkingCopy(bool remove)
     m_lockedWorkingCopyPath.clear();
 }
 
+// Deletes the working copy this object locked and checks that very file, not
+// its name: another program may already have made a new working copy under
+// the name the moment this one was gone. False when the file still exists.
+bool KVXDocument::removeLockedWorkingCopy()
+{
+    if (m_workingCopyLock < 0)
+        return !nameTaken(m_workingCopyPath);
+    if (nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
+    struct stat info;
+    const bool gone = ::fstat(m_workingCopyLock, &info) == 0 && info.st_nlink == 0;
+    releaseWorkingCopy(false);
+    return gone;
+}
+
 // Keeps the lock on the working copy after it moved. A move across file
 // systems is a copy: the lock is then taken on the new file.
 bool KVXDocument::followWorkingCopy(const QString &path)
@@ -765,6 +794,14 @@ bool KVXDocument::open(const QString &path)
                              tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
         return false;
     }
+    if (!isPlainFile(path)) {
+        // A FIFO or device would block the copy for ever, or never end it.
+        KVXMessage::critical(messageParent(), tr("Dateifehler"),
+                             tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
+                                "geöffnet.")
+                                 .arg(native(path)));
+        return false;
+    }
     m_registeredTempFiles.clear();
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
@@ -792,6 +829,9 @@ bool KVXDocument::open(const QString &path)
         notPlainWorkingCopy(workingCopy);
         return false;
     }
+    // The working copy's lock makes the document this program's: what an
+    // interrupted save of it left is no other program's work in progress.
+    removeStaleSaveFiles(path);
     if (!QFileInfo(path).isWritable()) {
         restoreCursor();
         KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
@@ -829,9 +869,34 @@ bool KVXDocument::open(const QString &path)
             return false;
         }
     }
-    if (!upgradeSchema(tables)) {
+    s_schemaCleaned = false;
+    if (!removeForeignSchemaObjects()) {
         abandonOpen(createdWorkingCopy);
         restoreCursor();
+        return false;
+    }
+    const QString damage = damageDescription();
+    if (!damage.isEmpty()) {
+        abandonOpen(createdWorkingCopy);
+        refuseIncompleteDocument(path, damage.split(QLatin1Char('\n')));
+        return false;
+    }
+    const TableMap checkedTables = readTableColumns();
+    QStringList missing = missingSchemaParts(checkedTables, true);
+    if (!missing.isEmpty()) {
+        abandonOpen(createdWorkingCopy);
+        refuseIncompleteDocument(path, missing);
+        return false;
+    }
+    if (!upgradeSchema(checkedTables)) {
+        abandonOpen(createdWorkingCopy);
+        restoreCursor();
+        return false;
+    }
+    missing = missingSchemaParts(readTableColumns(), false);
+    if (!missing.isEmpty()) {
+        abandonOpen(createdWorkingCopy);
+        refuseIncompleteDocument(path, missing);
         return false;
     }
     raiseIdCounters();
@@ -846,7 +911,7 @@ bool KVXDocument::open(const QString &path)
     readFileVersion();
     markChangesSaved();
     emit documentOpened(this);
-    g_documentModified = false;
+    g_documentModified = s_schemaCleaned;
     runOpenPasses();
     markChangesSaved();
     restoreCursor();
@@ -970,6 +1035,281 @@ KVXDocument::TableColumns KVXDocument::parseCreateTableColumns(const QString &cr
 }
 
 // ---------------------------------------------------------------------------
+// Checks of an opened working copy
+
+namespace {
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+        + QLatin1Char('"');
+}
+
+struct ForeignObject
+{
+    QString description;
+    QString dropStatement;
+};
+
+// Lists longer than this are cut in messages: a planted schema may hold
+// thousands of objects.
+constexpr int MessageListLength = 15;
+
+QString listForMessage(const QStringList &lines)
+{
+    QStringList shown = lines.mid(0, MessageListLength);
+    if (lines.size() > MessageListLength)
+        shown << KVXDocument::tr("… und %1 weitere").arg(lines.size() - MessageListLength);
+    return shown.join(QLatin1Char('\n'));
+}
+
+// Tables the upgrade of an older document creates when they are absent.
+const QStringList &tablesMadeByUpgrade()
+{
+    static const QStringList tables { QStringLiteral("external_entry_number"),
+                                      QStringLiteral("entry_telephone_notice"),
+                                      QStringLiteral("entry_concern"),
+                                      QStringLiteral("entry_time_recording"),
+                                      QStringLiteral("entry_equipment") };
+    return tables;
+}
+
+// The tables and columns of a new document, read from the creation script.
+const KVXDocument::TableMap &creationScriptTables()
+{
+    static const KVXDocument::TableMap tables = [] {
+        KVXDocument::TableMap map;
+        QFile script(QStringLiteral(":/KVXDatabase/Resources/database_create.sql"));
+        if (!script.open(QIODevice::ReadOnly))
+            return map;
+        const QRegularExpression createTable(QStringLiteral("^CREATE\\s+TABLE\\s+(\\w+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (const QString &part : QString::fromUtf8(script.readAll()).split(QLatin1Char(';'))) {
+            const QRegularExpressionMatch match = createTable.match(part.trimmed());
+            if (match.hasMatch())
+                map.insert(match.captured(1), KVXDocument::parseCreateTableColumns(part.trimmed()));
+        }
+        return map;
+    }();
+    return tables;
+}
+} // namespace
+
+// The file format has no triggers, views or generated columns and no index
+// but the program's own. Whatever else a schema holds was put there by
+// another tool, and would run SQL of the document's choosing on open, on
+// every insert or on every read (a trigger that empties tables, one that
+// recurses for ever, a column that makes a gigabyte string). It is taken out
+// of the working copy before any row is read: the data stay as they are,
+// the document file keeps the objects until the user saves, and the user is
+// told once. False (after a message) when they could not all be removed.
+bool KVXDocument::removeForeignSchemaObjects()
+{
+    QList<ForeignObject> objects;
+    QStringList tables;
+    {
+        QSet<QString> ownIndexes;
+        for (const QString &table : reportSectionTables())
+            ownIndexes.insert(
+                QStringLiteral("CREATE INDEX %1_entry_id ON %1 (entry_id)").arg(table));
+        QSqlQuery query(s_database);
+        query.setForwardOnly(true);
+        // An unreadable schema is damage, which the integrity check names.
+        if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+            return true;
+        while (query.next()) {
+            const QString type = query.value(0).toString();
+            const QString name = query.value(1).toString();
+            const QString table = query.value(2).toString();
+            const QString sql = query.value(3).toString();
+            if (type == QLatin1String("trigger"))
+                objects.append({ tr("Trigger „%1“ (Tabelle %2)").arg(name, table),
+                                 QStringLiteral("DROP TRIGGER ") + quotedName(name) });
+            else if (type == QLatin1String("view"))
+                objects.append({ tr("Sicht „%1“").arg(name),
+                                 QStringLiteral("DROP VIEW ") + quotedName(name) });
+            else if (type == QLatin1String("index") && !sql.isEmpty()
+                     && !ownIndexes.contains(sql.simplified()))
+                objects.append({ tr("Index „%1“ (Tabelle %2)").arg(name, table),
+                                 QStringLiteral("DROP INDEX ") + quotedName(name) });
+            else if (type == QLatin1String("table")
+                     && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                tables << name;
+        }
+    }
+    for (const QString &table : qAsConst(tables)) {
+        QSqlQuery columns(s_database);
+        columns.setForwardOnly(true);
+        columns.prepare(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(:table)"));
+        columns.bindValue(QStringLiteral(":table"), table);
+        if (!columns.exec())
+            continue;
+        QList<ForeignObject> generated;
+        while (columns.next()) {
+            const int hidden = columns.value(1).toInt();
+            // 2: a virtual, 3: a stored generated column.
+            if (hidden != 2 && hidden != 3)
+                continue;
+            const QString column = columns.value(0).toString();
+            // Later generated columns may use earlier ones: dropped first.
+            generated.prepend({ tr("berechnete Spalte „%1“ (Tabelle %2)").arg(column, table),
+                                QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                                    .arg(quotedName(table), quotedName(column)) });
+        }
+        objects += generated;
+    }
+    if (objects.isEmpty())
+        return true;
+
+    QStringList names;
+    for (const ForeignObject &object : qAsConst(objects))
+        names << object.description;
+    QString failure;
+    beginTransaction();
+    for (const ForeignObject &object : qAsConst(objects)) {
+        QSqlQuery drop(s_database);
+        if (!drop.exec(object.dropStatement)) {
+            failure = drop.lastError().text();
+            break;
+        }
+    }
+    if (failure.isEmpty() && !endTransaction())
+        failure = s_database.lastError().text();
+    if (!failure.isEmpty()) {
+        QSqlQuery rollback(s_database);
+        rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+        m_transactionDepth = 0;
+        restoreCursor();
+        KVXMessage::critical(
+            messageParent(), tr("Datenbankfehler"),
+            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören und "
+               "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument wird nicht geöffnet; "
+               "es wurde nichts verändert.")
+                .arg(listForMessage(names), failure));
+        setWaitCursor();
+        return false;
+    }
+    s_schemaCleaned = true;
+    restoreCursor();
+    KVXMessage::warning(
+        messageParent(), tr("Datei-Warnung"),
+        tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören:\n%1\n\n"
+           "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
+           "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
+           "gespeichert.")
+            .arg(listForMessage(names)));
+    setWaitCursor();
+    return true;
+}
+
+// Empty when the file is sound; otherwise what is damaged, for the message
+// that refuses the document. A damaged page would otherwise read as rows
+// that are simply not there: a list of reports that is empty.
+QString KVXDocument::damageDescription()
+{
+    QStringList findings;
+    {
+        QSqlQuery check(s_database);
+        check.setForwardOnly(true);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(10)")))
+            findings << check.lastError().text();
+        while (check.next())
+            findings << check.value(0).toString();
+    }
+    if (findings == QStringList { QStringLiteral("ok") })
+        return QString();
+    // The check names pages; the user knows tables. Only a damaged table
+    // fails to be counted through without its indexes.
+    QStringList tables;
+    {
+        QSqlQuery query(s_database);
+        if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            while (query.next())
+                tables << query.value(0).toString();
+    }
+    QStringList damaged;
+    for (const QString &table : qAsConst(tables)) {
+        QSqlQuery count(s_database);
+        if (!count.exec(
+                QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table))))
+            damaged << tr("Tabelle %1 ist beschädigt").arg(table);
+    }
+    return (damaged + findings).join(QLatin1Char('\n'));
+}
+
+// Tables and columns of the file format that the document lacks. Before the
+// upgrade only the tables it cannot make are asked for.
+QStringList KVXDocument::missingSchemaParts(const TableMap &tables, bool tablesOnly)
+{
+    QStringList missing;
+    const TableMap &expected = creationScriptTables();
+    QHash<QString, QString> present;
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+        present.insert(it.key().toLower(), it.key());
+    QStringList names = expected.keys();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return documentTables().indexOf(a) < documentTables().indexOf(b);
+    });
+    for (const QString &table : qAsConst(names)) {
+        if (!present.contains(table.toLower())) {
+            if (!tablesOnly || !tablesMadeByUpgrade().contains(table))
+                missing << tr("Tabelle %1 fehlt").arg(table);
+            continue;
+        }
+        if (tablesOnly)
+            continue;
+        QSet<QString> columns;
+        const TableColumns found = tables.value(present.value(table.toLower()));
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            columns.insert(it.key().toLower());
+        QStringList lacking;
+        const TableColumns wanted = expected.value(table);
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            if (!columns.contains(it.key().toLower()))
+                lacking << it.key();
+        }
+        lacking.sort();
+        for (const QString &column : qAsConst(lacking))
+            missing << tr("Spalte %1 der Tabelle %2 fehlt").arg(column, table);
+    }
+    return missing;
+}
+
+void KVXDocument::refuseIncompleteDocument(const QString &path, const QStringList &missing)
+{
+    restoreCursor();
+    KVXMessage::critical(messageParent(), tr("Datenbankfehler"),
+                         tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
+                            "geöffnet; es wurde nichts verändert.\n\n%2")
+                             .arg(native(path), listForMessage(missing)));
+}
+
+// A save cut off (a crash, a kill, a full disk) leaves its new file beside
+// the document, as large as the document. Only this document's own, plain
+// files of the user are removed: the name pattern is the one the save makes.
+void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
+{
+    const QFileInfo info(documentPath);
+    const QString target
+        = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QFileInfo targetInfo(target);
+    const QDir folder = targetInfo.absoluteDir();
+    const QRegularExpression pattern(QStringLiteral("^%1\\.[0-9a-z]+\\.new$")
+                                         .arg(QRegularExpression::escape(targetInfo.fileName())));
+    const QStringList names
+        = folder.entryList({ targetInfo.fileName() + QStringLiteral(".*.new") },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        struct stat file;
+        if (::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
+            && file.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Save
 
 int KVXDocument::save(const QString &newPath)
@@ -1066,6 +1406,7 @@ int KVXDocument::save(const QString &newPath)
         return 2;
     }
 
+    removeStaleSaveFiles(m_filepath);
     saveSettingsBackup();
     for (const QString &file : qAsConst(m_registeredTempFiles))
         QFile::remove(file);
@@ -1121,7 +1462,8 @@ bool KVXDocument::writeDocumentFile(const QString &target,
                 return false;
         }
     }
-    if (beforeReplace && !beforeReplace())
+    // Complete on the disk before anything counts on it (the backups turn over next).
+    if (!out.sync() || (beforeReplace && !beforeReplace()))
         return false;
     if (!passes(SaveFileCommitting) || !out.commit()) {
         out.cancel();
@@ -1174,7 +1516,11 @@ bool KVXDocument::saveInPlace()
     int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
     if (!isNumber)
         generations = 5;
-    if (generations > 0) {
+    // The backups turn over only once the new file is complete beside the
+    // document: a save cut off before that leaves every generation as it was.
+    const auto keepBackup = [&]() {
+        if (generations <= 0 || backupIsCurrentDocument())
+            return true;
         rotateBackups(generations);
         passes(SaveBackupsRotated);
         const QString backup = backupName(m_filepath, 0);
@@ -1196,8 +1542,9 @@ bool KVXDocument::saveInPlace()
                 tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath)));
             setWaitCursor();
         }
-    }
-    if (!writeDocumentFile(m_filepath)) {
+        return true;
+    };
+    if (!writeDocumentFile(m_filepath, keepBackup)) {
         restoreCursor();
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
@@ -1206,6 +1553,18 @@ bool KVXDocument::saveInPlace()
     }
     restoreCursor();
     return true;
+}
+
+// True when generation 0 is the document file itself: a save cut off after
+// making it and before replacing the document. Turning the generations over
+// again would push an older state out for a second copy of the same one.
+bool KVXDocument::backupIsCurrentDocument() const
+{
+    struct stat backup;
+    struct stat document;
+    return ::stat(QFile::encodeName(backupName(m_filepath, 0)).constData(), &backup) == 0
+        && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
+        && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino;
 }
 
 void KVXDocument::rotateBackups(int generations)
@@ -1281,8 +1640,7 @@ bool KVXDocument::close()
     releaseModels();
     m_transactionDepth = 0;
     dropConnection(false);
-    releaseWorkingCopy(true);
-    if (nameTaken(m_workingCopyPath)) {
+    if (!removeLockedWorkingCopy()) {
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
             tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
@@ -1314,6 +1672,7 @@ bool KVXDocument::endTransaction()
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
         qDebug() << commit.lastError();
+        m_commitError = commit.lastError().text();
         return false;
     }
     return true;

@@ -256,9 +256,9 @@ public:
     // Steps of a save in place or save-as, in order, for failure tests.
     enum SaveStep {
         SaveConnectionClosed, // connection closed, nothing written yet
-        SaveBackupsRotated, // older backups renamed, generation 0 not yet copied
-        SaveBackupWritten, // generation 0 copied (false: the copy failed)
         SaveFileWriting, // part of the new document file written (false: write error)
+        SaveBackupsRotated, // new file complete, older backups renamed, generation 0 not yet made
+        SaveBackupWritten, // generation 0 made (false: making it failed)
         SaveFileCommitting, // new file complete beside the old (false: replacing failed)
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
         SaveReopening // before the working copy is reopened (false: open failed)
@@ -312,6 +312,20 @@ private:
                            const std::function<void()> &undoBeforeReplace = {});
     void rotateBackups(int generations);
     bool passes(SaveStep step) const;
+
+    // Checks of an opened working copy before anything reads its rows, and
+    // the sweep of what interrupted saves left beside the document.
+    bool removeForeignSchemaObjects();
+    QString damageDescription();
+    QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
+    void refuseIncompleteDocument(const QString &path, const QStringList &missing);
+    static void removeStaleSaveFiles(const QString &documentPath);
+    bool removeLockedWorkingCopy();
+    bool backupIsCurrentDocument() const;
+    // The one message for a change of the reports that did not reach the
+    // file (a full disk, a damaged page); the operation then fails.
+    void reportStoreError(const QString &what, const QString &detail);
+    QString m_commitError;
 
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);

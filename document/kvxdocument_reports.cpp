@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
@@ -326,7 +327,12 @@ int KVXDocument::appendEntry()
     if (!nextIdAvailable(QStringLiteral("entry")))
         return -1;
     m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), int(counter + 1), Qt::EditRole);
-    m_modelKvx->submitAll();
+    if (!m_modelKvx->submitAll()) {
+        const QString error = m_modelKvx->lastError().text();
+        m_modelKvx->revertAll();
+        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."), error);
+        return -1;
+    }
 
     const QHash<QString, QVariant> values {
         { QStringLiteral("locked"), 0 },
@@ -354,6 +360,12 @@ int KVXDocument::appendEntry()
     };
     const int row = m_modelEntryAll->appendRow(values);
     m_modelEntryAll->submit();
+    if (!guard.end()) {
+        if (row >= 0)
+            m_modelEntryAll->revertRow(row);
+        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."), m_commitError);
+        return -1;
+    }
     return row;
 }
 
@@ -735,16 +747,28 @@ int KVXDocument::copyEntry(int row)
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
     const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
-    if (!m_modelEntryAll->submitAll())
+    const QString copyFailed = tr("Der Bericht konnte nicht kopiert werden.");
+    if (!m_modelEntryAll->submitAll()) {
+        const QString error = m_modelEntryAll->lastError().text();
+        m_modelEntryAll->revertAll();
+        reportStoreError(copyFailed, error);
         return -1;
+    }
     if (!entryModelsDirty(sourceId)) {
         const bool copied = copyEntryRowsInSql(sourceId, newId);
+        const QString error = copied ? QString() : database()->lastError().text();
         for (auto &map : m_entryModels) {
             if (KVXSqlTableModel *model = map.value(newId))
                 model->select();
         }
-        if (!guard.end() || !copied)
+        if (!guard.end()) {
+            reportStoreError(copyFailed, m_commitError);
             return -1;
+        }
+        if (!copied) {
+            reportStoreError(copyFailed, error);
+            return -1;
+        }
         return m_modelEntryAll->rowById(newId);
     }
 
@@ -768,6 +792,11 @@ int KVXDocument::copyEntry(int row)
         { &KVXDocument::modelEntryEquipment, &KVXDocument::appendEntryEquipment }
     };
     const QStringList ownColumns { IdField, EntryIdField };
+    QString storeError;
+    const auto submitted = [&storeError](KVXSqlTableModel *model) {
+        if (!model->submitAll() && storeError.isEmpty())
+            storeError = model->lastError().text();
+    };
     for (const auto &category : categories) {
         KVXSqlTableModel *source = (this->*category.first)(sourceId);
         KVXSqlTableModel *target = (this->*category.first)(newId);
@@ -779,7 +808,7 @@ int KVXDocument::copyEntry(int row)
             if (added >= 0)
                 copyColumns(source, r, target, added, ownColumns);
         }
-        target->submitAll();
+        submitted(target);
     }
 
     KVXSqlTableModel *sourceWorkforce = modelEntryWorkforce(sourceId);
@@ -807,10 +836,15 @@ int KVXDocument::copyEntry(int row)
                     copyColumns(sourceTimes, t, targetTimes, time, timeColumns);
             }
         }
-        targetWorkforce->submitAll();
-        targetTimes->submitAll();
+        submitted(targetWorkforce);
+        submitted(targetTimes);
     }
-    guard.end();
+    if (!guard.end() && storeError.isEmpty())
+        storeError = m_commitError;
+    if (!storeError.isEmpty()) {
+        reportStoreError(copyFailed, storeError);
+        return -1;
+    }
     // The submits re-read the list: the copy's row is where its id is now.
     return m_modelEntryAll->rowById(newId);
 }
@@ -861,9 +895,26 @@ bool KVXDocument::setEntryLocked(int row, bool locked)
     updateDraftSuffix(row);
     freezeEntryCompanies(row);
     const bool submitted = m_modelEntryAll->submitAll();
+    const QString error = submitted ? QString() : m_modelEntryAll->lastError().text();
     const bool committed = guard.end();
     setEntryModelsReadOnly(entryId, isEntryIdLocked(entryId));
-    return submitted && committed;
+    if (!submitted || !committed) {
+        reportStoreError(locked ? tr("Der Bericht konnte nicht abgeschlossen werden.")
+                                : tr("Der Bericht konnte nicht wieder geöffnet werden."),
+                         submitted ? m_commitError : error);
+        return false;
+    }
+    return true;
+}
+
+void KVXDocument::reportStoreError(const QString &what, const QString &detail)
+{
+    QString text = what + QLatin1Char('\n')
+        + tr("Die Änderung konnte nicht in die Arbeitskopie des Dokuments geschrieben werden "
+             "(zum Beispiel, weil der Datenträger voll oder die Datei beschädigt ist).");
+    if (!detail.trimmed().isEmpty())
+        text += QStringLiteral("\n\n") + detail.trimmed();
+    KVXMessage::critical(messageParent(), tr("Datenbankfehler"), text);
 }
 
 void KVXDocument::freezeEntryCompanies(int row)

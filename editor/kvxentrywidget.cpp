@@ -634,7 +634,7 @@ void KVXEntryWidget::on_pushButtonFinish_clicked()
         return;
     const int id = m_currentId;
     if (!m_document->setEntryLocked(m_currentRow, true)) {
-        reportStoreFailure(all);
+        // The document has said why.
         actionRevert();
         return;
     }

@@ -295,13 +295,13 @@ void TstUpgrade::variants_data()
            "entry_workforce VALUES (4, 3, 5, 'w', 2, 'Z', NULL)"
         << true << "SELECT id || ':' || pos || ':' || person_type FROM entry_workforce"
         << "4:4:Z";
-    QTest::newRow("materials table missing: open fails quietly")
+    QTest::newRow("materials table missing: open refused, naming it")
         << "DROP TABLE entry_constructionmaterial" << false << ""
         << "";
-    QTest::newRow("measures table missing: open fails quietly")
+    QTest::newRow("measures table missing: open refused, naming it")
         << "DROP TABLE entry_constructionmeasure" << false << ""
         << "";
-    QTest::newRow("progress table missing: open fails quietly")
+    QTest::newRow("progress table missing: open refused, naming it")
         << "DROP TABLE entry_progress" << false << ""
         << "";
 }
@@ -312,7 +312,11 @@ void TstUpgrade::variants()
     QFETCH(bool, opens);
     QCOMPARE(openFixture(change), opens);
     if (!opens) {
-        QVERIFY(m_boxes->requests().isEmpty());
+        // The one table that the file lacks is named.
+        QCOMPARE(m_boxes->requests().size(), 1);
+        const QString missing
+            = QStringLiteral("Tabelle %1 fehlt").arg(change.section(QLatin1Char(' '), 2, 2));
+        QVERIFY2(m_boxes->lastText().contains(missing), qPrintable(m_boxes->lastText()));
         QVERIFY(!QFile::exists(m_path + QStringLiteral(".workingcopy")));
         return;
     }

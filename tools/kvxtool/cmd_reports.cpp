@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -51,8 +52,18 @@ int runAddReports(const QStringList &args)
             if (document.appendEntry() < 0)
                 return false;
         }
-        if (!document.modelEntryAll()->submitAll() || !guard.end())
+        if (!document.modelEntryAll()->submitAll()) {
+            // The store's own words: a full disk or a damaged file.
+            KVXMessage::critical(nullptr, tr("Fehler"),
+                                 document.modelEntryAll()->lastError().text());
             return false;
+        }
+        if (!guard.end()) {
+            KVXMessage::critical(nullptr, tr("Fehler"),
+                                 QStringLiteral("Die neuen Berichte konnten nicht in die Datei "
+                                                "geschrieben werden."));
+            return false;
+        }
         const int last = document.modelEntryAll()->rowCount(QModelIndex(), true) - 1;
         KvxTool::out(QStringLiteral("%1 reports, last %2")
                          .arg(last + 1)

@@ -1,0 +1,502 @@
+// Documents from other people's machines and documents hurt by a crash:
+// schema objects of another tool never run, damage is said instead of read as
+// empty lists, interrupted saves leave no orphans and keep the backups, and a
+// name that is no plain file or a racing second program is handled.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+}
+
+// Runs statements on a closed document file through a connection of its own;
+// the rows of the last one come back as "a|b" lines.
+QStringList onFile(const QString &file, const QStringList &statements)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            for (const QString &sql : statements) {
+                QSqlQuery query(db);
+                if (!query.exec(sql)) {
+                    rows = QStringList { QStringLiteral("error: ") + query.lastError().text()
+                                         + QStringLiteral(" in ") + sql };
+                    break;
+                }
+                rows.clear();
+                while (query.next()) {
+                    QStringList fields;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        fields << query.value(i).toString();
+                    rows << fields.join(QLatin1Char('|'));
+                }
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+    return rows;
+}
+
+QString projectName(const QString &file)
+{
+    return onFile(file, { QStringLiteral("SELECT name FROM kvx WHERE id = 1") }).value(0);
+}
+
+// A new document whose first report has rows in several categories, a photo
+// whose positions the open pass renumbers, and a picture.
+void makeSample(const QString &file)
+{
+    {
+        KVXDocument document;
+        QVERIFY(document.newDocument());
+        QCOMPARE(document.save(file), 0);
+        QVERIFY(document.close());
+    }
+    const QStringList done = onFile(
+        file,
+        { QStringLiteral("INSERT INTO entry_attendee VALUES (10, 1, NULL, 'Bauherr anwesend')"),
+          QStringLiteral(
+              "INSERT INTO entry_workforce VALUES (10, 1, NULL, 'Maurer', 4, 'Geselle', 32.0, 1)"),
+          QStringLiteral("INSERT INTO entry_progress VALUES (10, 1, 3, 'Riss in Wand', NULL, "
+                         "NULL)"),
+          QStringLiteral("INSERT INTO image VALUES (1, x'ffd8ff00', 'image/jpeg', 1, 1, "
+                         "x'ffd8ff00', 'image/jpeg', 1, 1)"),
+          QStringLiteral("INSERT INTO entry_photo VALUES (10, 1, 1, 1, 1, 'Wand', '', NULL, "
+                         "'2026-01-01')"),
+          QStringLiteral("INSERT INTO entry_photo VALUES (11, 1, 3, 1, 1, 'Decke', '', NULL, "
+                         "'2026-01-01')"),
+          QStringLiteral("SELECT 1") });
+    QCOMPARE(done, QStringList { QStringLiteral("1") });
+}
+
+// What the first report holds, as a user would read it from the file.
+QStringList firstReport(const QString &file)
+{
+    QStringList data;
+    for (const QString &table : KVXDocument::reportSectionTables())
+        data << table
+                + QStringLiteral(": ").append(
+                    onFile(file,
+                           { QStringLiteral("SELECT * FROM %1 WHERE entry_id = 1 "
+                                            "ORDER BY id")
+                                 .arg(table) })
+                        .join(QLatin1Char(' ')));
+    data << onFile(file, { QStringLiteral("SELECT * FROM entry WHERE id = 1") });
+    data << onFile(file, { QStringLiteral("SELECT id, hex(image) FROM image ORDER BY id") });
+    return data;
+}
+
+// Opening, a new report, a copy of the first, deleting the copy, saving.
+void workOn(const QString &file)
+{
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(document.appendEntry() >= 0);
+    QVERIFY(document.modelEntryAll()->submitAll());
+    QVERIFY(document.copyEntry(document.modelEntryAll()->rowById(1)) >= 0);
+    QVERIFY(document.deleteEntry(document.modelEntryAll()->rowById(document.maxEntryId())));
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+}
+
+// The page number of the first leaf below a table's root page.
+int firstLeafPage(const QString &file, const QString &table)
+{
+    const int root
+        = onFile(
+              file,
+              { QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table) })
+              .value(0)
+              .toInt();
+    QFile in(file);
+    if (root <= 1 || !in.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = in.read(100);
+    int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    if (pageSize == 1)
+        pageSize = 65536;
+    in.seek(qint64(root - 1) * pageSize);
+    const QByteArray page = in.read(pageSize);
+    // An interior table page (0x05): its first cell starts with a child page.
+    if (quint8(page.at(0)) != 0x05)
+        return -1;
+    const int cell = (quint8(page.at(12)) << 8) | quint8(page.at(13));
+    const QByteArray child = page.mid(cell, 4);
+    return int((quint32(quint8(child.at(0))) << 24) | (quint32(quint8(child.at(1))) << 16)
+               | (quint32(quint8(child.at(2))) << 8) | quint32(quint8(child.at(3))));
+}
+
+QStringList strayNewFiles(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.new") }, QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+class TstDocumentIntegrity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void foreignSchemaObjectsNeverRun_data();
+    void foreignSchemaObjectsNeverRun();
+    void damageIsSaid_data();
+    void damageIsSaid();
+    void killedSavesKeepBackupsAndLeaveNoOrphans();
+    void nonRegularFileIsRefused();
+    void closeChecksTheFileItDeleted();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstDocumentIntegrity::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstDocumentIntegrity::init()
+{
+    delete m_dir;
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+    KVXDocument::setSaveFaultInjector({});
+}
+
+void TstDocumentIntegrity::foreignSchemaObjectsNeverRun_data()
+{
+    QTest::addColumn<QStringList>("plant");
+    QTest::addColumn<QString>("named");
+    const QString endless = QStringLiteral(
+        "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+        "SELECT x FROM c)");
+    QTest::newRow("trigger on the open pass")
+        << QStringList { QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON entry_photo BEGIN "
+                                        "DELETE FROM entry_progress; DELETE FROM entry_workforce; "
+                                        "END") }
+        << "Trigger „wipe“";
+    QTest::newRow("trigger on insert")
+        << QStringList { QStringLiteral("CREATE TRIGGER photos AFTER INSERT ON entry BEGIN DELETE "
+                                        "FROM entry_photo; END") }
+        << "Trigger „photos“";
+    QTest::newRow("trigger on delete")
+        << QStringList { QStringLiteral("CREATE TRIGGER gone BEFORE DELETE ON entry BEGIN DELETE "
+                                        "FROM image; DELETE FROM entry_attendee; END") }
+        << "Trigger „gone“";
+    QTest::newRow("trigger on the id counter")
+        << QStringList { QStringLiteral("CREATE TRIGGER counter AFTER UPDATE ON id_generator "
+                                        "BEGIN DELETE FROM entry_workforce; END") }
+        << "Trigger „counter“";
+    QTest::newRow("endless trigger")
+        << QStringList { QStringLiteral("CREATE TRIGGER endless AFTER INSERT ON entry BEGIN %1; "
+                                        "END")
+                             .arg(endless) }
+        << "Trigger „endless“";
+    QTest::newRow("view") << QStringList {
+        QStringLiteral("CREATE VIEW summary AS %1").arg(endless)
+    } << "Sicht „summary“";
+    QTest::newRow("generated column")
+        << QStringList { QStringLiteral("ALTER TABLE entry ADD COLUMN bulk TEXT GENERATED ALWAYS "
+                                        "AS (printf('%.*c', 20000000, 'x')) VIRTUAL") }
+        << "berechnete Spalte „bulk“ (Tabelle entry)";
+    QTest::newRow("expression index")
+        << QStringList { QStringLiteral("CREATE INDEX bulky ON entry_equipment (printf('%.*c', "
+                                        "900000000, 'x'))") }
+        << "Index „bulky“";
+}
+
+void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
+{
+    QFETCH(QStringList, plant);
+    QFETCH(QString, named);
+    const QString clean = m_dir->filePath(QStringLiteral("clean.wj2"));
+    const QString planted = m_dir->filePath(QStringLiteral("planted.wj2"));
+    makeSample(clean);
+    QVERIFY(QFile::copy(clean, planted));
+    QCOMPARE(onFile(planted, plant + QStringList { QStringLiteral("SELECT 1") }),
+             QStringList { QStringLiteral("1") });
+
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        workOn(clean);
+        QCOMPARE(boxes.requests().size(), 0);
+    }
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    workOn(planted);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
+
+    QCOMPARE(firstReport(planted), firstReport(clean));
+    QCOMPARE(onFile(planted,
+                    { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                     "('trigger', 'view') OR name = 'bulky'") }),
+             QStringList { QStringLiteral("0") });
+    QCOMPARE(onFile(planted,
+                    { QStringLiteral("SELECT count(*) FROM pragma_table_xinfo('entry') WHERE "
+                                     "hidden > 1") }),
+             QStringList { QStringLiteral("0") });
+    // The saved document no longer carries them: the next open says nothing.
+    boxes.clear();
+    KVXDocument document;
+    QVERIFY(document.open(planted));
+    QVERIFY(!g_documentModified);
+    QVERIFY(document.close());
+    QCOMPARE(boxes.requests().size(), 0);
+    // The document whose working copy was cleaned differs from its file.
+    QVERIFY(QFile::copy(clean, m_dir->filePath(QStringLiteral("again.wj2"))));
+    const QString again = m_dir->filePath(QStringLiteral("again.wj2"));
+    QCOMPARE(onFile(again, plant + QStringList { QStringLiteral("SELECT 1") }),
+             QStringList { QStringLiteral("1") });
+    QVERIFY(document.open(again));
+    QVERIFY(g_documentModified);
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY(document.close());
+}
+
+void TstDocumentIntegrity::damageIsSaid_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("zeroed page of entry") << "zero entry"
+                                          << "Tabelle entry ist beschädigt";
+    for (const char *table : { "entry", "image", "company", "meta", "entry_attendee" })
+        QTest::newRow(qPrintable(QStringLiteral("table %1 missing").arg(QLatin1String(table))))
+            << QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))
+            << QStringLiteral("Tabelle %1 fehlt").arg(QLatin1String(table));
+    QTest::newRow("column missing") << "ALTER TABLE entry_progress DROP COLUMN description"
+                                    << "Spalte description der Tabelle entry_progress fehlt";
+}
+
+void TstDocumentIntegrity::damageIsSaid()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, named);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(file);
+    if (damage == QLatin1String("zero entry")) {
+        {
+            // Enough reports that the table has pages below its root.
+            KVXMessage::Recorder boxes(QMessageBox::Ok);
+            KVXDocument document;
+            QVERIFY(document.open(file));
+            document.beginTransaction();
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(document.appendEntry() >= 0);
+            QVERIFY(document.modelEntryAll()->submitAll());
+            QVERIFY(document.endTransaction());
+            QCOMPARE(document.save(), 0);
+            QVERIFY(document.close());
+        }
+        const int leaf = firstLeafPage(file, QStringLiteral("entry"));
+        QVERIFY(leaf > 1);
+        const int pageSize = onFile(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
+        QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+    } else {
+        QCOMPARE(onFile(file, { damage, QStringLiteral("SELECT 1") }),
+                 QStringList { QStringLiteral("1") });
+    }
+    const QByteArray before = fileHash(file);
+
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument document;
+        QVERIFY(!document.open(file));
+        QCOMPARE(boxes.requests().size(), 1);
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+        QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
+        QVERIFY(!document.state_valid());
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    }
+    QCOMPARE(fileHash(file), before);
+
+    // The command line says so too, and leaves the file as it was.
+    const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+    for (const QString &command : { QStringLiteral("info"), QStringLiteral("save") }) {
+        QProcess process;
+        process.start(tool, { command, file });
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.exitCode() != 0);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.contains(named), qPrintable(errors));
+    }
+    QCOMPARE(fileHash(file), before);
+}
+
+// Saves killed while the new file is written leave neither that file nor a
+// turned-over set of backups: the generations keep three different states.
+void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(file);
+    {
+        // Enough rows that the file is written in several pieces.
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        for (int i = 0; i < 600; ++i)
+            document.modelCompany2()->setFieldData(document.appendCompany2(),
+                                                   QStringLiteral("company"),
+                                                   QString(2500, QLatin1Char('x')));
+        QVERIFY(document.modelCompany2()->submitAll());
+        for (int state = 1; state <= 4; ++state) {
+            QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                     QStringLiteral("Stand %1").arg(state)));
+            QVERIFY(document.modelKvx()->submitAll());
+            QCOMPARE(document.save(), 0);
+        }
+        QVERIFY(document.close());
+    }
+    QVERIFY(QFileInfo(file).size() > 1 << 20);
+
+    for (int kill = 1; kill <= 3; ++kill) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            KVXMessage::Recorder boxes(QMessageBox::Ok);
+            KVXDocument document;
+            if (!document.open(file))
+                _exit(3);
+            document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                             QStringLiteral("Abgebrochen %1").arg(kill));
+            document.modelKvx()->submitAll();
+            KVXDocument::setSaveFaultInjector([](KVXDocument::SaveStep at) {
+                if (at == KVXDocument::SaveFileWriting)
+                    raise(SIGKILL);
+                return true;
+            });
+            document.save();
+            _exit(4);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 "the save was not killed while writing");
+    }
+    // Each killed run's open cleared what the run before it left: one
+    // half-written file is there.
+    QCOMPARE(strayNewFiles(m_dir->path()).size(), 1);
+    // Another program's file of the same pattern in another folder, and a
+    // link under the pattern, are no leftovers of this document.
+    const QString linkName = file + QStringLiteral(".zz.new");
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), linkName));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QCOMPARE(strayNewFiles(m_dir->path()), QStringList());
+    QVERIFY(QFileInfo(linkName).isSymLink());
+    QCOMPARE(projectName(file), QStringLiteral("Stand 4"));
+    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Stand 3"));
+    QCOMPARE(projectName(file + QStringLiteral(".01.bak")), QStringLiteral("Stand 2"));
+    QCOMPARE(projectName(file + QStringLiteral(".02.bak")), QStringLiteral("Stand 1"));
+    // The work of the last killed run is taken up, and its save turns the
+    // generations over once.
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Abgebrochen 3"));
+    QCOMPARE(document.save(), 0);
+    QVERIFY(document.close());
+    QCOMPARE(projectName(file), QStringLiteral("Abgebrochen 3"));
+    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Stand 4"));
+    QCOMPARE(projectName(file + QStringLiteral(".01.bak")), QStringLiteral("Stand 3"));
+    QCOMPARE(projectName(file + QStringLiteral(".02.bak")), QStringLiteral("Stand 2"));
+    QCOMPARE(boxes.requests().size(), 0);
+}
+
+void TstDocumentIntegrity::nonRegularFileIsRefused()
+{
+    const QString file = m_dir->filePath(QStringLiteral("pipe.wj2"));
+    QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!document.open(file));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    // A folder under the name neither.
+    const QString folder = m_dir->filePath(QStringLiteral("folder.wj2"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(!document.open(folder));
+    QCOMPARE(boxes.requests().size(), 2);
+}
+
+// The moment after this program deleted its working copy, a second program
+// that opens the same document makes a new one under the same name. The
+// close succeeded: the file it deleted is gone, and the other's stays.
+void TstDocumentIntegrity::closeChecksTheFileItDeleted()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString workingCopy = file + QStringLiteral(".workingcopy");
+    makeSample(file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    QVERIFY(QFile::remove(workingCopy));
+    {
+        QFile other(workingCopy);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("die Arbeit des anderen Programms");
+    }
+    QVERIFY(document.close());
+    QCOMPARE(boxes.requests().size(), 0);
+    QVERIFY(QFileInfo::exists(workingCopy));
+
+    // A working copy that could not be deleted is still said.
+    QVERIFY(QFile::remove(workingCopy));
+    QVERIFY(document.open(file));
+    const QString secondName = m_dir->filePath(QStringLiteral("zweiter Name"));
+    QVERIFY(::link(QFile::encodeName(workingCopy).constData(),
+                   QFile::encodeName(secondName).constData())
+            == 0);
+    QVERIFY(!document.close());
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY(boxes.lastText().contains(QStringLiteral("Löschen der Datei")));
+}
+
+QTEST_MAIN(TstDocumentIntegrity)
+#include "tst_documentintegrity.moc"
