@@ -130,10 +130,9 @@ void CWjPrintFirmList::calc_row_height(QPainter *painter)
     painter->save();
     painter->setFont(heading_font);
     const int heading = single_line_rect(painter, Wj::LineHeightSample).height();
-    const int descent = painter->fontMetrics().descent();
     painter->setFont(row_font);
     const int line = single_line_rect(painter, Wj::LineHeightSample).height();
-    row_height = heading + 2 * descent + 5 * line;
+    row_height = heading + 5 * line;
     painter->restore();
 }
 
@@ -208,11 +207,13 @@ int CWjPrintFirmList::Block::detail_height(int i) const
 
 int CWjPrintFirmList::Block::height() const
 {
-    // The rule under the heading has a descent of room above and below it.
+    // The rule under the heading has a descent of room above and below it;
+    // that room comes out of the empty line that ends the block, so a block
+    // of single lines is as tall as ever and pages break where they did.
     int h = heading_height() + 2 * descent;
     for (int i = 0; i < 4; ++i)
         h += detail_height(i);
-    return h + detail_line;
+    return h + qMax(0, detail_line - 2 * descent);
 }
 
 int CWjPrintFirmList::block_height(QPainter *painter, const QStringList &row)
@@ -258,6 +259,6 @@ void CWjPrintFirmList::print_rows(const QList<QStringList> &pageRows, QPainter *
             draw_lines(painter, x3, y, col3_width, block.detail_line, block.contact.at(i));
             y += block.detail_height(i);
         }
-        y += block.detail_line;
+        y += qMax(0, block.detail_line - 2 * block.descent);
     }
 }
