@@ -459,7 +459,8 @@ void CWjPrintoutEquipment::print_company_list(QPainter *painter, const QBitArray
     QList<CWjEquipmentUsage> usages;
     getEquipmentCompanyData(scope, sort, dateFilter, fromDate, toDate, companyIds, usages);
     title = print_text(TextCompanyTitle);
-    next_page(painter);
+    // The list before this one closed its last page with the footer.
+    next_page(painter, false);
 
     const QLocale locale;
     const QString hoursWord = QLatin1Char(' ') + tr("Stunden");

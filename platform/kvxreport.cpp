@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <sqlite3.h>
@@ -35,6 +36,31 @@ double mm(double value)
     return value * Dpi / 25.4;
 }
 const double Margin = mm(20);
+
+// The text with a line break wherever it has to wrap within width: at word
+// boundaries, and inside a word that is wider than the whole width (an
+// e-mail address, a URL), which would otherwise run out of its column.
+QString wrapped(const QString &text, const QFont &font, double width)
+{
+    QStringList out;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            out << QString();
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 QFont reportFont(double points, bool bold)
 {
@@ -309,7 +335,20 @@ QString KVXReport::substitute(const QString &text) const
 bool KVXReport::wanted(const QDomElement &element) const
 {
     const QString lang = element.attribute(QStringLiteral("lang"));
-    return lang.isEmpty() || m_language.isEmpty() || lang == m_language;
+    if (!lang.isEmpty() && !m_language.isEmpty() && lang != m_language)
+        return false;
+    // when="source.column": only while that column of the source's first
+    // row is set (not empty, not 0, not false).
+    const QString when = element.attribute(QStringLiteral("when"));
+    if (when.isEmpty())
+        return true;
+    const Source source = m_sources.value(when.section(QLatin1Char('.'), 0, 0));
+    const int column = source.columns.indexOf(when.section(QLatin1Char('.'), 1));
+    if (column < 0 || source.rows.isEmpty())
+        return false;
+    const QString value = source.rows.first().value(column).trimmed();
+    return !value.isEmpty() && value != QLatin1String("0")
+        && value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
 }
 
 void KVXReport::newPage()
@@ -330,16 +369,29 @@ void KVXReport::addText(const QString &text, const QFont &font, int align)
     const double width = KVXReportOutput::pageSize().width() - 2 * Margin;
     const int flags = align | Qt::TextWordWrap;
     const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text);
-    const double height = qMax(bounds.height(), metrics.height());
-    ensureSpace(height);
-    KVXReportOutput::Item item;
-    item.rect = QRectF(Margin, m_y, width, height);
-    item.text = text;
-    item.font = font;
-    item.flags = flags;
-    m_output.pages.last().append(item);
-    m_y += height;
+    QStringList lines = wrapped(text, font, width).split(QLatin1Char('\n'));
+    const double bottom = KVXReportOutput::pageSize().height() - Margin;
+    // A text longer than the rest of the page goes on on the next one,
+    // broken between its lines.
+    while (!lines.isEmpty()) {
+        ensureSpace(metrics.height());
+        int count = 1;
+        while (count < lines.size() && m_y + (count + 1) * metrics.lineSpacing() <= bottom)
+            ++count;
+        const QString part = QStringList(lines.mid(0, count)).join(QLatin1Char('\n'));
+        lines = lines.mid(count);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, part);
+        const double height = qMax(bounds.height(), metrics.height());
+        KVXReportOutput::Item item;
+        item.rect = QRectF(Margin, m_y, width, height);
+        item.text = part;
+        item.font = font;
+        item.flags = flags;
+        m_output.pages.last().append(item);
+        m_y += height;
+        if (!lines.isEmpty())
+            newPage();
+    }
 }
 
 void KVXReport::addLine()
@@ -384,10 +436,12 @@ void KVXReport::addTable(const QDomElement &table)
         double height = metrics.height();
         double x = Margin;
         QList<QRectF> rects;
+        QStringList lines;
         for (int i = 0; i < columns.size(); ++i) {
             const double w = width * columns.at(i).share / total;
+            lines << wrapped(cells.at(i), rowFont, w - pad);
             const QRectF r = metrics.boundingRect(QRectF(0, 0, w - pad, 1e6),
-                                                  Qt::AlignLeft | Qt::TextWordWrap, cells.at(i));
+                                                  Qt::AlignLeft | Qt::TextWordWrap, lines.last());
             height = qMax(height, r.height());
             rects << QRectF(x, 0, w - pad, 0);
             x += w;
@@ -396,7 +450,7 @@ void KVXReport::addTable(const QDomElement &table)
         for (int i = 0; i < columns.size(); ++i) {
             KVXReportOutput::Item item;
             item.rect = QRectF(rects.at(i).x(), m_y, rects.at(i).width(), height);
-            item.text = cells.at(i);
+            item.text = lines.at(i);
             item.font = rowFont;
             item.flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
             m_output.pages.last().append(item);
@@ -443,6 +497,8 @@ void KVXReport::layoutBody(const QDomElement &body)
             newPage();
         } else if (tag == QLatin1String("table")) {
             addTable(e);
+        } else if (tag == QLatin1String("group")) {
+            layoutBody(e);
         }
     }
 }

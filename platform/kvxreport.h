@@ -9,6 +9,12 @@
 // Definition files are user files, so their SQL is not trusted: every data
 // source must be one SELECT (or WITH) statement and runs with the connection
 // switched to query_only; anything else stops the run with a reason.
+//
+// Body elements: text, line, space, pagebreak, table (of a source's rows)
+// and group (a run of elements). Any element may carry lang="xx" (only for
+// that language) and when="source.column" (only while that column of the
+// source's first row is set: not empty, 0 or false). Texts and table cells
+// wrap within their width, inside a word too where it is wider than that.
 
 #include <QElapsedTimer>
 #include <QFont>

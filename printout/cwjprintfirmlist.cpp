@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextLayout>
 
 namespace {
 // Columns of a row, in the order of the printed texts.
@@ -64,18 +65,28 @@ void CWjPrintFirmList::print(bool pdf, const QString &fileName)
     col2_width = int(usable_width * 0.4) - ColumnGap;
     col3_width = usable_width - col1_width - col2_width - 2 * ColumnGap;
 
-    const int perPage = blocks_per_page();
-    page_count = rows.size() / perPage + (rows.size() % perPage ? 1 : 0);
+    // Wrapped names and addresses make blocks of different heights, so the
+    // pages are laid out before the first one is printed: the footer needs
+    // the page count.
+    QList<QList<QStringList>> pages;
+    int used = 0;
+    for (const QStringList &row : qAsConst(rows)) {
+        const int height = block_height(&painter, row);
+        if (pages.isEmpty() || (used > 0 && used + height > body_height)) {
+            pages.append(QList<QStringList>());
+            used = 0;
+        }
+        pages.last() << row;
+        used += height;
+    }
+    page_count = pages.size();
     current_page = 0;
-    int next = 0;
-    while (next < rows.size()) {
-        const QList<QStringList> pageRows = rows.mid(next, perPage);
-        next += pageRows.size();
+    for (int page = 0; page < pages.size(); ++page) {
         ++current_page;
         print_header(&painter);
-        print_rows(pageRows, &painter);
+        print_rows(pages.at(page), &painter);
         print_footer(&painter);
-        if (next < rows.size())
+        if (page + 1 < pages.size())
             new_page(&painter);
     }
     end_painter(painter);
@@ -125,74 +136,129 @@ void CWjPrintFirmList::calc_row_height(QPainter *painter)
     painter->restore();
 }
 
-void CWjPrintFirmList::measure_rows(QPainter *painter, const QList<QStringList> &pageRows,
-                                    int &headingHeight, int &detailHeight)
+QStringList CWjPrintFirmList::wrapped_lines(QPainter *painter, const QString &text, int width)
 {
+    // Breaks at word boundaries and, for a word wider than the column (an
+    // e-mail address, a long compound name), inside the word.
+    QTextLayout layout(text, painter->font(), painter->device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1, width));
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+CWjPrintFirmList::Block CWjPrintFirmList::layout_block(QPainter *painter, const QStringList &row)
+{
+    Block block;
     painter->save();
     painter->setFont(heading_font);
-    // A block without type and company still gets a heading line for its name.
-    headingHeight = single_line_rect(painter, Wj::LineHeightSample).height();
-    for (const QStringList &row : pageRows) {
-        headingHeight
-            = qMax(headingHeight, painter->boundingRect(QRect(), 0, row.value(Type)).height());
-        headingHeight
-            = qMax(headingHeight, painter->boundingRect(QRect(), 0, row.value(Company)).height());
-    }
+    block.heading_line = single_line_rect(painter, Wj::LineHeightSample).height();
+    block.descent = painter->fontMetrics().descent();
+    QString name = row.value(Firstname);
+    if (!name.isEmpty())
+        name += QLatin1Char(' ');
+    name += row.value(Lastname);
+    block.heading << wrapped_lines(painter, row.value(Type), col1_width)
+                  << wrapped_lines(painter, row.value(Company), col2_width)
+                  << wrapped_lines(painter, name, col3_width);
+
     painter->setFont(row_font);
-    detailHeight = 0;
-    for (const QStringList &row : pageRows) {
-        detailHeight
-            = qMax(detailHeight, painter->boundingRect(QRect(), 0, row.value(Street)).height());
-        const QString place = row.value(Plz) + QLatin1Char(' ') + row.value(City);
-        detailHeight = qMax(detailHeight, painter->boundingRect(QRect(), 0, place).height());
+    block.detail_line = single_line_rect(painter, Wj::LineHeightSample).height();
+    QString place = row.value(Plz);
+    if (!place.isEmpty())
+        place += QLatin1Char(' ');
+    place += row.value(City);
+    const QString address[4] = { row.value(Street), place, QString(), QString() };
+    const QString contact[4] = {
+        tr("Telefon:") + QLatin1Char(' ') + row.value(Telephone),
+        tr("Telefax:") + QLatin1Char(' ') + row.value(Telefax),
+        tr("Handy:") + QLatin1Char(' ') + row.value(Mobile),
+        tr("E-mail:") + QLatin1Char(' ') + row.value(Email),
+    };
+    for (int i = 0; i < 4; ++i) {
+        block.address << wrapped_lines(painter, address[i], col2_width);
+        block.contact << wrapped_lines(painter, contact[i], col3_width);
     }
     painter->restore();
+    return block;
+}
+
+int CWjPrintFirmList::Block::heading_height() const
+{
+    int lines = 1;
+    for (const QStringList &column : heading)
+        lines = qMax(lines, int(column.size()));
+    return lines * heading_line;
+}
+
+int CWjPrintFirmList::Block::detail_height(int i) const
+{
+    return qMax(address.at(i).size(), contact.at(i).size()) * detail_line;
+}
+
+int CWjPrintFirmList::Block::height() const
+{
+    // The rule under the heading has a descent of room above and below it;
+    // that room comes out of the empty line that ends the block, so a block
+    // of single lines is as tall as ever and pages break where they did.
+    int h = heading_height() + 2 * descent;
+    for (int i = 0; i < 4; ++i)
+        h += detail_height(i);
+    return h + qMax(0, detail_line - 2 * descent);
+}
+
+int CWjPrintFirmList::block_height(QPainter *painter, const QStringList &row)
+{
+    return layout_block(painter, row).height();
+}
+
+void CWjPrintFirmList::draw_lines(QPainter *painter, int x, int y, int width, int lineHeight,
+                                  const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            draw_single_line(painter, QRect(x, y, width, lineHeight), line);
+        y += lineHeight;
+    }
 }
 
 void CWjPrintFirmList::print_rows(const QList<QStringList> &pageRows, QPainter *painter)
 {
-    int h1 = 0;
-    int h2 = 0;
-    measure_rows(painter, pageRows, h1, h2);
-    const int descent = QFontMetrics(heading_font, painter->device()).descent();
     const int x1 = left_margin;
     const int x2 = left_margin + col1_width + ColumnGap;
     const int x3 = left_margin + col1_width + col2_width + 2 * ColumnGap;
     const int right = page_size().width() - right_margin;
+    const int xs[3] = { x1, x2, x3 };
+    const int widths[3] = { col1_width, col2_width, col3_width };
     int y = body_top;
     for (const QStringList &row : pageRows) {
+        const Block block = layout_block(painter, row);
+        const int h1 = block.heading_height();
         painter->setFont(heading_font);
         clip_to_page(painter);
         painter->fillRect(QRect(x1, y, usable_width, h1), Wj::FirmListHeaderColor);
-        draw_single_line(painter, QRect(x1, y, col1_width, h1), row.value(Type));
-        draw_single_line(painter, QRect(x2, y, col2_width, h1), row.value(Company));
-        QString name = row.value(Firstname);
-        if (!name.isEmpty())
-            name += QLatin1Char(' ');
-        name += row.value(Lastname);
-        draw_single_line(painter, QRect(x3, y, col3_width, h1), name);
-        y += h1;
+        for (int c = 0; c < 3; ++c)
+            draw_lines(painter, xs[c], y, widths[c], block.heading_line, block.heading.at(c));
+        y += h1 + block.descent;
         clip_to_page(painter);
-        painter->drawLine(x1, y + descent, right, y + descent);
+        painter->drawLine(x1, y, right, y);
+        y += block.descent;
 
         painter->setFont(row_font);
-        draw_single_line(painter, QRect(x2, y, col2_width, h2), row.value(Street));
-        draw_single_line(painter, QRect(x3, y, col3_width, h1),
-                         tr("Telefon:") + QLatin1Char(' ') + row.value(Telephone));
-        y += h2;
-        QString place = row.value(Plz);
-        if (!place.isEmpty())
-            place += QLatin1Char(' ');
-        place += row.value(City);
-        draw_single_line(painter, QRect(x2, y, col2_width, h2), place);
-        draw_single_line(painter, QRect(x3, y, col3_width, h1),
-                         tr("Telefax:") + QLatin1Char(' ') + row.value(Telefax));
-        y += h2;
-        draw_single_line(painter, QRect(x3, y, col3_width, h1),
-                         tr("Handy:") + QLatin1Char(' ') + row.value(Mobile));
-        y += h2;
-        draw_single_line(painter, QRect(x3, y, col3_width, h1),
-                         tr("E-mail:") + QLatin1Char(' ') + row.value(Email));
-        y += 2 * h2;
+        for (int i = 0; i < 4; ++i) {
+            draw_lines(painter, x2, y, col2_width, block.detail_line, block.address.at(i));
+            draw_lines(painter, x3, y, col3_width, block.detail_line, block.contact.at(i));
+            y += block.detail_height(i);
+        }
+        y += qMax(0, block.detail_line - 2 * block.descent);
     }
 }

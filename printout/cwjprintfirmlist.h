@@ -17,18 +17,38 @@ public:
     bool begin_print(int mode, const QString &fileName, bool ask);
     bool read_data();
     void calc_row_height(QPainter *painter);
-    // Heading line height (at least one line) and detail line height.
-    void measure_rows(QPainter *painter, const QList<QStringList> &pageRows, int &headingHeight,
-                      int &detailHeight);
     void print_rows(const QList<QStringList> &pageRows, QPainter *painter);
+    // Height of a row's block with its texts wrapped into their columns.
+    int block_height(QPainter *painter, const QStringList &row);
+    // The text broken into lines no wider than width, in the painter's font.
+    static QStringList wrapped_lines(QPainter *painter, const QString &text, int width);
     // Blocks on a page of the current layout; never fewer than one.
     int blocks_per_page() const;
+
+    // A row laid out: the lines of each heading column (type, company,
+    // name) and of the four detail lines of the address and contact columns.
+    struct Block
+    {
+        QList<QStringList> heading;
+        QList<QStringList> address;
+        QList<QStringList> contact;
+        int heading_line = 0;
+        int detail_line = 0;
+        int descent = 0;
+        int heading_height() const;
+        int detail_height(int i) const;
+        int height() const;
+    };
+    Block layout_block(QPainter *painter, const QStringList &row);
+    void draw_lines(QPainter *painter, int x, int y, int width, int lineHeight,
+                    const QStringList &lines);
 
     QFont heading_font;
     QFont row_font;
     int col1_width = 0;
     int col2_width = 0;
     int col3_width = 0;
+    // Height of a block whose texts all fit on one line.
     int row_height = 0;
 };
 

@@ -29,6 +29,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 const int CWjPrintout::LineFlags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
 const int CWjPrintout::HeadlineFlags
     = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextWordWrap;
@@ -72,6 +74,19 @@ QString proposedPath(const QString &folder, const QString &fileName)
 QString absoluteFolder(const QString &fileName)
 {
     return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath();
+}
+
+mode_t publishedMode(const QByteArray &target)
+{
+    // The partial file is private while it is written; the finished PDF is
+    // shared like any file the user saves: a replaced file keeps its mode,
+    // a new one gets what the umask allows.
+    struct stat existing;
+    if (::stat(target.constData(), &existing) == 0)
+        return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 } // namespace
 
@@ -314,6 +329,7 @@ void CWjPrintout::end_print()
             // rename() replaces the old file in one step: never a moment
             // without either version.
             written = QFileInfo(m_partialFile).size() > 0
+                && ::chmod(from.constData(), publishedMode(to)) == 0
                 && std::rename(from.constData(), to.constData()) == 0;
             if (!written)
                 KVXMessage::critical(nullptr, tr("Fehler"),

@@ -616,7 +616,8 @@ void CWjPrintoutTimeRecording::print_company_list(QPainter *painter, const Optio
     getTimeRecordingCompanyData(options.scope, options.dateFilter, options.fromDate, options.toDate,
                                 options.companyIds, companies);
     title = print_text(TextCompanyTitle);
-    next_page(painter);
+    // The list before this one closed its last page with the footer.
+    next_page(painter, false);
 
     const QLocale locale;
     CWjTextColumn c1, c2, c3;

@@ -44,10 +44,11 @@ void CWjReportListPrintout::start_page(QPainter *painter)
     current_y = page_body_top();
 }
 
-void CWjReportListPrintout::next_page(QPainter *painter)
+void CWjReportListPrintout::next_page(QPainter *painter, bool withFooter)
 {
     if (paint_pass) {
-        print_footer(painter);
+        if (withFooter)
+            print_footer(painter);
         new_page(painter);
         ++current_page;
         page_header(painter);
@@ -222,11 +223,13 @@ void CWjReportListPrintout::print_company_table(QPainter *painter, const CWjText
     const int G = char_width;
     const int w1 = widest(painter, c1, (W - 2 * G) / 2);
     const int w2 = widest(painter, c2, (W - w1) / 2);
-    const int w3 = widest(painter, c3, W - w1 - w2);
+    // The two gaps come out of the last column, so it ends at the margin.
+    const int w3 = widest(painter, c3, W - w1 - w2 - 2 * G);
     const int x1 = left_margin;
     const int x2 = x1 + w1 + G;
     const int x3 = x2 + w2 + G;
-    const int left = Qt::AlignLeft | Qt::AlignTop;
+    // Column 1 is sized for wrapped names, so it is printed wrapped too.
+    const int left = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     const int right = Qt::AlignRight | Qt::AlignTop | Qt::TextDontClip;
     const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
     for (int i = 0; i < rows; ++i) {

@@ -39,7 +39,9 @@ public:
     // The sample metrics of the contents font; the first-column indent is 0.
     void measure_sample(QPainter *painter);
     void start_page(QPainter *painter);
-    void next_page(QPainter *painter);
+    // withFooter false: the page being left already has its footer (the
+    // pass that ends there printed it).
+    void next_page(QPainter *painter, bool withFooter = true);
     void print_title(QPainter *painter, int y);
     // Header without the engine's own title band: the title prints in the body.
     void page_header(QPainter *painter);

@@ -30,11 +30,24 @@ QString KVXPrintTextModel::printText(int index) const
     if (index < 0 || index >= m_templates.size())
         return QString();
     const QString &templateText = m_templates.at(index);
+    if (templateText.isEmpty()) {
+        const int row = ownLineRow(m_templates.mid(0, index).count(QString()));
+        return row >= 0 ? m_pairs.at(row).second : templateText;
+    }
     for (const auto &pair : m_pairs) {
         if (pair.first == templateText)
             return pair.second;
     }
     return templateText;
+}
+
+int KVXPrintTextModel::ownLineRow(int occurrence) const
+{
+    for (int row = 0; row < m_pairs.size(); ++row) {
+        if (m_pairs.at(row).first.isEmpty() && occurrence-- == 0)
+            return row;
+    }
+    return -1;
 }
 
 void KVXPrintTextModel::resetToTemplates(const QStringList &templates)
@@ -110,12 +123,21 @@ bool KVXPrintTextModel::loadTexts()
     }
     // Rows stay in template order; the first stored text of a template wins,
     // entries of templates that no longer exist are dropped.
+    // Own lines have no template to tell them apart: the n-th stored one
+    // belongs to the n-th own line.
     QSet<QString> seen;
+    int ownLines = 0;
     beginResetModel();
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
         const QString templateText = settings.value(QStringLiteral("centry")).toString();
         const QString text = settings.value(QStringLiteral("transEntry")).toString();
+        if (templateText.isEmpty()) {
+            const int row = ownLineRow(ownLines++);
+            if (row >= 0)
+                m_pairs[row].second = text;
+            continue;
+        }
         if (seen.contains(templateText) || !m_templates.contains(templateText))
             continue;
         seen.insert(templateText);
@@ -200,7 +222,12 @@ bool KVXPrintTextModel::setData(const QModelIndex &index, const QVariant &value,
                              tr("Anzahl oder Format der Parameter stimmt nicht!"));
         return false;
     }
-    setTextOfTemplate(templateText, text);
+    if (templateText.isEmpty()) {
+        m_pairs[index.row()].second = text;
+        emit dataChanged(index, index);
+    } else {
+        setTextOfTemplate(templateText, text);
+    }
     m_modified = true;
     return true;
 }

@@ -12,6 +12,9 @@
 // to its template, not to its row: rows that share a template (the four
 // "(siehe Fotos)" rows and two other pairs) always show one text, so an edit
 // in any of them reaches the printouts and all of them survive a reload.
+// The exception are our own lines, whose template is empty: they print in
+// different places (the footer's credit line, the line under the report
+// number), so each row keeps its own text.
 // Stored per language in "printTexts_<language>" as one entry per row.
 class KVXPrintTextModel : public QAbstractTableModel
 {
@@ -52,6 +55,8 @@ public:
 
 private:
     void setTextOfTemplate(const QString &templateText, const QString &text);
+    // Row of the n-th own line (empty template), counted from 0; -1 if none.
+    int ownLineRow(int occurrence) const;
 
     QList<QPair<QString, QString>> m_pairs;
     bool m_modified = false;

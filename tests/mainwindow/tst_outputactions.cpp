@@ -501,7 +501,8 @@ void TstOutputActions::projectDataSheetPdf()
         "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
         "city, telephone, telefax, mobile, email) VALUES (77, 1, 'Bauherr', 'Eva', 'Roth', "
         "'Wohnbau Roth', 'Ringstr. 1', '12345', 'Neustadt', '', '', '', '')")));
-    QVERIFY(q.exec(QStringLiteral("UPDATE kvx SET address1 = 77 WHERE id = 1")));
+    QVERIFY(q.exec(QStringLiteral("UPDATE kvx SET address1 = 77, show_address1 = 1, "
+                                  "show_projectname = 1 WHERE id = 1")));
     QSettings().setValue(QStringLiteral("Reports/stdReportDir"),
                          qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/reports"));
     QSettings().setValue(QStringLiteral("PDFExport/stdProjectDataPDFDir"), m_dir->path());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kvxtool run-report: the shipped project data sheet shows the project and its
-# first address; a definition that would delete is refused and deletes nothing.
+# first address when they are chosen; a definition that would delete is
+# refused and deletes nothing.
 set -euo pipefail
 tool="$1"
 definition="$2"
@@ -10,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 sqlite3 "$work/doc.wj2" "INSERT INTO company (id, category, type, firstname, lastname, company,
   street, plz, city, telephone, telefax, mobile, email) VALUES (9, 1, 'Bauherr', 'Eva', 'Roth',
   'Wohnbau Roth', 'Ringstr. 1', '12345', 'Neustadt', '', '', '', '');
-  UPDATE kvx SET name = 'Baustelle Nord', address1 = 9 WHERE id = 1;"
+  UPDATE kvx SET name = 'Baustelle Nord', address1 = 9, show_projectname = 1,
+    show_address1 = 1 WHERE id = 1;"
 
 "$tool" run-report "$work/doc.wj2" "$definition" "$work/blatt.pdf" >/dev/null
 text="$(pdftotext "$work/blatt.pdf" -)"

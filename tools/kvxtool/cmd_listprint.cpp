@@ -15,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -137,10 +136,6 @@ int runPrintList(const QStringList &args)
         return KvxTool::usage(name);
     const int kind = kindOf(positional.at(1));
     const QString out = QFileInfo(positional.at(2)).absoluteFilePath();
-
-    // The program prints in German on a system without a language of its own.
-    if (QLocale::system().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     KVXDocument document;
     if (!document.open(positional.at(0)))

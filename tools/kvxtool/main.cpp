@@ -9,6 +9,7 @@
 #include "resources/kvxresources.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMap>
 #include <QTextStream>
 
@@ -134,6 +135,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXFonts::installSubstitutions();
     KVXMessage::setResponder(&answerBox);
+    // The program prints in German on a system without a language of its
+    // own; every command prints, names dates or numbers alike.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     // Every save leaves the settings safety copy, as the program's does.
     KVXDocument::setSettingsFileWriter(&KVXExchangeSettingsDialog::writeSettingsFile);
 

@@ -1,0 +1,161 @@
+// The totals by company behind the workforce and the equipment list as the
+// reader of the PDF meets them: a long company name wraps within its column
+// (pdftotext -bbox), and each page carries its footer once, also the last
+// page before the totals.
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "lists/cwjprintoutequipment.h"
+#include "printout/cwjprintouttimerecording.h"
+#include "tests/common/listfixture.h"
+#include "tests/common/pdfwordboxes.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QBitArray bits(const char *pattern)
+{
+    const int n = int(qstrlen(pattern));
+    QBitArray b(n);
+    for (int i = 0; i < n; ++i)
+        b.setBit(i, pattern[i] == '1');
+    return b;
+}
+
+// 95 characters, in words.
+const QString LongCompany = QStringLiteral("Arbeitsgemeinschaft Hoch- und Tiefbau "
+                                           "Nordstadt Rheinufern Verwaltung und Betrieb GmbH & "
+                                           "Co. KG");
+} // namespace
+
+class TstCompanyTotals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void longNameWrapsAndFooterOncePerPage_data();
+    void longNameWrapsAndFooterOncePerPage();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    KVXMessage::Recorder *m_messages = nullptr;
+};
+
+void TstCompanyTotals::initTestCase()
+{
+    KvxTest::initPrintApplication();
+    QCOMPARE(LongCompany.size(), 95);
+}
+
+void TstCompanyTotals::init()
+{
+    m_dir = new QTemporaryDir;
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::loadListFixture());
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+}
+
+void TstCompanyTotals::cleanup()
+{
+    delete m_messages;
+    m_messages = nullptr;
+    m_document->close();
+    delete m_document;
+    m_document = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+void TstCompanyTotals::longNameWrapsAndFooterOncePerPage_data()
+{
+    QTest::addColumn<bool>("equipment");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("workforce and hours") << false << QStringLiteral("Gesamtstunden");
+    QTest::newRow("equipment") << true << QStringLiteral("Geräteeinsatz nach Firmen");
+}
+
+void TstCompanyTotals::longNameWrapsAndFooterOncePerPage()
+{
+    QFETCH(bool, equipment);
+    QFETCH(QString, title);
+    QVERIFY(KvxTest::execSql(
+        QStringLiteral("UPDATE company SET company = '%1' WHERE id = 11").arg(LongCompany)));
+    const QString pdf = m_dir->filePath(QStringLiteral("liste.pdf"));
+    KVXFileDialog::Recorder saveDialog;
+    saveDialog.queueAnswer(pdf);
+    std::unique_ptr<CWjReportListPrintout> list;
+    int result = 0;
+    if (equipment) {
+        auto *printout = new CWjPrintoutEquipment(nullptr, 201, QList<int>());
+        list.reset(printout);
+        result = printout->print(true, bits("010"), bits("11"), false, QDate(), QDate(),
+                                 QList<int>(), Qt::Checked, pdf);
+    } else {
+        auto *printout = new CWjPrintoutTimeRecording(nullptr, 201, QList<int>());
+        list.reset(printout);
+        result = printout->print(true, bits("010"), bits("11"), false, QDate(), QDate(),
+                                 QList<int>(), Qt::Checked, pdf);
+    }
+    QCOMPARE(result, 1);
+    QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
+
+    // One footer on every page, the page before the totals included.
+    const QStringList pages = KvxTest::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const int count = KvxTest::pdfPages(pdf);
+    QVERIFY(count >= 2);
+    QCOMPARE(pages.size(), count);
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(KvxTest::pageNumbers(pages.at(k)),
+                 (QList<QPair<int, int>>() << qMakePair(k + 1, count)));
+
+    // The totals: every word of the long name, none of it past its column.
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    int totalsPage = 0;
+    for (const KvxTest::PdfWord &word : words) {
+        if (title.startsWith(word.text) && totalsPage == 0
+            && pages.value(word.page - 1).contains(title))
+            totalsPage = word.page;
+    }
+    QVERIFY(totalsPage > 0);
+    static const QRegularExpression periodWord(
+        QStringLiteral("^(am|vom|bis|\\d\\d\\.\\d\\d\\.\\d\\d)$"));
+    double periodLeft = 1e9;
+    for (const KvxTest::PdfWord &word : words) {
+        if (word.page >= totalsPage && periodWord.match(word.text).hasMatch())
+            periodLeft = qMin(periodLeft, word.box.left());
+    }
+    QVERIFY(periodLeft < 1e9);
+    // A4 at 150 dpi is 1240 device units wide; a box may overhang by half an "X".
+    const double right = KvxTest::pointsOf(1240 - list->right_margin) + 4;
+    const QStringList nameWords = LongCompany.split(QLatin1Char(' '));
+    QStringList seen;
+    for (const KvxTest::PdfWord &word : words) {
+        if (word.page < totalsPage)
+            continue;
+        QVERIFY2(word.box.right() <= right,
+                 qPrintable(QStringLiteral("%1 ends at %2").arg(word.text).arg(word.box.right())));
+        if (!nameWords.contains(word.text))
+            continue;
+        seen << word.text;
+        QVERIFY2(word.box.right() < periodLeft,
+                 qPrintable(QStringLiteral("%1 ends at %2, the period starts at %3")
+                                .arg(word.text)
+                                .arg(word.box.right())
+                                .arg(periodLeft)));
+    }
+    for (const QString &word : nameWords)
+        QVERIFY2(seen.contains(word), qPrintable(word));
+}
+
+QTEST_MAIN(TstCompanyTotals)
+#include "tst_companytotals.moc"
