@@ -155,9 +155,8 @@ QTextCursor wordInCurrentText(QTextDocument *document, int start, const QString 
         return at(start);
     // The text did change: the nearest occurrence is the one the user saw.
     QTextCursor best;
-    QTextCursor next = document->find(word, 0,
-                                      QTextDocument::FindWholeWords
-                                          | QTextDocument::FindCaseSensitively);
+    QTextCursor next = document->find(
+        word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
     while (!next.isNull()) {
         if (best.isNull()
             || qAbs(next.selectionStart() - start) < qAbs(best.selectionStart() - start))

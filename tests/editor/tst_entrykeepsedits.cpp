@@ -224,7 +224,8 @@ QString TstEntryKeepsEdits::makeDocument()
     if (document.appendEntry() < 0 || !document.modelEntryAll()->submitAll())
         return QString();
     KVXSqlTableModel *firms = document.modelCompany2();
-    for (const QString &name : { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
+    for (const QString &name :
+         { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
         const int row = document.appendCompany2();
         if (row < 0 || !firms->setFieldData(row, QStringLiteral("company"), name)
             || !firms->submitAll())
@@ -391,8 +392,9 @@ void TstEntryKeepsEdits::spellCheckRightAfterTyping()
     QVERIFY(field->hasFocus());
     ui->entrydataDeficiencies->setFocus();
     KVXSqlTableModel *all = window.document()->modelEntryAll();
-    QCOMPARE(all->fieldData(window.entryWidget()->currentRow(), QStringLiteral("progress")).toString(),
-             QStringLiteral("Das Haus ist sauber und steht"));
+    QCOMPARE(
+        all->fieldData(window.entryWidget()->currentRow(), QStringLiteral("progress")).toString(),
+        QStringLiteral("Das Haus ist sauber und steht"));
     window.closeDocument(false);
 }
 
