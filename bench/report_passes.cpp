@@ -131,8 +131,8 @@ bool fillReport(int report, int rows)
 }
 
 // rows is the size of the report: half attendees, half progress rows.
-template<typename Operation> int onReport(const QString &folder, int rows, const char *what,
-                                          Operation operation)
+template<typename Operation>
+int onReport(const QString &folder, int rows, const char *what, Operation operation)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("bericht.wj2"));
     if (!make(path, [rows](int report) { return fillReport(report, rows / 2); }))
@@ -171,12 +171,10 @@ int main(int argc, char **argv)
         sizes = { 2000, 8000 };
     int failed = 0;
     for (const int rows : sizes) {
-        failed += onReport(folder, rows, "lock", [](KVXDocument &document) {
-            return document.setEntryLocked(0, true);
-        });
-        failed += onReport(folder, rows, "delete", [](KVXDocument &document) {
-            return document.deleteEntry(0);
-        });
+        failed += onReport(folder, rows, "lock",
+                           [](KVXDocument &document) { return document.setEntryLocked(0, true); });
+        failed += onReport(folder, rows, "delete",
+                           [](KVXDocument &document) { return document.deleteEntry(0); });
     }
     for (const int rows : args.size() > 1 ? sizes : QList<int> { 10000 }) {
         failed += drafts(folder, rows);

@@ -1044,7 +1044,8 @@ bool KVXDocument::deleteEntry(int row)
     }
     for (int index = 0; index < EntryCategoryCount; ++index) {
         KVXSqlTableModel *model = m_entryModels[index].value(entryId);
-        if (!model || !model->isDirty() || entryCategorySource(index).table != QLatin1String("entry_photo"))
+        if (!model || !model->isDirty()
+            || entryCategorySource(index).table != QLatin1String("entry_photo"))
             continue;
         const int column = model->fieldIndex(QStringLiteral("photo_image_id"));
         const int rows = model->rowCount(QModelIndex(), true);

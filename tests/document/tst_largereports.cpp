@@ -2,12 +2,12 @@
 // their range are refused with a message instead of wrapping to negative ids;
 // the passes that touch every row of a document or a report (draft marks and
 // photo positions at open, lock, delete) stay linear in the rows.
+#include "../common/sqlrows.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
-#include "../common/sqlrows.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -214,8 +214,8 @@ void TstLargeReports::photoPositionsAtOpen()
     const int entryId = firstEntryId();
     // Category 1: positions with a gap, a tie and a zero; category 2 in order;
     // category 3: many photos all at position 0.
-    const QList<QList<int>> photos { { 1, 1, 5 }, { 2, 1, 5 }, { 3, 1, 9 }, { 4, 1, 0 },
-                                     { 5, 2, 1 }, { 6, 2, 2 } };
+    const QList<QList<int>> photos { { 1, 1, 5 }, { 2, 1, 5 }, { 3, 1, 9 },
+                                     { 4, 1, 0 }, { 5, 2, 1 }, { 6, 2, 2 } };
     for (const QList<int> &p : photos)
         KvxTest::insertRow(QStringLiteral("entry_photo"),
                            { { "id", p.at(0) },
@@ -317,14 +317,15 @@ void TstLargeReports::deleteManyRows()
                 + QStringLiteral("INSERT INTO entry_progress (id, entry_id, type, description, "
                                  "company_id) SELECT i, %1, 1 + i % 4, '', NULL FROM n")
                       .arg(first)));
-    QVERIFY(run(upTo(1, 500)
-                + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, "
-                                 "photo_image_id, caption, comment, date) SELECT i, %1, i, 1 + i % 5, "
-                                 "CASE WHEN i = 1 THEN %2 WHEN i = 2 THEN %3 ELSE NULL END, '', "
-                                 "'', '2026-01-02' FROM n")
-                      .arg(first)
-                      .arg(own)
-                      .arg(shared)));
+    QVERIFY(
+        run(upTo(1, 500)
+            + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, "
+                             "photo_image_id, caption, comment, date) SELECT i, %1, i, 1 + i % 5, "
+                             "CASE WHEN i = 1 THEN %2 WHEN i = 2 THEN %3 ELSE NULL END, '', "
+                             "'', '2026-01-02' FROM n")
+                  .arg(first)
+                  .arg(own)
+                  .arg(shared)));
     KvxTest::insertRow(QStringLiteral("entry_attendee"),
                        { { "id", rows + 1 }, { "entry_id", second }, { "comment", "bleibt" } });
     KvxTest::insertRow(QStringLiteral("entry_photo"),

@@ -149,8 +149,8 @@ void TstPictureBombs::headerCheck_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("decodable");
 
-    QTest::newRow("60000 x 60000") << jpegClaiming(QSize(60000, 60000)) << QSize(60000, 60000)
-                                   << false;
+    QTest::newRow("60000 x 60000")
+        << jpegClaiming(QSize(60000, 60000)) << QSize(60000, 60000) << false;
     QTest::newRow("just over 100 megapixels")
         << jpegClaiming(QSize(10001, 10000)) << QSize(10001, 10000) << false;
     QTest::newRow("exactly 100 megapixels")
@@ -193,7 +193,8 @@ void TstPictureBombs::storedBomb()
     // The preview shows nothing and the editor cannot be started on it.
     auto *table = m_manager->findChild<KVXTableView *>(QStringLiteral("tableViewImages"));
     auto *view = m_manager->findChild<QGraphicsView *>(QStringLiteral("graphicsViewImage"));
-    auto *editor = m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonStartPhotoEditor"));
+    auto *editor
+        = m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonStartPhotoEditor"));
     QVERIFY(table && view && editor);
     table->setCurrentRow(0);
     QVERIFY(view->scene() == nullptr || view->scene()->items().isEmpty());

@@ -262,12 +262,13 @@ void TstReportKit::boundedSources_data()
     QTest::addColumn<int>("milliseconds");
     QTest::addColumn<QString>("reason");
 
-    const QString endless = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
-                                           "FROM n) ");
-    QTest::newRow("rows without end") << endless + "SELECT x AS company FROM n" << 10000
-                                      << "mehr als 5000 Zeilen";
-    QTest::newRow("work without a row") << endless + "SELECT count(*) AS company FROM n" << 500
-                                        << "länger als 0.5 Sekunden";
+    const QString endless
+        = QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                         "FROM n) ");
+    QTest::newRow("rows without end")
+        << endless + "SELECT x AS company FROM n" << 10000 << "mehr als 5000 Zeilen";
+    QTest::newRow("work without a row")
+        << endless + "SELECT count(*) AS company FROM n" << 500 << "länger als 0.5 Sekunden";
     QTest::newRow("one value above 16 MB")
         << "SELECT hex(zeroblob(10000000)) AS company" << 10000 << "zu groß";
     QTest::newRow("40 MB of values")

@@ -398,8 +398,7 @@ void TstVerprobeHelpers::replyEnds_data()
     QTest::newRow("closed after the same bytes") << partial << false << partial;
     const QByteArray whole("HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\nName:2.1");
     QTest::newRow("length reached, held open") << whole << true << whole;
-    QTest::newRow("bytes beyond the length are dropped")
-        << whole + "junk" << true << whole;
+    QTest::newRow("bytes beyond the length are dropped") << whole + "junk" << true << whole;
     QTest::newRow("length not reached, held open")
         << QByteArray("HTTP/1.0 200 OK\r\ncontent-length:  20\r\n\r\nName:2.1") << true
         << QByteArray();
@@ -446,10 +445,9 @@ void TstVerprobeHelpers::completeLength_data()
 
     QTest::newRow("no header end") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0") << -1;
     QTest::newRow("no length") << QByteArray("HTTP/1.0 200 OK\r\n\r\nA:1") << -1;
-    QTest::newRow("empty body") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n")
-                                << 38;
-    QTest::newRow("other case, tab") << QByteArray("HTTP/1.0 200 OK\r\nCONTENT-LENGTH:\t3\r\n\r\nA:1")
-                                     << 41;
+    QTest::newRow("empty body") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n") << 38;
+    QTest::newRow("other case, tab")
+        << QByteArray("HTTP/1.0 200 OK\r\nCONTENT-LENGTH:\t3\r\n\r\nA:1") << 41;
     QTest::newRow("not a number") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 3x\r\n\r\nA:1")
                                   << -1;
     QTest::newRow("beyond the reply limit")
