@@ -69,10 +69,9 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
     if (responder()) {
         // A scripted answer stands for a name typed into the dialog, which
         // would add the suffix itself.
-        QString chosen
-            = responder()(
-                  Request { Kind::SaveFileName, caption, start, filter, options, defaultSuffix })
-                  .value(0);
+        QString chosen = responder()(Request { Kind::SaveFileName, caption, start, filter, options,
+                                               defaultSuffix })
+                             .value(0);
         if (!chosen.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
             chosen += QLatin1Char('.') + defaultSuffix;
         return chosen;

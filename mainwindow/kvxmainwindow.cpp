@@ -398,9 +398,9 @@ void KVXMainWindow::openHelp(const QString &topic)
         path = path.arg(locale.name().section(QLatin1Char('_'), 0, 0));
     // Without a word a missing help file looks like a dead menu entry.
     if (!QFileInfo(path).isFile()) {
-        KVXMessage::information(this, tr("Hilfe"),
-                                tr("Die Hilfedatei %1 wurde nicht gefunden.")
-                                    .arg(QDir::toNativeSeparators(path)));
+        KVXMessage::information(
+            this, tr("Hilfe"),
+            tr("Die Hilfedatei %1 wurde nicht gefunden.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!topic.isNull())

@@ -630,9 +630,9 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
             != QMessageBox::Yes)
         return;
 
-    const QString target
-        = getSaveFileName(this, title, QString(), tr("Werkjournal (*.wj2)"), nullptr,
-                          QFileDialog::Options(), FileDialogMasterDataExport, QStringLiteral("wj2"));
+    const QString target = getSaveFileName(this, title, QString(), tr("Werkjournal (*.wj2)"),
+                                           nullptr, QFileDialog::Options(),
+                                           FileDialogMasterDataExport, QStringLiteral("wj2"));
     if (target.isEmpty())
         return;
     if (isExportTargetRefused(target)) {

@@ -148,10 +148,9 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             QString target;
             bool skipUpload = false;
             if (saveAs || readOnly || documentIsNew()) {
-                target
-                    = getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"),
-                                      nullptr, QFileDialog::Options(), FileDialogDBSave,
-                                      QStringLiteral("wj2"));
+                target = getSaveFileName(this, tr("Datei speichern"), path,
+                                         tr("Werkjournal (*.wj2)"), nullptr, QFileDialog::Options(),
+                                         FileDialogDBSave, QStringLiteral("wj2"));
                 if (target.isEmpty())
                     return 1;
                 if (wasSynchronised && !isSyncFile(target)) {

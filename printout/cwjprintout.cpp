@@ -190,9 +190,8 @@ bool CWjPrintout::setup_pdf(const QString &fileName, bool ask, int folderKind)
     const QString key = pdfFolderKey(folderKind);
     CWjSettings settings;
     settings.beginGroup(QStringLiteral("PDFExport"));
-    QString folder = key.isEmpty()
-        ? absoluteFolder(fileName)
-        : settings.value(key, userDocumentsFolder()).toString();
+    QString folder = key.isEmpty() ? absoluteFolder(fileName)
+                                   : settings.value(key, userDocumentsFolder()).toString();
     if (folder.isEmpty())
         folder = absoluteFolder(fileName);
     const QString start = proposedPath(folder, fileName);

@@ -18,9 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDockWidget>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -49,8 +49,7 @@ QByteArray settingsBytes()
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
-    const QByteArray stamp
-        = QFileInfo(path).lastModified().toString(Qt::ISODateWithMs).toLatin1();
+    const QByteArray stamp = QFileInfo(path).lastModified().toString(Qt::ISODateWithMs).toLatin1();
     return file.open(QIODevice::ReadOnly) ? stamp + file.readAll() : QByteArray();
 }
 
@@ -345,7 +344,8 @@ void TstEveryAction::actionDoesSomething()
     while (startRow < reports->rowCount() - 1
            && reports->fieldData(startRow, QStringLiteral("locked")).toBool())
         ++startRow;
-    if (name == QLatin1String("actionEntryGotoNext") || name == QLatin1String("actionEntryGotoLast"))
+    if (name == QLatin1String("actionEntryGotoNext")
+        || name == QLatin1String("actionEntryGotoLast"))
         startRow = 0;
     if (name == QLatin1String("actionEntryGotoFirst")
         || name == QLatin1String("actionEntryGotoPrevious")
@@ -385,9 +385,9 @@ void TstEveryAction::actionDoesSomething()
             return widget->isVisible();
         return false;
     };
-    const QStringList watched = { "dockWidgetPrintPreview", "dockWidgetEntryDate",
-                                  "dockWidgetSearch",       "dockWidgetEntryList",
-                                  "mainToolBar",            "statusBar" };
+    const QStringList watched
+        = { "dockWidgetPrintPreview", "dockWidgetEntryDate", "dockWidgetSearch",
+            "dockWidgetEntryList",    "mainToolBar",         "statusBar" };
     QMap<QString, bool> visibleBefore;
     for (const QString &objectName : watched)
         visibleBefore[objectName] = visibleOf(objectName);
@@ -456,8 +456,9 @@ void TstEveryAction::actionDoesSomething()
                 matched = true;
         }
     }
-    QVERIFY2(matched, qPrintable(QStringLiteral("expected %1, saw: %2")
-                                     .arg(expected, m_events.join(QStringLiteral(", ")))));
+    QVERIFY2(matched,
+             qPrintable(QStringLiteral("expected %1, saw: %2")
+                            .arg(expected, m_events.join(QStringLiteral(", ")))));
 
     KVXMessage::setResponder([](const KVXMessage::Request &) { return QMessageBox::No; });
     window->closeDocument(false);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator>
@@ -22,7 +23,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -554,8 +554,9 @@ void TstMainWindowExport::compactionOfUnsavedDocumentRefused()
     QVERIFY(clock.elapsed() < 2000);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Datenbank bereinigen"));
-    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Das Dokument wurde noch nicht gespeichert.")),
-             qPrintable(boxes.lastText()));
+    QVERIFY2(
+        boxes.lastText().startsWith(QStringLiteral("Das Dokument wurde noch nicht gespeichert.")),
+        qPrintable(boxes.lastText()));
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
     QCOMPARE(count.value(0).toInt(), images);
     QVERIFY(window.closeDocument(false));

@@ -60,8 +60,10 @@ void TstSaveDialogs::documentNameGetsSuffix_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("no suffix") << "Baustelle" << "Baustelle.wj2";
-    QTest::newRow("own suffix kept") << "Baustelle.wj2" << "Baustelle.wj2";
+    QTest::newRow("no suffix") << "Baustelle"
+                               << "Baustelle.wj2";
+    QTest::newRow("own suffix kept") << "Baustelle.wj2"
+                                     << "Baustelle.wj2";
 }
 
 void TstSaveDialogs::documentNameGetsSuffix()
