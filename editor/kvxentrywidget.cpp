@@ -521,7 +521,7 @@ bool KVXEntryWidget::actionSubmit()
     // The store re-read the list, which lost its current row: it selects the
     // report again, so that a click or an arrow key moves on from there.
     if (m_currentRow >= 0 && (store || m_currentRow != oldRow))
-        WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+        selectInListLater();
     return ok;
 }
 
@@ -595,7 +595,25 @@ void KVXEntryWidget::entryModelReset()
         return;
     if (moved)
         emit currentRowChanged(row);
-    WjEventsController::instance()->post(SelectEntryRow, row);
+    selectInListLater();
+}
+
+void KVXEntryWidget::selectInListLater()
+{
+    // The list lost its current row with the re-read. It is told the row the
+    // editor holds once the caller is done, not the row of this moment: the
+    // caller may still move the editor, and a stale row would move it back.
+    if (m_listSyncPending)
+        return;
+    m_listSyncPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            m_listSyncPending = false;
+            if (m_document && m_currentRow >= 0)
+                WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
+        },
+        Qt::QueuedConnection);
 }
 
 void KVXEntryWidget::rowsChangedHandler()

@@ -155,6 +155,7 @@ private:
     int rowOfNumberText(const QString &numberText, bool last);
     void appendSubTableRow(int (KVXDocument::*append)(int));
     void setCheckedModified();
+    void selectInListLater();
 
     Ui::KVXEntryWidgetClass *ui;
     KVXDocument *m_document = nullptr;
@@ -168,6 +169,7 @@ private:
     // actionSubmit is storing the all-reports model: it moves the list and
     // tells the main window itself when the store is done.
     bool m_storing = false;
+    bool m_listSyncPending = false;
 };
 
 #endif // KVXENTRYWIDGET_H
