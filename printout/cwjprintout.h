@@ -110,9 +110,10 @@ public:
     // A cell's text split at "\n" into the text lines its printing places
     // one by one, in the painter's font: long words made breakable, and a
     // paragraph taller than capacity (the body of a fresh page) split into
-    // its wrapped lines, so that it can go on over page breaks.
+    // its wrapped lines, so that it can go on over page breaks. Words are
+    // cut at cutWidth when it is given, else at width.
     QStringList text_lines(QPainter *painter, const QString &text, int width, int flags,
-                           int capacity);
+                           int capacity, int cutWidth = 0);
     void clip_to_page(QPainter *painter);
 
     // Data.

@@ -9,27 +9,74 @@
 #include "printout/cwjprintout.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QVector>
 
 namespace {
-// An upper bound of one character's advance: texts shorter than the width by
-// this bound need no measuring at all.
-int characterBound(const QFontMetrics &fm)
+// Advances of the Latin-1 characters and a bound for every other one, per
+// font and resolution: with them most texts are known to fit their column
+// without being laid out. Kerning only narrows a text, and a character the
+// font lacks is taken as wide as twice the line height.
+class AdvanceBounds
 {
-    return qMax(1, qMax(fm.maxWidth(), 2 * fm.height()));
-}
+public:
+    explicit AdvanceBounds(QPainter *painter)
+    {
+        const QFont &font = painter->font();
+        const int dpi = painter->device() ? painter->device()->logicalDpiX() : 0;
+        // Most calls come in runs in one font.
+        static QFont lastFont;
+        static int lastDpi = -1;
+        static QVector<int> lastTable;
+        if (dpi == lastDpi && font == lastFont && !lastTable.isEmpty()) {
+            m_table = lastTable;
+            return;
+        }
+        const QString key = font.key() + QLatin1Char('@') + QString::number(dpi);
+        static QHash<QString, QVector<int>> cache;
+        auto found = cache.find(key);
+        if (found == cache.end()) {
+            const QFontMetrics fm = painter->fontMetrics();
+            QVector<int> table(257, 0);
+            const int other = qMax(1, qMax(fm.maxWidth(), 2 * fm.height()));
+            for (int c = 0; c < 256; ++c)
+                table[c] = qMin(other, fm.horizontalAdvance(QChar(c)) + 1);
+            // An expanded tab reaches the next tab stop.
+            table['\t'] = qMax(other, 8 * fm.horizontalAdvance(QLatin1Char('x')) + 1);
+            table[256] = other;
+            found = cache.insert(key, table);
+        }
+        m_table = lastTable = found.value();
+        lastFont = font;
+        lastDpi = dpi;
+    }
+    qint64 of(const QChar *text, int length) const
+    {
+        qint64 sum = 0;
+        for (int i = 0; i < length; ++i) {
+            const ushort c = text[i].unicode();
+            sum += m_table.at(c < 256 ? c : 256);
+        }
+        return sum;
+    }
+
+private:
+    QVector<int> m_table;
+};
 } // namespace
 
 QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int width, int flags)
 {
     if (!(flags & Qt::TextWordWrap) || width <= 1 || text.isEmpty())
         return text;
-    const QFontMetrics fm = painter->fontMetrics();
-    const qint64 bound = characterBound(fm);
-    if (text.size() * bound <= width)
+    const AdvanceBounds bounds(painter);
+    if (bounds.of(text.constData(), text.size()) <= width)
         return text;
+    const QFontMetrics fm = painter->fontMetrics();
 
     // One column less than the width: the text engine rounds advances, and
     // a piece that fills the column to the last unit may wrap after all.
@@ -46,7 +93,7 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
         while (j < n && !text.at(j).isSpace())
             ++j;
         const int length = j - i;
-        if (length * bound > width) {
+        if (bounds.of(text.constData() + i, length) > width) {
             const QString word = text.mid(i, length);
             if (fm.horizontalAdvance(word) > width) {
                 QTextLayout layout(word, painter->font(), painter->device());
@@ -108,13 +155,13 @@ QStringList CWjPrintout::wrapped_lines(QPainter *painter, const QString &paragra
 }
 
 QStringList CWjPrintout::text_lines(QPainter *painter, const QString &text, int width, int flags,
-                                    int capacity)
+                                    int capacity, int cutWidth)
 {
     QStringList parts = text.split(QLatin1Char('\n'));
     if (!(flags & Qt::TextWordWrap) || width <= 1)
         return parts;
     const QFontMetrics fm = painter->fontMetrics();
-    const qint64 bound = characterBound(fm);
+    const AdvanceBounds bounds(painter);
     QStringList lines;
     lines.reserve(parts.size());
     for (const QString &part : qAsConst(parts)) {
@@ -122,14 +169,14 @@ QStringList CWjPrintout::text_lines(QPainter *painter, const QString &text, int 
             lines << part;
             continue;
         }
-        const QString line = breakable_text(painter, part, width, flags);
+        const QString line = breakable_text(painter, part, cutWidth > 0 ? cutWidth : width, flags);
         // Word wrap fills each line but the last to more than half the
         // width with the line and the next word together, so a paragraph
         // has fewer than 2 x advance / width + 1 lines (plus its cut words);
         // lines are taken twice as high for fonts standing in for missing
         // characters.
-        const qint64 mostLines
-            = 2 * line.size() * bound / width + 1 + (line.size() - part.size());
+        const qint64 mostLines = 2 * bounds.of(line.constData(), line.size()) / width + 1
+            + (line.size() - part.size());
         if (capacity <= 0 || mostLines * 2 * fm.height() <= capacity
             || text_rect(painter, QRect(0, 0, width, 0), line, flags).height() <= capacity) {
             lines << line;

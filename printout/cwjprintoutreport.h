@@ -301,6 +301,25 @@ private:
     // A cell's text lines as the line model places them (text_lines with a
     // fresh page's room), in the painter's current font.
     QStringList cell_lines(QPainter *painter, const QString &text, int width, int flags);
+    // Where a word of a cell of this width is cut: headings may reach into
+    // the gap before the body, as the longer default headings do, short of
+    // the body by a fifth of the gap.
+    int cut_width(int width) const
+    {
+        return m_inHeading ? width + char_width - qMax(1, char_width / 5) : width;
+    }
+    // Marks the measuring and printing of a section heading.
+    struct HeadingScope
+    {
+        explicit HeadingScope(CWjPrintoutReport *report)
+            : m_report(report)
+        {
+            m_report->m_inHeading = true;
+        }
+        ~HeadingScope() { m_report->m_inHeading = false; }
+        CWjPrintoutReport *m_report;
+    };
+    bool m_inHeading = false;
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 

@@ -88,7 +88,7 @@ int CWjPrintoutReport::page_capacity() const
 QStringList CWjPrintoutReport::cell_lines(QPainter *painter, const QString &text, int width,
                                           int flags)
 {
-    return text_lines(painter, text, width, flags, page_capacity());
+    return text_lines(painter, text, width, flags, page_capacity(), cut_width(width));
 }
 
 // ---------------------------------------------------------------- cells
@@ -104,8 +104,9 @@ QRect CWjPrintoutReport::cells_rect(QPainter *painter, const QFont &font, int wi
             painter->save();
             painter->setFont(cell.font);
         }
-        QRect r = text_rect(painter, QRect(0, 0, width, 0),
-                            breakable_text(painter, cell.text, width, BodyFlags), BodyFlags);
+        QRect r
+            = text_rect(painter, QRect(0, 0, width, 0),
+                        breakable_text(painter, cell.text, cut_width(width), BodyFlags), BodyFlags);
         if (cell.has_font)
             painter->restore();
         r.moveTo(0, y);
@@ -126,9 +127,9 @@ QRect CWjPrintoutReport::cells_rect_in(QPainter *painter, const QFont &font, con
             painter->save();
             painter->setFont(cell.font);
         }
-        QRect r = text_rect(painter, bounds,
-                            breakable_text(painter, cell.text, bounds.width(), BodyFlags),
-                            BodyFlags);
+        QRect r
+            = text_rect(painter, bounds,
+                        breakable_text(painter, cell.text, bounds.width(), BodyFlags), BodyFlags);
         if (cell.has_font)
             painter->restore();
         r.moveTo(0, i * bounds.height());
@@ -325,12 +326,19 @@ bool CWjPrintoutReport::print_section(QPainter *painter, const CWjTextBlock &hea
     const int width = usable_width - label_width - char_width;
     const bool keep = !blocks.isEmpty()
         && orphan_break(painter, contents_font, QPoint(x, current_y), width, blocks.first());
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (keep || current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
 
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                BodyFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    BodyFlags, false);
+    }
     const int headingBottom = hr.height() + current_y + line_height - 1;
     page_broken = false;
 
@@ -518,6 +526,7 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
             broke = true;
         };
         if (k == 0) {
+            HeadingScope scope(this);
             hr = cells_rect(painter, heading_font, label_width, heading);
             if (current_y + hr.height() - 1 > body_bottom) {
                 next_page(painter);
@@ -540,6 +549,7 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
         if (!computed)
             breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
         if (k == 0) {
+            HeadingScope scope(this);
             print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading,
                         -1, BodyFlags, false);
             headingBottom = hr.height() + current_y + line_height - 1;
@@ -857,11 +867,18 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
     if (allBlank && !display_empty_categories)
         return false;
 
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                HeadingFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    HeadingFlags, false);
+    }
     const int headingBottom = current_y + hr.height() + line_height - 1;
     page_broken = false;
 
@@ -973,11 +990,18 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     if (blank1 && blank2 && blank3 && !shown)
         return false;
 
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                HeadingFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    HeadingFlags, false);
+    }
     const int headingBottom = current_y + hr.height() + line_height - 1;
     page_broken = false;
 

@@ -423,9 +423,9 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
         if (splitKey != m_splitKey) {
             m_splitKey = splitKey;
             for (int c = 0; c < 4; ++c)
-                m_splitLines[c] = c < columns ? text_lines(painter, cells.value(c),
-                                                           column_widths[c], CellFlags, body_height)
-                                              : QStringList();
+                m_splitLines[c] = c < columns
+                    ? text_lines(painter, cells.value(c), column_widths[c], CellFlags, body_height)
+                    : QStringList();
         }
         const QStringList *lines = m_splitLines;
 

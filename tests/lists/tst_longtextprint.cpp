@@ -164,8 +164,8 @@ void TstLongTextPrint::execute(const QStringList &statements)
 void TstLongTextPrint::checkPdf(const QString &pdf, const Limits &limits, bool withCompany)
 {
     const QString text = run({ QStringLiteral("-raw"), pdf, QStringLiteral("-") });
-    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                          Qt::SkipEmptyParts);
+    const QStringList tokens
+        = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     const QSet<QString> found(tokens.cbegin(), tokens.cend());
     QStringList expected = longParagraph().split(QLatin1Char(' '));
     if (withCompany)
@@ -175,10 +175,11 @@ void TstLongTextPrint::checkPdf(const QString &pdf, const Limits &limits, bool w
         if (!found.contains(word))
             missing << word;
     }
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 of %2 words missing, first: %3")
-                                               .arg(missing.size())
-                                               .arg(expected.size())
-                                               .arg(missing.mid(0, 5).join(QLatin1Char(' ')))));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 words missing, first: %3")
+                            .arg(missing.size())
+                            .arg(expected.size())
+                            .arg(missing.mid(0, 5).join(QLatin1Char(' ')))));
     // The address is cut into pieces at the column edge, in order.
     QString joined = text;
     joined.remove(QRegularExpression(QStringLiteral("\\s+")));
@@ -186,8 +187,9 @@ void TstLongTextPrint::checkPdf(const QString &pdf, const Limits &limits, bool w
 
     const QSet<QString> stored(expected.cbegin(), expected.cend());
     const QString boxes = run({ QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([^\"]+)\" yMin=\"([^\"]+)\" xMax=\"([^\"]+)\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([^\"]+)\" yMin=\"([^\"]+)\" xMax=\"([^\"]+)\" "
+                       "yMax=\"([^\"]+)\">([^<]*)</word>"));
     int checked = 0;
     QRegularExpressionMatchIterator it = word.globalMatch(boxes);
     while (it.hasNext()) {
@@ -217,13 +219,15 @@ void TstLongTextPrint::reportSections_data()
     QTest::addColumn<bool>("threeColumns");
 
     auto entry = [](const QString &assignments) {
-        return QStringList { QStringLiteral("UPDATE entry SET %1 WHERE id=$ENTRY").arg(assignments) };
+        return QStringList {
+            QStringLiteral("UPDATE entry SET %1 WHERE id=$ENTRY").arg(assignments)
+        };
     };
     QTest::newRow("progress") << entry(QStringLiteral("progress=:text")) << false << false;
     QTest::newRow("special incidents")
         << entry(QStringLiteral("special_incidents=:text")) << false << false;
-    QTest::newRow("interventions") << entry(QStringLiteral("interventions=:text")) << false
-                                   << false;
+    QTest::newRow("interventions")
+        << entry(QStringLiteral("interventions=:text")) << false << false;
     QTest::newRow("deficiencies without company")
         << entry(QStringLiteral("deficiencies=:text")) << false << false;
     QTest::newRow("tests") << entry(QStringLiteral("tests=:text")) << false << false;
@@ -267,11 +271,12 @@ void TstLongTextPrint::reportSections_data()
     QTest::newRow("plans and documents") << QStringList { QStringLiteral(
         "INSERT INTO entry_scheduleddelivery (id, entry_id, deliverynumber, deliveryindex, "
         "deliverydate, company_id, comment, document) VALUES (5, $ENTRY, 'P-1', 'a', "
-        "'2015-06-01', $COMPANY, :text, NULL)") } << true
-                                         << true;
+        "'2015-06-01', $COMPANY, :text, NULL)") }
+                                         << true << true;
     QTest::newRow("attendees") << QStringList { QStringLiteral(
         "INSERT INTO entry_attendee (id, entry_id, company_id, comment) VALUES (5, $ENTRY, "
-        "$COMPANY, :text)") } << true << false;
+        "$COMPANY, :text)") } << true
+                               << false;
     QTest::newRow("workforce") << QStringList { QStringLiteral(
         "INSERT INTO entry_workforce (id, entry_id, company_id, comment, person_count, "
         "person_type, man_hours, pos) VALUES (5, $ENTRY, $COMPANY, :text, 3, '', 24, 0)") }
@@ -330,18 +335,25 @@ void TstLongTextPrint::listKinds_data()
     QTest::newRow("delays") << int(CWjTableLists::Delays) << progress(1);
     QTest::newRow("directives") << int(CWjTableLists::Directives) << task(1);
     QTest::newRow("additional services") << int(CWjTableLists::AuxiliaryServices) << task(2);
-    QTest::newRow("materials") << int(CWjTableLists::Materials) << QStringList { QStringLiteral(
-        "INSERT INTO entry_constructionmaterial (id, entry_id, material, quantity, unit, "
-        "process, company_id, material_temperature, conditions, workflow, note, document) "
-        "VALUES (5, $ENTRY, 'Beton', 3, 'm3', '', $COMPANY, 0, '', '', :text, NULL)") };
-    QTest::newRow("measures") << int(CWjTableLists::Measures) << QStringList { QStringLiteral(
-        "INSERT INTO entry_constructionmeasure (id, entry_id, description, timefrom, timeto, "
-        "company_id, location, kks) VALUES (5, $ENTRY, :text, '07:00', '16:00', $COMPANY, "
-        "NULL, NULL)") };
-    QTest::newRow("deliveries") << int(CWjTableLists::Deliveries) << QStringList { QStringLiteral(
-        "INSERT INTO entry_scheduleddelivery (id, entry_id, deliverynumber, deliveryindex, "
-        "deliverydate, company_id, comment, document) VALUES (5, $ENTRY, 'P-1', 'a', "
-        "'2015-06-01', $COMPANY, :text, NULL)") };
+    QTest::newRow("materials")
+        << int(CWjTableLists::Materials)
+        << QStringList { QStringLiteral(
+               "INSERT INTO entry_constructionmaterial (id, entry_id, material, quantity, unit, "
+               "process, company_id, material_temperature, conditions, workflow, note, document) "
+               "VALUES (5, $ENTRY, 'Beton', 3, 'm3', '', $COMPANY, 0, '', '', :text, NULL)") };
+    QTest::newRow("measures")
+        << int(CWjTableLists::Measures)
+        << QStringList { QStringLiteral(
+               "INSERT INTO entry_constructionmeasure (id, entry_id, description, timefrom, "
+               "timeto, "
+               "company_id, location, kks) VALUES (5, $ENTRY, :text, '07:00', '16:00', $COMPANY, "
+               "NULL, NULL)") };
+    QTest::newRow("deliveries")
+        << int(CWjTableLists::Deliveries)
+        << QStringList { QStringLiteral(
+               "INSERT INTO entry_scheduleddelivery (id, entry_id, deliverynumber, deliveryindex, "
+               "deliverydate, company_id, comment, document) VALUES (5, $ENTRY, 'P-1', 'a', "
+               "'2015-06-01', $COMPANY, :text, NULL)") };
 }
 
 void TstLongTextPrint::listKinds()

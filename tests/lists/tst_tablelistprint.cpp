@@ -277,9 +277,8 @@ void TstTableListPrint::tooWideAtSixPointsCutsTheWord()
         word += QLatin1Char('M');
     word += QStringLiteral("Ende");
     int usable = 0;
-    const QString pdf
-        = print({ row(QStringLiteral("kurz"), word), row(QStringLiteral("danach")) },
-                QStringLiteral("alt.pdf"), &usable);
+    const QString pdf = print({ row(QStringLiteral("kurz"), word), row(QStringLiteral("danach")) },
+                              QStringLiteral("alt.pdf"), &usable);
     QCOMPARE(pdf, target);
     QVERIFY(fileBytes(target).startsWith("%PDF"));
 
