@@ -99,6 +99,21 @@ public:
     void draw_single_line(QPainter *painter, const QRect &rect, const QString &text);
     QRect text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags);
     void draw_text(QPainter *painter, const QRect &rect, const QString &text, int flags);
+    // The text with every word wider than width cut at the column edge (line
+    // separators inside the word), so that word wrap keeps it in its column
+    // instead of running past it. Text without word wrap in flags, and
+    // widths of 1 and less (longest-word measuring), stay as they are.
+    QString breakable_text(QPainter *painter, const QString &text, int width, int flags);
+    // The lines word wrap makes of one paragraph at width, each line's text
+    // in order; together they hold every character of the paragraph.
+    QStringList wrapped_lines(QPainter *painter, const QString &paragraph, int width);
+    // A cell's text split at "\n" into the text lines its printing places
+    // one by one, in the painter's font: long words made breakable, and a
+    // paragraph taller than capacity (the body of a fresh page) split into
+    // its wrapped lines, so that it can go on over page breaks. Words are
+    // cut at cutWidth when it is given, else at width.
+    QStringList text_lines(QPainter *painter, const QString &text, int width, int flags,
+                           int capacity, int cutWidth = 0);
     void clip_to_page(QPainter *painter);
 
     // Data.

@@ -265,39 +265,35 @@ int CWjPrintoutReport::fit_section(QPainter *painter, const QString &title, cons
 
     const int size = contents_font.pointSize();
     int tried = size;
-    bool reduced = false;
     int result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
     while (result == -2) {
         --tried;
-        reduced = true;
         if (tried < 6)
             break;
         contents_font.setPointSize(tried);
         result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
     }
+    // Not even the smallest size lets the longest words stand side by side:
+    // rather than leave the section out of the report, its over-long words
+    // are cut at their columns' edges, at the smallest size tried.
+    if (result == -2)
+        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3, true);
+    const bool reduced = contents_font.pointSize() != size;
     // The next section starts at the configured size again.
     if (reduced)
         contents_font.setPointSize(size);
 
-    if (result == 0) {
-        section_printed = true;
-        if (!reduced)
-            return 1;
-        if (paint_pass)
-            KVXMessage::warning(nullptr, tr("Warnung"),
-                                tr("Der Bereich %1 konnte nicht formatiert werden.\n Die "
-                                   "Schriftgröße wurde herabgesetzt.")
-                                    .arg(title));
-        return 2;
-    }
-    if (result == -1)
+    if (result != 0)
         return 0;
+    section_printed = true;
+    if (!reduced)
+        return 1;
     if (paint_pass)
-        KVXMessage::critical(nullptr, tr("Fehler"),
-                             tr("Der Bereich %1 konnte nicht formatiert werden.\nBitte wählen "
-                                "Sie eine Schriftgröße kleiner als 6-Punktschrift.")
-                                 .arg(title));
-    return -1;
+        KVXMessage::warning(nullptr, tr("Warnung"),
+                            tr("Der Bereich %1 konnte nicht formatiert werden.\n Die "
+                               "Schriftgröße wurde herabgesetzt.")
+                                .arg(title));
+    return 2;
 }
 
 bool CWjPrintoutReport::print_report(QPainter *painter)

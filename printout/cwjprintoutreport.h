@@ -105,9 +105,12 @@ public:
     // Multi-column sections.
     bool print_section_2(QPainter *painter, const CWjTextBlock &heading,
                          const CWjTextColumn &column1, const CWjTextColumn &column2, int widthMode);
+    // -2 when the longest words do not fit side by side; with
+    // breakLongWords such words are cut at their column's edge instead.
     int print_section_3(QPainter *painter, const CWjTextBlock &heading,
                         const CWjTextColumn &column1, const CWjTextColumn &column2,
-                        const CWjTextColumn &column3, double f1, double f2, double f3);
+                        const CWjTextColumn &column3, double f1, double f2, double f3,
+                        bool breakLongWords = false);
     int fit_section(QPainter *painter, const QString &title, const QString &subtitle,
                     const CWjTextColumn &column1, const CWjTextColumn &column2,
                     const CWjTextColumn &column3, double f1, double f2, double f3);
@@ -292,6 +295,31 @@ private:
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
     int line_height_of(QPainter *painter);
+    // Room for text on a page after a break: below the report head down to
+    // the body bottom.
+    int page_capacity() const;
+    // A cell's text lines as the line model places them (text_lines with a
+    // fresh page's room), in the painter's current font.
+    QStringList cell_lines(QPainter *painter, const QString &text, int width, int flags);
+    // Where a word of a cell of this width is cut: headings may reach into
+    // the gap before the body, as the longer default headings do, short of
+    // the body by a fifth of the gap.
+    int cut_width(int width) const
+    {
+        return m_inHeading ? width + char_width - qMax(1, char_width / 5) : width;
+    }
+    // Marks the measuring and printing of a section heading.
+    struct HeadingScope
+    {
+        explicit HeadingScope(CWjPrintoutReport *report)
+            : m_report(report)
+        {
+            m_report->m_inHeading = true;
+        }
+        ~HeadingScope() { m_report->m_inHeading = false; }
+        CWjPrintoutReport *m_report;
+    };
+    bool m_inHeading = false;
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 

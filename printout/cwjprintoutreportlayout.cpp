@@ -80,6 +80,17 @@ int CWjPrintoutReport::line_height_of(QPainter *painter)
     return qMax(1, single_line_rect(painter, Wj::LineHeightSample).height());
 }
 
+int CWjPrintoutReport::page_capacity() const
+{
+    return body_bottom - (body_top + head_height + line_height) + 1;
+}
+
+QStringList CWjPrintoutReport::cell_lines(QPainter *painter, const QString &text, int width,
+                                          int flags)
+{
+    return text_lines(painter, text, width, flags, page_capacity(), cut_width(width));
+}
+
 // ---------------------------------------------------------------- cells
 
 QRect CWjPrintoutReport::cells_rect(QPainter *painter, const QFont &font, int width,
@@ -93,7 +104,9 @@ QRect CWjPrintoutReport::cells_rect(QPainter *painter, const QFont &font, int wi
             painter->save();
             painter->setFont(cell.font);
         }
-        QRect r = text_rect(painter, QRect(0, 0, width, 0), cell.text, BodyFlags);
+        QRect r
+            = text_rect(painter, QRect(0, 0, width, 0),
+                        breakable_text(painter, cell.text, cut_width(width), BodyFlags), BodyFlags);
         if (cell.has_font)
             painter->restore();
         r.moveTo(0, y);
@@ -114,7 +127,9 @@ QRect CWjPrintoutReport::cells_rect_in(QPainter *painter, const QFont &font, con
             painter->save();
             painter->setFont(cell.font);
         }
-        QRect r = text_rect(painter, bounds, cell.text, BodyFlags);
+        QRect r
+            = text_rect(painter, bounds,
+                        breakable_text(painter, cell.text, bounds.width(), BodyFlags), BodyFlags);
         if (cell.has_font)
             painter->restore();
         r.moveTo(0, i * bounds.height());
@@ -136,8 +151,10 @@ QRect CWjPrintoutReport::lines_rect(QPainter *painter, const QFont &font, int wi
         }
         const int lh = single_line_rect(painter, Wj::LineHeightSample).height();
         for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
-            QRect r = part.isEmpty() ? QRect(QPoint(0, 0), QPoint(0, lh))
-                                     : text_rect(painter, QRect(0, 0, width, 0), part, flags);
+            QRect r = part.isEmpty()
+                ? QRect(QPoint(0, 0), QPoint(0, lh))
+                : text_rect(painter, QRect(0, 0, width, 0),
+                            breakable_text(painter, part, width, flags), flags);
             r.moveTo(0, y);
             all = all.united(r);
             y += r.height();
@@ -169,7 +186,16 @@ int CWjPrintoutReport::print_cells(QPainter *painter, const QFont &font, const Q
             painter->setFont(cell.font);
         }
         const int lh = baseFontMetrics ? baseLh : line_height_of(painter);
-        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+        QStringList parts;
+        if (baseFontMetrics) {
+            painter->save();
+            painter->setFont(font);
+            parts = cell_lines(painter, cell.text, width, flags);
+            painter->restore();
+        } else {
+            parts = cell_lines(painter, cell.text, width, flags);
+        }
+        for (const QString &part : qAsConst(parts)) {
             if (part.isEmpty()) {
                 y += lh;
                 lines += 1;
@@ -215,7 +241,7 @@ bool CWjPrintoutReport::orphan_break(QPainter *painter, const QFont &font, const
         const int lh = line_height_of(painter);
         bool result = false;
         bool stop = false;
-        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+        for (const QString &part : cell_lines(painter, cell.text, width, BodyFlags)) {
             if (part.isEmpty()) {
                 y += lh;
                 count += 1;
@@ -259,7 +285,7 @@ int CWjPrintoutReport::widow_break(QPainter *painter, const QFont &font, const Q
             painter->setFont(cell.font);
         }
         const int lh = line_height_of(painter);
-        for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+        for (const QString &part : cell_lines(painter, cell.text, width, BodyFlags)) {
             int n = 1;
             if (part.isEmpty()) {
                 y += lh;
@@ -300,12 +326,19 @@ bool CWjPrintoutReport::print_section(QPainter *painter, const CWjTextBlock &hea
     const int width = usable_width - label_width - char_width;
     const bool keep = !blocks.isEmpty()
         && orphan_break(painter, contents_font, QPoint(x, current_y), width, blocks.first());
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (keep || current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
 
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                BodyFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    BodyFlags, false);
+    }
     const int headingBottom = hr.height() + current_y + line_height - 1;
     page_broken = false;
 
@@ -367,7 +400,7 @@ bool CWjPrintoutReport::print_section_2(QPainter *painter, const CWjTextBlock &h
 int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &heading,
                                        const CWjTextColumn &column1, const CWjTextColumn &column2,
                                        const CWjTextColumn &column3, double f1, double f2,
-                                       double f3)
+                                       double f3, bool breakLongWords)
 {
     const bool blank1 = column1.isEmpty() || is_blank(column1);
     const bool blank2 = column2.isEmpty() || is_blank(column2);
@@ -401,11 +434,18 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
             w = qMax(w, cells_rect(painter, contents_font, 1, block).width());
         return w;
     };
-    const int m1 = longestWord(column1);
-    const int m2 = longestWord(column2);
-    const int m3 = longestWord(column3);
-    if (inner < m1 + m2 + m3)
-        return -2;
+    int m1 = longestWord(column1);
+    int m2 = longestWord(column2);
+    int m3 = longestWord(column3);
+    if (inner < m1 + m2 + m3) {
+        if (!breakLongWords)
+            return -2;
+        // No share is widened for a word that cannot fit anyway: the words
+        // are cut at the edges of the preferred shares.
+        m1 = qMin(m1, p1);
+        m2 = qMin(m2, p2);
+        m3 = qMin(m3, p3);
+    }
     int w1 = p1;
     int w2 = p2;
     int w3 = p3;
@@ -486,6 +526,7 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
             broke = true;
         };
         if (k == 0) {
+            HeadingScope scope(this);
             hr = cells_rect(painter, heading_font, label_width, heading);
             if (current_y + hr.height() - 1 > body_bottom) {
                 next_page(painter);
@@ -508,6 +549,7 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
         if (!computed)
             breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
         if (k == 0) {
+            HeadingScope scope(this);
             print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading,
                         -1, BodyFlags, false);
             headingBottom = hr.height() + current_y + line_height - 1;
@@ -538,7 +580,9 @@ bool CWjPrintoutReport::row_first_line_overflows(QPainter *painter, const QFont 
             continue;
         const CWjTextCell &cell = column.block.first();
         painter->setFont(cell.has_font ? cell.font : font);
-        const QString first = cell.text.section(QLatin1Char('\n'), 0, 0);
+        const QString first = cell_lines(painter, cell.text.section(QLatin1Char('\n'), 0, 0),
+                                         column.width, BodyFlags)
+                                  .first();
         const int h = first.isEmpty()
             ? line_height_of(painter)
             : text_rect(painter, QRect(0, 0, column.width, 0), first, BodyFlags).height();
@@ -567,7 +611,7 @@ bool CWjPrintoutReport::row_orphan_break(QPainter *painter, const QFont &font,
             painter->setFont(cell.has_font ? cell.font : font);
             const int lh = line_height_of(painter);
             int y = y0;
-            for (const QString &part : cell.text.split(QLatin1Char('\n'))) {
+            for (const QString &part : cell_lines(painter, cell.text, column.width, BodyFlags)) {
                 const int h
                     = text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags).height();
                 if (y + h - 1 > body_bottom) {
@@ -627,8 +671,12 @@ int CWjPrintoutReport::print_row(QPainter *painter, const QFont &font,
         QVector<QStringList> parts(n);
         QVector<int> next(n, 0);
         for (int c = 0; c < n; ++c) {
-            if (i < columns.at(c).block.size())
-                parts[c] = columns.at(c).block.at(i).text.split(QLatin1Char('\n'));
+            const RowColumn &column = columns.at(c);
+            if (i < column.block.size()) {
+                const CWjTextCell &cell = column.block.at(i);
+                painter->setFont(cell.has_font ? cell.font : font);
+                parts[c] = cell_lines(painter, cell.text, column.width, BodyFlags);
+            }
         }
         // Only right after a page break may a line overrun the body: a line
         // taller than the page must still be placed once.
@@ -800,15 +848,15 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                                               const CWjTextColumn &c5, const CWjTextColumn &c6)
 {
     const QList<CWjTextColumn> data { c1, c2, c3, c4, c5, c6 };
-    const int measureFlags[6] = { TopLeft,
-                                  Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
-                                  TopLeft | Qt::TextDontClip,
-                                  Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
-                                  Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip,
-                                  Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip };
-    int printFlags[6];
-    std::copy(measureFlags, measureFlags + 6, printFlags);
-    printFlags[0] = HeadingFlags;
+    // Measured with the flags they print with: a company name measured
+    // unwrapped would count one line where it prints several, and a row
+    // near the foot of a page would be split instead of moving whole.
+    const int printFlags[6] = { HeadingFlags,
+                                Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip,
+                                TopLeft | Qt::TextDontClip,
+                                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                                Qt::AlignVCenter | Qt::AlignRight | Qt::TextDontClip,
+                                Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip };
     const bool baseMetrics[6] = { false, false, false, true, true, false };
 
     const int rows = longestColumn(data);
@@ -819,11 +867,18 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
     if (allBlank && !display_empty_categories)
         return false;
 
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                HeadingFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    HeadingFlags, false);
+    }
     const int headingBottom = current_y + hr.height() + line_height - 1;
     page_broken = false;
 
@@ -865,7 +920,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 blocks[c] = blockAt(data.at(c), i);
                 tallest = qMax(
                     tallest,
-                    lines_rect(painter, contents_font, w[c], blocks[c], measureFlags[c]).height());
+                    lines_rect(painter, contents_font, w[c], blocks[c], printFlags[c]).height());
             }
             if (current_y + tallest - 1 > body_bottom) {
                 next_page(painter);
@@ -935,11 +990,18 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     if (blank1 && blank2 && blank3 && !shown)
         return false;
 
-    const QRect hr = cells_rect(painter, heading_font, label_width, heading);
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
     if (current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
-    print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                HeadingFlags, false);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    HeadingFlags, false);
+    }
     const int headingBottom = current_y + hr.height() + line_height - 1;
     page_broken = false;
 

@@ -103,7 +103,11 @@ CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
         const QFont &cellFont = cell.has_font ? cell.font : font;
         const QString cellKey = cell.has_font ? cellFont.key() : baseKey;
         const int lh = column.baseFontMetrics ? baseLh : lineHeight(cellFont, cellKey);
-        for (const QString &text : cell.text.split(QLatin1Char('\n'))) {
+        // A paragraph taller than a fresh page's body goes on line by line.
+        painter->setFont(column.baseFontMetrics ? font : cellFont);
+        const QStringList texts = text_lines(painter, cell.text, column.width, column.flags,
+                                             body_bottom - page_body_top() + 1);
+        for (const QString &text : texts) {
             Part part;
             part.text = text;
             part.font = cellFont;

@@ -16,8 +16,10 @@ class QPainter;
 //
 // Rows are printed through print_row, never through the report's print_cells:
 // a row taller than a fresh page goes on under this list's title row on the
-// next page, all of its columns in step, and a single line taller than the
-// body is printed clipped on its own page so that the job always ends.
+// next page, all of its columns in step; a paragraph taller than the body
+// goes on over the pages line by line, and only a single wrapped line taller
+// than the body would be printed clipped on its own page, so that the job
+// always ends.
 class CWjReportListPrintout : public CWjPrintoutReport
 {
     Q_OBJECT

@@ -233,8 +233,12 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
         painter.setFont(contents_font);
     }
     if (!fitted) {
-        abandon();
-        return;
+        // Not even the smallest size lets the widest words stand side by
+        // side. Rather than leave the rows out, a word wider than its
+        // column's share is cut at the column's edge.
+        for (int c = 0; c < columns; ++c)
+            minimums[c] = qMin(minimums.at(c), qMax(1, int(available * fractions.at(c))));
+        reduced = contents_font.pointSize() != startSize;
     }
     if (reduced)
         KVXMessage::warning(nullptr, tr("Warnung"),
@@ -341,8 +345,11 @@ int CWjTablePrintout::row_height(QPainter *painter, int row, int columns)
         const QString text = cells.value(c);
         if (text.isEmpty())
             continue;
-        height = qMax(
-            height, text_rect(painter, QRect(0, 0, column_widths[c], 0), text, CellFlags).height());
+        const int width = column_widths[c];
+        height = qMax(height,
+                      text_rect(painter, QRect(0, 0, width, 0),
+                                breakable_text(painter, text, width, CellFlags), CellFlags)
+                          .height());
     }
     return height;
 }
@@ -392,7 +399,9 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
                 for (int c = 0; c < columns; ++c) {
                     const QString text = cells.value(c);
                     if (!text.isEmpty())
-                        painter->drawText(QRect(x[c], y, column_widths[c], h), CellFlags, text);
+                        painter->drawText(
+                            QRect(x[c], y, column_widths[c], h), CellFlags,
+                            breakable_text(painter, text, column_widths[c], CellFlags));
                 }
             }
             used += h + row_gap;
@@ -401,9 +410,24 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
             continue;
         }
 
-        QStringList lines[4];
-        for (int c = 0; c < columns; ++c)
-            lines[c] = cell_lines(cells.value(c));
+        // A paragraph taller than the body goes on line by line over the
+        // page breaks like the cell's other lines.
+        const QString splitKey = QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+                                     .arg(row)
+                                     .arg(qHash(cells.join(QChar(0x1f))))
+                                     .arg(column_widths[0])
+                                     .arg(column_widths[1])
+                                     .arg(column_widths[2])
+                                     .arg(column_widths[3])
+                                     .arg(painter->font().key());
+        if (splitKey != m_splitKey) {
+            m_splitKey = splitKey;
+            for (int c = 0; c < 4; ++c)
+                m_splitLines[c] = c < columns
+                    ? text_lines(painter, cells.value(c), column_widths[c], CellFlags, body_height)
+                    : QStringList();
+        }
+        const QStringList *lines = m_splitLines;
 
         // On a page that holds nothing yet every column takes at least one
         // line, clipped when it is taller than the body: each page moves the

@@ -136,6 +136,11 @@ private:
     // empty line.
     static QStringList cell_lines(const QString &text);
     int line_height(QPainter *painter, const QString &line, int width);
+
+    // The text lines of the row being split over pages, kept from one page
+    // to the next: a paragraph of many pages is laid out once, not per page.
+    QString m_splitKey;
+    QStringList m_splitLines[4];
 };
 
 #endif // CWJTABLEPRINTOUT_H

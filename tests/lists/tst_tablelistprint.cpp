@@ -90,7 +90,7 @@ private slots:
     void fitColumns_data();
     void fitColumns();
     void shrinksOnceToTheFirstSizeThatFits();
-    void tooWideAtSixPointsWritesNothing();
+    void tooWideAtSixPointsCutsTheWord();
     void pageCountAndSplitRows();
     void lineTallerThanThePageEnds();
 
@@ -264,7 +264,7 @@ void TstTableListPrint::shrinksOnceToTheFirstSizeThatFits()
     }
 }
 
-void TstTableListPrint::tooWideAtSixPointsWritesNothing()
+void TstTableListPrint::tooWideAtSixPointsCutsTheWord()
 {
     const QString target = m_dir->filePath(QStringLiteral("alt.pdf"));
     {
@@ -275,20 +275,38 @@ void TstTableListPrint::tooWideAtSixPointsWritesNothing()
     QString word = QStringLiteral("M");
     while (textWidth(word, 6) < 4000)
         word += QLatin1Char('M');
-    QVERIFY(print({ row(QStringLiteral("kurz"), word) }, QStringLiteral("alt.pdf")).isEmpty());
+    word += QStringLiteral("Ende");
+    int usable = 0;
+    const QString pdf = print({ row(QStringLiteral("kurz"), word), row(QStringLiteral("danach")) },
+                              QStringLiteral("alt.pdf"), &usable);
+    QCOMPARE(pdf, target);
+    QVERIFY(fileBytes(target).startsWith("%PDF"));
 
+    // The rows are printed at 6 points with the word cut at its column's
+    // edge, not left out.
     QCOMPARE(m_messages->requests().size(), 1);
-    const KVXMessage::Request error = m_messages->requests().first();
-    QCOMPARE(error.icon, QMessageBox::Critical);
-    QCOMPARE(error.title, QStringLiteral("Fehler"));
-    QCOMPARE(error.text,
-             QStringLiteral("Die Tabelle konnte nicht formatiert werden.\nBitte "
-                            "wählen Sie eine Schriftgröße kleiner als "
-                            "6-Punktschrift."));
-    QCOMPARE(fileBytes(target), QByteArray("die alte Liste"));
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList { QStringLiteral("alt.pdf") });
-    QVERIFY(m_opened.isEmpty());
+    const KVXMessage::Request warning = m_messages->requests().first();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, QStringLiteral("Warnung"));
+    const QString text = pdfText(pdf);
+    QString joined = text;
+    joined.remove(QRegularExpression(QStringLiteral("\\s+")));
+    QVERIFY(joined.contains(word));
+    QVERIFY(text.contains(QLatin1String("danach")));
+    // No piece of it runs past the right margin (PDF points at 150 dpi).
+    const QString html
+        = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    const QRegularExpression box(QStringLiteral("xMax=\"([^\"]+)\"[^>]*>(M+[^<]*)</word>"));
+    QRegularExpressionMatchIterator it = box.globalMatch(html);
+    int pieces = 0;
+    double right = 0;
+    while (it.hasNext()) {
+        right = qMax(right, it.next().captured(1).toDouble());
+        ++pieces;
+    }
+    QVERIFY(pieces > 1);
+    QVERIFY(right < 595.0);
+    QCOMPARE(m_opened.size(), 1);
 }
 
 void TstTableListPrint::pageCountAndSplitRows()
@@ -365,12 +383,14 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!pdf.isEmpty());
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
-    // The giant line fills one page, clipped; the next row follows.
-    QCOMPARE(counted, 2);
-    QCOMPARE(pdfPages(pdf), 2);
+    // The giant line goes on over as many pages as it needs, every word of
+    // it printed; the next row follows.
+    QVERIFY(counted > 2);
+    QCOMPARE(pdfPages(pdf), counted);
     const QString text = pdfText(pdf);
+    QCOMPARE(text.count(QStringLiteral("Wort")), 5000);
     QVERIFY(text.contains(QLatin1String("Danach")));
-    QVERIFY(text.contains(QLatin1String("Seite 2/2")));
+    QVERIFY(text.contains(QStringLiteral("Seite %1/%1").arg(counted)));
     QVERIFY(m_messages->requests().isEmpty());
 }
 

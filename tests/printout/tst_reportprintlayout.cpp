@@ -79,6 +79,7 @@ private slots:
     void fitSection();
     void workforceSumRule_data();
     void workforceSumRule();
+    void workforceRowMovesWhole();
     void equipmentWidths_data();
     void equipmentWidths();
     void missingBlocksReadAsEmpty();
@@ -473,9 +474,12 @@ void TstReportPrintLayout::fitSection_data()
     QTest::newRow("fits at 9 points") << 9 << 9 << false << 1 << none;
     QTest::newRow("fits first at 7 of 9 points")
         << 9 << 7 << false << 2 << int(QMessageBox::Warning);
-    QTest::newRow("not even at 6 points") << 9 << 0 << false << -1 << int(QMessageBox::Critical);
-    QTest::newRow("6 points that do not fit: error at once")
-        << 6 << 0 << false << -1 << int(QMessageBox::Critical);
+    // Printed with the long word cut at its column's edge rather than left
+    // out; the warning only when the size went down.
+    QTest::newRow("not even at 6 points: printed at 6 with the word cut")
+        << 9 << 0 << false << 2 << int(QMessageBox::Warning);
+    QTest::newRow("6 points that do not fit: printed at once with the word cut")
+        << 6 << 0 << false << 1 << none;
     QTest::newRow("blank section") << 9 << 9 << true << 0 << none;
 }
 
@@ -587,6 +591,36 @@ void TstReportPrintLayout::workforceSumRule()
     }
     QVERIFY2(qAbs(lineY - expected) <= 2,
              qPrintable(QStringLiteral("%1 %2").arg(lineY).arg(expected)));
+}
+
+void TstReportPrintLayout::workforceRowMovesWhole()
+{
+    begin(false);
+    CWjPrintoutReport &r = *m_report;
+    const QString name = QStringLiteral("Hochbaugesellschaft Nordwest Ingenieurbau Sanierung "
+                                        "Schneider Meyer Partner Bauunternehmung Rohbau GmbH "
+                                        "Niederlassung Hafen Nord Abteilung Tiefbau");
+    const CWjTextColumn company { { CWjTextCell(name) } };
+    const CWjTextColumn persons { { CWjTextCell(QStringLiteral("3")) } };
+    const CWjTextColumn personTypes { { CWjTextCell(QStringLiteral("Maurer")) } };
+    const CWjTextBlock heading { CWjTextCell(QStringLiteral("Bau-Besetzung:")) };
+
+    // A line and a half left at the foot of the page: room for the heading
+    // and for the name's first line only.
+    r.current_y = r.body_bottom - (lh() + lh() / 2) + 1;
+    QVERIFY(r.print_workforce_table(m_painter, heading, company, persons, personTypes, {}, {}, {}));
+    QCOMPARE(r.current_page, 2);
+    const int freshTop = r.body_top + r.head_height + r.line_height;
+    const int moved = r.current_y - freshTop;
+
+    // The same table at the top of a page: the row takes as much room there
+    // when it moved whole, a line more than when its first line stayed behind.
+    r.current_y = freshTop;
+    QVERIFY(r.print_workforce_table(m_painter, heading, company, persons, personTypes, {}, {}, {}));
+    QCOMPARE(r.current_page, 2);
+    const int whole = r.current_y - freshTop;
+    QVERIFY(whole >= 3 * lh());
+    QCOMPARE(moved, whole);
 }
 
 void TstReportPrintLayout::equipmentWidths_data()
