@@ -1687,6 +1687,7 @@ bool KVXDocument::idCounterHasRoom(qint64 counter)
 
 void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
 {
+    m_counterRefused = true;
     KVXMessage::critical(messageParent(), tr("Nummernvergabe"),
                          tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
                             "angelegt werden.\nDas Dokument ist beschädigt oder wurde "

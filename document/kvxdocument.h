@@ -326,6 +326,9 @@ private:
     // file (a full disk, a damaged page); the operation then fails.
     void reportStoreError(const QString &what, const QString &detail);
     QString m_commitError;
+    // Set when a counter's refusal was shown, so the operation that asked
+    // for the id does not say the same failure a second time.
+    bool m_counterRefused = false;
 
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);

@@ -755,6 +755,7 @@ int KVXDocument::copyEntry(int row)
         return -1;
     }
     if (!entryModelsDirty(sourceId)) {
+        m_counterRefused = false;
         const bool copied = copyEntryRowsInSql(sourceId, newId);
         const QString error = copied ? QString() : database()->lastError().text();
         for (auto &map : m_entryModels) {
@@ -766,7 +767,8 @@ int KVXDocument::copyEntry(int row)
             return -1;
         }
         if (!copied) {
-            reportStoreError(copyFailed, error);
+            if (!m_counterRefused)
+                reportStoreError(copyFailed, error);
             return -1;
         }
         return m_modelEntryAll->rowById(newId);

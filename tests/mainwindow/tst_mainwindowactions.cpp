@@ -78,6 +78,7 @@ private slots:
     void projectDataRefreshesHeader();
     void helpPages_data();
     void helpPages();
+    void missingHelpFileIsSaid();
     void spellCheckingSwitch();
     void spellCheckingWithoutChecker();
     void spellCheckingHiddenForFinnish();
@@ -495,18 +496,52 @@ void TstMainWindowActions::helpPages()
         opened << url;
         return true;
     });
+    // No help files are shipped: the test puts the one it expects in place.
+    const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                             + QStringLiteral("/../Help/") + file);
+    const bool madeHere = !QFileInfo::exists(expected);
+    if (madeHere) {
+        QDir().mkpath(QFileInfo(expected).absolutePath());
+        QFile help(expected);
+        QVERIFY(help.open(QIODevice::WriteOnly));
+    }
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     if (section == 0)
         action(window, "actionHelpShowHelp")->trigger();
     else
         emit window.entryWidget()->doOpenHelp(section);
+    if (madeHere)
+        QFile::remove(expected);
 
+    QVERIFY(boxes.requests().isEmpty());
     QCOMPARE(opened.size(), 1);
-    const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                             + QStringLiteral("/../Help/") + file);
     QCOMPARE(opened.first().toLocalFile(), expected);
     QCOMPARE(opened.first().fragment(), page);
     QCOMPARE(opened.first().hasFragment(), !page.isNull());
+    window.closeDocument(false);
+}
+
+void TstMainWindowActions::missingHelpFileIsSaid()
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    const QString expected = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                             + QStringLiteral("/../Help/de.chm"));
+    QFile::remove(expected);
+    QList<QUrl> opened;
+    KVXOpener::setRecorder([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    action(window, "actionHelpShowHelp")->trigger();
+
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Hilfe"));
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(expected)),
+             qPrintable(boxes.lastText()));
     window.closeDocument(false);
 }
 

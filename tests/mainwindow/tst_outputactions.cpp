@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
+#include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -374,8 +375,9 @@ void TstOutputActions::suggestedNames()
     const KVXFileDialog::Request &save = files.requests().last();
     QCOMPARE(save.kind, KVXFileDialog::Kind::SaveFileName);
     QCOMPARE(QFileInfo(save.start).fileName(), suggested);
-    if (actionName == QLatin1String("actionReport2PDF"))
-        QCOMPARE(QFileInfo(save.start).absolutePath(), m_dir->path());
+    // A PDF is the user's: proposed in their own folder, not beside the
+    // definition, which may lie in the program's folder.
+    QCOMPARE(QFileInfo(save.start).absolutePath(), userDocumentsFolder());
     QVERIFY(recorder.requests().isEmpty());
     window.closeDocument(false);
 }
