@@ -1203,35 +1203,30 @@ bool KVXDocument::removeForeignSchemaObjects()
 
 // Empty when the file is sound; otherwise what is damaged, for the message
 // that refuses the document. A damaged page would otherwise read as rows
-// that are simply not there: a list of reports that is empty.
+// that are simply not there: a list of reports that is empty. Every table is
+// walked through its own b-tree, without its indexes: that reads each page
+// that holds rows but not the pictures' overflow pages, so it costs a small
+// part of a full check of a photo-heavy file, which every open would pay.
 QString KVXDocument::damageDescription()
 {
+    QStringList tables;
     QStringList findings;
     {
-        QSqlQuery check(s_database);
-        check.setForwardOnly(true);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check(10)")))
-            findings << check.lastError().text();
-        while (check.next())
-            findings << check.value(0).toString();
-    }
-    if (findings == QStringList { QStringLiteral("ok") })
-        return QString();
-    // The check names pages; the user knows tables. Only a damaged table
-    // fails to be counted through without its indexes.
-    QStringList tables;
-    {
         QSqlQuery query(s_database);
-        if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-            while (query.next())
-                tables << query.value(0).toString();
+        if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+            findings << query.lastError().text();
+        while (query.next())
+            tables << query.value(0).toString();
     }
     QStringList damaged;
     for (const QString &table : qAsConst(tables)) {
         QSqlQuery count(s_database);
         if (!count.exec(
-                QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table))))
+                QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table)))) {
             damaged << tr("Tabelle %1 ist beschädigt").arg(table);
+            if (findings.isEmpty())
+                findings << count.lastError().text();
+        }
     }
     return (damaged + findings).join(QLatin1Char('\n'));
 }
