@@ -105,6 +105,13 @@ void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
 
 void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Where Tab moves on to the next field, Ctrl+Tab is the way to type one.
+    if (tabChangesFocus() && event->key() == Qt::Key_Tab
+        && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
     if (!m_completer || !m_completer->isEnabled()) {
         QTextEdit::keyPressEvent(event);
         return;

@@ -17,6 +17,8 @@ KVXDateEdit::KVXDateEdit(QWidget *parent)
     m_popupButton->setObjectName(QStringLiteral("toolButtonPopup"));
     m_popupButton->setArrowType(Qt::DownArrow);
     m_popupButton->setCursor(Qt::ArrowCursor);
+    // Tab walks from field to field; the button is for the mouse.
+    m_popupButton->setFocusPolicy(Qt::NoFocus);
     m_popupButton->show();
     connect(m_popupButton, &QToolButton::clicked, this, &KVXDateEdit::on_toolButtonPopup_clicked);
 

@@ -41,6 +41,8 @@ KVXEntryListWidget::KVXEntryListWidget(QWidget *parent)
     view->setDeleteButtonVisible(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSortingEnabled(true);
+    // Every row change shows another report: Tab must leave the list, not walk it.
+    view->setTabKeyNavigation(false);
     connect(view, &KVXTableView::right_mouse_btn_signal, this,
             &KVXEntryListWidget::display_piemenu);
 

@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QSettings>
 #include <QSqlError>
+#include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -141,12 +143,41 @@ const KVXEntryWidget::SketchEditor &KVXEntryWidget::sketchEditor()
     return sketchEditorHook();
 }
 
+// The buttons of a table are made after the whole form, so without an order of
+// our own Tab jumps from the first fields into them and skips the rest of the
+// day. A table is followed by its own buttons.
+void KVXEntryWidget::setReadingTabOrder()
+{
+    QList<QWidget *> order = { ui->entrydataInspectionDate,   ui->entrydataInspectionTimeFrom,
+                               ui->entrydataInspectionTimeTo, ui->entrydataEnvWeather1,
+                               ui->entrydataEnvTemperature,   ui->entrydataEnvWeather2,
+                               ui->entrydataEnvHumidity,      ui->entrydataEnvWeather3,
+                               ui->entrydataEnvTime,          ui->entrydataAcceptance,
+                               ui->pushButtonPhotos1,         ui->pushButtonSketch1,
+                               ui->entrydataProgress,         ui->entrydataSpecialIncident,
+                               ui->entrydataAttendees,        ui->entrydataWorkforce };
+    QList<QWidget *> chain;
+    for (QWidget *widget : order) {
+        chain << widget;
+        if (auto *view = qobject_cast<KVXTableView *>(widget))
+            chain << view->addButton() << view->deleteButton() << view->bigviewButton();
+    }
+    chain.removeAll(nullptr);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
 KVXEntryWidget::KVXEntryWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::KVXEntryWidgetClass)
 {
     ui->setupUi(this);
     ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
+    // The form is filled with the keyboard: Tab goes on to the next field even
+    // from a free text (Ctrl+Tab types a TAB there).
+    for (QTextEdit *text : findChildren<QTextEdit *>())
+        text->setTabChangesFocus(true);
+    setReadingTabOrder();
 
     QStringList &titles = WjGlobals::entryTabTitles();
     titles.clear();

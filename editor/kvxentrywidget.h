@@ -157,6 +157,8 @@ private:
     void setCheckedModified();
     void selectInListLater();
 
+    void setReadingTabOrder();
+
     Ui::KVXEntryWidgetClass *ui;
     KVXDocument *m_document = nullptr;
     KVXDataWidgetMapper *m_mapper = nullptr;

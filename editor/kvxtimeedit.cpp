@@ -16,6 +16,8 @@ KVXTimeEdit::KVXTimeEdit(QWidget *parent)
     m_pickerButton->setObjectName(QStringLiteral("tb_timePicker"));
     m_pickerButton->setArrowType(Qt::DownArrow);
     m_pickerButton->setCursor(Qt::ArrowCursor);
+    // Tab walks from field to field; the button is for the mouse.
+    m_pickerButton->setFocusPolicy(Qt::NoFocus);
     m_pickerButton->show();
     connect(m_pickerButton, &QToolButton::clicked, this, &KVXTimeEdit::on_tb_timePicker_clicked);
 

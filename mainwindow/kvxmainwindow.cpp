@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSettings>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -213,8 +214,13 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_gotoNumberEdit = new QLineEdit(this);
     m_gotoNumberEdit->setObjectName(QStringLiteral("gotoNumberEdit"));
     m_ui->mainToolBar->insertWidget(m_ui->actionEntryGotoNumber, m_gotoNumberEdit);
-    m_gotoNumberEdit->setMaximumWidth(40);
+    // Wide enough for a five-digit number with the field's own font.
+    m_gotoNumberEdit->setMaximumWidth(
+        m_gotoNumberEdit->fontMetrics().horizontalAdvance(QStringLiteral("00000"))
+        + 4 * m_gotoNumberEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 12);
     m_gotoNumberEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    connect(m_gotoNumberEdit, &QLineEdit::returnPressed, m_ui->actionEntryGotoNumber,
+            &QAction::trigger);
 
     m_document = new KVXDocument(this);
     // The window's own connection comes first, so it reacts to a document

@@ -722,7 +722,9 @@ void TstMainWindowForm::windowAndHeader()
     QCOMPARE(m_window->statusBar()->font().family(), QStringLiteral("MS Shell Dlg 2"));
     QCOMPARE(m_window->findChild<QLabel *>("label")->text(), QStringLiteral("<b>Projekt:</b>"));
     auto *edit = m_window->findChild<QLineEdit *>("gotoNumberEdit");
-    QCOMPARE(edit->maximumWidth(), 40);
+    // A five-digit report number fits whole with the field's own font.
+    QVERIFY(edit->maximumWidth()
+            >= edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
     QCOMPARE(edit->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
     QCOMPARE(m_window->findChild<QWidget *>("widgetEntry")->minimumSize(), QSize(100, 0));
 }

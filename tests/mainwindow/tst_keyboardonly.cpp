@@ -1,0 +1,311 @@
+// A report written with the keyboard alone through the real main window: the
+// focus walks the day's fields in reading order, a free text hands the focus
+// on with Tab, the report list is left with Tab instead of walked, and Return
+// in the toolbar's number field goes to that report.
+#include "core/kvxfonts.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxtableview.h"
+#include "editor/kvxentrylistwidget.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QString makeDocument(const QString &path)
+{
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    KVXAllEntryTableModel *all = document.modelEntryAll();
+    while (all->rowCount(QModelIndex(), true) < 2)
+        if (document.appendEntry() < 0)
+            return QString();
+    all->submitAll();
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+// Rows of one query on the file, read past the program.
+QStringList fileRows(const QString &path, const QString &sql)
+{
+    static int probes = 0;
+    const QString name = QStringLiteral("kbprobe%1").arg(++probes);
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next()) {
+                    QStringList values;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        values << q.value(i).toString();
+                    rows << values.join(QLatin1Char('|'));
+                }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QString();
+    if (focus->objectName().isEmpty())
+        return QStringLiteral("%1 in %2")
+            .arg(QLatin1String(focus->metaObject()->className()),
+                 focus->parentWidget() ? focus->parentWidget()->objectName() : QString());
+    return focus->objectName();
+}
+
+// Presses Tab until the focus is on the named widget; the names passed on the
+// way are returned, or an empty list when it is not reached.
+QStringList tabTo(const QString &target, int limit = 30)
+{
+    QStringList passed;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        if (focusName() == target)
+            return passed;
+        passed << focusName();
+    }
+    qWarning() << "not reached:" << target << "passed" << passed;
+    return {};
+}
+
+} // namespace
+
+class TstKeyboardOnly : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void dayFieldsInReadingOrder();
+    void freeTextHandsFocusOn();
+    void tabLeavesReportList();
+    void returnInNumberFieldGoesToReport();
+    void reportWrittenWithKeyboard();
+
+private:
+    bool openWindow(KVXMainWindow &window);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;
+};
+
+void TstKeyboardOnly::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_documentModified = false;
+    m_dir = new QTemporaryDir;
+    m_path = makeDocument(m_dir->filePath(QStringLiteral("tastatur.wj2")));
+    QVERIFY(!m_path.isEmpty());
+}
+
+void TstKeyboardOnly::cleanup()
+{
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    g_documentModified = false;
+}
+
+bool TstKeyboardOnly::openWindow(KVXMainWindow &window)
+{
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
+        || window.openDocument(m_path, false, true) != 0)
+        return false;
+    settle();
+    g_documentModified = false;
+    return true;
+}
+
+void TstKeyboardOnly::dayFieldsInReadingOrder()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    QWidget *date = window.entryWidget()->findChild<QWidget *>("entrydataInspectionDate");
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+
+    const QStringList order
+        = { "entrydataInspectionTimeFrom", "entrydataInspectionTimeTo", "entrydataEnvWeather1",
+            "entrydataEnvTemperature",     "entrydataEnvWeather2",      "entrydataEnvHumidity",
+            "entrydataEnvWeather3",        "entrydataEnvTime" };
+    for (const QString &name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QCOMPARE(focusName(), name);
+    }
+    // Then the texts and tables of the first page, before anything of the second.
+    QStringList passed = tabTo(QStringLiteral("entrydataProgress"));
+    QCOMPARE(focusName(), QStringLiteral("entrydataProgress"));
+    QVERIFY(passed.contains(QStringLiteral("entrydataAcceptance")));
+    tabTo(QStringLiteral("entrydataSpecialIncident"));
+    QCOMPARE(focusName(), QStringLiteral("entrydataSpecialIncident"));
+    QVERIFY(boxes.requests().isEmpty());
+}
+
+void TstKeyboardOnly::freeTextHandsFocusOn()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    auto *progress = window.entryWidget()->findChild<QTextEdit *>("entrydataProgress");
+    progress->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(progress->hasFocus());
+    QTest::keyClicks(progress, QStringLiteral("Beton"));
+    QTest::keyClick(progress, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(progress, QStringLiteral("C25"));
+    QCOMPARE(progress->toPlainText(), QStringLiteral("Beton\tC25"));
+    QTest::keyClick(progress, Qt::Key_Tab);
+    settle();
+    QVERIFY(!progress->hasFocus());
+    QCOMPARE(progress->toPlainText(), QStringLiteral("Beton\tC25"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    QVERIFY(progress->hasFocus());
+}
+
+void TstKeyboardOnly::tabLeavesReportList()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXTableView *list = window.entryListWidget()->tableView();
+    const int shown = window.entryWidget()->currentRow();
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Tab);
+    settle();
+    QVERIFY(!list->hasFocus());
+    QCOMPARE(window.entryWidget()->currentRow(), shown);
+}
+
+void TstKeyboardOnly::returnInNumberFieldGoesToReport()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    QLineEdit *number = window.gotoNumberEdit();
+    const auto shownNumber = [&window] {
+        return window.document()->entryNumberText(window.entryWidget()->currentRow());
+    };
+    QCOMPARE(shownNumber(), QStringLiteral("002"));
+    number->setFocus(Qt::TabFocusReason);
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("1"));
+    QTest::keyClick(number, Qt::Key_Return);
+    settle();
+    QCOMPARE(shownNumber(), QStringLiteral("001"));
+}
+
+void TstKeyboardOnly::reportWrittenWithKeyboard()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXEntryWidget *editor = window.entryWidget();
+    const int id = window.document()
+                       ->modelEntryAll()
+                       ->fieldData(editor->currentRow(), QStringLiteral("id"), Qt::EditRole)
+                       .toInt();
+
+    QWidget *date = editor->findChild<QWidget *>("entrydataInspectionDate");
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, QStringLiteral("03.06.2026"));
+    tabTo(QStringLiteral("entrydataEnvWeather1"));
+    QCOMPARE(focusName(), QStringLiteral("entrydataEnvWeather1"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("sonnig"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    tabTo(QStringLiteral("entrydataProgress"));
+    QCOMPARE(focusName(), QStringLiteral("entrydataProgress"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bodenplatte betoniert"));
+
+    // The workforce table is on the second page, one Ctrl+Tab away.
+    QTest::keyClick(editor->findChild<QTabWidget *>("tabWidget"), Qt::Key_Tab, Qt::ControlModifier);
+    settle();
+    KVXTableView *workforce = editor->findChild<KVXTableView *>("entrydataWorkforce");
+    QVERIFY(workforce->isVisible());
+    for (int i = 0; i < 30 && QApplication::focusWidget() != workforce->addButton(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    QCOMPARE(QApplication::focusWidget(), workforce->addButton());
+    QTest::keyClick(workforce->addButton(), Qt::Key_Space);
+    settle();
+    QCOMPARE(workforce->model()->rowCount(), 1);
+
+    // Stored by going to the other report with the toolbar's number field,
+    // written by the close's Save.
+    QLineEdit *number = window.gotoNumberEdit();
+    number->setFocus(Qt::ShortcutFocusReason);
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("1"));
+    QTest::keyClick(number, Qt::Key_Return);
+    settle();
+    QCOMPARE(window.document()->entryNumberText(editor->currentRow()), QStringLiteral("001"));
+    QVERIFY(window.closeDocument(true));
+
+    QCOMPARE(fileRows(m_path,
+                      QStringLiteral("SELECT inspection_date, env_weather1, progress FROM entry "
+                                     "WHERE id = %1")
+                          .arg(id)),
+             QStringList { QStringLiteral("2026-06-03|sonnig|Bodenplatte betoniert") });
+    QCOMPARE(
+        fileRows(
+            m_path,
+            QStringLiteral("SELECT count(*) FROM entry_workforce WHERE entry_id = %1").arg(id)),
+        QStringList { QStringLiteral("1") });
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Dokument geändert"));
+}
+
+int main(int argc, char *argv[])
+{
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KVXFonts::installSubstitutions();
+    TstKeyboardOnly test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_keyboardonly.moc"
