@@ -75,6 +75,13 @@ bool holdsOpen(qint64 pid, const QString &file)
     return false;
 }
 
+// QProcess learns of an exit only from its event loop or a wait; the polling
+// loops below have neither, so they ask without waiting.
+bool stillRunning(QProcess &process)
+{
+    return process.state() == QProcess::Running && !process.waitForFinished(0);
+}
+
 // Starts kvxtool info and waits until it has begun to copy the document.
 // Returns the clock started at that moment, or an invalid one.
 QElapsedTimer startCopying(QProcess &process, const QString &tool, const QString &file)
@@ -83,7 +90,7 @@ QElapsedTimer startCopying(QProcess &process, const QString &tool, const QString
     process.start(tool, { QStringLiteral("info"), file });
     if (!process.waitForStarted())
         return clock;
-    while (process.state() == QProcess::Running && !holdsOpen(process.processId(), file)) { }
+    while (stillRunning(process) && !holdsOpen(process.processId(), file)) { }
     if (process.state() == QProcess::Running)
         clock.start();
     return clock;
@@ -147,6 +154,12 @@ void TstWorkingCopyCrash::expectOpens(const QString &file, const QString &name, 
 // saved content and leaves no file behind.
 void TstWorkingCopyCrash::killedCopyIsNeverTakenUp()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The kills are aimed by watching a copy of a few dozen milliseconds
+    // through /proc; an instrumented poll is too slow to aim them. The normal
+    // build runs this test.
+    QSKIP("kills cannot be aimed under the sanitizers");
+#endif
     const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
     QVERIFY2(QFile::exists(tool), qPrintable(tool));
     const QString folder = m_dir->filePath(QStringLiteral("groß"));
@@ -171,10 +184,10 @@ void TstWorkingCopyCrash::killedCopyIsNeverTakenUp()
         QProcess process;
         QElapsedTimer clock = startCopying(process, tool, file);
         QVERIFY(clock.isValid());
-        while (process.state() == QProcess::Running && holdsOpen(process.processId(), file)) { }
+        while (stillRunning(process) && holdsOpen(process.processId(), file)) { }
         copyNs = clock.nsecsElapsed();
         QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().right(2000).constData());
     }
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
 
@@ -183,6 +196,12 @@ void TstWorkingCopyCrash::killedCopyIsNeverTakenUp()
         const qint64 delay = copyNs * moment / 10;
         QProcess process;
         QElapsedTimer clock = startCopying(process, tool, file);
+        // A slow poll (under the sanitizers) can miss the short copy: the
+        // run then ended whole, and the moment is tried again.
+        for (int attempt = 1; !clock.isValid() && attempt < 20; ++attempt) {
+            process.waitForFinished(60000);
+            clock = startCopying(process, tool, file);
+        }
         QVERIFY(clock.isValid());
         while (clock.nsecsElapsed() < delay) { }
         ::kill(pid_t(process.processId()), SIGKILL);

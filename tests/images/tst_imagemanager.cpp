@@ -269,7 +269,8 @@ void TstImageManager::addFolderSkipsHiddenFiles()
     QVERIFY(writeJpeg(folder + "/.versteckt.jpg", QSize(20, 20), QByteArray()));
     QFile companion(folder + "/._IMG_0001.JPG");
     QVERIFY(companion.open(QIODevice::WriteOnly));
-    companion.write(QByteArray("\x00\x05\x16\x07Mac OS X        ", 24));
+    static const char appleDouble[] = "\x00\x05\x16\x07Mac OS X        ";
+    companion.write(QByteArray(appleDouble, int(sizeof appleDouble) - 1));
     companion.close();
 
     KVXFileDialog::Recorder dialogs;

@@ -382,7 +382,14 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     const QString pdf = print(rows, QStringLiteral("riesig.pdf"), nullptr, &counted);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!pdf.isEmpty());
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers slow every step several times over; the bound is there
+    // to catch work that grows with the square of the words.
+    const qint64 limit = 6000;
+#else
+    const qint64 limit = 1000;
+#endif
+    QVERIFY2(elapsed < limit, qPrintable(QString::number(elapsed)));
     // The giant line goes on over as many pages as it needs, every word of
     // it printed; the next row follows.
     QVERIFY(counted > 2);
