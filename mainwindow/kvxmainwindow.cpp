@@ -511,7 +511,11 @@ void KVXMainWindow::on_actionViewStatusbar_triggered()
     toggle(statusBar());
 }
 
-void KVXMainWindow::on_actionViewSaveRevertButtons_triggered() { }
+void KVXMainWindow::on_actionViewSaveRevertButtons_triggered()
+{
+    // Never reached: the constructor disables and hides this action, since
+    // the editor stores on its own and shows no save or revert buttons.
+}
 
 void KVXMainWindow::showProjectData(int tab)
 {
@@ -596,9 +600,12 @@ void KVXMainWindow::on_actionExportImportSettings_triggered()
     pendingOutput(QStringLiteral("settings-exchange"));
 }
 
-// The switch is kept for its menu place only: suggestions are switched per
-// list in the suggestion-text editor.
-void KVXMainWindow::on_actionCompleter_triggered() { }
+// Suggestions are switched per list in the suggestion-text editor; this
+// switch of its own does nothing yet, and says so.
+void KVXMainWindow::on_actionCompleter_triggered()
+{
+    pendingOutput(QStringLiteral("completer-switch"));
+}
 
 void KVXMainWindow::on_actionStartSpellChecking_triggered()
 {
