@@ -5,7 +5,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
-#include "editor/kvxspellchecker.h"
+#include "widgets/kvxspellchecker.h"
 
 #include <QCoreApplication>
 #include <QDir>

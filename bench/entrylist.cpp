@@ -14,9 +14,9 @@
 // Prints one line per measurement, "name ms" (medians of RUNS, default 5).
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "editor/advancedcalendar.h"
 #include "editor/kvxentrylistwidget.h"
 #include "resources/kvxresources.h"
+#include "widgets/advancedcalendar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "editor/completerinfo.h"
 #include "editor/completermodel.h"
 #include "editor/completerstringlistmodel.h"
-#include "editor/kvxcompleter.h"
+#include "widgets/kvxcompleter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

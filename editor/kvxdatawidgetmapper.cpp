@@ -1,7 +1,7 @@
 #include "editor/kvxdatawidgetmapper.h"
 
 #include "document/kvxsqltablemodel.h"
-#include "editor/kvxtimeedit.h"
+#include "widgets/kvxtimeedit.h"
 
 #include <QDate>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "editor/kvxentrydatewidget.h"
 
-#include "editor/advancedcalendar.h"
 #include "ui_kvxentrydatewidget.h"
+#include "widgets/advancedcalendar.h"
 
 KVXEntryDateWidget::KVXEntryDateWidget(QWidget *parent)
     : QWidget(parent)

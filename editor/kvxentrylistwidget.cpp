@@ -4,9 +4,9 @@
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxtableview.h"
 #include "platform/qtpiemenu.h"
 #include "ui_kvxentrylistwidget.h"
+#include "widgets/kvxtableview.h"
 
 #include <QCursor>
 #include <QHeaderView>

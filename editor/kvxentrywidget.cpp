@@ -10,10 +10,10 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
-#include "editor/kvxcompleter.h"
 #include "editor/kvxdatawidgetmapper.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
 #include <QLocale>

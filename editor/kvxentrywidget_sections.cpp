@@ -7,9 +7,9 @@
 #include "document/kvxsketchcanvas.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
-#include "editor/kvxspellcheckercompletertextedit.h"
-#include "editor/kvxtimerecordingwidget.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QColor>
 

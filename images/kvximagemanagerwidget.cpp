@@ -10,11 +10,11 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvxsketchsizedialog.h"
 #include "ui_kvximagemanagerwidget.h"
+#include "widgets/kvxtableview.h"
 
 #include <QCloseEvent>
 #include <QDebug>

@@ -11,15 +11,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxbackupconfigdialog.h"
-#include "editor/kvxcompleter.h"
-#include "editor/kvxcompleterlineedit.h"
-#include "editor/kvxdateedit.h"
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
-#include "editor/kvxitemdelegate.h"
-#include "editor/kvxspellchecker.h"
-#include "editor/kvxtimerecordingwidget.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
@@ -33,6 +27,12 @@
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/kvxprinttextseditor.h"
 #include "ui_kvxmainwindow.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxitemdelegate.h"
+#include "widgets/kvxspellchecker.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

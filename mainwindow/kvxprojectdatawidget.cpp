@@ -7,11 +7,11 @@
 #include "core/wjconstants.h"
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
-#include "document/kvxcompanytableview.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
 #include "ui_kvxprojectdatawidget.h"
+#include "widgets/kvxcompanytableview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -8,9 +8,9 @@
 #include "core/wjconstants.h"
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxsqltablemodel.h"
-#include "editor/kvxspellchecker.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/winregkey.h"
-#include "editor/kvxspellchecker.h"
+#include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
 #include <QDir>

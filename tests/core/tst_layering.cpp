@@ -18,22 +18,22 @@ const QMap<QString, QSet<QString>> &allowedIncludes()
 {
     static const QSet<QString> ground { "platform" };
     static const QSet<QString> store { "core", "platform", "resources" };
-    static const QSet<QString> rooms { "document", "core", "platform", "resources",
-                                       "script/print" };
+    static const QSet<QString> widgets { "document", "core", "platform", "resources" };
+    static const QSet<QString> rooms { "widgets",  "document",  "core",
+                                       "platform", "resources", "script/print" };
     // The list printouts are printouts: they build on the printout floor's
     // page engine and table printout, the one arrow between rooms.
     static const QSet<QString> listRooms = rooms + QSet<QString> { "printout" };
-    static const QSet<QString> window { "editor",   "images",    "printout",    "lists",
-                                        "exchange", "script",    "document",    "core",
-                                        "platform", "resources", "script/print" };
+    static const QSet<QString> window
+        = rooms + QSet<QString> { "editor", "images", "printout", "lists", "exchange", "script" };
     static const QSet<QString> top = window + QSet<QString> { "mainwindow" };
     static const QMap<QString, QSet<QString>> table {
         { "app", top },           { "tools", top },       { "bench", top },
         { "mainwindow", window }, { "editor", rooms },    { "images", rooms },
         { "printout", rooms },    { "lists", listRooms }, { "exchange", rooms },
-        { "script", rooms },      { "document", store },  { "core", ground },
-        { "resources", {} },      { "platform", {} },     { "script/print", {} },
-        { "updater", {} },
+        { "script", rooms },      { "widgets", widgets }, { "document", store },
+        { "core", ground },       { "resources", {} },    { "platform", {} },
+        { "script/print", {} },   { "updater", {} },
     };
     return table;
 }

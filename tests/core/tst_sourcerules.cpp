@@ -23,9 +23,10 @@ void TstSourceRules::noStaticMessageBoxCalls()
     int files = 0;
     for (const QString &folder :
          { QStringLiteral("app"), QStringLiteral("core"), QStringLiteral("document"),
-           QStringLiteral("mainwindow"), QStringLiteral("editor"), QStringLiteral("images"),
-           QStringLiteral("printout"), QStringLiteral("lists"), QStringLiteral("script"),
-           QStringLiteral("exchange"), QStringLiteral("platform"), QStringLiteral("tools") }) {
+           QStringLiteral("widgets"), QStringLiteral("mainwindow"), QStringLiteral("editor"),
+           QStringLiteral("images"), QStringLiteral("printout"), QStringLiteral("lists"),
+           QStringLiteral("script"), QStringLiteral("exchange"), QStringLiteral("platform"),
+           QStringLiteral("tools") }) {
         QDirIterator it(root + QLatin1Char('/') + folder,
                         { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
                         QDirIterator::Subdirectories);

@@ -5,8 +5,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
 #include <QSqlDatabase>

@@ -8,9 +8,9 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "editor/kvxfilelineedit.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxfilelineedit.h"
 
 #include <QDataStream>
 #include <QFile>

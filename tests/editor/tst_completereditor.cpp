@@ -6,8 +6,8 @@
 #include "core/wjglobals.h"
 #include "editor/completereditor.h"
 #include "editor/completermodel.h"
-#include "editor/kvxcompleter.h"
-#include "editor/kvxcompleterlineedit.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The date search: the colour, weight and fill of each kind of day cell, and
 // where the selection goes after a click with and without a report.
-#include "editor/advancedcalendar.h"
 #include "editor/kvxentrydatewidget.h"
+#include "widgets/advancedcalendar.h"
 
 #include <QApplication>
 #include <QImage>

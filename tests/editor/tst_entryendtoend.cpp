@@ -9,13 +9,13 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
-#include "editor/kvxcompleterlineedit.h"
-#include "editor/kvxcompletertextedit.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxtableview.h"
 
 #include <QAction>
 #include <QApplication>

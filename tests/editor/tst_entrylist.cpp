@@ -5,10 +5,10 @@
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxtableview.h"
 #include "editor/kvxentrylistwidget.h"
 #include "platform/qtpiemenu.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>

@@ -5,8 +5,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
-#include "editor/kvxtimeedit.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

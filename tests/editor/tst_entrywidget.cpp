@@ -9,16 +9,16 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
-#include "editor/kvxcompleterlineedit.h"
-#include "editor/kvxcompletertextedit.h"
 #include "editor/kvxdatawidgetmapper.h"
-#include "editor/kvxdateedit.h"
 #include "editor/kvxentryinsertdialog.h"
 #include "editor/kvxentrywidget.h"
-#include "editor/kvxtimeedit.h"
 #include "resources/kvxresources.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
 #include <QProcess>

@@ -4,12 +4,12 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxbackupconfigdialog.h"
-#include "editor/kvxcompanydialog.h"
 #include "editor/kvxentryinsertdialog.h"
 #include "editor/kvxentrynumberdialog.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "editor/qspinboxletter.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxcompanydialog.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -9,11 +9,11 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

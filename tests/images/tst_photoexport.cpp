@@ -9,12 +9,12 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
 #include "images/kvximageexport.h"
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

@@ -10,11 +10,11 @@
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
 #include "images/kvximageexport.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsScene>

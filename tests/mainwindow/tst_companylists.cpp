@@ -8,12 +8,12 @@
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "core/wjglobals.h"
-#include "document/kvxcompanytableview.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxcompanytableview.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

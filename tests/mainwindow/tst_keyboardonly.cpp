@@ -7,11 +7,11 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxtableview.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QApplication>
 #include <QLineEdit>

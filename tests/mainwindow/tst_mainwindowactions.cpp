@@ -9,14 +9,14 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
-#include "editor/kvxspellchecker.h"
-#include "editor/kvxspellcheckertextedit.h"
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxspellchecker.h"
+#include "widgets/kvxspellcheckertextedit.h"
 
 #include <QAction>
 #include <QApplication>

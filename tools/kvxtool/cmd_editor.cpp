@@ -7,12 +7,12 @@
 #include "core/wjglobals.h"
 #include "editor/completereditor.h"
 #include "editor/kvxbackupconfigdialog.h"
-#include "editor/kvxcompanydialog.h"
-#include "editor/kvxcompleter.h"
 #include "editor/kvxentryinsertdialog.h"
 #include "editor/kvxentryselectorwidget.h"
-#include "editor/kvxtimeedit.h"
-#include "editor/kvxtimepickerwidget.h"
+#include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxtimeedit.h"
+#include "widgets/kvxtimepickerwidget.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -8,11 +8,11 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "document/kvxtableview.h"
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/cwjprojectlogopanel.h"
+#include "widgets/kvxtableview.h"
 
 #include <QApplication>
 #include <QFileInfo>

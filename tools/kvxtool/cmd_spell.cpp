@@ -3,9 +3,9 @@
 #include "tools/kvxtool/kvxtool.h"
 
 #include "core/kvxglobals.h"
-#include "editor/kvxspellchecker.h"
-#include "editor/kvxspellcheckercompletertextedit.h"
-#include "editor/kvxspellcheckerdialog.h"
+#include "widgets/kvxspellchecker.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxspellcheckerdialog.h"
 
 #include <QCoreApplication>
 #include <QDir>

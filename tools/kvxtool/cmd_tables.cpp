@@ -5,7 +5,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
+#include "widgets/kvxtableview.h"
 
 #include <QApplication>
 #include <QMap>

@@ -1,0 +1,618 @@
+// The cell editors of the report tables: which editor each type gets, how
+// values are shown, and what an edit writes back, on a real document's models.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+#include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxfilelineedit.h"
+#include "widgets/kvxitemdelegate.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxtimeedit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class TstCellEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void editorClassPerType_data();
+    void editorClassPerType();
+    void lockedReportOpensOnlyDocuments();
+    void modelUsesInstalledDelegate();
+
+    void equipmentTimesGiveOperatingTime_data();
+    void equipmentTimesGiveOperatingTime();
+    void clearingOneEquipmentTimeClearsTheOther();
+    void durationText_data();
+    void durationText();
+    void durationEditorAndPaint();
+
+    void decimalText_data();
+    void decimalText();
+    void hoursSignalOnlyOnChange();
+    void timeRecordingSignals();
+    void collapseSpaces_data();
+    void collapseSpaces();
+    void textEditorKeepsReturnAndFitsTheView();
+
+    void firmPickerHidesFrozenFirms();
+    void personOrFirmPickerOrder();
+    void newFirmAddsCompanyRow();
+    void failedCompanyAppendWritesNothing();
+
+private:
+    int newReport();
+    QVariant stored(const QString &sql) const;
+    QWidget *edit(KVXSqlTableModel *model, int row, const QString &field);
+    void commit(QWidget *editor, KVXSqlTableModel *model, int row, const QString &field);
+
+    std::unique_ptr<KVXMessage::Recorder> m_messages;
+    std::unique_ptr<KVXDocument> m_document;
+    std::unique_ptr<KVXItemDelegate> m_delegate;
+    QWidget m_parent;
+    int m_entryId = 0;
+};
+
+void TstCellEditors::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KVXItemDelegate::install(nullptr);
+    m_parent.resize(400, 300);
+}
+
+void TstCellEditors::init()
+{
+    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
+    m_document = std::make_unique<KVXDocument>();
+    QVERIFY(m_document->newDocument());
+    m_entryId = newReport();
+    QVERIFY(m_entryId > 0);
+    g_documentModified = false;
+}
+
+void TstCellEditors::cleanup()
+{
+    m_delegate.reset();
+    m_document->close();
+    m_document.reset();
+    m_messages.reset();
+}
+
+int TstCellEditors::newReport()
+{
+    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+        return -1;
+    const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
+    return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
+}
+
+QVariant TstCellEditors::stored(const QString &sql) const
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (!query.exec(sql) || !query.next())
+        return QVariant(QStringLiteral("<no row>"));
+    return query.value(0);
+}
+
+// The editor the model's own delegate makes for the cell, filled from it.
+QWidget *TstCellEditors::edit(KVXSqlTableModel *model, int row, const QString &field)
+{
+    m_delegate.reset(qobject_cast<KVXItemDelegate *>(model->createItemDelegate(0)));
+    m_delegate->setParent(nullptr);
+    const QModelIndex index = model->fieldModelIndex(row, field);
+    QWidget *editor = m_delegate->createEditor(&m_parent, QStyleOptionViewItem(), index);
+    if (editor)
+        m_delegate->setEditorData(editor, index);
+    return editor;
+}
+
+void TstCellEditors::commit(QWidget *editor, KVXSqlTableModel *model, int row, const QString &field)
+{
+    m_delegate->setModelData(editor, model, model->fieldModelIndex(row, field));
+    delete editor;
+}
+
+void TstCellEditors::editorClassPerType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("person picker") << 1 << "CWjCompanyComboBox";
+    QTest::newRow("firm picker format 1") << 2 << "CWjCompanyComboBox";
+    QTest::newRow("person or firm picker") << 17 << "CWjCompanyComboBox";
+    QTest::newRow("suggestion line") << 46 << "KVXCompleterLineEdit";
+    QTest::newRow("suggestion text") << 6 << "KVXSpellCheckerCompleterTextEdit";
+    QTest::newRow("obstruction text") << 18 << "KVXSpellCheckerCompleterTextEdit";
+    QTest::newRow("date") << 13 << "KVXDateEdit";
+    QTest::newRow("date or empty") << 35 << "KVXDateEdit";
+    QTest::newRow("time") << 14 << "KVXTimeEdit";
+    QTest::newRow("equipment exit time") << 48 << "KVXTimeEdit";
+    QTest::newRow("person count") << 15 << "QSpinBox";
+    QTest::newRow("no editor") << 16 << "";
+    QTest::newRow("document") << 31 << "KVXFileLineEdit";
+    QTest::newRow("read-only line") << 38 << "QLineEdit";
+    QTest::newRow("decimal") << 39 << "QLineEdit";
+    QTest::newRow("break minutes") << 42 << "QSpinBox";
+    QTest::newRow("duration") << 49 << "QLineEdit";
+    QTest::newRow("outside the range") << 77 << "QExpandingLineEdit";
+}
+
+void TstCellEditors::editorClassPerType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, className);
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    QVERIFY(m_document->appendEntryEquipment(m_entryId) >= 0);
+    const int column = model->fieldIndex(QStringLiteral("comment"));
+    KVXItemDelegate delegate(0);
+    delegate.setColumnType(column, type);
+    std::unique_ptr<QWidget> editor(
+        delegate.createEditor(&m_parent, QStyleOptionViewItem(), model->index(0, column)));
+    QCOMPARE(editor ? QString::fromLatin1(editor->metaObject()->className()) : QString(),
+             className);
+    if (type == 42) {
+        auto *spin = qobject_cast<QSpinBox *>(editor.get());
+        QCOMPARE(spin->singleStep(), 5);
+        QCOMPARE(spin->suffix(), QStringLiteral(" min"));
+    }
+    if (type == 38)
+        QVERIFY(qobject_cast<QLineEdit *>(editor.get())->isReadOnly());
+    // A type the delegate does not know still brings the column's suggestions.
+    if (type == 77)
+        QVERIFY(qobject_cast<KVXCompleter *>(qobject_cast<QLineEdit *>(editor.get())->completer()));
+}
+
+void TstCellEditors::lockedReportOpensOnlyDocuments()
+{
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    QVERIFY(m_document->appendEntryEquipment(m_entryId) >= 0);
+    KVXItemDelegate delegate(0);
+    delegate.setEditable(false);
+    const int typed = model->fieldIndex(QStringLiteral("comment"));
+    const int document = model->fieldIndex(QStringLiteral("equipment"));
+    const int untyped = model->fieldIndex(QStringLiteral("operating_zone"));
+    delegate.setColumnType(typed, 46);
+    delegate.setColumnType(document, 31);
+
+    QVERIFY(!delegate.createEditor(&m_parent, QStyleOptionViewItem(), model->index(0, typed)));
+    std::unique_ptr<QWidget> file(
+        delegate.createEditor(&m_parent, QStyleOptionViewItem(), model->index(0, document)));
+    auto *field = qobject_cast<KVXFileLineEdit *>(file.get());
+    QVERIFY(field);
+    QVERIFY(!field->chooseButton());
+    QVERIFY(!field->removeButton());
+    std::unique_ptr<QWidget> plain(
+        delegate.createEditor(&m_parent, QStyleOptionViewItem(), model->index(0, untyped)));
+    QVERIFY(plain);
+}
+
+void TstCellEditors::modelUsesInstalledDelegate()
+{
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    std::unique_ptr<KVXItemDelegateBase> delegate(model->createItemDelegate(3));
+    auto *own = qobject_cast<KVXItemDelegate *>(delegate.get());
+    QVERIFY(own);
+    QCOMPARE(own->registerIndex(), 3);
+    QCOMPARE(own->columnType(model->fieldIndex(QStringLiteral("operating_time"))),
+             int(KVXItemDelegate::OperatingTime));
+}
+
+void TstCellEditors::equipmentTimesGiveOperatingTime_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("minutes");
+    QTest::newRow("over midnight") << "22:00"
+                                   << "06:00" << 480;
+    QTest::newRow("a working day") << "07:15"
+                                   << "16:45" << 570;
+    QTest::newRow("equal times") << "08:00"
+                                 << "08:00" << 0;
+}
+
+void TstCellEditors::equipmentTimesGiveOperatingTime()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, exit);
+    QFETCH(int, minutes);
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    QVERIFY(row >= 0);
+
+    auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("entry_time")));
+    QVERIFY(timeEdit);
+    timeEdit->setText(entry);
+    commit(timeEdit, model, row, QStringLiteral("entry_time"));
+    // Only the entry time while the exit time is empty.
+    QVERIFY(model->fieldData(row, QStringLiteral("operating_time")).isNull());
+
+    timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("exit_time")));
+    timeEdit->setText(exit);
+    commit(timeEdit, model, row, QStringLiteral("exit_time"));
+    QVERIFY(model->submitAll());
+    QCOMPARE(stored(QStringLiteral("SELECT operating_time FROM entry_equipment")).toInt(), minutes);
+    QCOMPARE(stored(QStringLiteral("SELECT exit_time FROM entry_equipment")).toString().left(5),
+             exit);
+}
+
+void TstCellEditors::clearingOneEquipmentTimeClearsTheOther()
+{
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
+    QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(9, 0)));
+    QVERIFY(model->setFieldData(row, QStringLiteral("operating_time"), 120));
+
+    auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("exit_time")));
+    timeEdit->clear();
+    commit(timeEdit, model, row, QStringLiteral("exit_time"));
+    QVERIFY(!model->fieldData(row, QStringLiteral("entry_time")).toTime().isValid());
+    QVERIFY(!model->fieldData(row, QStringLiteral("exit_time")).toTime().isValid());
+    QVERIFY(model->fieldData(row, QStringLiteral("operating_time")).isNull());
+}
+
+void TstCellEditors::durationText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<bool>("timesCleared");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("operating time 2:30") << "operating_time"
+                                         << "2:30" << QVariant(150) << true << false;
+    QTest::newRow("downtime 1:30") << "downtime"
+                                   << "1:30" << QVariant(90) << false << false;
+    QTest::newRow("emptied operating time") << "operating_time"
+                                            << "" << QVariant() << true << false;
+    QTest::newRow("lone hour and colon") << "operating_time"
+                                         << "1:" << QVariant(60) << false << true;
+    QTest::newRow("colon and minutes") << "downtime"
+                                       << ":30" << QVariant(60) << false << true;
+}
+
+void TstCellEditors::durationText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    QFETCH(bool, timesCleared);
+    QFETCH(bool, warned);
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
+    QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(8, 0)));
+    QVERIFY(model->setFieldData(row, field, 60));
+
+    auto *line = qobject_cast<QLineEdit *>(edit(model, row, field));
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("1:00"));
+    line->setText(text);
+    commit(line, model, row, field);
+    QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(m_messages->lastText(),
+                 QStringLiteral("Sie haben eine ungültigen Wert eingegeben."));
+    const QVariant value = model->fieldData(row, field);
+    QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toInt()), expected);
+    QCOMPARE(!model->fieldData(row, QStringLiteral("entry_time")).toTime().isValid(), timesCleared);
+    QCOMPARE(!model->fieldData(row, QStringLiteral("exit_time")).toTime().isValid(), timesCleared);
+}
+
+void TstCellEditors::durationEditorAndPaint()
+{
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("downtime"), 75));
+    auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("downtime")));
+    QCOMPARE(line->text(), QStringLiteral("1:15"));
+    // The validator lets no half-typed duration stand.
+    int position = 0;
+    QString half = QStringLiteral("1:4");
+    QCOMPARE(line->validator()->validate(half, position), QValidator::Intermediate);
+    delete line;
+
+    // Painted text: the light placeholder while editable, nothing when locked.
+    QVERIFY(model->setFieldData(row, QStringLiteral("downtime"), 0));
+    // A stored row: pending rows carry the model's own marker colour.
+    QVERIFY(model->submitAll());
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 80, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.palette.setColor(QPalette::Light, Qt::red);
+    option.palette.setColor(QPalette::Base, Qt::white);
+    option.palette.setColor(QPalette::Midlight, Qt::blue);
+    auto paintedColours = [&](bool editable) {
+        m_delegate->setEditable(editable);
+        QImage image(80, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        m_delegate->paint(&painter, option,
+                          model->fieldModelIndex(row, QStringLiteral("downtime")));
+        painter.end();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        return colours;
+    };
+    QVERIFY(paintedColours(true).contains(QColor(Qt::red).rgb()));
+    const QSet<QRgb> locked = paintedColours(false);
+    QVERIFY(!locked.contains(QColor(Qt::red).rgb()));
+    QVERIFY(locked.contains(QColor(Qt::blue).rgb()));
+}
+
+void TstCellEditors::decimalText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("German decimal comma") << "12,5" << QVariant(12.5) << false;
+    QTest::newRow("empty text") << "" << QVariant() << false;
+    QTest::newRow("unreadable") << "1,2,3" << QVariant(3.25) << true;
+}
+
+void TstCellEditors::decimalText()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariant, expected);
+    QFETCH(bool, warned);
+    KVXSqlTableModel *model = m_document->modelEntryConstructionmaterial(m_entryId);
+    const int row = m_document->appendEntryConstructionmaterial(m_entryId);
+    QVERIFY(row >= 0);
+    QVERIFY(model->setFieldData(row, QStringLiteral("quantity"), 3.25));
+    auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("quantity")));
+    QCOMPARE(line->text(), QStringLiteral("3,25"));
+    line->setText(text);
+    commit(line, model, row, QStringLiteral("quantity"));
+    QCOMPARE(m_messages->requests().size(), warned ? 1 : 0);
+    QVERIFY(model->submitAll());
+    const QVariant value
+        = stored(QStringLiteral("SELECT quantity FROM entry_constructionmaterial"));
+    QCOMPARE(value.isNull() ? QVariant() : QVariant(value.toDouble()), expected);
+    QCOMPARE(m_delegate->displayText(2.5, QLocale::c()), QStringLiteral("2,50"));
+}
+
+void TstCellEditors::hoursSignalOnlyOnChange()
+{
+    const int workforceRow = m_document->appendEntryWorkforce(m_entryId);
+    QVERIFY(workforceRow >= 0);
+    KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
+    const int row = m_document->appendEntryTimeRecording(m_entryId, 1);
+    QSignalSpy changed(model, &KVXSqlTableModel::hoursChangedByUser);
+
+    auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("hours")));
+    line->setText(QStringLiteral("7,5"));
+    commit(line, model, row, QStringLiteral("hours"));
+    QCOMPARE(model->fieldData(row, QStringLiteral("hours")).toDouble(), 7.5);
+    QCOMPARE(changed.count(), 1);
+
+    line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("hours")));
+    commit(line, model, row, QStringLiteral("hours"));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TstCellEditors::timeRecordingSignals()
+{
+    KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
+    const int row = m_document->appendEntryTimeRecording(m_entryId, 1);
+    QVERIFY(model->setFieldData(row, QStringLiteral("time_from"), QTime(7, 0)));
+    QSignalSpy changed(model, &KVXSqlTableModel::timeRecordingTimeChangedByUser);
+
+    auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("time_from")));
+    timeEdit->clear();
+    commit(timeEdit, model, row, QStringLiteral("time_from"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(1).toBool(), true);
+
+    // An empty time left empty says nothing.
+    timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("time_to")));
+    commit(timeEdit, model, row, QStringLiteral("time_to"));
+    QCOMPARE(changed.count(), 1);
+
+    auto *spin = qobject_cast<QSpinBox *>(edit(model, row, QStringLiteral("breaks")));
+    spin->setValue(0);
+    commit(spin, model, row, QStringLiteral("breaks"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.last().at(1).toBool(), false);
+    QVERIFY(model->fieldData(row, QStringLiteral("breaks")).isNull());
+}
+
+void TstCellEditors::collapseSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("inner run") << "a   b"
+                               << "a b";
+    QTest::newRow("empty gives one blank") << ""
+                                           << " ";
+    QTest::newRow("leading and trailing runs") << "  a  "
+                                               << " a ";
+    QTest::newRow("tabs and line breaks stay") << "a\t\t b\n\nc"
+                                               << "a\t\t b\n\nc";
+}
+
+void TstCellEditors::collapseSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(KVXItemDelegate::collapseSpaces(text), expected);
+}
+
+void TstCellEditors::textEditorKeepsReturnAndFitsTheView()
+{
+    KVXSqlTableModel *model = m_document->modelEntryConstructionmeasure(m_entryId);
+    const int row = m_document->appendEntryConstructionmeasure(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("description"), QStringLiteral("a   b")));
+    auto *text = qobject_cast<QTextEdit *>(edit(model, row, QStringLiteral("description")));
+    QVERIFY(text);
+    QCOMPARE(text->toPlainText(), QStringLiteral("a b"));
+
+    QStyleOptionViewItem option;
+    const QModelIndex index = model->fieldModelIndex(row, QStringLiteral("description"));
+    option.rect = QRect(10, 10, 120, 20);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->geometry(), QRect(10, 10, 120, 80));
+    option.rect = QRect(10, 10, 120, 30);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->height(), 100);
+    option.rect = QRect(350, 260, 120, 30);
+    m_delegate->updateEditorGeometry(text, option, index);
+    QCOMPARE(text->geometry(), QRect(350, 260, 50, 40));
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(!m_delegate->eventFilter(text, &enter));
+    delete text;
+}
+
+namespace {
+void addCompany(KVXDocument *document, bool person, const QString &name, int category)
+{
+    KVXSqlTableModel *model = person ? document->modelCompany1() : document->modelCompany2();
+    const int row = person ? document->appendCompany1(QString()) : document->appendCompany2();
+    QVERIFY(row >= 0);
+    QVERIFY(model->setFieldData(row, QStringLiteral("company"), name));
+    QVERIFY(model->setFieldData(row, QStringLiteral("category"), category));
+    QVERIFY(model->submitAll());
+}
+
+QStringList entries(const QComboBox &picker)
+{
+    QStringList texts;
+    for (int i = 0; i < picker.count(); ++i)
+        texts << picker.itemText(i);
+    return texts;
+}
+} // namespace
+
+void TstCellEditors::firmPickerHidesFrozenFirms()
+{
+    addCompany(m_document.get(), false, QStringLiteral("Alpha"), 2);
+    addCompany(m_document.get(), false, QStringLiteral("Beta"), -2);
+    CWjCompanyComboBox picker;
+    KVXItemDelegate::fillCompanyComboBox(m_document.get(), &picker, 2);
+    const QStringList texts = entries(picker);
+    QCOMPARE(texts.first(), QStringLiteral("Neu..."));
+    QCOMPARE(picker.itemData(0).toInt(), -1);
+    QVERIFY(texts.contains(QStringLiteral("Alpha")));
+    QVERIFY(!texts.contains(QStringLiteral("Beta")));
+}
+
+void TstCellEditors::personOrFirmPickerOrder()
+{
+    addCompany(m_document.get(), false, QStringLiteral("Firma"), 2);
+    addCompany(m_document.get(), true, QStringLiteral("Person"), 1);
+    addCompany(m_document.get(), true, QStringLiteral("Alt"), -1);
+    CWjCompanyComboBox picker;
+    KVXItemDelegate::fillCompanyComboBox(m_document.get(), &picker, 17);
+    // Persons first, then firms; the new document's own rows come with them.
+    const QStringList texts = entries(picker);
+    const int person = texts.indexOf(QStringLiteral("Person"));
+    QVERIFY(person > 0);
+    QCOMPARE(texts.last(), QStringLiteral("Firma"));
+    QVERIFY(!texts.contains(QStringLiteral("Alt")));
+    KVXSqlTableModel *persons = m_document->modelCompany1();
+    int offered = 0;
+    for (int row = 0; row < persons->rowCount(QModelIndex(), true); ++row)
+        offered += persons->fieldData(row, QStringLiteral("category")).toInt() == 1 ? 1 : 0;
+    QVERIFY(person <= offered);
+}
+
+namespace {
+// Answers the quick company dialog as soon as it runs.
+void answerCompanyDialog(const QString &company, const QString &name, const QString &type)
+{
+    QTimer::singleShot(0, [=]() {
+        auto *dialog = qobject_cast<KVXCompanyDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_company"))->setText(company);
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_name"))->setText(name);
+        dialog->findChild<QLineEdit *>(QStringLiteral("le_type"))->setText(type);
+        dialog->findChild<QPushButton *>(QStringLiteral("pBt_ok"))->click();
+    });
+}
+} // namespace
+
+void TstCellEditors::newFirmAddsCompanyRow()
+{
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    auto *picker
+        = qobject_cast<CWjCompanyComboBox *>(edit(model, row, QStringLiteral("company_id")));
+    QVERIFY(picker);
+    QCOMPARE(picker->kind(), 2);
+    const int before = stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt();
+
+    answerCompanyDialog(QStringLiteral("Neubau GmbH"), QStringLiteral("Maier"),
+                        QStringLiteral("Rohbau"));
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    QVERIFY(m_messages->requests().isEmpty());
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), before + 1);
+    const int id = stored(QStringLiteral("SELECT id FROM company WHERE company = 'Neubau GmbH' "
+                                         "AND lastname = 'Maier' AND type = 'Rohbau' "
+                                         "AND category = 2"))
+                       .toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(picker->currentIndex(), picker->count() - 1);
+    QCOMPARE(picker->currentData().toInt(), id);
+    QVERIFY(g_documentModified);
+
+    commit(picker, model, row, QStringLiteral("company_id"));
+    QCOMPARE(model->fieldData(row, QStringLiteral("company_id")).toInt(), id);
+}
+
+void TstCellEditors::failedCompanyAppendWritesNothing()
+{
+    addCompany(m_document.get(), false, QStringLiteral("Alpha"), 2);
+    KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
+    const int row = m_document->appendEntryEquipment(m_entryId);
+    QVERIFY(model->setFieldData(row, QStringLiteral("company_id"), 4711));
+    auto *picker
+        = qobject_cast<CWjCompanyComboBox *>(edit(model, row, QStringLiteral("company_id")));
+    const int entriesBefore = picker->count();
+    const int companiesBefore = stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt();
+
+    m_document->modelCompany2()->setReadOnly(true);
+    answerCompanyDialog(QStringLiteral("Neubau GmbH"), QStringLiteral("Maier"), QString());
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    m_document->modelCompany2()->setReadOnly(false);
+    m_document->modelCompany2()->revertAll();
+
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(picker->count(), entriesBefore);
+    QCOMPARE(picker->currentIndex(), 0);
+    commit(picker, model, row, QStringLiteral("company_id"));
+    QCOMPARE(model->fieldData(row, QStringLiteral("company_id")).toInt(), 4711);
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), companiesBefore);
+}
+
+QTEST_MAIN(TstCellEditors)
+#include "tst_celleditors.moc"

@@ -1,0 +1,401 @@
+// The date field, the time field with its validator and the time picker:
+// what they accept, how they read and write, and what the picker preselects.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "widgets/cwjtimevalidator.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxtimeedit.h"
+#include "widgets/kvxtimepickerwidget.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+class TstFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_documentModified = false; }
+
+    void dateReading_data();
+    void dateReading();
+    void dateRefusedTextBecomesTodayWithWarning_data();
+    void dateRefusedTextBecomesTodayWithWarning();
+    void emptyDateOrNullIsSilent();
+    void fillingDateDoesNotMarkModified();
+    void calendarClickWritesDateAndMarksModified();
+    void calendarOverBadTextShowsToday();
+    void calendarHidesOnDeactivation();
+
+    void timeValidator_data();
+    void timeValidator();
+    void timeReading_data();
+    void timeReading();
+    void timeWriting_data();
+    void timeWriting();
+    void typingRefusesInvalidTimes();
+    void pickerPreselection_data();
+    void pickerPreselection();
+    void pickerHourKeepsOpenMinuteWrites();
+    void pickerOkAndCancel();
+    void pickerForm();
+};
+
+void TstFields::dateReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected");
+    QTest::addColumn<QString>("textAfter");
+
+    QTest::newRow("short form") << "5.3.15" << QDate(2015, 3, 5) << "5.3.15";
+    QTest::newRow("short form padded") << "05.03.15" << QDate(2015, 3, 5) << "05.03.15";
+    QTest::newRow("two-digit 99 is 2099") << "5.3.99" << QDate(2099, 3, 5) << "5.3.99";
+    QTest::newRow("two-digit 00 is 2000") << "1.1.00" << QDate(2000, 1, 1) << "1.1.00";
+    QTest::newRow("long form") << "5.3.2015" << QDate(2015, 3, 5) << "5.3.2015";
+    QTest::newRow("long form padded") << "05.03.2015" << QDate(2015, 3, 5) << "05.03.2015";
+    QTest::newRow("long form old year") << "24.12.1999" << QDate(1999, 12, 24) << "24.12.1999";
+}
+
+void TstFields::dateReading()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    QFETCH(QString, textAfter);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXDateEdit field;
+    field.setText(text);
+    QCOMPARE(field.date(), expected);
+    QCOMPARE(field.text(), textAfter);
+    QCOMPARE(field.dateOrNull(), expected);
+    QCoreApplication::processEvents();
+    QVERIFY(recorder.requests().isEmpty());
+
+    field.setDate(field.date());
+    QCOMPARE(field.text(), expected.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void TstFields::dateRefusedTextBecomesTodayWithWarning_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("orNull");
+    QTest::newRow("letters") << "heute" << false;
+    QTest::newRow("impossible day") << "31.02.2015" << false;
+    QTest::newRow("three-digit year") << "5.3.015" << false;
+    QTest::newRow("empty, read with date") << "" << false;
+    QTest::newRow("letters, read with dateOrNull") << "x" << true;
+}
+
+void TstFields::dateRefusedTextBecomesTodayWithWarning()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, orNull);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXDateEdit field;
+    field.setText(text);
+    const QDate read = orNull ? field.dateOrNull() : field.date();
+    QCOMPARE(read, QDate::currentDate());
+    QCOMPARE(field.text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    // The warning waits for the event loop, so the caller's work is done first.
+    QVERIFY(recorder.requests().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Format-Fehler"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das "
+                            "Format TT.MM.JJJJ!"));
+}
+
+void TstFields::emptyDateOrNullIsSilent()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXDateEdit field;
+    QVERIFY(field.dateOrNull().isNull());
+    QCOMPARE(field.text(), QString());
+    QCoreApplication::processEvents();
+    QVERIFY(recorder.requests().isEmpty());
+}
+
+void TstFields::fillingDateDoesNotMarkModified()
+{
+    KVXDateEdit field;
+    field.setDate(QDate(2020, 2, 29));
+    QCOMPARE(field.text(), QStringLiteral("29.02.2020"));
+    field.setDate(QDate());
+    QCOMPARE(field.text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    field.setProperty("date", QDate(2021, 1, 2));
+    QCOMPARE(field.property("date").toDate(), QDate(2021, 1, 2));
+    QVERIFY(!g_documentModified);
+}
+
+void TstFields::calendarClickWritesDateAndMarksModified()
+{
+    KVXDateEdit field;
+    field.setDate(QDate(2015, 3, 5));
+    field.findChild<QToolButton *>(QStringLiteral("toolButtonPopup"))->click();
+    QCalendarWidget *calendar = field.calendar();
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(calendar->selectedDate(), QDate(2015, 3, 5));
+    QVERIFY(calendar->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(calendar->windowTitle(), QStringLiteral("Datum auswählen"));
+
+    emit calendar->clicked(QDate(2015, 3, 17));
+    QCOMPARE(field.text(), QStringLiteral("17.03.2015"));
+    QVERIFY(calendar->isHidden());
+    QVERIFY(g_documentModified);
+}
+
+void TstFields::calendarOverBadTextShowsToday()
+{
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXDateEdit field;
+    field.setText(QStringLiteral("32.13.2015"));
+    field.on_toolButtonPopup_clicked();
+    QCOMPARE(field.calendar()->selectedDate(), QDate::currentDate());
+    QCOMPARE(field.text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.requests().size(), 1);
+    field.calendar()->hide();
+}
+
+void TstFields::calendarHidesOnDeactivation()
+{
+    KVXDateEdit field;
+    field.setText(QStringLiteral("01.02.2016"));
+    field.on_toolButtonPopup_clicked();
+    QVERIFY(field.calendar()->isVisible());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(field.calendar(), &deactivate);
+    QVERIFY(field.calendar()->isHidden());
+    QCOMPARE(field.text(), QStringLiteral("01.02.2016"));
+}
+
+void TstFields::timeValidator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("acceptable");
+
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("7") << "7" << true;
+    QTest::newRow("07") << "07" << true;
+    QTest::newRow("7:") << "7:" << true;
+    QTest::newRow("7:5") << "7:5" << true;
+    QTest::newRow("23:59") << "23:59" << true;
+    QTest::newRow("007:05") << "007:05" << true;
+    QTest::newRow("0:00") << "0:00" << true;
+    QTest::newRow(":30") << ":30" << false;
+    QTest::newRow("24") << "24" << false;
+    QTest::newRow("7:60") << "7:60" << false;
+    QTest::newRow("7:3a") << "7:3a" << false;
+    QTest::newRow("7:30:00") << "7:30:00" << false;
+    QTest::newRow("blank") << " " << false;
+    QTest::newRow("sign") << "+7" << false;
+    QTest::newRow("digits beyond int") << "99999999999999999999" << false;
+    QTest::newRow("minute digits beyond int") << "7:99999999999999999999" << false;
+}
+
+void TstFields::timeValidator()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, acceptable);
+    CWjTimeValidator validator(nullptr);
+    int pos = 0;
+    QCOMPARE(validator.validate(text, pos),
+             acceptable ? QValidator::Acceptable : QValidator::Invalid);
+}
+
+void TstFields::timeReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QTime>("timeOrNull");
+    QTest::addColumn<QString>("textAfter");
+
+    QTest::newRow("empty") << "" << QTime(0, 0, 10) << QTime() << "";
+    QTest::newRow("7:5") << "7:5" << QTime(7, 5) << QTime(7, 5) << "07:05";
+    QTest::newRow("7") << "7" << QTime(7, 0) << QTime(7, 0) << "07:00";
+    QTest::newRow("7:") << "7:" << QTime(7, 0) << QTime(7, 0) << "07:00";
+    QTest::newRow("007:05") << "007:05" << QTime(7, 5) << QTime(7, 5) << "07:05";
+    QTest::newRow("midnight") << "0:0" << QTime(0, 0) << QTime(0, 0) << "00:00";
+    // Only a program can set such a text; it stays as it is.
+    QTest::newRow("unacceptable") << "7:30:00" << QTime(0, 0, 10) << QTime() << "7:30:00";
+}
+
+void TstFields::timeReading()
+{
+    QFETCH(QString, text);
+    QFETCH(QTime, time);
+    QFETCH(QTime, timeOrNull);
+    QFETCH(QString, textAfter);
+
+    KVXTimeEdit field;
+    field.setText(text);
+    QCOMPARE(field.time(), time);
+    QCOMPARE(field.text(), textAfter);
+    field.setText(text);
+    QCOMPARE(field.timeOrNull(), timeOrNull);
+    QCOMPARE(field.property("time").toTime(), time);
+}
+
+void TstFields::timeWriting_data()
+{
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QTime() << "";
+    QTest::newRow("invalid") << QTime(25, 0) << "";
+    QTest::newRow("00:00") << QTime(0, 0) << "";
+    QTest::newRow("empty marker") << QTime(0, 0, 10) << "";
+    QTest::newRow("seconds dropped") << QTime(13, 45, 30) << "13:45";
+    QTest::newRow("00:05") << QTime(0, 5) << "00:05";
+}
+
+void TstFields::timeWriting()
+{
+    QFETCH(QTime, time);
+    QFETCH(QString, text);
+    KVXTimeEdit field;
+    field.setText(QStringLiteral("11:11"));
+    field.setTime(time);
+    QCOMPARE(field.text(), text);
+}
+
+void TstFields::typingRefusesInvalidTimes()
+{
+    KVXTimeEdit field;
+    QTest::keyClick(&field, Qt::Key_Colon);
+    QCOMPARE(field.text(), QString());
+    QTest::keyClicks(&field, QStringLiteral("25"));
+    QCOMPARE(field.text(), QStringLiteral("2"));
+
+    field.setText(QStringLiteral("1:30"));
+    field.setCursorPosition(1);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QCOMPARE(field.text(), QStringLiteral("1:30"));
+}
+
+void TstFields::pickerPreselection_data()
+{
+    QTest::addColumn<QString>("fieldText");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minuteButton");
+    QTest::addColumn<QTime>("selected");
+
+    QTest::newRow("07:56 rounds to :55") << "07:56" << 7 << 55 << QTime(7, 55);
+    QTest::newRow("07:58 keeps its minute") << "07:58" << 7 << -1 << QTime(7, 58);
+    QTest::newRow("07:59 keeps its minute") << "07:59" << 7 << -1 << QTime(7, 59);
+    QTest::newRow("07:57 rounds to :55") << "07:57" << 7 << 55 << QTime(7, 55);
+    QTest::newRow("12:02 rounds to :00") << "12:02" << 12 << 0 << QTime(12, 0);
+    QTest::newRow("12:03 rounds to :05") << "12:03" << 12 << 5 << QTime(12, 5);
+    QTest::newRow("12:32 rounds to :30") << "12:32" << 12 << 30 << QTime(12, 30);
+    QTest::newRow("23:48 rounds to :50") << "23:48" << 23 << 50 << QTime(23, 50);
+    QTest::newRow("empty field") << "" << 0 << 0 << QTime(0, 0);
+}
+
+void TstFields::pickerPreselection()
+{
+    QFETCH(QString, fieldText);
+    QFETCH(int, hour);
+    QFETCH(int, minuteButton);
+    QFETCH(QTime, selected);
+
+    KVXTimeEdit field;
+    field.setText(fieldText);
+    field.on_tb_timePicker_clicked();
+    KVXTimePickerWidget *picker = field.picker();
+    QVERIFY(picker->isVisible());
+    for (int h = 0; h < 24; ++h)
+        QCOMPARE(picker->hourButton(h)->isChecked(), h == hour);
+    for (int m = 0; m < 60; m += 5)
+        QCOMPARE(picker->minuteButton(m)->isChecked(), m == minuteButton);
+    QCOMPARE(picker->time(), selected);
+
+    // A second opening on another time moves the checks.
+    picker->hide();
+    field.setText(QStringLiteral("3:10"));
+    field.on_tb_timePicker_clicked();
+    QVERIFY(picker->hourButton(3)->isChecked());
+    QVERIFY(picker->minuteButton(10)->isChecked());
+    QCOMPARE(picker->findChildren<QPushButton *>().size(), 38);
+    int checked = 0;
+    for (QPushButton *button : picker->findChildren<QPushButton *>())
+        checked += button->isChecked() ? 1 : 0;
+    QCOMPARE(checked, 2);
+    picker->hide();
+}
+
+void TstFields::pickerHourKeepsOpenMinuteWrites()
+{
+    KVXTimeEdit field;
+    field.setText(QStringLiteral("07:20"));
+    field.on_tb_timePicker_clicked();
+    KVXTimePickerWidget *picker = field.picker();
+
+    picker->hourButton(9)->click();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->time(), QTime(9, 20));
+    QVERIFY(picker->hourButton(9)->isChecked());
+    QVERIFY(!picker->hourButton(7)->isChecked());
+    QCOMPARE(field.text(), QStringLiteral("07:20"));
+    QVERIFY(!g_documentModified);
+
+    QSignalSpy ok(picker, &KVXTimePickerWidget::okClicked);
+    picker->minuteButton(45)->click();
+    QVERIFY(picker->isHidden());
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(ok.first().first().toTime(), QTime(9, 45));
+    QCOMPARE(field.text(), QStringLiteral("09:45"));
+    QVERIFY(g_documentModified);
+}
+
+void TstFields::pickerOkAndCancel()
+{
+    KVXTimeEdit field;
+    field.setText(QStringLiteral("07:58"));
+    field.on_tb_timePicker_clicked();
+    field.picker()->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
+    QVERIFY(field.picker()->isHidden());
+    QCOMPARE(field.text(), QStringLiteral("07:58"));
+    QVERIFY(!g_documentModified);
+
+    field.on_tb_timePicker_clicked();
+    field.picker()->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
+    QCOMPARE(field.text(), QStringLiteral("07:58"));
+    QVERIFY(g_documentModified);
+
+    // The picker refuses an invalid time and keeps its own.
+    QVERIFY(!field.picker()->setTime(QTime(24, 0)));
+    QCOMPARE(field.picker()->time(), QTime(7, 58));
+}
+
+void TstFields::pickerForm()
+{
+    KVXTimeEdit field;
+    KVXTimePickerWidget *picker = field.picker();
+    QCOMPARE(picker->windowTitle(), QStringLiteral("Uhrzeit auswählen"));
+    QVERIFY(picker->windowFlags() & Qt::Tool);
+    QVERIFY(picker->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(picker->minimumSize(), QSize(360, 112));
+    QCOMPARE(picker->maximumSize(), QSize(360, 112));
+    QCOMPARE(picker->hourButton(18)->geometry(), QRect(179, 20, 31, 20));
+    QCOMPARE(picker->hourButton(11)->geometry(), QRect(330, 0, 30, 20));
+    QCOMPARE(picker->minuteButton(55)->geometry(), QRect(300, 20, 60, 20));
+    QCOMPARE(picker->minuteButton(55)->text(), QStringLiteral(":55"));
+    QCOMPARE(picker->hourButton(23)->text(), QStringLiteral("23"));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    TstFields test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fields.moc"

@@ -1,0 +1,401 @@
+// The time recording of a workforce row on a real document: man-hours per
+// row and in total, what OK and Cancel store, and the totals the workforce
+// row gets back.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+#include "widgets/kvxitemdelegate.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtableviewdialog.h"
+#include "widgets/kvxtimeedit.h"
+#include "widgets/kvxtimerecordingwidget.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+class TstTimeRecording : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void totalsReachTheWorkforceRow();
+    void rowManHours_data();
+    void rowManHours();
+    void typedHoursReplaceTheTimes();
+    void personCountAndTypesOnOk();
+    void cancelAsksOnlyAfterAChange();
+    void everyWayOutOfAChangedDialogAsks_data();
+    void everyWayOutOfAChangedDialogAsks();
+    void failedStoreKeepsTheDialogOpen();
+    void nothingWithoutAReport();
+
+private:
+    int newReport();
+    QVariant stored(const QString &sql) const;
+    // Runs the dialog for the workforce row; act works on it while it is open.
+    int runDialog(const std::function<void(KVXTimeRecordingWidget *)> &act);
+
+    std::unique_ptr<KVXMessage::Recorder> m_messages;
+    std::unique_ptr<KVXDocument> m_document;
+    int m_entryId = 0;
+    int m_workforceId = 0;
+};
+
+namespace {
+KVXSqlTableModel *modelOf(KVXTimeRecordingWidget *dialog)
+{
+    return dialog->tableView()->sqlModel();
+}
+
+// Types into a cell the way the view's editor would take it.
+void typeInto(KVXTimeRecordingWidget *dialog, int row, const QString &field, const QString &text)
+{
+    KVXTableView *view = dialog->tableView();
+    const QModelIndex index = modelOf(dialog)->fieldModelIndex(row, field);
+    QAbstractItemDelegate *delegate = view->itemDelegate();
+    QWidget *editor = delegate->createEditor(view->viewport(), QStyleOptionViewItem(), index);
+    QVERIFY(editor);
+    delegate->setEditorData(editor, index);
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        spin->setValue(text.toInt());
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(text);
+    delegate->setModelData(editor, modelOf(dialog), index);
+    delete editor;
+}
+
+int addRow(KVXTimeRecordingWidget *dialog)
+{
+    dialog->slot_addButtonClicked();
+    return modelOf(dialog)->rowCount() - 1;
+}
+
+void clickButton(KVXTimeRecordingWidget *dialog, const char *name)
+{
+    dialog->findChild<QPushButton *>(QString::fromLatin1(name))->click();
+}
+} // namespace
+
+void TstTimeRecording::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KVXItemDelegate::install(nullptr);
+    KVXTimeRecordingWidget::installRunner();
+}
+
+void TstTimeRecording::init()
+{
+    m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
+    m_document = std::make_unique<KVXDocument>();
+    QVERIFY(m_document->newDocument());
+    m_entryId = newReport();
+    QVERIFY(m_entryId > 0);
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    const int row = m_document->appendEntryWorkforce(m_entryId);
+    QVERIFY(row >= 0);
+    QVERIFY(workforce->submitAll());
+    m_workforceId = workforce->fieldData(row, QStringLiteral("id")).toInt();
+    QVERIFY(m_workforceId > 0);
+}
+
+void TstTimeRecording::cleanup()
+{
+    m_document->close();
+    m_document.reset();
+    m_messages.reset();
+}
+
+int TstTimeRecording::newReport()
+{
+    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+        return -1;
+    const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
+    return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
+}
+
+QVariant TstTimeRecording::stored(const QString &sql) const
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (!query.exec(sql) || !query.next())
+        return QVariant(QStringLiteral("<no row>"));
+    return query.value(0);
+}
+
+int TstTimeRecording::runDialog(const std::function<void(KVXTimeRecordingWidget *)> &act)
+{
+    KVXTimeRecordingWidget dialog;
+    dialog.setWorkforceId(m_workforceId);
+    dialog.setEntryId(m_entryId);
+    dialog.setDocument(m_document.get());
+    dialog.setTimeRecordingModel(m_document->modelEntryTimeRecording(m_entryId));
+    QTimer::singleShot(0, [&dialog, act]() {
+        act(&dialog);
+        // A failed check must not leave the dialog hanging.
+        if (dialog.isVisible()) {
+            dialog.done(0);
+        }
+    });
+    return dialog.exec();
+}
+
+void TstTimeRecording::totalsReachTheWorkforceRow()
+{
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    KVXTableViewDialog big;
+    big.tableView()->setModel(workforce);
+    QTimer::singleShot(0, [this]() {
+        auto *dialog = qobject_cast<KVXTimeRecordingWidget *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("3"));
+        typeInto(dialog, row, QStringLiteral("person_type"), QStringLiteral("Maurer"));
+        typeInto(dialog, row, QStringLiteral("time_from"), QStringLiteral("07:00"));
+        typeInto(dialog, row, QStringLiteral("time_to"), QStringLiteral("16:30"));
+        typeInto(dialog, row, QStringLiteral("breaks"), QStringLiteral("45"));
+        QCOMPARE(dialog->totalField()->text(), QStringLiteral("26,25"));
+        clickButton(dialog, "pushButtonOk");
+    });
+    big.slot_startTimeRecording(0, m_workforceId, m_entryId);
+    QVERIFY(m_messages->requests().isEmpty());
+
+    // The report is stored: the workforce totals go with it.
+    QVERIFY(workforce->submitAll());
+    QCOMPARE(stored(QStringLiteral("SELECT hours FROM entry_time_recording")).toDouble(), 26.25);
+    const QString workforceRow
+        = QStringLiteral(" FROM entry_workforce WHERE id = %1").arg(m_workforceId);
+    QCOMPARE(stored(QStringLiteral("SELECT man_hours") + workforceRow).toDouble(), 26.25);
+    QCOMPARE(stored(QStringLiteral("SELECT person_count") + workforceRow).toInt(), 3);
+    QCOMPARE(stored(QStringLiteral("SELECT person_type") + workforceRow).toString(),
+             QStringLiteral("Maurer"));
+    // The rest of the program sees every time row of the report again.
+    QCOMPARE(m_document->modelEntryTimeRecording(m_entryId)->filter(),
+             QStringLiteral("entry_id='%1'").arg(m_entryId));
+}
+
+void TstTimeRecording::rowManHours_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("breaks");
+    QTest::addColumn<double>("hours");
+    QTest::newRow("3 persons with a break") << "3"
+                                            << "07:00"
+                                            << "16:30"
+                                            << "45" << 26.25;
+    QTest::newRow("equal times are no day") << "1"
+                                            << "08:00"
+                                            << "08:00"
+                                            << "0" << 0.0;
+    QTest::newRow("past midnight") << "1"
+                                   << "23:30"
+                                   << "00:30"
+                                   << "0" << 1.0;
+    QTest::newRow("2 persons over night") << "2"
+                                          << "22:00"
+                                          << "06:00"
+                                          << "0" << 16.0;
+    QTest::newRow("break longer than the span") << "1"
+                                                << "23:30"
+                                                << "00:30"
+                                                << "90" << -0.5;
+    QTest::newRow("nobody") << "0"
+                            << "07:00"
+                            << "08:00"
+                            << "0" << 0.0;
+}
+
+void TstTimeRecording::rowManHours()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, breaks);
+    QFETCH(double, hours);
+    const int result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), count);
+        typeInto(dialog, row, QStringLiteral("time_from"), from);
+        typeInto(dialog, row, QStringLiteral("time_to"), to);
+        typeInto(dialog, row, QStringLiteral("breaks"), breaks);
+        QCOMPARE(modelOf(dialog)->fieldData(row, QStringLiteral("hours")).toDouble(), hours);
+        clickButton(dialog, "pushButtonOk");
+        QVERIFY(dialog->hasManHours());
+        QCOMPARE(dialog->manHours(), hours);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(stored(QStringLiteral("SELECT hours FROM entry_time_recording")).toDouble(), hours);
+}
+
+void TstTimeRecording::typedHoursReplaceTheTimes()
+{
+    runDialog([&](KVXTimeRecordingWidget *dialog) {
+        KVXSqlTableModel *model = modelOf(dialog);
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+        typeInto(dialog, row, QStringLiteral("time_from"), QStringLiteral("07:00"));
+        typeInto(dialog, row, QStringLiteral("time_to"), QStringLiteral("09:00"));
+        QCOMPARE(model->fieldData(row, QStringLiteral("hours")).toDouble(), 4.0);
+
+        typeInto(dialog, row, QStringLiteral("hours"), QStringLiteral("5,5"));
+        QVERIFY(!model->fieldData(row, QStringLiteral("time_from")).toTime().isValid());
+        QVERIFY(!model->fieldData(row, QStringLiteral("time_to")).toTime().isValid());
+        QCOMPARE(model->fieldData(row, QStringLiteral("hours")).toDouble(), 5.5);
+        QCOMPARE(dialog->totalField()->text(), QStringLiteral("5,50"));
+
+        // One time again leaves the typed hours; both replace them.
+        typeInto(dialog, row, QStringLiteral("time_from"), QStringLiteral("07:00"));
+        QCOMPARE(model->fieldData(row, QStringLiteral("hours")).toDouble(), 5.5);
+        typeInto(dialog, row, QStringLiteral("time_to"), QStringLiteral("08:00"));
+        QCOMPARE(model->fieldData(row, QStringLiteral("hours")).toDouble(), 2.0);
+
+        // Clearing one time while the other is set drops the computed hours.
+        typeInto(dialog, row, QStringLiteral("time_to"), QString());
+        QVERIFY(model->fieldData(row, QStringLiteral("hours")).toString().isEmpty());
+        QCOMPARE(dialog->totalField()->text(), QString());
+        clickButton(dialog, "pushButtonOk");
+    });
+}
+
+void TstTimeRecording::personCountAndTypesOnOk()
+{
+    KVXTimeRecordingWidget *seen = nullptr;
+    int persons = -1;
+    QString types;
+    const int result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const QStringList kinds
+            = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QString() };
+        for (int i = 0; i < kinds.size(); ++i) {
+            const int row = addRow(dialog);
+            typeInto(dialog, row, QStringLiteral("person_count"), QString::number(i + 1));
+            typeInto(dialog, row, QStringLiteral("person_type"), kinds.at(i));
+        }
+        clickButton(dialog, "pushButtonOk");
+        seen = dialog;
+        persons = dialog->personCount();
+        types = dialog->personTypes();
+        QVERIFY(!dialog->hasManHours());
+    });
+    QCOMPARE(result, 1);
+    QVERIFY(seen);
+    QCOMPARE(persons, 10);
+    QCOMPARE(types, QStringLiteral("A, B"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM entry_time_recording")).toInt(), 4);
+}
+
+void TstTimeRecording::cancelAsksOnlyAfterAChange()
+{
+    int result = runDialog(
+        [](KVXTimeRecordingWidget *dialog) { clickButton(dialog, "pushButtonCancel"); });
+    QCOMPARE(result, 0);
+    QVERIFY(m_messages->requests().isEmpty());
+
+    m_messages->queueAnswer(QMessageBox::Abort);
+    result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+        clickButton(dialog, "pushButtonCancel");
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(modelOf(dialog)->rowCount(), 1);
+        clickButton(dialog, "pushButtonCancel");
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(m_messages->requests().size(), 2);
+    QCOMPARE(m_messages->requests().first().title, QStringLiteral("Änderungen verwerfen"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM entry_time_recording")).toInt(), 0);
+}
+
+void TstTimeRecording::everyWayOutOfAChangedDialogAsks_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Abbrechen") << "cancel";
+    QTest::newRow("close button") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+// The crew's hours are thrown away only after the same question, whichever
+// way the user leaves; Abort keeps the dialog and the edits.
+void TstTimeRecording::everyWayOutOfAChangedDialogAsks()
+{
+    QFETCH(QString, way);
+    const auto leave = [way](KVXTimeRecordingWidget *dialog) {
+        if (way == QLatin1String("cancel"))
+            clickButton(dialog, "pushButtonCancel");
+        else if (way == QLatin1String("close"))
+            dialog->close();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+    m_messages->queueAnswer(QMessageBox::Abort);
+    const int result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+        leave(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(modelOf(dialog)->rowCount(), 1);
+        QCOMPARE(modelOf(dialog)->fieldData(row, QStringLiteral("person_count")).toInt(), 2);
+        leave(dialog);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(m_messages->requests().size(), 2);
+    for (const KVXMessage::Request &request : m_messages->requests())
+        QCOMPARE(request.text, QStringLiteral("Sollen die Änderungen verworfen werden?"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM entry_time_recording")).toInt(), 0);
+}
+
+void TstTimeRecording::failedStoreKeepsTheDialogOpen()
+{
+    QSqlQuery trigger(*KVXDocument::database());
+    QVERIFY(trigger.exec(
+        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON entry_time_recording "
+                       "BEGIN SELECT RAISE(ABORT, 'voll'); END")));
+    const int result = runDialog([&](KVXTimeRecordingWidget *dialog) {
+        const int row = addRow(dialog);
+        typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+        clickButton(dialog, "pushButtonOk");
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_messages->requests().size(), 1);
+        QCOMPARE(m_messages->requests().first().icon, QMessageBox::Critical);
+
+        QSqlQuery drop(*KVXDocument::database());
+        QVERIFY(drop.exec(QStringLiteral("DROP TRIGGER temp.refuse")));
+        clickButton(dialog, "pushButtonOk");
+        QCOMPARE(dialog->personCount(), 2);
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(stored(QStringLiteral("SELECT person_count FROM entry_time_recording")).toInt(), 2);
+}
+
+void TstTimeRecording::nothingWithoutAReport()
+{
+    KVXTimeRecordingWidget dialog;
+    dialog.setDocument(m_document.get());
+    dialog.setEntryId(0);
+    QCOMPARE(dialog.exec(), 0);
+    KVXTimeRecordingWidget noDocument;
+    noDocument.setEntryId(m_entryId);
+    QCOMPARE(noDocument.exec(), 0);
+}
+
+QTEST_MAIN(TstTimeRecording)
+#include "tst_timerecording.moc"

@@ -1,0 +1,89 @@
+#include "widgets/kvxcompanydialog.h"
+
+#include "ui_kvxcompanydialog.h"
+
+namespace {
+
+// The texts go into NOT NULL columns of table company; a null text would be
+// stored as NULL there.
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
+KVXCompanyDialog::KVXCompanyDialog(int mode, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
+    , m_ui(new Ui::KVXCompanyDialogClass)
+{
+    m_ui->setupUi(this);
+
+    auto setTitle = [this](const QString &title) {
+        setWindowTitle(title);
+        setToolTip(title);
+    };
+    switch (mode) {
+    case FirmOnly:
+        m_category = 2;
+        setTitle(tr("Gewerk / Baufirma anlegen"));
+        m_ui->lbl_type->setText(tr("Gewerk:"));
+        m_ui->gBx_changeType->hide();
+        resize(width(), 125);
+        break;
+    case PersonOnly:
+        m_category = 1;
+        setTitle(tr("Am Bau beteiligte Person anlegen"));
+        m_ui->lbl_type->setText(tr("Typ:"));
+        m_ui->gBx_changeType->hide();
+        resize(width(), 125);
+        break;
+    default:
+        setTitle(tr("Am Bau beteiligte Person / Baufirma anlegen"));
+        m_ui->rdBt_addPerson->setChecked(false);
+        m_ui->rdBt_addCompany->setChecked(true);
+        m_ui->lbl_type->setText(tr("Gewerk:"));
+        break;
+    }
+    m_ui->le_company->setFocus();
+}
+
+KVXCompanyDialog::~KVXCompanyDialog()
+{
+    delete m_ui;
+}
+
+void KVXCompanyDialog::on_pBt_ok_clicked()
+{
+    m_company = nonNull(m_ui->le_company->text());
+    m_name = nonNull(m_ui->le_name->text());
+    m_type = nonNull(m_ui->le_type->text());
+    if (m_company.isEmpty() && m_name.isEmpty() && m_type.isEmpty())
+        reject();
+    else
+        accept();
+}
+
+void KVXCompanyDialog::on_pBt_cancel_clicked()
+{
+    m_company = QStringLiteral("");
+    m_name = QStringLiteral("");
+    m_type = QStringLiteral("");
+    reject();
+}
+
+void KVXCompanyDialog::on_rdBt_addPerson_toggled(bool checked)
+{
+    if (!checked)
+        return;
+    m_ui->lbl_type->setText(tr("Typ:"));
+    m_category = 1;
+}
+
+void KVXCompanyDialog::on_rdBt_addCompany_toggled(bool checked)
+{
+    if (!checked)
+        return;
+    m_ui->lbl_type->setText(tr("Gewerk:"));
+    m_category = 2;
+}

@@ -1,0 +1,219 @@
+#include "widgets/kvxcompleter.h"
+
+#include "core/completerstore.h"
+#include "core/cwjsettings.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxcompletertextedit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStringListModel>
+
+KVXCompleter::KVXCompleter(int regIdx, const QString &table, const int &tableNumber,
+                           const QString &field, const int &columnNumber, QWidget *widget)
+    : QCompleter(widget)
+    , m_regIdx(regIdx)
+    , m_table(table)
+    , m_field(field.isEmpty() ? QStringLiteral("simple") : field)
+    , m_tableNumber(tableNumber)
+    , m_columnNumber(columnNumber)
+{
+    writeDefaultCompleterValues(true);
+    load();
+
+    m_model = new QStringListModel(m_displayTexts, this);
+    setModel(m_model);
+    setCaseSensitivity(Qt::CaseInsensitive);
+    setCompletionMode(QCompleter::PopupCompletion);
+
+    if (auto *lineEdit = qobject_cast<KVXCompleterLineEdit *>(widget)) {
+        connect(lineEdit, &QLineEdit::editingFinished, this, &KVXCompleter::updateFromWidget);
+        lineEdit->setCompleterEnabled(m_enabled);
+    } else if (auto *textEdit = qobject_cast<KVXCompleterTextEdit *>(widget)) {
+        textEdit->setCompleterEnabled(m_enabled);
+    }
+
+    popup()->installEventFilter(this);
+}
+
+KVXCompleter::~KVXCompleter()
+{
+    save(true);
+}
+
+QString KVXCompleter::tableGroup() const
+{
+    CWjSettings settings;
+    return completerLanguageGroup(settings) + QLatin1Char('/') + completerGroupName(m_table);
+}
+
+QString KVXCompleter::fieldGroup() const
+{
+    return tableGroup() + QLatin1Char('/') + completerGroupName(m_field);
+}
+
+QString KVXCompleter::displayText(const QString &fullText)
+{
+    QString text = fullText;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" | "));
+    text.replace(QLatin1Char('\n'), QLatin1String(" | "));
+    text.replace(QLatin1Char('\r'), QLatin1String(" | "));
+    text.replace(QChar::ParagraphSeparator, QLatin1String(" | "));
+    text.replace(QChar::LineSeparator, QLatin1String(" | "));
+    text = text.simplified();
+    if (text.size() > 59)
+        text = text.left(60);
+    return text;
+}
+
+void KVXCompleter::load()
+{
+    m_fullTexts.clear();
+    m_displayTexts.clear();
+
+    CWjSettings settings;
+    settings.beginGroup(tableGroup());
+    bool ok = false;
+    int stored = settings.value(QStringLiteral("tableID"), -1).toInt(&ok);
+    m_hasStoredTable = ok && stored != -1;
+
+    settings.beginGroup(completerGroupName(m_field));
+    const QVariant enabled = settings.value(QStringLiteral("enabled"), true);
+    m_enabled = enabled.toBool();
+    const int regIdx = settings.value(QStringLiteral("regIdx"), m_regIdx).toInt(&ok);
+    if (ok)
+        m_regIdx = regIdx;
+    stored = settings.value(QStringLiteral("columnID"), -1).toInt(&ok);
+    m_hasStoredColumn = ok && stored != -1;
+
+    m_fullTexts = readCompleterValues(settings);
+    for (const QString &text : qAsConst(m_fullTexts))
+        m_displayTexts << displayText(text);
+    settings.endGroup();
+    settings.endGroup();
+}
+
+void KVXCompleter::save(bool onlyIfModified)
+{
+    if (onlyIfModified && !m_modified)
+        return;
+    CWjSettings settings;
+    settings.beginGroup(tableGroup());
+    settings.setValue(QStringLiteral("tableID"), m_tableNumber);
+    settings.beginGroup(completerGroupName(m_field));
+    settings.setValue(QStringLiteral("enabled"), m_enabled);
+    settings.setValue(QStringLiteral("columnID"), m_columnNumber);
+    settings.endGroup();
+    settings.endGroup();
+    writeCompleterList(settings, fieldGroup(), m_regIdx, m_fullTexts);
+    g_completerTextsChanged = true;
+}
+
+void KVXCompleter::reload()
+{
+    load();
+    if (m_model)
+        m_model->setStringList(m_displayTexts);
+    tellWidgetEnabled();
+}
+
+void KVXCompleter::tellWidgetEnabled()
+{
+    QObject *target = widget() ? static_cast<QObject *>(widget()) : parent();
+    if (auto *lineEdit = qobject_cast<KVXCompleterLineEdit *>(target))
+        lineEdit->setCompleterEnabled(m_enabled);
+    else if (auto *textEdit = qobject_cast<KVXCompleterTextEdit *>(target))
+        textEdit->setCompleterEnabled(m_enabled);
+}
+
+void KVXCompleter::updateStoredTableId()
+{
+    CWjSettings settings;
+    settings.beginGroup(tableGroup());
+    bool ok = false;
+    const int stored = settings.value(QStringLiteral("tableID"), -1).toInt(&ok);
+    if (ok && stored != -1 && stored != m_tableNumber)
+        settings.setValue(QStringLiteral("tableID"), m_tableNumber);
+    settings.endGroup();
+}
+
+void KVXCompleter::setEnabled(bool on)
+{
+    m_enabled = on;
+    if (popup())
+        popup()->setEnabled(on);
+}
+
+QString KVXCompleter::fullText(const QString &displayText) const
+{
+    const int index = m_displayTexts.indexOf(displayText);
+    if (index >= 0 && index < m_fullTexts.size())
+        return m_fullTexts.at(index);
+    return displayText;
+}
+
+bool KVXCompleter::popupHasFocus() const
+{
+    QAbstractItemView *list = popup();
+    // Showing the pop-up may move the active window while it is being
+    // created, before it counts as visible.
+    return m_popupOpening || (list && (list->isVisible() || QApplication::activeWindow() == list));
+}
+
+void KVXCompleter::openPopup(const QRect &rect)
+{
+    const bool wasOpening = m_popupOpening;
+    m_popupOpening = true;
+    complete(rect);
+    m_popupOpening = wasOpening;
+}
+
+void KVXCompleter::updateFromWidget()
+{
+    if (popupHasFocus())
+        return;
+    if (auto *lineEdit = qobject_cast<QLineEdit *>(parent()))
+        appendEntry(lineEdit->text());
+}
+
+void KVXCompleter::appendEntry(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (m_fullTexts.contains(trimmed, Qt::CaseSensitive))
+        return;
+    if (trimmed.simplified().isEmpty())
+        return;
+    m_modified = true;
+    m_fullTexts << trimmed;
+    m_displayTexts << displayText(trimmed);
+    m_model = new QStringListModel(m_displayTexts, this);
+    setModel(m_model);
+    save(false);
+}
+
+bool KVXCompleter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched != this
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        if (auto *view = qobject_cast<QAbstractItemView *>(watched)) {
+            const QModelIndex current = view->currentIndex();
+            if (current.isValid()) {
+                const int position = current.row();
+                const int index = m_displayTexts.indexOf(current.data().toString());
+                if (index >= 0) {
+                    m_displayTexts.removeAt(index);
+                    if (index < m_fullTexts.size())
+                        m_fullTexts.removeAt(index);
+                    m_model->removeRows(index, 1);
+                }
+                const int rows = view->model() ? view->model()->rowCount() : 0;
+                if (rows > 0)
+                    view->setCurrentIndex(view->model()->index(qMin(position, rows - 1), 0));
+            }
+            m_modified = true;
+            return true;
+        }
+    }
+    return QCompleter::eventFilter(watched, event);
+}

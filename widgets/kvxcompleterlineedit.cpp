@@ -1,0 +1,157 @@
+#include "widgets/kvxcompleterlineedit.h"
+
+#include "core/kvxglobals.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterendofword.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
+
+KVXCompleterLineEdit::KVXCompleterLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    m_toolButton = new QToolButton(this);
+    m_toolButton->setObjectName(QStringLiteral("toolButtonCompleter"));
+    m_toolButton->setArrowType(Qt::DownArrow);
+    m_toolButton->setCursor(Qt::ArrowCursor);
+    // Shown once so that it takes its preferred size.
+    m_toolButton->show();
+    m_toolButton->hide();
+    connect(m_toolButton, &QToolButton::clicked, this,
+            &KVXCompleterLineEdit::on_toolButtonCompleter_clicked);
+
+    setStyleSheet(QStringLiteral(":focus { padding-right: %1; }").arg(m_toolButton->width()));
+}
+
+void KVXCompleterLineEdit::setCompleterInfo(int regIdx, const QString &table,
+                                            const int &tableNumber, const QString &field,
+                                            const int &columnNumber)
+{
+    m_regIdx = regIdx;
+    m_table = table;
+    m_tableNumber = tableNumber;
+    m_field = field;
+    m_columnNumber = columnNumber;
+}
+
+void KVXCompleterLineEdit::initCompleter()
+{
+    if (m_regIdx == -1)
+        return;
+    auto *completer
+        = new KVXCompleter(m_regIdx, m_table, m_tableNumber, m_field, m_columnNumber, this);
+    if (!completer->isEnabled()) {
+        delete completer;
+        completer = nullptr;
+    }
+    setCompleter(completer);
+}
+
+void KVXCompleterLineEdit::setCompleter(KVXCompleter *completer)
+{
+    if (m_completer != completer)
+        delete m_completer;
+    m_completer = completer;
+    if (!m_completer) {
+        m_toolButton->hide();
+        return;
+    }
+    m_completer->setWidget(this);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    connect(m_completer, QOverload<const QString &>::of(&QCompleter::activated), this,
+            &KVXCompleterLineEdit::insertCompletion);
+}
+
+void KVXCompleterLineEdit::setCompleterEnabled(bool on)
+{
+    if (hasFocus())
+        m_toolButton->setVisible(on);
+}
+
+void KVXCompleterLineEdit::insertCompletion(const QString &displayText)
+{
+    if (!m_completer)
+        return;
+    setText(m_completer->fullText(displayText));
+    g_documentModified = true;
+}
+
+void KVXCompleterLineEdit::on_toolButtonCompleter_clicked(bool)
+{
+    if (!m_completer)
+        return;
+    m_completer->setCompletionPrefix(text());
+    m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    m_completer->openPopup();
+}
+
+void KVXCompleterLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_completer || !m_completer->isEnabled()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (m_completer->popup()->isVisible()) {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The popup takes these itself.
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+
+    const bool shortcut = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_E;
+    if (!shortcut)
+        QLineEdit::keyPressEvent(event);
+
+    const bool controlOrShift = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool otherModifier = event->modifiers() != Qt::NoModifier && !controlOrShift;
+    if (controlOrShift && event->text().isEmpty())
+        return;
+
+    const QString prefix = text();
+    if (!shortcut
+        && (otherModifier || event->text().isEmpty() || prefix.isEmpty()
+            || isCompleterEndOfWord(event->text()))) {
+        m_completer->popup()->hide();
+        return;
+    }
+    if (m_completer->completionCount() == 1 && m_completer->currentCompletion() == prefix) {
+        m_completer->popup()->hide();
+        return;
+    }
+    if (prefix != m_completer->completionPrefix()) {
+        m_completer->setCompletionPrefix(prefix);
+        m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    }
+    m_completer->openPopup();
+}
+
+void KVXCompleterLineEdit::focusInEvent(QFocusEvent *event)
+{
+    if (m_completer && m_completer->isEnabled())
+        m_toolButton->show();
+    QLineEdit::focusInEvent(event);
+}
+
+void KVXCompleterLineEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_toolButton->hide();
+    QLineEdit::focusOutEvent(event);
+}
+
+void KVXCompleterLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    const int frame = m_toolButton->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    m_toolButton->resize(14, height() - 2 * frame - 1);
+    m_toolButton->move(width() - m_toolButton->width() - frame, frame + 1);
+}

@@ -1,0 +1,187 @@
+#include "widgets/kvxcompletertextedit.h"
+
+#include "core/kvxglobals.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterendofword.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QToolButton>
+
+KVXCompleterTextEdit::KVXCompleterTextEdit(QWidget *parent)
+    : QTextEdit(parent)
+{
+    m_toolButton = new QToolButton(this);
+    m_toolButton->setObjectName(QStringLiteral("toolButtonCompleter"));
+    m_toolButton->setGeometry(0, 0, 14, 14);
+    m_toolButton->setArrowType(Qt::DownArrow);
+    m_toolButton->setCursor(Qt::ArrowCursor);
+    m_toolButton->hide();
+    connect(m_toolButton, &QToolButton::clicked, this,
+            &KVXCompleterTextEdit::on_toolButtonCompleter_clicked);
+    connect(this, &QTextEdit::cursorPositionChanged, this,
+            &KVXCompleterTextEdit::checkCursorPosition);
+}
+
+KVXCompleterTextEdit::~KVXCompleterTextEdit()
+{
+    delete m_completer;
+}
+
+void KVXCompleterTextEdit::setCompleter(KVXCompleter *completer)
+{
+    if (m_completer) {
+        disconnect(m_completer, nullptr, this, nullptr);
+        // Texts of this field must no longer reach the list it leaves.
+        disconnect(this, nullptr, m_completer, nullptr);
+    }
+    m_completer = completer;
+    if (!m_completer)
+        return;
+    m_completer->setWidget(this);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    connect(m_completer, QOverload<const QString &>::of(&QCompleter::activated), this,
+            &KVXCompleterTextEdit::insertCompletion);
+    connect(this, &KVXCompleterTextEdit::updateCompleter, m_completer, &KVXCompleter::appendEntry);
+}
+
+void KVXCompleterTextEdit::setCompleterEnabled(bool on)
+{
+    if (hasFocus())
+        m_toolButton->setVisible(on);
+    if (m_completer)
+        m_completer->setEnabled(on);
+}
+
+QString KVXCompleterTextEdit::textUnderCursor() const
+{
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    cursor.select(QTextCursor::WordUnderCursor);
+    if (cursor.selectionStart() == position)
+        return QString();
+    return cursor.selectedText();
+}
+
+void KVXCompleterTextEdit::checkCursorPosition()
+{
+    m_toolButton->setVisible(!cursorRect().intersects(m_toolButton->geometry()));
+}
+
+void KVXCompleterTextEdit::insertCompletion(const QString &displayText)
+{
+    if (!m_completer)
+        return;
+    const QString full = m_completer->fullText(displayText);
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(full);
+    setTextCursor(cursor);
+    g_documentModified = true;
+}
+
+void KVXCompleterTextEdit::openPopup()
+{
+    QRect rect = cursorRect();
+    rect.setWidth(m_completer->popup()->sizeHintForColumn(0)
+                  + m_completer->popup()->verticalScrollBar()->sizeHint().width());
+    m_completer->openPopup(rect);
+}
+
+void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
+{
+    const QString word = textUnderCursor();
+    if (!m_completer || !m_completer->isEnabled())
+        return;
+    if (word != m_completer->completionPrefix()) {
+        m_completer->setCompletionPrefix(word);
+        m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    }
+    openPopup();
+}
+
+void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Where Tab moves on to the next field, Ctrl+Tab is the way to type one.
+    if (tabChangesFocus() && event->key() == Qt::Key_Tab
+        && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        event->accept();
+        return;
+    }
+    if (!m_completer || !m_completer->isEnabled()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (m_completer->popup()->isVisible()) {
+        switch (event->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+
+    const bool shortcut = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_E;
+    if (!shortcut)
+        QTextEdit::keyPressEvent(event);
+
+    const bool controlOrShift = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool otherModifier = event->modifiers() != Qt::NoModifier && !controlOrShift;
+
+    const QString prefix = toPlainText().trimmed();
+    if (!shortcut
+        && (otherModifier || event->text().isEmpty() || prefix.isEmpty()
+            || isCompleterEndOfWord(event->text()))) {
+        m_completer->popup()->hide();
+        return;
+    }
+    if (m_completer->completionCount() == 1 && m_completer->currentCompletion() == prefix) {
+        m_completer->popup()->hide();
+        return;
+    }
+    if (prefix != m_completer->completionPrefix() || prefix.isEmpty()) {
+        if (m_completer->completionPrefix().size() < 1000)
+            m_completer->setCompletionPrefix(prefix);
+        m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
+    }
+    openPopup();
+}
+
+void KVXCompleterTextEdit::placeToolButton()
+{
+    const int frame = m_toolButton->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    m_toolButton->move(width() - m_toolButton->width() - frame, frame + 1);
+}
+
+void KVXCompleterTextEdit::focusInEvent(QFocusEvent *event)
+{
+    if (m_completer && m_completer->isEnabled() && m_toolButton->isHidden()) {
+        placeToolButton();
+        if (hasFocus())
+            m_toolButton->show();
+    }
+    QTextEdit::focusInEvent(event);
+}
+
+void KVXCompleterTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_toolButton->hide();
+    if (!m_completer || !m_completer->popupHasFocus())
+        emit updateCompleter(toPlainText());
+    QTextEdit::focusOutEvent(event);
+}
+
+void KVXCompleterTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    m_toolButton->resize(14, 14);
+    placeToolButton();
+}

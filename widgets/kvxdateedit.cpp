@@ -1,0 +1,120 @@
+#include "widgets/kvxdateedit.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+
+#include <QCalendarWidget>
+#include <QCursor>
+#include <QEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+KVXDateEdit::KVXDateEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    m_popupButton = new QToolButton(this);
+    m_popupButton->setObjectName(QStringLiteral("toolButtonPopup"));
+    m_popupButton->setArrowType(Qt::DownArrow);
+    m_popupButton->setCursor(Qt::ArrowCursor);
+    // Tab walks from field to field; the button is for the mouse.
+    m_popupButton->setFocusPolicy(Qt::NoFocus);
+    m_popupButton->show();
+    connect(m_popupButton, &QToolButton::clicked, this, &KVXDateEdit::on_toolButtonPopup_clicked);
+
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setObjectName(QStringLiteral("calendarWidget"));
+    m_calendar->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    m_calendar->setWindowTitle(toolTip().isEmpty() ? tr("Datum auswählen") : toolTip());
+    m_calendar->installEventFilter(this);
+    m_calendar->hide();
+    connect(m_calendar, &QCalendarWidget::clicked, this, &KVXDateEdit::on_calendarWidget_clicked);
+}
+
+QDate KVXDateEdit::date()
+{
+    return readDate(false);
+}
+
+QDate KVXDateEdit::dateOrNull()
+{
+    return readDate(true);
+}
+
+void KVXDateEdit::setDate(const QDate &date)
+{
+    writeDate(date);
+}
+
+QDate KVXDateEdit::readDate(bool nullWhenEmpty)
+{
+    if (nullWhenEmpty && text().isEmpty())
+        return QDate();
+
+    const QString shortFormat = tr("d.M.yy", "Kurz-Format zum Parsen eines Datum-Strings");
+    const QString longFormat = tr("d.M.yyyy", "Lang-Format zum Parsen eines Datum-Strings");
+
+    // The short form reads two-digit years as 19xx; they are meant as 20xx.
+    QDate result = QDate::fromString(text(), shortFormat);
+    if (result.isValid()) {
+        result = result.addYears(100);
+    } else {
+        result = QDate::fromString(text(), longFormat);
+    }
+    if (!result.isValid()) {
+        result = QDate::currentDate();
+        // No flag here: typed text was already counted by the key filter, and
+        // an empty field read while a report is shown is no input.
+        writeDate(result);
+        QTimer::singleShot(0, this, &KVXDateEdit::showFormatWarning);
+    }
+    return result;
+}
+
+void KVXDateEdit::writeDate(const QDate &date)
+{
+    const QDate shown = date.isValid() ? date : QDate::currentDate();
+    setText(shown.toString(tr("dd.MM.yyyy", "Lang-Format zum Generieren eines Datum-Strings")));
+}
+
+void KVXDateEdit::showFormatWarning()
+{
+    KVXMessage::warning(
+        this, tr("Format-Fehler"),
+        tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format TT.MM.JJJJ!"),
+        QMessageBox::Ok);
+}
+
+void KVXDateEdit::on_calendarWidget_clicked(const QDate &date)
+{
+    writeDate(date);
+    g_documentModified = true;
+    m_calendar->hide();
+    emit valuePicked();
+}
+
+void KVXDateEdit::on_toolButtonPopup_clicked(bool)
+{
+    m_calendar->move(QCursor::pos());
+    m_calendar->resize(m_calendar->sizeHint());
+    m_calendar->setSelectedDate(date());
+    m_calendar->setSelectionMode(QCalendarWidget::SingleSelection);
+    m_calendar->show();
+    m_calendar->activateWindow();
+}
+
+bool KVXDateEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_calendar && event->type() == QEvent::WindowDeactivate
+        && !m_calendar->isHidden())
+        m_calendar->hide();
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void KVXDateEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    const int frame = m_popupButton->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    m_popupButton->resize(14, height() - 2 * frame - 1);
+    m_popupButton->move(width() - m_popupButton->width() - frame, frame + 1);
+}

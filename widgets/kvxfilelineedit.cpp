@@ -1,0 +1,346 @@
+#include "widgets/kvxfilelineedit.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjfiledialogs.h"
+#include "document/kvxdocument.h"
+#include "platform/kvxopener.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QToolButton>
+#include <QtEndian>
+
+namespace {
+
+const int ButtonWidth = 14;
+// A counter holds a few digits; anything bigger is not ours.
+const qint64 MaxCounterFileSize = 64;
+const int MaxCounterLength = 32;
+
+// Tables whose "document" column names attached copies.
+const char *const DocumentTables[] = { "entry_constructionmaterial", "entry_scheduleddelivery" };
+
+bool isNamedByACell(const QString &name)
+{
+    QSqlDatabase *db = KVXDocument::database();
+    if (!db || !db->isOpen())
+        return true;
+    for (const char *table : DocumentTables) {
+        QSqlQuery query(*db);
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE document = :name")
+                          .arg(QLatin1String(table)));
+        query.bindValue(QStringLiteral(":name"), name);
+        // When the document cannot tell, the copy stays.
+        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
+            return true;
+    }
+    return false;
+}
+
+// Removed copies wait here for the document's next save. Saving reopens the
+// document (documentOpened); a copy that no stored cell names then goes.
+class PendingRemovals : public QObject
+{
+public:
+    static PendingRemovals &instance()
+    {
+        static PendingRemovals removals;
+        return removals;
+    }
+
+    void add(KVXDocument *document, const QString &path)
+    {
+        if (!m_paths.contains(document)) {
+            connect(document, &KVXDocument::documentOpened, this,
+                    [this](KVXDocument *saved) { process(saved); });
+            connect(document, &QObject::destroyed, this,
+                    [this, document]() { m_paths.remove(document); });
+        }
+        if (!m_paths[document].contains(path))
+            m_paths[document].append(path);
+    }
+
+private:
+    void process(KVXDocument *document)
+    {
+        const QStringList paths = m_paths.take(document);
+        disconnect(document, nullptr, this, nullptr);
+        for (const QString &path : paths) {
+            const QString name = QFileInfo(path).fileName();
+            // Only a copy of the folder the document now has; another folder
+            // belongs to the file the document was saved away from.
+            if (KVXFileLineEdit::attachmentPath(document, name) != path)
+                continue;
+            if (!isNamedByACell(name))
+                QFile::remove(path);
+        }
+    }
+
+    QHash<KVXDocument *, QStringList> m_paths;
+};
+
+} // namespace
+
+KVXFileLineEdit::KVXFileLineEdit(QWidget *parent, bool openOnly)
+    : QLineEdit(parent)
+{
+    if (!openOnly) {
+        m_chooseButton = makeButton(tr("Dokument auswählen"),
+                                    QStringLiteral(":/KVXMainWindow/Resources/"
+                                                   "icon-dokument-hinzufuegen.png"));
+        connect(m_chooseButton, &QToolButton::clicked, this, &KVXFileLineEdit::completer_clicked);
+    } else {
+        setBackgroundRole(QPalette::Midlight);
+        setAutoFillBackground(true);
+    }
+    m_openButton
+        = makeButton(tr("Dokument öffnen"),
+                     QStringLiteral(":/KVXMainWindow/Resources/icon-dokument-oeffnen.png"));
+    connect(m_openButton, &QToolButton::clicked, this, &KVXFileLineEdit::opener_clicked);
+    if (!openOnly) {
+        m_removeButton = makeButton(tr("Dokument entfernen"),
+                                    QStringLiteral(":/KVXMainWindow/Resources/"
+                                                   "icon-dokument-loeschen.png"));
+        connect(m_removeButton, &QToolButton::clicked, this, &KVXFileLineEdit::remover_clicked);
+    }
+    setReadOnly(true);
+}
+
+QToolButton *KVXFileLineEdit::makeButton(const QString &toolTip, const QString &icon)
+{
+    auto *button = new QToolButton(this);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::ArrowCursor);
+    button->setStyleSheet(QStringLiteral("border: none"));
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+void KVXFileLineEdit::showButtons(bool attached)
+{
+    m_openButton->setVisible(attached);
+    if (m_removeButton)
+        m_removeButton->setVisible(attached);
+    if (m_chooseButton)
+        m_chooseButton->setVisible(!attached);
+}
+
+void KVXFileLineEdit::showEvent(QShowEvent *event)
+{
+    QLineEdit::showEvent(event);
+    setSelection(0, 0);
+    showButtons(!text().isEmpty());
+}
+
+void KVXFileLineEdit::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    const int fw = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int w = width();
+    const int h = height() - 2 * fw;
+    QMargins margins = textMargins();
+    if (m_chooseButton) {
+        m_removeButton->setGeometry(w - ButtonWidth - fw, fw, ButtonWidth, h);
+        m_openButton->setGeometry(w - 2 * ButtonWidth - 2 * fw - 1, fw, ButtonWidth, h);
+        m_chooseButton->setGeometry(w - ButtonWidth - fw, fw + 1, ButtonWidth, h);
+        margins.setRight((ButtonWidth + 2 * fw + 2) + (ButtonWidth + 2 * fw));
+    } else {
+        m_openButton->setGeometry(w - ButtonWidth - fw, fw + 1, ButtonWidth, h);
+        margins.setRight(ButtonWidth + 2 * fw);
+    }
+    setTextMargins(margins);
+}
+
+QString KVXFileLineEdit::attachmentFolder(const KVXDocument *document)
+{
+    if (!document || document->filepath().isEmpty())
+        return QString();
+    const QFileInfo file(document->filepath());
+    return QDir::toNativeSeparators(file.absolutePath() + QLatin1Char('/') + file.completeBaseName()
+                                    + QStringLiteral("_files"));
+}
+
+QString KVXFileLineEdit::attachmentPath(const KVXDocument *document, const QString &name)
+{
+    const QString folder = attachmentFolder(document);
+    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".")
+        || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(name)
+        || name.contains(QChar(0)))
+        return QString();
+    const QString path = folder + QDir::separator() + name;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    // A link in the folder must not lead out of it either.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = info.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()
+        || QFileInfo(canonicalPath).absolutePath() != canonicalFolder)
+        return QString();
+    return path;
+}
+
+void KVXFileLineEdit::removeAtSave(KVXDocument *document, const QString &path)
+{
+    if (document && !path.isEmpty())
+        PendingRemovals::instance().add(document, path);
+}
+
+int KVXFileLineEdit::readCounter(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(MaxCounterFileSize + 1);
+        file.close();
+        if (bytes.isEmpty())
+            return 0;
+        // The stream would allocate whatever length the file claims, so the
+        // claim is checked against what is there first.
+        bool readable = bytes.size() <= MaxCounterFileSize && bytes.size() >= 4;
+        if (readable) {
+            const quint32 length = qFromBigEndian<quint32>(bytes.constData());
+            readable = length == 0xffffffffu
+                || (length % 2 == 0 && length <= quint32(bytes.size() - 4)
+                    && length / 2 <= quint32(MaxCounterLength));
+        }
+        if (!readable) {
+            KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gelesen werden."));
+            return -1;
+        }
+        QDataStream stream(bytes);
+        QString value;
+        stream >> value;
+        return qMax(0, value.toInt(nullptr, 10));
+    }
+    if (file.exists()) {
+        KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gelesen werden."));
+        return -1;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    file.close();
+    return 0;
+}
+
+bool KVXFileLineEdit::writeCounter(const QString &path, int value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        KVXMessage::warning(this, tr("Fehler"), tr("Der Zähler konnte nicht gespeichert werden."));
+        return false;
+    }
+    QDataStream stream(&file);
+    stream << QString::number(value);
+    file.close();
+    return true;
+}
+
+void KVXFileLineEdit::completer_clicked()
+{
+    KVXDocument *document = g_document;
+    if (!document)
+        return;
+    if (document->filepath().isEmpty()) {
+        KVXMessage::information(nullptr, tr("Dokument speichern"),
+                                tr("Bitte speichern Sie zunächst das Projekt, anschließend können "
+                                   "Sie Dokumente hizufügen."));
+        return;
+    }
+    const QString chosen = getOpenFileName(nullptr, tr("Dokument auswählen"), QString(), QString(),
+                                           nullptr, QFileDialog::Options(), FileDialogDocumentAdd);
+    if (chosen.isEmpty()) {
+        setFocus();
+        return;
+    }
+    const QString folder = attachmentFolder(document);
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder)) {
+        KVXMessage::warning(this, tr("Fehler"),
+                            tr("Der Ordner für das Speichern der Dokumente konnte nicht erstellt "
+                               "werden."));
+        setFocus();
+        return;
+    }
+    const QString counterPath = folder + QDir::separator() + QStringLiteral("counter.txt");
+    const int value = readCounter(counterPath);
+    if (value < 0) {
+        setFocus();
+        return;
+    }
+    const int next = value + 1;
+    const QFileInfo source(chosen);
+    // Built by joining, not by chained arg(): a "%1" inside the user's file
+    // name would be taken for the next placeholder.
+    const QString copyName = source.completeBaseName() + QLatin1Char('_')
+        + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0')) + QLatin1Char('.')
+        + source.suffix();
+    const QString target = folder + QDir::separator() + copyName;
+    if (QFile::copy(chosen, target)) {
+        // Opening an attachment must never run it.
+        QFile::setPermissions(target,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        writeCounter(counterPath, next);
+        setText(copyName);
+        showButtons(true);
+        g_documentModified = true;
+    } else {
+        KVXMessage::warning(this, tr("Fehler"),
+                            tr("Die gewählte Datei konnte nicht kopiert werden."));
+    }
+    setFocus();
+}
+
+QString KVXFileLineEdit::existingAttachment()
+{
+    const QString path = attachmentPath(g_document, text());
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
+        return QString();
+    }
+    return path;
+}
+
+void KVXFileLineEdit::opener_clicked()
+{
+    if (!g_document || text().isEmpty() || g_document->filepath().isEmpty()) {
+        setFocus();
+        return;
+    }
+    const QString path = existingAttachment();
+    if (!path.isEmpty())
+        KVXOpener::openPath(path);
+    setFocus();
+}
+
+void KVXFileLineEdit::remover_clicked()
+{
+    if (!g_document || text().isEmpty() || g_document->filepath().isEmpty()) {
+        setFocus();
+        return;
+    }
+    const QString path = attachmentPath(g_document, text());
+    if (path.isEmpty()) {
+        KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
+        setFocus();
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        clear();
+        setFocus();
+        return;
+    }
+    removeAtSave(g_document, path);
+    clear();
+    showButtons(false);
+    setFocus();
+}

@@ -1,0 +1,805 @@
+#include "widgets/kvxitemdelegate.h"
+
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxcompanyformatrow.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "widgets/cwjcompanycombobox.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxfilelineedit.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxtimeedit.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QDoubleValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QRegExpValidator>
+#include <QSpinBox>
+#include <QSqlRecord>
+#include <QTextEdit>
+
+#include <cfloat>
+#include <climits>
+
+namespace {
+
+QPointer<QObject> &rehighlightSource()
+{
+    static QPointer<QObject> source;
+    return source;
+}
+
+QString durationText(int minutes)
+{
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+KVXItemDelegate::KVXItemDelegate(int registerIndex, QObject *parent)
+    : KVXItemDelegateBase(registerIndex, parent)
+{
+}
+
+void KVXItemDelegate::install(QObject *source)
+{
+    rehighlightSource() = source;
+    KVXItemDelegateBase::setFactory([](int registerIndex, QObject *parent) {
+        return static_cast<KVXItemDelegateBase *>(new KVXItemDelegate(registerIndex, parent));
+    });
+}
+
+KVXItemDelegate::Family KVXItemDelegate::family(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 17:
+        return CompanyFamily;
+    case 4:
+        return CheckBoxFamily;
+    case 5:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 33:
+    case 34:
+    case 45:
+    case 46:
+        return LineFamily;
+    case 6:
+    case 7:
+    case 12:
+    case 36:
+    case 37:
+        return TextFamily;
+    case 13:
+    case 35:
+        return DateFamily;
+    case 14:
+    case 40:
+    case 44:
+    case 47:
+    case 48:
+        return TimeFamily;
+    case 15:
+        return CountFamily;
+    case 16:
+        return NoEditorFamily;
+    case 31:
+    case 32:
+        return DocumentFamily;
+    case 38:
+        return ReadOnlyLineFamily;
+    case 39:
+    case 41:
+    case 43:
+        return DecimalFamily;
+    case 42:
+        return MinutesFamily;
+    case 49:
+    case 50:
+        return DurationFamily;
+    default:
+        return type >= 18 && type <= 25 ? TextFamily : NoFamily;
+    }
+}
+
+KVXSqlTableModel *KVXItemDelegate::sqlModel(const QAbstractItemModel *model)
+{
+    auto *sql = qobject_cast<KVXSqlTableModel *>(const_cast<QAbstractItemModel *>(model));
+    if (sql)
+        return sql;
+    if (auto *proxy = qobject_cast<const QAbstractProxyModel *>(model))
+        return qobject_cast<KVXSqlTableModel *>(proxy->sourceModel());
+    return nullptr;
+}
+
+QString KVXItemDelegate::collapseSpaces(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral(" ");
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') && result.endsWith(QLatin1Char(' ')))
+            continue;
+        result.append(c);
+    }
+    return result;
+}
+
+bool KVXItemDelegate::cellType(const QModelIndex &index, int *type) const
+{
+    if (!index.isValid() || !sqlModel(index.model()) || !columnTypes().contains(index.column()))
+        return false;
+    *type = columnType(index.column());
+    return true;
+}
+
+void KVXItemDelegate::fillCompanyComboBox(KVXDocument *document, CWjCompanyComboBox *picker,
+                                          int kind)
+{
+    if (!picker)
+        return;
+    picker->addItem(tr("Neu..."), -1);
+    if (!document)
+        return;
+    struct List
+    {
+        KVXSqlTableModel *model;
+        int hiddenCategory;
+    };
+    QList<List> lists;
+    if (kind == PersonPicker || kind == PersonOrFirmPicker)
+        lists.append({ document->modelCompany1(), -1 });
+    if (kind != PersonPicker)
+        lists.append({ document->modelCompany2(), -2 });
+    for (const List &list : qAsConst(lists)) {
+        if (!list.model)
+            continue;
+        const int rows = list.model->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows; ++row) {
+            const QVariant category = list.model->fieldData(row, QStringLiteral("category"));
+            if (category.toInt() == list.hiddenCategory)
+                continue;
+            const QString text = kind == FirmPickerFormat1
+                ? companyOutputFormat1ForRow(list.model, row, QStringLiteral(" "))
+                : companyOutputFormat2ForRow(list.model, row, QStringLiteral(" "));
+            if (text.isEmpty())
+                continue;
+            picker->addItem(text, list.model->fieldData(row, QStringLiteral("id")).toInt());
+        }
+    }
+}
+
+QWidget *KVXItemDelegate::createTextEditor(QWidget *parent, const QModelIndex &index) const
+{
+    auto *editor = new KVXSpellCheckerCompleterTextEdit(parent);
+    KVXSqlTableModel *model = sqlModel(index.model());
+    if (model) {
+        const QString header
+            = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+        editor->setCompleter(new KVXCompleter(registerIndex(), model->objectName(), model->kind(),
+                                              header, index.column(), editor));
+    }
+    if (QObject *source = rehighlightSource())
+        connect(source, SIGNAL(rehighlightAllSpellCheckerWidgets()), editor,
+                SLOT(slot_rehighlight()));
+    return editor;
+}
+
+QWidget *KVXItemDelegate::createLineEditor(QWidget *parent, const QModelIndex &index) const
+{
+    auto *editor = new KVXCompleterLineEdit(parent);
+    KVXSqlTableModel *model = sqlModel(index.model());
+    if (model) {
+        const QString header
+            = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+        // The workforce crews share one list whichever tab shows them.
+        const int regIdx = model->objectName() == tr("Bau-Besetzung") ? 1 : registerIndex();
+        editor->setCompleter(new KVXCompleter(regIdx, model->objectName(), model->kind(), header,
+                                              index.column(), editor));
+    }
+    return editor;
+}
+
+QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    int type = 0;
+    if (!cellType(index, &type))
+        return createPlainEditor(parent, option, index);
+    if (!isEditable()) {
+        if (type == DocumentFile || type == DocumentFileReadOnly)
+            return new KVXFileLineEdit(parent, true);
+        return nullptr;
+    }
+
+    switch (family(type)) {
+    case CompanyFamily: {
+        auto *picker = new CWjCompanyComboBox(parent);
+        picker->setKind(type);
+        if (type == PersonPicker)
+            connect(picker, QOverload<int>::of(&QComboBox::activated), picker,
+                    &CWjCompanyComboBox::slot_selectedPersonChanged);
+        else if (type == PersonOrFirmPicker)
+            connect(picker, QOverload<int>::of(&QComboBox::activated), picker,
+                    &CWjCompanyComboBox::slot_selectedEntryChanged);
+        else
+            connect(picker, QOverload<int>::of(&QComboBox::activated), picker,
+                    &CWjCompanyComboBox::slot_selectedCompanyChanged);
+        connect(picker, &CWjCompanyComboBox::clear, picker, &QComboBox::clearEditText);
+        // A picked company (a new one included, whose id the slot above has
+        // just set) is the cell's value at once: saving or closing while the
+        // picker is still open must not lose it, nor may the focus going to
+        // the new-company dialog, which can end the cell edit before the
+        // company exists.
+        const QPersistentModelIndex cell(index);
+        connect(picker, QOverload<int>::of(&QComboBox::activated), this, [this, picker, cell] {
+            if (cell.isValid())
+                setModelData(picker, const_cast<QAbstractItemModel *>(cell.model()), cell);
+        });
+        KVXSqlTableModel *model = sqlModel(index.model());
+        picker->setDocument(model ? model->document() : nullptr);
+        picker->setFrame(false);
+        picker->setFocusPolicy(Qt::StrongFocus);
+        fillCompanyComboBox(picker->document(), picker, type);
+        return picker;
+    }
+    case LineFamily:
+        return createLineEditor(parent, index);
+    case TextFamily:
+        return createTextEditor(parent, index);
+    case DateFamily: {
+        auto *editor = new KVXDateEdit(parent);
+        editor->setFrame(false);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        return editor;
+    }
+    case TimeFamily: {
+        auto *editor = new KVXTimeEdit(parent);
+        editor->setFrame(false);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        return editor;
+    }
+    case CountFamily: {
+        auto *editor = new QSpinBox(parent);
+        editor->setFrame(false);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->setRange(0, INT_MAX);
+        return editor;
+    }
+    case NoEditorFamily:
+        return nullptr;
+    case DocumentFamily:
+        return new KVXFileLineEdit(parent, type == DocumentFileReadOnly);
+    case ReadOnlyLineFamily: {
+        auto *editor = new QLineEdit(parent);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->setReadOnly(true);
+        return editor;
+    }
+    case DecimalFamily: {
+        auto *editor = new QLineEdit(parent);
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *validator = new QDoubleValidator(0, DBL_MAX, 2, editor);
+        editor->setValidator(validator);
+        editor->setReadOnly(type == DecimalReadOnly);
+        return editor;
+    }
+    case MinutesFamily: {
+        auto *editor = new QSpinBox(parent);
+        editor->setFrame(false);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        editor->setRange(0, INT_MAX);
+        editor->setSingleStep(5);
+        editor->setSuffix(tr(" min"));
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        editor->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        return editor;
+    }
+    case DurationFamily: {
+        auto *editor = new QLineEdit(parent);
+        editor->setAlignment(Qt::AlignCenter);
+        editor->setValidator(
+            new QRegExpValidator(QRegExp(QStringLiteral("(?:[0-9]+:[0-5][0-9])?")), editor));
+        return editor;
+    }
+    case CheckBoxFamily:
+    case NoFamily:
+        break;
+    }
+    return createPlainEditor(parent, option, index);
+}
+
+QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    KVXSqlTableModel *model = sqlModel(index.model());
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || !model)
+        return editor;
+    QString field = model->record().fieldName(index.column());
+    if (field.isEmpty())
+        field = QString::number(index.column());
+    auto *completer = new KVXCompleter(registerIndex(), model->tableName(), model->kind(), field,
+                                       index.column(), nullptr);
+    // The line edit does not own its completer; the list must end with the edit.
+    completer->setParent(line);
+    line->setCompleter(completer);
+    return editor;
+}
+
+void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    int type = 0;
+    if (!cellType(index, &type)) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    const QVariant value = index.data(Qt::EditRole);
+    switch (family(type)) {
+    case CompanyFamily:
+        if (auto *picker = qobject_cast<CWjCompanyComboBox *>(editor)) {
+            // No entry chosen when the stored company is not offered.
+            picker->setCurrentIndex(value.isNull() ? -1 : picker->findData(value.toInt()));
+            return;
+        }
+        break;
+    case CheckBoxFamily:
+        if (auto *box = qobject_cast<QCheckBox *>(editor)) {
+            box->setChecked(value.toBool());
+            return;
+        }
+        break;
+    case LineFamily:
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            line->setText(value.toString());
+            return;
+        }
+        break;
+    case TextFamily:
+        if (auto *text = qobject_cast<QTextEdit *>(editor)) {
+            text->setPlainText(collapseSpaces(value.toString()));
+            return;
+        }
+        break;
+    case DateFamily:
+        if (auto *date = qobject_cast<KVXDateEdit *>(editor)) {
+            // Filling the editor would show today for an empty cell, and the
+            // commit would then store a date nobody chose.
+            if (type == DateOrEmpty && !value.toDate().isValid())
+                date->clear();
+            else
+                date->setDate(value.toDate());
+            return;
+        }
+        break;
+    case TimeFamily:
+        if (auto *time = qobject_cast<KVXTimeEdit *>(editor)) {
+            time->setTime(value.toTime());
+            return;
+        }
+        break;
+    case DecimalFamily:
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            line->setText(value.isNull() || !ok ? QString() : QLocale().toString(number, 'f', 2));
+            return;
+        }
+        break;
+    case MinutesFamily:
+        if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+            if (value.isNull() || !value.isValid())
+                spin->clear();
+            else
+                spin->setValue(value.toInt());
+            return;
+        }
+        break;
+    case DurationFamily:
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const int minutes = value.toInt();
+            line->setText(minutes != 0 ? durationText(minutes) : QString());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void KVXItemDelegate::showInvalidValue() const
+{
+    KVXMessage::warning(nullptr, tr("Warnung"), tr("Sie haben eine ungültigen Wert eingegeben."));
+}
+
+void KVXItemDelegate::setDecimal(QWidget *editor, QAbstractItemModel *model,
+                                 const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QString text = line->text();
+    if (text.isEmpty()) {
+        model->setData(index, QVariant(), Qt::EditRole);
+        return;
+    }
+    bool ok = false;
+    const double number = QLocale().toDouble(text, &ok);
+    if (ok)
+        model->setData(index, number, Qt::EditRole);
+    else
+        showInvalidValue();
+}
+
+void KVXItemDelegate::setEquipmentTime(QWidget *editor, QAbstractItemModel *model,
+                                       const QModelIndex &index, int type) const
+{
+    auto *timeEdit = qobject_cast<KVXTimeEdit *>(editor);
+    if (!timeEdit) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QTime previous = index.data(Qt::EditRole).toTime();
+    const QTime time = timeEdit->timeOrNull();
+    if (time == previous || (!time.isValid() && !previous.isValid()))
+        return;
+    model->setData(index, time.isValid() ? QVariant(time) : QVariant(), Qt::EditRole);
+    const bool wasEmpty = !previous.isValid();
+    const bool isEmpty = !time.isValid();
+    if (wasEmpty && isEmpty)
+        return;
+    auto *sql = qobject_cast<KVXSqlTableModel *>(model);
+    if (!sql || sql->tableName() != QLatin1String("entry_equipment"))
+        return;
+    const int row = index.row();
+    const QString other
+        = type == EquipmentEntryTime ? QStringLiteral("exit_time") : QStringLiteral("entry_time");
+    const QTime otherTime = sql->fieldData(row, other).toTime();
+    if (!otherTime.isValid())
+        return;
+    if (isEmpty) {
+        sql->setFieldData(row, other, QVariant());
+        sql->setFieldData(row, QStringLiteral("operating_time"), QVariant());
+        return;
+    }
+    const QTime from = type == EquipmentEntryTime ? time : otherTime;
+    const QTime to = type == EquipmentEntryTime ? otherTime : time;
+    int seconds = from.secsTo(to);
+    if (seconds < 0)
+        seconds += 86400;
+    sql->setFieldData(row, QStringLiteral("operating_time"), seconds / 60);
+}
+
+void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
+                                  const QModelIndex &index, int type) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const int old = index.data(Qt::EditRole).toInt();
+    const QString text = line->text();
+    int minutes = 0;
+    if (text.isEmpty()) {
+        model->setData(index, QVariant(), Qt::EditRole);
+    } else {
+        const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        bool hoursOk = false;
+        bool minutesOk = false;
+        if (parts.size() == 2)
+            minutes = parts.at(0).toInt(&hoursOk, 10) * 60 + parts.at(1).toInt(&minutesOk, 10);
+        if (!hoursOk || !minutesOk) {
+            showInvalidValue();
+            return;
+        }
+        if (minutes != old)
+            model->setData(index, minutes, Qt::EditRole);
+    }
+    if (type != OperatingTime || minutes == old)
+        return;
+    // A typed operating time stands for itself, not for the times it came from.
+    if (auto *sql = qobject_cast<KVXSqlTableModel *>(model)) {
+        sql->setFieldData(index.row(), QStringLiteral("entry_time"), QVariant());
+        sql->setFieldData(index.row(), QStringLiteral("exit_time"), QVariant());
+    }
+}
+
+void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                   const QModelIndex &index) const
+{
+    int type = 0;
+    if (!cellType(index, &type)) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    switch (type) {
+    case PersonPicker:
+    case FirmPickerFormat1:
+    case FirmPickerFormat2:
+    case PersonOrFirmPicker:
+        if (auto *picker = qobject_cast<CWjCompanyComboBox *>(editor)) {
+            const int current = picker->currentIndex();
+            if (current <= 0)
+                return;
+            const QVariant id = picker->itemData(current, Qt::UserRole);
+            // An entry whose company could not be stored has no id to write.
+            if (id.isNull() || !id.isValid() || id.toInt() < 0)
+                return;
+            model->setData(index, id, Qt::EditRole);
+            return;
+        }
+        break;
+    case CheckBox:
+        if (auto *box = qobject_cast<QCheckBox *>(editor)) {
+            model->setData(index, box->isChecked(), Qt::EditRole);
+            return;
+        }
+        break;
+    case Date:
+    case DateOrEmpty:
+        if (auto *date = qobject_cast<KVXDateEdit *>(editor)) {
+            const QDate value = type == Date ? date->date() : date->dateOrNull();
+            model->setData(index, value.isValid() ? QVariant(value) : QVariant(), Qt::EditRole);
+            return;
+        }
+        break;
+    case Time:
+    case TimeOrEmpty:
+        if (auto *time = qobject_cast<KVXTimeEdit *>(editor)) {
+            const QTime value = type == Time ? time->time() : time->timeOrNull();
+            model->setData(index, value.isValid() ? QVariant(value) : QVariant(), Qt::EditRole);
+            return;
+        }
+        break;
+    case Decimal:
+    case DecimalReadOnly:
+        setDecimal(editor, model, index);
+        return;
+    case Hours: {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        const double old = index.data(Qt::EditRole).toDouble();
+        const double now = line ? QLocale().toDouble(line->text()) : 0.0;
+        setDecimal(editor, model, index);
+        if (now != old)
+            emit const_cast<KVXItemDelegate *>(this)->hoursChangedByUser(index);
+        return;
+    }
+    case BreakMinutes:
+        if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+            spin->interpretText();
+            const int value = spin->value();
+            model->setData(index, value != 0 ? QVariant(value) : QVariant(), Qt::EditRole);
+            emit const_cast<KVXItemDelegate *>(this)->timeRecordingTimeChangedByUser(index, false);
+            return;
+        }
+        break;
+    case TimeRecordingTime:
+        if (auto *time = qobject_cast<KVXTimeEdit *>(editor)) {
+            const bool wasEmpty = !index.data(Qt::EditRole).toTime().isValid();
+            const QTime value = time->timeOrNull();
+            model->setData(index, value.isValid() ? QVariant(value) : QVariant(), Qt::EditRole);
+            const bool isEmpty = !value.isValid();
+            if (!(wasEmpty && isEmpty))
+                emit const_cast<KVXItemDelegate *>(this)->timeRecordingTimeChangedByUser(index,
+                                                                                         isEmpty);
+            return;
+        }
+        break;
+    case EquipmentEntryTime:
+    case EquipmentExitTime:
+        setEquipmentTime(editor, model, index, type);
+        return;
+    case OperatingTime:
+    case Downtime:
+        setDuration(editor, model, index, type);
+        return;
+    default:
+        break;
+    }
+
+    switch (family(type)) {
+    case TextFamily:
+        if (auto *text = qobject_cast<QTextEdit *>(editor)) {
+            const QString value = collapseSpaces(text->toPlainText());
+            model->setData(index, value, Qt::EditRole);
+            auto *completerEdit = qobject_cast<KVXCompleterTextEdit *>(editor);
+            // A lone blank is what an emptied field stores, not a suggestion.
+            if (completerEdit && completerEdit->completer() && !value.trimmed().isEmpty())
+                completerEdit->completer()->appendEntry(value);
+            return;
+        }
+        break;
+    case LineFamily:
+    case DocumentFamily:
+        if (type == DocumentFileReadOnly)
+            break;
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            model->setData(index, line->text(), Qt::EditRole);
+            if (auto *completer = qobject_cast<KVXCompleter *>(line->completer()))
+                completer->appendEntry(line->text());
+            else if (auto *completerLine = qobject_cast<KVXCompleterLineEdit *>(editor)) {
+                if (completerLine->completer())
+                    completerLine->completer()->appendEntry(line->text());
+            }
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void KVXItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &index) const
+{
+    int type = 0;
+    if (!cellType(index, &type) || family(type) != TextFamily) {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    QRect rect(option.rect.topLeft(),
+               QSize(option.rect.width(), qMin(4 * option.rect.height(), 100)));
+    if (QWidget *parent = editor->parentWidget()) {
+        if (rect.right() > parent->width() - 1)
+            rect.setWidth(parent->width() - rect.x());
+        if (rect.bottom() > parent->height() - 1)
+            rect.setHeight(parent->height() - rect.y());
+    }
+    editor->setGeometry(rect);
+}
+
+namespace {
+QCompleter *completerOf(QObject *editor)
+{
+    if (auto *text = qobject_cast<KVXCompleterTextEdit *>(editor))
+        return text->completer();
+    if (auto *line = qobject_cast<KVXCompleterLineEdit *>(editor))
+        return line->completer();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->completer();
+    return nullptr;
+}
+} // namespace
+
+bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        // The suggestion list opening may take the focus (a window manager
+        // activates it): the user is still typing in the cell, which must
+        // neither close nor hand its half-typed text to the suggestions.
+        QCompleter *completer = completerOf(object);
+        auto *ours = qobject_cast<KVXCompleter *>(completer);
+        if (ours ? ours->popupHasFocus()
+                 : completer && completer->popup() && completer->popup()->isVisible())
+            return false;
+    }
+    if (event->type() == QEvent::KeyPress && qobject_cast<QTextEdit *>(object)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Return makes a new line in a text cell; Tab commits and moves to
+        // the next cell, which a text edit would otherwise take as a
+        // character of its own.
+        if (key->key() == Qt::Key_Return)
+            return false;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & Qt::ControlModifier)) {
+            auto *editor = static_cast<QWidget *>(object);
+            emit commitData(editor);
+            emit closeEditor(editor, key->key() == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+QSize KVXItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+bool KVXItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                  const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QString KVXItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (!value.isValid())
+        return QString();
+    if (value.type() == QVariant::Double)
+        return QLocale().toString(value.toDouble(), 'f', 2);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+void KVXItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
+{
+    int type = 0;
+    const bool typed = cellType(index, &type);
+    QStyleOptionViewItem opt(option);
+    opt.displayAlignment
+        = type == BreakMinutes ? (Qt::AlignTop | Qt::AlignRight) : (Qt::AlignTop | Qt::AlignLeft);
+
+    if (typed && type == Time) {
+        const QTime time = index.data(Qt::EditRole).toTime();
+        if (time.hour() == 0 && time.minute() == 0) {
+            painter->fillRect(option.rect, option.palette.base());
+            return;
+        }
+    }
+    if (typed && (type == OperatingTime || type == Downtime)) {
+        const int minutes = index.data(Qt::EditRole).toInt();
+        QString text;
+        if (minutes != 0)
+            text = (minutes < 0 ? QStringLiteral("-") : QString()) + durationText(qAbs(minutes));
+        else if (isEditable())
+            text = QStringLiteral("hh:mm");
+        painter->save();
+        if (!isEditable())
+            painter->fillRect(option.rect, option.palette.midlight());
+        QStyleOptionViewItem item(opt);
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QPalette::ColorGroup group = QPalette::Disabled;
+        if (option.state & QStyle::State_Enabled)
+            group = (option.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+        QPalette::ColorRole role = QPalette::Text;
+        if (minutes == 0)
+            role = QPalette::Light;
+        else if (option.state & QStyle::State_Selected)
+            role = QPalette::HighlightedText;
+        painter->setPen(option.palette.color(group, role));
+        painter->drawText(option.rect, Qt::AlignCenter, text);
+        painter->restore();
+        return;
+    }
+
+    KVXSqlTableModel *model = sqlModel(index.model());
+    if (model && model->tableName() == QLatin1String("entry")) {
+        KVXDocument *document = model->document();
+        KVXAllEntryTableModel *all = document ? document->modelEntryAll() : nullptr;
+        const QVariant id = model->fieldData(index.row(), QStringLiteral("id"));
+        if (all && id.isValid()) {
+            const int row = all->rowById(id.toInt());
+            if (row >= 0 && all->fieldData(row, QStringLiteral("locked")).toBool())
+                painter->fillRect(option.rect, option.palette.midlight());
+        }
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    if (!isEditable() || (typed && (type == NoEditor || type == DocumentFileReadOnly)))
+        painter->fillRect(option.rect, option.palette.midlight());
+    QStyledItemDelegate::paint(painter, opt, index);
+}

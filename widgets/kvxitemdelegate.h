@@ -1,0 +1,134 @@
+#ifndef KVXITEMDELEGATE_H
+#define KVXITEMDELEGATE_H
+
+#include "widgets/kvxitemdelegatebase.h"
+
+class CWjCompanyComboBox;
+class KVXDocument;
+class KVXSqlTableModel;
+
+// The cell editors of every table view over a document table. A column is
+// known only by its editor type; the model assigns the types when it makes
+// the delegate (through the factory install() puts in place). Editors live for
+// one edit; the view deletes them with their suggestion lists and validators.
+class KVXItemDelegate : public KVXItemDelegateBase
+{
+    Q_OBJECT
+
+public:
+    enum EditorType {
+        PersonPicker = 1,
+        FirmPickerFormat1 = 2,
+        FirmPickerFormat2 = 3,
+        CheckBox = 4,
+        PersonTypeLine = 5,
+        MeasureText = 6,
+        MaterialText = 7,
+        ProcessLine = 8,
+        NoteLine = 9,
+        ConditionsLine = 10,
+        WorkflowLine = 11,
+        DescriptionText = 12,
+        Date = 13,
+        Time = 14,
+        PersonCount = 15,
+        NoEditor = 16,
+        PersonOrFirmPicker = 17,
+        ObstructionText = 18,
+        DeficiencyText = 19,
+        DelayText = 20,
+        AcceptanceText = 21,
+        AdditionalServiceText = 22,
+        DirectiveText = 23,
+        AttendeeCommentText = 24,
+        WorkforceCommentText = 25,
+        DeliveryNumberLine = 26,
+        DeliveryIndexLine = 27,
+        DeliveryCommentLine = 28,
+        SpareLine = 29,
+        PhotoCommentLine = 30,
+        DocumentFile = 31,
+        DocumentFileReadOnly = 32,
+        LocationLine = 33,
+        KksLine = 34,
+        DateOrEmpty = 35,
+        TelephoneNoticeText = 36,
+        ConcernText = 37,
+        ReadOnlyLine = 38,
+        Decimal = 39,
+        TimeOrEmpty = 40,
+        DecimalReadOnly = 41,
+        BreakMinutes = 42,
+        Hours = 43,
+        TimeRecordingTime = 44,
+        UnitLine = 45,
+        EquipmentLine = 46,
+        EquipmentEntryTime = 47,
+        EquipmentExitTime = 48,
+        OperatingTime = 49,
+        Downtime = 50
+    };
+    Q_ENUM(EditorType)
+
+    enum Family {
+        NoFamily,
+        CompanyFamily,
+        CheckBoxFamily,
+        LineFamily,
+        TextFamily,
+        DateFamily,
+        TimeFamily,
+        CountFamily,
+        NoEditorFamily,
+        DocumentFamily,
+        ReadOnlyLineFamily,
+        DecimalFamily,
+        MinutesFamily,
+        DurationFamily
+    };
+    static Family family(int type);
+
+    explicit KVXItemDelegate(int registerIndex, QObject *parent = nullptr);
+
+    // Makes every table model use this delegate. The source's signal
+    // rehighlightAllSpellCheckerWidgets() (the main window's) re-checks the
+    // open text editors; null leaves them without it.
+    static void install(QObject *rehighlightSource);
+
+    static KVXSqlTableModel *sqlModel(const QAbstractItemModel *model);
+    static QString collapseSpaces(const QString &text);
+    static void fillCompanyComboBox(KVXDocument *document, CWjCompanyComboBox *picker, int kind);
+
+    QWidget *createTextEditor(QWidget *parent, const QModelIndex &index) const;
+    QWidget *createLineEditor(QWidget *parent, const QModelIndex &index) const;
+
+    bool eventFilter(QObject *object, QEvent *event) override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+
+private:
+    // False for an untyped cell; a typed cell may still carry a type outside 1-50.
+    bool cellType(const QModelIndex &index, int *type) const;
+    // Qt's editor for the value, with a suggestion list on a line edit.
+    QWidget *createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const;
+    void showInvalidValue() const;
+    void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
+    void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
+                          int type) const;
+    void setDuration(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,
+                     int type) const;
+};
+
+#endif // KVXITEMDELEGATE_H

@@ -1,0 +1,148 @@
+#include "widgets/kvxspellchecker.h"
+
+#include "core/kvxmessage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QtDebug>
+
+#include <hunspell.hxx>
+
+KVXSpellChecker::KVXSpellChecker(const QString &userDictionaryPath)
+    : m_userDictionaryPath(userDictionaryPath)
+{
+}
+
+KVXSpellChecker::~KVXSpellChecker() = default;
+
+bool KVXSpellChecker::load(const QString &dictionaryBase)
+{
+    const QString affPath = dictionaryBase + QLatin1String(".aff");
+    const QString dicPath = dictionaryBase + QLatin1String(".dic");
+    m_hunspell.reset();
+    m_codec = nullptr;
+    m_loaded = false;
+
+    // Hunspell builds an empty checker from missing files without a word;
+    // that would mark every word as wrong.
+    if (!QFileInfo(affPath).isReadable() || !QFileInfo(dicPath).isReadable())
+        return false;
+    m_hunspell.reset(new Hunspell(QFile::encodeName(affPath).constData(),
+                                  QFile::encodeName(dicPath).constData()));
+
+    m_encoding = QStringLiteral("ISO8859-1");
+    QFile affix(affPath);
+    if (affix.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QRegularExpression setLine(QStringLiteral("^\\s*SET\\s+([A-Z0-9\\-]+)\\s*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+        bool firstLine = true;
+        while (!affix.atEnd()) {
+            // Hunspell honours a SET line wherever it stands, and many
+            // dictionaries put comments and empty lines before it: stopping
+            // early would feed a UTF-8 dictionary Latin-1 words.
+            QByteArray bytes = affix.readLine();
+            // A UTF-8 file may begin with a byte-order mark, which Hunspell
+            // skips; left in place it would hide a SET line on the first line.
+            if (firstLine && bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            firstLine = false;
+            const QString line = QString::fromLatin1(bytes).remove(QLatin1Char('\n'));
+            const QRegularExpressionMatch match = setLine.match(line);
+            if (match.hasMatch()) {
+                m_encoding = match.captured(1);
+                qDebug().noquote() << QStringLiteral("Encoding set to ") + m_encoding;
+                break;
+            }
+        }
+        m_loaded = true;
+    }
+
+    m_codec = QTextCodec::codecForName(m_encoding.toLatin1());
+    if (!m_codec) {
+        // Words cannot be converted for this dictionary: refuse it rather than
+        // feed Hunspell text in the wrong encoding.
+        m_hunspell.reset();
+        m_loaded = false;
+        return false;
+    }
+
+    if (m_userDictionaryPath.isEmpty() || !m_loaded) {
+        qDebug() << "User dictionary not set.";
+        return true;
+    }
+
+    QFile user(m_userDictionaryPath);
+    const QIODevice::OpenMode mode = user.exists() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+    if (!user.open(mode | QIODevice::Text)) {
+        KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
+                            QCoreApplication::translate("KVXSpellChecker",
+                                                        "Anwender-Wörterbuch in %1 konnte nicht "
+                                                        "geöffnet werden")
+                                .arg(m_userDictionaryPath));
+        return true;
+    }
+    QTextStream in(&user);
+    while (!in.atEnd()) {
+        const QString word = in.readLine();
+        if (!word.isEmpty())
+            addWord(word);
+    }
+    return true;
+}
+
+bool KVXSpellChecker::spell(const QString &word) const
+{
+    if (!m_hunspell || !m_codec)
+        return true;
+    return m_hunspell->spell(m_codec->fromUnicode(word).toStdString());
+}
+
+QStringList KVXSpellChecker::suggest(const QString &word) const
+{
+    QStringList result;
+    if (!m_hunspell || !m_codec)
+        return result;
+    const std::vector<std::string> list
+        = m_hunspell->suggest(m_codec->fromUnicode(word).toStdString());
+    for (const std::string &entry : list)
+        result << m_codec->toUnicode(entry.c_str(), int(entry.size()));
+    return result;
+}
+
+void KVXSpellChecker::addWord(const QString &word)
+{
+    if (!m_hunspell || !m_codec)
+        return;
+    m_hunspell->add(m_codec->fromUnicode(word).toStdString());
+}
+
+void KVXSpellChecker::ignoreWord(const QString &word)
+{
+    addWord(word);
+}
+
+void KVXSpellChecker::addToUserDictionary(const QString &word)
+{
+    addWord(word);
+    if (m_userDictionaryPath.isEmpty()) {
+        qDebug() << "User dictionary not set.";
+        return;
+    }
+    QFile user(m_userDictionaryPath);
+    if (!user.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),
+                            QCoreApplication::translate("KVXSpellChecker",
+                                                        "Anwender-Wörterbuch in %1 konnte nicht "
+                                                        "geöffnet werden.\n(Evtl. fehlende "
+                                                        "Schreibrechte)\nHinzufügen des Wortes "
+                                                        "nicht möglich!")
+                                .arg(m_userDictionaryPath));
+        return;
+    }
+    QTextStream out(&user);
+    out << word << '\n';
+}

@@ -1,0 +1,60 @@
+#include "widgets/kvxspellcheckercompletertextedit.h"
+
+#include "core/kvxlanguage.h"
+#include "widgets/kvxspellcheckerfieldsupport.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QSettings>
+
+namespace {
+// The language without a dictionary: its fields offer no walk.
+constexpr int LanguageWithoutCheck = 36;
+} // namespace
+
+KVXSpellCheckerCompleterTextEdit::KVXSpellCheckerCompleterTextEdit(QWidget *parent)
+    : KVXCompleterTextEdit(parent)
+    , m_spell(new KVXSpellCheckerFieldSupport(this))
+{
+}
+
+KVXSpellCheckerCompleterTextEdit::~KVXSpellCheckerCompleterTextEdit() = default;
+
+KVXSpellCheckerHighlighter *KVXSpellCheckerCompleterTextEdit::highlighter() const
+{
+    return m_spell->highlighter();
+}
+
+void KVXSpellCheckerCompleterTextEdit::slot_replaceWordBySuggestion()
+{
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        m_spell->replaceWordBySuggestion(action->data().toString());
+}
+
+void KVXSpellCheckerCompleterTextEdit::slot_add2Dictionary()
+{
+    m_spell->add2Dictionary();
+}
+
+void KVXSpellCheckerCompleterTextEdit::slot_checkSpelling()
+{
+    m_spell->checkSpelling();
+}
+
+void KVXSpellCheckerCompleterTextEdit::slot_rehighlight()
+{
+    m_spell->rehighlight();
+}
+
+void KVXSpellCheckerCompleterTextEdit::enterEvent(QEvent *event)
+{
+    // Words may have been added in another field or in the dialog.
+    m_spell->rehighlight();
+    KVXCompleterTextEdit::enterEvent(event);
+}
+
+void KVXSpellCheckerCompleterTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QSettings settings;
+    m_spell->contextMenu(event, KVXLanguage::storedLanguage(settings) != LanguageWithoutCheck);
+}

@@ -1,0 +1,314 @@
+#include "widgets/kvxspellcheckerfieldsupport.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "widgets/kvxspellchecker.h"
+#include "widgets/kvxspellcheckerdialog.h"
+#include "widgets/kvxspellcheckerhighlighter.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+QString fieldTr(const char *text)
+{
+    return QCoreApplication::translate("KVXSpellCheckerTextEdit", text);
+}
+
+void letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+KVXSpellCheckerFieldSupport::KVXSpellCheckerFieldSupport(QTextEdit *field)
+    : m_field(field)
+    , m_highlighter(new KVXSpellCheckerHighlighter(field->document()))
+{
+}
+
+KVXSpellCheckerFieldSupport::~KVXSpellCheckerFieldSupport()
+{
+    delete m_highlighter;
+}
+
+KVXSpellCheckerHighlighter *KVXSpellCheckerFieldSupport::highlighter() const
+{
+    return m_highlighter;
+}
+
+QTextCursor KVXSpellCheckerFieldSupport::wordAtRequest() const
+{
+    QTextCursor cursor = m_field->cursorForPosition(m_requestPosition);
+    cursor.select(QTextCursor::WordUnderCursor);
+    return cursor;
+}
+
+QMenu *KVXSpellCheckerFieldSupport::suggestionMenu(const QString &word)
+{
+    auto *menu = new QMenu(m_field);
+    QFont bold = menu->font();
+    bold.setBold(true);
+    const QStringList suggestions = g_spellChecker->suggest(word);
+    for (const QString &suggestion : suggestions) {
+        // An '&' in a menu text marks a shortcut letter; the data keeps the
+        // word as the dictionary gave it.
+        QAction *action
+            = menu->addAction(QString(suggestion).replace(QLatin1Char('&'), QLatin1String("&&")));
+        action->setData(suggestion);
+        action->setFont(bold);
+        QObject::connect(action, SIGNAL(triggered()), m_field,
+                         SLOT(slot_replaceWordBySuggestion()));
+    }
+    if (!suggestions.isEmpty())
+        menu->addSeparator();
+    QObject::connect(menu->addAction(fieldTr("Zum Wörterbuch hinzufügen")), SIGNAL(triggered()),
+                     m_field, SLOT(slot_add2Dictionary()));
+    return menu;
+}
+
+void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event, bool offerCheck)
+{
+    m_requestPosition = event->pos();
+    const bool hasSelection = m_field->textCursor().hasSelection();
+    if (!hasSelection && g_spellChecker && g_spellChecker->isActive()) {
+        const QString word = wordAtRequest().selectedText();
+        if (!word.isEmpty() && !g_spellChecker->spell(word)) {
+            std::unique_ptr<QMenu> menu(suggestionMenu(word));
+            menu->exec(QCursor::pos());
+            event->accept();
+            return;
+        }
+    }
+
+    std::unique_ptr<QMenu> menu(m_field->createStandardContextMenu());
+    if (offerCheck) {
+        menu->addSeparator();
+        QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")), SIGNAL(triggered()),
+                         m_field, SLOT(slot_checkSpelling()));
+    }
+    menu->exec(QCursor::pos());
+    event->accept();
+}
+
+void KVXSpellCheckerFieldSupport::replaceWordBySuggestion(const QString &suggestion)
+{
+    int caret = m_field->textCursor().position();
+    QTextCursor word = wordAtRequest();
+    const int start = word.selectionStart();
+    const int end = word.selectionEnd();
+    word.insertText(suggestion);
+    // The caret keeps its place in the text around the word: behind it, it
+    // moves by the change in length; before it, it stays.
+    if (caret >= end)
+        caret += suggestion.size() - (end - start);
+    else if (caret > start)
+        caret = start + suggestion.size();
+    QTextCursor after = m_field->textCursor();
+    after.setPosition(caret);
+    m_field->setTextCursor(after);
+}
+
+void KVXSpellCheckerFieldSupport::add2Dictionary()
+{
+    if (!g_spellChecker || !g_spellChecker->isActive())
+        return;
+    const int caret = m_field->textCursor().position();
+    g_spellChecker->addToUserDictionary(wordAtRequest().selectedText());
+    QTextCursor back = m_field->textCursor();
+    back.setPosition(caret);
+    m_field->setTextCursor(back);
+    rehighlight();
+}
+
+void KVXSpellCheckerFieldSupport::rehighlight()
+{
+    if (m_highlighter)
+        m_highlighter->rehighlight();
+}
+
+namespace {
+
+// The word as the walk found it, in the field's current text. While the dialog
+// has the focus the field may be stored and filled anew; its text is then the
+// same but every cursor into it was moved, so the walk keeps plain positions
+// and finds its word again before it changes anything.
+QTextCursor wordInCurrentText(QTextDocument *document, int start, const QString &word)
+{
+    const int length = word.size();
+    const auto at = [&](int position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        return cursor;
+    };
+    if (start >= 0 && start + length < document->characterCount()
+        && at(start).selectedText() == word)
+        return at(start);
+    // The text did change: the nearest occurrence is the one the user saw.
+    QTextCursor best;
+    QTextCursor next = document->find(
+        word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+    while (!next.isNull()) {
+        if (best.isNull()
+            || qAbs(next.selectionStart() - start) < qAbs(best.selectionStart() - start))
+            best = next;
+        next = document->find(word, next.selectionEnd(),
+                              QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+    }
+    return best;
+}
+
+} // namespace
+
+void KVXSpellCheckerFieldSupport::checkSpelling()
+{
+    if (!g_spellChecker)
+        return;
+    // The walk lets events run between words; the field may go away with its
+    // window meanwhile, and the user must not change the text under it.
+    QPointer<QTextEdit> field = m_field;
+    struct ReadOnlyDuringWalk
+    {
+        QPointer<QTextEdit> field;
+        bool before;
+        ~ReadOnlyDuringWalk()
+        {
+            if (field)
+                field->setReadOnly(before);
+        }
+    } readOnly { field, field->isReadOnly() };
+    field->setReadOnly(true);
+    QPointer<KVXSpellCheckerDialog> dialog = new KVXSpellCheckerDialog(g_spellChecker, field);
+    const auto gone = [&] { return !field || !dialog; };
+
+    const int caret = field->textCursor().position();
+    int position = 0;
+    bool found = false;
+    bool aborted = false;
+
+    while (!aborted) {
+        letEventsRun();
+        if (gone())
+            return;
+        QTextDocument *document = field->document();
+        QTextCursor walk(document);
+        if (position >= document->characterCount() - 1)
+            break;
+        walk.setPosition(position);
+
+        const int from = walk.position();
+        walk.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        int start = walk.selectionStart();
+        const int end = walk.selectionEnd();
+        while (start < end && !document->characterAt(start).isLetter())
+            ++start;
+        walk.setPosition(start);
+        walk.setPosition(end, QTextCursor::KeepAnchor);
+        const QString word = walk.selectedText();
+
+        if (!word.isEmpty() && !g_spellChecker->spell(word)) {
+            found = true;
+            QTextCursor caretAtWord = walk;
+            caretAtWord.setPosition(start);
+            field->setTextCursor(caretAtWord);
+            field->ensureCursorVisible();
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = walk;
+            mark.format.setBackground(QColor(QStringLiteral("#ff6060")));
+            mark.format.setForeground(QColor(QStringLiteral("#000000")));
+            field->setExtraSelections({ mark });
+            letEventsRun();
+            if (gone())
+                return;
+
+            const KVXSpellCheckerDialog::SpellCheckAction action = dialog->checkWord(word);
+            if (gone())
+                return;
+            field->setExtraSelections({});
+            letEventsRun();
+            if (gone())
+                return;
+            document = field->document();
+            walk = wordInCurrentText(document, start, word);
+            if (walk.isNull()) {
+                // The word went away meanwhile: go on behind where it stood.
+                walk = QTextCursor(document);
+                walk.setPosition(qBound(0, start, document->characterCount() - 1));
+            } else {
+                field->setTextCursor(walk);
+            }
+
+            const bool wordThere = walk.hasSelection();
+            switch (wordThere || action == KVXSpellCheckerDialog::AbortCheck
+                        ? action
+                        : KVXSpellCheckerDialog::IgnoreOnce) {
+            case KVXSpellCheckerDialog::AbortCheck:
+                aborted = true;
+                break;
+            case KVXSpellCheckerDialog::ReplaceOnce:
+                walk.insertText(dialog->replacement());
+                break;
+            case KVXSpellCheckerDialog::ReplaceAll: {
+                const QString replacement = dialog->replacement();
+                walk.beginEditBlock();
+                walk.insertText(replacement);
+                // Later occurrences only, in any case; the walk goes on right
+                // behind the first replacement so that no word is skipped,
+                // however long the replacement is.
+                const int resume = walk.position();
+                QTextCursor next = document->find(word, resume, QTextDocument::FindWholeWords);
+                while (!next.isNull()) {
+                    next.insertText(replacement);
+                    next = document->find(word, next.position(), QTextDocument::FindWholeWords);
+                }
+                walk.endEditBlock();
+                walk.setPosition(resume);
+                field->setTextCursor(walk);
+                break;
+            }
+            case KVXSpellCheckerDialog::IgnoreOnce:
+            case KVXSpellCheckerDialog::IgnoreAll:
+            case KVXSpellCheckerDialog::AddToDict:
+                break;
+            }
+            if (aborted)
+                break;
+            position = walk.position();
+            letEventsRun();
+            if (gone())
+                return;
+            document = field->document();
+            walk = QTextCursor(document);
+            walk.setPosition(qBound(0, position, document->characterCount() - 1));
+        }
+
+        walk.clearSelection();
+        walk.movePosition(QTextCursor::NextWord);
+        // Never stand still: a position the word steps cannot leave would
+        // walk forever.
+        if (walk.position() <= from && !walk.movePosition(QTextCursor::NextCharacter))
+            break;
+        position = walk.position();
+    }
+
+    delete dialog;
+    KVXMessage::information(field, fieldTr("Rechtschreibprüfung"),
+                            found
+                                ? fieldTr("Die Rechtschreibprüfung ist beendet.")
+                                : fieldTr("Die Rechtschreibprüfung konnte keinen Fehler finden."));
+    if (!field)
+        return;
+    QTextDocument *document = field->document();
+    QTextCursor back(document);
+    back.setPosition(qBound(0, caret, document->characterCount() - 1));
+    field->setTextCursor(back);
+}

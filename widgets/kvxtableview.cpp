@@ -1,0 +1,602 @@
+#include "widgets/kvxtableview.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjevent.h"
+#include "core/wjeventscontroller.h"
+#include "core/wjglobals.h"
+#include "core/wjhelpers.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxtableviewdialog.h"
+
+#include <QAbstractProxyModel>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+const QString TimeRecordingTable = QStringLiteral("entry_time_recording");
+const QString WorkforceTable = QStringLiteral("entry_workforce");
+
+QToolButton *makeButton(QWidget *parent, const char *icon, const QString &toolTip)
+{
+    auto *button = new QToolButton(parent);
+    button->setIconSize(QSize(10, 10));
+    button->setIcon(QIcon(QString::fromLatin1(icon)));
+    button->setToolTip(toolTip);
+    button->show();
+    return button;
+}
+
+// The company field that the company list printout sorts by for a column of
+// table company, found by the column's name: the file format does not fix
+// the order of the columns. Id and category sort the printout by type.
+QString companySortField(const QString &column)
+{
+    static const char *const fields[]
+        = { "type", "firstname", "lastname", "company", "street", "plz",
+            "city", "telephone", "telefax",  "mobile",  "email" };
+    if (column == QLatin1String("id") || column == QLatin1String("category"))
+        return QStringLiteral("type");
+    for (const char *field : fields) {
+        if (column == QLatin1String(field))
+            return column;
+    }
+    return QString();
+}
+} // namespace
+
+KVXTableView::KVXTableView(QWidget *parent)
+    : QTableView(parent)
+{
+    horizontalHeader()->setSortIndicatorShown(false);
+
+    m_addButton = makeButton(this, ":/KVXMainWindow/Resources/icon-tableview-plus.png",
+                             tr("Eintrag hinzufügen"));
+    m_deleteButton = makeButton(this, ":/KVXMainWindow/Resources/icon-tableview-minus.png",
+                                tr("Eintrag entfernen"));
+    m_bigviewButton = makeButton(this, ":/KVXMainWindow/Resources/icon-tableview-zoom1.png",
+                                 tr("Tabelle vergrößern"));
+    addScrollBarWidget(m_deleteButton, Qt::AlignTop);
+    addScrollBarWidget(m_addButton, Qt::AlignTop);
+    addScrollBarWidget(m_bigviewButton, Qt::AlignTop);
+    connect(m_addButton, &QToolButton::clicked, this, &KVXTableView::slotButtonAddClicked);
+    connect(m_deleteButton, &QToolButton::clicked, this, &KVXTableView::slotButtonDeleteClicked);
+    connect(m_bigviewButton, &QToolButton::clicked, this, &KVXTableView::slotButtonBigviewClicked);
+
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setCascadingSectionResizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize());
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // QTableView already follows the row count; this class's slot calls its
+    // handling itself, so the base class's connection goes.
+    const QMetaMethod countSignal = QMetaMethod::fromSignal(&QHeaderView::sectionCountChanged);
+    const QMetaObject &base = QTableView::staticMetaObject;
+    disconnect(verticalHeader(), countSignal, this,
+               base.method(base.indexOfSlot("rowCountChanged(int,int)")));
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this,
+            &KVXTableView::rowCountChanged);
+
+    WjEventsController *bus = WjEventsController::instance();
+    for (int id : { SelectEntryRow, SetEditable, SaveColumnWidths, RestoreColumnWidths })
+        bus->subscribe(this, id);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+KVXTableView::~KVXTableView()
+{
+    WjEventsController::instance()->unsubscribe(this);
+}
+
+KVXSqlTableModel *KVXTableView::sqlModel() const
+{
+    QAbstractItemModel *viewModel = model();
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(viewModel))
+        return qobject_cast<KVXSqlTableModel *>(proxy->sourceModel());
+    return qobject_cast<KVXSqlTableModel *>(viewModel);
+}
+
+QModelIndex KVXTableView::toView(const QModelIndex &sourceIndex) const
+{
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(model()))
+        return proxy->mapFromSource(sourceIndex);
+    return sourceIndex;
+}
+
+QModelIndex KVXTableView::toSource(const QModelIndex &viewIndex) const
+{
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(model()))
+        return proxy->mapToSource(viewIndex);
+    return viewIndex;
+}
+
+bool KVXTableView::isTimeRecordingTable() const
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    return sql && sql->tableName() == TimeRecordingTable;
+}
+
+int KVXTableView::tabIndexForDelegate() const
+{
+    if (isTimeRecordingTable())
+        return 1;
+    QWidget *below = const_cast<KVXTableView *>(this);
+    QWidget *page = nullptr;
+    for (QWidget *widget = parentWidget(); widget;
+         below = widget, widget = widget->parentWidget()) {
+        if (!page && qobject_cast<QStackedWidget *>(widget))
+            page = below;
+        if (auto *tabs = qobject_cast<QTabWidget *>(widget))
+            return page ? tabs->indexOf(page) : -1;
+    }
+    return 0;
+}
+
+void KVXTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (KVXSqlTableModel *sql = sqlModel())
+        setItemDelegate(sql->createItemDelegate(tabIndexForDelegate()));
+    m_widthRules.clear();
+}
+
+int KVXTableView::fieldIndex(const char *field) const
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    return sql ? sql->fieldIndex(QString::fromLatin1(field)) : -1;
+}
+
+void KVXTableView::hideAllColumns()
+{
+    if (!model())
+        return;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        QTableView::setColumnHidden(column, true);
+}
+
+void KVXTableView::setFieldHidden(const QString &field, bool hide)
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    const int column = sql ? sql->fieldIndex(field) : -1;
+    if (column >= 0)
+        QTableView::setColumnHidden(column, hide);
+}
+
+void KVXTableView::setColumnHidden(int column, bool hide)
+{
+    QTableView::setColumnHidden(column, hide);
+}
+
+void KVXTableView::setFieldWidth(const QString &field, int mode, int value)
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    const int column = sql ? sql->fieldIndex(field) : -1;
+    if (column >= 0)
+        m_widthRules.insert(column, qMakePair(mode, value));
+}
+
+void KVXTableView::adjustColumnWidths()
+{
+    QHeaderView *header = horizontalHeader();
+    if (header->count() > 0) {
+        int available = width() - verticalScrollBar()->width() - verticalHeader()->width() - 5;
+        const int minimum = header->minimumSectionSize();
+        for (int column = 0; column < header->count(); ++column) {
+            if (isColumnHidden(column))
+                continue;
+            const auto rule = m_widthRules.value(column, qMakePair(int(Minimum), 0));
+            if (rule.first == Fixed) {
+                header->resizeSection(column, rule.second);
+                available -= rule.second;
+            } else if (rule.first != Percent) {
+                header->resizeSection(column, minimum);
+                available -= minimum;
+            }
+        }
+        for (int column = 0; column < header->count(); ++column) {
+            if (isColumnHidden(column))
+                continue;
+            const auto rule = m_widthRules.value(column, qMakePair(int(Minimum), 0));
+            // No room left: the column keeps the smallest size instead of a
+            // negative one.
+            if (rule.first == Percent)
+                header->resizeSection(column, qMax(available * rule.second / 100, minimum));
+        }
+    }
+    header->setStretchLastSection(true);
+}
+
+void KVXTableView::setCurrentRow(int row)
+{
+    if (KVXSqlTableModel *sql = sqlModel()) {
+        const QModelIndex index = toView(sql->cellIndex(row, 4));
+        if (index.isValid()) {
+            m_selectingByCode = true;
+            const bool wasBlocked = sql->blockSignals(true);
+            setCurrentIndex(index);
+            selectRow(index.row());
+            scrollTo(index);
+            sql->blockSignals(wasBlocked);
+            m_selectingByCode = false;
+        }
+    }
+    setFocus();
+}
+
+void KVXTableView::slotSetItemFocus(int row, int column)
+{
+    KVXSqlTableModel *sql = sqlModel();
+    if (!sql)
+        return;
+    const QModelIndex index = toView(sql->cellIndex(row, column));
+    if (!index.isValid())
+        return;
+    m_selectingByCode = true;
+    const bool wasBlocked = sql->blockSignals(true);
+    setCurrentRow(row);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    sql->blockSignals(wasBlocked);
+    m_selectingByCode = false;
+    setFocus();
+}
+
+void KVXTableView::setEditable(bool editable)
+{
+    m_addButton->setEnabled(editable);
+    m_deleteButton->setEnabled(editable);
+    m_bigviewButton->setEnabled(editable);
+    if (!sqlModel())
+        return;
+    if (auto *delegate = qobject_cast<KVXItemDelegateBase *>(itemDelegate()))
+        delegate->setEditable(editable);
+}
+
+void KVXTableView::setAddButtonVisible(bool visible)
+{
+    m_addButton->setVisible(visible);
+}
+
+void KVXTableView::setDeleteButtonVisible(bool visible)
+{
+    m_deleteButton->setVisible(visible);
+}
+
+void KVXTableView::setBigviewButtonVisible(bool visible)
+{
+    m_bigviewButton->setVisible(visible);
+}
+
+void KVXTableView::setSortIndicator(int column, Qt::SortOrder order)
+{
+    horizontalHeader()->setSortIndicator(column, order);
+}
+
+void KVXTableView::setSortingEnabled(bool enable)
+{
+    QHeaderView *header = horizontalHeader();
+    header->setSortIndicatorShown(enable);
+    if (enable && !m_sortingEnabled) {
+        header->setSectionsClickable(true);
+        // A header press sorts; it does not select the column as well.
+        disconnect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+        disconnect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
+        connect(header, &QHeaderView::sortIndicatorChanged, this,
+                [this](int column) { sortByColumn(column); });
+    } else if (!enable && m_sortingEnabled) {
+        disconnect(header, &QHeaderView::sortIndicatorChanged, this, nullptr);
+        connect(header, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+        connect(header, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
+    }
+    m_sortingEnabled = enable;
+}
+
+void KVXTableView::sortByColumn(int column)
+{
+    if (column == -1)
+        return;
+    emit beforeSorting();
+    KVXSqlTableModel *sql = sqlModel();
+    if (!sql)
+        return;
+    m_selectingByCode = true;
+    const QModelIndex current = toSource(currentIndex());
+    const int currentId = current.isValid() ? sql->record(current.row()).value(0).toInt() : 0;
+    const Qt::SortOrder order = horizontalHeader()->sortIndicatorOrder();
+    // Sorting selects the rows anew, which would drop what is still buffered.
+    if (!sql->submitAll()) {
+        m_selectingByCode = false;
+        QHeaderView *header = horizontalHeader();
+        const bool wasBlocked = header->blockSignals(true);
+        header->setSortIndicator(m_sortColumn, m_sortOrder);
+        header->blockSignals(wasBlocked);
+        reportSqlError(sql->lastError(), QStringLiteral("KVXTableView"),
+                       QStringLiteral("sortByColumn"), __LINE__);
+        return;
+    }
+    sql->sort(column, order);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    const int row = sql->rowByKey(currentId);
+    const QModelIndex index = row >= 0 ? toView(sql->cellIndex(row, column)) : QModelIndex();
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        selectRow(index.row());
+        scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
+    m_selectingByCode = false;
+    setFocus();
+
+    KVXDocument *document = sql->document();
+    const int list = !document             ? 0
+        : sql == document->modelCompany1() ? 1
+        : sql == document->modelCompany2() ? 2
+                                           : 0;
+    if (list)
+        WjGlobals::setCompanyListSort(list, companySortField(sql->record().fieldName(column)),
+                                      order == Qt::AscendingOrder ? 0 : 1);
+}
+
+void KVXTableView::rowCountChanged(int oldCount, int newCount)
+{
+    QTableView::rowCountChanged(oldCount, newCount);
+    if (oldCount == 0 && newCount == 1 && !isTimeRecordingTable()) {
+        repaint();
+        adjustColumnWidths();
+    }
+}
+
+void KVXTableView::saveColumnWidths(int entryId)
+{
+    if (!model())
+        return;
+    QMap<int, int> widths;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        widths.insert(column, columnWidth(column));
+    if (!widths.isEmpty())
+        m_savedColumnWidths.insert(entryId, widths);
+    QMap<int, int> heights;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        heights.insert(row, rowHeight(row));
+    if (!heights.isEmpty())
+        m_savedRowHeights.insert(entryId, heights);
+}
+
+void KVXTableView::restoreColumnWidths(int entryId)
+{
+    if (!model())
+        return;
+    const int rows = model()->rowCount();
+    const int columns = model()->columnCount();
+    if (m_savedRowHeights.contains(entryId) && rows > 0 && columns > 0) {
+        const QMap<int, int> heights = m_savedRowHeights.value(entryId);
+        for (int row = 0; row < rows && row < heights.size(); ++row) {
+            if (heights.contains(row))
+                setRowHeight(row, heights.value(row));
+        }
+    }
+    if (m_savedColumnWidths.contains(entryId) && columns > 0) {
+        const QMap<int, int> widths = m_savedColumnWidths.value(entryId);
+        for (int column = 0; column < columns && column < widths.size(); ++column) {
+            if (widths.contains(column))
+                setColumnWidth(column, widths.value(column));
+        }
+    }
+}
+
+void KVXTableView::customEvent(QEvent *event)
+{
+    const int id = int(event->type());
+    if (id != SelectEntryRow && id != SetEditable && id != SaveColumnWidths
+        && id != RestoreColumnWidths) {
+        QTableView::customEvent(event);
+        return;
+    }
+    const auto *busEvent = static_cast<const WjEvent *>(event);
+    if (busEvent->count() < 1)
+        return;
+    const QVariant &value = busEvent->at(0);
+    switch (id) {
+    case SelectEntryRow:
+        setCurrentRow(value.toInt());
+        break;
+    case SetEditable:
+        setEditable(value.toBool());
+        break;
+    case SaveColumnWidths:
+        if (m_layoutDone)
+            saveColumnWidths(value.toInt());
+        break;
+    case RestoreColumnWidths:
+        restoreColumnWidths(value.toInt());
+        break;
+    }
+}
+
+void KVXTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        // The selection stays where it is; the owner's menu acts on it.
+        if (currentIndex().isValid())
+            emit right_mouse_btn_signal(currentIndex());
+        return;
+    }
+    KVXSqlTableModel *sql = sqlModel();
+    const QModelIndex index = toSource(indexAt(event->pos()));
+    if (event->button() == Qt::LeftButton && sql && index.isValid()
+        && sql->tableName() == WorkforceTable && index.column() >= 4 && index.column() <= 6) {
+        QTableView::mousePressEvent(event);
+        const int row = index.row();
+        emit mouseClick4TimeRecording(row, sql->fieldData(row, QStringLiteral("id")).toInt(),
+                                      sql->fieldData(row, QStringLiteral("entry_id")).toInt());
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void KVXTableView::paintEvent(QPaintEvent *event)
+{
+    if (!m_layoutDone)
+        horizontalHeader()->setOffset(0);
+    QTableView::paintEvent(event);
+    if (!m_layoutDone) {
+        m_layoutDone = true;
+        if (!isTimeRecordingTable())
+            adjustColumnWidths();
+    }
+}
+
+void KVXTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+}
+
+void KVXTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (m_selectingByCode)
+        return;
+    QTableView::currentChanged(current, previous);
+    WjEventsController::instance()->post(TableCurrentRowChanged, current.row(), previous.row());
+}
+
+void KVXTableView::slotButtonAddClicked()
+{
+    g_documentModified = true;
+    emit signalButtonAddClicked();
+}
+
+void KVXTableView::slotButtonDeleteClicked()
+{
+    if (!m_confirmDelete) {
+        emit signalButtonDeleteClicked();
+        return;
+    }
+    const QModelIndexList selected
+        = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty()) {
+        emit signalButtonDeleteClicked();
+        return;
+    }
+    if (KVXMessage::question(this, tr("Eintrag entfernen"),
+                             tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+        != QMessageBox::Yes)
+        return;
+    const int row = selected.first().row();
+    KVXSqlTableModel *sql = sqlModel();
+    const QModelIndex source = toSource(selected.first());
+    if (sql && source.isValid() && sql->tableName() == WorkforceTable
+        && sql->headerData(source.row(), Qt::Vertical).toString() == QLatin1String("*")) {
+        // A workforce row that never reached the file leaves the buffer at
+        // once, so its time records go now; a stored row takes them along
+        // when its removal is stored (see the model).
+        sql->removeTimeRecords(sql->fieldData(source.row(), QStringLiteral("id")).toInt(),
+                               sql->fieldData(source.row(), QStringLiteral("entry_id")).toInt());
+    }
+    model()->removeRows(row, 1);
+    g_documentModified = true;
+    emit signalButtonDeleteClicked();
+}
+
+void KVXTableView::slotButtonBigviewClicked()
+{
+    KVXTableViewDialog dialog(this);
+    KVXTableView *big = dialog.tableView();
+    big->setConfirmDelete(false);
+    big->setBigviewButtonVisible(false);
+    connect(big, &KVXTableView::signalButtonAddClicked, this, &KVXTableView::slotButtonAddClicked);
+    connect(big, &KVXTableView::signalButtonDeleteClicked, this,
+            &KVXTableView::slotButtonDeleteClicked);
+    if (model()) {
+        big->setModel(model());
+        for (int column = 0; column < model()->columnCount(); ++column)
+            big->setColumnHidden(column, isColumnHidden(column));
+    }
+    big->setWidthRules(m_widthRules);
+    big->setDragEnabled(dragEnabled());
+    big->setAcceptDrops(acceptDrops());
+    big->setDropIndicatorShown(showDropIndicator());
+    big->setEditTriggers(editTriggers());
+    big->setSelectionMode(selectionMode());
+    big->setSelectionBehavior(selectionBehavior());
+    if (model())
+        big->setSelectionModel(selectionModel());
+    dialog.setWindowTitle(toolTip());
+    dialog.exec();
+}
+
+bool KVXTableView::isOwnDrag(const QDropEvent *event) const
+{
+    // Rows in a payload are rows of the model that made it: only a view of
+    // this program showing the same table model may drop here.
+    const auto *source = qobject_cast<const KVXTableView *>(event->source());
+    return source && sqlModel() && source->sqlModel() == sqlModel();
+}
+
+void KVXTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTableView::dragEnterEvent(event);
+}
+
+void KVXTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTableView::dragMoveEvent(event);
+}
+
+void KVXTableView::dropEvent(QDropEvent *event)
+{
+    if (!isOwnDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTableView::dropEvent(event);
+}
+
+void KVXTableView::startDrag(Qt::DropActions supportedActions)
+{
+    QModelIndexList indexes;
+    for (const QModelIndex &index : selectedIndexes()) {
+        if (model()->flags(index) & Qt::ItemIsDragEnabled)
+            indexes.append(index);
+    }
+    if (indexes.isEmpty())
+        return;
+    QMimeData *data = model()->mimeData(indexes);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect rect = visualRect(indexes.first());
+    if (rect.isValid())
+        drag->setPixmap(viewport()->grab(rect));
+    Qt::DropAction action = defaultDropAction();
+    if (action == Qt::IgnoreAction || !(supportedActions & action))
+        action = (supportedActions & Qt::CopyAction) ? Qt::CopyAction : Qt::MoveAction;
+    // The drop rewrites the rows itself. Qt's own drag would afterwards clear
+    // or remove the dragged cells of a move, so it is not used.
+    drag->exec(supportedActions, action);
+}

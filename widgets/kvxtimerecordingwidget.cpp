@@ -1,0 +1,543 @@
+#include "widgets/kvxtimerecordingwidget.h"
+
+#include "core/cwjsettings.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjhelpers.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "document/kvxtransactionguard.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtableviewdialog.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSpacerItem>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+const QString KeyWidth = QStringLiteral("TimeRecordingWidget/width");
+const QString KeyHeight = QStringLiteral("TimeRecordingWidget/height");
+const QString KeyColumns = QStringLiteral("TimeRecordingWidget/colums");
+const QString KeyRows = QStringLiteral("TimeRecordingWidget/rows");
+
+const QString PersonCount = QStringLiteral("person_count");
+const QString PersonType = QStringLiteral("person_type");
+const QString TimeFrom = QStringLiteral("time_from");
+const QString TimeTo = QStringLiteral("time_to");
+const QString Breaks = QStringLiteral("breaks");
+const QString Hours = QStringLiteral("hours");
+
+// Writing an empty string is how the model is told to store NULL.
+const QVariant Empty = QVariant(QString());
+} // namespace
+
+KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("KVXTimeRecordingWidgetClass"));
+    setWindowModality(Qt::ApplicationModal);
+    setModal(true);
+    resize(500, 209);
+    setMinimumSize(500, 200);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setWindowIcon(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-zeiterfassung-eingabedialog.png")));
+    setSizeGripEnabled(true);
+    setWindowTitle(tr("Baustellenbesetzung und Zeiterfassung "));
+    setToolTip(tr("Personen- und Zeiterfassung zur Baustellenbesetzung"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setSpacing(6);
+    grid->setContentsMargins(11, 11, 11, 11);
+    m_tableView = new KVXTableView(this);
+    m_tableView->setObjectName(QStringLiteral("tableViewTimeRecording"));
+    m_tableView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    grid->addWidget(m_tableView, 0, 0);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->setObjectName(QStringLiteral("horizontalLayout_3"));
+    buttons->setSpacing(6);
+    m_lblTotal = new QLabel(tr("Gesamtsumme"), this);
+    m_lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    buttons->addWidget(m_lblTotal);
+    m_totalHours = new QLineEdit(this);
+    m_totalHours->setObjectName(QStringLiteral("totalHours"));
+    m_totalHours->setMaximumWidth(50);
+    m_totalHours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    buttons->addWidget(m_totalHours);
+    auto *label = new QLabel(tr("Mannstunden"), this);
+    label->setObjectName(QStringLiteral("label"));
+    buttons->addWidget(label);
+    buttons->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_pushButtonOk = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-ok.png")), tr("OK"), this);
+    m_pushButtonOk->setObjectName(QStringLiteral("pushButtonOk"));
+    buttons->addWidget(m_pushButtonOk);
+    m_pushButtonCancel = new QPushButton(
+        QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-cancel.png")),
+        tr("Abbrechen"), this);
+    m_pushButtonCancel->setObjectName(QStringLiteral("pushButtonCancel"));
+    buttons->addWidget(m_pushButtonCancel);
+    grid->addLayout(buttons, 1, 0);
+
+    m_tableView->setBigviewButtonVisible(false);
+    m_tableView->setAddButtonVisible(true);
+    m_tableView->setDeleteButtonVisible(true);
+    m_tableView->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+        | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_tableView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    connect(m_tableView, &KVXTableView::signalButtonAddClicked, this,
+            &KVXTimeRecordingWidget::slot_addButtonClicked);
+    connect(m_tableView, &KVXTableView::signalButtonDeleteClicked, this,
+            &KVXTimeRecordingWidget::slot_removeButtonClicked);
+    connect(m_tableView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &KVXTimeRecordingWidget::saveResizedSizes);
+    connect(m_tableView->verticalHeader(), &QHeaderView::sectionCountChanged, this,
+            &KVXTimeRecordingWidget::slotRowCountChanged);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+KVXTimeRecordingWidget::~KVXTimeRecordingWidget()
+{
+    // The rest of the program expects all time rows of the report.
+    if (m_document && m_model)
+        m_model->setFilter(QStringLiteral("entry_id='%1'").arg(m_entryId));
+}
+
+void KVXTimeRecordingWidget::installRunner()
+{
+    KVXTableViewDialog::setTimeRecordingRunner([](QWidget *parent, KVXDocument *document,
+                                                  int workforceId, int entryId,
+                                                  KVXSqlTableModel *model) {
+        KVXTableViewDialog::TimeRecording result;
+        KVXTimeRecordingWidget dialog(parent);
+        dialog.setWorkforceId(workforceId);
+        dialog.setEntryId(entryId);
+        dialog.setDocument(document);
+        dialog.setTimeRecordingModel(model);
+        if (dialog.exec() != QDialog::Accepted)
+            return result;
+        result.accepted = true;
+        result.personCount = dialog.personCount();
+        result.hasManHours = dialog.hasManHours();
+        result.manHours = dialog.manHours();
+        result.personTypes = dialog.personTypes();
+        return result;
+    });
+}
+
+int KVXTimeRecordingWidget::exec()
+{
+    if (!m_document || m_entryId == 0)
+        return 0;
+    m_model = m_document->modelEntryTimeRecording(m_entryId);
+    if (!m_model)
+        return 0;
+    connect(m_model, &KVXSqlTableModel::hoursChangedByUser, this,
+            &KVXTimeRecordingWidget::slotHoursChangedByUser, Qt::UniqueConnection);
+    connect(m_model, &KVXSqlTableModel::timeRecordingTimeChangedByUser, this,
+            &KVXTimeRecordingWidget::slotUpdateHours, Qt::UniqueConnection);
+    connect(m_model, &KVXSqlTableModel::calculateHours4TimeRecording, this,
+            &KVXTimeRecordingWidget::slotCalculateTotalHours, Qt::UniqueConnection);
+
+    m_tableView->setModel(m_model);
+    m_model->setFilter(
+        QStringLiteral("entry_id='%1' AND workforce_id='%2'").arg(m_entryId).arg(m_workforceId));
+
+    m_tableView->setDragDropMode(QAbstractItemView::DragDrop);
+    m_tableView->setDropIndicatorShown(true);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->hideAllColumns();
+    for (const QString &field : { PersonCount, PersonType, TimeFrom, TimeTo, Breaks, Hours })
+        m_tableView->setFieldHidden(field, false);
+
+    m_columnWidths.clear();
+    m_rowHeights.clear();
+    if (!restoreSizes()) {
+        m_tableView->setFieldWidth(PersonCount, KVXTableView::Fixed, 50);
+        m_tableView->setFieldWidth(PersonType, KVXTableView::Percent, 100);
+        for (const QString &field : { TimeFrom, TimeTo, Breaks, Hours })
+            m_tableView->setFieldWidth(field, KVXTableView::Fixed, 70);
+        m_adjustColumnsOnShow = true;
+    }
+
+    m_tableView->setSortingEnabled(false);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            &KVXTimeRecordingWidget::dataChangedHandler, Qt::UniqueConnection);
+    m_totalHours->setReadOnly(true);
+    calculateTotalHours();
+
+    if (KVXAllEntryTableModel *all = m_document->modelEntryAll()) {
+        const int row = all->rowById(m_entryId);
+        if (row >= 0 && all->fieldData(row, QStringLiteral("locked")).toInt() == 1) {
+            m_tableView->setEditable(false);
+            m_pushButtonCancel->hide();
+        }
+    }
+    return QDialog::exec();
+}
+
+QString KVXTimeRecordingWidget::fieldOf(const QModelIndex &index) const
+{
+    return m_model && index.isValid() ? m_model->record().fieldName(index.column()) : QString();
+}
+
+void KVXTimeRecordingWidget::calculateRowHours(const QModelIndex &index)
+{
+    if (!index.isValid() || !m_model)
+        return;
+    const int row = index.row();
+    const QVariant countValue = m_model->fieldData(row, PersonCount);
+    const QVariant fromValue = m_model->fieldData(row, TimeFrom);
+    const QVariant toValue = m_model->fieldData(row, TimeTo);
+    const QTime from = fromValue.toTime();
+    const QTime to = toValue.toTime();
+    if (!countValue.isValid() || countValue.isNull() || !from.isValid() || !to.isValid()) {
+        m_model->setFieldData(row, Hours, Empty);
+    } else {
+        int seconds = from.secsTo(to);
+        if (seconds < 0)
+            seconds += 86400;
+        double span = seconds / 3600.0;
+        const QVariant breaks = m_model->fieldData(row, Breaks);
+        if (breaks.isValid() && !breaks.isNull())
+            span -= breaks.toInt() / 60.0;
+        m_model->setFieldData(row, Hours, countValue.toInt() * span);
+    }
+    calculateTotalHours();
+}
+
+void KVXTimeRecordingWidget::calculateTotalHours()
+{
+    m_hasManHours = false;
+    if (!m_model)
+        return;
+    double sum = 0.0;
+    int counted = 0;
+    const int rows = m_model->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        const QVariant hours = m_model->fieldData(row, Hours);
+        if (hours.isNull() || !hours.isValid() || hours.toString().isEmpty())
+            continue;
+        sum += hours.toDouble();
+        ++counted;
+    }
+    m_totalHours->setText(counted ? QLocale().toString(sum, 'f', 2) : QString());
+    if (counted) {
+        m_manHours = sum;
+        m_hasManHours = true;
+    }
+}
+
+void KVXTimeRecordingWidget::calculatePersonCountAndTypes()
+{
+    m_personCount = 0;
+    QStringList types;
+    const int rows = m_model ? m_model->rowCount(QModelIndex(), true) : 0;
+    for (int row = 0; row < rows; ++row) {
+        const QVariant count = m_model->fieldData(row, PersonCount);
+        if (count.isValid() && !count.isNull())
+            m_personCount += count.toInt();
+        const QString type = m_model->fieldData(row, PersonType).toString();
+        if (!type.isEmpty() && !types.contains(type))
+            types.append(type);
+    }
+    m_personTypes = types.join(QStringLiteral(", "));
+}
+
+void KVXTimeRecordingWidget::slot_addButtonClicked()
+{
+    if (!m_document)
+        return;
+    m_document->appendEntryTimeRecording(m_entryId, m_workforceId);
+    m_modified = true;
+}
+
+void KVXTimeRecordingWidget::slot_removeButtonClicked()
+{
+    m_modified = true;
+    calculateTotalHours();
+}
+
+void KVXTimeRecordingWidget::dataChangedHandler(const QModelIndex &topLeft,
+                                                const QModelIndex &bottomRight)
+{
+    g_documentModified = true;
+    m_modified = true;
+    if (topLeft == bottomRight && fieldOf(topLeft) == PersonCount)
+        calculateRowHours(topLeft);
+}
+
+void KVXTimeRecordingWidget::slotUpdateHours(const QModelIndex &index, bool cleared)
+{
+    if (!m_model)
+        return;
+    g_documentModified = true;
+    m_modified = true;
+    const int row = index.row();
+    const QString field = fieldOf(index);
+    const bool fromSet = m_model->fieldData(row, TimeFrom).toTime().isValid();
+    const bool toSet = m_model->fieldData(row, TimeTo).toTime().isValid();
+    if (cleared) {
+        if ((field == TimeFrom && toSet) || (field == TimeTo && fromSet)) {
+            m_model->setFieldData(row, Hours, Empty);
+            calculateTotalHours();
+        }
+        return;
+    }
+    const QVariant count = m_model->fieldData(row, PersonCount);
+    if (count.isValid() && !count.isNull() && fromSet && toSet
+        && (field == TimeFrom || field == TimeTo || field == Breaks))
+        calculateRowHours(index);
+}
+
+void KVXTimeRecordingWidget::slotHoursChangedByUser(const QModelIndex &index)
+{
+    if (!m_model)
+        return;
+    // Typed man-hours stand for themselves until both times are set again.
+    const int row = index.row();
+    m_model->setFieldData(row, TimeFrom, Empty);
+    m_model->setFieldData(row, TimeTo, Empty);
+    m_model->setFieldData(row, Breaks, Empty);
+    calculateTotalHours();
+}
+
+void KVXTimeRecordingWidget::slotCalculateTotalHours()
+{
+    calculateTotalHours();
+}
+
+void KVXTimeRecordingWidget::collectSizes()
+{
+    if (!m_model)
+        return;
+    const int columns = m_model->columnCount();
+    if (columns > 0) {
+        m_columnWidths.clear();
+        for (int column = 0; column < columns; ++column)
+            m_columnWidths.append(m_tableView->columnWidth(column));
+    }
+    const int rows = m_model->rowCount();
+    if (rows > 0) {
+        m_rowHeights.clear();
+        for (int row = 0; row < rows; ++row)
+            m_rowHeights.append(m_tableView->rowHeight(row));
+    }
+}
+
+void KVXTimeRecordingWidget::applySizes()
+{
+    if (!m_model)
+        return;
+    QHeaderView *header = m_tableView->horizontalHeader();
+    const bool blocked = header->blockSignals(true);
+    const int columns = qMin(m_model->columnCount(), m_columnWidths.size());
+    for (int column = 0; column < columns; ++column) {
+        // A hidden column's stored 0 says nothing about its width.
+        if (!m_tableView->isColumnHidden(column))
+            m_tableView->setColumnWidth(column, m_columnWidths.at(column));
+    }
+    const int rows = qMin(m_model->rowCount(), m_rowHeights.size());
+    for (int row = 0; row < rows; ++row)
+        m_tableView->setRowHeight(row, m_rowHeights.at(row));
+    header->blockSignals(blocked);
+}
+
+bool KVXTimeRecordingWidget::restoreSizes()
+{
+    CWjSettings settings;
+    QVariant columns;
+    QVariant rows;
+    QVariant width;
+    QVariant height;
+    const bool haveColumns = settings.readValue(KeyColumns, columns);
+    const bool haveRows = settings.readValue(KeyRows, rows);
+    if (haveColumns)
+        m_columnWidths = stringListToIntList(columns.toStringList());
+    if (haveRows)
+        m_rowHeights = stringListToIntList(rows.toStringList());
+    if (haveColumns && haveRows)
+        applySizes();
+    const bool haveWidth = settings.readValue(KeyWidth, width);
+    const bool haveHeight = settings.readValue(KeyHeight, height);
+    if (haveWidth && haveHeight)
+        resize(width.toString().toInt(), height.toString().toInt());
+    return haveColumns && haveRows && haveWidth && haveHeight;
+}
+
+void KVXTimeRecordingWidget::saveSizes()
+{
+    collectSizes();
+    CWjSettings settings;
+    settings.writeValue(KeyColumns, intListToStringList(m_columnWidths));
+    settings.writeValue(KeyRows, intListToStringList(m_rowHeights));
+    settings.writeValue(KeyWidth, width());
+    settings.writeValue(KeyHeight, height());
+}
+
+void KVXTimeRecordingWidget::fitColumnsToWidth()
+{
+    if (!m_model)
+        return;
+    m_tableView->horizontalHeader()->setStretchLastSection(false);
+    if (m_columnWidths.isEmpty())
+        collectSizes();
+    const int columns = qMin(m_model->columnCount(), m_columnWidths.size());
+    int old = 0;
+    for (int column = 0; column < columns; ++column) {
+        if (!m_tableView->isColumnHidden(column))
+            old += m_columnWidths.at(column);
+    }
+    if (old == 0)
+        return;
+    const int tableWidth = m_tableView->width()
+        - (m_tableView->verticalScrollBar()->width() + m_tableView->verticalHeader()->width() + 2);
+    const double factor = double(tableWidth) / old;
+    int sum = 0;
+    for (int column = 0; column < columns; ++column) {
+        if (m_tableView->isColumnHidden(column))
+            continue;
+        const int width = int(std::floor(m_columnWidths.at(column) * factor + 0.5));
+        m_tableView->setColumnWidth(column, width);
+        sum += width;
+    }
+    collectSizes();
+    qDebug() << "old: " << old << " new: " << sum << " tableWidth: " << tableWidth;
+}
+
+void KVXTimeRecordingWidget::saveResizedSizes(int, int, int)
+{
+    if (m_model)
+        collectSizes();
+}
+
+void KVXTimeRecordingWidget::slotRowCountChanged(int oldCount, int newCount)
+{
+    if (oldCount == 0 && newCount == 1) {
+        m_tableView->viewport()->update();
+        fitColumnsToWidth();
+    }
+}
+
+void KVXTimeRecordingWidget::update_header()
+{
+    if (!m_model)
+        return;
+    collectSizes();
+    m_model->submitAll();
+    applySizes();
+}
+
+void KVXTimeRecordingWidget::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_adjustColumnsOnShow) {
+        m_tableView->adjustColumnWidths();
+        m_adjustColumnsOnShow = false;
+    }
+    restoreSizes();
+    fitColumnsToWidth();
+}
+
+void KVXTimeRecordingWidget::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fitColumnsToWidth();
+}
+
+bool KVXTimeRecordingWidget::askToDiscard()
+{
+    if (!m_modified)
+        return true;
+    return KVXMessage::question(nullptr, tr("Änderungen verwerfen"),
+                                tr("Sollen die Änderungen verworfen werden?"),
+                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::NoButton)
+        == QMessageBox::Ok;
+}
+
+void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
+{
+    setWindowState(Qt::WindowNoState);
+    saveSizes();
+    if (m_model && m_document) {
+        // The rows and the totals handed back must agree: on a failed store
+        // nothing is handed back and the edits stay to be tried again.
+        KVXTransactionGuard guard(m_document);
+        const bool stored = m_model->submitAll();
+        const QString error = m_model->lastError().text();
+        const bool committed = guard.end();
+        if (!stored || !committed) {
+            KVXMessage::critical(
+                nullptr, tr("Datenbankfehler"),
+                tr("Die Zeiterfassung konnte nicht gespeichert werden.\n%1").arg(error));
+            return;
+        }
+    }
+    calculateTotalHours();
+    calculatePersonCountAndTypes();
+    accept();
+    g_documentModified = true;
+}
+
+void KVXTimeRecordingWidget::on_pushButtonCancel_clicked()
+{
+    setWindowState(Qt::WindowNoState);
+    if (!askToDiscard())
+        return;
+    if (m_model)
+        m_model->revertAll();
+    m_tableView->setModel(nullptr);
+    reject();
+}
+
+void KVXTimeRecordingWidget::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Escape would reject without a word and drop the
+    // crew's hours; it asks as Cancel does.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void KVXTimeRecordingWidget::closeEvent(QCloseEvent *event)
+{
+    if (!askToDiscard()) {
+        event->ignore();
+        return;
+    }
+    if (m_model)
+        m_model->revertAll();
+    m_tableView->setModel(nullptr);
+    setWindowState(Qt::WindowNoState);
+    reject();
+    event->accept();
+}
