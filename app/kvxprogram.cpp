@@ -13,6 +13,7 @@
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QSplashScreen>
 #include <QTimer>
 #include <QTranslator>
+
+KVXMainWindow *g_mainWindow = nullptr;
 
 namespace KVXProgram {
 
@@ -67,7 +70,7 @@ int run(QApplication &app)
 
     int result = 0;
     {
-        KVXShell::installDocumentHooks();
+        KVXServices::install();
         KVXMainWindow window;
         new KVXShell(&window);
         g_mainWindow = &window;

@@ -8,7 +8,6 @@
 #include "app/kvxupdatecheck.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
-#include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxmainwindow.h"
 
 #include <QNetworkAccessManager>
@@ -39,12 +38,6 @@ KVXShell::KVXShell(KVXMainWindow *window)
     hooks.hasNetworkConnection = [] { return KVXUpdateCheck::hasNetworkConnection(); };
     hooks.warnFileSize = [this](qint64 bytes) { return warnFileSize(bytes); };
     window->setShellHooks(hooks);
-}
-
-void KVXShell::installDocumentHooks()
-{
-    KVXDocument::setSettingsFileWriter(
-        [](const QString &path) { return KVXExchangeSettingsDialog::writeSettingsFile(path); });
 }
 
 void KVXShell::chooseLanguage()

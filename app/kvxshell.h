@@ -23,11 +23,6 @@ public:
     KVXTipsWidget *tipsWidget() const { return m_tipsWidget; }
     KVXLanguageWidget *languageWidget() const { return m_languageWidget; }
 
-    // The hooks of the floors below the window that only the program fills:
-    // the settings safety copy of every save. Called once before any document
-    // is opened (by the program and by every tool that saves documents).
-    static void installDocumentHooks();
-
 private:
     void chooseLanguage();
     void checkForUpdates();

@@ -8,6 +8,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -35,6 +36,7 @@ double median(QVector<double> values)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    KVXServices::install();
     KVXResources::init();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));

@@ -15,6 +15,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrylistwidget.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "widgets/advancedcalendar.h"
 
@@ -69,6 +70,7 @@ void paintYear(QCalendarWidget &calendar, int year, QImage &image)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    KVXServices::install();
     KVXResources::init();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));

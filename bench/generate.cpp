@@ -10,6 +10,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -514,6 +515,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXMessage::setResponder(&answer);

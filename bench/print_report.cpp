@@ -14,6 +14,7 @@
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "mainwindow/kvxservices.h"
 #include "printout/cwjprintoutreport.h"
 #include "resources/kvxresources.h"
 
@@ -91,6 +92,7 @@ int pages(const CWjPrintoutReport &report)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     const QStringList args = app.arguments().mid(1);

@@ -12,6 +12,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -155,6 +156,7 @@ int onReport(const QString &folder, int rows, const char *what, Operation operat
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    KVXServices::install();
     KVXResources::init();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     const QStringList args = app.arguments().mid(1);

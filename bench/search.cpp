@@ -7,6 +7,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxsearchwidget.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXMessage::Recorder recorder(QMessageBox::Ok);

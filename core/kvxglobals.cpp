@@ -2,5 +2,3 @@
 
 bool g_documentModified = false;
 bool g_companyColumnWidthsImported = false;
-KVXMainWindow *g_mainWindow = nullptr;
-KVXSpellChecker *g_spellChecker = nullptr;

@@ -269,8 +269,8 @@ public:
     static void setSaveFaultInjector(SaveFaultInjector injector);
 
     // Writes the settings safety copy that every save leaves in the user's
-    // data folder. The settings file format belongs to the exchange floor,
-    // which installs its writer at start-up; without one no copy is made.
+    // data folder. The settings file format belongs to the exchange room,
+    // whose writer the program's services install; without one no copy is made.
     using SettingsFileWriter = std::function<bool(const QString &path)>;
     static void setSettingsFileWriter(SettingsFileWriter writer);
 

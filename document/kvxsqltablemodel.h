@@ -133,7 +133,9 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Cell editors of a view showing this model (kvxsqltablemodel_delegate.cpp).
+    // Cell editors of a view showing this model: a new KVXItemDelegate owned
+    // by the model. Defined with the delegates (widgets/kvxsqltablemodel_delegate.cpp):
+    // only the views above this floor call it.
     KVXItemDelegateBase *createItemDelegate(int tabIndex);
 
     // Drag and drop of report-table rows (kvxsqltablemodel_dragdrop.cpp).

@@ -25,7 +25,7 @@ public:
     explicit CompleterEditor(QWidget *parent = nullptr);
     ~CompleterEditor() override;
 
-    // The main window installs what brings the stored records of the lists in
+    // The program's services install what brings the stored records of the lists in
     // use up to date; the dialog runs it before it reads the lists and after
     // OK has written them. Without it the dialog works on the stored lists.
     using CompletersUpdater = std::function<void()>;

@@ -32,7 +32,8 @@ class KVXEntryWidget : public QWidget
 public:
     // Runs the sketch editor on a blank canvas for a report and returns the id
     // of the image it stored, or -1 when nothing was stored (cancelled). The
-    // main window installs it: the sketch editor lives on a sibling floor.
+    // program's services install it (KVXServices::install): the sketch
+    // editor lives in a sibling room.
     using SketchEditor = std::function<int(KVXDocument *document, int entryId,
                                            const QPixmap &canvas, int category, QWidget *parent)>;
     static SketchEditor setSketchEditor(SketchEditor editor);

@@ -1,6 +1,9 @@
 #ifndef KVXIMAGEMANAGERWIDGET_H
 #define KVXIMAGEMANAGERWIDGET_H
 
+// photoModel() hands out the guarded model, which needs the whole class.
+#include "document/kvxsqltablemodel.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QGraphicsScene>
@@ -11,7 +14,6 @@
 #include <QStringList>
 
 class KVXDocument;
-class KVXSqlTableModel;
 class QLabel;
 class QSortFilterProxyModel;
 

@@ -22,7 +22,7 @@ class QShowEvent;
 // choices are kept under "MangelPrintDialog" and shared by all kinds.
 //
 // The date fields come from a factory that an upper floor may install (the
-// main window gives the report editor's date field); without one a plain
+// program's services give the shared date field, KVXDateEdit); without one a plain
 // QDateEdit serves. Either way the field has a "date" property.
 class CWjMangelListeDialog : public QDialog
 {

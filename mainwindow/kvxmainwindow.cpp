@@ -15,10 +15,8 @@
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
 #include "images/kvxfotoconfigdialog.h"
-#include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
-#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
@@ -29,10 +27,7 @@
 #include "ui_kvxmainwindow.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
-#include "widgets/kvxdateedit.h"
-#include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxspellchecker.h"
-#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,13 +106,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 {
     m_recentFileList = QSettings().value(QStringLiteral("recentFileList")).toStringList();
     loadSyncFileList();
-    // Before any view gets a model, so every table has the real cell editors.
-    KVXItemDelegate::install(this);
-    KVXTimeRecordingWidget::installRunner();
     m_ui->setupUi(this);
-    // The list dialog takes the editor's date field, which its floor cannot include.
-    CWjMangelListeDialog::setDateFieldFactory(
-        [](QWidget *parent) -> QWidget * { return new KVXDateEdit(parent); });
     m_ui->actionViewSaveRevertButtons->setEnabled(false);
     m_ui->actionViewSaveRevertButtons->setVisible(false);
     // Shown by the document life cycle only while a document is synchronised.
@@ -151,12 +140,6 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
             &KVXMainWindow::slot_dockWidgetEntryList_doEntryEnableDelete);
 
     KVXEntryWidget *editor = entryWidget();
-    // The editor's sketch buttons reach the sketch editor through the window.
-    KVXEntryWidget::setSketchEditor([](KVXDocument *document, int entryId, const QPixmap &canvas,
-                                       int category, QWidget *parent) {
-        KVXImageEditorWidget sketch(document, -1, entryId, canvas, category, parent);
-        return sketch.exec() == QDialog::Accepted ? sketch.storedImageId() : -1;
-    });
     connect(editor, &KVXEntryWidget::currentRowChanged, m_entryListWidget,
             &KVXEntryListWidget::slot_entryWidget_currentRowChanged);
 
@@ -265,13 +248,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
             &KVXProjectDataWidget::slot_rehighlight);
 
     updateCompleters();
-    CompleterEditor::setCompletersUpdater([this] { updateCompleters(); });
 }
 
 KVXMainWindow::~KVXMainWindow()
 {
-    // The suggestion editor must not call into a window that is gone.
-    CompleterEditor::setCompletersUpdater({});
     delete m_ui;
 }
 

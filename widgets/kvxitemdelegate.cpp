@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
-#include <QPointer>
 #include <QRegExpValidator>
 #include <QSpinBox>
 #include <QSqlRecord>
@@ -35,10 +34,15 @@
 
 namespace {
 
-QPointer<QObject> &rehighlightSource()
+// The nearest owner of the editor that re-checks spelling on request (the
+// main window's signal rehighlightAllSpellCheckerWidgets()), or null.
+QObject *rehighlightSource(QObject *from)
 {
-    static QPointer<QObject> source;
-    return source;
+    for (QObject *object = from; object; object = object->parent()) {
+        if (object->metaObject()->indexOfSignal("rehighlightAllSpellCheckerWidgets()") >= 0)
+            return object;
+    }
+    return nullptr;
 }
 
 QString durationText(int minutes)
@@ -53,74 +57,66 @@ KVXItemDelegate::KVXItemDelegate(int registerIndex, QObject *parent)
 {
 }
 
-void KVXItemDelegate::install(QObject *source)
-{
-    rehighlightSource() = source;
-    KVXItemDelegateBase::setFactory([](int registerIndex, QObject *parent) {
-        return static_cast<KVXItemDelegateBase *>(new KVXItemDelegate(registerIndex, parent));
-    });
-}
-
 KVXItemDelegate::Family KVXItemDelegate::family(int type)
 {
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 17:
+    case PersonPicker:
+    case FirmPickerFormat1:
+    case FirmPickerFormat2:
+    case PersonOrFirmPicker:
         return CompanyFamily;
-    case 4:
+    case CheckBox:
         return CheckBoxFamily;
-    case 5:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 33:
-    case 34:
-    case 45:
-    case 46:
+    case PersonTypeLine:
+    case ProcessLine:
+    case NoteLine:
+    case ConditionsLine:
+    case WorkflowLine:
+    case DeliveryNumberLine:
+    case DeliveryIndexLine:
+    case DeliveryCommentLine:
+    case SpareLine:
+    case PhotoCommentLine:
+    case LocationLine:
+    case KksLine:
+    case UnitLine:
+    case EquipmentLine:
         return LineFamily;
-    case 6:
-    case 7:
-    case 12:
-    case 36:
-    case 37:
+    case MeasureText:
+    case MaterialText:
+    case DescriptionText:
+    case TelephoneNoticeText:
+    case ConcernText:
         return TextFamily;
-    case 13:
-    case 35:
+    case Date:
+    case DateOrEmpty:
         return DateFamily;
-    case 14:
-    case 40:
-    case 44:
-    case 47:
-    case 48:
+    case Time:
+    case TimeOrEmpty:
+    case TimeRecordingTime:
+    case EquipmentEntryTime:
+    case EquipmentExitTime:
         return TimeFamily;
-    case 15:
+    case PersonCount:
         return CountFamily;
-    case 16:
+    case NoEditor:
         return NoEditorFamily;
-    case 31:
-    case 32:
+    case DocumentFile:
+    case DocumentFileReadOnly:
         return DocumentFamily;
-    case 38:
+    case ReadOnlyLine:
         return ReadOnlyLineFamily;
-    case 39:
-    case 41:
-    case 43:
+    case Decimal:
+    case DecimalReadOnly:
+    case Hours:
         return DecimalFamily;
-    case 42:
+    case BreakMinutes:
         return MinutesFamily;
-    case 49:
-    case 50:
+    case OperatingTime:
+    case Downtime:
         return DurationFamily;
     default:
-        return type >= 18 && type <= 25 ? TextFamily : NoFamily;
+        return type >= ObstructionText && type <= WorkforceCommentText ? TextFamily : NoFamily;
     }
 }
 
@@ -202,7 +198,7 @@ QWidget *KVXItemDelegate::createTextEditor(QWidget *parent, const QModelIndex &i
         editor->setCompleter(new KVXCompleter(registerIndex(), model->objectName(), model->kind(),
                                               header, index.column(), editor));
     }
-    if (QObject *source = rehighlightSource())
+    if (QObject *source = rehighlightSource(parent))
         connect(source, SIGNAL(rehighlightAllSpellCheckerWidgets()), editor,
                 SLOT(slot_rehighlight()));
     return editor;

@@ -9,7 +9,7 @@ class KVXSqlTableModel;
 
 // The cell editors of every table view over a document table. A column is
 // known only by its editor type; the model assigns the types when it makes
-// the delegate (through the factory install() puts in place). Editors live for
+// the delegate (KVXSqlTableModel::createItemDelegate). Editors live for
 // one edit; the view deletes them with their suggestion lists and validators.
 class KVXItemDelegate : public KVXItemDelegateBase
 {
@@ -89,11 +89,6 @@ public:
     static Family family(int type);
 
     explicit KVXItemDelegate(int registerIndex, QObject *parent = nullptr);
-
-    // Makes every table model use this delegate. The source's signal
-    // rehighlightAllSpellCheckerWidgets() (the main window's) re-checks the
-    // open text editors; null leaves them without it.
-    static void install(QObject *rehighlightSource);
 
     static KVXSqlTableModel *sqlModel(const QAbstractItemModel *model);
     static QString collapseSpaces(const QString &text);

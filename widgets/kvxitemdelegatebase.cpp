@@ -2,34 +2,10 @@
 
 #include "document/kvxsqltablemodel.h"
 
-namespace {
-KVXItemDelegateBase::Factory &installedFactory()
-{
-    static KVXItemDelegateBase::Factory factory;
-    return factory;
-}
-} // namespace
-
 KVXItemDelegateBase::KVXItemDelegateBase(int registerIndex, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_registerIndex(registerIndex)
 {
-}
-
-KVXItemDelegateBase *KVXItemDelegateBase::create(int registerIndex, QObject *parent)
-{
-    if (installedFactory()) {
-        if (KVXItemDelegateBase *delegate = installedFactory()(registerIndex, parent))
-            return delegate;
-    }
-    return new KVXItemDelegateBase(registerIndex, parent);
-}
-
-KVXItemDelegateBase::Factory KVXItemDelegateBase::setFactory(Factory factory)
-{
-    Factory previous = installedFactory();
-    installedFactory() = std::move(factory);
-    return previous;
 }
 
 void KVXItemDelegateBase::setColumnType(int column, int editorType)

@@ -4,29 +4,19 @@
 #include <QMap>
 #include <QStyledItemDelegate>
 
-#include <functional>
-
 class KVXSqlTableModel;
 
 // What the table views and the models decide about a table's cells: which
 // editor type each column takes, the register index of the suggestion texts
 // and whether the cells are editable at all. The editors behind the types are
-// the report editor's (its KVXItemDelegate derives from this class and is
-// made through the factory the editor installs); until a factory is
-// installed every cell is edited with Qt's standard editors.
+// KVXItemDelegate's, which derives from this class; this class alone edits
+// every cell with Qt's standard editors.
 class KVXItemDelegateBase : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    using Factory = std::function<KVXItemDelegateBase *(int registerIndex, QObject *parent)>;
-
     explicit KVXItemDelegateBase(int registerIndex, QObject *parent = nullptr);
-
-    // A delegate from the installed factory, or a plain one.
-    static KVXItemDelegateBase *create(int registerIndex, QObject *parent);
-    // Returns the previous factory; an empty function restores plain delegates.
-    static Factory setFactory(Factory factory);
 
     int registerIndex() const { return m_registerIndex; }
 

@@ -12,6 +12,8 @@
 
 #include <hunspell.hxx>
 
+KVXSpellChecker *g_spellChecker = nullptr;
+
 KVXSpellChecker::KVXSpellChecker(const QString &userDictionaryPath)
     : m_userDictionaryPath(userDictionaryPath)
 {

@@ -50,4 +50,8 @@ private:
     bool m_active = false;
 };
 
+// The one spell checker; null when the dictionary of the chosen language is
+// missing. Lives until the process ends.
+extern KVXSpellChecker *g_spellChecker;
+
 #endif // KVXSPELLCHECKER_H

@@ -1,14 +1,16 @@
 // Which cell editor each column of a table gets: first by the column's value
 // type and display kind, then by a fixed list per report table, which wins.
+// The model's part that makes the delegate lives here, on the floor of the
+// delegates, so the model needs no factory to reach up for them.
 #include "document/kvxsqltablemodel.h"
-#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxitemdelegate.h"
 
 namespace {
 struct FieldEditor
 {
     const char *table;
     const char *field;
-    int editorType;
+    int editorType; // 0: by the section
 };
 
 // Description columns of progress and task tables depend on the section.
@@ -17,77 +19,77 @@ int descriptionEditor(const QString &table, int sectionId)
     if (table == QLatin1String("entry_task")) {
         switch (sectionId) {
         case 5:
-            return 22;
+            return KVXItemDelegate::AdditionalServiceText;
         case 6:
-            return 23;
+            return KVXItemDelegate::DirectiveText;
         default:
-            return 12;
+            return KVXItemDelegate::DescriptionText;
         }
     }
     switch (sectionId) {
     case 1:
-        return 18;
+        return KVXItemDelegate::ObstructionText;
     case 2:
-        return 19;
+        return KVXItemDelegate::DeficiencyText;
     case 3:
-        return 20;
+        return KVXItemDelegate::DelayText;
     case 4:
-        return 21;
+        return KVXItemDelegate::AcceptanceText;
     default:
-        return 12;
+        return KVXItemDelegate::DescriptionText;
     }
 }
 
 const FieldEditor fieldEditors[] = {
-    { "entry_attendee", "comment", 24 },
-    { "entry_workforce", "comment", 25 },
-    { "entry_workforce", "person_count", 38 },
-    { "entry_workforce", "person_type", 38 },
-    { "entry_workforce", "man_hours", 38 },
+    { "entry_attendee", "comment", KVXItemDelegate::AttendeeCommentText },
+    { "entry_workforce", "comment", KVXItemDelegate::WorkforceCommentText },
+    { "entry_workforce", "person_count", KVXItemDelegate::ReadOnlyLine },
+    { "entry_workforce", "person_type", KVXItemDelegate::ReadOnlyLine },
+    { "entry_workforce", "man_hours", KVXItemDelegate::ReadOnlyLine },
     { "entry_task", "description", 0 }, // by section
     { "entry_progress", "description", 0 }, // by section
-    { "entry_progress", "date", 35 },
-    { "entry_constructionmeasure", "description", 6 },
-    { "entry_constructionmaterial", "material", 7 },
-    { "entry_constructionmaterial", "quantity", 39 },
-    { "entry_constructionmaterial", "unit", 45 },
-    { "entry_constructionmaterial", "process", 8 },
-    { "entry_constructionmaterial", "note", 9 },
-    { "entry_constructionmaterial", "conditions", 10 },
-    { "entry_constructionmaterial", "workflow", 11 },
-    { "entry_constructionmaterial", "document", 31 },
-    { "entry_scheduleddelivery", "document", 31 },
-    { "entry_scheduleddelivery", "deliverynumber", 26 },
-    { "entry_scheduleddelivery", "deliveryindex", 27 },
-    { "entry_scheduleddelivery", "comment", 28 },
-    { "entry_photo", "comment", 30 },
-    { "entry_telephone_notice", "description", 36 },
-    { "entry_concern", "description", 37 },
-    { "entry_time_recording", "person_count", 15 },
-    { "entry_time_recording", "person_type", 5 },
-    { "entry_time_recording", "time_from", 44 },
-    { "entry_time_recording", "time_to", 44 },
-    { "entry_time_recording", "breaks", 42 },
-    { "entry_time_recording", "hours", 43 },
-    { "entry_equipment", "equipment", 46 },
-    { "entry_equipment", "operating_zone", 46 },
-    { "entry_equipment", "downtime_reasons", 46 },
-    { "entry_equipment", "comment", 46 },
-    { "entry_equipment", "entry_time", 47 },
-    { "entry_equipment", "exit_time", 48 },
-    { "entry_equipment", "operating_time", 49 },
-    { "entry_equipment", "downtime", 50 },
+    { "entry_progress", "date", KVXItemDelegate::DateOrEmpty },
+    { "entry_constructionmeasure", "description", KVXItemDelegate::MeasureText },
+    { "entry_constructionmaterial", "material", KVXItemDelegate::MaterialText },
+    { "entry_constructionmaterial", "quantity", KVXItemDelegate::Decimal },
+    { "entry_constructionmaterial", "unit", KVXItemDelegate::UnitLine },
+    { "entry_constructionmaterial", "process", KVXItemDelegate::ProcessLine },
+    { "entry_constructionmaterial", "note", KVXItemDelegate::NoteLine },
+    { "entry_constructionmaterial", "conditions", KVXItemDelegate::ConditionsLine },
+    { "entry_constructionmaterial", "workflow", KVXItemDelegate::WorkflowLine },
+    { "entry_constructionmaterial", "document", KVXItemDelegate::DocumentFile },
+    { "entry_scheduleddelivery", "document", KVXItemDelegate::DocumentFile },
+    { "entry_scheduleddelivery", "deliverynumber", KVXItemDelegate::DeliveryNumberLine },
+    { "entry_scheduleddelivery", "deliveryindex", KVXItemDelegate::DeliveryIndexLine },
+    { "entry_scheduleddelivery", "comment", KVXItemDelegate::DeliveryCommentLine },
+    { "entry_photo", "comment", KVXItemDelegate::PhotoCommentLine },
+    { "entry_telephone_notice", "description", KVXItemDelegate::TelephoneNoticeText },
+    { "entry_concern", "description", KVXItemDelegate::ConcernText },
+    { "entry_time_recording", "person_count", KVXItemDelegate::PersonCount },
+    { "entry_time_recording", "person_type", KVXItemDelegate::PersonTypeLine },
+    { "entry_time_recording", "time_from", KVXItemDelegate::TimeRecordingTime },
+    { "entry_time_recording", "time_to", KVXItemDelegate::TimeRecordingTime },
+    { "entry_time_recording", "breaks", KVXItemDelegate::BreakMinutes },
+    { "entry_time_recording", "hours", KVXItemDelegate::Hours },
+    { "entry_equipment", "equipment", KVXItemDelegate::EquipmentLine },
+    { "entry_equipment", "operating_zone", KVXItemDelegate::EquipmentLine },
+    { "entry_equipment", "downtime_reasons", KVXItemDelegate::EquipmentLine },
+    { "entry_equipment", "comment", KVXItemDelegate::EquipmentLine },
+    { "entry_equipment", "entry_time", KVXItemDelegate::EquipmentEntryTime },
+    { "entry_equipment", "exit_time", KVXItemDelegate::EquipmentExitTime },
+    { "entry_equipment", "operating_time", KVXItemDelegate::OperatingTime },
+    { "entry_equipment", "downtime", KVXItemDelegate::Downtime },
 };
 
 int editorForValueType(int type)
 {
     switch (type) {
     case QVariant::Bool:
-        return 4;
+        return KVXItemDelegate::CheckBox;
     case QVariant::Date:
-        return 13;
+        return KVXItemDelegate::Date;
     case QVariant::Time:
-        return 14;
+        return KVXItemDelegate::Time;
     default:
         return 0;
     }
@@ -97,19 +99,19 @@ int editorForDisplay(int display)
 {
     switch (display) {
     case KVXSqlTableModel::CompanyList1Format2:
-        return 1;
+        return KVXItemDelegate::PersonPicker;
     case KVXSqlTableModel::CompanyList2Format1:
-        return 2;
+        return KVXItemDelegate::FirmPickerFormat1;
     case KVXSqlTableModel::CompanyList2Format2:
-        return 3;
+        return KVXItemDelegate::FirmPickerFormat2;
     case KVXSqlTableModel::NoText:
-        return 16;
+        return KVXItemDelegate::NoEditor;
     case KVXSqlTableModel::AnyCompanyListFormat2:
-        return 17;
+        return KVXItemDelegate::PersonOrFirmPicker;
     case KVXSqlTableModel::LocationChoice:
-        return 33;
+        return KVXItemDelegate::LocationLine;
     case KVXSqlTableModel::KksChoice:
-        return 34;
+        return KVXItemDelegate::KksLine;
     default:
         return 0;
     }
@@ -118,7 +120,7 @@ int editorForDisplay(int display)
 
 KVXItemDelegateBase *KVXSqlTableModel::createItemDelegate(int tabIndex)
 {
-    KVXItemDelegateBase *delegate = KVXItemDelegateBase::create(tabIndex, this);
+    auto *delegate = new KVXItemDelegate(tabIndex, this);
     connect(delegate, &KVXItemDelegateBase::hoursChangedByUser, this,
             &KVXSqlTableModel::slotHoursChangedByUser);
     connect(delegate, &KVXItemDelegateBase::timeRecordingTimeChangedByUser, this,

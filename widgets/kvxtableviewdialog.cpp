@@ -3,26 +3,11 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include "ui_kvxtableviewdialog.h"
 
 #include <QAbstractProxyModel>
-
-namespace {
-KVXTableViewDialog::TimeRecordingRunner &installedRunner()
-{
-    static KVXTableViewDialog::TimeRecordingRunner runner;
-    return runner;
-}
-} // namespace
-
-KVXTableViewDialog::TimeRecordingRunner
-KVXTableViewDialog::setTimeRecordingRunner(TimeRecordingRunner runner)
-{
-    TimeRecordingRunner previous = installedRunner();
-    installedRunner() = std::move(runner);
-    return previous;
-}
 
 KVXTableViewDialog::KVXTableViewDialog(QWidget *parent)
     : QDialog(parent)
@@ -54,18 +39,22 @@ void KVXTableViewDialog::slot_startTimeRecording(int, int workforceId, int entry
 {
     KVXSqlTableModel *model = ui->tableView->sqlModel();
     KVXDocument *document = model ? model->document() : nullptr;
-    if (!document || !installedRunner())
+    if (!document)
         return;
-    const TimeRecording result = installedRunner()(this, document, workforceId, entryId,
-                                                   document->modelEntryTimeRecording(entryId));
-    if (!result.accepted)
+    KVXTimeRecordingWidget dialog(this);
+    dialog.setWorkforceId(workforceId);
+    dialog.setEntryId(entryId);
+    dialog.setDocument(document);
+    dialog.setTimeRecordingModel(document->modelEntryTimeRecording(entryId));
+    if (dialog.exec() != QDialog::Accepted)
         return;
     // Stays in the buffer until the editor stores the report.
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
     if (!workforce)
         return;
-    workforce->setDataById(workforceId, QStringLiteral("person_count"), result.personCount);
+    workforce->setDataById(workforceId, QStringLiteral("person_count"), dialog.personCount());
     workforce->setDataById(workforceId, QStringLiteral("man_hours"),
-                           result.hasManHours ? QVariant(result.manHours) : QVariant(QString()));
-    workforce->setDataById(workforceId, QStringLiteral("person_type"), result.personTypes);
+                           dialog.hasManHours() ? QVariant(dialog.manHours())
+                                                : QVariant(QString()));
+    workforce->setDataById(workforceId, QStringLiteral("person_type"), dialog.personTypes());
 }

@@ -9,7 +9,6 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "widgets/kvxtableview.h"
-#include "widgets/kvxtableviewdialog.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -126,28 +125,6 @@ KVXTimeRecordingWidget::~KVXTimeRecordingWidget()
     // The rest of the program expects all time rows of the report.
     if (m_document && m_model)
         m_model->setFilter(QStringLiteral("entry_id='%1'").arg(m_entryId));
-}
-
-void KVXTimeRecordingWidget::installRunner()
-{
-    KVXTableViewDialog::setTimeRecordingRunner([](QWidget *parent, KVXDocument *document,
-                                                  int workforceId, int entryId,
-                                                  KVXSqlTableModel *model) {
-        KVXTableViewDialog::TimeRecording result;
-        KVXTimeRecordingWidget dialog(parent);
-        dialog.setWorkforceId(workforceId);
-        dialog.setEntryId(entryId);
-        dialog.setDocument(document);
-        dialog.setTimeRecordingModel(model);
-        if (dialog.exec() != QDialog::Accepted)
-            return result;
-        result.accepted = true;
-        result.personCount = dialog.personCount();
-        result.hasManHours = dialog.hasManHours();
-        result.manHours = dialog.manHours();
-        result.personTypes = dialog.personTypes();
-        return result;
-    });
 }
 
 int KVXTimeRecordingWidget::exec()

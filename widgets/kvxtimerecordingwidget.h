@@ -24,9 +24,6 @@ public:
     explicit KVXTimeRecordingWidget(QWidget *parent = nullptr);
     ~KVXTimeRecordingWidget() override;
 
-    // Lets the big table view start this dialog on a workforce row.
-    static void installRunner();
-
     void setDocument(KVXDocument *document) { m_document = document; }
     void setTimeRecordingModel(KVXSqlTableModel *model) { m_model = model; }
     void setEntryId(int entryId) { m_entryId = entryId; }

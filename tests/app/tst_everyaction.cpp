@@ -13,6 +13,7 @@
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 
@@ -229,7 +230,7 @@ void TstEveryAction::initTestCase()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXShell::installDocumentHooks();
+    KVXServices::install();
     KVXMainWindow::setCompactionPause(0);
 
     // Two reports, the first finished, saved under a name.

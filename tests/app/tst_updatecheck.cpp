@@ -4,6 +4,7 @@
 #include "app/kvxupdatecheck.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -358,6 +359,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstUpdateCheck test;

@@ -1,7 +1,8 @@
 // The folders are floors: a file may include its own folder and the floors
 // below it, never one above, and siblings on one floor talk through the main
-// window or the event bus. The table below is the design; a new arrow is a
-// decision taken in the commit that changes it.
+// window or the event bus. The table below is the design, and the floors'
+// link lists in the CMake files are the same table; a new arrow is a
+// decision taken in the commit that changes both.
 #include <QDirIterator>
 #include <QMap>
 #include <QRegularExpression>
@@ -115,6 +116,18 @@ void TstLayering::rule_data()
                                           << "script/print/page.h" << true;
     QTest::newRow("core to platform") << "core/x.cpp"
                                       << "platform/kvxopener.h" << true;
+    QTest::newRow("document up to the shared widgets") << "document/kvxsqltablemodel.cpp"
+                                                       << "widgets/kvxitemdelegate.h" << false;
+    QTest::newRow("shared widgets up to the editor") << "widgets/kvxtableview.cpp"
+                                                     << "editor/kvxentrywidget.h" << false;
+    QTest::newRow("shared widgets up to the engine") << "widgets/kvxtableview.cpp"
+                                                     << "script/print/layout.h" << false;
+    QTest::newRow("editor to the shared widgets") << "editor/kvxentrywidget.cpp"
+                                                  << "widgets/kvxdateedit.h" << true;
+    QTest::newRow("lists to the shared widgets") << "lists/x.cpp"
+                                                 << "widgets/kvxdateedit.h" << true;
+    QTest::newRow("shared widgets to the document") << "widgets/kvxtableview.cpp"
+                                                    << "document/kvxsqltablemodel.h" << true;
     QTest::newRow("tool to the exchange") << "tools/kvxtool/main.cpp"
                                           << "exchange/kvxexchangesettingsdialog.h" << true;
 }

@@ -1,11 +1,11 @@
 // The document file: schema of a new document, opening through the working
 // copy, saving with backups and safety copies, and what failures leave behind.
-#include "app/kvxshell.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QCryptographicHash>
@@ -541,7 +541,7 @@ void TstDocumentFile::backupRotation()
 
 void TstDocumentFile::twelveSettingsCopies()
 {
-    KVXShell::installDocumentHooks();
+    KVXServices::install();
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);

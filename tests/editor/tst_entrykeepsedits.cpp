@@ -11,6 +11,7 @@
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
@@ -195,6 +196,7 @@ private:
 
 void TstEntryKeepsEdits::initTestCase()
 {
+    KVXServices::install();
     KVXResources::init();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));

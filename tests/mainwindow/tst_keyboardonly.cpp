@@ -10,6 +10,7 @@
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "widgets/kvxtableview.h"
 
@@ -302,6 +303,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     KVXFonts::installSubstitutions();

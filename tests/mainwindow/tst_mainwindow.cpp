@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -329,6 +330,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstMainWindow test;

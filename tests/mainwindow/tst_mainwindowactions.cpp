@@ -13,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 #include "widgets/kvxspellchecker.h"
@@ -728,6 +729,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstMainWindowActions test;

@@ -15,6 +15,7 @@
 #include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
 #include "resources/kvxresources.h"
@@ -773,6 +774,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstOutputActions test;

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 #include "tests/common/pdfwordboxes.h"
@@ -203,6 +204,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstProjectSheet test;

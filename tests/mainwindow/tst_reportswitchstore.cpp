@@ -13,6 +13,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/qtpiemenu.h"
 #include "tests/common/listfixture.h"
@@ -451,6 +452,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     KVXFonts::installSubstitutions();

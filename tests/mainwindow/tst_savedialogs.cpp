@@ -9,6 +9,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 
@@ -120,6 +121,7 @@ int main(int argc, char *argv[])
 {
     KVXResources::init();
     QApplication app(argc, argv);
+    KVXServices::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     TstSaveDialogs test;

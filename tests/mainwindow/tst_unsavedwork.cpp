@@ -13,6 +13,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "widgets/kvxcompanytableview.h"
 #include "widgets/kvxtableview.h"
@@ -105,6 +106,7 @@ private:
 
 void TstUnsavedWork::initTestCase()
 {
+    KVXServices::install();
     KVXResources::init();
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
     QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));

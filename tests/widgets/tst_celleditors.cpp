@@ -83,7 +83,6 @@ void TstCellEditors::initTestCase()
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXItemDelegate::install(nullptr);
     m_parent.resize(400, 300);
 }
 

@@ -3,6 +3,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxitemdelegatebase.h"
 
 #include <QSqlRecord>
@@ -23,7 +24,7 @@ private slots:
     void mapPerModel_data();
     void mapPerModel();
     void eachCallMakesANewDelegateOwnedByTheModel();
-    void editorsComeFromTheInstalledFactory();
+    void everyModelGetsTheCellEditorsWithoutSetUp();
 };
 
 void TstEditorMap::initTestCase()
@@ -138,25 +139,18 @@ void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
     document.close();
 }
 
-void TstEditorMap::editorsComeFromTheInstalledFactory()
+void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
 {
-    class EditorDelegate : public KVXItemDelegateBase
-    {
-    public:
-        using KVXItemDelegateBase::KVXItemDelegateBase;
-    };
+    // No window, no installation: a model's view still edits with the real
+    // cell editors, not Qt's plain ones.
     KVXDocument document;
     QVERIFY(document.newDocument());
     KVXSqlTableModel *model = document.modelEntryConcern(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
-    const KVXItemDelegateBase::Factory previous
-        = KVXItemDelegateBase::setFactory([](int index, QObject *parent) -> KVXItemDelegateBase * {
-              return new EditorDelegate(index, parent);
-          });
     KVXItemDelegateBase *delegate = model->createItemDelegate(2);
-    KVXItemDelegateBase::setFactory(previous);
-    QVERIFY(dynamic_cast<EditorDelegate *>(delegate));
-    QCOMPARE(delegate->columnType(model->fieldIndex(QStringLiteral("description"))), 37);
+    QVERIFY(qobject_cast<KVXItemDelegate *>(delegate));
+    QCOMPARE(delegate->columnType(model->fieldIndex(QStringLiteral("description"))),
+             int(KVXItemDelegate::ConcernText));
     document.close();
 }
 

@@ -13,14 +13,18 @@
 #include "widgets/kvxitemdelegatebase.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtableviewdialog.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include "tests/common/sqlrows.h"
+#include "tests/common/whenmodal.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -670,6 +674,25 @@ void TstTableView::enlargedViewSharesModelAndSelection()
     QVERIFY(!small.findChild<KVXTableViewDialog *>());
 }
 
+namespace {
+// Types into a cell of the time recording the way the view's editor takes it.
+void typeInto(KVXTableView *view, int row, const QString &field, const QString &text)
+{
+    auto *model = view->sqlModel();
+    const QModelIndex index = model->fieldModelIndex(row, field);
+    QAbstractItemDelegate *delegate = view->itemDelegate();
+    QWidget *editor = delegate->createEditor(view->viewport(), QStyleOptionViewItem(), index);
+    QVERIFY(editor);
+    delegate->setEditorData(editor, index);
+    if (auto *spin = qobject_cast<QSpinBox *>(editor))
+        spin->setValue(text.toInt());
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(text);
+    delegate->setModelData(editor, model, index);
+    delete editor;
+}
+} // namespace
+
 void TstTableView::timeRecordingFromTheEnlargedView_data()
 {
     QTest::addColumn<bool>("accepted");
@@ -693,27 +716,42 @@ void TstTableView::timeRecordingFromTheEnlargedView()
     dialog.tableView()->setModel(workforce);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("KVXTableViewDialog"));
 
-    KVXSqlTableModel *handedModel = nullptr;
+    // The real time recording opens over the big view on the clicked row;
+    // two people of the row's crew are recorded there.
     QWidget *handedParent = nullptr;
-    int handedWorkforce = 0;
-    const auto previous = KVXTableViewDialog::setTimeRecordingRunner(
-        [&](QWidget *parent, KVXDocument *, int workforceId, int, KVXSqlTableModel *times) {
-            handedParent = parent;
-            handedModel = times;
-            handedWorkforce = workforceId;
-            KVXTableViewDialog::TimeRecording result;
-            result.accepted = accepted;
-            result.personCount = 3;
-            result.hasManHours = hasHours;
-            result.manHours = 26.25;
-            result.personTypes = QStringLiteral("Maurer, Helfer");
-            return result;
-        });
+    QList<int> handedWorkforces;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *times) {
+        handedParent = times->parentWidget();
+        if (!accepted) {
+            times->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
+            return;
+        }
+        const QList<QPair<int, QString>> crew { { 1, QStringLiteral("Maurer") },
+                                                { 2, QStringLiteral("Helfer") } };
+        for (const auto &people : crew) {
+            times->slot_addButtonClicked();
+            const int last = times->tableView()->sqlModel()->rowCount() - 1;
+            handedWorkforces << times->tableView()
+                                    ->sqlModel()
+                                    ->fieldData(last, QStringLiteral("workforce_id"))
+                                    .toInt();
+            typeInto(times->tableView(), last, QStringLiteral("person_count"),
+                     QString::number(people.first));
+            typeInto(times->tableView(), last, QStringLiteral("person_type"), people.second);
+            if (hasHours) {
+                typeInto(times->tableView(), last, QStringLiteral("time_from"),
+                         QStringLiteral("07:00"));
+                typeInto(times->tableView(), last, QStringLiteral("time_to"),
+                         QStringLiteral("16:30"));
+                typeInto(times->tableView(), last, QStringLiteral("breaks"), QStringLiteral("45"));
+            }
+        }
+        times->findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
+    });
     emit dialog.tableView()->mouseClick4TimeRecording(1, 12, m_entryId);
-    KVXTableViewDialog::setTimeRecordingRunner(previous);
     QCOMPARE(handedParent, &dialog);
-    QCOMPARE(handedModel, m_document->modelEntryTimeRecording(m_entryId));
-    QCOMPARE(handedWorkforce, 12);
+    if (accepted)
+        QCOMPARE(handedWorkforces, QList<int>({ 12, 12 }));
     const QString row = QStringLiteral("%1|%2|%3")
                             .arg(workforce->fieldData(1, QStringLiteral("person_count")).toInt())
                             .arg(workforce->fieldData(1, QStringLiteral("person_type")).toString())

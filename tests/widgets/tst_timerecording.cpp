@@ -98,8 +98,6 @@ void TstTimeRecording::initTestCase()
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    KVXItemDelegate::install(nullptr);
-    KVXTimeRecordingWidget::installRunner();
 }
 
 void TstTimeRecording::init()

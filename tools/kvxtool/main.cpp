@@ -5,7 +5,7 @@
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "exchange/kvxexchangesettingsdialog.h"
+#include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -139,8 +139,9 @@ int main(int argc, char *argv[])
     // own; every command prints, names dates or numbers alike.
     if (QLocale::system().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    // Every save leaves the settings safety copy, as the program's does.
-    KVXDocument::setSettingsFileWriter(&KVXExchangeSettingsDialog::writeSettingsFile);
+    // The program's services, so that every save leaves the settings safety
+    // copy and the editors reach what they reach in the program.
+    KVXServices::install();
 
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
