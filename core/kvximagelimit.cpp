@@ -7,7 +7,16 @@ namespace KVXImageLimit {
 
 bool exceeds(const QSize &size)
 {
-    return size.isValid() && qint64(size.width()) * size.height() > MaxPixels;
+    return size.isValid() && exceeds(size.width(), size.height());
+}
+
+bool exceeds(qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return false;
+    if (width > MaxPixels || height > MaxPixels)
+        return true;
+    return width * height > MaxPixels;
 }
 
 QSize headerSize(const QByteArray &encoded)

@@ -16,6 +16,11 @@ constexpr qint64 MaxPixels = 100 * 1000 * 1000;
 // True when a valid size has more pixels than the limit.
 bool exceeds(const QSize &size);
 
+// The same for sides that come as numbers from elsewhere (settings, a
+// file): either side alone above the limit counts, so no product overflows.
+// Sides below 1 are no size and are left to the caller.
+bool exceeds(qint64 width, qint64 height);
+
 // The size the header of an encoded picture claims, read without decoding
 // the picture; invalid when the header names none.
 QSize headerSize(const QByteArray &encoded);

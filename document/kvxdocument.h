@@ -1,13 +1,12 @@
 #ifndef KVXDOCUMENT_H
 #define KVXDOCUMENT_H
 
-#include "core/kvximagelimit.h"
-
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -126,6 +125,29 @@ public:
     int noFileSizeWarning();
     bool isExportedTo();
 
+    // Master-data export into a follow-up document, written through a
+    // connection of the caller's whose database name is the file to write;
+    // the export path becomes this document's "exportedTo" once the
+    // follow-up is complete. False after a failure that ends the export (its
+    // reason has been shown).
+    bool writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath);
+    // Copies the rows of one of the tables that the export copies whole.
+    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
+    int tableColumnCount(const QString &table);
+    QString exportedToPath(bool *found);
+    // Takes back the "exportedTo" mark of an export that never reached its file.
+    bool forgetExportedTo();
+
+    // Compaction: the one-time clean-up of pictures that nothing refers to
+    // (0 done or done before, 1 the references could not be read), and the
+    // VACUUM of the working copy.
+    int deleteUnreferencedImages();
+    bool vacuum(QSqlError *error = nullptr);
+
+    // Whether a stored row names the attached copy of this file name (true
+    // also when the document cannot tell).
+    bool isAttachmentNamed(const QString &name);
+
     // Models.
     void ensureDocumentModels();
     void ensureAddressListItemModel(int listId);
@@ -216,6 +238,22 @@ public:
     int appendEntryConcern(int entryId);
     int appendEntryEquipment(int entryId);
     int copyEntry(int row);
+    // A number the user chose for a report (digits, at most one letter):
+    // stored with the draft suffix where the report is not locked, and a plain
+    // number above the report counter raises the counter. The results name
+    // what could not be stored (0: everything); the reports' model then keeps
+    // the number pending.
+    enum NumberStoreFailure {
+        ProjectRowNotStored = 1,
+        ReportsNotStored = 2,
+        NewReportNotStored = 4
+    };
+    int renumberEntry(int row, const QString &numberText);
+    // A new report under the chosen number; its id, or -1 when the document
+    // refused a new report (and said why). The hook sees the new report's row
+    // before the number is set.
+    int insertEntry(QString numberText, int *failures = nullptr,
+                    const std::function<void(int row)> &beforeNumbering = {});
     bool setEntryLocked(int row, bool locked);
     void freezeEntryCompanies(int row);
     void collectEntryCompanies(int row, QMap<int, int> &companyMap);
@@ -228,6 +266,8 @@ public:
     // Image store
     int createImage(const QString &path);
     int createImageFromPixmap(const QPixmap &pixmap);
+    // A picture reduced to the photo size setting first when scale is set.
+    int createImageFromImage(const QImage &image, bool scale);
     int updateImage(int id, const QPixmap &pixmap, bool scale);
     QList<int> imageIds();
     QByteArray imageData(int id);
@@ -245,8 +285,12 @@ public:
     // Why the last createImage or updateImage refused its picture, for the
     // caller's message; empty after a success.
     QString imageError() const { return m_imageError; }
-    // Pictures above this many pixels are refused before they are decoded.
-    static constexpr qint64 MaxImagePixels = KVXImageLimit::MaxPixels;
+    // The SQL error of the last picture or project-logo write that failed.
+    QSqlError lastStoreSqlError() const { return m_lastStoreSqlError; }
+
+    // Project logos of the page header: index 0 the first, 1 the second;
+    // image id 0 with alignment 0 means none.
+    bool setProjectLogo(int logoIndex, int imageId, int alignment);
 
     // Upgrade: a test hook asked before each step of the schema upgrade
     // (by its number); returning false makes that step fail like an SQL error.
@@ -329,6 +373,7 @@ private:
     // Set when a counter's refusal was shown, so the operation that asked
     // for the id does not say the same failure a second time.
     bool m_counterRefused = false;
+    void raiseEntryCounter(const QString &numberText);
 
     // Work that brings old schemas up to date and tidies an opened document.
     bool upgradeSchema(const TableMap &tables);
@@ -348,6 +393,7 @@ private:
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
     QString m_imageError;
+    QSqlError m_lastStoreSqlError;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
                                 bool manualSubmit = true);

@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -133,6 +134,7 @@ QByteArray selectBlob(const QString &statement, int id)
 // Inserts a new record (id < 0) or replaces the picture of an existing one.
 int KVXDocument::storeImage(const QImage &image, int id)
 {
+    m_lastStoreSqlError = QSqlError();
     const QImage thumbnail = fitInto(image, ThumbnailEdge);
     if (thumbnail.isNull()) {
         m_imageError = tr("Aus dem Bild konnte keine Vorschau erstellt werden.");
@@ -169,6 +171,7 @@ int KVXDocument::storeImage(const QImage &image, int id)
     query.bindValue(QStringLiteral(":thumbnail_width"), thumbnail.width());
     query.bindValue(QStringLiteral(":thumbnail_height"), thumbnail.height());
     if (!query.exec()) {
+        m_lastStoreSqlError = query.lastError();
         m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
         return -1;
     }
@@ -192,7 +195,7 @@ int KVXDocument::createImage(const QString &path)
     // The size is read from the header, before anything is decoded, so a
     // huge picture cannot exhaust memory.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels) {
+    if (KVXImageLimit::exceeds(size)) {
         m_imageError
             = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
                  "eingefügt werden.")
@@ -220,13 +223,17 @@ int KVXDocument::createImage(const QString &path)
 
 int KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
 {
+    return createImageFromImage(pixmap.toImage(), false);
+}
+
+int KVXDocument::createImageFromImage(const QImage &image, bool scale)
+{
     m_imageError.clear();
-    const QImage image = pixmap.toImage();
     if (image.isNull()) {
         m_imageError = tr("Das Bild ist leer.");
         return -1;
     }
-    return storeImage(image, -1);
+    return storeImage(scale ? reduceTo(image, configuredImageSize()) : image, -1);
 }
 
 int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
@@ -299,8 +306,11 @@ bool KVXDocument::deleteImage(int id)
     QSqlQuery query(*database());
     query.prepare(QStringLiteral("DELETE FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
-    if (!query.exec())
+    m_lastStoreSqlError = QSqlError();
+    if (!query.exec()) {
+        m_lastStoreSqlError = query.lastError();
         return false;
+    }
     removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);

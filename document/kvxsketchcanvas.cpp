@@ -2,9 +2,9 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
-#include "document/kvxdocument.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +25,7 @@ QPixmap make(QWidget *parent)
         = settings.value(WjKey::SketchHeight, config->defaultSketchHeight()).toLongLong(&heightOk);
     QSize size(config->defaultSketchWidth(), config->defaultSketchHeight());
     if (widthOk && heightOk && width >= 1 && height >= 1
-        && width * height <= KVXDocument::MaxImagePixels) {
+        && !KVXImageLimit::exceeds(width, height)) {
         size = QSize(int(width), int(height));
     } else {
         KVXMessage::warning(

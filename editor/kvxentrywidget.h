@@ -152,7 +152,7 @@ private:
     QString chosenNumberText(const QString &number, char letter) const;
     bool numberClashes(const QString &numberText, int skipRow);
     bool predecessorAllows(const QString &numberText, QWidget *parent);
-    void raiseEntryCounter(const QString &numberText);
+    bool reportNumberStore(int failures);
     int rowOfNumberText(const QString &numberText, bool last);
     void appendSubTableRow(int (KVXDocument::*append)(int));
     void setCheckedModified();

@@ -59,18 +59,6 @@ bool KVXEntryWidget::predecessorAllows(const QString &numberText, QWidget *paren
     return true;
 }
 
-void KVXEntryWidget::raiseEntryCounter(const QString &numberText)
-{
-    bool isNumber = false;
-    const uint value = numberText.toUInt(&isNumber, 10);
-    if (!isNumber)
-        return;
-    KVXSqlTableModel *kvx = m_document->modelKvx();
-    const uint counter = kvx->dataById(1, QStringLiteral("entrycounter")).toUInt();
-    if (counter < value)
-        kvx->setDataById(1, QStringLiteral("entrycounter"), value);
-}
-
 void KVXEntryWidget::actionNew()
 {
     if (!m_document || !m_mapper || !mayLeaveReport())
@@ -160,20 +148,25 @@ void KVXEntryWidget::actionAlterNumber()
         return;
 
     const int id = m_currentId;
-    all->setFieldData(m_currentRow, QStringLiteral("number"), chosen);
-    m_document->updateDraftSuffix(m_currentRow);
-    raiseEntryCounter(chosen);
-    KVXSqlTableModel *kvx = m_document->modelKvx();
-    if (!kvx->submitAll())
-        reportStoreFailure(kvx);
-    if (!all->submitAll()) {
-        reportStoreFailure(all);
+    const int failures = m_document->renumberEntry(m_currentRow, chosen);
+    if (!reportNumberStore(failures))
+        return;
+    gotoAndSelect(all->rowById(id));
+}
+
+// After a chosen number was stored: false when the report keeps it pending.
+bool KVXEntryWidget::reportNumberStore(int failures)
+{
+    if (failures & KVXDocument::ProjectRowNotStored)
+        reportStoreFailure(m_document->modelKvx());
+    if (failures & KVXDocument::ReportsNotStored) {
+        reportStoreFailure(m_document->modelEntryAll());
         m_submitFailed = true;
         m_dirty = true;
-        return;
+        return false;
     }
     m_dirty = false;
-    gotoAndSelect(all->rowById(id));
+    return true;
 }
 
 void KVXEntryWidget::actionInsert()
@@ -187,7 +180,7 @@ void KVXEntryWidget::actionInsert()
     }
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QString chosen = chosenNumberText(dialog.number(), dialog.letter());
+    const QString chosen = chosenNumberText(dialog.number(), dialog.letter());
     if (numberClashes(chosen, -1) || !predecessorAllows(chosen, nullptr))
         return;
     if (!mayLeaveReport())
@@ -196,34 +189,17 @@ void KVXEntryWidget::actionInsert()
         actionRevert();
 
     KVXSqlTableModel *all = m_document->modelEntryAll();
-    if (m_document->appendEntry() < 0)
+    int failures = 0;
+    // The editor shows the new report before its number is set, so that a
+    // number that cannot be stored stays pending on the report it belongs to.
+    const int id
+        = m_document->insertEntry(chosen, &failures, [this](int row) { gotoAndSelect(row); });
+    if (id < 0)
         return;
-    if (!all->submitAll())
-        reportStoreFailure(all);
-    const int id = m_document->maxEntryId();
     g_documentModified = true;
-    int row = all->rowById(id);
-    if (row < 0)
-        return;
-
-    const int value = m_document->entryNumberValue(row);
-    if ((value == 1000 || value == 10000)
-        && KVXDocument::leadingDigitCount(chosen) < m_document->entryNumberDigitCount(row))
-        chosen.prepend(QLatin1Char('0'));
-
-    gotoAndSelect(row);
-    all->setFieldData(m_currentRow, QStringLiteral("number"), chosen);
-    m_document->updateDraftSuffix(m_currentRow);
-    raiseEntryCounter(chosen);
-    KVXSqlTableModel *kvx = m_document->modelKvx();
-    if (!kvx->submitAll())
-        reportStoreFailure(kvx);
-    if (!all->submitAll()) {
+    if (failures & KVXDocument::NewReportNotStored)
         reportStoreFailure(all);
-        m_submitFailed = true;
-        m_dirty = true;
+    if (all->rowById(id) < 0 || !reportNumberStore(failures))
         return;
-    }
-    m_dirty = false;
     gotoAndSelect(all->rowById(id));
 }

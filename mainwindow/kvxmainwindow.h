@@ -123,8 +123,8 @@ public:
     bool stopDropboxSync();
     static void sleep(int milliseconds);
 
-    // Master-data export into a follow-up document, written through the
-    // export connection whose database name is the file to write.
+    // Master-data export into a follow-up document, written by the document
+    // through the export connection whose database name is the file to write.
     bool exportMasterData(QSqlDatabase exportDb, const QString &exportPath);
     bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
     int tableColumnCount(const QString &table);
@@ -320,8 +320,6 @@ private:
     void openFromMenuAction();
     void refreshAfterSave(int row);
     bool isExportTargetRefused(const QString &target) const;
-    bool exportSucceeded(QSqlDatabase exportDb, const QString &exportPath);
-    bool writeSchema(QSqlDatabase exportDb);
     void connectReportDates();
     void showProjectData(int tab);
     void showPhotos(int category, int row);

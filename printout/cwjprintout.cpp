@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
@@ -707,8 +708,7 @@ void CWjPrintout::read_image(int id, QImage &image)
             QBuffer buffer(&bytes);
             QImageReader reader(&buffer);
             const QSize size = reader.size();
-            if (size.isValid()
-                && qint64(size.width()) * size.height() > KVXDocument::MaxImagePixels) {
+            if (KVXImageLimit::exceeds(size)) {
                 KVXMessage::warning(nullptr, tr("Warnung"),
                                     tr("Ein Logo ist zu groß (%1 x %2 Pixel) und wird nicht "
                                        "gedruckt.")

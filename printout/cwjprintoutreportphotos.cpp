@@ -10,6 +10,7 @@
 #include "printout/cwjprintoutreport.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
@@ -136,7 +137,7 @@ bool CWjPrintoutReport::load_photo(const QByteArray &bytes, const QString &label
     QImageReader reader(&buffer);
     // The header names the size; decoding would allocate whatever it claims.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > KVXDocument::MaxImagePixels) {
+    if (KVXImageLimit::exceeds(size)) {
         KVXMessage::warning(nullptr, tr("Warnung"),
                             tr("Das Foto \"%1\" ist mit %2 x %3 Pixeln zu groß und wird nicht "
                                "gedruckt. Gedruckt werden Fotos bis 100 Megapixel.")

@@ -1,22 +1,20 @@
 #include "printout/cwjprojectlogopanel.h"
 
 #include "core/cwjconfig.h"
-#include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
+#include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
-#include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtransactionguard.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,38 +25,6 @@
 
 namespace {
 const QString ClassName = QStringLiteral("CWjProjectLogoPanel");
-constexpr int ThumbnailEdge = 240;
-
-QByteArray jpegBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(100);
-    if (!writer.write(image))
-        return QByteArray();
-    return bytes;
-}
-
-bool tooLarge(const QSize &size)
-{
-    return size.isValid() && qint64(size.width()) * size.height() > KVXDocument::MaxImagePixels;
-}
-
-// The photo size setting, as the image store reads it.
-int logoEdge()
-{
-    const int fallback = CWjConfig::instance()->defaultImageSize();
-    bool ok = false;
-    const int size = CWjSettings().value(WjKey::ImageSize, fallback).toInt(&ok);
-    return ok && size > 0 ? size : fallback;
-}
-
-bool exec(QSqlQuery &query, const QString &sql)
-{
-    return query.exec(sql);
-}
 } // namespace
 
 CWjProjectLogoPanel::CWjProjectLogoPanel(int logoIndex, QWidget *parent)
@@ -188,7 +154,7 @@ bool CWjProjectLogoPanel::read_image(int imageId, int alignment)
         QImageReader reader(&buffer);
         // A stored picture may come from anywhere: its size is checked before
         // decoding would allocate whatever the header claims.
-        if (tooLarge(reader.size())) {
+        if (KVXImageLimit::exceeds(reader.size())) {
             KVXMessage::warning(this, tr("Logo bearbeiten"),
                                 tr("Das gespeicherte Logo ist mit %1 x %2 Pixeln zu groß und "
                                    "wird nicht angezeigt.")
@@ -219,7 +185,7 @@ void CWjProjectLogoPanel::append_clicked()
         return;
     config->setLogoDirectory(QFileInfo(path).absolutePath());
     QImageReader reader(path);
-    if (tooLarge(reader.size())) {
+    if (KVXImageLimit::exceeds(reader.size())) {
         KVXMessage::warning(this, tr("Logo auswählen"),
                             tr("Das Bild ist mit %1 x %2 Pixeln zu groß. Es können Bilder bis "
                                "100 Megapixel eingefügt werden.")
@@ -254,56 +220,36 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
 {
     if (imageId == 0)
         return true;
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("DELETE FROM image WHERE id=:image_id"));
-    query.bindValue(QStringLiteral(":image_id"), imageId);
-    if (query.exec())
+    if (g_document->deleteImage(imageId))
         return true;
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("delete_old_image"), __LINE__);
+    reportSqlError(g_document->lastStoreSqlError(), ClassName, QStringLiteral("delete_old_image"),
+                   __LINE__);
     return false;
 }
 
+// The logo goes into the document's image store like a photo: reduced to the
+// photo size setting, with the store's thumbnail.
 int CWjProjectLogoPanel::append_new_image(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    const int edge = logoEdge();
-    const QImage stored = image.width() > edge || image.height() > edge
-        ? image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        : image;
-    const QImage thumbnail
-        = image.scaled(ThumbnailEdge, ThumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO image ( image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
-        "thumbnail_width, thumbnail_height) VALUES ( :image, :image_ct, :image_width, "
-        ":image_height, :thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height )"));
-    query.bindValue(QStringLiteral(":image"), jpegBytes(stored));
-    query.bindValue(QStringLiteral(":image_ct"), QStringLiteral("image/jpeg"));
-    query.bindValue(QStringLiteral(":image_width"), stored.width());
-    query.bindValue(QStringLiteral(":image_height"), stored.height());
-    query.bindValue(QStringLiteral(":thumbnail"), jpegBytes(thumbnail));
-    query.bindValue(QStringLiteral(":thumbnail_ct"), QStringLiteral("image/jpeg"));
-    query.bindValue(QStringLiteral(":thumbnail_width"), thumbnail.width());
-    query.bindValue(QStringLiteral(":thumbnail_height"), thumbnail.height());
-    if (query.exec())
-        return query.lastInsertId().toInt();
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("append_new_image"), __LINE__);
+    const int id = g_document->createImageFromImage(image, true);
+    if (id >= 0)
+        return id;
+    const QSqlError error = g_document->lastStoreSqlError();
+    if (error.isValid() && error.type() != QSqlError::NoError)
+        reportSqlError(error, ClassName, QStringLiteral("append_new_image"), __LINE__);
+    else
+        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError());
     return -1;
 }
 
 bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(
-        logo_index == 0
-            ? QStringLiteral("UPDATE kvx SET logo_image_id=:image_id,logo_align=:align")
-            : QStringLiteral("UPDATE kvx SET logo2_image_id=:image_id,logo2_align=:align"));
-    query.bindValue(QStringLiteral(":image_id"), imageId);
-    query.bindValue(QStringLiteral(":align"), alignment);
-    if (query.exec())
+    if (g_document->setProjectLogo(logo_index, imageId, alignment))
         return true;
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("update_kvx"), __LINE__);
+    reportSqlError(g_document->lastStoreSqlError(), ClassName, QStringLiteral("update_kvx"),
+                   __LINE__);
     return false;
 }
 
@@ -314,11 +260,8 @@ bool CWjProjectLogoPanel::save_logo()
                        __LINE__);
         return false;
     }
-    // The savepoint undoes this logo's statements alone, also when an outer
-    // transaction of the document is open.
-    KVXTransactionGuard transaction(g_document);
-    QSqlQuery savepoint(*KVXDocument::database());
-    exec(savepoint, QStringLiteral("SAVEPOINT project_logo"));
+    // This logo's writes are undone alone, also inside an open transaction.
+    KVXSavepoint savepoint(g_document, QStringLiteral("project_logo"));
 
     // A logo shown as it was read keeps its stored row: only its alignment
     // can have changed, and storing it again would pile up rows and lose
@@ -333,15 +276,11 @@ bool CWjProjectLogoPanel::save_logo()
     if (ok)
         ok = update_kvx(newId, newId != 0 ? current_align() : 0);
 
-    QSqlQuery finish(*KVXDocument::database());
     if (!ok) {
-        exec(finish, QStringLiteral("ROLLBACK TO SAVEPOINT project_logo"));
-        exec(finish, QStringLiteral("RELEASE SAVEPOINT project_logo"));
-        transaction.end();
+        savepoint.rollback();
         return false;
     }
-    exec(finish, QStringLiteral("RELEASE SAVEPOINT project_logo"));
-    if (!transaction.end())
+    if (!savepoint.commit())
         return false;
     g_documentModified = true;
     old_image_id = 0;

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
 #include <QtEndian>
@@ -24,26 +22,6 @@ const int ButtonWidth = 14;
 // A counter holds a few digits; anything bigger is not ours.
 const qint64 MaxCounterFileSize = 64;
 const int MaxCounterLength = 32;
-
-// Tables whose "document" column names attached copies.
-const char *const DocumentTables[] = { "entry_constructionmaterial", "entry_scheduleddelivery" };
-
-bool isNamedByACell(const QString &name)
-{
-    QSqlDatabase *db = KVXDocument::database();
-    if (!db || !db->isOpen())
-        return true;
-    for (const char *table : DocumentTables) {
-        QSqlQuery query(*db);
-        query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE document = :name")
-                          .arg(QLatin1String(table)));
-        query.bindValue(QStringLiteral(":name"), name);
-        // When the document cannot tell, the copy stays.
-        if (!query.exec() || !query.next() || query.value(0).toInt() != 0)
-            return true;
-    }
-    return false;
-}
 
 // Removed copies wait here for the document's next save. Saving reopens the
 // document (documentOpened); a copy that no stored cell names then goes.
@@ -79,7 +57,8 @@ private:
             // belongs to the file the document was saved away from.
             if (KVXFileLineEdit::attachmentPath(document, name) != path)
                 continue;
-            if (!isNamedByACell(name))
+            // When the document cannot tell, the copy stays.
+            if (!document->isAttachmentNamed(name))
                 QFile::remove(path);
         }
     }

@@ -596,6 +596,9 @@ void TstImageEditor::sketchCanvasFromSettings_data()
     QTest::newRow("zero width") << QVariant(0) << QVariant(600) << QSize(800, 600) << true;
     QTest::newRow("over 100 megapixels")
         << QVariant(20000) << QVariant(10000) << QSize(800, 600) << true;
+    QTest::newRow("sides whose product wraps around")
+        << QVariant(Q_INT64_C(4294967296)) << QVariant(Q_INT64_C(4294967296)) << QSize(800, 600)
+        << true;
     QTest::newRow("no number") << QVariant("breit") << QVariant(600) << QSize(800, 600) << true;
 }
 

@@ -1,0 +1,25 @@
+// The two project logos of the page header: the project row names each by
+// its picture in the image store, with its alignment (1 left, 2 centred,
+// 3 right). The pictures themselves are stored like every other picture.
+#include "document/kvxdocument.h"
+
+#include <QSqlQuery>
+
+bool KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
+{
+    m_lastStoreSqlError = QSqlError();
+    if (logoIndex != 0 && logoIndex != 1)
+        return false;
+    // The project table has one row.
+    QSqlQuery query(*database());
+    query.prepare(
+        logoIndex == 0
+            ? QStringLiteral("UPDATE kvx SET logo_image_id=:image_id,logo_align=:align")
+            : QStringLiteral("UPDATE kvx SET logo2_image_id=:image_id,logo2_align=:align"));
+    query.bindValue(QStringLiteral(":image_id"), imageId);
+    query.bindValue(QStringLiteral(":align"), alignment);
+    if (query.exec())
+        return true;
+    m_lastStoreSqlError = query.lastError();
+    return false;
+}
