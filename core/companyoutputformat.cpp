@@ -180,6 +180,20 @@ QString companyFieldName(int id)
     return initCompanyFieldMap().value(id, Wj::EmptyFieldName);
 }
 
+const QStringList &companyFieldNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        const QMap<int, QString> &map = initCompanyFieldMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key() != CompanyFieldEmpty)
+                list << it.value();
+        }
+        return list;
+    }();
+    return names;
+}
+
 int companyFieldId(const QString &name)
 {
     const QMap<int, QString> &map = initCompanyFieldMap();

@@ -3,6 +3,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,9 @@ const QMap<int, QString> &initCompanyFieldMap();
 QString companyFieldName(int id);
 // 0 for a name that is no column of the table (exact comparison).
 int companyFieldId(const QString &name);
+// The text columns of table company in the order of their ids, "type" to
+// "email": what a company is shown, printed and sorted by.
+const QStringList &companyFieldNames();
 
 int companyOutputFormat1FieldIdx1();
 int companyOutputFormat1FieldIdx2();

@@ -1,5 +1,7 @@
 #include "core/wjglobals.h"
 
+#include "core/companyoutputformat.h"
+
 namespace {
 
 struct CompanyListSort
@@ -16,13 +18,8 @@ CompanyListSort &companyListSort(int list)
 
 bool isCompanyColumn(const QString &column)
 {
-    static const QStringList columns
-        = { QStringLiteral("id"),        QStringLiteral("category"), QStringLiteral("type"),
-            QStringLiteral("firstname"), QStringLiteral("lastname"), QStringLiteral("company"),
-            QStringLiteral("street"),    QStringLiteral("plz"),      QStringLiteral("city"),
-            QStringLiteral("telephone"), QStringLiteral("telefax"),  QStringLiteral("mobile"),
-            QStringLiteral("email") };
-    return columns.contains(column);
+    return column == QLatin1String("id") || column == QLatin1String("category")
+        || companyFieldNames().contains(column);
 }
 
 } // namespace

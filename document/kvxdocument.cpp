@@ -8,6 +8,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxscriptdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
@@ -451,6 +452,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
 
 KVXDocument::KVXDocument(QObject *parent)
     : QObject(parent)
+    , m_entryModels(KVXReportSections::count())
 {
     g_document = this;
 }
@@ -1763,19 +1765,7 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
 // index is no table: readers of the file that do not know it never see it.
 const QStringList &KVXDocument::reportSectionTables()
 {
-    static const QStringList tables { QStringLiteral("entry_attendee"),
-                                      QStringLiteral("entry_workforce"),
-                                      QStringLiteral("entry_time_recording"),
-                                      QStringLiteral("entry_progress"),
-                                      QStringLiteral("entry_photo"),
-                                      QStringLiteral("entry_task"),
-                                      QStringLiteral("entry_constructionmeasure"),
-                                      QStringLiteral("entry_constructionmaterial"),
-                                      QStringLiteral("entry_scheduleddelivery"),
-                                      QStringLiteral("entry_telephone_notice"),
-                                      QStringLiteral("entry_concern"),
-                                      QStringLiteral("entry_equipment") };
-    return tables;
+    return KVXReportSections::tables();
 }
 
 const QStringList &KVXDocument::countedTables()

@@ -10,11 +10,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 
 #include <functional>
 
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
+struct KVXSearchHits;
+struct KVXSearchOptions;
 class QDate;
 class QImage;
 class QPixmap;
@@ -262,6 +265,9 @@ public:
     void replaceEntryCompanies(int row, const QMap<int, int> &companyMap);
     bool deleteEntry(int row);
     int imageUseCount(int imageId);
+    // Full-text search over every report (kvxreportsearch.cpp): the hits per
+    // row of the all-reports model, in row order.
+    QVector<KVXSearchHits> searchReports(const KVXSearchOptions &options);
 
     // Image store
     int createImage(const QString &path);
@@ -399,15 +405,6 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     KVXSqlTableModel *entryModel(int category, int entryId);
-    // Where the rows of a report category live, for work done in SQL on
-    // reports whose models are not built.
-    struct EntryCategorySource
-    {
-        QString table;
-        int type; // 0: every row of the report
-        bool sortByPos;
-    };
-    static EntryCategorySource entryCategorySource(int index);
     bool entryModelsDirty(int entryId) const;
     int reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);
@@ -430,8 +427,8 @@ private:
     KVXSqlTableModel *m_modelCompany2 = nullptr;
     KVXSqlTableModel *m_modelExternalEntryNumber = nullptr;
     KVXAllEntryTableModel *m_modelEntryAll = nullptr;
-    static constexpr int EntryCategoryCount = 20;
-    QMap<int, KVXSqlTableModel *> m_entryModels[EntryCategoryCount];
+    // Per report section (KVXReportSections), the built models by report id.
+    QVector<QMap<int, KVXSqlTableModel *>> m_entryModels;
     bool m_valid = false;
     bool m_new = true;
     QString m_filepath;

@@ -1,7 +1,9 @@
 // Table models of the document: how each is configured, the accessors and the
 // appends that fill new rows with their defaults.
+#include "core/companyoutputformat.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 
 #include <QDate>
@@ -29,70 +31,12 @@ constexpr int DateTime = QVariant::DateTime;
 // The column title that is shown untranslated in every language.
 const char *const Sigma = "\xce\xa3";
 
-enum CategoryColumns {
-    AttendeeColumns,
-    WorkforceColumns,
-    TimeRecordingColumns,
-    ProgressColumns,
-    PhotoColumns,
-    TaskColumns,
-    MeasureColumns,
-    MaterialColumns,
-    DeliveryColumns,
-    TelephoneColumns,
-    ConcernColumns,
-    EquipmentColumns
-};
-
-struct Category
-{
-    int kind;
-    const char *table;
-    int type; // 0: all rows of the report
-    int sectionId; // 0: none
-    bool sortByPos;
-    CategoryColumns columns;
-    const char *dateTitle; // progress tables only; nullptr: date untyped
-};
-
-// In the order of the document's caches and accessors.
-const Category categories[] = {
-    { KVXSqlTableModel::Attendee, "entry_attendee", 0, 7, false, AttendeeColumns, nullptr },
-    { KVXSqlTableModel::Workforce, "entry_workforce", 0, 8, true, WorkforceColumns, nullptr },
-    { KVXSqlTableModel::TimeRecording, "entry_time_recording", 0, 0, false, TimeRecordingColumns,
-      nullptr },
-    { KVXSqlTableModel::Delay, "entry_progress", 1, 3, false, ProgressColumns,
-      QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung") },
-    { KVXSqlTableModel::Obstruction, "entry_progress", 2, 1, false, ProgressColumns,
-      QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung") },
-    { KVXSqlTableModel::Deficiency, "entry_progress", 4, 2, false, ProgressColumns,
-      QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung") },
-    { KVXSqlTableModel::Acceptance, "entry_progress", 3, 4, false, ProgressColumns, nullptr },
-    { KVXSqlTableModel::PhotoProgress, "entry_photo", 1, 0, true, PhotoColumns, nullptr },
-    { KVXSqlTableModel::PhotoDeficiency, "entry_photo", 2, 0, true, PhotoColumns, nullptr },
-    { KVXSqlTableModel::PhotoObstruction, "entry_photo", 3, 0, true, PhotoColumns, nullptr },
-    { KVXSqlTableModel::PhotoConstructionMeasure, "entry_photo", 4, 0, true, PhotoColumns,
-      nullptr },
-    { KVXSqlTableModel::PhotoConstructionMaterial, "entry_photo", 5, 0, true, PhotoColumns,
-      nullptr },
-    { KVXSqlTableModel::Directive, "entry_task", 1, 6, false, TaskColumns, nullptr },
-    { KVXSqlTableModel::AuxiliaryService, "entry_task", 2, 5, false, TaskColumns, nullptr },
-    { KVXSqlTableModel::ConstructionMeasure, "entry_constructionmeasure", 0, 0, false,
-      MeasureColumns, nullptr },
-    { KVXSqlTableModel::ConstructionMaterial, "entry_constructionmaterial", 0, 0, false,
-      MaterialColumns, nullptr },
-    { KVXSqlTableModel::ScheduledDelivery, "entry_scheduleddelivery", 0, 0, false, DeliveryColumns,
-      nullptr },
-    { KVXSqlTableModel::TelephoneNotice, "entry_telephone_notice", 0, 9, false, TelephoneColumns,
-      nullptr },
-    { KVXSqlTableModel::Concern, "entry_concern", 0, 10, false, ConcernColumns, nullptr },
-    { KVXSqlTableModel::Equipment, "entry_equipment", 0, 0, false, EquipmentColumns, nullptr },
-};
-
-// The order in which a report's models are built.
+// The order in which a report's models are built (indexes of the sections).
 const int buildOrder[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 14, 15, 16, 19 };
 
-QList<Column> categoryColumns(CategoryColumns set)
+using namespace KVXReportSections;
+
+QList<Column> categoryColumns(ColumnSet set)
 {
     switch (set) {
     case AttendeeColumns:
@@ -381,13 +325,16 @@ void KVXDocument::ensureEntryModels(int entryId)
 {
     for (int index : buildOrder)
         ensureEntryModel(index, entryId);
+    // A section the order above does not know yet is built all the same.
+    for (int index = 0; index < KVXReportSections::count(); ++index)
+        ensureEntryModel(index, entryId);
 }
 
 void KVXDocument::ensureEntryModel(int index, int entryId)
 {
     if (m_entryModels[index].contains(entryId))
         return;
-    const Category &category = categories[index];
+    const Section &category = KVXReportSections::at(index);
     QString filter = QStringLiteral("entry_id = '%1'").arg(entryId);
     if (category.type)
         filter += QStringLiteral(" AND type = '%1'").arg(category.type);
@@ -432,12 +379,6 @@ KVXSqlTableModel *KVXDocument::modelAddressListItems(int listId)
 {
     ensureAddressListItemModel(listId);
     return m_modelAddressListItems.value(listId);
-}
-
-KVXDocument::EntryCategorySource KVXDocument::entryCategorySource(int index)
-{
-    const Category &category = categories[index];
-    return { QString::fromLatin1(category.table), category.type, category.sortByPos };
 }
 
 // Only the one model asked for is built: a report operation that touches a
@@ -555,9 +496,10 @@ static QHash<QString, QVariant> companyValues(int category, const QString &type)
     QHash<QString, QVariant> values { { QStringLiteral("category"), category },
                                       { QStringLiteral("type"),
                                         type.isNull() ? QStringLiteral("") : type } };
-    for (const char *field : { "firstname", "lastname", "company", "street", "plz", "city",
-                               "telephone", "telefax", "mobile", "email" })
-        values.insert(QString::fromLatin1(field), QStringLiteral(""));
+    for (const QString &field : companyFieldNames()) {
+        if (!values.contains(field))
+            values.insert(field, QStringLiteral(""));
+    }
     return values;
 }
 

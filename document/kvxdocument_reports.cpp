@@ -10,6 +10,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
@@ -25,6 +26,8 @@
 #include <QVector>
 
 #include <limits>
+
+using KVXReportSections::Section;
 
 namespace {
 const QString NumberField = QStringLiteral("number");
@@ -452,26 +455,10 @@ int KVXDocument::appendEntryAcceptance(int entryId)
 int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption,
                                   int imageId)
 {
-    KVXSqlTableModel *model = nullptr;
-    switch (type) {
-    case 1:
-        model = modelEntryPhoto1(entryId);
-        break;
-    case 2:
-        model = modelEntryPhoto2(entryId);
-        break;
-    case 3:
-        model = modelEntryPhoto3(entryId);
-        break;
-    case 4:
-        model = modelEntryPhoto4(entryId);
-        break;
-    case 5:
-        model = modelEntryPhoto5(entryId);
-        break;
-    default:
+    const int section = KVXReportSections::indexOfPhotoCategory(type);
+    if (section < 0)
         return -1;
-    }
+    KVXSqlTableModel *model = (this->*KVXReportSections::at(section).model)(entryId);
     if (!model)
         return -1;
     const int rows = model->rowCount(QModelIndex(), true);
@@ -488,31 +475,31 @@ int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, cons
 int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
                                    int imageId)
 {
-    return appendEntryPhoto(1, entryId, date, caption, imageId);
+    return appendEntryPhoto(PhotoCategoryProgress, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
                                    int imageId)
 {
-    return appendEntryPhoto(2, entryId, date, caption, imageId);
+    return appendEntryPhoto(PhotoCategoryDeficiency, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
                                    int imageId)
 {
-    return appendEntryPhoto(3, entryId, date, caption, imageId);
+    return appendEntryPhoto(PhotoCategoryObstruction, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
                                    int imageId)
 {
-    return appendEntryPhoto(4, entryId, date, caption, imageId);
+    return appendEntryPhoto(PhotoCategoryConstructionMeasure, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
                                    int imageId)
 {
-    return appendEntryPhoto(5, entryId, date, caption, imageId);
+    return appendEntryPhoto(PhotoCategoryConstructionMaterial, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendEntryDirective(int entryId)
@@ -641,9 +628,10 @@ int KVXDocument::reserveIds(const QString &table, int count)
 // The stored rows of one category of a report, in the order its model shows them.
 QList<QSqlRecord> KVXDocument::entryCategoryRows(int index, int entryId)
 {
-    const EntryCategorySource source = entryCategorySource(index);
+    const Section &source = KVXReportSections::at(index);
     // The table name is one of the program's own, never read from the document.
-    QString sql = QStringLiteral("SELECT * FROM %1 WHERE entry_id = :entry").arg(source.table);
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE entry_id = :entry")
+                      .arg(QLatin1String(source.table));
     if (source.type)
         sql += QStringLiteral(" AND type = :type");
     if (source.sortByPos)
@@ -684,12 +672,14 @@ bool KVXDocument::insertRow(const QString &table, const QSqlRecord &record)
 
 bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
 {
-    // Attendees, the four progress kinds, the two task kinds, measures,
-    // materials, deliveries, telephone notes, concerns, equipment.
-    static const int plain[] = { 0, 3, 4, 5, 6, 12, 13, 14, 15, 16, 17, 18, 19 };
+    // Photos are not copied; time recordings go with their workforce rows.
+    const int workforceIndex = KVXReportSections::indexOfKind(KVXSqlTableModel::Workforce);
+    const int timeIndex = KVXReportSections::indexOfKind(KVXSqlTableModel::TimeRecording);
     bool ok = true;
-    for (const int index : plain) {
-        const QString table = entryCategorySource(index).table;
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
+        if (!KVXReportSections::at(index).append || index == workforceIndex)
+            continue;
+        const QString table = QLatin1String(KVXReportSections::at(index).table);
         QList<QSqlRecord> rows = entryCategoryRows(index, sourceId);
         if (rows.isEmpty())
             continue;
@@ -702,10 +692,10 @@ bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
             ok = insertRow(table, row) && ok;
         }
     }
-    const QList<QSqlRecord> workforce = entryCategoryRows(1, sourceId);
-    const QList<QSqlRecord> times = entryCategoryRows(2, sourceId);
-    const QString workforceTable = entryCategorySource(1).table;
-    const QString timeTable = entryCategorySource(2).table;
+    const QList<QSqlRecord> workforce = entryCategoryRows(workforceIndex, sourceId);
+    const QList<QSqlRecord> times = entryCategoryRows(timeIndex, sourceId);
+    const QString workforceTable = QLatin1String(KVXReportSections::at(workforceIndex).table);
+    const QString timeTable = QLatin1String(KVXReportSections::at(timeIndex).table);
     const QString workforceField = QStringLiteral("workforce_id");
     for (QSqlRecord row : workforce) {
         const int oldWorkforceId = row.value(IdField).toInt();
@@ -774,39 +764,23 @@ int KVXDocument::copyEntry(int row)
         return m_modelEntryAll->rowById(newId);
     }
 
-    using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
-    using Appender = int (KVXDocument::*)(int);
-    static const QList<QPair<Getter, Appender>> categories {
-        { &KVXDocument::modelEntryAttendee, &KVXDocument::appendEntryAttendee },
-        { &KVXDocument::modelEntryDelay, &KVXDocument::appendEntryDelay },
-        { &KVXDocument::modelEntryObstruction, &KVXDocument::appendEntryObstruction },
-        { &KVXDocument::modelEntryDfcy, &KVXDocument::appendEntryDfcy },
-        { &KVXDocument::modelEntryAcceptance, &KVXDocument::appendEntryAcceptance },
-        { &KVXDocument::modelEntryDirective, &KVXDocument::appendEntryDirective },
-        { &KVXDocument::modelEntryAuxiliaryservice, &KVXDocument::appendEntryAuxiliaryservice },
-        { &KVXDocument::modelEntryConstructionmeasure,
-          &KVXDocument::appendEntryConstructionmeasure },
-        { &KVXDocument::modelEntryConstructionmaterial,
-          &KVXDocument::appendEntryConstructionmaterial },
-        { &KVXDocument::modelEntryScheduleddelivery, &KVXDocument::appendEntryScheduleddelivery },
-        { &KVXDocument::modelEntryTelephoneNotice, &KVXDocument::appendEntryTelephoneNotice },
-        { &KVXDocument::modelEntryConcern, &KVXDocument::appendEntryConcern },
-        { &KVXDocument::modelEntryEquipment, &KVXDocument::appendEntryEquipment }
-    };
     const QStringList ownColumns { IdField, EntryIdField };
     QString storeError;
     const auto submitted = [&storeError](KVXSqlTableModel *model) {
         if (!model->submitAll() && storeError.isEmpty())
             storeError = model->lastError().text();
     };
-    for (const auto &category : categories) {
-        KVXSqlTableModel *source = (this->*category.first)(sourceId);
-        KVXSqlTableModel *target = (this->*category.first)(newId);
+    // Photos are not copied; workforce rows go below, with their time recordings.
+    for (const Section &category : KVXReportSections::all()) {
+        if (!category.append || category.kind == KVXSqlTableModel::Workforce)
+            continue;
+        KVXSqlTableModel *source = (this->*category.model)(sourceId);
+        KVXSqlTableModel *target = (this->*category.model)(newId);
         if (!source || !target)
             continue;
         const int rows = source->rowCount(QModelIndex(), true);
         for (int r = 0; r < rows; ++r) {
-            const int added = (this->*category.second)(newId);
+            const int added = (this->*category.append)(newId);
             if (added >= 0)
                 copyColumns(source, r, target, added, ownColumns);
         }
@@ -856,25 +830,12 @@ int KVXDocument::copyEntry(int row)
 
 QList<KVXSqlTableModel *> KVXDocument::companyCategoryModels(int entryId)
 {
-    return { modelEntryAttendee(entryId),
-             modelEntryWorkforce(entryId),
-             modelEntryDelay(entryId),
-             modelEntryObstruction(entryId),
-             modelEntryDfcy(entryId),
-             modelEntryAcceptance(entryId),
-             modelEntryPhoto1(entryId),
-             modelEntryPhoto2(entryId),
-             modelEntryPhoto3(entryId),
-             modelEntryPhoto4(entryId),
-             modelEntryPhoto5(entryId),
-             modelEntryDirective(entryId),
-             modelEntryAuxiliaryservice(entryId),
-             modelEntryConstructionmeasure(entryId),
-             modelEntryConstructionmaterial(entryId),
-             modelEntryScheduleddelivery(entryId),
-             modelEntryTelephoneNotice(entryId),
-             modelEntryConcern(entryId),
-             modelEntryEquipment(entryId) };
+    QList<KVXSqlTableModel *> models;
+    for (const Section &section : KVXReportSections::all()) {
+        if (section.companies)
+            models << (this->*section.model)(entryId);
+    }
+    return models;
 }
 
 void KVXDocument::setEntryModelsReadOnly(int entryId, bool readOnly)
@@ -1044,10 +1005,9 @@ bool KVXDocument::deleteEntry(int row)
         while (photos.next())
             imageIds.insert(photos.value(0).toInt());
     }
-    for (int index = 0; index < EntryCategoryCount; ++index) {
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
         KVXSqlTableModel *model = m_entryModels[index].value(entryId);
-        if (!model || !model->isDirty()
-            || entryCategorySource(index).table != QLatin1String("entry_photo"))
+        if (!model || !model->isDirty() || !KVXReportSections::at(index).photoCategory)
             continue;
         const int column = model->fieldIndex(QStringLiteral("photo_image_id"));
         const int rows = model->rowCount(QModelIndex(), true);
@@ -1055,10 +1015,10 @@ bool KVXDocument::deleteEntry(int row)
             imageIds.insert(model->knownCellData(r, column).toInt());
     }
 
-    for (int index = 0; index < EntryCategoryCount; ++index) {
-        const EntryCategorySource source = entryCategorySource(index);
+    for (const Section &source : KVXReportSections::all()) {
         // The table name is one of the program's own, never read from the document.
-        QString sql = QStringLiteral("DELETE FROM %1 WHERE entry_id = :entry").arg(source.table);
+        QString sql = QStringLiteral("DELETE FROM %1 WHERE entry_id = :entry")
+                          .arg(QLatin1String(source.table));
         if (source.type)
             sql += QStringLiteral(" AND type = :type");
         QSqlQuery remove(*database());

@@ -11,6 +11,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
@@ -546,8 +547,8 @@ void KVXDocument::renumberPhotoPositions()
         }
     }
     // Photo models already built read the new positions.
-    for (int index = 0; index < EntryCategoryCount; ++index) {
-        if (entryCategorySource(index).table != QLatin1String("entry_photo"))
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
+        if (!KVXReportSections::at(index).photoCategory)
             continue;
         for (const int id : qAsConst(reports)) {
             if (KVXSqlTableModel *model = m_entryModels[index].value(id))

@@ -2,6 +2,7 @@
 
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxtransactionguard.h"
 
 #include <QColor>
@@ -48,19 +49,7 @@ const char *const kindNames[] = {
 // Tables whose rows can be dragged between reports' views and dropped on cells.
 bool isReportTable(const QString &table)
 {
-    static const QStringList tables { QStringLiteral("entry_photo"),
-                                      QStringLiteral("entry_attendee"),
-                                      QStringLiteral("entry_workforce"),
-                                      QStringLiteral("entry_progress"),
-                                      QStringLiteral("entry_task"),
-                                      QStringLiteral("entry_constructionmeasure"),
-                                      QStringLiteral("entry_constructionmaterial"),
-                                      QStringLiteral("entry_scheduleddelivery"),
-                                      QStringLiteral("entry_telephone_notice"),
-                                      QStringLiteral("entry_concern"),
-                                      QStringLiteral("entry_time_recording"),
-                                      QStringLiteral("entry_equipment") };
-    return tables.contains(table);
+    return KVXReportSections::isSectionTable(table);
 }
 } // namespace
 

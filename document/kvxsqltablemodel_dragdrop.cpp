@@ -7,6 +7,7 @@
 
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "document/kvxreportsections.h"
 
 #include <QDataStream>
 #include <QMimeData>
@@ -24,18 +25,7 @@ const QString TimeRecordingTable = QStringLiteral("entry_time_recording");
 // a time; photos move as blocks instead.
 bool isRowTable(const QString &table)
 {
-    static const QStringList tables { QStringLiteral("entry_attendee"),
-                                      WorkforceTable,
-                                      QStringLiteral("entry_progress"),
-                                      QStringLiteral("entry_task"),
-                                      QStringLiteral("entry_constructionmeasure"),
-                                      QStringLiteral("entry_constructionmaterial"),
-                                      QStringLiteral("entry_scheduleddelivery"),
-                                      QStringLiteral("entry_telephone_notice"),
-                                      QStringLiteral("entry_concern"),
-                                      TimeRecordingTable,
-                                      QStringLiteral("entry_equipment") };
-    return tables.contains(table);
+    return table != PhotoTable && KVXReportSections::isSectionTable(table);
 }
 
 // Progress and task rows carry their kind, so a deficiency never lands on a delay.

@@ -9,6 +9,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
 #include "ui_kvxentrywidget.h"
@@ -31,105 +32,6 @@ KVXEntryWidget::SketchEditor &sketchEditorHook()
 }
 
 } // namespace
-
-// One sub-table of a report: its view, the document's model of it, its
-// visible columns with their width rules and the operation that adds a row.
-struct KVXEntryWidget::SubTable
-{
-    KVXTableView *Ui::KVXEntryWidgetClass::*view;
-    KVXSqlTableModel *(KVXDocument::*model)(int entryId);
-    struct Column
-    {
-        const char *field;
-        int mode;
-        int width;
-    };
-    QList<Column> columns;
-};
-
-const QList<KVXEntryWidget::SubTable> &KVXEntryWidget::subTables()
-{
-    constexpr int P = KVXTableView::Percent;
-    constexpr int F = KVXTableView::Fixed;
-    using U = Ui::KVXEntryWidgetClass;
-    using D = KVXDocument;
-    static const QList<SubTable> tables {
-        { &U::entrydataAttendees,
-          &D::modelEntryAttendee,
-          { { "company_id", P, 50 }, { "comment", P, 50 } } },
-        { &U::entrydataWorkforce,
-          &D::modelEntryWorkforce,
-          { { "company_id", P, 30 },
-            { "comment", P, 30 },
-            { "person_count", F, 30 },
-            { "person_type", P, 40 },
-            { "man_hours", F, 70 } } },
-        { &U::entrydataDelay,
-          &D::modelEntryDelay,
-          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
-        { &U::entrydataObstruction,
-          &D::modelEntryObstruction,
-          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
-        { &U::entrydataDfcy,
-          &D::modelEntryDfcy,
-          { { "description", P, 40 }, { "company_id", P, 40 }, { "date", P, 10 } } },
-        { &U::entrydataAcceptance,
-          &D::modelEntryAcceptance,
-          { { "description", P, 50 }, { "company_id", P, 50 } } },
-        { &U::entrydataDirective,
-          &D::modelEntryDirective,
-          { { "description", P, 50 }, { "company_id", P, 50 } } },
-        { &U::entrydataAuxiliaryService,
-          &D::modelEntryAuxiliaryservice,
-          { { "description", P, 50 }, { "company_id", P, 50 } } },
-        { &U::entrydataConstructionMeasures,
-          &D::modelEntryConstructionmeasure,
-          { { "description", P, 18 },
-            { "timefrom", P, 14 },
-            { "timeto", P, 14 },
-            { "location", P, 18 },
-            { "kks", P, 18 },
-            { "company_id", P, 18 } } },
-        { &U::entrydataConstructionMaterial,
-          &D::modelEntryConstructionmaterial,
-          { { "company_id", P, 17 },
-            { "material", P, 21 },
-            { "quantity", F, 60 },
-            { "unit", F, 60 },
-            { "process", P, 12 },
-            { "note", P, 14 },
-            { "material_temperature", F, 35 },
-            { "conditions", P, 12 },
-            { "workflow", P, 12 },
-            { "document", P, 12 } } },
-        { &U::entrydataScheduledDelivery,
-          &D::modelEntryScheduleddelivery,
-          { { "deliverynumber", P, 10 },
-            { "deliveryindex", P, 10 },
-            { "deliverydate", P, 20 },
-            { "company_id", P, 20 },
-            { "comment", P, 20 },
-            { "document", P, 20 } } },
-        { &U::entrydataTelephoneNotice,
-          &D::modelEntryTelephoneNotice,
-          { { "description", P, 42 }, { "company_id", P, 42 }, { "time", P, 16 } } },
-        { &U::entrydataConcern,
-          &D::modelEntryConcern,
-          { { "description", P, 60 }, { "company_id", P, 40 } } },
-        { &U::entrydataEquipment,
-          &D::modelEntryEquipment,
-          { { "equipment", P, 20 },
-            { "operating_zone", P, 21 },
-            { "company_id", P, 20 },
-            { "entry_time", F, 50 },
-            { "exit_time", F, 50 },
-            { "operating_time", F, 60 },
-            { "downtime", F, 60 },
-            { "downtime_reasons", P, 22 },
-            { "comment", P, 17 } } },
-    };
-    return tables;
-}
 
 KVXEntryWidget::SketchEditor KVXEntryWidget::setSketchEditor(SketchEditor editor)
 {
@@ -172,6 +74,14 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
     , ui(new Ui::KVXEntryWidgetClass)
 {
     ui->setupUi(this);
+    for (const KVXReportSections::Section &section : KVXReportSections::all()) {
+        if (!section.view)
+            continue;
+        auto *view = findChild<KVXTableView *>(QLatin1String(section.view));
+        Q_ASSERT(view);
+        if (view)
+            m_subTables << SubTable { view, &section };
+    }
     ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
     // The form is filled with the keyboard: Tab goes on to the next field even
     // from a free text (Ctrl+Tab types a TAB there).
@@ -186,40 +96,17 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
 
     updateGui();
 
-    connect(ui->entrydataAttendees, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataAttendees_addButtonClicked);
-    connect(ui->entrydataWorkforce, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataWorkforce_addButtonClicked);
-    connect(ui->entrydataDelay, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataDelay_addButtonClicked);
-    connect(ui->entrydataObstruction, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataObstruction_addButtonClicked);
-    connect(ui->entrydataDfcy, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataDfcy_addButtonClicked);
-    connect(ui->entrydataAcceptance, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataAcceptance_addButtonClicked);
-    connect(ui->entrydataDirective, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataDirective_addButtonClicked);
-    connect(ui->entrydataAuxiliaryService, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataAuxiliaryService_addButtonClicked);
-    connect(ui->entrydataConstructionMeasures, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataConstructionMeasures_addButtonClicked);
-    connect(ui->entrydataConstructionMaterial, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataConstructionMaterial_addButtonClicked);
-    connect(ui->entrydataScheduledDelivery, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataScheduledDelivery_addButtonClicked);
-    connect(ui->entrydataTelephoneNotice, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataTelephoneNotice_addButtonClicked);
-    connect(ui->entrydataConcern, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataConcern_addButtonClicked);
+    for (const SubTable &table : subTables()) {
+        if (const KVXReportSections::Appender append = table.section->append)
+            connect(table.view, &KVXTableView::signalButtonAddClicked, this,
+                    [this, append] { appendSubTableRow(append); });
+    }
     connect(ui->entrydataConstructionMaterialSample, &QCheckBox::stateChanged, this,
             &KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged);
     connect(ui->entrydataPrintNotice, &QCheckBox::stateChanged, this,
             &KVXEntryWidget::slot_entrydataPrintNotice_stateChanged);
     connect(ui->entrydataPrintTelephoneNotice, &QCheckBox::stateChanged, this,
             &KVXEntryWidget::slot_entrydataPrintTelephoneNotice_stateChanged);
-    connect(ui->entrydataEquipment, &KVXTableView::signalButtonAddClicked, this,
-            &KVXEntryWidget::slot_entrydataEquipment_addButtonClicked);
     connect(ui->pushButtonSave, &QPushButton::clicked, this, &KVXEntryWidget::actionSubmit);
     connect(ui->entrydataWorkforce, &KVXTableView::mouseClick4TimeRecording, this,
             &KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording);
@@ -294,7 +181,7 @@ QList<KVXTableView *> KVXEntryWidget::subTableViews() const
 {
     QList<KVXTableView *> views;
     for (const SubTable &table : subTables())
-        views << ui->*table.view;
+        views << table.view;
     return views;
 }
 
@@ -304,7 +191,7 @@ QList<KVXSqlTableModel *> KVXEntryWidget::subTableModels(int entryId) const
     if (!m_document)
         return models;
     for (const SubTable &table : subTables())
-        models << (m_document->*table.model)(entryId);
+        models << (m_document->*table.section->model)(entryId);
     return models;
 }
 
@@ -741,15 +628,17 @@ void KVXEntryWidget::actionGoto(int row, int tab)
         const int id = m_currentId;
         QList<KVXSqlTableModel *> models;
         for (const SubTable &table : subTables()) {
-            KVXTableView *view = ui->*table.view;
-            KVXSqlTableModel *model = (m_document->*table.model)(id);
+            KVXTableView *view = table.view;
+            KVXSqlTableModel *model = (m_document->*table.section->model)(id);
             models << model;
             view->setModel(model);
             view->hideAllColumns();
-            for (const SubTable::Column &column : table.columns)
+            for (const KVXReportSections::ShownColumn &column : table.section->shown)
                 view->setFieldHidden(QLatin1String(column.field), false);
-            for (const SubTable::Column &column : table.columns)
-                view->setFieldWidth(QLatin1String(column.field), column.mode, column.width);
+            for (const KVXReportSections::ShownColumn &column : table.section->shown)
+                view->setFieldWidth(QLatin1String(column.field),
+                                    column.fixedWidth ? KVXTableView::Fixed : KVXTableView::Percent,
+                                    column.width);
             view->adjustColumnWidths();
             view->setSortingEnabled(false);
         }
@@ -764,10 +653,9 @@ void KVXEntryWidget::actionGoto(int row, int tab)
                     &KVXEntryWidget::rowsChangedHandler);
         }
         for (int i = 0; i < models.size(); ++i)
-            connect(models.at(i),
-                    QOverload<const QModelIndex &>::of(&KVXSqlTableModel::setItemFocus),
-                    ui->*subTables().at(i).view, &QAbstractItemView::setCurrentIndex,
-                    Qt::UniqueConnection);
+            connect(
+                models.at(i), QOverload<const QModelIndex &>::of(&KVXSqlTableModel::setItemFocus),
+                subTables().at(i).view, &QAbstractItemView::setCurrentIndex, Qt::UniqueConnection);
         if (tab >= 1 && tab <= 7)
             ui->tabWidget->setCurrentIndex(tab - 1);
     }

@@ -15,6 +15,10 @@ class KVXSqlTableModel;
 class KVXTableView;
 class QModelIndex;
 
+namespace KVXReportSections {
+struct Section;
+}
+
 namespace Ui {
 class KVXEntryWidgetClass;
 }
@@ -137,8 +141,13 @@ private slots:
     void slot_entrydataWorkforce_startTimeRecording(int row, int workforceID, int entryID);
 
 private:
-    struct SubTable;
-    static const QList<SubTable> &subTables();
+    // A report section the editor shows in a table of its own.
+    struct SubTable
+    {
+        KVXTableView *view;
+        const KVXReportSections::Section *section;
+    };
+    const QList<SubTable> &subTables() const { return m_subTables; }
 
     void setEditable(bool editable);
     void updateWorkforceCount();
@@ -161,6 +170,7 @@ private:
     void setReadingTabOrder();
 
     Ui::KVXEntryWidgetClass *ui;
+    QList<SubTable> m_subTables;
     KVXDocument *m_document = nullptr;
     KVXDataWidgetMapper *m_mapper = nullptr;
     int m_currentRow = -1;

@@ -4,6 +4,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxglobals.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsketchcanvas.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
@@ -175,17 +176,17 @@ void KVXEntryWidget::on_pushButtonPhotos5_clicked()
 
 void KVXEntryWidget::on_pushButtonSketch1_clicked()
 {
-    createSketch(1);
+    createSketch(PhotoCategoryProgress);
 }
 
 void KVXEntryWidget::on_pushButtonSketch2_clicked()
 {
-    createSketch(2);
+    createSketch(PhotoCategoryDeficiency);
 }
 
 void KVXEntryWidget::on_pushButtonSketch3_clicked()
 {
-    createSketch(3);
+    createSketch(PhotoCategoryObstruction);
 }
 
 QPixmap KVXEntryWidget::sketchCanvas()
@@ -195,7 +196,8 @@ QPixmap KVXEntryWidget::sketchCanvas()
 
 void KVXEntryWidget::createSketch(int category)
 {
-    if (!m_document || m_currentRow < 0 || category < 1 || category > 3)
+    if (!m_document || m_currentRow < 0 || category < PhotoCategoryProgress
+        || category > PhotoCategoryObstruction)
         return;
     const SketchEditor &editor = sketchEditor();
     if (!editor)
@@ -204,18 +206,18 @@ void KVXEntryWidget::createSketch(int category)
     const int imageId = editor(m_document, entryId, KVXSketchCanvas::make(this), category, this);
     if (imageId == -1)
         return;
-    KVXSqlTableModel *photos = category == 1 ? m_document->modelEntryPhoto1(entryId)
-        : category == 2                      ? m_document->modelEntryPhoto2(entryId)
-                                             : m_document->modelEntryPhoto3(entryId);
+    const int section = KVXReportSections::indexOfPhotoCategory(category);
+    KVXSqlTableModel *photos
+        = section < 0 ? nullptr : (m_document->*KVXReportSections::at(section).model)(entryId);
     int row = -1;
     const int rows = photos ? photos->rowCount(QModelIndex(), true) : 0;
     for (int i = 0; i < rows && row < 0; ++i) {
         if (photos->fieldData(i, QStringLiteral("photo_image_id")).toInt() == imageId)
             row = i;
     }
-    if (category == 1)
+    if (category == PhotoCategoryProgress)
         emit displayPhotos1(row);
-    else if (category == 2)
+    else if (category == PhotoCategoryDeficiency)
         emit displayPhotos2(row);
     else
         emit displayPhotos3(row);

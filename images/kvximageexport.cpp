@@ -3,6 +3,7 @@
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,15 +72,15 @@ int formatOfFilter(const QString &filter)
 QString categoryWord(int category)
 {
     switch (category) {
-    case 1:
+    case PhotoCategoryProgress:
         return translate("Leistungsstand");
-    case 2:
+    case PhotoCategoryDeficiency:
         return translate("Mängel");
-    case 3:
+    case PhotoCategoryObstruction:
         return translate("Behinderungen");
-    case 4:
+    case PhotoCategoryConstructionMeasure:
         return translate("Baumaßnahmen");
-    case 5:
+    case PhotoCategoryConstructionMaterial:
         return translate("Baustoffe");
     default:
         return QString();

@@ -9,6 +9,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximageeditorwidget.h"
@@ -41,15 +42,15 @@ int appendPhoto(KVXDocument *document, int category, int reportId, const QDate &
                 const QString &caption, int imageId)
 {
     switch (category) {
-    case 1:
+    case PhotoCategoryProgress:
         return document->appendEntryPhoto1(reportId, date, caption, imageId);
-    case 2:
+    case PhotoCategoryDeficiency:
         return document->appendEntryPhoto2(reportId, date, caption, imageId);
-    case 3:
+    case PhotoCategoryObstruction:
         return document->appendEntryPhoto3(reportId, date, caption, imageId);
-    case 4:
+    case PhotoCategoryConstructionMeasure:
         return document->appendEntryPhoto4(reportId, date, caption, imageId);
-    case 5:
+    case PhotoCategoryConstructionMaterial:
         return document->appendEntryPhoto5(reportId, date, caption, imageId);
     default:
         return -1;
@@ -58,20 +59,8 @@ int appendPhoto(KVXDocument *document, int category, int reportId, const QDate &
 
 KVXSqlTableModel *categoryModel(KVXDocument *document, int category, int reportId)
 {
-    switch (category) {
-    case 1:
-        return document->modelEntryPhoto1(reportId);
-    case 2:
-        return document->modelEntryPhoto2(reportId);
-    case 3:
-        return document->modelEntryPhoto3(reportId);
-    case 4:
-        return document->modelEntryPhoto4(reportId);
-    case 5:
-        return document->modelEntryPhoto5(reportId);
-    default:
-        return nullptr;
-    }
+    const int section = KVXReportSections::indexOfPhotoCategory(category);
+    return section < 0 ? nullptr : (document->*KVXReportSections::at(section).model)(reportId);
 }
 } // namespace
 

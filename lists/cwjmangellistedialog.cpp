@@ -29,8 +29,8 @@
 
 namespace {
 const QString ClassName = QStringLiteral("CWjMangelListeDialog");
-const int WorkforceKind = 8;
-const int EquipmentKind = 9;
+const int WorkforceKind = CWjTableLists::Workforce;
+const int EquipmentKind = CWjTableLists::Equipment;
 
 CWjMangelListeDialog::DateFieldFactory &dateFieldFactory()
 {

@@ -29,9 +29,6 @@ const int TextTotals = 68;
 const int TextTitle = 69;
 const int TextCompanyTitle = 70;
 
-const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                      "city", "telephone", "telefax",  "mobile",  "email" };
-
 bool hasText(const CWjTextBlock &block)
 {
     for (const CWjTextCell &cell : block) {
@@ -145,8 +142,8 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
                 const int cDate = r.indexOf(QStringLiteral("inspection_date"));
                 const int cC = r.indexOf(QStringLiteral("company"));
                 QVector<int> cFields;
-                for (const char *field : CompanyFields)
-                    cFields << r.indexOf(QLatin1String(field));
+                for (const QString &field : companyFieldNames())
+                    cFields << r.indexOf(field);
 
                 int sumO = 0;
                 int sumD = 0;
@@ -192,7 +189,7 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
                         if (withCompany) {
                             QMap<QString, QString> fields;
                             for (int i = 0; i < cFields.size(); ++i)
-                                fields.insert(QLatin1String(CompanyFields[i]),
+                                fields.insert(companyFieldNames().at(i),
                                               q.value(cFields.at(i)).toString().trimmed());
                             column1 << CWjTextCell(companyOutputFormat1ForFields(fields, true));
                         }

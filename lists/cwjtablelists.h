@@ -14,7 +14,10 @@ class QObject;
 // and fractions.
 namespace CWjTableLists {
 
-enum Kind {
+// Every list the list dialog prints: the table lists, then the two lists
+// laid out like reports. The numbers are those the list actions pass and
+// kvxtool accepts.
+enum Kind : int {
     Deficiencies = 0,
     Obstructions = 1,
     Delays = 2,
@@ -22,7 +25,9 @@ enum Kind {
     AuxiliaryServices = 4,
     Materials = 5,
     Measures = 6,
-    Deliveries = 7
+    Deliveries = 7,
+    Workforce = 8,
+    Equipment = 9
 };
 
 struct Options

@@ -8,6 +8,7 @@
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/completereditor.h"
 #include "editor/kvxbackupconfigdialog.h"
@@ -45,44 +46,6 @@
 #include <QTimer>
 
 namespace {
-
-// The text columns of each table kind that offer suggestions, with the
-// register index (the editor's tab page) their lists belong to.
-struct CompleterFields
-{
-    int regIdx;
-    QStringList columns;
-};
-
-const QHash<int, CompleterFields> &completerFields()
-{
-    static const QHash<int, CompleterFields> fields {
-        { KVXSqlTableModel::Workforce, { 1, { "comment" } } },
-        { KVXSqlTableModel::Delay, { 2, { "description" } } },
-        { KVXSqlTableModel::Obstruction, { 2, { "description" } } },
-        { KVXSqlTableModel::Deficiency, { 2, { "description" } } },
-        { KVXSqlTableModel::Acceptance, { 0, { "description" } } },
-        { KVXSqlTableModel::PhotoProgress, { 0, { "comment" } } },
-        { KVXSqlTableModel::PhotoDeficiency, { 2, { "comment" } } },
-        { KVXSqlTableModel::PhotoObstruction, { 2, { "comment" } } },
-        { KVXSqlTableModel::Directive, { 4, { "description" } } },
-        { KVXSqlTableModel::AuxiliaryService, { 3, { "description" } } },
-        { KVXSqlTableModel::ConstructionMeasure, { 4, { "description", "location", "kks" } } },
-        { KVXSqlTableModel::ConstructionMaterial,
-          { 5, { "workflow", "material", "unit", "note", "conditions", "process" } } },
-        { KVXSqlTableModel::ScheduledDelivery,
-          { 6, { "comment", "deliveryindex", "deliverynumber" } } },
-        { KVXSqlTableModel::Attendee, { 1, { "comment" } } },
-        { KVXSqlTableModel::TelephoneNotice, { 3, { "description" } } },
-        { KVXSqlTableModel::Concern, { 2, { "description" } } },
-        { KVXSqlTableModel::TimeRecording, { 1, { "person_type" } } },
-        { KVXSqlTableModel::Equipment,
-          { 7, { "operating_zone", "equipment", "comment", "downtime_reasons" } } },
-        { KVXSqlTableModel::PhotoConstructionMeasure, { 4, { "comment" } } },
-        { KVXSqlTableModel::PhotoConstructionMaterial, { 5, { "comment" } } },
-    };
-    return fields;
-}
 
 // The page inside the help file for each help button of the editor.
 QString helpTopic(int section)
@@ -218,8 +181,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     };
     connectDocument(m_projectDataWidget);
     connectDocument(m_entryListWidget);
-    for (int category : { 2, 1, 3, 4, 5 })
-        connectDocument(m_imageManagers[category - 1]);
+    for (int category : { PhotoCategoryDeficiency, PhotoCategoryProgress, PhotoCategoryObstruction,
+                          PhotoCategoryConstructionMeasure, PhotoCategoryConstructionMaterial })
+        connectDocument(imageManager(category));
     connectDocument(editor);
     connectDocument(m_mailDialog);
     connectDocument(m_searchWidget);
@@ -346,11 +310,12 @@ void KVXMainWindow::updateCompleters()
     }
     const QList<KVXSqlTableModel *> models = findChildren<KVXSqlTableModel *>();
     for (KVXSqlTableModel *model : models) {
-        const auto fields = completerFields().constFind(model->kind());
-        if (fields == completerFields().constEnd())
+        const int section = KVXReportSections::indexOfKind(model->kind());
+        if (section < 0)
             continue;
-        for (const QString &column : fields->columns)
-            registerCompleterField(fields->regIdx, model, column);
+        const KVXReportSections::Section &fields = KVXReportSections::at(section);
+        for (const char *column : fields.suggested)
+            registerCompleterField(fields.suggestionPage, model, QLatin1String(column));
     }
 }
 
@@ -712,7 +677,7 @@ void KVXMainWindow::on_widgetEntry_currentRowChanged(int row)
     m_gotoNumberEdit->setText(row < 0 ? QString() : m_document->entryNumberText(row));
 }
 
-void KVXMainWindow::showPhotos(int category, int row)
+void KVXMainWindow::showPhotos(KVXPhotoCategory category, int row)
 {
     KVXImageManagerWidget *manager = imageManager(category);
     // Without a row the dialog shows its drag-and-drop hint by itself.
@@ -723,27 +688,27 @@ void KVXMainWindow::showPhotos(int category, int row)
 
 void KVXMainWindow::on_widgetEntry_displayPhotos1(int row)
 {
-    showPhotos(1, row);
+    showPhotos(PhotoCategoryProgress, row);
 }
 
 void KVXMainWindow::on_widgetEntry_displayPhotos2(int row)
 {
-    showPhotos(2, row);
+    showPhotos(PhotoCategoryDeficiency, row);
 }
 
 void KVXMainWindow::on_widgetEntry_displayPhotos3(int row)
 {
-    showPhotos(3, row);
+    showPhotos(PhotoCategoryObstruction, row);
 }
 
 void KVXMainWindow::on_widgetEntry_displayPhotos4(int row)
 {
-    showPhotos(4, row);
+    showPhotos(PhotoCategoryConstructionMeasure, row);
 }
 
 void KVXMainWindow::on_widgetEntry_displayPhotos5(int row)
 {
-    showPhotos(5, row);
+    showPhotos(PhotoCategoryConstructionMaterial, row);
 }
 
 int KVXMainWindow::entryIdOfListRow(int row)

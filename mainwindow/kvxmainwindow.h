@@ -23,6 +23,12 @@ class KVXSqlTableModel;
 class QDockWidget;
 class QLineEdit;
 class QTimer;
+enum CWjPrintoutMode : int;
+enum KVXPhotoCategory : int;
+
+namespace CWjTableLists {
+enum Kind : int;
+}
 
 namespace Ui {
 class KVXMainWindowClass;
@@ -78,8 +84,9 @@ public:
 
     // Where the list actions hand over: the list dialog of a kind. Until the
     // dialog is in place the window runs the lists itself; tests record here.
-    using ListDialogRunner = std::function<void(KVXMainWindow *window, int entryId, int kind,
-                                                bool pdf, const QString &projectName)>;
+    using ListDialogRunner
+        = std::function<void(KVXMainWindow *window, int entryId, CWjTableLists::Kind kind, bool pdf,
+                             const QString &projectName)>;
     static ListDialogRunner setListDialogRunner(ListDialogRunner runner);
     // Where the actions whose dialogs and scripts are not in place yet hand
     // over ("mail", "pocketpc-export", "album", ...); tests record here.
@@ -322,7 +329,7 @@ private:
     bool isExportTargetRefused(const QString &target) const;
     void connectReportDates();
     void showProjectData(int tab);
-    void showPhotos(int category, int row);
+    void showPhotos(KVXPhotoCategory category, int row);
     // false when the editor did not reach the report of that list row
     bool showEntryFromList(int row);
     // The id of the report at a row of the report list; -1 when there is none.
@@ -330,16 +337,16 @@ private:
     static void toggle(QWidget *widget);
 
     bool documentIsOpen() const;
-    void runListAction(int kind, bool pdf);
-    void printCurrentEntry(int mode);
-    void printEntryOfRow(int row, int mode);
+    void runListAction(CWjTableLists::Kind kind, bool pdf);
+    void printCurrentEntry(CWjPrintoutMode mode);
+    void printEntryOfRow(int row, CWjPrintoutMode mode);
     void printEntrySet(bool pdf);
     bool currentEntryId(int &id, bool warn);
     QString projectName() const;
     QString entryPdfName(int entryId) const;
     bool findProjectDataReport(QString &path);
     void pendingOutput(const QString &what, const QList<int> &ids = QList<int>());
-    void runListDialog(int entryId, int kind, bool pdf, const QString &projectName);
+    void runListDialog(int entryId, CWjTableLists::Kind kind, bool pdf, const QString &projectName);
     bool documentIsNew() const;
     bool documentWantsFileSizeWarning();
 

@@ -16,6 +16,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "lists/cwjmangellistedialog.h"
+#include "lists/cwjtablelists.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
@@ -35,11 +36,6 @@
 #include <QSqlDatabase>
 
 namespace {
-// The modes the report printout reads.
-constexpr int ModeViewer = 0;
-constexpr int ModePdf = 1;
-constexpr int ModePreview = 2;
-
 KVXMainWindow::ListDialogRunner &listRunnerSlot()
 {
     static KVXMainWindow::ListDialogRunner runner;
@@ -224,9 +220,10 @@ void KVXMainWindow::printEntrySet(bool pdf)
     }
     CWjPrintoutReport printout(this, ids);
     if (pdf)
-        printout.print(ModePdf, projectName() + QStringLiteral(" - ") + tr(" Berichte.pdf"), true);
+        printout.print(PrintoutPdf, projectName() + QStringLiteral(" - ") + tr(" Berichte.pdf"),
+                       true);
     else
-        printout.print(ModeViewer, QString(), true);
+        printout.print(PrintoutPrinter, QString(), true);
 }
 
 void KVXMainWindow::on_actionFilePrintEntries_triggered()
@@ -239,55 +236,55 @@ void KVXMainWindow::on_actionFilePDFEntries_triggered()
     printEntrySet(true);
 }
 
-void KVXMainWindow::printCurrentEntry(int mode)
+void KVXMainWindow::printCurrentEntry(CWjPrintoutMode mode)
 {
     if (!isDocumentReady())
         return;
     entryWidget()->actionAskForSubmit();
     int id = -1;
-    if (!currentEntryId(id, mode == ModePreview))
+    if (!currentEntryId(id, mode == PrintoutPreview))
         return;
     CWjPrintoutReport printout(this, QList<int> { id });
-    printout.print(mode, mode == ModePdf ? entryPdfName(id) : QString(), true);
+    printout.print(mode, mode == PrintoutPdf ? entryPdfName(id) : QString(), true);
 }
 
 void KVXMainWindow::on_actionFilePrintCurEntry_triggered()
 {
-    printCurrentEntry(ModeViewer);
+    printCurrentEntry(PrintoutPrinter);
 }
 
 void KVXMainWindow::on_actionFilePDFCurEntry_triggered()
 {
-    printCurrentEntry(ModePdf);
+    printCurrentEntry(PrintoutPdf);
 }
 
 void KVXMainWindow::on_actionFilePreviewEntry_triggered()
 {
-    printCurrentEntry(ModePreview);
+    printCurrentEntry(PrintoutPreview);
 }
 
-void KVXMainWindow::printEntryOfRow(int row, int mode)
+void KVXMainWindow::printEntryOfRow(int row, CWjPrintoutMode mode)
 {
     // Read before the store, which may re-sort the list under the row.
     const int id = entryIdOfListRow(row);
     entryWidget()->actionAskForSubmit();
-    if (mode == ModePdf && !isDocumentReady())
+    if (mode == PrintoutPdf && !isDocumentReady())
         return;
     // The list may ask before any document is ready; there is nothing to print then.
     if (id < 0 || !m_document || !m_document->modelEntryAll())
         return;
     CWjPrintoutReport printout(this, QList<int> { id });
-    printout.print(mode, mode == ModePdf ? entryPdfName(id) : QString(), true);
+    printout.print(mode, mode == PrintoutPdf ? entryPdfName(id) : QString(), true);
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPrint(int row)
 {
-    printEntryOfRow(row, ModeViewer);
+    printEntryOfRow(row, PrintoutPrinter);
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
 {
-    printEntryOfRow(row, ModePdf);
+    printEntryOfRow(row, PrintoutPdf);
 }
 
 void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
@@ -305,7 +302,7 @@ void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QStrin
 
 // --- lists, company list, form ----------------------------------------------------
 
-void KVXMainWindow::runListAction(int kind, bool pdf)
+void KVXMainWindow::runListAction(CWjTableLists::Kind kind, bool pdf)
 {
     if (!isDocumentReady())
         return;
@@ -322,7 +319,8 @@ void KVXMainWindow::runListAction(int kind, bool pdf)
 
 // The list dialog chooses reports, companies and order, prints and names the
 // PDF; every message is its own.
-void KVXMainWindow::runListDialog(int entryId, int kind, bool pdf, const QString &projectName)
+void KVXMainWindow::runListDialog(int entryId, CWjTableLists::Kind kind, bool pdf,
+                                  const QString &projectName)
 {
     CWjMangelListeDialog dialog(this, entryId, kind, pdf);
     if (pdf)
@@ -332,83 +330,83 @@ void KVXMainWindow::runListDialog(int entryId, int kind, bool pdf, const QString
 
 void KVXMainWindow::on_actionMangelListe_triggered()
 {
-    runListAction(0, false);
+    runListAction(CWjTableLists::Deficiencies, false);
 }
 void KVXMainWindow::on_actionMangelListePDF_triggered()
 {
-    runListAction(0, true);
+    runListAction(CWjTableLists::Deficiencies, true);
 }
 void KVXMainWindow::on_actionObstructionList_triggered()
 {
-    runListAction(1, false);
+    runListAction(CWjTableLists::Obstructions, false);
 }
 void KVXMainWindow::on_actionObstructionListPDF_triggered()
 {
-    runListAction(1, true);
+    runListAction(CWjTableLists::Obstructions, true);
 }
 void KVXMainWindow::on_actionDelayList_triggered()
 {
-    runListAction(2, false);
+    runListAction(CWjTableLists::Delays, false);
 }
 void KVXMainWindow::on_actionDelayListPDF_triggered()
 {
-    runListAction(2, true);
+    runListAction(CWjTableLists::Delays, true);
 }
 void KVXMainWindow::on_actionDirectiveList_triggered()
 {
-    runListAction(3, false);
+    runListAction(CWjTableLists::Directives, false);
 }
 void KVXMainWindow::on_actionDirectiveListPDF_triggered()
 {
-    runListAction(3, true);
+    runListAction(CWjTableLists::Directives, true);
 }
 void KVXMainWindow::on_actionAuxiliaryServiceList_triggered()
 {
-    runListAction(4, false);
+    runListAction(CWjTableLists::AuxiliaryServices, false);
 }
 void KVXMainWindow::on_actionAuxiliaryServiceListPDF_triggered()
 {
-    runListAction(4, true);
+    runListAction(CWjTableLists::AuxiliaryServices, true);
 }
 void KVXMainWindow::on_actionMaterialList_triggered()
 {
-    runListAction(5, false);
+    runListAction(CWjTableLists::Materials, false);
 }
 void KVXMainWindow::on_actionMaterialListPDF_triggered()
 {
-    runListAction(5, true);
+    runListAction(CWjTableLists::Materials, true);
 }
 void KVXMainWindow::on_actionMeasureList_triggered()
 {
-    runListAction(6, false);
+    runListAction(CWjTableLists::Measures, false);
 }
 void KVXMainWindow::on_actionMeasureListPDF_triggered()
 {
-    runListAction(6, true);
+    runListAction(CWjTableLists::Measures, true);
 }
 void KVXMainWindow::on_actionDeliveryList_triggered()
 {
-    runListAction(7, false);
+    runListAction(CWjTableLists::Deliveries, false);
 }
 void KVXMainWindow::on_actionDeliveryListPDF_triggered()
 {
-    runListAction(7, true);
+    runListAction(CWjTableLists::Deliveries, true);
 }
 void KVXMainWindow::on_actionTimeRecording_triggered()
 {
-    runListAction(8, false);
+    runListAction(CWjTableLists::Workforce, false);
 }
 void KVXMainWindow::on_actionTimeRecordingPDF_triggered()
 {
-    runListAction(8, true);
+    runListAction(CWjTableLists::Workforce, true);
 }
 void KVXMainWindow::on_actionEquipment_triggered()
 {
-    runListAction(9, false);
+    runListAction(CWjTableLists::Equipment, false);
 }
 void KVXMainWindow::on_actionEquipmentPDF_triggered()
 {
-    runListAction(9, true);
+    runListAction(CWjTableLists::Equipment, true);
 }
 
 void KVXMainWindow::on_actionFilePrintCompanyList_triggered()

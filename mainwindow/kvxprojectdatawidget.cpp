@@ -28,14 +28,9 @@ const QString NormalFilter2 = QStringLiteral("category = '2' OR category = '-2'"
 const QString LiveFilter1 = QStringLiteral("category = '1'");
 const QString LiveFilter2 = QStringLiteral("category = '2'");
 
-// The company columns shown in the lists, in table order.
-const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                      "city", "telephone", "telefax",  "mobile",  "email" };
-const int CompanyFieldCount = int(sizeof CompanyFields / sizeof *CompanyFields);
-
 int defaultPercent(int field)
 {
-    return qstrcmp(CompanyFields[field], "company") == 0 ? 10 : 9;
+    return companyFieldNames().at(field) == QLatin1String("company") ? 10 : 9;
 }
 
 } // namespace
@@ -194,8 +189,9 @@ bool KVXProjectDataWidget::applyStoredWidths(KVXCompanyTableView *view, const QS
     const QList<int> widths = present ? stringListToIntList(stored.toStringList()) : QList<int>();
     if (!present && !withDefaults)
         return false;
-    for (int field = 0; field < CompanyFieldCount; ++field) {
-        const QString name = QString::fromLatin1(CompanyFields[field]);
+    // The company columns shown in the lists, in table order.
+    for (int field = 0; field < companyFieldNames().size(); ++field) {
+        const QString &name = companyFieldNames().at(field);
         // A shorter stored list leaves its missing columns to the default
         // share of the width.
         if (field < widths.size())

@@ -1,5 +1,6 @@
 #include "printout/cwjprintfirmlist.h"
 
+#include "core/companyoutputformat.h"
 #include "core/wjconstants.h"
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
@@ -14,8 +15,6 @@
 
 namespace {
 // Columns of a row, in the order of the printed texts.
-const char *const RowColumns[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                   "city", "telephone", "telefax",  "mobile",  "email" };
 enum RowField {
     Type,
     Firstname,
@@ -108,8 +107,8 @@ bool CWjPrintFirmList::read_data()
         if (query.prepare(WjGlobals::companyListSelectStatement(list)) && query.exec()) {
             const QSqlRecord record = query.record();
             QList<int> positions;
-            for (const char *column : RowColumns)
-                positions << record.indexOf(QLatin1String(column));
+            for (const QString &column : companyFieldNames())
+                positions << record.indexOf(column);
             while (query.next()) {
                 QStringList row;
                 for (int position : qAsConst(positions))

@@ -23,8 +23,9 @@ struct CWjHeadlineCell
     int x = 0;
 };
 
-// Output of a QPainter printout.
-enum CWjPrintoutMode { PrintoutPrinter = 0, PrintoutPdf = 1, PrintoutPreview = 2 };
+// Output of a QPainter printout. The daily reports print through the PDF
+// viewer: for them PrintoutPrinter writes a temporary PDF and opens it.
+enum CWjPrintoutMode : int { PrintoutPrinter = 0, PrintoutPdf = 1, PrintoutPreview = 2 };
 
 // Which "PDFExport" key holds the start folder of the PDF save dialog.
 enum CWjPdfFolderKind { PdfFolderCompanyList = 1, PdfFolderLists = 2, PdfFolderEntries = 3 };

@@ -48,7 +48,7 @@ void CWjPrintoutReport::enable_signature_line()
     print_signature = true;
 }
 
-bool CWjPrintoutReport::begin_print(int newMode, const QString &fileName, bool ask)
+bool CWjPrintoutReport::begin_print(CWjPrintoutMode newMode, const QString &fileName, bool ask)
 {
     set_mode(newMode);
     if (!create_printer())
@@ -58,7 +58,7 @@ bool CWjPrintoutReport::begin_print(int newMode, const QString &fileName, bool a
     return setup_output(fileName, ask);
 }
 
-void CWjPrintoutReport::print(int newMode, const QString &fileName, bool askFileName)
+void CWjPrintoutReport::print(CWjPrintoutMode newMode, const QString &fileName, bool askFileName)
 {
     if (entry_ids.isEmpty())
         return;

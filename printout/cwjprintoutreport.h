@@ -74,8 +74,8 @@ public:
     ~CWjPrintoutReport() override;
 
     // Job.
-    void print(int mode, const QString &fileName, bool askFileName);
-    bool begin_print(int mode, const QString &fileName, bool ask);
+    void print(CWjPrintoutMode mode, const QString &fileName, bool askFileName);
+    bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
     void enable_signature_line();
     void start_report(QPainter *painter);
     void next_page(QPainter *painter);

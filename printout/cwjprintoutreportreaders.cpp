@@ -16,9 +16,6 @@
 
 namespace {
 const QString ClassName = QStringLiteral("CWjPrintoutReport");
-const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                      "city", "telephone", "telefax",  "mobile",  "email" };
-
 QString hoursText(double hours)
 {
     return QLocale().toString(hours, 'f', 2);
@@ -34,8 +31,7 @@ QMap<QString, QString> CWjPrintoutReport::company_fields(const QSqlQuery &query,
                                                          const QString &typeColumn)
 {
     QMap<QString, QString> fields;
-    for (const char *field : CompanyFields) {
-        const QString name = QLatin1String(field);
+    for (const QString &name : companyFieldNames()) {
         fields.insert(name, text_value(query, name == QLatin1String("type") ? typeColumn : name));
     }
     return fields;
@@ -44,8 +40,8 @@ QMap<QString, QString> CWjPrintoutReport::company_fields(const QSqlQuery &query,
 QString CWjPrintoutReport::company_columns()
 {
     QStringList columns;
-    for (const char *field : CompanyFields)
-        columns << QStringLiteral("company.") + QLatin1String(field);
+    for (const QString &field : companyFieldNames())
+        columns << QStringLiteral("company.") + field;
     return columns.join(QStringLiteral(", "));
 }
 

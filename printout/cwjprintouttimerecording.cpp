@@ -32,9 +32,6 @@ const int TextCompanyHours = 55;
 const int TextWithoutCompany = 56;
 const int TextNoHours = 57;
 
-const char *const CompanyFields[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                      "city", "telephone", "telefax",  "mobile",  "email" };
-
 bool hasText(const CWjTextBlock &block)
 {
     for (const CWjTextCell &cell : block) {
@@ -150,8 +147,8 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
     const int cBreaks = record.indexOf(QStringLiteral("breaks"));
     const int cHours = record.indexOf(QStringLiteral("hours"));
     QVector<int> cFields;
-    for (const char *field : CompanyFields)
-        cFields << record.indexOf(QLatin1String(field));
+    for (const QString &field : companyFieldNames())
+        cFields << record.indexOf(field);
 
     int persons = 0;
     int groupPersons = 0;
@@ -194,7 +191,7 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         } else {
             QMap<QString, QString> fields;
             for (int i = 0; i < cFields.size(); ++i)
-                fields.insert(QLatin1String(CompanyFields[i]),
+                fields.insert(companyFieldNames().at(i),
                               q.value(cFields.at(i)).toString().trimmed());
             companyText = companyOutputFormat1ForFields(fields, true);
         }

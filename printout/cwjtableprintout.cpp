@@ -1,5 +1,6 @@
 #include "printout/cwjtableprintout.h"
 
+#include "core/companyoutputformat.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
@@ -24,9 +25,6 @@ int CWjTablePrintout::sort_company_cell = 0;
 
 namespace {
 const int SmallestPointSize = 6;
-
-const char *const CompanyColumns[] = { "type", "firstname", "lastname", "company", "street", "plz",
-                                       "city", "telephone", "telefax",  "mobile",  "email" };
 
 // Widths by fractions, for any number of columns; see fit_4_columns.
 bool fitColumns(int total, const QVector<int> &mins, const QVector<double> &fractions,
@@ -140,10 +138,8 @@ QDate CWjResultRow::date(const QString &column) const
 QMap<QString, QString> CWjResultRow::company_fields() const
 {
     QMap<QString, QString> fields;
-    for (const char *column : CompanyColumns) {
-        const QString name = QLatin1String(column);
+    for (const QString &name : companyFieldNames())
         fields.insert(name, text(name));
-    }
     return fields;
 }
 

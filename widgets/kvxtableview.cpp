@@ -1,5 +1,6 @@
 #include "widgets/kvxtableview.h"
 
+#include "core/companyoutputformat.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
@@ -44,16 +45,9 @@ QToolButton *makeButton(QWidget *parent, const char *icon, const QString &toolTi
 // the order of the columns. Id and category sort the printout by type.
 QString companySortField(const QString &column)
 {
-    static const char *const fields[]
-        = { "type", "firstname", "lastname", "company", "street", "plz",
-            "city", "telephone", "telefax",  "mobile",  "email" };
     if (column == QLatin1String("id") || column == QLatin1String("category"))
         return QStringLiteral("type");
-    for (const char *field : fields) {
-        if (column == QLatin1String(field))
-            return column;
-    }
-    return QString();
+    return companyFieldNames().contains(column) ? column : QString();
 }
 } // namespace
 

@@ -21,8 +21,8 @@ namespace {
 const char *const KindNames[]
     = { "deficiencies", "obstructions", "delays",     "directives", "services",
         "materials",    "measures",     "deliveries", "workforce",  "equipment" };
-const int WorkforceKind = 8;
-const int EquipmentKind = 9;
+const int WorkforceKind = CWjTableLists::Workforce;
+const int EquipmentKind = CWjTableLists::Equipment;
 
 int kindOf(const QString &text)
 {

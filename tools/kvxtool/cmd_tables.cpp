@@ -4,52 +4,28 @@
 
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxtableview.h"
 
 #include <QApplication>
-#include <QMap>
 #include <QMimeData>
 
 #include <functional>
 #include <memory>
 
 namespace {
-using Getter = KVXSqlTableModel *(KVXDocument::*)(int);
-
-const QMap<QString, Getter> &tables()
-{
-    static const QMap<QString, Getter> map {
-        { QStringLiteral("attendee"), &KVXDocument::modelEntryAttendee },
-        { QStringLiteral("workforce"), &KVXDocument::modelEntryWorkforce },
-        { QStringLiteral("timerecording"), &KVXDocument::modelEntryTimeRecording },
-        { QStringLiteral("delay"), &KVXDocument::modelEntryDelay },
-        { QStringLiteral("obstruction"), &KVXDocument::modelEntryObstruction },
-        { QStringLiteral("deficiency"), &KVXDocument::modelEntryDfcy },
-        { QStringLiteral("acceptance"), &KVXDocument::modelEntryAcceptance },
-        { QStringLiteral("photo1"), &KVXDocument::modelEntryPhoto1 },
-        { QStringLiteral("photo2"), &KVXDocument::modelEntryPhoto2 },
-        { QStringLiteral("photo3"), &KVXDocument::modelEntryPhoto3 },
-        { QStringLiteral("photo4"), &KVXDocument::modelEntryPhoto4 },
-        { QStringLiteral("photo5"), &KVXDocument::modelEntryPhoto5 },
-        { QStringLiteral("directive"), &KVXDocument::modelEntryDirective },
-        { QStringLiteral("auxiliaryservice"), &KVXDocument::modelEntryAuxiliaryservice },
-        { QStringLiteral("measure"), &KVXDocument::modelEntryConstructionmeasure },
-        { QStringLiteral("material"), &KVXDocument::modelEntryConstructionmaterial },
-        { QStringLiteral("delivery"), &KVXDocument::modelEntryScheduleddelivery },
-        { QStringLiteral("telephone"), &KVXDocument::modelEntryTelephoneNotice },
-        { QStringLiteral("concern"), &KVXDocument::modelEntryConcern },
-        { QStringLiteral("equipment"), &KVXDocument::modelEntryEquipment },
-    };
-    return map;
-}
-
 // The model of a report's table, or null after a message.
 KVXSqlTableModel *reportTable(KVXDocument &document, const QString &number, const QString &table)
 {
-    if (!tables().contains(table)) {
+    const int section = KVXReportSections::indexOfName(table);
+    if (section < 0) {
+        QStringList known;
+        for (const KVXReportSections::Section &each : KVXReportSections::all())
+            known << QLatin1String(each.name);
+        known.sort();
         KvxTool::error(QStringLiteral("unbekannte Tabelle \"%1\"; bekannt: %2")
-                           .arg(table, tables().keys().join(QStringLiteral(", "))));
+                           .arg(table, known.join(QStringLiteral(", "))));
         return nullptr;
     }
     KVXAllEntryTableModel *reports = document.modelEntryAll();
@@ -58,7 +34,7 @@ KVXSqlTableModel *reportTable(KVXDocument &document, const QString &number, cons
         if (document.entryNumberText(row) == number
             || reports->fieldData(row, QStringLiteral("number")).toString() == number) {
             const int entryId = reports->fieldData(row, QStringLiteral("id")).toInt();
-            return (document.*tables().value(table))(entryId);
+            return (document.*KVXReportSections::at(section).model)(entryId);
         }
     }
     KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));

@@ -1,0 +1,224 @@
+// The list of report sections against the document file: every table that
+// holds rows of a report is in it, every column it names exists, and copy
+// and delete reach the rows of every section, so a section added to the file
+// but not to the list is caught here.
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
+#include "document/kvxsqltablemodel.h"
+#include "resources/kvxresources.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstReportSectionList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyReportTableIsASection();
+    void namedColumnsExist_data();
+    void namedColumnsExist();
+    void copyAndDeleteReachEverySection_data();
+    void copyAndDeleteReachEverySection();
+
+private:
+    QStringList columnsOf(const QString &table) const;
+    int rowsOf(const KVXReportSections::Section &section, int entryId) const;
+    int addRow(int index, int entryId);
+
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+};
+
+void TstReportSectionList::initTestCase()
+{
+    KVXResources::init();
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+}
+
+void TstReportSectionList::init()
+{
+    m_dir = new QTemporaryDir;
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+}
+
+void TstReportSectionList::cleanup()
+{
+    m_document->close();
+    delete m_document;
+    m_document = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+}
+
+QStringList TstReportSectionList::columnsOf(const QString &table) const
+{
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(:table)"));
+    query.bindValue(QStringLiteral(":table"), table);
+    QStringList columns;
+    if (query.exec()) {
+        while (query.next())
+            columns << query.value(0).toString();
+    }
+    return columns;
+}
+
+int TstReportSectionList::rowsOf(const KVXReportSections::Section &section, int entryId) const
+{
+    QSqlQuery query(*KVXDocument::database());
+    QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE entry_id = :entry")
+                      .arg(QLatin1String(section.table));
+    if (section.type)
+        sql += QStringLiteral(" AND type = :type");
+    query.prepare(sql);
+    query.bindValue(QStringLiteral(":entry"), entryId);
+    if (section.type)
+        query.bindValue(QStringLiteral(":type"), section.type);
+    return query.exec() && query.next() ? query.value(0).toInt() : -1;
+}
+
+// A row of the section in the report, as the editor, the photo manager or
+// the time recording adds one.
+int TstReportSectionList::addRow(int index, int entryId)
+{
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    if (section.append)
+        return (m_document->*section.append)(entryId);
+    const QDate day(2026, 5, 4);
+    switch (section.photoCategory) {
+    case PhotoCategoryProgress:
+        return m_document->appendEntryPhoto1(entryId, day, QStringLiteral("Bild"), 0);
+    case PhotoCategoryDeficiency:
+        return m_document->appendEntryPhoto2(entryId, day, QStringLiteral("Bild"), 0);
+    case PhotoCategoryObstruction:
+        return m_document->appendEntryPhoto3(entryId, day, QStringLiteral("Bild"), 0);
+    case PhotoCategoryConstructionMeasure:
+        return m_document->appendEntryPhoto4(entryId, day, QStringLiteral("Bild"), 0);
+    case PhotoCategoryConstructionMaterial:
+        return m_document->appendEntryPhoto5(entryId, day, QStringLiteral("Bild"), 0);
+    }
+    if (section.kind == KVXSqlTableModel::TimeRecording) {
+        KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
+        const int row = m_document->appendEntryWorkforce(entryId);
+        if (row < 0 || !workforce->submitAll())
+            return -1;
+        const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
+        return m_document->appendEntryTimeRecording(entryId, workforceId);
+    }
+    return -1;
+}
+
+void TstReportSectionList::everyReportTableIsASection()
+{
+    QSqlQuery tables(*KVXDocument::database());
+    QVERIFY(tables.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")));
+    QSet<QString> withReportRows;
+    QSet<QString> all;
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        all << table;
+        if (columnsOf(table).contains(QStringLiteral("entry_id")))
+            withReportRows << table;
+    }
+    QVERIFY(withReportRows.size() >= 10);
+    for (const QString &table : qAsConst(withReportRows))
+        QVERIFY2(KVXReportSections::isSectionTable(table), qPrintable(table));
+    for (const QString &table : KVXReportSections::tables())
+        QVERIFY2(withReportRows.contains(table), qPrintable(table));
+    QCOMPARE(KVXDocument::reportSectionTables(), KVXReportSections::tables());
+}
+
+void TstReportSectionList::namedColumnsExist_data()
+{
+    QTest::addColumn<int>("index");
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
+        const int kind = KVXReportSections::at(index).kind;
+        QTest::newRow(qPrintable(KVXSqlTableModel::kindName(kind))) << index;
+    }
+}
+
+// A name the file does not have would leave a column unshown, unsearched or
+// without suggestions, and nothing would say so.
+void TstReportSectionList::namedColumnsExist()
+{
+    QFETCH(int, index);
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    const QStringList columns = columnsOf(QLatin1String(section.table));
+    QVERIFY(columns.contains(QStringLiteral("entry_id")));
+    QStringList named;
+    for (const KVXReportSections::ShownColumn &column : section.shown)
+        named << QLatin1String(column.field);
+    for (const KVXReportSections::SearchedColumn &column : section.searched) {
+        named << QLatin1String(column.field);
+        if (column.company)
+            QCOMPARE(QLatin1String(column.field), QLatin1String("company_id"));
+    }
+    for (const char *column : section.suggested)
+        named << QLatin1String(column);
+    for (const QString &column : qAsConst(named))
+        QVERIFY2(columns.contains(column), qPrintable(column));
+    QCOMPARE(columns.contains(QStringLiteral("company_id")), section.companies);
+    QCOMPARE(section.type != 0, columns.contains(QStringLiteral("type")));
+    // The model of the section is the one the document hands out for it.
+    const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *model = (m_document->*section.model)(entryId);
+    QVERIFY(model);
+    QCOMPARE(model->kind(), section.kind);
+    QCOMPARE(model->tableName(), QLatin1String(section.table));
+}
+
+void TstReportSectionList::copyAndDeleteReachEverySection_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("pending");
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
+        const QString kind = KVXSqlTableModel::kindName(KVXReportSections::at(index).kind);
+        QTest::newRow(qPrintable(kind + QStringLiteral(", stored"))) << index << false;
+        QTest::newRow(qPrintable(kind + QStringLiteral(", pending"))) << index << true;
+    }
+}
+
+// A copy takes the rows of every section but the photos, from the file or,
+// with edits pending, from the models; deleting a report leaves no row of it.
+void TstReportSectionList::copyAndDeleteReachEverySection()
+{
+    QFETCH(int, index);
+    QFETCH(bool, pending);
+    const KVXMessage::Recorder messages;
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+    const int sourceId = reports->fieldData(0, QStringLiteral("id")).toInt();
+    QVERIFY(addRow(index, sourceId) >= 0);
+    KVXSqlTableModel *model = (m_document->*section.model)(sourceId);
+    if (pending)
+        QVERIFY(model->isDirty());
+    else
+        QVERIFY(model->submitAll());
+
+    const int copyRow = m_document->copyEntry(0);
+    QVERIFY(copyRow >= 0);
+    const int copyId = reports->fieldData(copyRow, QStringLiteral("id")).toInt();
+    QVERIFY(copyId != sourceId);
+    QCOMPARE(rowsOf(section, copyId), section.photoCategory ? 0 : 1);
+
+    QVERIFY(m_document->deleteEntry(reports->rowById(copyId)));
+    QVERIFY(m_document->deleteEntry(reports->rowById(sourceId)));
+    QCOMPARE(rowsOf(section, copyId), 0);
+    QCOMPARE(rowsOf(section, sourceId), 0);
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.lastText()));
+}
+
+QTEST_MAIN(TstReportSectionList)
+#include "tst_reportsectionlist.moc"
