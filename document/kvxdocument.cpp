@@ -461,8 +461,6 @@ KVXDocument::~KVXDocument()
     releaseWorkingCopy(false);
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
-    for (const QString &file : qAsConst(m_registeredTempFiles))
-        QFile::remove(file);
 }
 
 QSqlDatabase *KVXDocument::database()
@@ -679,7 +677,6 @@ bool KVXDocument::newDocument()
 {
     if (m_valid)
         return false;
-    m_registeredTempFiles.clear();
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
@@ -802,7 +799,6 @@ bool KVXDocument::open(const QString &path)
                                  .arg(native(path)));
         return false;
     }
-    m_registeredTempFiles.clear();
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     setWaitCursor();
@@ -1403,9 +1399,6 @@ int KVXDocument::save(const QString &newPath)
 
     removeStaleSaveFiles(m_filepath);
     saveSettingsBackup();
-    for (const QString &file : qAsConst(m_registeredTempFiles))
-        QFile::remove(file);
-    m_registeredTempFiles.clear();
 
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
@@ -1871,11 +1864,6 @@ QString KVXDocument::getFreeTempFile(const QString &suffix)
     const QString name = tempFileName(suffix);
     m_handedOutTempFiles.append(name);
     return name;
-}
-
-void KVXDocument::addTempFile(const QString &path)
-{
-    m_registeredTempFiles.append(path);
 }
 
 void KVXDocument::registerScriptObject(QScriptEngine *engine)

@@ -154,7 +154,6 @@ private:
     void raiseEntryCounter(const QString &numberText);
     int rowOfNumberText(const QString &numberText, bool last);
     void appendSubTableRow(int (KVXDocument::*append)(int));
-    void setCheckedModified();
     void selectInListLater();
 
     void setReadingTabOrder();
