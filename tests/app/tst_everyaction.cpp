@@ -14,7 +14,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -228,7 +228,6 @@ void TstEveryAction::initTestCase()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     KVXShell::installDocumentHooks();
     KVXMainWindow::setCompactionPause(0);
 
@@ -465,13 +464,5 @@ void TstEveryAction::actionDoesSomething()
     delete window;
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstEveryAction test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstEveryAction, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_everyaction.moc"

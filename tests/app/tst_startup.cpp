@@ -9,6 +9,7 @@
 #include "core/kvxmessage.h"
 #include "core/winregkey.h"
 #include "editor/kvxspellchecker.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -612,13 +613,6 @@ void TstStartup::registryKeyReadsSettings()
     QVERIFY(key.open(WinRegKey::CurrentUser, QStringLiteral("Software")) != 0);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstStartup test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstStartup, KvxTest::Names)
 
 #include "tst_startup.moc"

@@ -4,7 +4,7 @@
 #include "app/kvxupdatecheck.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -354,14 +354,6 @@ void TstUpdateCheck::startUp()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstUpdateCheck test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstUpdateCheck, KvxTest::DocumentApp)
 
 #include "tst_updatecheck.moc"

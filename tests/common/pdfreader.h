@@ -1,16 +1,62 @@
-#ifndef KVX_TESTS_PDFWORDBOXES_H
-#define KVX_TESTS_PDFWORDBOXES_H
+#ifndef KVX_TESTS_PDFREADER_H
+#define KVX_TESTS_PDFREADER_H
 
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
-// The words of a PDF with their boxes as pdftotext -bbox gives them, in PDF
-// points from the top left corner of their page.
+// A PDF read the way a user reads it, through poppler's tools: its text
+// (pdftotext), its page count (pdfinfo), a page as a picture (pdftoppm) and
+// its words with their boxes (pdftotext -bbox).
 namespace KvxTest {
 
+// What the tool wrote on standard output; empty when it did not run.
+inline QString runTool(const QString &program, const QStringList &args, int msecs = 60000)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(msecs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// PlainText in reading order; LayoutText keeps the columns side by side,
+// as they stand on the page. Pages are separated by form feeds.
+enum PdfTextForm { PlainText, LayoutText };
+
+inline QString pdfText(const QString &pdf, PdfTextForm form = PlainText)
+{
+    QStringList args;
+    if (form == LayoutText)
+        args << QStringLiteral("-layout");
+    args << pdf << QStringLiteral("-");
+    return runTool(QStringLiteral("pdftotext"), args);
+}
+
+// -1 when the file is no PDF pdfinfo can read.
+inline int pdfPages(const QString &pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(runTool(QStringLiteral("pdfinfo"), { pdf }));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Page `page` (from 1) rendered at dpi into prefix + ".png"; a null image
+// when it could not be rendered.
+inline QImage pdfPage(const QString &pdf, int page, const QString &prefix, int dpi = 150)
+{
+    runTool(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+              QString::number(page), QStringLiteral("-singlefile"), pdf, prefix });
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// A word of the PDF with its box, in PDF points from the top left corner of
+// its page (pages counted from 1).
 struct PdfWord
 {
     int page = 0;
@@ -20,10 +66,8 @@ struct PdfWord
 
 inline QList<PdfWord> pdfWords(const QString &pdf)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
-    p.waitForFinished(60000);
-    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    const QString xml = runTool(QStringLiteral("pdftotext"),
+                                { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     static const QRegularExpression tag(
         QStringLiteral("<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" "
                        "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
@@ -59,4 +103,4 @@ inline double pointsOf(int deviceUnits)
 
 } // namespace KvxTest
 
-#endif // KVX_TESTS_PDFWORDBOXES_H
+#endif // KVX_TESTS_PDFREADER_H

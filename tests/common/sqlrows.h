@@ -3,11 +3,14 @@
 
 #include "document/kvxdocument.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtDebug>
 #include <QtTest>
 
 namespace KvxTest {
@@ -45,6 +48,37 @@ inline QString queryRows(const QString &sql)
         result << fields.join(QLatin1Char('|'));
     }
     return result.join(QLatin1Char(' '));
+}
+
+// Runs SQL statements (separated by ';', "--" comments allowed) on a closed
+// document file through a connection of its own; false after the first
+// statement that failed, the rest not run.
+inline bool runSql(const QString &file, const QString &sql)
+{
+    const QString connection = QStringLiteral("KvxTestRunSql");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QString script;
+        for (const QString &line : sql.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                script += line + QLatin1Char('\n');
+        }
+        for (const QString &part : script.split(QLatin1Char(';'))) {
+            if (!ok || part.trimmed().isEmpty())
+                continue;
+            QSqlQuery query(db);
+            if (!query.exec(part)) {
+                qWarning() << query.lastError().text() << part;
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }
 
 } // namespace KvxTest

@@ -3,7 +3,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxitemdelegatebase.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -19,19 +19,11 @@ class TstEditorMap : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void mapPerModel_data();
     void mapPerModel();
     void eachCallMakesANewDelegateOwnedByTheModel();
     void editorsComeFromTheInstalledFactory();
 };
-
-void TstEditorMap::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstEditorMap::mapPerModel_data()
 {
@@ -160,5 +152,5 @@ void TstEditorMap::editorsComeFromTheInstalledFactory()
     document.close();
 }
 
-QTEST_MAIN(TstEditorMap)
+KVX_TEST_MAIN(TstEditorMap, KvxTest::DocumentApp)
 #include "tst_editormap.moc"

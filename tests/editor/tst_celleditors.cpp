@@ -15,7 +15,7 @@
 #include "editor/kvxitemdelegate.h"
 #include "editor/kvxspellcheckercompletertextedit.h"
 #include "editor/kvxtimeedit.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -79,10 +79,6 @@ private:
 
 void TstCellEditors::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     KVXItemDelegate::install(nullptr);
     m_parent.resize(400, 300);
 }
@@ -614,5 +610,5 @@ void TstCellEditors::failedCompanyAppendWritesNothing()
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), companiesBefore);
 }
 
-QTEST_MAIN(TstCellEditors)
+KVX_TEST_MAIN(TstCellEditors, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_celleditors.moc"

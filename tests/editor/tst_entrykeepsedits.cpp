@@ -21,7 +21,7 @@
 #include "editor/kvxspellcheckercompletertextedit.h"
 #include "editor/kvxspellcheckerdialog.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 
@@ -174,7 +174,6 @@ class TstEntryKeepsEdits : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -192,14 +191,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-void TstEntryKeepsEdits::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void TstEntryKeepsEdits::init()
 {
@@ -525,5 +516,5 @@ void TstEntryKeepsEdits::suggestionPopupStoresNoFragment()
     window.closeDocument(false);
 }
 
-QTEST_MAIN(TstEntryKeepsEdits)
+KVX_TEST_MAIN(TstEntryKeepsEdits, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_entrykeepsedits.moc"

@@ -6,6 +6,7 @@
 #include "editor/kvxdateedit.h"
 #include "editor/kvxtimeedit.h"
 #include "editor/kvxtimepickerwidget.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -389,13 +390,6 @@ void TstFields::pickerForm()
     QCOMPARE(picker->hourButton(23)->text(), QStringLiteral("23"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstFields, KvxTest::Names)
 
 #include "tst_fields.moc"

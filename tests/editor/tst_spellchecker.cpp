@@ -4,6 +4,7 @@
 // user's own words.
 #include "core/kvxmessage.h"
 #include "editor/kvxspellchecker.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -217,13 +218,6 @@ void TstSpellChecker::userDictionaryWord()
     QVERIFY(!QFileInfo::exists(lost));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSpellChecker test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSpellChecker, KvxTest::Names)
 
 #include "tst_spellchecker.moc"

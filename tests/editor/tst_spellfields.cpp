@@ -8,6 +8,7 @@
 #include "editor/kvxspellcheckerdialog.h"
 #include "editor/kvxspellcheckerhighlighter.h"
 #include "editor/kvxspellcheckertextedit.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -666,13 +667,6 @@ void TstSpellFields::dialogButtons()
     QCOMPARE(readFile(m_userDictionary), userDictionary);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSpellFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSpellFields, KvxTest::Names)
 
 #include "tst_spellfields.moc"

@@ -6,6 +6,7 @@
 #include "editor/kvxcompleter.h"
 #include "editor/kvxcompleterlineedit.h"
 #include "editor/kvxcompletertextedit.h"
+#include "tests/common/testmain.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -527,13 +528,6 @@ void TstSuggestions::textEditLeavesOldListWhenGivenNew()
     QCOMPARE(field.completer()->fullTexts(), QStringList { QStringLiteral("nur für B") });
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSuggestions test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSuggestions, KvxTest::Names)
 
 #include "tst_suggestions.moc"

@@ -12,7 +12,8 @@
 #include "editor/kvxitemdelegate.h"
 #include "editor/kvxtimeedit.h"
 #include "editor/kvxtimerecordingwidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -94,10 +95,6 @@ void clickButton(KVXTimeRecordingWidget *dialog, const char *name)
 
 void TstTimeRecording::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     KVXItemDelegate::install(nullptr);
     KVXTimeRecordingWidget::installRunner();
 }
@@ -147,14 +144,8 @@ int TstTimeRecording::runDialog(const std::function<void(KVXTimeRecordingWidget 
     dialog.setEntryId(m_entryId);
     dialog.setDocument(m_document.get());
     dialog.setTimeRecordingModel(m_document->modelEntryTimeRecording(m_entryId));
-    QTimer::singleShot(0, [&dialog, act]() {
-        act(&dialog);
-        // A failed check must not leave the dialog hanging.
-        if (dialog.isVisible()) {
-            dialog.done(0);
-        }
-    });
-    return dialog.exec();
+    const auto work = [&dialog, act]() { act(&dialog); };
+    return KvxTest::execModal(dialog, work, 0);
 }
 
 void TstTimeRecording::totalsReachTheWorkforceRow()
@@ -397,5 +388,5 @@ void TstTimeRecording::nothingWithoutAReport()
     QCOMPARE(noDocument.exec(), 0);
 }
 
-QTEST_MAIN(TstTimeRecording)
+KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_timerecording.moc"

@@ -16,7 +16,7 @@
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -724,14 +724,6 @@ void TstMainWindowActions::scriptErrorMessage()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowActions test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstMainWindowActions, KvxTest::DocumentApp)
 
 #include "tst_mainwindowactions.moc"

@@ -9,7 +9,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -657,14 +657,6 @@ void TstMainWindowExport::compactionQuestions()
     QVERIFY(window.closeDocument(false));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowExport test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstMainWindowExport, KvxTest::DocumentApp)
 
 #include "tst_mainwindowexport.moc"

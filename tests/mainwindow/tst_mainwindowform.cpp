@@ -5,7 +5,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -729,14 +729,6 @@ void TstMainWindowForm::windowAndHeader()
     QCOMPARE(m_window->findChild<QWidget *>("widgetEntry")->minimumSize(), QSize(100, 0));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstMainWindowForm, KvxTest::DocumentApp)
 
 #include "tst_mainwindowform.moc"

@@ -7,7 +7,8 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -70,11 +71,7 @@ void TstMainWindowLifecycle::cleanup()
 
 QString TstMainWindowLifecycle::makeDocument(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
-    KVXDocument document;
-    if (!document.newDocument() || document.save(path) != 0 || !document.close())
-        return QString();
-    return path;
+    return KvxTest::savedDocument(m_dir->filePath(name));
 }
 
 bool TstMainWindowLifecycle::protect(const QString &path)
@@ -384,14 +381,6 @@ void TstMainWindowLifecycle::fileSizeWarningStartsExport()
     QVERIFY(window.closeDocument(false));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowLifecycle test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstMainWindowLifecycle, KvxTest::DocumentApp)
 
 #include "tst_mainwindowlifecycle.moc"

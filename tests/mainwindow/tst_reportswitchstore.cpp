@@ -20,7 +20,9 @@
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
 #include "platform/qtpiemenu.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,27 +46,21 @@ const char *const Words[] = { "Nordwind", "Suedwind", "Westwind" };
 
 QString makeDocument(const QString &path)
 {
-    KVXDocument document;
-    if (!document.newDocument())
-        return QString();
-    KVXAllEntryTableModel *all = document.modelEntryAll();
-    while (all->rowCount(QModelIndex(), true) < 3)
-        if (document.appendEntry() < 0)
-            return QString();
-    all->submitAll();
-    for (int i = 0; i < 3; ++i) {
-        QSqlQuery q(*KVXDocument::database());
-        q.prepare(QStringLiteral("UPDATE entry SET inspection_date = :date, env_weather1 = :word "
-                                 "WHERE number LIKE :number"));
-        q.bindValue(QStringLiteral(":date"), QString::fromLatin1(Dates[i]));
-        q.bindValue(QStringLiteral(":word"), QString::fromLatin1(Words[i]));
-        q.bindValue(QStringLiteral(":number"), QString::fromLatin1(Numbers[i]) + QLatin1Char('%'));
-        if (!q.exec() || q.numRowsAffected() != 1)
-            return QString();
-    }
-    if (document.save(path) != 0 || !document.close())
-        return QString();
-    return path;
+    return KvxTest::savedDocument(path, 3, QString(), [] {
+        for (int i = 0; i < 3; ++i) {
+            QSqlQuery q(*KVXDocument::database());
+            q.prepare(
+                QStringLiteral("UPDATE entry SET inspection_date = :date, env_weather1 = :word "
+                               "WHERE number LIKE :number"));
+            q.bindValue(QStringLiteral(":date"), QString::fromLatin1(Dates[i]));
+            q.bindValue(QStringLiteral(":word"), QString::fromLatin1(Words[i]));
+            q.bindValue(QStringLiteral(":number"),
+                        QString::fromLatin1(Numbers[i]) + QLatin1Char('%'));
+            if (!q.exec() || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
 }
 
 // One column of one report as the file holds it, read past the program.
@@ -389,7 +385,7 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
         QCOMPARE(listNumber(window), currentNumber(window));
     } else if (command == QLatin1String("print")) {
         QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 3000);
-        const QString text = KvxTest::pdfText(m_opened.first());
+        const QString text = KvxTest::pdfText(m_opened.first(), KvxTest::LayoutText);
         QVERIFY2(text.contains(QLatin1String("Nordwind")), qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("Suedwind")));
     } else if (command == QLatin1String("pdf")) {
@@ -447,14 +443,5 @@ void TstReportSwitchStore::calendarFollowsNewAndOpen()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    TstReportSwitchStore test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstReportSwitchStore, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_reportswitchstore.moc"

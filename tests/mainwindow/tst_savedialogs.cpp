@@ -10,7 +10,7 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,13 +116,5 @@ void TstSaveDialogs::pdfDialogsStartInUserFolder()
     QVERIFY(window.closeDocument(false));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSaveDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSaveDialogs, KvxTest::DocumentApp)
 #include "tst_savedialogs.moc"

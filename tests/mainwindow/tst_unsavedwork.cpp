@@ -15,9 +15,9 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
-#include "resources/kvxresources.h"
 
 #include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAction>
@@ -79,7 +79,6 @@ public:
     Q_ENUM(WritePath)
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void everyWritePathMakesTheCloseAsk_data();
@@ -102,13 +101,6 @@ private:
     QString m_path;
     int m_attendeeEntryId = 0;
 };
-
-void TstUnsavedWork::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstUnsavedWork::init()
 {
@@ -391,5 +383,5 @@ void TstUnsavedWork::discardIsAskedOnce()
              QStringLiteral("A\nB\nC\nD"));
 }
 
-QTEST_MAIN(TstUnsavedWork)
+KVX_TEST_MAIN(TstUnsavedWork, KvxTest::DocumentApp)
 #include "tst_unsavedwork.moc"
