@@ -34,6 +34,26 @@ inline void insertRow(const QString &table, const QVariantMap &values)
     QVERIFY2(query.exec(), qPrintable(query.lastQuery()));
 }
 
+// A company row written straight into the open document's file. fields
+// are type, firstname, lastname, company, street, plz, city, telephone,
+// telefax, mobile and email in this order; missing ones are written as "".
+inline void insertCompany(int id, int category, const QStringList &fields)
+{
+    QSqlQuery q(*KVXDocument::database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
+        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
+        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
+    q.bindValue(QStringLiteral(":id"), id);
+    q.bindValue(QStringLiteral(":category"), category);
+    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
+                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
+    for (int i = 0; i < 11; ++i)
+        q.bindValue(QLatin1String(names[i]),
+                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
 // The rows of a query as "a|b c|d" for comparing with the expected text.
 inline QString queryRows(const QString &sql)
 {

@@ -2,12 +2,12 @@
 // their range are refused with a message instead of wrapping to negative ids;
 // the passes that touch every row of a document or a report (draft marks and
 // photo positions at open, lock, delete) stay linear in the rows.
-#include "../common/sqlrows.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QElapsedTimer>

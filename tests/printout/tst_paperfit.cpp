@@ -13,6 +13,7 @@
 #include "printout/kvxprinttextmodel.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
@@ -113,19 +114,7 @@ void TstPaperFit::cleanup()
 void TstPaperFit::addCompany(int category, const QStringList &fields)
 {
     static int nextId = 7000;
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
-        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
-    q.bindValue(QStringLiteral(":id"), ++nextId);
-    q.bindValue(QStringLiteral(":category"), category);
-    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
-                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
-    for (int i = 0; i < 11; ++i)
-        q.bindValue(QLatin1String(names[i]),
-                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(++nextId, category, fields);
 }
 
 QString TstPaperFit::printCompanies(const QString &name, CWjPrintFirmList *printout)

@@ -15,6 +15,7 @@
 #include "printout/cwjtexts.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QFile>
@@ -131,19 +132,7 @@ void TstPrintout::cleanup()
 void TstPrintout::addCompany(int category, const QStringList &fields)
 {
     static int nextId = 5000;
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
-        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
-    q.bindValue(QStringLiteral(":id"), ++nextId);
-    q.bindValue(QStringLiteral(":category"), category);
-    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
-                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
-    for (int i = 0; i < 11; ++i)
-        q.bindValue(QLatin1String(names[i]),
-                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(++nextId, category, fields);
 }
 
 QString TstPrintout::printCompanies(const QString &name)
