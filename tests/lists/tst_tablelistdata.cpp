@@ -14,6 +14,7 @@
 #include "lists/cwjprintoutobstructions.h"
 #include "lists/cwjtablelists.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QProcess>
@@ -175,15 +176,7 @@ void TstTableListData::addReport(int id, const QString &date, const QString &fre
 
 void TstTableListData::addCompany(int id, const QString &company, const QString &type)
 {
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, 2, :type, '', '', :company, '', "
-        "'', '', '', '', '', '')"));
-    q.bindValue(QStringLiteral(":id"), id);
-    q.bindValue(QStringLiteral(":type"), type.isNull() ? QStringLiteral("") : type);
-    q.bindValue(QStringLiteral(":company"), company);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(id, 2, { type, QString(), QString(), company });
 }
 
 // Three reports; in every table, in every report: rows of companies 3, 5 and
