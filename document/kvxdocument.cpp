@@ -463,8 +463,6 @@ KVXDocument::~KVXDocument()
     releaseWorkingCopy(false);
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
-    for (const QString &file : qAsConst(m_registeredTempFiles))
-        QFile::remove(file);
 }
 
 QSqlDatabase *KVXDocument::database()
@@ -681,7 +679,6 @@ bool KVXDocument::newDocument()
 {
     if (m_valid)
         return false;
-    m_registeredTempFiles.clear();
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
@@ -804,7 +801,6 @@ bool KVXDocument::open(const QString &path)
                                  .arg(native(path)));
         return false;
     }
-    m_registeredTempFiles.clear();
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     setWaitCursor();
@@ -1405,9 +1401,6 @@ int KVXDocument::save(const QString &newPath)
 
     removeStaleSaveFiles(m_filepath);
     saveSettingsBackup();
-    for (const QString &file : qAsConst(m_registeredTempFiles))
-        QFile::remove(file);
-    m_registeredTempFiles.clear();
 
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
@@ -1861,11 +1854,6 @@ QString KVXDocument::getFreeTempFile(const QString &suffix)
     const QString name = tempFileName(suffix);
     m_handedOutTempFiles.append(name);
     return name;
-}
-
-void KVXDocument::addTempFile(const QString &path)
-{
-    m_registeredTempFiles.append(path);
 }
 
 void KVXDocument::registerScriptObject(QScriptEngine *engine)

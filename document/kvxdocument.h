@@ -59,6 +59,7 @@ public:
 
     bool state_valid() const { return m_valid; }
     bool state_new() const { return m_new; }
+    // Always true: whether anything is unsaved is g_documentModified's to say.
     bool state_modified() const { return true; }
     QString filepath() const { return m_filepath; }
     QString filepath_working_copy() const { return m_workingCopyPath; }
@@ -98,7 +99,6 @@ public:
     // Temporary names in the program's private temporary folder.
     QString tempFileName(const QString &suffix = QString()) const;
     QString getFreeTempFile(const QString &suffix = QString());
-    void addTempFile(const QString &path);
     QString lastTempFile() const { return m_lastTempFile; }
     void setLastTempFile(const QString &path) { m_lastTempFile = path; }
 
@@ -418,7 +418,6 @@ private:
     // reconnecting carries the unsaved state across.
     qint64 m_savedRowCount = 0;
     bool m_unsavedAcrossReconnect = false;
-    QStringList m_registeredTempFiles;
     KVXSqlTableModel *m_modelMeta = nullptr;
     KVXSqlTableModel *m_modelKvx = nullptr;
     KVXSqlTableModel *m_modelAddressList = nullptr;

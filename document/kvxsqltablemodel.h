@@ -81,7 +81,6 @@ public:
                             const QVariant &value, int role = Qt::EditRole);
     // 0 (QVariant::Invalid) when the column has no type or display kind.
     int columnType(int column) const { return m_fieldTypes.value(column, 0); }
-    int columnDisplay(int column) const { return m_fieldDisplays.value(column, 0); }
 
     bool checkStatesEditable() const { return m_checkStatesEditable; }
     void setCheckStatesEditable(bool editable) { m_checkStatesEditable = editable; }

@@ -109,11 +109,6 @@ bool KVXDataWidgetMapper::submit()
     return true;
 }
 
-bool KVXDataWidgetMapper::toFirst()
-{
-    return setCurrentRow(0);
-}
-
 bool KVXDataWidgetMapper::toLast()
 {
     const int count = m_model ? m_model->rowCount(QModelIndex(), true) : 0;

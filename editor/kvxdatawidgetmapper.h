@@ -38,7 +38,6 @@ public:
     bool addMapping(QWidget *widget, int section, const QByteArray &propertyName);
     bool addMapping(QWidget *widget, const QString &fieldName, const QByteArray &propertyName);
     void clearMapping();
-    QWidget *mappedWidgetAt(int section) const { return m_widgets.value(section); }
 
     int currentRow();
     bool setCurrentRow(int row);
@@ -48,7 +47,6 @@ public:
 
     bool revert();
     bool submit();
-    bool toFirst();
     bool toLast();
     bool toNext();
     bool toPrevious();

@@ -164,7 +164,6 @@ private:
     bool reportNumberStore(int failures);
     int rowOfNumberText(const QString &numberText, bool last);
     void appendSubTableRow(int (KVXDocument::*append)(int));
-    void setCheckedModified();
     void selectInListLater();
 
     void setReadingTabOrder();

@@ -82,8 +82,8 @@ public:
     // to stand in one file name.
     static QString fileNamePart(const QString &text);
 
-    // Where the list actions hand over: the list dialog of a kind. Until the
-    // dialog is in place the window runs the lists itself; tests record here.
+    // Where the list actions hand over: without a runner, the list dialog of
+    // the kind; tests install one that records instead.
     using ListDialogRunner
         = std::function<void(KVXMainWindow *window, int entryId, CWjTableLists::Kind kind, bool pdf,
                              const QString &projectName)>;

@@ -1,13 +1,5 @@
 #include "mainwindow/kvxmainwindowstandins.h"
 
-#include "core/kvxlanguage.h"
-#include "document/kvxallentrytablemodel.h"
-#include "document/kvxdocument.h"
-
-#include <QLabel>
-#include <QSettings>
-#include <QVBoxLayout>
-
 // --- docks and dialogs -----------------------------------------------------
 
 KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)

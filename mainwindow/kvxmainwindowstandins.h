@@ -8,16 +8,10 @@
 // placeholder is swapped for the real class without touching the window's
 // logic. They keep no data of their own beyond what the window reads back.
 
-#include <QDate>
 #include <QDialog>
-#include <QList>
-#include <QString>
-#include <QStringList>
 #include <QWidget>
 
 class KVXDocument;
-class QLabel;
-class QSettings;
 
 // The script print preview dock.
 class KVXPrintPreviewStandIn : public QWidget

@@ -56,14 +56,8 @@ public:
     bool create_printer();
     bool setup_output(const QString &fileName, bool ask);
     bool setup_pdf(const QString &fileName, bool ask, int folderKind);
-    bool setup_pdf_output(const QString &fileName, bool ask, int folderKind)
-    {
-        return setup_pdf(fileName, ask, folderKind);
-    }
     int calc_page_margins();
     void set_mode(int newMode) { mode = newMode; }
-    void set_pdf_directory(const QString &directory) { pdf_directory = directory; }
-    void set_output_file(const QString &file) { output_file = file; }
     void end_print();
 
     // The device the job paints on: the printer, or the page canvas in preview.

@@ -114,29 +114,6 @@ public:
     int fit_section(QPainter *painter, const QString &title, const QString &subtitle,
                     const CWjTextColumn &column1, const CWjTextColumn &column2,
                     const CWjTextColumn &column3, double f1, double f2, double f3);
-    bool first_line_overflows_2(QPainter *painter, const QFont &font, int x1, int w1,
-                                const CWjTextBlock &block1, int x2, int w2,
-                                const CWjTextBlock &block2);
-    bool first_line_overflows_3(QPainter *painter, const QFont &font, int x1, int w1,
-                                const CWjTextBlock &block1, int x2, int w2,
-                                const CWjTextBlock &block2, int x3, int w3,
-                                const CWjTextBlock &block3);
-    bool orphan_break_2(QPainter *painter, const QFont &font, int x1, int w1,
-                        const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2);
-    bool orphan_break_3(QPainter *painter, const QFont &font, int x1, int w1,
-                        const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
-                        int x3, int w3, const CWjTextBlock &block3);
-    int widow_break_2(QPainter *painter, const QFont &font, int x1, int w1,
-                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2);
-    int widow_break_3(QPainter *painter, const QFont &font, int x1, int w1,
-                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
-                      int x3, int w3, const CWjTextBlock &block3);
-    int print_cells_2(QPainter *painter, const QFont &font, int x1, int w1,
-                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
-                      int breakAfterLines);
-    int print_cells_3(QPainter *painter, const QFont &font, int x1, int w1,
-                      const CWjTextBlock &block1, int x2, int w2, const CWjTextBlock &block2,
-                      int x3, int w3, const CWjTextBlock &block3, int breakAfterLines);
 
     // Ruled tables.
     bool print_workforce_table(QPainter *painter, const CWjTextBlock &heading,

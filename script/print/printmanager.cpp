@@ -275,12 +275,6 @@ void PrintManager::substituteVariables(QString &text) const
     }
 }
 
-void PrintManager::setDrawingOffset(const helper::Scale &x, const helper::Scale &y)
-{
-    m_offsetX = x;
-    m_offsetY = y;
-}
-
 void PrintManager::drawingOffset(helper::Scale &x, helper::Scale &y) const
 {
     x = m_offsetX;

@@ -105,7 +105,6 @@ public:
     QString flowHighlightColor() const { return m_flowHighlightColor; }
 
     adapter::PrintAdapter &adapter() const { return *m_adapter; }
-    void setDrawingOffset(const helper::Scale &x, const helper::Scale &y);
     void drawingOffset(helper::Scale &x, helper::Scale &y) const;
 
     // Counts every step by which flowing content moved towards its end (a

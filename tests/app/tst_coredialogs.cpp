@@ -7,6 +7,8 @@
 #include "core/kvxfileexistsdialog.h"
 #include "core/kvxfonts.h"
 #include "printout/cwjtextdemo.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,27 +26,8 @@
 #include <memory>
 
 namespace {
-QPushButton *buttonWithText(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-// Runs `act` on the next modal dialog once it is shown.
-void whenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            whenModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
+using KvxTest::buttonWithText;
+using KvxTest::whenModal;
 } // namespace
 
 class TstCoreDialogs : public QObject
@@ -533,14 +516,6 @@ void TstCoreDialogs::textsShowInFull()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    TstCoreDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstCoreDialogs, KvxTest::Names | KvxTest::Fonts)
 
 #include "tst_coredialogs.moc"

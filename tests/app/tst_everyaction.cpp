@@ -15,7 +15,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -229,7 +229,6 @@ void TstEveryAction::initTestCase()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     KVXServices::install();
     KVXMainWindow::setCompactionPause(0);
 
@@ -466,13 +465,5 @@ void TstEveryAction::actionDoesSomething()
     delete window;
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstEveryAction test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstEveryAction, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_everyaction.moc"

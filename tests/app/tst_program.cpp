@@ -9,7 +9,7 @@
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
@@ -204,18 +204,18 @@ void TstProgram::storedFormatsInForceAtStart()
     QSqlDatabase::removeDatabase(QStringLiteral("c"));
 }
 
-int main(int argc, char *argv[])
+namespace {
+// A fresh account as Debian sets it up without a locale: C.
+void accountWithoutLocale()
 {
-    // A fresh account as Debian sets it up without a locale: C.
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
     qunsetenv("LC_NUMERIC");
     qunsetenv("LANGUAGE");
     qputenv("LANG", "C");
-    KVXResources::init();
-    QApplication app(argc, argv);
-    TstProgram test;
-    return QTest::qExec(&test, argc, argv);
 }
+} // namespace
+
+KVX_TEST_MAIN_AFTER(TstProgram, KvxTest::Resources, accountWithoutLocale)
 
 #include "tst_program.moc"

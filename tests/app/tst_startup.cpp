@@ -8,6 +8,7 @@
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/winregkey.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
@@ -612,13 +613,6 @@ void TstStartup::registryKeyReadsSettings()
     QVERIFY(key.open(WinRegKey::CurrentUser, QStringLiteral("Software")) != 0);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstStartup test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstStartup, KvxTest::Names)
 
 #include "tst_startup.moc"

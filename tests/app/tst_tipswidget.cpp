@@ -1,6 +1,7 @@
 // The tips dialog: index rotation across starts and presses, the stored
 // index, the check box and the 21 tip texts.
 #include "app/kvxtipswidget.h"
+#include "tests/common/testmain.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -150,13 +151,6 @@ void TstTipsWidget::bottomRowTextsShowInFull()
     QVERIFY(widget.width() >= 350);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstTipsWidget test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstTipsWidget, KvxTest::Names)
 
 #include "tst_tipswidget.moc"

@@ -5,7 +5,7 @@
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testservices.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -355,15 +355,6 @@ void TstUpdateCheck::startUp()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstUpdateCheck test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstUpdateCheck, KvxTest::DocumentApp)
 
 #include "tst_updatecheck.moc"

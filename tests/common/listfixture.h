@@ -2,18 +2,18 @@
 #define KVX_TESTS_LISTFIXTURE_H
 
 #include "document/kvxdocument.h"
-#include "tests/common/printapplication.h"
+#include "tests/common/pdfreader.h"
 
+#include <QBitArray>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
-// The workforce and equipment fixture on the open document, and the PDF
-// readers the list tests look at their output with.
+// The workforce and equipment fixture on the open document, and the page
+// numbers the list tests look for in their output.
 namespace KvxTest {
 
 inline bool execSql(const QString &sql)
@@ -44,25 +44,14 @@ inline bool loadListFixture()
     return true;
 }
 
-inline QString runTool(const QString &program, const QStringList &args)
+// A scope of list sections from a pattern such as "0110": bit i set for '1'.
+inline QBitArray bits(const char *pattern)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-inline QString pdfText(const QString &pdf)
-{
-    return runTool(QStringLiteral("pdftotext"),
-                   { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-}
-
-inline int pdfPages(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                          .match(runTool(QStringLiteral("pdfinfo"), { pdf }));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
+    const int n = int(qstrlen(pattern));
+    QBitArray b(n);
+    for (int i = 0; i < n; ++i)
+        b.setBit(i, pattern[i] == '1');
+    return b;
 }
 
 // Every "Seite k/N" of the text, as (k, N).

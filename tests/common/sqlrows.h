@@ -3,11 +3,14 @@
 
 #include "document/kvxdocument.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtDebug>
 #include <QtTest>
 
 namespace KvxTest {
@@ -31,6 +34,26 @@ inline void insertRow(const QString &table, const QVariantMap &values)
     QVERIFY2(query.exec(), qPrintable(query.lastQuery()));
 }
 
+// A company row written straight into the open document's file. fields
+// are type, firstname, lastname, company, street, plz, city, telephone,
+// telefax, mobile and email in this order; missing ones are written as "".
+inline void insertCompany(int id, int category, const QStringList &fields)
+{
+    QSqlQuery q(*KVXDocument::database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
+        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
+        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
+    q.bindValue(QStringLiteral(":id"), id);
+    q.bindValue(QStringLiteral(":category"), category);
+    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
+                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
+    for (int i = 0; i < 11; ++i)
+        q.bindValue(QLatin1String(names[i]),
+                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
 // The rows of a query as "a|b c|d" for comparing with the expected text.
 inline QString queryRows(const QString &sql)
 {
@@ -45,6 +68,37 @@ inline QString queryRows(const QString &sql)
         result << fields.join(QLatin1Char('|'));
     }
     return result.join(QLatin1Char(' '));
+}
+
+// Runs SQL statements (separated by ';', "--" comments allowed) on a closed
+// document file through a connection of its own; false after the first
+// statement that failed, the rest not run.
+inline bool runSql(const QString &file, const QString &sql)
+{
+    const QString connection = QStringLiteral("KvxTestRunSql");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QString script;
+        for (const QString &line : sql.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                script += line + QLatin1Char('\n');
+        }
+        for (const QString &part : script.split(QLatin1Char(';'))) {
+            if (!ok || part.trimmed().isEmpty())
+                continue;
+            QSqlQuery query(db);
+            if (!query.exec(part)) {
+                qWarning() << query.lastError().text() << part;
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
 }
 
 } // namespace KvxTest

@@ -2,7 +2,10 @@
 #define KVX_TESTS_WHENMODAL_H
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <QtTest>
 
 #include <functional>
 
@@ -22,6 +25,36 @@ template<typename T = QWidget> void whenModal(std::function<void(T *)> act, int 
         if (looksLeft > 1)
             whenModal<T>(act, looksLeft - 1);
     });
+}
+
+// The same for whatever modal widget opens first.
+inline void whenModal(std::function<void(QWidget *)> act)
+{
+    whenModal<QWidget>(std::move(act));
+}
+
+// The push button of a dialog that shows text, or null.
+inline QPushButton *buttonWithText(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Runs the dialog with exec() and lets act work on it once it shows. A
+// dialog that act leaves open is ended with leftOpen, so a failed check
+// never hangs the test. Returns what exec returned.
+inline int execModal(QDialog &dialog, std::function<void()> act, int leftOpen = -1)
+{
+    QTimer::singleShot(0, [&dialog, act, leftOpen]() {
+        QVERIFY(dialog.isVisible());
+        act();
+        if (dialog.isVisible())
+            dialog.done(leftOpen);
+    });
+    return dialog.exec();
 }
 
 } // namespace KvxTest

@@ -5,7 +5,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
@@ -75,7 +76,6 @@ class TstColumnOrder : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void newRowsCountOnWhenPosIsFirst();
@@ -87,13 +87,6 @@ private:
     KVXDocument *m_document = nullptr;
     QString m_file;
 };
-
-void TstColumnOrder::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstColumnOrder::init()
 {
@@ -107,11 +100,7 @@ void TstColumnOrder::init()
 
 void TstColumnOrder::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
@@ -177,5 +166,5 @@ void TstColumnOrder::companySortFollowsClickedColumnName()
         QStringLiteral("ORDER BY %1 ASC").arg(field)));
 }
 
-QTEST_MAIN(TstColumnOrder)
+KVX_TEST_MAIN(TstColumnOrder, KvxTest::DocumentApp)
 #include "tst_columnorder.moc"

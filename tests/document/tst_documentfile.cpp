@@ -6,7 +6,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -62,14 +63,7 @@ QVariantList querySingleColumn(const QString &file, const QString &sql)
 
 void makeDocument(const QString &path, const QString &projectName = QString())
 {
-    KVXDocument document;
-    QVERIFY(document.newDocument());
-    if (!projectName.isEmpty()) {
-        QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), projectName));
-        QVERIFY(document.modelKvx()->submitAll());
-    }
-    QCOMPARE(document.save(path), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::savedDocument(path, 1, projectName), path);
 }
 
 QString projectName(const QString &file)
@@ -85,7 +79,6 @@ class TstDocumentFile : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void newDocumentHasEverySchemaColumn_data();
     void newDocumentHasEverySchemaColumn();
@@ -122,13 +115,6 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
 };
-
-void TstDocumentFile::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstDocumentFile::init()
 {
@@ -1106,5 +1092,5 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
 }
 
-QTEST_MAIN(TstDocumentFile)
+KVX_TEST_MAIN(TstDocumentFile, KvxTest::DocumentApp)
 #include "tst_documentfile.moc"

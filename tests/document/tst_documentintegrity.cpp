@@ -7,7 +7,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -168,7 +168,6 @@ class TstDocumentIntegrity : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void foreignSchemaObjectsNeverRun_data();
     void foreignSchemaObjectsNeverRun();
@@ -181,13 +180,6 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
 };
-
-void TstDocumentIntegrity::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstDocumentIntegrity::init()
 {
@@ -498,5 +490,5 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
     QVERIFY(boxes.lastText().contains(QStringLiteral("Löschen der Datei")));
 }
 
-QTEST_MAIN(TstDocumentIntegrity)
+KVX_TEST_MAIN(TstDocumentIntegrity, KvxTest::DocumentApp)
 #include "tst_documentintegrity.moc"

@@ -4,9 +4,10 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
 
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QDataStream>
@@ -22,7 +23,6 @@ class TstDragDrop : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void rowMoveRotatesIds_data();
@@ -47,29 +47,15 @@ private:
     int m_entryId = 0;
 };
 
-void TstDragDrop::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstDragDrop::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("d.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("d.wj2")));
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
 }
 
 void TstDragDrop::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 // Rows written straight into the file, with the ids the test names.
@@ -348,5 +334,5 @@ void TstDragDrop::refusedDropsWriteNothing()
     QCOMPARE(model->rowCount(), 4);
 }
 
-QTEST_MAIN(TstDragDrop)
+KVX_TEST_MAIN(TstDragDrop, KvxTest::DocumentApp)
 #include "tst_dragdrop.moc"

@@ -3,7 +3,8 @@
 #include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -20,7 +21,6 @@ class TstImageStore : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void storedSizes_data();
@@ -40,27 +40,15 @@ private:
     KVXDocument *m_document = nullptr;
 };
 
-void TstImageStore::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstImageStore::init()
 {
     CWjSettings().remove(WjKey::ImageSize);
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
 }
 
 void TstImageStore::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QString TstImageStore::writeImage(const QString &name, int width, int height, const char *format)
@@ -327,5 +315,5 @@ void TstImageStore::uploadListOrder()
     QCOMPARE(m_document->getImagePath4Upload(seven + 100), QString());
 }
 
-QTEST_MAIN(TstImageStore)
+KVX_TEST_MAIN(TstImageStore, KvxTest::DocumentApp)
 #include "tst_imagestore.moc"

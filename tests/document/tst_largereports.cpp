@@ -2,12 +2,13 @@
 // their range are refused with a message instead of wrapping to negative ids;
 // the passes that touch every row of a document or a report (draft marks and
 // photo positions at open, lock, delete) stay linear in the rows.
-#include "../common/sqlrows.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -49,7 +50,6 @@ class TstLargeReports : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void exhaustedCounters_data();
@@ -71,28 +71,15 @@ private:
     KVXDocument *m_document = nullptr;
 };
 
-void TstLargeReports::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstLargeReports::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QCOMPARE(m_document->save(path()), 0);
 }
 
 void TstLargeReports::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstLargeReports::reopen()
@@ -369,5 +356,5 @@ void TstLargeReports::deleteManyRows()
     QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
 }
 
-QTEST_MAIN(TstLargeReports)
+KVX_TEST_MAIN(TstLargeReports, KvxTest::DocumentApp)
 #include "tst_largereports.moc"

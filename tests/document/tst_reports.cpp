@@ -5,7 +5,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QImage>
 #include <QSqlDatabase>
@@ -18,7 +19,6 @@ class TstReports : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void numberParts_data();
@@ -52,28 +52,14 @@ private:
     KVXDocument *m_document = nullptr;
 };
 
-void TstReports::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstReports::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("r.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("r.wj2")));
 }
 
 void TstReports::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 int TstReports::entryId(int row) const
@@ -784,5 +770,5 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_concern")).toInt(), 4);
 }
 
-QTEST_MAIN(TstReports)
+KVX_TEST_MAIN(TstReports, KvxTest::DocumentApp)
 #include "tst_reports.moc"

@@ -6,7 +6,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -19,7 +20,6 @@ class TstSqlTableModel : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void itemModelContract();
@@ -45,30 +45,16 @@ private:
     int m_entryId = 0;
 };
 
-void TstSqlTableModel::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstSqlTableModel::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("m.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("m.wj2")));
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     QCOMPARE(m_entryId, 1);
 }
 
 void TstSqlTableModel::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstSqlTableModel::itemModelContract()
@@ -540,5 +526,5 @@ void TstSqlTableModel::temporaryNames()
     g_document = m_document;
 }
 
-QTEST_MAIN(TstSqlTableModel)
+KVX_TEST_MAIN(TstSqlTableModel, KvxTest::DocumentApp)
 #include "tst_sqltablemodel.moc"

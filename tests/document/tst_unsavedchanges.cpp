@@ -6,7 +6,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -17,35 +18,7 @@
 #include <QtTest>
 
 namespace {
-// Runs SQL statements (separated by ';', "--" comments allowed) on a file
-// through a connection of its own.
-bool runSql(const QString &file, const QString &sql)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("RAW"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QString script;
-        for (const QString &line : sql.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                script += line + QLatin1Char('\n');
-        }
-        for (const QString &part : script.split(QLatin1Char(';'))) {
-            if (!ok || part.trimmed().isEmpty())
-                continue;
-            QSqlQuery query(db);
-            if (!query.exec(part)) {
-                qWarning() << query.lastError().text() << part;
-                ok = false;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("RAW"));
-    return ok;
-}
+using KvxTest::runSql;
 
 QString scalar(const QString &sql)
 {
@@ -61,7 +34,6 @@ class TstUnsavedChanges : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void writesCountUntilSaved();
@@ -74,13 +46,6 @@ private:
     KVXDocument *m_document = nullptr;
     KVXMessage::Recorder *m_boxes = nullptr;
 };
-
-void TstUnsavedChanges::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstUnsavedChanges::init()
 {
@@ -222,5 +187,5 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
     QVERIFY(!m_document->hasUnsavedChanges());
 }
 
-QTEST_MAIN(TstUnsavedChanges)
+KVX_TEST_MAIN(TstUnsavedChanges, KvxTest::DocumentApp)
 #include "tst_unsavedchanges.moc"

@@ -6,7 +6,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -24,35 +25,7 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-// Runs SQL statements (separated by ';', "--" comments allowed) on a file
-// through a connection of its own.
-bool runSql(const QString &file, const QString &sql)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("FIXTURE"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        QString script;
-        for (const QString &line : sql.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                script += line + QLatin1Char('\n');
-        }
-        for (const QString &part : script.split(QLatin1Char(';'))) {
-            if (!ok || part.trimmed().isEmpty())
-                continue;
-            QSqlQuery query(db);
-            if (!query.exec(part)) {
-                qWarning() << query.lastError().text() << part;
-                ok = false;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("FIXTURE"));
-    return ok;
-}
+using KvxTest::runSql;
 
 QString fixtureSql()
 {
@@ -113,9 +86,6 @@ private:
 
 void TstUpgrade::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     QVERIFY(!fixtureSql().isEmpty());
     // The schema a new document has is the target of every upgrade.
     KVXDocument document;
@@ -421,5 +391,5 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording")).toInt(), 6);
 }
 
-QTEST_MAIN(TstUpgrade)
+KVX_TEST_MAIN(TstUpgrade, KvxTest::DocumentApp)
 #include "tst_upgrade.moc"

@@ -4,7 +4,8 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,12 +22,7 @@
 namespace {
 void makeDocument(const QString &path, const QString &projectName)
 {
-    KVXDocument document;
-    QVERIFY(document.newDocument());
-    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), projectName));
-    QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(document.save(path), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::savedDocument(path, 1, projectName), path);
 }
 
 // Runs statements on a closed document file through a connection of its own.
@@ -102,7 +98,6 @@ class TstWorkingCopyCrash : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void killedCopyIsNeverTakenUp();
@@ -116,13 +111,6 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
 };
-
-void TstWorkingCopyCrash::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstWorkingCopyCrash::init()
 {
@@ -265,5 +253,5 @@ void TstWorkingCopyCrash::foundWorkingCopyIsChecked()
     QVERIFY(!QFileInfo::exists(workingCopy));
 }
 
-QTEST_MAIN(TstWorkingCopyCrash)
+KVX_TEST_MAIN(TstWorkingCopyCrash, KvxTest::DocumentApp)
 #include "tst_workingcopycrash.moc"

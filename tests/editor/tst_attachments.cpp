@@ -9,7 +9,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxfilelineedit.h"
 
 #include <QDataStream>
@@ -25,7 +25,6 @@ class TstAttachments : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -49,13 +48,6 @@ private:
     QList<QUrl> m_opened;
     KVXOpener::Recorder m_previousOpener;
 };
-
-void TstAttachments::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-}
 
 void TstAttachments::init()
 {
@@ -253,5 +245,5 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QVERIFY(!QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
 }
 
-QTEST_MAIN(TstAttachments)
+KVX_TEST_MAIN(TstAttachments, KvxTest::DocumentApp)
 #include "tst_attachments.moc"

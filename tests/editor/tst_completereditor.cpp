@@ -6,6 +6,8 @@
 #include "core/wjglobals.h"
 #include "editor/completereditor.h"
 #include "editor/completermodel.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 
@@ -129,13 +131,7 @@ QStringList shownValues(CompleterEditor &dialog)
 
 int runModal(CompleterEditor &dialog, const std::function<void()> &act)
 {
-    QTimer::singleShot(0, [&dialog, act]() {
-        QVERIFY(dialog.isVisible());
-        act();
-        if (dialog.isVisible())
-            dialog.done(-1);
-    });
-    return dialog.exec();
+    return KvxTest::execModal(dialog, act, -1);
 }
 
 } // namespace
@@ -491,13 +487,6 @@ void TstCompleterEditor::editorTakesLineBreaks()
     QCOMPARE(first.data().toString(), QStringLiteral("Lieferschein-Nr.:\n4711"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstCompleterEditor test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstCompleterEditor, KvxTest::Names)
 
 #include "tst_completereditor.moc"

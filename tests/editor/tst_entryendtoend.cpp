@@ -11,7 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -229,9 +229,7 @@ int main(int argc, char **argv)
     g_argv.push_back(nullptr);
     g_argc = argc;
     QApplication app(g_argc, g_argv.data());
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    KvxTest::initApplication(KvxTest::DocumentApp);
     TstEntryEndToEnd test;
     // The test functions are chosen before the program runs; the argument
     // list is then the program's.

@@ -12,7 +12,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/cwjcompanycombobox.h"
@@ -175,7 +175,6 @@ class TstEntryKeepsEdits : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -193,15 +192,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
-
-void TstEntryKeepsEdits::initTestCase()
-{
-    KVXServices::install();
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void TstEntryKeepsEdits::init()
 {
@@ -527,5 +517,5 @@ void TstEntryKeepsEdits::suggestionPopupStoresNoFragment()
     window.closeDocument(false);
 }
 
-QTEST_MAIN(TstEntryKeepsEdits)
+KVX_TEST_MAIN_SERVICES(TstEntryKeepsEdits, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_entrykeepsedits.moc"

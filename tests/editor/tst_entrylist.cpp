@@ -7,7 +7,8 @@
 #include "document/kvxdocument.h"
 #include "editor/kvxentrylistwidget.h"
 #include "platform/qtpiemenu.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
@@ -56,7 +57,6 @@ class TstEntryList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void openShowsNumbersDescendingWithDraftSuffix();
@@ -85,19 +85,9 @@ private:
     BusRecorder *m_bus = nullptr;
 };
 
-void TstEntryList::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstEntryList::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("l.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("l.wj2")));
     makeReports();
     m_list = new KVXEntryListWidget;
     m_list->resize(300, 400);
@@ -111,10 +101,7 @@ void TstEntryList::cleanup()
 {
     delete m_bus;
     delete m_list;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstEntryList::makeReports()
@@ -400,5 +387,5 @@ void TstEntryList::sortingAsksForSubmit()
     QCOMPARE(cell(0, "inspection_date").data().toString(), QStringLiteral("2025-06-02"));
 }
 
-QTEST_MAIN(TstEntryList)
+KVX_TEST_MAIN(TstEntryList, KvxTest::DocumentApp)
 #include "tst_entrylist.moc"

@@ -5,7 +5,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@ class TstEntryMapper : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void focusOutCommits_data();
@@ -43,18 +43,9 @@ private:
     QCheckBox *m_sample = nullptr;
 };
 
-void TstEntryMapper::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstEntryMapper::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_document->appendEntry();
     m_model = m_document->modelEntryAll();
     QVERIFY(m_model->submitAll());
@@ -79,9 +70,7 @@ void TstEntryMapper::cleanup()
     delete m_weather;
     delete m_humidity;
     delete m_sample;
-    m_document->close();
-    delete m_document;
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstEntryMapper::sendFocusOut(QWidget *widget, Qt::FocusReason reason)
@@ -200,5 +189,5 @@ void TstEntryMapper::sameValue()
     QCOMPARE(KVXDataWidgetMapper::sameValue(shown, stored), same);
 }
 
-QTEST_MAIN(TstEntryMapper)
+KVX_TEST_MAIN(TstEntryMapper, KvxTest::DocumentApp)
 #include "tst_entrymapper.moc"

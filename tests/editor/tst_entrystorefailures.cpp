@@ -6,7 +6,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
 
 #include <QPushButton>
@@ -20,18 +20,9 @@ class TstEntryStoreFailures : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void refusedWriteIsSaidOnce_data();
     void refusedWriteIsSaidOnce();
 };
-
-void TstEntryStoreFailures::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void TstEntryStoreFailures::refusedWriteIsSaidOnce_data()
 {
@@ -103,5 +94,5 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     QVERIFY(document.close());
 }
 
-QTEST_MAIN(TstEntryStoreFailures)
+KVX_TEST_MAIN(TstEntryStoreFailures, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_entrystorefailures.moc"

@@ -12,7 +12,7 @@
 #include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentryinsertdialog.h"
 #include "editor/kvxentrywidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -61,7 +61,6 @@ class TstEntryWidget : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void formPagesAndNames();
@@ -102,14 +101,6 @@ private:
     KVXEntryWidget *m_editor = nullptr;
     QString m_path;
 };
-
-void TstEntryWidget::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void TstEntryWidget::init()
 {
@@ -830,5 +821,5 @@ void TstEntryWidget::emptyTextsStayEmptyNotNull()
              QStringLiteral("1"));
 }
 
-QTEST_MAIN(TstEntryWidget)
+KVX_TEST_MAIN(TstEntryWidget, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_entrywidget.moc"

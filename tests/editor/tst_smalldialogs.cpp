@@ -8,7 +8,8 @@
 #include "editor/kvxentrynumberdialog.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "editor/qspinboxletter.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxcompanydialog.h"
 
 #include <QApplication>
@@ -28,23 +29,11 @@
 
 namespace {
 
-QPushButton *buttonWithText(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
+using KvxTest::buttonWithText;
 
-// Shows the dialog modally, lets `act` work on it, returns exec's result.
 int runModal(QDialog &dialog, const std::function<void()> &act)
 {
-    QTimer::singleShot(0, [&dialog, act]() {
-        QVERIFY(dialog.isVisible());
-        act();
-    });
-    return dialog.exec();
+    return KvxTest::execModal(dialog, act);
 }
 
 // A letter field the test can step and read like a user.
@@ -63,7 +52,6 @@ class TstSmallDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init() { QSettings().clear(); }
 
     void backupShowsStoredValueAndOkStores();
@@ -87,11 +75,6 @@ private slots:
     void selectorNumbers();
     void selectorResults();
 };
-
-void TstSmallDialogs::initTestCase()
-{
-    KVXResources::init();
-}
 
 void TstSmallDialogs::backupShowsStoredValueAndOkStores()
 {
@@ -427,13 +410,6 @@ void TstSmallDialogs::selectorResults()
     QCOMPARE(rejected, int(QDialog::Rejected));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSmallDialogs test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSmallDialogs, KvxTest::DocumentApp)
 
 #include "tst_smalldialogs.moc"

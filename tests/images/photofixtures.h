@@ -2,19 +2,14 @@
 #define PHOTOFIXTURES_H
 
 // Picture files for the photo tests: camera-like JPEGs with a capture date in
-// their EXIF block, plain pictures, and a way to answer a modal dialog.
-#include <QApplication>
+// their EXIF block, and plain pictures.
 #include <QBuffer>
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTimer>
-#include <QWidget>
 #include <QtEndian>
-
-#include <functional>
 
 namespace PhotoFixtures {
 
@@ -85,20 +80,6 @@ inline bool writePicture(const QString &path, const QSize &size, const char *for
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image.save(path, format);
-}
-
-// Runs action on the first modal widget of type T that opens, from the event
-// loop of its exec(); gives up after about five seconds.
-template<typename T> void answerModal(const std::function<void(T *)> &action, int attempts = 500)
-{
-    QTimer::singleShot(10, [action, attempts] {
-        if (auto *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            action(widget);
-            return;
-        }
-        if (attempts > 0)
-            answerModal<T>(action, attempts - 1);
-    });
 }
 
 } // namespace PhotoFixtures

@@ -3,7 +3,6 @@
 // edited photo under its own id), store failures keep the drawing, Cancel and
 // closing ask, and the commands on selected objects.
 #include "core/cwjsettings.h"
-#include "core/kvxfonts.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -15,7 +14,7 @@
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvxtexteditor.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
 #include <QColorDialog>
@@ -74,10 +73,6 @@ private:
 
 void TstImageEditor::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    KVXFonts::installSubstitutions();
     QVERIFY(KVXImageEditorFonts::ensureLoaded());
 }
 
@@ -626,5 +621,5 @@ void TstImageEditor::sketchCanvasFromSettings()
     settings.remove(WjKey::SketchHeight);
 }
 
-QTEST_MAIN(TstImageEditor)
+KVX_TEST_MAIN(TstImageEditor, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_imageeditor.moc"

@@ -1,14 +1,13 @@
 // The drawing tools of the image editor: what a click with each tool code
 // places, the two-click shapes, polylines and freehand lines, the keys of the
 // view, the scale set-up and the symbol fonts.
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "images/kvxgraphicstextitem.h"
 #include "images/kvximageeditorfonts.h"
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvximageeditorwidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QFontDatabase>
 #include <QGraphicsEllipseItem>
@@ -87,8 +86,6 @@ private:
 
 void TstImageEditorTools::initTestCase()
 {
-    KVXResources::init();
-    KVXFonts::installSubstitutions();
     QVERIFY(KVXImageEditorFonts::ensureLoaded());
 }
 
@@ -639,5 +636,5 @@ void TstImageEditorTools::hiddenFontsAreReported()
                  .arg(closing));
 }
 
-QTEST_MAIN(TstImageEditorTools)
+KVX_TEST_MAIN(TstImageEditorTools, KvxTest::Resources | KvxTest::Fonts)
 #include "tst_imageeditortools.moc"

@@ -12,7 +12,9 @@
 #include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
 
 #include <QAbstractItemModelTester>
@@ -34,7 +36,6 @@ class TstImageManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void captureDate_data();
@@ -68,13 +69,6 @@ private:
     int m_reportId = 0;
 };
 
-void TstImageManager::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstImageManager::init()
 {
     CWjSettings settings;
@@ -98,10 +92,7 @@ void TstImageManager::init()
 void TstImageManager::cleanup()
 {
     delete m_manager;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 KVXTableView *TstImageManager::table() const
@@ -450,7 +441,7 @@ void TstImageManager::editorOpensShownPicture()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QSize editedSize;
-    answerModal<KVXImageEditorWidget>([&editedSize](KVXImageEditorWidget *editor) {
+    KvxTest::whenModal<KVXImageEditorWidget>([&editedSize](KVXImageEditorWidget *editor) {
         editedSize = editor->pixmap().size();
         editor->on_pushButtonOk_clicked();
     });
@@ -558,5 +549,5 @@ void TstImageManager::closingWritesSizesOnlyOnOk()
     QCOMPARE(settings.value(WjKey::ImageManagerRows).toStringList().size(), 2);
 }
 
-QTEST_MAIN(TstImageManager)
+KVX_TEST_MAIN(TstImageManager, KvxTest::DocumentApp)
 #include "tst_imagemanager.moc"

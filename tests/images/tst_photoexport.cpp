@@ -13,7 +13,9 @@
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
 
 #include <QCheckBox>
@@ -33,7 +35,6 @@ class TstPhotoExport : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void fileName_data();
@@ -59,13 +60,6 @@ private:
     KVXImageManagerWidget *m_manager = nullptr;
 };
 
-void TstPhotoExport::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstPhotoExport::init()
 {
     CWjSettings().remove(WjKey::ImageExportPath);
@@ -85,10 +79,7 @@ void TstPhotoExport::init()
 void TstPhotoExport::cleanup()
 {
     delete m_manager;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstPhotoExport::addPhotos(int count)
@@ -119,7 +110,7 @@ QString TstPhotoExport::exportName(int row) const
 
 void TstPhotoExport::answerFormat(const char *radio, bool ok)
 {
-    answerModal<KVXImageFileFormatDialog>([radio, ok](KVXImageFileFormatDialog *dialog) {
+    KvxTest::whenModal<KVXImageFileFormatDialog>([radio, ok](KVXImageFileFormatDialog *dialog) {
         if (radio)
             dialog->findChild<QRadioButton *>(QString::fromLatin1(radio))->setChecked(true);
         if (ok)
@@ -133,7 +124,7 @@ void TstPhotoExport::answerExisting(bool replace, bool forAll, int times)
 {
     if (times <= 0)
         return;
-    answerModal<KVXFileExistsDialog>([replace, forAll, times](KVXFileExistsDialog *dialog) {
+    KvxTest::whenModal<KVXFileExistsDialog>([replace, forAll, times](KVXFileExistsDialog *dialog) {
         dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxForAll"))->setChecked(forAll);
         answerExisting(replace, forAll, times - 1);
         dialog
@@ -337,8 +328,8 @@ void TstPhotoExport::existingFiles()
     answerFormat(nullptr, true);
     int asked = 0;
     for (int i = 0; i < questions; ++i) {
-        answerModal<KVXFileExistsDialog>([&asked, replace, forAll, i,
-                                          questions](KVXFileExistsDialog *dialog) {
+        KvxTest::whenModal<KVXFileExistsDialog>([&asked, replace, forAll, i,
+                                                 questions](KVXFileExistsDialog *dialog) {
             ++asked;
             dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxForAll"))->setChecked(forAll);
             if (i + 1 < questions)
@@ -387,5 +378,5 @@ void TstPhotoExport::oneUnwritableOfThree()
     QVERIFY(QFile::exists(out + QLatin1Char('/') + exportName(2) + ".png"));
 }
 
-QTEST_MAIN(TstPhotoExport)
+KVX_TEST_MAIN(TstPhotoExport, KvxTest::DocumentApp)
 #include "tst_photoexport.moc"

@@ -13,7 +13,8 @@
 #include "images/kvximageexport.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxtableview.h"
 
 #include <QElapsedTimer>
@@ -79,9 +80,6 @@ private:
 
 void TstPictureBombs::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(KVX_ASAN)
     // 2 GB of address space: far more than any picture within the limit
     // needs, far less than a decoded bomb.
@@ -109,10 +107,7 @@ void TstPictureBombs::init()
 void TstPictureBombs::cleanup()
 {
     delete m_manager;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 // Adds a photo through the photo manager, then puts the given bytes in place
@@ -217,5 +212,5 @@ void TstPictureBombs::storedBomb()
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
-QTEST_MAIN(TstPictureBombs)
+KVX_TEST_MAIN(TstPictureBombs, KvxTest::DocumentApp)
 #include "tst_picturebombs.moc"

@@ -4,7 +4,7 @@
 #include "core/wjconstants.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvxsketchsizedialog.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +16,6 @@ class TstSizeDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void photoSize_data();
     void photoSize();
@@ -27,13 +26,6 @@ private slots:
 private:
     static void click(QDialog &dialog, const char *name);
 };
-
-void TstSizeDialogs::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstSizeDialogs::init()
 {
@@ -157,5 +149,5 @@ void TstSizeDialogs::sketchSize()
         after);
 }
 
-QTEST_MAIN(TstSizeDialogs)
+KVX_TEST_MAIN(TstSizeDialogs, KvxTest::DocumentApp)
 #include "tst_sizedialogs.moc"

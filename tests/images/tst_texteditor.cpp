@@ -1,14 +1,13 @@
 // The text and symbol dialog and the text objects that open it on a
 // double-click.
 #include "core/cwjsettings.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "images/kvxgraphicstextitem.h"
 #include "images/kvximageeditorfonts.h"
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvxtexteditor.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
 #include <QComboBox>
@@ -77,10 +76,6 @@ private:
 
 void TstTextEditor::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    KVXFonts::installSubstitutions();
     QVERIFY(KVXImageEditorFonts::ensureLoaded());
 }
 
@@ -380,5 +375,5 @@ void TstTextEditor::acceptedEditReplacesTheText()
     QVERIFY(!scene.pendingTextDocument());
 }
 
-QTEST_MAIN(TstTextEditor)
+KVX_TEST_MAIN(TstTextEditor, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_texteditor.moc"

@@ -7,8 +7,10 @@
 #include "document/kvxdocument.h"
 #include "lists/cwjprintoutequipment.h"
 #include "printout/cwjprintouttimerecording.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
-#include "tests/common/pdfwordboxes.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,14 +19,7 @@
 #include <memory>
 
 namespace {
-QBitArray bits(const char *pattern)
-{
-    const int n = int(qstrlen(pattern));
-    QBitArray b(n);
-    for (int i = 0; i < n; ++i)
-        b.setBit(i, pattern[i] == '1');
-    return b;
-}
+using KvxTest::bits;
 
 // 95 characters, in words.
 const QString LongCompany = QStringLiteral("Arbeitsgemeinschaft Hoch- und Tiefbau "
@@ -52,15 +47,12 @@ private:
 
 void TstCompanyTotals::initTestCase()
 {
-    KvxTest::initPrintApplication();
     QCOMPARE(LongCompany.size(), 95);
 }
 
 void TstCompanyTotals::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QVERIFY(KvxTest::loadListFixture());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
@@ -69,11 +61,7 @@ void TstCompanyTotals::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstCompanyTotals::longNameWrapsAndFooterOncePerPage_data()
@@ -110,7 +98,8 @@ void TstCompanyTotals::longNameWrapsAndFooterOncePerPage()
     QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
 
     // One footer on every page, the page before the totals included.
-    const QStringList pages = KvxTest::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const QStringList pages
+        = KvxTest::pdfText(pdf, KvxTest::LayoutText).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     const int count = KvxTest::pdfPages(pdf);
     QVERIFY(count >= 2);
     QCOMPARE(pages.size(), count);
@@ -157,5 +146,5 @@ void TstCompanyTotals::longNameWrapsAndFooterOncePerPage()
         QVERIFY2(seen.contains(word), qPrintable(word));
 }
 
-QTEST_MAIN(TstCompanyTotals)
+KVX_TEST_MAIN(TstCompanyTotals, KvxTest::PrintApp)
 #include "tst_companytotals.moc"

@@ -2,13 +2,13 @@
 // as read, the totals by company, and the printed PDF (pdftotext, pdfinfo),
 // whose page total must hold wherever a totals block meets a page end.
 #include "core/kvxfiledialog.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "lists/cwjprintoutequipment.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -16,14 +16,7 @@
 #include <QtTest>
 
 namespace {
-QBitArray bits(const char *pattern)
-{
-    const int n = int(qstrlen(pattern));
-    QBitArray b(n);
-    for (int i = 0; i < n; ++i)
-        b.setBit(i, pattern[i] == '1');
-    return b;
-}
+using KvxTest::bits;
 
 QStringList texts(const CWjTextBlock &block)
 {
@@ -39,7 +32,6 @@ class TstEquipmentList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -62,16 +54,9 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstEquipmentList::initTestCase()
-{
-    KvxTest::initPrintApplication();
-}
-
 void TstEquipmentList::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QVERIFY(KvxTest::loadListFixture());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
@@ -80,11 +65,7 @@ void TstEquipmentList::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 int TstEquipmentList::print(const QString &path, const QBitArray &scope, int companyList,
@@ -202,7 +183,7 @@ void TstEquipmentList::printsBothLists()
 {
     const QString path = m_dir->filePath(QStringLiteral("kind9.pdf"));
     QCOMPARE(print(path, bits("010"), Qt::Checked), 1);
-    const QString text = KvxTest::pdfText(path);
+    const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
     for (const char *expected :
          { "Geräteeinsatz Zusammenfassung", "Summen:", "Einsatzzeit: 2:30 Stunden",
            "Leistungszeit: 2:00 Stunden", "Leistungszeit: -0:15 Stunden",
@@ -237,7 +218,7 @@ void TstEquipmentList::pageTotalHoldsAtTotalsBlocks()
         QCOMPARE(print(path, bits("000"), Qt::Checked, false, QDate(), QDate(), &counted), 1);
         const int pages = KvxTest::pdfPages(path);
         QCOMPARE(counted, pages);
-        const QString text = KvxTest::pdfText(path);
+        const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
         const QList<QPair<int, int>> numbers = KvxTest::pageNumbers(text);
         QCOMPARE(numbers.size(), pages);
         for (int k = 0; k < pages; ++k)
@@ -289,7 +270,7 @@ void TstEquipmentList::tallRowsGoOnUnderTheTitle()
     clock.start();
     QCOMPARE(print(path, bits("010"), 0), 1);
     QVERIFY(clock.elapsed() < 60000);
-    const QString text = KvxTest::pdfText(path);
+    const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     const int count = KvxTest::pdfPages(path);
     QVERIFY(count >= 4);
@@ -305,5 +286,5 @@ void TstEquipmentList::tallRowsGoOnUnderTheTitle()
     QVERIFY(text.indexOf(QStringLiteral("Zeile 149")) < text.indexOf(QStringLiteral("Zeile 150")));
 }
 
-QTEST_MAIN(TstEquipmentList)
+KVX_TEST_MAIN(TstEquipmentList, KvxTest::PrintApp)
 #include "tst_equipmentlist.moc"

@@ -2,14 +2,14 @@
 // under "MangelPrintDialog", the company ids it hands over, and that filling
 // it leaves the document unmodified.
 #include "core/kvxfiledialog.h"
-#include "core/kvxfonts.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "lists/cwjmangellistedialog.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -52,7 +52,6 @@ class TstListDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,17 +72,10 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstListDialog::initTestCase()
-{
-    KvxTest::initPrintApplication();
-}
-
 void TstListDialog::init()
 {
     QSettings().remove(QStringLiteral("MangelPrintDialog"));
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QVERIFY(KvxTest::loadListFixture());
     g_documentModified = false;
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
@@ -94,10 +86,7 @@ void TstListDialog::cleanup()
     CWjMangelListeDialog::setDateFieldFactory(nullptr);
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstListDialog::firstUse_data()
@@ -185,7 +174,8 @@ void TstListDialog::printingKeepsTheChoices()
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QVERIFY(QFile::exists(pdf));
-    QVERIFY(KvxTest::pdfText(pdf).contains(QStringLiteral("Gesamtstunden nach Firmen:")));
+    QVERIFY(KvxTest::pdfText(pdf, KvxTest::LayoutText)
+                .contains(QStringLiteral("Gesamtstunden nach Firmen:")));
     QSettings settings;
     settings.beginGroup(QStringLiteral("MangelPrintDialog"));
     QCOMPARE(settings.value(QStringLiteral("Current Report")).toBool(), false);
@@ -292,5 +282,5 @@ void TstListDialog::fileNames()
     QCOMPARE(CWjMangelListeDialog::toIdList({ "3", "x", " 7" }), QList<int>({ 3, 7 }));
 }
 
-QTEST_MAIN(TstListDialog)
+KVX_TEST_MAIN(TstListDialog, KvxTest::PrintApp)
 #include "tst_listdialog.moc"

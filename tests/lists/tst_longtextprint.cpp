@@ -8,7 +8,9 @@
 #include "document/kvxdocument.h"
 #include "lists/cwjtablelists.h"
 #include "printout/cwjprintoutreport.h"
-#include "tests/common/printapplication.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -26,10 +28,7 @@ const int CompanyId = 900;
 
 QString run(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return KvxTest::runTool(QStringLiteral("pdftotext"), args, 120000);
 }
 
 // About 30,000 characters of numbered words, one paragraph.
@@ -92,7 +91,6 @@ class TstLongTextPrint : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -114,16 +112,9 @@ private:
     QString m_text;
 };
 
-void TstLongTextPrint::initTestCase()
-{
-    KvxTest::initPrintApplication();
-}
-
 void TstLongTextPrint::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     QSqlQuery q(QStringLiteral("SELECT max(id) FROM entry"), *KVXDocument::database());
     QVERIFY(q.next());
@@ -140,10 +131,7 @@ void TstLongTextPrint::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstLongTextPrint::execute(const QStringList &statements)
@@ -391,5 +379,5 @@ void TstLongTextPrint::listKinds()
     QCOMPARE(m_messages->requests().first().icon, QMessageBox::Warning);
 }
 
-QTEST_MAIN(TstLongTextPrint)
+KVX_TEST_MAIN(TstLongTextPrint, KvxTest::PrintApp)
 #include "tst_longtextprint.moc"

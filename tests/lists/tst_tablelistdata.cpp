@@ -2,7 +2,6 @@
 // eight lists takes for every choice of the list dialog (counted against an
 // independent statement in the sqlite3 shell), their cell texts, and the sort.
 #include "core/companyoutputformat.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "lists/cwjmangelprintout.h"
@@ -14,7 +13,9 @@
 #include "lists/cwjprintoutmeasures.h"
 #include "lists/cwjprintoutobstructions.h"
 #include "lists/cwjtablelists.h"
-#include "resources/kvxresources.h"
+#include "tests/common/listfixture.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -95,14 +96,7 @@ std::unique_ptr<CWjTablePrintout> readList(int kind, int currentId, const CWjTab
     }
 }
 
-QBitArray bits(const char *pattern)
-{
-    const int n = int(qstrlen(pattern));
-    QBitArray b(n);
-    for (int i = 0; i < n; ++i)
-        b.setBit(i, pattern[i] == '1');
-    return b;
-}
+using KvxTest::bits;
 } // namespace
 
 Q_DECLARE_METATYPE(CWjTableLists::Options)
@@ -112,7 +106,6 @@ class TstTableListData : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -141,15 +134,6 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
     int m_nextId = 1000;
 };
-
-void TstTableListData::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
 
 void TstTableListData::init()
 {
@@ -192,15 +176,7 @@ void TstTableListData::addReport(int id, const QString &date, const QString &fre
 
 void TstTableListData::addCompany(int id, const QString &company, const QString &type)
 {
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, 2, :type, '', '', :company, '', "
-        "'', '', '', '', '', '')"));
-    q.bindValue(QStringLiteral(":id"), id);
-    q.bindValue(QStringLiteral(":type"), type.isNull() ? QStringLiteral("") : type);
-    q.bindValue(QStringLiteral(":company"), company);
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(id, 2, { type, QString(), QString(), company });
 }
 
 // Three reports; in every table, in every report: rows of companies 3, 5 and
@@ -674,5 +650,5 @@ void TstTableListData::companyFilter()
     QCOMPARE(clause.isNull(), ids.isEmpty());
 }
 
-QTEST_MAIN(TstTableListData)
+KVX_TEST_MAIN(TstTableListData, KvxTest::DocumentApp | KvxTest::PrintLocale | KvxTest::Fonts)
 #include "tst_tablelistdata.moc"

@@ -3,14 +3,14 @@
 // pdftotext and pdfinfo) and the jobs that must end without a file.
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "lists/cwjmangelprintout.h"
 #include "platform/kvxopener.h"
 #include "printout/cwjtableprintout.h"
-#include "resources/kvxresources.h"
-#include "tests/common/printapplication.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,31 +25,14 @@
 namespace {
 const double Fractions[4] = { 0.28, 0.28, 0.2, 0.24 };
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf)
-{
-    return run(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
-}
-
-int pdfPages(const QString &pdf)
-{
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                          .match(run(QStringLiteral("pdfinfo"), { pdf }));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
+using KvxTest::pdfPages;
+using KvxTest::pdfText;
 
 // Page number and top of every word of the PDF, by word.
 QMap<QString, QPair<int, double>> wordPlaces(const QString &pdf)
 {
-    const QString html
-        = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    const QString html = KvxTest::runTool(QStringLiteral("pdftotext"),
+                                          { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     QMap<QString, QPair<int, double>> places;
     int page = 0;
     const QRegularExpression token(
@@ -109,7 +92,7 @@ private:
 
 void TstTableListPrint::initTestCase()
 {
-    KvxTest::initPrintApplication([this](const QUrl &url) {
+    KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -117,9 +100,7 @@ void TstTableListPrint::initTestCase()
 
 void TstTableListPrint::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     m_opened.clear();
 }
@@ -128,10 +109,7 @@ void TstTableListPrint::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QString TstTableListPrint::print(const QList<QStringList> &rows, const QString &name,
@@ -294,8 +272,8 @@ void TstTableListPrint::tooWideAtSixPointsCutsTheWord()
     QVERIFY(joined.contains(word));
     QVERIFY(text.contains(QLatin1String("danach")));
     // No piece of it runs past the right margin (PDF points at 150 dpi).
-    const QString html
-        = run(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    const QString html = KvxTest::runTool(QStringLiteral("pdftotext"),
+                                          { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     const QRegularExpression box(QStringLiteral("xMax=\"([^\"]+)\"[^>]*>(M+[^<]*)</word>"));
     QRegularExpressionMatchIterator it = box.globalMatch(html);
     int pieces = 0;
@@ -401,5 +379,5 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     QVERIFY(m_messages->requests().isEmpty());
 }
 
-QTEST_MAIN(TstTableListPrint)
+KVX_TEST_MAIN(TstTableListPrint, KvxTest::PrintApp)
 #include "tst_tablelistprint.moc"

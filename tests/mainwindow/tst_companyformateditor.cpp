@@ -4,7 +4,7 @@
 #include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxprojectdatawidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +22,6 @@ class TstCompanyFormatEditor : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void nothingStored();
@@ -46,13 +45,6 @@ private:
             ->text();
     }
 };
-
-void TstCompanyFormatEditor::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstCompanyFormatEditor::init()
 {
@@ -205,5 +197,5 @@ void TstCompanyFormatEditor::unknownStoredNameReadsEmpty()
              QStringLiteral("- leer -"));
 }
 
-QTEST_MAIN(TstCompanyFormatEditor)
+KVX_TEST_MAIN(TstCompanyFormatEditor, KvxTest::DocumentApp)
 #include "tst_companyformateditor.moc"

@@ -12,7 +12,8 @@
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxcompanytableview.h"
 
 #include <QAbstractItemModelTester>
@@ -31,7 +32,6 @@ class TstCompanyLists : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void addressChoiceText_data();
@@ -64,20 +64,10 @@ private:
     KVXProjectDataWidget *m_dialog = nullptr;
 };
 
-void TstCompanyLists::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstCompanyLists::init()
 {
     QSettings().clear();
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("c.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("c.wj2")));
     g_documentModified = false;
 }
 
@@ -85,11 +75,7 @@ void TstCompanyLists::cleanup()
 {
     delete m_dialog;
     m_dialog = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 KVXProjectDataWidget *TstCompanyLists::bindDialog()
@@ -372,5 +358,5 @@ void TstCompanyLists::revertResetsThePrintoutSort()
     }
 }
 
-QTEST_MAIN(TstCompanyLists)
+KVX_TEST_MAIN(TstCompanyLists, KvxTest::DocumentApp)
 #include "tst_companylists.moc"

@@ -2,7 +2,6 @@
 // focus walks the day's fields in reading order, a free text hands the focus
 // on with Tab, the report list is left with Tab instead of walked, and Return
 // in the toolbar's number field goes to that report.
-#include "core/kvxfonts.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -11,7 +10,8 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testservices.h"
 #include "widgets/kvxtableview.h"
 
 #include <QApplication>
@@ -29,17 +29,7 @@ namespace {
 
 QString makeDocument(const QString &path)
 {
-    KVXDocument document;
-    if (!document.newDocument())
-        return QString();
-    KVXAllEntryTableModel *all = document.modelEntryAll();
-    while (all->rowCount(QModelIndex(), true) < 2)
-        if (document.appendEntry() < 0)
-            return QString();
-    all->submitAll();
-    if (document.save(path) != 0 || !document.close())
-        return QString();
-    return path;
+    return KvxTest::savedDocument(path, 2);
 }
 
 // Rows of one query on the file, read past the program.
@@ -299,15 +289,5 @@ void TstKeyboardOnly::reportWrittenWithKeyboard()
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Dokument geändert"));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    TstKeyboardOnly test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstKeyboardOnly, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_keyboardonly.moc"

@@ -8,7 +8,9 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,26 +27,8 @@
 #include <functional>
 
 namespace {
-void whenModal(std::function<void(QWidget *)> act)
-{
-    QTimer::singleShot(0, [act]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            whenModal(act);
-            return;
-        }
-        act(modal);
-    });
-}
-
-QPushButton *buttonWithText(QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
+using KvxTest::buttonWithText;
+using KvxTest::whenModal;
 } // namespace
 
 class TstMainWindow : public QObject
@@ -87,11 +71,8 @@ void TstMainWindow::cleanup()
 QString TstMainWindow::makeDocument(const QString &name, int padBytes)
 {
     const QString path = m_dir->filePath(name);
-    {
-        KVXDocument document;
-        if (!document.newDocument() || document.save(path) != 0 || !document.close())
-            return QString();
-    }
+    if (KvxTest::savedDocument(path).isEmpty())
+        return QString();
     if (padBytes > 0) {
         QSqlDatabase db
             = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
@@ -326,15 +307,6 @@ void TstMainWindow::languageRestart()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstMainWindow, KvxTest::DocumentApp)
 
 #include "tst_mainwindow.moc"

@@ -15,7 +15,7 @@
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testservices.h"
 #include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckertextedit.h"
 
@@ -725,15 +725,6 @@ void TstMainWindowActions::scriptErrorMessage()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowActions test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstMainWindowActions, KvxTest::DocumentApp)
 
 #include "tst_mainwindowactions.moc"

@@ -10,7 +10,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -658,15 +658,6 @@ void TstMainWindowExport::compactionQuestions()
     QVERIFY(window.closeDocument(false));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowExport test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstMainWindowExport, KvxTest::DocumentApp)
 
 #include "tst_mainwindowexport.moc"

@@ -6,7 +6,7 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -730,15 +730,6 @@ void TstMainWindowForm::windowAndHeader()
     QCOMPARE(m_window->findChild<QWidget *>("widgetEntry")->minimumSize(), QSize(100, 0));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowForm test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstMainWindowForm, KvxTest::DocumentApp)
 
 #include "tst_mainwindowform.moc"

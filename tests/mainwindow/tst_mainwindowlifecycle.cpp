@@ -8,7 +8,8 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testservices.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -71,11 +72,7 @@ void TstMainWindowLifecycle::cleanup()
 
 QString TstMainWindowLifecycle::makeDocument(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
-    KVXDocument document;
-    if (!document.newDocument() || document.save(path) != 0 || !document.close())
-        return QString();
-    return path;
+    return KvxTest::savedDocument(m_dir->filePath(name));
 }
 
 bool TstMainWindowLifecycle::protect(const QString &path)
@@ -385,15 +382,6 @@ void TstMainWindowLifecycle::fileSizeWarningStartsExport()
     QVERIFY(window.closeDocument(false));
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstMainWindowLifecycle test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstMainWindowLifecycle, KvxTest::DocumentApp)
 
 #include "tst_mainwindowlifecycle.moc"

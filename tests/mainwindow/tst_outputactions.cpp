@@ -18,7 +18,8 @@
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
-#include "resources/kvxresources.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAction>
@@ -51,13 +52,7 @@ QAction *action(KVXMainWindow &window, const QString &name)
     return window.findChild<QAction *>(name);
 }
 
-QString pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using KvxTest::pdfText;
 
 // Numbers the reports of a window's document and makes row `current` current.
 void makeReports(KVXMainWindow &window, const QStringList &numbers, int current = 0)
@@ -770,14 +765,5 @@ void TstOutputActions::uploadPhotoCount()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstOutputActions test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstOutputActions, KvxTest::DocumentApp)
 #include "tst_outputactions.moc"

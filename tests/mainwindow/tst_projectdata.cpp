@@ -8,7 +8,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,6 @@ class TstProjectData : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void okStoresTheProjectRow();
@@ -67,13 +66,6 @@ private:
     KVXDocument *m_document = nullptr;
     KVXProjectDataWidget *m_widget = nullptr;
 };
-
-void TstProjectData::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstProjectData::init()
 {
@@ -366,5 +358,5 @@ void TstProjectData::closedDocumentEmptiesTheDialog()
             || child<QComboBox>("combo_address1")->count() == 0);
 }
 
-QTEST_MAIN(TstProjectData)
+KVX_TEST_MAIN(TstProjectData, KvxTest::DocumentApp)
 #include "tst_projectdata.moc"

@@ -10,8 +10,8 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
-#include "resources/kvxresources.h"
-#include "tests/common/pdfwordboxes.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,13 +25,7 @@
 #include <algorithm>
 
 namespace {
-QString pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), { path, QStringLiteral("-") });
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using KvxTest::pdfText;
 
 bool exec(const QString &sql)
 {
@@ -200,14 +194,5 @@ void TstProjectSheet::showsWhatIsChosen()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstProjectSheet test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstProjectSheet, KvxTest::DocumentApp)
 #include "tst_projectsheet.moc"

@@ -16,7 +16,9 @@
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/qtpiemenu.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/testservices.h"
 #include "widgets/advancedcalendar.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxtableview.h"
@@ -45,27 +47,21 @@ const char *const Words[] = { "Nordwind", "Suedwind", "Westwind" };
 
 QString makeDocument(const QString &path)
 {
-    KVXDocument document;
-    if (!document.newDocument())
-        return QString();
-    KVXAllEntryTableModel *all = document.modelEntryAll();
-    while (all->rowCount(QModelIndex(), true) < 3)
-        if (document.appendEntry() < 0)
-            return QString();
-    all->submitAll();
-    for (int i = 0; i < 3; ++i) {
-        QSqlQuery q(*KVXDocument::database());
-        q.prepare(QStringLiteral("UPDATE entry SET inspection_date = :date, env_weather1 = :word "
-                                 "WHERE number LIKE :number"));
-        q.bindValue(QStringLiteral(":date"), QString::fromLatin1(Dates[i]));
-        q.bindValue(QStringLiteral(":word"), QString::fromLatin1(Words[i]));
-        q.bindValue(QStringLiteral(":number"), QString::fromLatin1(Numbers[i]) + QLatin1Char('%'));
-        if (!q.exec() || q.numRowsAffected() != 1)
-            return QString();
-    }
-    if (document.save(path) != 0 || !document.close())
-        return QString();
-    return path;
+    return KvxTest::savedDocument(path, 3, QString(), [] {
+        for (int i = 0; i < 3; ++i) {
+            QSqlQuery q(*KVXDocument::database());
+            q.prepare(
+                QStringLiteral("UPDATE entry SET inspection_date = :date, env_weather1 = :word "
+                               "WHERE number LIKE :number"));
+            q.bindValue(QStringLiteral(":date"), QString::fromLatin1(Dates[i]));
+            q.bindValue(QStringLiteral(":word"), QString::fromLatin1(Words[i]));
+            q.bindValue(QStringLiteral(":number"),
+                        QString::fromLatin1(Numbers[i]) + QLatin1Char('%'));
+            if (!q.exec() || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
 }
 
 // One column of one report as the file holds it, read past the program.
@@ -390,7 +386,7 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
         QCOMPARE(listNumber(window), currentNumber(window));
     } else if (command == QLatin1String("print")) {
         QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 3000);
-        const QString text = KvxTest::pdfText(m_opened.first());
+        const QString text = KvxTest::pdfText(m_opened.first(), KvxTest::LayoutText);
         QVERIFY2(text.contains(QLatin1String("Nordwind")), qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("Suedwind")));
     } else if (command == QLatin1String("pdf")) {
@@ -448,15 +444,5 @@ void TstReportSwitchStore::calendarFollowsNewAndOpen()
     window.closeDocument(false);
 }
 
-int main(int argc, char *argv[])
-{
-    KVXResources::init();
-    QApplication app(argc, argv);
-    KVXServices::install();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    TstReportSwitchStore test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN_SERVICES(TstReportSwitchStore, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_reportswitchstore.moc"

@@ -8,7 +8,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxsearchwidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -28,7 +29,6 @@ class TstSearch : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void resultTree_data();
@@ -52,13 +52,6 @@ private:
     KVXSearchWidget *m_widget = nullptr;
 };
 
-void TstSearch::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 int TstSearch::entryId(int row) const
 {
     return m_document->modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
@@ -68,9 +61,7 @@ int TstSearch::entryId(int row) const
 // each of 002 and 007, once as the firm of a company.
 void TstSearch::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     KVXSqlTableModel *persons = m_document->modelCompany1();
     KVXSqlTableModel *firms = m_document->modelCompany2();
     const int person = m_document->appendCompany1(QStringLiteral("Statiker"));
@@ -143,11 +134,7 @@ void TstSearch::cleanup()
 {
     delete m_widget;
     m_widget = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QString TstSearch::search(const QString &text, bool caseSensitive, bool wholeWord)
@@ -371,5 +358,5 @@ void TstSearch::followsTheDocument()
     QVERIFY(!m_widget->isEnabled());
 }
 
-QTEST_MAIN(TstSearch)
+KVX_TEST_MAIN(TstSearch, KvxTest::DocumentApp)
 #include "tst_search.moc"

@@ -14,11 +14,11 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxservices.h"
-#include "resources/kvxresources.h"
 #include "widgets/kvxcompanytableview.h"
 #include "widgets/kvxtableview.h"
 
 #include "tests/common/sqlrows.h"
+#include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAction>
@@ -80,7 +80,6 @@ public:
     Q_ENUM(WritePath)
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void everyWritePathMakesTheCloseAsk_data();
@@ -103,14 +102,6 @@ private:
     QString m_path;
     int m_attendeeEntryId = 0;
 };
-
-void TstUnsavedWork::initTestCase()
-{
-    KVXServices::install();
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstUnsavedWork::init()
 {
@@ -393,5 +384,5 @@ void TstUnsavedWork::discardIsAskedOnce()
              QStringLiteral("A\nB\nC\nD"));
 }
 
-QTEST_MAIN(TstUnsavedWork)
+KVX_TEST_MAIN_SERVICES(TstUnsavedWork, KvxTest::DocumentApp)
 #include "tst_unsavedwork.moc"

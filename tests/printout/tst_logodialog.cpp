@@ -10,7 +10,8 @@
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/cwjprojectlogopanel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -26,7 +27,6 @@ class TstLogoDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void emptyDocument();
@@ -51,28 +51,16 @@ private:
     KVXDocument *m_document = nullptr;
 };
 
-void TstLogoDialog::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstLogoDialog::init()
 {
     CWjSettings().remove(WjKey::ImageSize);
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     g_documentModified = false;
 }
 
 void TstLogoDialog::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QString TstLogoDialog::picture(const QString &name, const QSize &size, const QColor &colour)
@@ -328,5 +316,5 @@ void TstLogoDialog::logoShowsInCompanyList()
     QVERIFY(sumX / red > page.width() * 2 / 3.0);
 }
 
-QTEST_MAIN(TstLogoDialog)
+KVX_TEST_MAIN(TstLogoDialog, KvxTest::DocumentApp)
 #include "tst_logodialog.moc"

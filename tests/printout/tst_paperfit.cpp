@@ -11,8 +11,10 @@
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjtexts.h"
 #include "printout/kvxprinttextmodel.h"
-#include "tests/common/pdfwordboxes.h"
-#include "tests/common/printapplication.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,24 +28,7 @@
 #include <sys/stat.h>
 
 namespace {
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QImage pageImage(const QString &pdf, int page, const QString &prefix)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-              QString::number(page), QStringLiteral("-singlefile"), pdf, prefix });
-    p.waitForFinished(60000);
-    return QImage(prefix + QStringLiteral(".png"));
-}
+using KvxTest::pdfText;
 
 // Pixel rows on which dark pixels cover most of [x0, x1): drawn rules.
 QList<int> ruleRows(const QImage &image, int x0, int x1)
@@ -100,7 +85,6 @@ private:
 
 void TstPaperFit::initTestCase()
 {
-    KvxTest::initPrintApplication();
     CWjSettings().setValue(QStringLiteral("language"), 42);
     QCOMPARE(LongCompany.size(), 95);
 }
@@ -111,9 +95,7 @@ void TstPaperFit::init()
     settings.remove(KVXPrintTextModel::settingsGroup());
     settings.sync();
     CWjTexts::instance()->reset();
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QSqlQuery(QStringLiteral("DELETE FROM company"), *KVXDocument::database());
     WjGlobals::setCompanyListSort(1, QStringLiteral("id"), 0);
     WjGlobals::setCompanyListSort(2, QStringLiteral("id"), 0);
@@ -126,28 +108,13 @@ void TstPaperFit::cleanup()
     delete m_messages;
     m_messages = nullptr;
     CWjTexts::instance()->reset();
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstPaperFit::addCompany(int category, const QStringList &fields)
 {
     static int nextId = 7000;
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
-        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
-    q.bindValue(QStringLiteral(":id"), ++nextId);
-    q.bindValue(QStringLiteral(":category"), category);
-    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
-                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
-    for (int i = 0; i < 11; ++i)
-        q.bindValue(QLatin1String(names[i]),
-                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(++nextId, category, fields);
 }
 
 QString TstPaperFit::printCompanies(const QString &name, CWjPrintFirmList *printout)
@@ -211,7 +178,7 @@ void TstPaperFit::companyListWrapsInItsColumns()
     QVERIFY(companyBoxes >= companyWords.size());
 
     // No text box crosses one of the rules under the headings.
-    const QImage page = pageImage(pdf, 1, m_dir->filePath(QStringLiteral("seite")));
+    const QImage page = KvxTest::pdfPage(pdf, 1, m_dir->filePath(QStringLiteral("seite")));
     QVERIFY(!page.isNull());
     QCOMPARE(page.width(), pageWidth);
     const int left = printout.left_margin;
@@ -368,5 +335,5 @@ void TstPaperFit::storedOwnLinesReadBackEachAsStored()
     QCOMPARE(reloaded.printText(10), reloaded.printText(75));
 }
 
-QTEST_MAIN(TstPaperFit)
+KVX_TEST_MAIN(TstPaperFit, KvxTest::PrintApp)
 #include "tst_paperfit.moc"

@@ -2,7 +2,6 @@
 // files, the preview road of the page engine, and the deferred PDF opening.
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
-#include "core/kvxfonts.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
@@ -11,7 +10,7 @@
 #include "printout/cwjprintoutsettings.h"
 #include "printout/cwjprintpreview.h"
 #include "printout/pdfreadertimer.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -88,7 +87,6 @@ class TstPrintDialogs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
 
     void marginsDialog();
     void marginsDialogOkAfterDefaults();
@@ -103,14 +101,6 @@ private slots:
 private:
     QStringList writePages(QTemporaryDir &dir, int count);
 };
-
-void TstPrintDialogs::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-}
 
 void TstPrintDialogs::marginsDialog()
 {
@@ -294,5 +284,5 @@ void TstPrintDialogs::deferredOpeningTakesThePathAsItIs()
     QCOMPARE(opened.at(1).toLocalFile(), second);
 }
 
-QTEST_MAIN(TstPrintDialogs)
+KVX_TEST_MAIN(TstPrintDialogs, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_printdialogs.moc"

@@ -4,7 +4,6 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjglobals.h"
@@ -14,7 +13,10 @@
 #include "printout/cwjprintout.h"
 #include "printout/cwjprintoutformblatt.h"
 #include "printout/cwjtexts.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QFile>
 #include <QImage>
@@ -29,38 +31,9 @@
 #include <QtTest>
 
 namespace {
-QString pdfText(const QString &pdf, bool layout = false)
-{
-    QProcess p;
-    QStringList args;
-    if (layout)
-        args << QStringLiteral("-layout");
-    args << pdf << QStringLiteral("-");
-    p.start(QStringLiteral("pdftotext"), args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), { pdf });
-    p.waitForFinished(60000);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                          .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QImage firstPage(const QString &pdf, const QString &prefix)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
-              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-              QStringLiteral("-singlefile"), pdf, prefix });
-    p.waitForFinished(60000);
-    return QImage(prefix + QStringLiteral(".png"));
-}
+using KvxTest::pdfPage;
+using KvxTest::pdfPages;
+using KvxTest::pdfText;
 
 // Mean x of the pixels close to a colour; -1 when there are none.
 double meanX(const QImage &image, QColor colour)
@@ -133,10 +106,6 @@ private:
 
 void TstPrintout::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
     KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url;
         return true;
@@ -145,9 +114,7 @@ void TstPrintout::initTestCase()
 
 void TstPrintout::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QSqlQuery(QStringLiteral("DELETE FROM company"), *KVXDocument::database());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     m_opened.clear();
@@ -159,28 +126,13 @@ void TstPrintout::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstPrintout::addCompany(int category, const QStringList &fields)
 {
     static int nextId = 5000;
-    QSqlQuery q(*KVXDocument::database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO company (id, category, type, firstname, lastname, company, street, plz, "
-        "city, telephone, telefax, mobile, email) VALUES (:id, :category, :type, :firstname, "
-        ":lastname, :company, :street, :plz, :city, :telephone, :telefax, :mobile, :email)"));
-    q.bindValue(QStringLiteral(":id"), ++nextId);
-    q.bindValue(QStringLiteral(":category"), category);
-    const char *names[] = { ":type", ":firstname", ":lastname", ":company", ":street", ":plz",
-                            ":city", ":telephone", ":telefax",  ":mobile",  ":email" };
-    for (int i = 0; i < 11; ++i)
-        q.bindValue(QLatin1String(names[i]),
-                    fields.value(i).isNull() ? QStringLiteral("") : fields.value(i));
-    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    KvxTest::insertCompany(++nextId, category, fields);
 }
 
 QString TstPrintout::printCompanies(const QString &name)
@@ -229,7 +181,7 @@ void TstPrintout::companyListReadsLikeTheDocument()
         expected << QStringLiteral("Firma%1").arg(i, 2, 10, QLatin1Char('0'));
     QCOMPARE(order, expected);
 
-    const QString layout = pdfText(pdf, true);
+    const QString layout = pdfText(pdf, KvxTest::LayoutText);
     QVERIFY(layout.contains(QRegularExpression(QStringLiteral("\\n\\s*Berlin\\s+Telefax:"))));
     QVERIFY(!layout.contains(QStringLiteral("Vor Person00")));
     QVERIFY(layout.contains(QStringLiteral("Vor Person01")));
@@ -415,7 +367,7 @@ void TstPrintout::logoPlaces()
         // A logo that is not printed still takes its height.
         QCOMPARE(form.logo_height, 100);
     }
-    const QImage page = firstPage(pdf, m_dir->filePath(QStringLiteral("page")));
+    const QImage page = pdfPage(pdf, 1, m_dir->filePath(QStringLiteral("page")), 50);
     QVERIFY(!page.isNull());
     auto zone = [&page](double x) { return x < 0 ? -1 : int(x * 3 / page.width()); };
     QCOMPARE(zone(meanX(page, Qt::red)), firstZone);
@@ -654,5 +606,5 @@ void TstPrintout::pdfFolderAndOpeningFollowTheDialog()
     QCOMPARE(CWjConfig::instance()->pdfDirectory(), m_dir->path());
 }
 
-QTEST_MAIN(TstPrintout)
+KVX_TEST_MAIN(TstPrintout, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_printout.moc"

@@ -6,7 +6,7 @@
 #include "printout/cwjtexts.h"
 #include "printout/kvxprinttextmodel.h"
 #include "printout/kvxprinttextseditor.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -44,9 +44,6 @@ private:
 
 void TstPrintTexts::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
     CWjSettings().setValue(QStringLiteral("language"), 42);
 }
 
@@ -297,5 +294,5 @@ void TstPrintTexts::editorFactoryDefaults()
     QCOMPARE(CWjSettings().value(group() + QStringLiteral("/values/size")).toInt(), 76);
 }
 
-QTEST_MAIN(TstPrintTexts)
+KVX_TEST_MAIN(TstPrintTexts, KvxTest::DocumentApp)
 #include "tst_printtexts.moc"

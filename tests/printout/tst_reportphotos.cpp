@@ -2,11 +2,12 @@
 // pictures and captions go on each kind of page, the caption lines read for
 // a photo, a page of four photos as the PDF shows it, and stored pictures
 // that cannot be printed.
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QImage>
 #include <QLocale>
@@ -24,16 +25,7 @@
 namespace {
 const double DotsPerMetre150 = 150 / 0.0254;
 
-QImage pdfPage(const QString &pdf, int page, const QString &prefix)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-              QString::number(page), QStringLiteral("-singlefile"), pdf, prefix });
-    p.waitForFinished(60000);
-    return QImage(prefix + QStringLiteral(".png"));
-}
+using KvxTest::pdfPage;
 
 struct Word
 {
@@ -140,7 +132,6 @@ class TstReportPhotos : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -168,20 +159,9 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstReportPhotos::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
-
 void TstReportPhotos::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
 
@@ -189,10 +169,7 @@ void TstReportPhotos::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 int TstReportPhotos::entryId()
@@ -599,5 +576,5 @@ void TstReportPhotos::unprintablePicture()
     }
 }
 
-QTEST_MAIN(TstReportPhotos)
+KVX_TEST_MAIN(TstReportPhotos, KvxTest::DocumentApp | KvxTest::PrintLocale | KvxTest::Fonts)
 #include "tst_reportphotos.moc"

@@ -3,7 +3,6 @@
 // the dividers of a row split across pages (pdftoppm), and what the readers
 // make of the document's rows. Every job's counted pages equal its painted
 // pages.
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxallentrytablemodel.h"
@@ -11,8 +10,9 @@
 #include "platform/kvxopener.h"
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintpreview.h"
-#include "resources/kvxresources.h"
-#include "tests/common/printapplication.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,34 +27,9 @@
 #include <QtTest>
 
 namespace {
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), { pdf });
-    p.waitForFinished(60000);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
-                                          .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QImage pdfPage(const QString &pdf, int page, const QString &prefix)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-              QString::number(page), QStringLiteral("-singlefile"), pdf, prefix });
-    p.waitForFinished(60000);
-    return QImage(prefix + QStringLiteral(".png"));
-}
+using KvxTest::pdfPage;
+using KvxTest::pdfPages;
+using KvxTest::pdfText;
 
 // The longest run of dark pixels in one pixel column between x0 and x1:
 // a divider, not a glyph, which is never taller than a line.
@@ -138,7 +113,7 @@ private:
 
 void TstReportPrint::initTestCase()
 {
-    KvxTest::initPrintApplication([this](const QUrl &url) {
+    KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url;
         return true;
     });
@@ -146,9 +121,7 @@ void TstReportPrint::initTestCase()
 
 void TstReportPrint::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     m_opened.clear();
 }
@@ -157,10 +130,7 @@ void TstReportPrint::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QList<int> TstReportPrint::addReports(int count)
@@ -560,5 +530,5 @@ void TstReportPrint::workforceHeadingCarriesTotals()
     QCOMPARE(text.count(QStringLiteral("96,50 Mannstunden")), 2);
 }
 
-QTEST_MAIN(TstReportPrint)
+KVX_TEST_MAIN(TstReportPrint, KvxTest::PrintApp)
 #include "tst_reportprint.moc"

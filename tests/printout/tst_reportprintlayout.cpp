@@ -3,11 +3,10 @@
 // kept with its body), how multi-column sections share the width, and how a
 // three-column section is shrunk to fit. Expected positions come from the
 // same painter's font metrics, never from numbers measured elsewhere.
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QImage>
 #include <QPainter>
@@ -56,7 +55,6 @@ class TstReportPrintLayout : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -101,14 +99,6 @@ private:
     QPainter *m_painter = nullptr;
     int flowTop = 0;
 };
-
-void TstReportPrintLayout::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-}
 
 void TstReportPrintLayout::init()
 {
@@ -705,5 +695,5 @@ void TstReportPrintLayout::missingBlocksReadAsEmpty()
     QCOMPARE(r.current_page, 1);
 }
 
-QTEST_MAIN(TstReportPrintLayout)
+KVX_TEST_MAIN(TstReportPrintLayout, KvxTest::DocumentApp | KvxTest::Fonts)
 #include "tst_reportprintlayout.moc"

@@ -3,12 +3,13 @@
 // filled as the user sees it in the PDF (its headings in order, the texts of
 // the later sections, the photo notes), with the notes' print switches and
 // the separator lines between section groups.
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testmain.h"
 
 #include <QImage>
 #include <QLocale>
@@ -22,24 +23,8 @@
 #include <QtTest>
 
 namespace {
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QImage pdfPage(const QString &pdf, int page, const QString &prefix)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            { QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
-              QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-              QString::number(page), QStringLiteral("-singlefile"), pdf, prefix });
-    p.waitForFinished(60000);
-    return QImage(prefix + QStringLiteral(".png"));
-}
+using KvxTest::pdfPage;
+using KvxTest::pdfText;
 
 // Each block's cells joined by "/", the blocks by "|".
 QString columnText(const CWjTextColumn &column)
@@ -162,7 +147,6 @@ class TstReportPrintSections : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -183,20 +167,9 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstReportPrintSections::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    KVXFonts::installSubstitutions();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-}
-
 void TstReportPrintSections::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
 
@@ -204,10 +177,7 @@ void TstReportPrintSections::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 int TstReportPrintSections::addReport()
@@ -663,5 +633,5 @@ void TstReportPrintSections::printSwitchesAndSeparators()
     QCOMPARE(lines, separators);
 }
 
-QTEST_MAIN(TstReportPrintSections)
+KVX_TEST_MAIN(TstReportPrintSections, KvxTest::DocumentApp | KvxTest::PrintLocale | KvxTest::Fonts)
 #include "tst_reportprintsections.moc"

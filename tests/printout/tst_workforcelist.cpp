@@ -2,26 +2,19 @@
 // workforce rows and time records, and the printed PDF (read back with
 // pdftotext and pdfinfo), the totals by company included.
 #include "core/kvxfiledialog.h"
-#include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "platform/kvxopener.h"
 #include "printout/cwjprintouttimerecording.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-QBitArray bits(const char *pattern)
-{
-    const int n = int(qstrlen(pattern));
-    QBitArray b(n);
-    for (int i = 0; i < n; ++i)
-        b.setBit(i, pattern[i] == '1');
-    return b;
-}
+using KvxTest::bits;
 
 QStringList texts(const CWjTextBlock &block)
 {
@@ -37,7 +30,6 @@ class TstWorkforceList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,16 +55,9 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstWorkforceList::initTestCase()
-{
-    KvxTest::initPrintApplication();
-}
-
 void TstWorkforceList::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QVERIFY(KvxTest::loadListFixture());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
@@ -81,11 +66,7 @@ void TstWorkforceList::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 QString TstWorkforceList::printPdf(const QString &name, const QBitArray &scope, int companyList,
@@ -253,7 +234,7 @@ void TstWorkforceList::printsListAndCompanyPage()
     const QString pdf = printPdf(QStringLiteral("kind8.pdf"), bits("010"), Qt::Checked, false,
                                  QDate(), QDate(), &result);
     QCOMPARE(result, 1);
-    const QString text = KvxTest::pdfText(pdf);
+    const QString text = KvxTest::pdfText(pdf, KvxTest::LayoutText);
     for (const char *expected :
          { "Baubesetzung und Stundenlisten:", "8,50 Mannstunden", "- ohne Firmenzuordnung -",
            "keine Stunden erfasst", "am 06.05.24", "vom 03.05.24 bis 09.05.24",
@@ -325,11 +306,12 @@ void TstWorkforceList::pageCountMatchesOverManyPages()
     const QString pdf = printPdf(QStringLiteral("long.pdf"), bits("010"), Qt::Checked);
     const int pages = KvxTest::pdfPages(pdf);
     QVERIFY(pages > 3);
-    const QList<QPair<int, int>> numbers = KvxTest::pageNumbers(KvxTest::pdfText(pdf));
+    const QList<QPair<int, int>> numbers
+        = KvxTest::pageNumbers(KvxTest::pdfText(pdf, KvxTest::LayoutText));
     QCOMPARE(numbers.size(), pages);
     for (int k = 0; k < numbers.size(); ++k)
         QCOMPARE(numbers.at(k), qMakePair(k + 1, pages));
 }
 
-QTEST_MAIN(TstWorkforceList)
+KVX_TEST_MAIN(TstWorkforceList, KvxTest::PrintApp)
 #include "tst_workforcelist.moc"

@@ -1,6 +1,5 @@
 // The page-layout engine on Qt's painter: measuring with real fonts, PDF
 // files read back with poppler's tools, preview pictures replayed into images.
-#include "core/kvxfonts.h"
 #include "script/print/color.h"
 #include "script/print/flowimageitem.h"
 #include "script/print/flowlineitem.h"
@@ -15,6 +14,7 @@
 #include "script/print/printmanager.h"
 #include "script/print/printqtadapter.h"
 #include "script/print/printqtjob.h"
+#include "tests/common/testmain.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -252,7 +252,6 @@ private:
 
 void TstPrintRender::initTestCase()
 {
-    KVXFonts::installSubstitutions();
     QVERIFY(m_dir.isValid());
 }
 
@@ -907,5 +906,5 @@ void TstPrintRender::cleanupTestCase()
         qWarning("files kept in %s", qPrintable(m_dir.path()));
 }
 
-QTEST_MAIN(TstPrintRender)
+KVX_TEST_MAIN(TstPrintRender, KvxTest::Fonts)
 #include "tst_printrender.moc"

@@ -9,7 +9,8 @@
 #include "document/kvxscriptdocument.h"
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testmain.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -25,7 +26,6 @@ class TstScriptDocument : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void projectRowReportAndRowsWrittenByScript();
@@ -53,20 +53,10 @@ private:
     KVXMessage::Recorder *m_messages = nullptr;
 };
 
-void TstScriptDocument::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstScriptDocument::init()
 {
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("s.wj2")));
     m_engine = new QScriptEngine;
     m_document->registerScriptObject(m_engine);
 }
@@ -77,11 +67,7 @@ void TstScriptDocument::cleanup()
     QCOMPARE(m_messages->lastText(), QString());
     delete m_engine;
     m_engine = nullptr;
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
     delete m_messages;
     m_messages = nullptr;
     QLocale::setDefault(QLocale::c());
@@ -503,5 +489,5 @@ void TstScriptDocument::closedDocumentGivesEmptyResults()
              QStringLiteral("0||false|false|true|-1|-1|0"));
 }
 
-QTEST_MAIN(TstScriptDocument)
+KVX_TEST_MAIN(TstScriptDocument, KvxTest::DocumentApp)
 #include "tst_scriptdocument.moc"

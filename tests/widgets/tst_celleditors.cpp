@@ -6,7 +6,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "widgets/cwjcompanycombobox.h"
 #include "widgets/kvxcompanydialog.h"
 #include "widgets/kvxcompleter.h"
@@ -79,10 +79,6 @@ private:
 
 void TstCellEditors::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     m_parent.resize(400, 300);
 }
 
@@ -613,5 +609,5 @@ void TstCellEditors::failedCompanyAppendWritesNothing()
     QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), companiesBefore);
 }
 
-QTEST_MAIN(TstCellEditors)
+KVX_TEST_MAIN(TstCellEditors, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_celleditors.moc"

@@ -2,7 +2,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxitemdelegatebase.h"
 
@@ -20,19 +20,11 @@ class TstEditorMap : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void mapPerModel_data();
     void mapPerModel();
     void eachCallMakesANewDelegateOwnedByTheModel();
     void everyModelGetsTheCellEditorsWithoutSetUp();
 };
-
-void TstEditorMap::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstEditorMap::mapPerModel_data()
 {
@@ -154,5 +146,5 @@ void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
     document.close();
 }
 
-QTEST_MAIN(TstEditorMap)
+KVX_TEST_MAIN(TstEditorMap, KvxTest::DocumentApp)
 #include "tst_editormap.moc"

@@ -2,6 +2,7 @@
 // what they accept, how they read and write, and what the picker preselects.
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "tests/common/testmain.h"
 #include "widgets/cwjtimevalidator.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxtimeedit.h"
@@ -389,13 +390,6 @@ void TstFields::pickerForm()
     QCOMPARE(picker->hourButton(23)->text(), QStringLiteral("23"));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstFields, KvxTest::Names)
 
 #include "tst_fields.moc"

@@ -3,6 +3,7 @@
 // words in the dictionary's own encoding, the affix file's SET line, and the
 // user's own words.
 #include "core/kvxmessage.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
@@ -217,13 +218,6 @@ void TstSpellChecker::userDictionaryWord()
     QVERIFY(!QFileInfo::exists(lost));
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSpellChecker test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSpellChecker, KvxTest::Names)
 
 #include "tst_spellchecker.moc"

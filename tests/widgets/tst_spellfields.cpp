@@ -3,6 +3,7 @@
 // the spell-check dialog, and the dialog's own answers.
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckercompletertextedit.h"
 #include "widgets/kvxspellcheckerdialog.h"
@@ -666,13 +667,6 @@ void TstSpellFields::dialogButtons()
     QCOMPARE(readFile(m_userDictionary), userDictionary);
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSpellFields test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSpellFields, KvxTest::Names)
 
 #include "tst_spellfields.moc"

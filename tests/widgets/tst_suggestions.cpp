@@ -3,6 +3,7 @@
 // suggestions, and what the popup offers while typing.
 #include "core/completerstore.h"
 #include "core/kvxglobals.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -527,13 +528,6 @@ void TstSuggestions::textEditLeavesOldListWhenGivenNew()
     QCOMPARE(field.completer()->fullTexts(), QStringList { QStringLiteral("nur für B") });
 }
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-    TstSuggestions test;
-    return QTest::qExec(&test, argc, argv);
-}
+KVX_TEST_MAIN(TstSuggestions, KvxTest::Names)
 
 #include "tst_suggestions.moc"

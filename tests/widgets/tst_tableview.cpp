@@ -9,13 +9,14 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
 #include "widgets/kvxitemdelegatebase.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtableviewdialog.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
 #include <QHeaderView>
@@ -59,7 +60,6 @@ class TstTableView : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void threeButtons();
@@ -91,30 +91,16 @@ private:
     int m_entryId = 0;
 };
 
-void TstTableView::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
-
 void TstTableView::init()
 {
-    m_dir = new QTemporaryDir;
-    m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("v.wj2"))), 0);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("v.wj2")));
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     g_documentModified = false;
 }
 
 void TstTableView::cleanup()
 {
-    m_document->close();
-    delete m_document;
-    m_document = nullptr;
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
+    KvxTest::closeDocument(m_dir, m_document);
 }
 
 void TstTableView::insert(const QString &table, const QVariantMap &values)
@@ -763,5 +749,5 @@ void TstTableView::timeRecordingFromTheEnlargedView()
              QStringLiteral("2|Maurer|16"));
 }
 
-QTEST_MAIN(TstTableView)
+KVX_TEST_MAIN(TstTableView, KvxTest::DocumentApp)
 #include "tst_tableview.moc"

@@ -7,7 +7,8 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtableviewdialog.h"
@@ -94,10 +95,6 @@ void clickButton(KVXTimeRecordingWidget *dialog, const char *name)
 
 void TstTimeRecording::initTestCase()
 {
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(Wj::OrganisationName);
-    QCoreApplication::setApplicationName(Wj::ApplicationName);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
 
 void TstTimeRecording::init()
@@ -145,14 +142,8 @@ int TstTimeRecording::runDialog(const std::function<void(KVXTimeRecordingWidget 
     dialog.setEntryId(m_entryId);
     dialog.setDocument(m_document.get());
     dialog.setTimeRecordingModel(m_document->modelEntryTimeRecording(m_entryId));
-    QTimer::singleShot(0, [&dialog, act]() {
-        act(&dialog);
-        // A failed check must not leave the dialog hanging.
-        if (dialog.isVisible()) {
-            dialog.done(0);
-        }
-    });
-    return dialog.exec();
+    const auto work = [&dialog, act]() { act(&dialog); };
+    return KvxTest::execModal(dialog, work, 0);
 }
 
 void TstTimeRecording::totalsReachTheWorkforceRow()
@@ -395,5 +386,5 @@ void TstTimeRecording::nothingWithoutAReport()
     QCOMPARE(noDocument.exec(), 0);
 }
 
-QTEST_MAIN(TstTimeRecording)
+KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_timerecording.moc"

@@ -1,0 +1,79 @@
+#ifndef KVX_TESTS_DOCUMENTFIXTURE_H
+#define KVX_TESTS_DOCUMENTFIXTURE_H
+
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+// The documents tests start from, made by the program's own new-document
+// code with its first report: one kept open in a temporary folder of the
+// test's own (the test keeps both pointers as members; openNewDocument and
+// closeDocument make and end them around each test function), or a closed
+// file that a test opens the way a user does.
+namespace KvxTest {
+
+// A new document in a fresh folder; with savedAs it is saved there under
+// that name, so it has a file and nothing unsaved. False when any step
+// failed.
+inline bool openNewDocument(QTemporaryDir *&dir, KVXDocument *&document,
+                            const QString &savedAs = QString())
+{
+    dir = new QTemporaryDir;
+    document = new KVXDocument;
+    if (!dir->isValid() || !document->newDocument())
+        return false;
+    return savedAs.isEmpty() || document->save(dir->filePath(savedAs)) == 0;
+}
+
+// Closes the document where it is still open and deletes both; the folder
+// stays on disk when the running test failed, as evidence.
+inline void closeDocument(QTemporaryDir *&dir, KVXDocument *&document)
+{
+    if (document && document->state_valid())
+        document->close();
+    delete document;
+    document = nullptr;
+    if (dir)
+        dir->setAutoRemove(!QTest::currentTestFailed());
+    delete dir;
+    dir = nullptr;
+}
+
+// A closed document file at path with at least `reports` reports and, when
+// given, the project name; fill runs on the open document before it is
+// saved. The path, or an empty string when any step failed.
+inline QString savedDocument(const QString &path, int reports = 1,
+                             const QString &projectName = QString(),
+                             const std::function<bool()> &fill = nullptr)
+{
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    if (!projectName.isEmpty()
+        && (!document.modelKvx()->setDataById(1, QStringLiteral("name"), projectName)
+            || !document.modelKvx()->submitAll()))
+        return QString();
+    KVXAllEntryTableModel *all = document.modelEntryAll();
+    if (all->rowCount(QModelIndex(), true) < reports) {
+        while (all->rowCount(QModelIndex(), true) < reports) {
+            if (document.appendEntry() < 0)
+                return QString();
+        }
+        all->submitAll();
+    }
+    if (fill && !fill())
+        return QString();
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+} // namespace KvxTest
+
+#endif // KVX_TESTS_DOCUMENTFIXTURE_H

@@ -1,0 +1,90 @@
+#ifndef KVX_TESTS_TESTMAIN_H
+#define KVX_TESTS_TESTMAIN_H
+
+#include "core/kvxfonts.h"
+#include "platform/kvxopener.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QUrl>
+#include <QtTest>
+
+// The one application set-up of the test programs. A test names what it
+// needs; everything is in place before the test object is made, so members
+// and initTestCase already see the settings names, resources and locale.
+namespace KvxTest {
+
+enum Setup {
+    // Organisation and application name: QSettings reads the test's own
+    // settings file under the program's names.
+    Names = 0x01,
+    // The pictures, forms' icons and database_create.sql of the resources.
+    Resources = 0x02,
+    // German numbers and dates, as the printouts and fields show them.
+    PrintLocale = 0x04,
+    // Windows font names drawn with their free substitutes.
+    Fonts = 0x08,
+    // Files handed to the opener are swallowed instead of shown in a viewer.
+    QuietOpener = 0x10,
+
+    // A document can be made and opened.
+    DocumentApp = Names | Resources,
+    // Printouts are made and read as a German user reads them.
+    PrintApp = Names | Resources | PrintLocale | Fonts | QuietOpener,
+};
+
+inline void initApplication(int setup)
+{
+    if (setup & Resources)
+        KVXResources::init();
+    if (setup & Names) {
+        QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
+        QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
+    }
+    if (setup & Fonts)
+        KVXFonts::installSubstitutions();
+    if (setup & PrintLocale)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (setup & QuietOpener)
+        KVXOpener::setRecorder([](const QUrl &) { return true; });
+}
+
+// Runs a test object in a widget application set up as asked; before, when
+// given, runs ahead of the application object (environment a test needs
+// the application to start with). The fonts are laid out at 96 dpi, as
+// QTEST_MAIN lays them out, whatever the screen says.
+template<typename TestObject>
+int runTest(int argc, char *argv[], int setup, void (*before)() = nullptr,
+            void (*after)() = nullptr)
+{
+    if (before)
+        before();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    initApplication(setup);
+    if (after)
+        after();
+    TestObject test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace KvxTest
+
+// main() of a test program: the test object run under the set-up flags.
+#define KVX_TEST_MAIN(TestObject, setup)                                                           \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return KvxTest::runTest<TestObject>(argc, argv, (setup));                                  \
+    }
+
+// The same with a function that runs before the application object exists.
+#define KVX_TEST_MAIN_AFTER(TestObject, setup, before)                                             \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return KvxTest::runTest<TestObject>(argc, argv, (setup), (before));                        \
+    }
+
+#endif // KVX_TESTS_TESTMAIN_H
