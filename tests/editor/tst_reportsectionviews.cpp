@@ -5,7 +5,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
-#include "document/kvxtableview.h"
+#include "widgets/kvxtableview.h"
 #include "editor/kvxentrywidget.h"
 #include "resources/kvxresources.h"
 
