@@ -17,15 +17,14 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/typeintocell.h"
 #include "tests/common/whenmodal.h"
 
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -660,25 +659,6 @@ void TstTableView::enlargedViewSharesModelAndSelection()
     QVERIFY(!small.findChild<KVXTableViewDialog *>());
 }
 
-namespace {
-// Types into a cell of the time recording the way the view's editor takes it.
-void typeInto(KVXTableView *view, int row, const QString &field, const QString &text)
-{
-    auto *model = view->sqlModel();
-    const QModelIndex index = model->fieldModelIndex(row, field);
-    QAbstractItemDelegate *delegate = view->itemDelegate();
-    QWidget *editor = delegate->createEditor(view->viewport(), QStyleOptionViewItem(), index);
-    QVERIFY(editor);
-    delegate->setEditorData(editor, index);
-    if (auto *spin = qobject_cast<QSpinBox *>(editor))
-        spin->setValue(text.toInt());
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(text);
-    delegate->setModelData(editor, model, index);
-    delete editor;
-}
-} // namespace
-
 void TstTableView::timeRecordingFromTheEnlargedView_data()
 {
     QTest::addColumn<bool>("accepted");
@@ -721,15 +701,17 @@ void TstTableView::timeRecordingFromTheEnlargedView()
                                     ->sqlModel()
                                     ->fieldData(last, QStringLiteral("workforce_id"))
                                     .toInt();
-            typeInto(times->tableView(), last, QStringLiteral("person_count"),
-                     QString::number(people.first));
-            typeInto(times->tableView(), last, QStringLiteral("person_type"), people.second);
+            KvxTest::typeIntoCell(times->tableView(), last, QStringLiteral("person_count"),
+                                  QString::number(people.first));
+            KvxTest::typeIntoCell(times->tableView(), last, QStringLiteral("person_type"),
+                                  people.second);
             if (hasHours) {
-                typeInto(times->tableView(), last, QStringLiteral("time_from"),
-                         QStringLiteral("07:00"));
-                typeInto(times->tableView(), last, QStringLiteral("time_to"),
-                         QStringLiteral("16:30"));
-                typeInto(times->tableView(), last, QStringLiteral("breaks"), QStringLiteral("45"));
+                KvxTest::typeIntoCell(times->tableView(), last, QStringLiteral("time_from"),
+                                      QStringLiteral("07:00"));
+                KvxTest::typeIntoCell(times->tableView(), last, QStringLiteral("time_to"),
+                                      QStringLiteral("16:30"));
+                KvxTest::typeIntoCell(times->tableView(), last, QStringLiteral("breaks"),
+                                      QStringLiteral("45"));
             }
         }
         times->findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();

@@ -15,10 +15,10 @@
 #include "widgets/kvxtimeedit.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
+#include "tests/common/typeintocell.h"
+
 #include <QApplication>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
@@ -64,21 +64,9 @@ KVXSqlTableModel *modelOf(KVXTimeRecordingWidget *dialog)
     return dialog->tableView()->sqlModel();
 }
 
-// Types into a cell the way the view's editor would take it.
 void typeInto(KVXTimeRecordingWidget *dialog, int row, const QString &field, const QString &text)
 {
-    KVXTableView *view = dialog->tableView();
-    const QModelIndex index = modelOf(dialog)->fieldModelIndex(row, field);
-    QAbstractItemDelegate *delegate = view->itemDelegate();
-    QWidget *editor = delegate->createEditor(view->viewport(), QStyleOptionViewItem(), index);
-    QVERIFY(editor);
-    delegate->setEditorData(editor, index);
-    if (auto *spin = qobject_cast<QSpinBox *>(editor))
-        spin->setValue(text.toInt());
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(text);
-    delegate->setModelData(editor, modelOf(dialog), index);
-    delete editor;
+    KvxTest::typeIntoCell(dialog->tableView(), row, field, text);
 }
 
 int addRow(KVXTimeRecordingWidget *dialog)
