@@ -675,6 +675,25 @@ bool KVXDocument::connectionIsOnLockedFile() const
 // ---------------------------------------------------------------------------
 // New document
 
+// The tables of a new document, from the schema resource, statement by
+// statement; false at the first statement that fails.
+bool KVXDocument::createSchema(QSqlDatabase db)
+{
+    QFile script(QStringLiteral(":/KVXDatabase/Resources/database_create.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList statements = QString::fromUtf8(script.readAll()).split(QLatin1Char(';'));
+    for (const QString &part : statements) {
+        const QString statement = part.trimmed();
+        if (statement.isEmpty())
+            continue;
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            return false;
+    }
+    return true;
+}
+
 bool KVXDocument::newDocument()
 {
     if (m_valid)
@@ -705,22 +724,7 @@ bool KVXDocument::newDocument()
     };
 
     KVXTransactionGuard guard(this);
-    QFile script(QStringLiteral(":/KVXDatabase/Resources/database_create.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        return failInitialisation();
-    const QStringList statements = QString::fromUtf8(script.readAll()).split(QLatin1Char(';'));
-    bool created = true;
-    for (const QString &part : statements) {
-        const QString statement = part.trimmed();
-        if (statement.isEmpty())
-            continue;
-        QSqlQuery query(s_database);
-        if (!query.exec(statement)) {
-            created = false;
-            break;
-        }
-    }
-    if (!created)
+    if (!createSchema(s_database))
         return failInitialisation();
     ensureReportIndexes();
 

@@ -334,6 +334,7 @@ public slots:
 
 private:
     static bool idCounterHasRoom(qint64 counter);
+    static bool createSchema(QSqlDatabase db);
     void refuseExhaustedCounter(const QString &table, qint64 counter);
     bool nextIdAvailable(const QString &table);
     // Rows of the meta model whose key is the given text, in row order.

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -84,32 +83,6 @@ bool isCopyableTable(const QString &table, const QString &condition)
 void sqlWarning(const QSqlError &error, QWidget *parent = nullptr)
 {
     KVXMessage::warning(parent, QStringLiteral("SQL Error"), error.text());
-}
-
-// The schema of a new document, statement by statement, inside the
-// transaction open on the connection, which it commits.
-bool writeSchema(QSqlDatabase exportDb)
-{
-    QFile script(QStringLiteral(":/KVXDatabase/Resources/database_create.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList statements = QString::fromUtf8(script.readAll()).split(QLatin1Char(';'));
-    bool written = true;
-    for (const QString &part : statements) {
-        const QString statement = part.trimmed();
-        if (statement.isEmpty())
-            continue;
-        QSqlQuery query(exportDb);
-        if (!query.exec(statement)) {
-            written = false;
-            break;
-        }
-    }
-    if (!written || !exportDb.commit()) {
-        sqlWarning(exportDb.lastError());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -214,8 +187,11 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     if (!exportDb.transaction())
         return false;
-    if (!writeSchema(exportDb))
+    // The schema is committed on its own, before any row.
+    if (!createSchema(exportDb) || !exportDb.commit()) {
+        sqlWarning(exportDb.lastError());
         return false;
+    }
 
     if (!exportDb.transaction())
         return false;
