@@ -18,6 +18,7 @@ class KVXAllEntryTableModel;
 class KVXSqlTableModel;
 struct KVXSearchHits;
 struct KVXSearchOptions;
+enum KVXPhotoCategory : int;
 class QDate;
 class QImage;
 class QPixmap;
@@ -390,8 +391,8 @@ private:
     void showUpgradeNotice();
 
     // Reports, image store and upgrade: helpers
-    int appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption,
-                         int imageId);
+    int appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                         const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     int storeImage(const QImage &image, int id);

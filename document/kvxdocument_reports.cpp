@@ -452,10 +452,10 @@ int KVXDocument::appendEntryAcceptance(int entryId)
     return appendTo(modelEntryAcceptance(entryId), entryId, progressValues(3));
 }
 
-int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, const QString &caption,
-                                  int imageId)
+int KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                                  const QString &caption, int imageId)
 {
-    const int section = KVXReportSections::indexOfPhotoCategory(type);
+    const int section = KVXReportSections::indexOfPhotoCategory(category);
     if (section < 0)
         return -1;
     KVXSqlTableModel *model = (this->*KVXReportSections::at(section).model)(entryId);
@@ -465,7 +465,7 @@ int KVXDocument::appendEntryPhoto(int type, int entryId, const QDate &date, cons
     return appendTo(
         model, entryId,
         { { QStringLiteral("pos"), rows + 1 },
-          { QStringLiteral("type"), type },
+          { QStringLiteral("type"), int(category) },
           { QStringLiteral("photo_image_id"), imageId == 0 ? nullInt() : QVariant(imageId) },
           { QStringLiteral("caption"), caption.isNull() ? Empty : caption },
           { QStringLiteral("comment"), Empty },

@@ -18,6 +18,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QMetaMethod>
 #include <QSettings>
 #include <QSqlError>
 #include <QTextEdit>
@@ -96,10 +97,15 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
 
     updateGui();
 
+    // Each table's add button reaches the add-row slot named after the table.
+    const QMetaMethod addClicked = QMetaMethod::fromSignal(&KVXTableView::signalButtonAddClicked);
     for (const SubTable &table : subTables()) {
-        if (const KVXReportSections::Appender append = table.section->append)
-            connect(table.view, &KVXTableView::signalButtonAddClicked, this,
-                    [this, append] { appendSubTableRow(append); });
+        const QByteArray slot
+            = "slot_" + table.view->objectName().toLatin1() + "_addButtonClicked()";
+        const int index = metaObject()->indexOfSlot(slot.constData());
+        Q_ASSERT(index >= 0);
+        if (index >= 0)
+            connect(table.view, addClicked, this, metaObject()->method(index));
     }
     connect(ui->entrydataConstructionMaterialSample, &QCheckBox::stateChanged, this,
             &KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged);

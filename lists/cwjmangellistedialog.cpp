@@ -29,8 +29,6 @@
 
 namespace {
 const QString ClassName = QStringLiteral("CWjMangelListeDialog");
-const int WorkforceKind = CWjTableLists::Workforce;
-const int EquipmentKind = CWjTableLists::Equipment;
 
 CWjMangelListeDialog::DateFieldFactory &dateFieldFactory()
 {
@@ -65,7 +63,7 @@ private:
 
 bool isReportStyle(int kind)
 {
-    return kind == WorkforceKind || kind == EquipmentKind;
+    return kind == CWjTableLists::Workforce || kind == CWjTableLists::Equipment;
 }
 } // namespace
 
@@ -284,14 +282,14 @@ void CWjMangelListeDialog::setKindTexts()
           QT_TR_NOOP("Nur Geräte und Maschinen der &Firma"),
           QT_TR_NOOP("Auch Geräte und Maschinen &ohne Firmenzuordnung") },
     };
-    const Texts &t = texts[qBound(0, listKind, EquipmentKind)];
+    const Texts &t = texts[qBound<int>(0, listKind, CWjTableLists::Equipment)];
     setWindowTitle(tr(t.window));
     selectionBox->setTitle(tr(t.selection));
     allReportsRadio->setText(tr(t.all));
     currentReportRadio->setText(tr(t.current));
     onlyCompanyCheck->setText(tr(t.only));
     withoutCompanyCheck->setText(tr(t.without));
-    if (listKind == EquipmentKind)
+    if (listKind == CWjTableLists::Equipment)
         companyListOutputCheck->setText(tr("&Zusätzliche Firmenliste mit Gesamtleistungszeiten"));
 }
 
@@ -516,7 +514,8 @@ QString CWjMangelListeDialog::fileName() const
         QT_TR_NOOP(" Baumaßnahmen.pdf"),     QT_TR_NOOP(" Pläne_Dokumente.pdf"),
         QT_TR_NOOP(" Baubesetzung.pdf"),     QT_TR_NOOP(" Geräteeinsatz.pdf"),
     };
-    return projectName + QStringLiteral(" - ") + tr(suffixes[qBound(0, listKind, EquipmentKind)]);
+    return projectName + QStringLiteral(" - ")
+        + tr(suffixes[qBound<int>(0, listKind, CWjTableLists::Equipment)]);
 }
 
 void CWjMangelListeDialog::print_clicked()
@@ -539,7 +538,8 @@ void CWjMangelListeDialog::print_clicked()
     if (onlyCompanyCheck->checkState() == Qt::Checked) {
         options.scope.setBit(2);
         if (!selectedCompanyIds(options.companyIds)) {
-            KVXMessage::information(nullptr, tr(titles[qBound(0, listKind, EquipmentKind)]),
+            KVXMessage::information(nullptr,
+                                    tr(titles[qBound<int>(0, listKind, CWjTableLists::Equipment)]),
                                     tr("Sie haben keine Firma gewählt!"));
             return;
         }
@@ -554,14 +554,14 @@ void CWjMangelListeDialog::print_clicked()
     saveSettings(options.companyIds);
 
     const QString file = fileName();
-    if (listKind == WorkforceKind) {
+    if (listKind == CWjTableLists::Workforce) {
         CWjPrintoutTimeRecording printout(this, currentEntryId, QList<int>());
         m_lastPrintResult
             = printout.print(pdf, options.scope, options.sort, options.dateFilter, options.fromDate,
                              options.toDate, options.companyIds, companyListOutput, file);
         if (m_lastPrintResult == 0)
             return;
-    } else if (listKind == EquipmentKind) {
+    } else if (listKind == CWjTableLists::Equipment) {
         CWjPrintoutEquipment printout(this, currentEntryId, QList<int>());
         m_lastPrintResult
             = printout.print(pdf, options.scope, options.sort, options.dateFilter, options.fromDate,

@@ -5,6 +5,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsearch.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "resources/kvxresources.h"
@@ -27,6 +28,8 @@ private slots:
     void namedColumnsExist();
     void copyAndDeleteReachEverySection_data();
     void copyAndDeleteReachEverySection();
+    void searchReadsEverySearchedText_data();
+    void searchReadsEverySearchedText();
 
 private:
     QStringList columnsOf(const QString &table) const;
@@ -218,6 +221,71 @@ void TstReportSectionList::copyAndDeleteReachEverySection()
     QCOMPARE(rowsOf(section, copyId), 0);
     QCOMPARE(rowsOf(section, sourceId), 0);
     QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.lastText()));
+}
+
+void TstReportSectionList::searchReadsEverySearchedText_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("modelsBuilt");
+    QTest::addColumn<bool>("wholeWord");
+    // Text columns only: the values of the other types are tested where
+    // the search dock is.
+    const QSet<QString> texts { "comment",        "person_type",     "description",   "material",
+                                "unit",           "process",         "conditions",    "workflow",
+                                "note",           "deliverynumber",  "deliveryindex", "equipment",
+                                "operating_zone", "downtime_reasons" };
+    for (int index = 0; index < KVXReportSections::count(); ++index) {
+        const KVXReportSections::Section &section = KVXReportSections::at(index);
+        for (const KVXReportSections::SearchedColumn &searched : section.searched) {
+            const QString column = QLatin1String(searched.field);
+            if (!texts.contains(column))
+                continue;
+            for (const bool built : { false, true }) {
+                for (const bool word : { false, true }) {
+                    const QString name
+                        = QStringLiteral("%1.%2, %3, %4")
+                              .arg(KVXSqlTableModel::kindName(section.kind), column,
+                                   built ? "models" : "file", word ? "whole word" : "substring");
+                    QTest::newRow(qPrintable(name)) << index << column << built << word;
+                }
+            }
+        }
+    }
+}
+
+// The search reads each section's columns from the file for reports without
+// models and from the models for the others, and counts the hit in the
+// section's own result group.
+void TstReportSectionList::searchReadsEverySearchedText()
+{
+    QFETCH(int, index);
+    QFETCH(QString, column);
+    QFETCH(bool, modelsBuilt);
+    QFETCH(bool, wholeWord);
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+    int entryId = reports->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *model = (m_document->*section.model)(entryId);
+    const int row = (m_document->*section.append)(entryId);
+    QVERIFY(row >= 0);
+    QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
+    QVERIFY(model->submitAll());
+    // Saving releases the models: the report is then read from the file.
+    QCOMPARE(m_document->save(), 0);
+    entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    if (modelsBuilt)
+        m_document->ensureEntryModels(entryId);
+    QCOMPARE(m_document->hasEntryModels(entryId), modelsBuilt);
+
+    KVXSearchOptions options;
+    options.text = wholeWord ? QStringLiteral("Zebrafink") : QStringLiteral("ZEBRA");
+    options.wholeWord = wholeWord;
+    const QVector<KVXSearchHits> hits = m_document->searchReports(options);
+    QCOMPARE(hits.size(), 1);
+    QCOMPARE(hits.at(0).entryId, entryId);
+    QCOMPARE(hits.at(0).counts.at(section.searchGroup), 1);
+    QCOMPARE(hits.at(0).total(), 1);
 }
 
 QTEST_MAIN(TstReportSectionList)

@@ -21,16 +21,14 @@ namespace {
 const char *const KindNames[]
     = { "deficiencies", "obstructions", "delays",     "directives", "services",
         "materials",    "measures",     "deliveries", "workforce",  "equipment" };
-const int WorkforceKind = CWjTableLists::Workforce;
-const int EquipmentKind = CWjTableLists::Equipment;
 
 int kindOf(const QString &text)
 {
     bool isNumber = false;
     const int number = text.toInt(&isNumber);
     if (isNumber)
-        return number >= 0 && number <= EquipmentKind ? number : -1;
-    for (int kind = 0; kind <= EquipmentKind; ++kind) {
+        return number >= 0 && number <= CWjTableLists::Equipment ? number : -1;
+    for (int kind = 0; kind <= CWjTableLists::Equipment; ++kind) {
         if (text == QLatin1String(KindNames[kind]))
             return kind;
     }
@@ -159,7 +157,7 @@ int runPrintList(const QStringList &args)
     CWjTableLists::Result result;
     if (CWjTableLists::is_table_list(kind)) {
         result = CWjTableLists::run(kind, nullptr, currentId, options, !printer, out);
-    } else if (kind == WorkforceKind) {
+    } else if (kind == CWjTableLists::Workforce) {
         CWjPrintoutTimeRecording list(nullptr, currentId, QList<int>());
         result.read = true;
         result.written
