@@ -5,9 +5,9 @@
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
-#include "widgets/kvxtableview.h"
 #include "editor/kvxentrywidget.h"
 #include "resources/kvxresources.h"
+#include "widgets/kvxtableview.h"
 
 #include <QSet>
 #include <QSqlRecord>

@@ -81,9 +81,7 @@ void clickButton(KVXTimeRecordingWidget *dialog, const char *name)
 }
 } // namespace
 
-void TstTimeRecording::initTestCase()
-{
-}
+void TstTimeRecording::initTestCase() { }
 
 void TstTimeRecording::init()
 {
