@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "core/wjglobals.h"
@@ -16,6 +17,8 @@
 #include "ui_kvxentrywidget.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSettings>
 #include <QSqlError>
@@ -28,6 +31,23 @@ KVXEntryWidget::SketchEditor &sketchEditorHook()
 {
     static KVXEntryWidget::SketchEditor editor;
     return editor;
+}
+
+// The values a new user meets first; the fields show them whole in any font.
+const QString TimeSample = QStringLiteral("00:00");
+const QString TemperatureSample = QStringLiteral("-00,0");
+const QString HumiditySample = QStringLiteral("100");
+
+// Sub-table columns whose cells are edited in a time field with its button.
+bool isTimeColumn(const char *field)
+{
+    static const QByteArrayList times { "timefrom", "timeto", "time", "entry_time", "exit_time" };
+    return times.contains(QByteArray(field));
+}
+
+void fitLineEdit(QLineEdit *edit, const QString &sample)
+{
+    edit->setFixedWidth(qMax(edit->minimumWidth(), KVXTextWidth::lineEdit(edit, sample)));
 }
 
 } // namespace
@@ -173,6 +193,18 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
+    for (QLineEdit *time :
+         { ui->entrydataInspectionTimeFrom, ui->entrydataInspectionTimeTo, ui->entrydataEnvTime })
+        fitLineEdit(time, TimeSample);
+    fitLineEdit(ui->entrydataEnvTemperature, TemperatureSample);
+    fitLineEdit(ui->entrydataEnvHumidity, HumiditySample);
+    // A label's width from the form is a floor: the layout must not squeeze
+    // its text below what the font needs.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (!label->wordWrap() && label->minimumWidth() > 0)
+            label->setMinimumWidth(qMin(label->maximumWidth(),
+                                        qMax(label->minimumWidth(), label->sizeHint().width())));
+    }
     // The form is filled with the keyboard: Tab goes on to the next field even
     // from a free text (Ctrl+Tab types a TAB there).
     for (QTextEdit *text : findChildren<QTextEdit *>())
@@ -748,8 +780,13 @@ void KVXEntryWidget::actionGoto(int row, int tab)
             view->hideAllColumns();
             for (const SubTable::Column &column : table.columns)
                 view->setFieldHidden(QLatin1String(column.field), false);
-            for (const SubTable::Column &column : table.columns)
+            const int timeWidth = ui->entrydataEnvTime->width();
+            view->setTextsKeptWhole(true);
+            for (const SubTable::Column &column : table.columns) {
                 view->setFieldWidth(QLatin1String(column.field), column.mode, column.width);
+                if (isTimeColumn(column.field))
+                    view->setFieldNeed(QLatin1String(column.field), timeWidth);
+            }
             view->adjustColumnWidths();
             view->setSortingEnabled(false);
         }
