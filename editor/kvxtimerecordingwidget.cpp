@@ -90,7 +90,9 @@ KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     buttons->addWidget(m_lblTotal);
     m_totalHours = new QLineEdit(this);
     m_totalHours->setObjectName(QStringLiteral("totalHours"));
-    m_totalHours->setMaximumWidth(qMax(50, KVXTextWidth::lineEdit(m_totalHours, hoursSample())));
+    const int totalWidth = KVXTextWidth::lineEdit(m_totalHours, hoursSample());
+    m_totalHours->setMinimumWidth(totalWidth);
+    m_totalHours->setMaximumWidth(qMax(50, totalWidth));
     m_totalHours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     buttons->addWidget(m_totalHours);
     auto *label = new QLabel(tr("Mannstunden"), this);
@@ -188,11 +190,10 @@ int KVXTimeRecordingWidget::exec()
     m_tableView->setTextsKeptWhole(true);
     for (const QString &field : { TimeFrom, TimeTo, Hours })
         m_tableView->setFieldNeed(field, columnNeed(m_model->fieldIndex(field)));
-    const int needed = neededTableWidth();
-    if (needed > m_tableView->width()) {
-        setMinimumWidth(minimumWidth() + needed - m_tableView->width());
-        resize(qMax(width(), minimumWidth()), height());
-    }
+    // The table fills the dialog but for the layout's margins.
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumWidth(qMax(minimumWidth(), neededTableWidth() + margins.left() + margins.right()));
+    resize(qMax(width(), minimumWidth()), height());
 
     m_columnWidths.clear();
     m_rowHeights.clear();
@@ -440,11 +441,19 @@ void KVXTimeRecordingWidget::fitColumnsToWidth()
     QList<int> shown;
     QList<int> widths;
     QList<int> needs;
+    // Rounded on the running sums: each column rounded alone could add up to
+    // half a pixel per column past the table's width and bring up a
+    // horizontal scroll bar that hides the last column.
+    int scaledSoFar = 0;
+    int oldSoFar = 0;
     for (int column = 0; column < columns; ++column) {
         if (m_tableView->isColumnHidden(column))
             continue;
         shown << column;
-        widths << int(std::floor(m_columnWidths.at(column) * factor + 0.5));
+        oldSoFar += m_columnWidths.at(column);
+        const int upTo = int(std::floor(oldSoFar * factor + 0.5));
+        widths << upTo - scaledSoFar;
+        scaledSoFar = upTo;
         needs << columnNeed(column);
     }
     // Stored or scaled widths never cut a title or a value short while the

@@ -413,6 +413,15 @@ void TstFieldWidths::timeRecording()
         rows->setData(rows->index(last, rows->fieldIndex("hours")), 144.0);
         settle();
         withRow = cutColumns(view);
+        // Scaled to any width the columns fill the table exactly: rounded one
+        // by one, some widths would add up past it.
+        const int narrowest = dialog->width();
+        for (int width = narrowest; width < narrowest + 12; ++width) {
+            dialog->resize(width, dialog->height());
+            settle();
+            for (const QString &cut : cutColumns(view))
+                withRow << QStringLiteral("at %1 px: %2").arg(width).arg(cut);
+        }
         total = lineEditCut(dialog->findChild<QLineEdit *>(QStringLiteral("totalHours")),
                             QLocale().toString(1234.5, 'f', 2));
         dialog->reject();
