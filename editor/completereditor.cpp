@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 
 namespace {
@@ -91,6 +92,18 @@ CompleterEditor::CompleterEditor(QWidget *parent)
 
     m_ui->tvFields->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_ui->tvFields->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Every field's name shows whole: the list is as wide as its longest
+    // name, and the dialog widens with it.
+    QTableView *fields = m_ui->tvFields;
+    const QAbstractItemView *items = fields;
+    int columns = 0;
+    for (int column = 0; column < fields->horizontalHeader()->count(); ++column)
+        columns += qMax(items->sizeHintForColumn(column),
+                        fields->horizontalHeader()->sectionSizeHint(column));
+    const int rowHeader
+        = fields->verticalHeader()->isHidden() ? 0 : fields->verticalHeader()->sizeHint().width();
+    fields->setMinimumWidth(columns + rowHeader + fields->verticalScrollBar()->sizeHint().width()
+                            + 2 * fields->frameWidth());
 
     m_ui->lvValues->setItemDelegate(new CompleterDelegate(this));
     m_ui->lvValues->setResizeMode(QListView::Adjust);

@@ -1,5 +1,6 @@
 #include "editor/kvxentrylistwidget.h"
 
+#include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
@@ -11,6 +12,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSqlRecord>
 
 namespace {
@@ -152,6 +154,22 @@ void KVXEntryListWidget::slotDocumentOpened(KVXDocument *document)
     view->setFieldHidden(QStringLiteral("locked"), true);
     view->setFieldWidth(QStringLiteral("number"), KVXTableView::Percent, 50);
     view->setFieldWidth(QStringLiteral("inspection_date"), KVXTableView::Percent, 50);
+    // A draft's number and a date as the list shows them, whole; the list is
+    // never narrower than both at their even share.
+    const int numberNeed
+        = qMax(KVXTextWidth::section(view->horizontalHeader(), view->fieldIndex("number")),
+               KVXTextWidth::cell(view, QStringLiteral("000") + KVXDocument::tr(" (Entwurf)")));
+    const int dateNeed
+        = qMax(KVXTextWidth::section(view->horizontalHeader(), view->fieldIndex("inspection_date")),
+               KVXTextWidth::cell(view, QStringLiteral("00.00.00")));
+    view->setTextsKeptWhole(true);
+    view->setFieldNeed(QStringLiteral("number"), numberNeed);
+    view->setFieldNeed(QStringLiteral("inspection_date"), dateNeed);
+    const int rowHeader = qMax(view->verticalHeader()->sizeHint().width(),
+                               KVXTextWidth::cell(view, QStringLiteral("000")));
+    view->setMinimumWidth(2 * qMax(numberNeed, dateNeed) + rowHeader
+                          + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth()
+                          + 5);
     view->adjustColumnWidths();
     view->horizontalHeader()->setStretchLastSection(true);
 

@@ -3,6 +3,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "core/wjglobals.h"
@@ -17,6 +18,8 @@
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMetaMethod>
 #include <QSettings>
@@ -30,6 +33,23 @@ KVXEntryWidget::SketchEditor &sketchEditorHook()
 {
     static KVXEntryWidget::SketchEditor editor;
     return editor;
+}
+
+// The values a new user meets first; the fields show them whole in any font.
+const QString TimeSample = QStringLiteral("00:00");
+const QString TemperatureSample = QStringLiteral("-00,0");
+const QString HumiditySample = QStringLiteral("100");
+
+// Sub-table columns whose cells are edited in a time field with its button.
+bool isTimeColumn(const char *field)
+{
+    static const QByteArrayList times { "timefrom", "timeto", "time", "entry_time", "exit_time" };
+    return times.contains(QByteArray(field));
+}
+
+void fitLineEdit(QLineEdit *edit, const QString &sample)
+{
+    edit->setFixedWidth(qMax(edit->minimumWidth(), KVXTextWidth::lineEdit(edit, sample)));
 }
 
 } // namespace
@@ -84,6 +104,18 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
             m_subTables << SubTable { view, &section };
     }
     ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
+    for (QLineEdit *time :
+         { ui->entrydataInspectionTimeFrom, ui->entrydataInspectionTimeTo, ui->entrydataEnvTime })
+        fitLineEdit(time, TimeSample);
+    fitLineEdit(ui->entrydataEnvTemperature, TemperatureSample);
+    fitLineEdit(ui->entrydataEnvHumidity, HumiditySample);
+    // A label's width from the form is a floor: the layout must not squeeze
+    // its text below what the font needs.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (!label->wordWrap() && label->minimumWidth() > 0)
+            label->setMinimumWidth(qMin(label->maximumWidth(),
+                                        qMax(label->minimumWidth(), label->sizeHint().width())));
+    }
     // The form is filled with the keyboard: Tab goes on to the next field even
     // from a free text (Ctrl+Tab types a TAB there).
     for (QTextEdit *text : findChildren<QTextEdit *>())
@@ -641,10 +673,15 @@ void KVXEntryWidget::actionGoto(int row, int tab)
             view->hideAllColumns();
             for (const KVXReportSections::ShownColumn &column : table.section->shown)
                 view->setFieldHidden(QLatin1String(column.field), false);
-            for (const KVXReportSections::ShownColumn &column : table.section->shown)
+            const int timeWidth = ui->entrydataEnvTime->width();
+            view->setTextsKeptWhole(true);
+            for (const KVXReportSections::ShownColumn &column : table.section->shown) {
                 view->setFieldWidth(QLatin1String(column.field),
                                     column.fixedWidth ? KVXTableView::Fixed : KVXTableView::Percent,
                                     column.width);
+                if (isTimeColumn(column.field))
+                    view->setFieldNeed(QLatin1String(column.field), timeWidth);
+            }
             view->adjustColumnWidths();
             view->setSortingEnabled(false);
         }

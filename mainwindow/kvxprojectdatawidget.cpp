@@ -4,6 +4,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjconstants.h"
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
 #include <QSqlError>
 
 namespace {
@@ -43,6 +46,17 @@ KVXProjectDataWidget::KVXProjectDataWidget(QWidget *parent)
 {
     m_ui->setupUi(this);
     setEnabled(false);
+    // The header and footer fields show the texts of a new document whole.
+    const QList<QLineEdit *> pageTexts { m_ui->lineEditHeadlineLeft,  m_ui->lineEditHeadlineCenter,
+                                         m_ui->lineEditHeadlineRight, m_ui->lineEditFooterLeft,
+                                         m_ui->lineEditFooterCenter,  m_ui->lineEditFooterRight };
+    int pageTextWidth = 0;
+    for (const QString &text :
+         { KVXDocument::tr("Neues Werkjournal"), KVXDocument::tr("Tarnholm"),
+           KVXDocument::tr("Werkjournal"), KVXDocument::tr("www.tarnholm.example") })
+        pageTextWidth = qMax(pageTextWidth, KVXTextWidth::lineEdit(pageTexts.first(), text));
+    for (QLineEdit *edit : pageTexts)
+        edit->setMinimumWidth(pageTextWidth);
     m_ui->tableViewCompanies1->setSortingEnabled(true);
     m_ui->tableViewCompanies2->setSortingEnabled(true);
 
@@ -176,6 +190,25 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
     if (view == m_ui->tableViewCompanies1)
         view->setConfirmDelete(false);
     applyStoredWidths(view, key, true);
+    // Every title and the kinds of a new document's first rows whole: the
+    // list is at least as wide as all of them together.
+    int typeNeed = 0;
+    for (const QString &type : { KVXDocument::tr("Bauherr"), KVXDocument::tr("Bauleitung"),
+                                 KVXDocument::tr("Architekt") })
+        typeNeed = qMax(typeNeed, KVXTextWidth::cell(view, type));
+    view->setTextsKeptWhole(true);
+    view->setFieldNeed(QStringLiteral("type"), typeNeed);
+    int needed = 0;
+    for (int column = 0; column < view->horizontalHeader()->count(); ++column) {
+        if (!view->isColumnHidden(column))
+            needed += KVXTextWidth::section(view->horizontalHeader(), column);
+    }
+    needed += qMax(
+        0, typeNeed - KVXTextWidth::section(view->horizontalHeader(), view->fieldIndex("type")));
+    const int rowHeader = qMax(view->verticalHeader()->sizeHint().width(),
+                               KVXTextWidth::cell(view, QStringLiteral("000")));
+    view->setMinimumWidth(needed + rowHeader + view->verticalScrollBar()->sizeHint().width()
+                          + 2 * view->frameWidth() + 5);
     view->adjustColumnWidths();
     view->setSortingEnabled(true);
 }
@@ -409,6 +442,10 @@ void KVXProjectDataWidget::showEvent(QShowEvent *event)
             m_ui->tableViewCompanies2->adjustColumnWidths();
         g_companyColumnWidthsImported = false;
     }
+    // The form's own minimum is a floor only: what the fields and lists need
+    // with this font wins, and a stored smaller size too gives way.
+    setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
+    resize(size().expandedTo(minimumSize()));
     QDialog::showEvent(event);
     syncFormatWidgets();
 }

@@ -1,10 +1,14 @@
 #include "mainwindow/kvxsearchwidget.h"
 
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "ui_kvxsearchwidget.h"
 
+#include <QLayout>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -45,8 +49,28 @@ void KVXSearchWidget::slotDocumentOpened(KVXDocument *document)
 {
     m_document = document;
     setEnabled(true);
-    m_ui->treeWidgetResult->setHeaderLabels({ tr("Ergebnis"), tr("Anzahl") });
-    m_ui->treeWidgetResult->setColumnWidth(0, 170);
+    QTreeWidget *tree = m_ui->treeWidgetResult;
+    tree->setHeaderLabels({ tr("Ergebnis"), tr("Anzahl") });
+    // A category below its report, with its icon, and the count whole.
+    const int icon = tree->iconSize().isValid()
+        ? tree->iconSize().width()
+        : tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+    int result = tree->indentation()
+        + KVXTextWidth::cell(tree,
+                             tr("Bericht %1").arg(QStringLiteral("000"))
+                                 + KVXDocument::tr(" (Entwurf)"),
+                             icon);
+    for (const char *text : CategoryTexts)
+        result = qMax(result, 2 * tree->indentation() + KVXTextWidth::cell(tree, tr(text), icon));
+    result = qMax(170, result);
+    const int count = qMax(KVXTextWidth::section(tree->header(), 1),
+                           KVXTextWidth::cell(tree, QStringLiteral("0000")));
+    tree->setColumnWidth(0, result);
+    tree->setColumnWidth(1, count);
+    tree->setMinimumWidth(result + count + tree->verticalScrollBar()->sizeHint().width()
+                          + 2 * tree->frameWidth());
+    // The form's own minimum is a floor only.
+    setMinimumWidth(qMax(minimumWidth(), layout()->totalMinimumSize().width()));
     m_ui->treeWidgetResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 

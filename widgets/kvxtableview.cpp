@@ -3,6 +3,7 @@
 #include "core/companyoutputformat.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "core/wjglobals.h"
@@ -149,6 +150,7 @@ void KVXTableView::setModel(QAbstractItemModel *model)
     if (KVXSqlTableModel *sql = sqlModel())
         setItemDelegate(sql->createItemDelegate(tabIndexForDelegate()));
     m_widthRules.clear();
+    m_fieldNeeds.clear();
 }
 
 int KVXTableView::fieldIndex(const char *field) const
@@ -186,6 +188,14 @@ void KVXTableView::setFieldWidth(const QString &field, int mode, int value)
         m_widthRules.insert(column, qMakePair(mode, value));
 }
 
+void KVXTableView::setFieldNeed(const QString &field, int width)
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    const int column = sql ? sql->fieldIndex(field) : -1;
+    if (column >= 0)
+        m_fieldNeeds.insert(column, width);
+}
+
 void KVXTableView::adjustColumnWidths()
 {
     QHeaderView *header = horizontalHeader();
@@ -212,6 +222,21 @@ void KVXTableView::adjustColumnWidths()
             // negative one.
             if (rule.first == Percent)
                 header->resizeSection(column, qMax(available * rule.second / 100, minimum));
+        }
+        if (m_textsKeptWhole) {
+            QList<int> columns;
+            QList<int> widths;
+            QList<int> needs;
+            for (int column = 0; column < header->count(); ++column) {
+                if (isColumnHidden(column))
+                    continue;
+                columns << column;
+                widths << header->sectionSize(column);
+                needs << qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
+            }
+            widths = KVXTextWidth::keepNeeds(widths, needs);
+            for (int i = 0; i < columns.size(); ++i)
+                header->resizeSection(columns.at(i), widths.at(i));
         }
     }
     header->setStretchLastSection(true);

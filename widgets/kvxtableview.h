@@ -42,6 +42,11 @@ public:
     WidthRules widthRules() const { return m_widthRules; }
     void setWidthRules(const WidthRules &rules) { m_widthRules = rules; }
     void adjustColumnWidths();
+    // When kept whole, adjustColumnWidths widens every column that is
+    // narrower than its title or than the width given for its field (the
+    // default-length value), taking the room from columns that have some.
+    void setTextsKeptWhole(bool keep) { m_textsKeptWhole = keep; }
+    void setFieldNeed(const QString &field, int width);
 
     void setCurrentRow(int row);
     void setEditable(bool editable);
@@ -103,6 +108,8 @@ private:
     QToolButton *m_bigviewButton = nullptr;
     bool m_confirmDelete = true;
     WidthRules m_widthRules;
+    bool m_textsKeptWhole = false;
+    QMap<int, int> m_fieldNeeds;
     bool m_selectingByCode = false;
     bool m_layoutDone = false;
     bool m_sortingEnabled = false;

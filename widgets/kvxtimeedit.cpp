@@ -7,6 +7,10 @@
 #include <QStyle>
 #include <QToolButton>
 
+namespace {
+const int PickerButtonWidth = 14;
+}
+
 KVXTimeEdit::KVXTimeEdit(QWidget *parent)
     : QLineEdit(parent)
 {
@@ -19,6 +23,8 @@ KVXTimeEdit::KVXTimeEdit(QWidget *parent)
     // Tab walks from field to field; the button is for the mouse.
     m_pickerButton->setFocusPolicy(Qt::NoFocus);
     m_pickerButton->show();
+    // The button sits over the right end of the field: the text stops before it.
+    setTextMargins(0, 0, PickerButtonWidth, 0);
     connect(m_pickerButton, &QToolButton::clicked, this, &KVXTimeEdit::on_tb_timePicker_clicked);
 
     m_picker = new KVXTimePickerWidget(this);
@@ -77,6 +83,6 @@ void KVXTimeEdit::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
     const int frame = m_pickerButton->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    m_pickerButton->resize(14, height() - 2 * frame - 1);
+    m_pickerButton->resize(PickerButtonWidth, height() - 2 * frame - 1);
     m_pickerButton->move(width() - m_pickerButton->width() - frame, frame + 1);
 }

@@ -3,12 +3,14 @@
 #include "core/cwjsettings.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxtextwidth.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtimeedit.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -44,6 +46,13 @@ const QString Hours = QStringLiteral("hours");
 
 // Writing an empty string is how the model is told to store NULL.
 const QVariant Empty = QVariant(QString());
+
+// Default-length values the columns and the total show whole.
+const QString TimeSample = QStringLiteral("00:00");
+QString hoursSample()
+{
+    return QLocale().toString(8888.88, 'f', 2);
+}
 } // namespace
 
 KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
@@ -80,7 +89,9 @@ KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     buttons->addWidget(m_lblTotal);
     m_totalHours = new QLineEdit(this);
     m_totalHours->setObjectName(QStringLiteral("totalHours"));
-    m_totalHours->setMaximumWidth(50);
+    const int totalWidth = KVXTextWidth::lineEdit(m_totalHours, hoursSample());
+    m_totalHours->setMinimumWidth(totalWidth);
+    m_totalHours->setMaximumWidth(qMax(50, totalWidth));
     m_totalHours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     buttons->addWidget(m_totalHours);
     auto *label = new QLabel(tr("Mannstunden"), this);
@@ -152,6 +163,14 @@ int KVXTimeRecordingWidget::exec()
     m_tableView->hideAllColumns();
     for (const QString &field : { PersonCount, PersonType, TimeFrom, TimeTo, Breaks, Hours })
         m_tableView->setFieldHidden(field, false);
+
+    m_tableView->setTextsKeptWhole(true);
+    for (const QString &field : { TimeFrom, TimeTo, Hours })
+        m_tableView->setFieldNeed(field, columnNeed(m_model->fieldIndex(field)));
+    // The table fills the dialog but for the layout's margins.
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumWidth(qMax(minimumWidth(), neededTableWidth() + margins.left() + margins.right()));
+    resize(qMax(width(), minimumWidth()), height());
 
     m_columnWidths.clear();
     m_rowHeights.clear();
@@ -393,19 +412,75 @@ void KVXTimeRecordingWidget::fitColumnsToWidth()
     }
     if (old == 0)
         return;
-    const int tableWidth = m_tableView->width()
-        - (m_tableView->verticalScrollBar()->width() + m_tableView->verticalHeader()->width() + 2);
+    const int tableWidth
+        = m_tableView->width() - (m_tableView->verticalScrollBar()->width() + rowHeaderWidth() + 2);
     const double factor = double(tableWidth) / old;
-    int sum = 0;
+    QList<int> shown;
+    QList<int> widths;
+    QList<int> needs;
+    // Rounded on the running sums: each column rounded alone could add up to
+    // half a pixel per column past the table's width and bring up a
+    // horizontal scroll bar that hides the last column.
+    int scaledSoFar = 0;
+    int oldSoFar = 0;
     for (int column = 0; column < columns; ++column) {
         if (m_tableView->isColumnHidden(column))
             continue;
-        const int width = int(std::floor(m_columnWidths.at(column) * factor + 0.5));
-        m_tableView->setColumnWidth(column, width);
-        sum += width;
+        shown << column;
+        oldSoFar += m_columnWidths.at(column);
+        const int upTo = int(std::floor(oldSoFar * factor + 0.5));
+        widths << upTo - scaledSoFar;
+        scaledSoFar = upTo;
+        needs << columnNeed(column);
+    }
+    // Stored or scaled widths never cut a title or a value short while the
+    // person column has room to give.
+    widths = KVXTextWidth::keepNeeds(widths, needs);
+    int sum = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        m_tableView->setColumnWidth(shown.at(i), widths.at(i));
+        sum += widths.at(i);
     }
     collectSizes();
     qDebug() << "old: " << old << " new: " << sum << " tableWidth: " << tableWidth;
+}
+
+int KVXTimeRecordingWidget::rowHeaderWidth() const
+{
+    // Right after the first row arrives the header still has its old width;
+    // the table lays it out at the width of its hint.
+    const QHeaderView *rows = m_tableView->verticalHeader();
+    if (rows->isHidden())
+        return 0;
+    return qMax(rows->width(), qMax(rows->minimumWidth(), rows->sizeHint().width()));
+}
+
+int KVXTimeRecordingWidget::columnNeed(int column) const
+{
+    const QString field = m_model->record().fieldName(column);
+    int need = KVXTextWidth::section(m_tableView->horizontalHeader(), column);
+    if (field == TimeFrom || field == TimeTo) {
+        // Their cells are edited in a time field with its button.
+        KVXTimeEdit timeField;
+        timeField.setFont(m_tableView->font());
+        need = qMax(need, KVXTextWidth::lineEdit(&timeField, TimeSample));
+    } else if (field == Hours) {
+        need = qMax(need, KVXTextWidth::cell(m_tableView, hoursSample()));
+    }
+    return need;
+}
+
+int KVXTimeRecordingWidget::neededTableWidth() const
+{
+    int needed = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (!m_tableView->isColumnHidden(column))
+            needed += columnNeed(column);
+    }
+    const int rowHeader
+        = qMax(rowHeaderWidth(), KVXTextWidth::cell(m_tableView, QStringLiteral("000")));
+    return needed + m_tableView->verticalScrollBar()->sizeHint().width() + rowHeader
+        + 2 * m_tableView->frameWidth() + 5;
 }
 
 void KVXTimeRecordingWidget::saveResizedSizes(int, int, int)

@@ -67,6 +67,9 @@ private:
     bool restoreSizes();
     void saveSizes();
     void fitColumnsToWidth();
+    int rowHeaderWidth() const;
+    int columnNeed(int column) const;
+    int neededTableWidth() const;
     bool askToDiscard();
     QString fieldOf(const QModelIndex &index) const;
 

@@ -1,0 +1,433 @@
+// Nothing a new user meets first is cut short on a laptop screen: with the
+// desktop's standard font and the window at 1366x768, the day's fields, the
+// report tables, the report list, the project data dialog, the search results
+// and the time recording show their titles and their default-length values
+// whole. Each check asks Qt itself what a text needs (the line edit's own
+// scrolling, the header's and the view's size hints), not the program's sums.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrylistwidget.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxprojectdatawidget.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtimerecordingwidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool fill(KVXSqlTableModel *model, int row, const QHash<QString, QVariant> &values)
+{
+    if (row < 0)
+        return false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!model->setFieldData(row, it.key(), it.value()))
+            return false;
+    }
+    return model->submitAll();
+}
+
+// Two reports, each with a text, a machine and a crew that the search finds,
+// and a crew row to open the time recording on.
+QString makeDocument(const QString &path)
+{
+    KVXDocument document;
+    if (!document.newDocument() || document.appendEntry() < 0)
+        return QString();
+    KVXAllEntryTableModel *reports = document.modelEntryAll();
+    for (int row = 0; row < 2; ++row) {
+        const int id = reports->fieldData(row, QStringLiteral("id")).toInt();
+        reports->setFieldData(row, QStringLiteral("progress"), QStringLiteral("Beton eingebaut"));
+        if (!fill(document.modelEntryEquipment(id), document.appendEntryEquipment(id),
+                  { { "equipment", QStringLiteral("Betonpumpe") } })
+            || !fill(document.modelEntryWorkforce(id), document.appendEntryWorkforce(id),
+                     { { "comment", QStringLiteral("Beton") }, { "person_count", 3 } }))
+            return QString();
+    }
+    if (!reports->submitAll() || document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+// Empty when the line edit shows text whole: with the cursor at the end
+// nothing has scrolled, and the end stays clear of a button over the field.
+QString lineEditCut(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->grab(); // the scroll position is worked out when it paints
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(text.size());
+    edit->grab();
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const int advance = QFontMetrics(edit->font()).horizontalAdvance(text);
+    if (end - start < advance - 1)
+        return QStringLiteral("%1: \"%2\" scrolls (%3 of %4 px shown, field %5 px)")
+            .arg(edit->objectName(), text)
+            .arg(end - start)
+            .arg(advance)
+            .arg(edit->width());
+    for (const QToolButton *button : edit->findChildren<QToolButton *>()) {
+        if (button->isVisibleTo(edit) && end >= button->x())
+            return QStringLiteral(
+                       "%1: \"%2\" runs under its button (text ends at %3, button at %4)")
+                .arg(edit->objectName(), text)
+                .arg(end)
+                .arg(button->x());
+    }
+    return QString();
+}
+
+// The visible columns of view that cut their title or their contents, or
+// that lie beyond its right edge.
+QStringList cutColumns(const QAbstractItemView *view, const QHeaderView *header)
+{
+    QStringList cut;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QString title = view->model()->headerData(column, Qt::Horizontal).toString();
+        const int width = header->sectionSize(column);
+        if (width < header->sectionSizeHint(column))
+            cut << QStringLiteral("%1: title needs %2, has %3")
+                       .arg(title)
+                       .arg(header->sectionSizeHint(column))
+                       .arg(width);
+        if (width < view->sizeHintForColumn(column))
+            cut << QStringLiteral("%1: values need %2, has %3")
+                       .arg(title)
+                       .arg(view->sizeHintForColumn(column))
+                       .arg(width);
+        if (header->sectionViewportPosition(column) + width > view->viewport()->width())
+            cut << QStringLiteral("%1: ends at %2 beyond %3")
+                       .arg(title)
+                       .arg(header->sectionViewportPosition(column) + width)
+                       .arg(view->viewport()->width());
+    }
+    return cut;
+}
+
+QStringList cutColumns(const QTableView *view)
+{
+    return cutColumns(view, view->horizontalHeader());
+}
+
+} // namespace
+
+class TstFieldWidths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void dayFields_data();
+    void dayFields();
+    void dayLabels();
+    void reportTables_data();
+    void reportTables();
+    void reportList();
+    void projectData_data();
+    void projectData();
+    void searchResults();
+    void timeRecording();
+
+private:
+    bool openWindow(KVXMainWindow &window);
+
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;
+};
+
+void TstFieldWidths::initTestCase()
+{
+    // The standard font of a Debian desktop; the offscreen platform's own is
+    // smaller and would hide what a user sees cut.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+}
+
+void TstFieldWidths::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    g_documentModified = false;
+    m_dir = new QTemporaryDir;
+    m_path = makeDocument(m_dir->filePath(QStringLiteral("breiten.wj2")));
+    QVERIFY(!m_path.isEmpty());
+}
+
+void TstFieldWidths::cleanup()
+{
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    g_documentModified = false;
+}
+
+bool TstFieldWidths::openWindow(KVXMainWindow &window)
+{
+    window.resize(1366, 768);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || window.openDocument(m_path, false, true) != 0)
+        return false;
+    settle();
+    return true;
+}
+
+void TstFieldWidths::dayFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("inspection from") << "entrydataInspectionTimeFrom"
+                                     << "18:45";
+    QTest::newRow("inspection to") << "entrydataInspectionTimeTo"
+                                   << "18:45";
+    QTest::newRow("time of measuring") << "entrydataEnvTime"
+                                       << "18:45";
+    QTest::newRow("temperature below zero") << "entrydataEnvTemperature"
+                                            << "-12,5";
+    QTest::newRow("humidity") << "entrydataEnvHumidity"
+                              << "100";
+    QTest::newRow("date") << "entrydataInspectionDate"
+                          << "28.12.2026";
+}
+
+void TstFieldWidths::dayFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    auto *edit = window.entryWidget()->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    QVERIFY(edit->isVisible());
+    const QString cut = lineEditCut(edit, value);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TstFieldWidths::dayLabels()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    QWidget *page = window.entryWidget()->findChild<QWidget *>(QStringLiteral("tabData1"));
+    QStringList cut;
+    for (const QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->wordWrap() && label->width() < label->sizeHint().width())
+            cut << QStringLiteral("%1 needs %2, has %3")
+                       .arg(label->text())
+                       .arg(label->sizeHint().width())
+                       .arg(label->width());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::reportTables_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("acceptances") << "entrydataAcceptance";
+    QTest::newRow("attendees") << "entrydataAttendees";
+    QTest::newRow("workforce") << "entrydataWorkforce";
+    QTest::newRow("deficiencies") << "entrydataDfcy";
+    QTest::newRow("delays") << "entrydataDelay";
+    QTest::newRow("measures") << "entrydataConstructionMeasures";
+    QTest::newRow("materials") << "entrydataConstructionMaterial";
+    QTest::newRow("deliveries") << "entrydataScheduledDelivery";
+    QTest::newRow("machines") << "entrydataEquipment";
+}
+
+void TstFieldWidths::reportTables()
+{
+    QFETCH(QString, table);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    auto *view = window.entryWidget()->findChild<KVXTableView *>(table);
+    QVERIFY(view);
+    auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    for (int page = 0; page < tabs->count(); ++page) {
+        if (tabs->widget(page)->isAncestorOf(view))
+            tabs->setCurrentIndex(page);
+    }
+    QTRY_VERIFY(view->isVisible() && view->layoutDone());
+    settle();
+    const QStringList cut = cutColumns(view);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::reportList()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXTableView *list = window.entryListWidget()->tableView();
+    QTRY_VERIFY(list->isVisible() && list->layoutDone());
+    // Both reports are drafts: their numbers carry the longest suffix.
+    QCOMPARE(list->model()->rowCount(), 2);
+    const QStringList cut = cutColumns(list);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::projectData_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    // The texts a new document starts with.
+    QTest::newRow("header left") << "lineEditHeadlineLeft"
+                                 << "Neues Werkjournal";
+    QTest::newRow("footer left") << "lineEditFooterLeft"
+                                 << "Tarnholm";
+    QTest::newRow("footer centre") << "lineEditFooterCenter"
+                                   << "Werkjournal";
+    QTest::newRow("footer right") << "lineEditFooterRight"
+                                  << "www.tarnholm.example";
+    QTest::newRow("header centre, empty") << "lineEditHeadlineCenter"
+                                          << "";
+    QTest::newRow("header right, empty") << "lineEditHeadlineRight"
+                                         << "";
+}
+
+void TstFieldWidths::projectData()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    QString shown;
+    QStringList cut;
+    bool seen = false;
+    KvxTest::whenModal<KVXProjectDataWidget>([&](KVXProjectDataWidget *dialog) {
+        seen = true;
+        settle();
+        auto *edit = dialog->findChild<QLineEdit *>(field);
+        shown = edit->text();
+        // An empty field takes the longest of the others.
+        cut << lineEditCut(edit, value.isEmpty() ? QStringLiteral("www.tarnholm.example") : value);
+        auto *print = dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxEmptyCategories"));
+        if (print->width() < print->sizeHint().width())
+            cut << QStringLiteral("%1 needs %2, has %3")
+                       .arg(print->objectName())
+                       .arg(print->sizeHint().width())
+                       .arg(print->width());
+        auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+        tabs->setCurrentIndex(1);
+        settle();
+        for (const char *name : { "tableViewCompanies1", "tableViewCompanies2" })
+            cut << cutColumns(dialog->findChild<QTableView *>(QLatin1String(name)));
+        cut.removeAll(QString());
+        dialog->reject();
+    });
+    window.findChild<QAction *>(QStringLiteral("actionSettingsProjectData"))->trigger();
+    QVERIFY(seen);
+    QCOMPARE(shown, value);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::searchResults()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    window.dockWidgetSearch()->show();
+    QWidget *search = window.dockWidgetSearch()->widget();
+    QTRY_VERIFY(search->isVisible());
+    search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"))->setText("Beton");
+    search->findChild<QPushButton *>(QStringLiteral("pushButtonSearch"))->click();
+    auto *tree = search->findChild<QTreeWidget *>(QStringLiteral("treeWidgetResult"));
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    tree->expandAll();
+    settle();
+    QStringList found;
+    for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+        found << tree->topLevelItem(0)->child(i)->text(0);
+    // The longest section name below its report.
+    QVERIFY2(found.contains(QStringLiteral("Geräte und Maschinen")), qPrintable(found.join(',')));
+    const QStringList cut = cutColumns(tree, tree->header());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::timeRecording()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    auto *crews
+        = window.entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataWorkforce"));
+    auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    tabs->setCurrentIndex(1);
+    QTRY_VERIFY(crews->isVisible() && crews->layoutDone());
+    QCOMPARE(crews->model()->rowCount(), 1);
+
+    QStringList empty;
+    QStringList withRow;
+    QString total;
+    bool seen = false;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        seen = true;
+        settle();
+        auto *view = dialog->findChild<KVXTableView *>(QStringLiteral("tableViewTimeRecording"));
+        empty = cutColumns(view);
+        // The first row brings the row header: the columns must still fit.
+        view->addButton()->click();
+        settle();
+        QSqlTableModel *rows = view->sqlModel();
+        const int last = rows->rowCount() - 1;
+        rows->setData(rows->index(last, rows->fieldIndex("person_count")), 12);
+        rows->setData(rows->index(last, rows->fieldIndex("time_from")), QTime(6, 45));
+        rows->setData(rows->index(last, rows->fieldIndex("time_to")), QTime(18, 45));
+        rows->setData(rows->index(last, rows->fieldIndex("hours")), 144.0);
+        settle();
+        withRow = cutColumns(view);
+        // Scaled to any width the columns fill the table exactly: rounded one
+        // by one, some widths would add up past it.
+        const int narrowest = dialog->width();
+        for (int width = narrowest; width < narrowest + 12; ++width) {
+            dialog->resize(width, dialog->height());
+            settle();
+            for (const QString &cut : cutColumns(view))
+                withRow << QStringLiteral("at %1 px: %2").arg(width).arg(cut);
+        }
+        total = lineEditCut(dialog->findChild<QLineEdit *>(QStringLiteral("totalHours")),
+                            QLocale().toString(1234.5, 'f', 2));
+        dialog->reject();
+    });
+    const QModelIndex cell = crews->model()->index(0, crews->fieldIndex("person_count"));
+    QTest::mouseClick(crews->viewport(), Qt::LeftButton, {}, crews->visualRect(cell).center());
+    QTRY_VERIFY(seen);
+    QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QStringLiteral("; "))));
+    QVERIFY2(withRow.isEmpty(), qPrintable(withRow.join(QStringLiteral("; "))));
+    QVERIFY2(total.isEmpty(), qPrintable(total));
+}
+
+KVX_TEST_MAIN_SERVICES(TstFieldWidths, KvxTest::DocumentApp | KvxTest::Fonts)
+#include "tst_fieldwidths.moc"
