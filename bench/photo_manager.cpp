@@ -16,6 +16,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxservices.h"
@@ -120,7 +121,7 @@ int openManager(const QString &file)
     return withDocument(file, [](KVXDocument &document) {
         QElapsedTimer timer;
         timer.start();
-        KVXImageManagerWidget manager(1, nullptr);
+        KVXImageManagerWidget manager(PhotoCategoryProgress, nullptr);
         manager.slotDocumentOpened(&document);
         manager.slot_entryWidget_currentRowChanged(0);
         manager.setSelectedRow(0);
@@ -153,7 +154,7 @@ int firstPixmap(const QString &file)
 int addFolder(const QString &file, const QString &folder)
 {
     return withDocument(file, [&folder](KVXDocument &document) {
-        KVXImageManagerWidget manager(2, nullptr);
+        KVXImageManagerWidget manager(PhotoCategoryDeficiency, nullptr);
         manager.slotDocumentOpened(&document);
         manager.slot_entryWidget_currentRowChanged(0);
         KVXFileDialog::Recorder dialogs;

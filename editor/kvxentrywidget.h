@@ -11,6 +11,7 @@
 
 class KVXDataWidgetMapper;
 class KVXDocument;
+enum KVXPhotoCategory : int;
 class KVXSqlTableModel;
 class KVXTableView;
 class QModelIndex;
@@ -38,8 +39,9 @@ public:
     // of the image it stored, or -1 when nothing was stored (cancelled). The
     // program's services install it (KVXServices::install): the sketch
     // editor lives in a sibling room.
-    using SketchEditor = std::function<int(KVXDocument *document, int entryId,
-                                           const QPixmap &canvas, int category, QWidget *parent)>;
+    using SketchEditor
+        = std::function<int(KVXDocument *document, int entryId, const QPixmap &canvas,
+                            KVXPhotoCategory category, QWidget *parent)>;
     static SketchEditor setSketchEditor(SketchEditor editor);
     static const SketchEditor &sketchEditor();
 
@@ -94,7 +96,7 @@ public slots:
     void actionRevert();
     bool actionAskForSubmit();
     void slot_rehighlight();
-    void createSketch(int category);
+    void createSketch(KVXPhotoCategory category);
 
 protected:
     void customEvent(QEvent *event) override;

@@ -194,7 +194,7 @@ QPixmap KVXEntryWidget::sketchCanvas()
     return KVXSketchCanvas::make(nullptr);
 }
 
-void KVXEntryWidget::createSketch(int category)
+void KVXEntryWidget::createSketch(KVXPhotoCategory category)
 {
     if (!m_document || m_currentRow < 0 || category < PhotoCategoryProgress
         || category > PhotoCategoryObstruction)

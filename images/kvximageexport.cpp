@@ -69,7 +69,7 @@ int formatOfFilter(const QString &filter)
     return 0;
 }
 
-QString categoryWord(int category)
+QString categoryWord(KVXPhotoCategory category)
 {
     switch (category) {
     case PhotoCategoryProgress:
@@ -98,8 +98,8 @@ QString safeFileName(const QString &name)
     return safe;
 }
 
-QString fileName(const QString &documentPath, const QString &reportNumber, int category,
-                 int photoId)
+QString fileName(const QString &documentPath, const QString &reportNumber,
+                 KVXPhotoCategory category, int photoId)
 {
     QString name = QFileInfo(documentPath).completeBaseName();
     if (!name.isEmpty())

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+enum KVXPhotoCategory : int;
+
 class KVXDocument;
 
 // The pieces of the photo export that need no dialog: generated file names,
@@ -21,13 +23,13 @@ QString filterList();
 int formatOfFilter(const QString &filter);
 
 // The word of a photo category in export names ("Mängel", "Baumaßnahmen", ...).
-QString categoryWord(int category);
+QString categoryWord(KVXPhotoCategory category);
 
 // <document base name>_Bericht_<number>_<category>_<id, 4 digits>, with every
 // character that could leave the chosen folder or that file systems refuse
 // (separators, control characters, :*?"<>|) replaced by "_".
-QString fileName(const QString &documentPath, const QString &reportNumber, int category,
-                 int photoId);
+QString fileName(const QString &documentPath, const QString &reportNumber,
+                 KVXPhotoCategory category, int photoId);
 QString safeFileName(const QString &name);
 
 // The remembered folder ("fileDialogPaths/imageExportPath"), else fallback,

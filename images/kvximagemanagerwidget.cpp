@@ -38,7 +38,7 @@ namespace {
 const QString PosField = QStringLiteral("pos");
 const QString ImageIdField = QStringLiteral("photo_image_id");
 
-int appendPhoto(KVXDocument *document, int category, int reportId, const QDate &date,
+int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
                 const QString &caption, int imageId)
 {
     switch (category) {
@@ -57,14 +57,14 @@ int appendPhoto(KVXDocument *document, int category, int reportId, const QDate &
     }
 }
 
-KVXSqlTableModel *categoryModel(KVXDocument *document, int category, int reportId)
+KVXSqlTableModel *categoryModel(KVXDocument *document, KVXPhotoCategory category, int reportId)
 {
     const int section = KVXReportSections::indexOfPhotoCategory(category);
     return section < 0 ? nullptr : (document->*KVXReportSections::at(section).model)(reportId);
 }
 } // namespace
 
-KVXImageManagerWidget::KVXImageManagerWidget(int category, QWidget *parent)
+KVXImageManagerWidget::KVXImageManagerWidget(KVXPhotoCategory category, QWidget *parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class KVXDocument;
+enum KVXPhotoCategory : int;
 class QLabel;
 class QSortFilterProxyModel;
 
@@ -34,12 +35,12 @@ class KVXImageManagerWidget : public QDialog
     Q_OBJECT
 
 public:
-    KVXImageManagerWidget(int category, QWidget *parent);
+    KVXImageManagerWidget(KVXPhotoCategory category, QWidget *parent);
     ~KVXImageManagerWidget() override;
 
     void setSelectedRow(int row);
 
-    int category() const { return m_category; }
+    KVXPhotoCategory category() const { return m_category; }
     int reportId() const { return m_reportId; }
     KVXSqlTableModel *photoModel() const { return m_model; }
     int shownImageId() const { return m_shownImageId; }
@@ -116,7 +117,7 @@ private:
     // The document deletes its models when it saves or closes.
     QPointer<KVXSqlTableModel> m_model;
     QSortFilterProxyModel *m_proxyModel = nullptr;
-    int m_category;
+    KVXPhotoCategory m_category;
     int m_reportId = 0;
     QGraphicsScene m_scene;
     QList<int> m_createdImageIds;

@@ -61,7 +61,7 @@ private:
     bool m_kept;
 };
 
-bool isReportStyle(int kind)
+bool isReportStyle(CWjTableLists::Kind kind)
 {
     return kind == CWjTableLists::Workforce || kind == CWjTableLists::Equipment;
 }
@@ -75,7 +75,8 @@ CWjMangelListeDialog::setDateFieldFactory(DateFieldFactory factory)
     return previous;
 }
 
-CWjMangelListeDialog::CWjMangelListeDialog(QWidget *parent, int entryId, int kind, bool pdfOutput)
+CWjMangelListeDialog::CWjMangelListeDialog(QWidget *parent, int entryId, CWjTableLists::Kind kind,
+                                           bool pdfOutput)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
     , pdf(pdfOutput)
     , currentEntryId(entryId)

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "lists/cwjtablelists.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -33,7 +35,8 @@ public:
     // Installs the factory of the date fields; returns the previous one.
     static DateFieldFactory setDateFieldFactory(DateFieldFactory factory);
 
-    CWjMangelListeDialog(QWidget *parent, int currentEntryId, int listKind, bool pdf);
+    CWjMangelListeDialog(QWidget *parent, int currentEntryId, CWjTableLists::Kind listKind,
+                         bool pdf);
 
     QString projectName;
 
@@ -93,7 +96,7 @@ public:
     QListWidget *companyList = nullptr;
     bool pdf = false;
     int currentEntryId = -1;
-    int listKind = 0;
+    CWjTableLists::Kind listKind = CWjTableLists::Deficiencies;
     QCheckBox *companyListOutputCheck = nullptr;
     int companyListOutput = 0;
 

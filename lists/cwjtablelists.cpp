@@ -34,12 +34,12 @@ Result runList(QObject *parent, int currentEntryId, const Options &options, bool
 }
 } // namespace
 
-bool is_table_list(int kind)
+bool is_table_list(Kind kind)
 {
     return kind >= Deficiencies && kind <= Deliveries;
 }
 
-QList<double> fractions(int kind)
+QList<double> fractions(Kind kind)
 {
     switch (kind) {
     case Deficiencies:
@@ -60,7 +60,7 @@ QList<double> fractions(int kind)
     }
 }
 
-Result run(int kind, QObject *parent, int currentEntryId, const Options &options, bool pdf,
+Result run(Kind kind, QObject *parent, int currentEntryId, const Options &options, bool pdf,
            const QString &fileName)
 {
     const QList<double> f = fractions(kind);

@@ -51,11 +51,11 @@ struct Result
     int pages = 0;
 };
 
-bool is_table_list(int kind);
+bool is_table_list(Kind kind);
 // The shares of the usable width, first column first; empty for another kind.
-QList<double> fractions(int kind);
+QList<double> fractions(Kind kind);
 
-Result run(int kind, QObject *parent, int currentEntryId, const Options &options, bool pdf,
+Result run(Kind kind, QObject *parent, int currentEntryId, const Options &options, bool pdf,
            const QString &fileName);
 
 } // namespace CWjTableLists

@@ -121,7 +121,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
         = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
             tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
     for (int i = 0; i < 5; ++i) {
-        m_imageManagers[i] = new KVXImageManagerWidget(i + 1, this);
+        m_imageManagers[i] = new KVXImageManagerWidget(static_cast<KVXPhotoCategory>(i + 1), this);
         m_imageManagers[i]->setWindowTitle(photoTitles[i]);
         connect(editor, &KVXEntryWidget::currentRowChanged, m_imageManagers[i],
                 &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
@@ -181,8 +181,9 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     };
     connectDocument(m_projectDataWidget);
     connectDocument(m_entryListWidget);
-    for (int category : { PhotoCategoryDeficiency, PhotoCategoryProgress, PhotoCategoryObstruction,
-                          PhotoCategoryConstructionMeasure, PhotoCategoryConstructionMaterial })
+    for (KVXPhotoCategory category :
+         { PhotoCategoryDeficiency, PhotoCategoryProgress, PhotoCategoryObstruction,
+           PhotoCategoryConstructionMeasure, PhotoCategoryConstructionMaterial })
         connectDocument(imageManager(category));
     connectDocument(editor);
     connectDocument(m_mailDialog);
@@ -224,7 +225,7 @@ KVXEntryWidget *KVXMainWindow::entryWidget() const
     return m_ui->widgetEntry;
 }
 
-KVXImageManagerWidget *KVXMainWindow::imageManager(int category) const
+KVXImageManagerWidget *KVXMainWindow::imageManager(KVXPhotoCategory category) const
 {
     if (category < 1 || category > 5)
         return nullptr;

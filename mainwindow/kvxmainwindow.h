@@ -180,7 +180,7 @@ public:
     QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
     KVXEntryListWidget *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
-    KVXImageManagerWidget *imageManager(int category) const;
+    KVXImageManagerWidget *imageManager(KVXPhotoCategory category) const;
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }

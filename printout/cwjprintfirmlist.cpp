@@ -39,7 +39,7 @@ CWjPrintFirmList::CWjPrintFirmList(QObject *parent)
     heading_font.setBold(true);
 }
 
-bool CWjPrintFirmList::begin_print(int newMode, const QString &fileName, bool ask)
+bool CWjPrintFirmList::begin_print(CWjPrintoutMode newMode, const QString &fileName, bool ask)
 {
     set_mode(newMode);
     if (!create_printer())

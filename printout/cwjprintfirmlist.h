@@ -14,7 +14,7 @@ public:
     explicit CWjPrintFirmList(QObject *parent = nullptr);
 
     void print(bool pdf, const QString &fileName);
-    bool begin_print(int mode, const QString &fileName, bool ask);
+    bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
     bool read_data();
     void calc_row_height(QPainter *painter);
     void print_rows(const QList<QStringList> &pageRows, QPainter *painter);

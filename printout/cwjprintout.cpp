@@ -118,7 +118,7 @@ CWjPrintout::~CWjPrintout()
         end_print();
 }
 
-bool CWjPrintout::begin_print(int newMode, const QString &fileName, bool ask)
+bool CWjPrintout::begin_print(CWjPrintoutMode newMode, const QString &fileName, bool ask)
 {
     set_mode(newMode);
     if (!create_printer())

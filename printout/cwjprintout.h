@@ -52,12 +52,12 @@ public:
     ~CWjPrintout() override;
 
     // Job set-up and end.
-    bool begin_print(int mode, const QString &fileName, bool ask);
+    bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
     bool create_printer();
     bool setup_output(const QString &fileName, bool ask);
     bool setup_pdf(const QString &fileName, bool ask, int folderKind);
     int calc_page_margins();
-    void set_mode(int newMode) { mode = newMode; }
+    void set_mode(CWjPrintoutMode newMode) { mode = newMode; }
     void end_print();
 
     // The device the job paints on: the printer, or the page canvas in preview.

@@ -153,7 +153,7 @@ CWjTablePrintout::CWjTablePrintout(QObject *parent, int currentEntryId, const QS
 
 CWjTablePrintout::~CWjTablePrintout() = default;
 
-bool CWjTablePrintout::begin_print(int newMode, const QString &fileName, bool ask)
+bool CWjTablePrintout::begin_print(CWjPrintoutMode newMode, const QString &fileName, bool ask)
 {
     set_mode(newMode);
     if (!create_printer())

@@ -75,7 +75,7 @@ public:
     void print_4_columns(bool pdf, const QString &fileName, double f1, double f2, double f3,
                          double f4);
     void print_3_columns(bool pdf, const QString &fileName, double f1, double f2, double f3);
-    bool begin_print(int mode, const QString &fileName, bool ask);
+    bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
 
     // " AND <table>.company_id IN (3,5)"; a null string for no ids. Only
     // numbers reach the statement.

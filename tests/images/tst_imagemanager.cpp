@@ -8,6 +8,7 @@
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvximageeditorwidget.h"
 #include "images/kvximagemanagerwidget.h"
@@ -77,7 +78,7 @@ void TstImageManager::init()
     settings.remove(QStringLiteral("fileDialogPaths"));
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    m_manager = new KVXImageManagerWidget(2, nullptr);
+    m_manager = new KVXImageManagerWidget(PhotoCategoryDeficiency, nullptr);
     connect(m_document, &KVXDocument::documentOpened, m_manager,
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,

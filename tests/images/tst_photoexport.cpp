@@ -8,6 +8,7 @@
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvximageexport.h"
 #include "images/kvximagefileformatdialog.h"
@@ -65,7 +66,7 @@ void TstPhotoExport::init()
     CWjSettings().remove(WjKey::ImageExportPath);
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    m_manager = new KVXImageManagerWidget(2, nullptr);
+    m_manager = new KVXImageManagerWidget(PhotoCategoryDeficiency, nullptr);
     connect(m_document, &KVXDocument::documentOpened, m_manager,
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,
@@ -168,7 +169,9 @@ void TstPhotoExport::fileName()
     QFETCH(int, category);
     QFETCH(int, id);
     QFETCH(QString, expected);
-    QCOMPARE(KVXImageExport::fileName(document, number, category, id), expected);
+    QCOMPARE(
+        KVXImageExport::fileName(document, number, static_cast<KVXPhotoCategory>(category), id),
+        expected);
 }
 
 void TstPhotoExport::nothingSelected()

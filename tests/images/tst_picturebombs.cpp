@@ -9,6 +9,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvximageexport.h"
 #include "images/kvximagemanagerwidget.h"
@@ -93,7 +94,7 @@ void TstPictureBombs::init()
     CWjSettings().remove(WjKey::ImageExportPath);
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    m_manager = new KVXImageManagerWidget(1, nullptr);
+    m_manager = new KVXImageManagerWidget(PhotoCategoryProgress, nullptr);
     connect(m_document, &KVXDocument::documentOpened, m_manager,
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,

@@ -100,7 +100,7 @@ void TstListDialog::firstUse_data()
 void TstListDialog::firstUse()
 {
     QFETCH(int, kind);
-    CWjMangelListeDialog dialog(nullptr, 201, kind, true);
+    CWjMangelListeDialog dialog(nullptr, 201, static_cast<CWjTableLists::Kind>(kind), true);
     dialog.show();
     QVERIFY(dialog.currentReportRadio->isChecked());
     QVERIFY(!dialog.allReportsRadio->isChecked());
@@ -142,7 +142,7 @@ void TstListDialog::companyFilterExcludesWithoutCompany()
 {
     QFETCH(int, kind);
     QFETCH(bool, exclusive);
-    CWjMangelListeDialog dialog(nullptr, 201, kind, true);
+    CWjMangelListeDialog dialog(nullptr, 201, static_cast<CWjTableLists::Kind>(kind), true);
     dialog.show();
     dialog.withoutCompanyCheck->setChecked(true);
     dialog.onlyCompanyCheck->setChecked(true);
@@ -160,7 +160,7 @@ void TstListDialog::printingKeepsTheChoices()
     {
         KVXFileDialog::Recorder saveDialog;
         saveDialog.queueAnswer(pdf);
-        CWjMangelListeDialog dialog(nullptr, 201, 8, true);
+        CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Workforce, true);
         dialog.projectName = QStringLiteral("Projekt");
         dialog.show();
         dialog.allReportsRadio->setChecked(true);
@@ -188,7 +188,7 @@ void TstListDialog::printingKeepsTheChoices()
     QVERIFY(!settings.contains(QStringLiteral("Firms")));
 
     // The next kind starts from these choices.
-    CWjMangelListeDialog next(nullptr, 201, 0, true);
+    CWjMangelListeDialog next(nullptr, 201, CWjTableLists::Deficiencies, true);
     next.show();
     QVERIFY(next.allReportsRadio->isChecked());
     QVERIFY(next.descendingRadio->isChecked());
@@ -198,7 +198,7 @@ void TstListDialog::printingKeepsTheChoices()
 
 void TstListDialog::noCompanyChosen()
 {
-    CWjMangelListeDialog dialog(nullptr, 201, 9, true);
+    CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Equipment, true);
     dialog.show();
     dialog.onlyCompanyCheck->setChecked(true);
     dialog.printButton->click();
@@ -212,7 +212,7 @@ void TstListDialog::noCompanyChosen()
 
 void TstListDialog::sameNameGathersEveryRow()
 {
-    CWjMangelListeDialog dialog(nullptr, 201, 8, true);
+    CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Workforce, true);
     dialog.show();
     dialog.onlyCompanyCheck->setChecked(true);
     QListWidgetItem *brien = itemOf(dialog.companyList, QStringLiteral("O'Brien (Gerüstbau)"));
@@ -233,7 +233,7 @@ void TstListDialog::sameNameGathersEveryRow()
     QCOMPARE(stored, QStringList({ "12", "13" }));
 
     // The next opening checks the stored ids again.
-    CWjMangelListeDialog next(nullptr, 201, 0, true);
+    CWjMangelListeDialog next(nullptr, 201, CWjTableLists::Deficiencies, true);
     next.show();
     QVERIFY(next.onlyCompanyCheck->isChecked());
     QCOMPARE(itemOf(next.companyList, QStringLiteral("O'Brien (Gerüstbau)"))->checkState(),
@@ -248,7 +248,7 @@ void TstListDialog::openAndCancelLeavesDocumentUnmodified()
         [](QWidget *parent) -> QWidget * { return new MarkingDateEdit(parent); });
     QSettings().setValue(QStringLiteral("MangelPrintDialog/fromDate"), QDate(2024, 5, 3));
     QSettings().setValue(QStringLiteral("MangelPrintDialog/toDate"), QDate(2024, 5, 9));
-    CWjMangelListeDialog dialog(nullptr, 201, 9, true);
+    CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Equipment, true);
     QVERIFY(dynamic_cast<MarkingDateEdit *>(dialog.fromDateEdit));
     dialog.show();
     QCOMPARE(dialog.fromDateEdit->property("date").toDate(), QDate(2024, 5, 3));
@@ -262,7 +262,7 @@ void TstListDialog::openAndCancelLeavesDocumentUnmodified()
 
 void TstListDialog::companiesFillOncePerOpening()
 {
-    CWjMangelListeDialog dialog(nullptr, 201, 0, true);
+    CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Deficiencies, true);
     dialog.show();
     dialog.onlyCompanyCheck->setChecked(true);
     dialog.companyList->item(0)->setCheckState(Qt::Checked);
@@ -274,10 +274,10 @@ void TstListDialog::companiesFillOncePerOpening()
 
 void TstListDialog::fileNames()
 {
-    CWjMangelListeDialog plans(nullptr, 201, 7, true);
+    CWjMangelListeDialog plans(nullptr, 201, CWjTableLists::Deliveries, true);
     plans.projectName = QStringLiteral("Neubau");
     QCOMPARE(plans.fileName(), QStringLiteral("Neubau -  Pläne_Dokumente.pdf"));
-    CWjMangelListeDialog equipment(nullptr, 201, 9, true);
+    CWjMangelListeDialog equipment(nullptr, 201, CWjTableLists::Equipment, true);
     QCOMPARE(equipment.fileName(), QStringLiteral(" -  Geräteeinsatz.pdf"));
     QCOMPARE(CWjMangelListeDialog::toIdList({ "3", "x", " 7" }), QList<int>({ 3, 7 }));
 }

@@ -356,7 +356,8 @@ void TstLongTextPrint::listKinds()
     CWjTableLists::Options options;
     options.sort.setBit(0);
     const CWjTableLists::Result result
-        = CWjTableLists::run(kind, nullptr, m_entry, options, true, QStringLiteral("Liste"));
+        = CWjTableLists::run(static_cast<CWjTableLists::Kind>(kind), nullptr, m_entry, options,
+                             true, QStringLiteral("Liste"));
     QVERIFY(result.read);
     QVERIFY(result.written);
     QCOMPARE(result.rows, 1);

@@ -130,7 +130,8 @@ void TstMainWindowActions::startsWithUntitledDocument()
     const QStringList titles { "Bilder Leistungsstand", "Bilder Mängel", "Bilder Behinderungen",
                                "Bilder Wichtige Baumaßnahmen", "Bilder Baustoffe" };
     for (int category = 1; category <= 5; ++category)
-        QCOMPARE(window.imageManager(category)->windowTitle(), titles.at(category - 1));
+        QCOMPARE(window.imageManager(static_cast<KVXPhotoCategory>(category))->windowTitle(),
+                 titles.at(category - 1));
     // The report dates reach the calendar as soon as the document is there.
     QVERIFY(!window.entryDateWidget()->availableDates().isEmpty());
 
@@ -358,17 +359,18 @@ void TstMainWindowActions::photoManagers()
     bool hintShown = false;
     QTimer::singleShot(0, &window, [&] {
         for (int other = 1; other <= 5; ++other) {
-            if (window.imageManager(other)->isVisible())
+            if (window.imageManager(static_cast<KVXPhotoCategory>(other))->isVisible())
                 shown << other;
         }
-        KVXImageManagerWidget *manager = window.imageManager(category);
+        KVXImageManagerWidget *manager
+            = window.imageManager(static_cast<KVXPhotoCategory>(category));
         hintShown = manager->hintShown();
         manager->reject();
     });
     emit(editor->*signalsByCategory.at(category - 1))(row);
     QCOMPARE(shown, QList<int>({ category }));
     QCOMPARE(hintShown, row == -1);
-    QVERIFY(!window.imageManager(category)->isVisible());
+    QVERIFY(!window.imageManager(static_cast<KVXPhotoCategory>(category))->isVisible());
     window.closeDocument(false);
 }
 

@@ -5,6 +5,7 @@
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "lists/cwjmangellistedialog.h"
@@ -65,7 +66,7 @@ void TstMainWindowServices::windowsLeaveTheHooksAlone()
         KVXMainWindow first;
         KVXMainWindow second;
     }
-    KVXEntryWidget::sketchEditor()(nullptr, 0, QPixmap(), 1, nullptr);
+    KVXEntryWidget::sketchEditor()(nullptr, 0, QPixmap(), PhotoCategoryProgress, nullptr);
     const CWjMangelListeDialog::DateFieldFactory factory
         = CWjMangelListeDialog::setDateFieldFactory(nullptr);
     QVERIFY(factory);

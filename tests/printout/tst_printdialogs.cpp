@@ -56,7 +56,7 @@ public:
         , m_pages(pages)
     {
     }
-    void run(int outputMode)
+    void run(CWjPrintoutMode outputMode)
     {
         if (!begin_print(outputMode, QString(), false))
             return;

@@ -132,7 +132,7 @@ int runPrintList(const QStringList &args)
     if (positional.size() != 3 || kindOf(positional.at(1)) < 0
         || (options.dateFilter && (!options.fromDate.isValid() || !options.toDate.isValid())))
         return KvxTool::usage(name);
-    const int kind = kindOf(positional.at(1));
+    const auto kind = static_cast<CWjTableLists::Kind>(kindOf(positional.at(1)));
     const QString out = QFileInfo(positional.at(2)).absoluteFilePath();
 
     KVXDocument document;

@@ -59,7 +59,7 @@ int runExportPhotos(const QStringList &args)
         document.close();
         return 1;
     }
-    KVXImageManagerWidget manager(category, nullptr);
+    KVXImageManagerWidget manager(static_cast<KVXPhotoCategory>(category), nullptr);
     manager.slotDocumentOpened(&document);
     manager.slot_entryWidget_currentRowChanged(row);
     auto *table = manager.findChild<KVXTableView *>(QStringLiteral("tableViewImages"));
