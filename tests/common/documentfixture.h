@@ -74,6 +74,23 @@ inline QString savedDocument(const QString &path, int reports = 1,
     return path;
 }
 
+// Gives the document's reports the numbers, in list order, adding reports
+// as needed; the rows in locked are locked, the others not.
+inline void setReportNumbers(KVXDocument *document, const QStringList &numbers,
+                             const QList<int> &locked = {})
+{
+    KVXAllEntryTableModel *reports = document->modelEntryAll();
+    while (reports->rowCount(QModelIndex(), true) < numbers.size()) {
+        QVERIFY(document->appendEntry() >= 0);
+        QVERIFY(reports->submitAll());
+    }
+    for (int row = 0; row < numbers.size(); ++row) {
+        QVERIFY(reports->setFieldData(row, QStringLiteral("number"), numbers.at(row)));
+        QVERIFY(reports->setFieldData(row, QStringLiteral("locked"), locked.contains(row) ? 1 : 0));
+    }
+    QVERIFY(reports->submitAll());
+}
+
 } // namespace KvxTest
 
 #endif // KVX_TESTS_DOCUMENTFIXTURE_H

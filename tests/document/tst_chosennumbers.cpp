@@ -8,8 +8,9 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,7 +23,6 @@ class TstChosenNumbers : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void renumber_data();
@@ -42,13 +42,6 @@ private:
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
 };
-
-void TstChosenNumbers::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstChosenNumbers::init()
 {
@@ -70,16 +63,7 @@ void TstChosenNumbers::cleanup()
 // Gives the reports the numbers (adding reports as needed).
 void TstChosenNumbers::setNumbers(const QStringList &numbers, const QList<int> &locked)
 {
-    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
-    while (reports->rowCount(QModelIndex(), true) < numbers.size()) {
-        QVERIFY(m_document->appendEntry() >= 0);
-        QVERIFY(reports->submitAll());
-    }
-    for (int row = 0; row < numbers.size(); ++row) {
-        QVERIFY(reports->setFieldData(row, QStringLiteral("number"), numbers.at(row)));
-        QVERIFY(reports->setFieldData(row, QStringLiteral("locked"), locked.contains(row) ? 1 : 0));
-    }
-    QVERIFY(reports->submitAll());
+    KvxTest::setReportNumbers(m_document, numbers, locked);
 }
 
 int TstChosenNumbers::counter() const
@@ -274,5 +258,5 @@ void TstChosenNumbers::savepoint()
              QStringLiteral("1"));
 }
 
-QTEST_MAIN(TstChosenNumbers)
+KVX_TEST_MAIN(TstChosenNumbers, KvxTest::DocumentApp)
 #include "tst_chosennumbers.moc"

@@ -4,8 +4,8 @@
 // text is refused before a statement is made.
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
-#include "resources/kvxresources.h"
 #include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -22,7 +22,6 @@ class TstMasterDataCopy : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void copyTableRows_data();
@@ -36,13 +35,6 @@ private:
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
 };
-
-void TstMasterDataCopy::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstMasterDataCopy::init()
 {
@@ -178,5 +170,5 @@ void TstMasterDataCopy::tableColumnCount()
     QTEST(m_document->tableColumnCount(table), "columns");
 }
 
-QTEST_MAIN(TstMasterDataCopy)
+KVX_TEST_MAIN(TstMasterDataCopy, KvxTest::DocumentApp)
 #include "tst_masterdatacopy.moc"

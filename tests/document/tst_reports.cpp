@@ -75,19 +75,10 @@ QVariant TstReports::scalar(const QString &sql) const
     return query.value(0);
 }
 
-// Gives the reports the numbers (adding or removing reports as needed).
+// Gives the reports the numbers (adding reports as needed).
 void TstReports::setNumbers(const QStringList &numbers, const QList<int> &locked)
 {
-    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
-    while (reports->rowCount(QModelIndex(), true) < numbers.size()) {
-        QVERIFY(m_document->appendEntry() >= 0);
-        QVERIFY(reports->submitAll());
-    }
-    for (int row = 0; row < numbers.size(); ++row) {
-        QVERIFY(reports->setFieldData(row, QStringLiteral("number"), numbers.at(row)));
-        QVERIFY(reports->setFieldData(row, QStringLiteral("locked"), locked.contains(row) ? 1 : 0));
-    }
-    QVERIFY(reports->submitAll());
+    KvxTest::setReportNumbers(m_document, numbers, locked);
 }
 
 int TstReports::addCompany2(const QString &name)

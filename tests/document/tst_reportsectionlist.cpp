@@ -8,7 +8,7 @@
 #include "document/kvxreportsearch.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -20,7 +20,6 @@ class TstReportSectionList : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void everyReportTableIsASection();
@@ -39,13 +38,6 @@ private:
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
 };
-
-void TstReportSectionList::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstReportSectionList::init()
 {
@@ -288,5 +280,5 @@ void TstReportSectionList::searchReadsEverySearchedText()
     QCOMPARE(hits.at(0).total(), 1);
 }
 
-QTEST_MAIN(TstReportSectionList)
+KVX_TEST_MAIN(TstReportSectionList, KvxTest::DocumentApp)
 #include "tst_reportsectionlist.moc"

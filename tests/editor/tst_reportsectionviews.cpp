@@ -6,7 +6,7 @@
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
-#include "resources/kvxresources.h"
+#include "tests/common/testmain.h"
 #include "widgets/kvxtableview.h"
 
 #include <QSet>
@@ -19,7 +19,6 @@ class TstReportSectionViews : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void everyTableIsASection();
@@ -31,13 +30,6 @@ private:
     KVXDocument *m_document = nullptr;
     KVXEntryWidget *m_editor = nullptr;
 };
-
-void TstReportSectionViews::initTestCase()
-{
-    KVXResources::init();
-    QCoreApplication::setOrganizationName(QStringLiteral("Tarnholm - Software"));
-    QCoreApplication::setApplicationName(QStringLiteral("Werkjournal"));
-}
 
 void TstReportSectionViews::init()
 {
@@ -114,5 +106,5 @@ void TstReportSectionViews::tableShowsItsSection()
     QCOMPARE(model->rowCount(QModelIndex(), true), rows + 1);
 }
 
-QTEST_MAIN(TstReportSectionViews)
+KVX_TEST_MAIN(TstReportSectionViews, KvxTest::DocumentApp)
 #include "tst_reportsectionviews.moc"
