@@ -5,6 +5,8 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -72,6 +74,16 @@ inline QString savedDocument(const QString &path, int reports = 1,
     if (document.save(path) != 0 || !document.close())
         return QString();
     return path;
+}
+
+// A file's content as a hash, empty when it cannot be read: tells whether a
+// failed or refused operation left the file as it was.
+inline QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 // Gives the document's reports the numbers, in list order, adding reports

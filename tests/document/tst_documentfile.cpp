@@ -33,13 +33,7 @@ QString settingsFolder()
         + QStringLiteral("/Tarnholm - Software/Werkjournal");
 }
 
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-}
+using KvxTest::fileHash;
 
 // Runs one statement on a closed document file through a connection of its own.
 QVariantList querySingleColumn(const QString &file, const QString &sql)

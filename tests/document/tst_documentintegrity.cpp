@@ -7,6 +7,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
@@ -28,13 +29,7 @@
 #include <unistd.h>
 
 namespace {
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-}
+using KvxTest::fileHash;
 
 // Runs statements on a closed document file through a connection of its own;
 // the rows of the last one come back as "a|b" lines.

@@ -6,6 +6,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
@@ -17,13 +18,7 @@
 #include <QtTest>
 
 namespace {
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
+using KvxTest::fileHash;
 
 using KvxTest::runSql;
 
