@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QList>
 #include <QMainWindow>
 #include <QSqlDatabase>
@@ -126,6 +127,9 @@ public:
     void syncAllDropboxFiles();
     QStringList syncFilesWithNewerDropboxVersion();
     bool syncCompleterTexts();
+    // The one-time grant with the Dropbox service; true when the app folder
+    // exists afterwards.
+    bool authorizeDropbox(const QDir &appFolder);
     bool startDropboxSync();
     bool stopDropboxSync();
     static void sleep(int milliseconds);

@@ -74,11 +74,6 @@ QStringList KVXMainWindow::syncFilesWithNewerDropboxVersion()
     return QStringList();
 }
 
-bool KVXMainWindow::syncCompleterTexts()
-{
-    return true;
-}
-
 bool KVXMainWindow::startDropboxSync()
 {
     return false;
@@ -105,24 +100,4 @@ void KVXMainWindow::on_actionStartDropboxSync_triggered()
 void KVXMainWindow::on_actionStopDropboxSync_triggered()
 {
     pendingOutput(QStringLiteral("dropbox-stop"));
-}
-
-void KVXMainWindow::on_actionSyncNewDropboxFile_triggered()
-{
-    pendingOutput(QStringLiteral("dropbox-new-file"));
-}
-
-void KVXMainWindow::on_actionShowDropboxSyncFiles_triggered()
-{
-    pendingOutput(QStringLiteral("dropbox-list"));
-}
-
-void KVXMainWindow::on_actionDropboxSyncShortHelpMobile_triggered()
-{
-    pendingOutput(QStringLiteral("dropbox-help-mobile"));
-}
-
-void KVXMainWindow::on_actionDropboxSyncShortHelpNotebook_triggered()
-{
-    pendingOutput(QStringLiteral("dropbox-help-notebook"));
 }
