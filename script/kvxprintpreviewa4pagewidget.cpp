@@ -36,6 +36,12 @@ void KVXPrintPreviewA4PageWidget::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setWindow(0, 0, pageWidth, pageHeight);
     painter.fillRect(0, 0, pageWidth, pageHeight, Qt::white);
-    if (!m_picture.isNull())
-        painter.drawPicture(0, 0, m_picture);
+    if (m_picture.isNull())
+        return;
+    // A picture replays scaled by the ratio of the screen's resolution to the
+    // one it was recorded at; undone here, the page's units fill the widget
+    // on every screen.
+    painter.scale(qreal(m_picture.logicalDpiX()) / logicalDpiX(),
+                  qreal(m_picture.logicalDpiY()) / logicalDpiY());
+    painter.drawPicture(0, 0, m_picture);
 }

@@ -2,6 +2,8 @@
 // one on a fixed A4-shaped page, paged with the two buttons.
 #include "script/kvxprintpreviewa4pagewidget.h"
 #include "script/kvxprintpreviewwidget.h"
+#include "script/print/printqtjob.h"
+#include "script/printbinding.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
+#include <QScriptEngine>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -64,6 +67,7 @@ private slots:
     void unreadablePages_data();
     void unreadablePages();
     void pageKeepsItsSize();
+    void pagesOfAScriptRun();
     void screenshot();
 
 private:
@@ -227,6 +231,55 @@ void TstPrintPreview::pageKeepsItsSize()
     QCOMPARE(w.pageWidget()->size(), QSize(630, 891));
     auto *area = w.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
     QVERIFY(area->verticalScrollBar()->maximum() > 0);
+}
+
+void TstPrintPreview::pagesOfAScriptRun()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int files = 0;
+    print::adapter::PrintQTJob job(
+        [&] { return dir.filePath(QStringLiteral("page%1.pic").arg(++files)); });
+    QScriptEngine engine;
+    print::scriptenv::registerPrintObject(&engine, &job.manager());
+    engine.evaluate(QStringLiteral(R"(
+        var m = print.manager, F = print.flags;
+        m.createFont("f", "Arial", [F.UNIT_LOMETRIC, 60], true, false);
+        m.createColor("black", [0, 0, 0]);
+        m.createColor("blue", [0, 0, 255]);
+        for (var i = 1; i <= 2; ++i) {
+            var p = m.createOutputPage("");
+            p.createText([F.UNIT_MILLIMETRE, 20, 20, 190, 40], "f", "black",
+                         F.ALIGN_LEFT, F.VALIGN_TOP, "Bericht Seite " + i);
+            p.createLine([F.UNIT_MILLIMETRE, 105, 100, 105, 200], "blue", [F.UNIT_MILLIMETRE, 20]);
+        }
+    )"));
+    QVERIFY(!engine.hasUncaughtException());
+    QVERIFY(job.run());
+    QCOMPARE(job.pageFiles().size(), 2);
+
+    KVXPrintPreviewWidget w;
+    w.setPageFiles(job.pageFiles());
+    QCOMPARE(label(w)->text(), QStringLiteral("<b>Seite 1/2</b>"));
+    // 630 pixels for 210 mm: three pixels a millimetre, whatever resolution
+    // the screen has (the offscreen one has 100 dpi, the pictures 96).
+    const QImage page = w.pageWidget()->grab().toImage();
+    QCOMPARE(page.pixelColor(315, 450), QColor(Qt::blue));
+    QCOMPARE(page.pixelColor(250, 450), QColor(Qt::white));
+    // The text lies in its box, at its size of 6 mm.
+    int top = page.height(), bottom = -1;
+    for (int y = 0; y < 290; ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY2(top >= 60 && bottom <= 120 && bottom - top >= 8 && bottom - top <= 16,
+             qPrintable(QStringLiteral("text from %1 to %2").arg(top).arg(bottom)));
+    QTest::mouseClick(button(w, "pushButtonNext"), Qt::LeftButton);
+    QCOMPARE(label(w)->text(), QStringLiteral("<b>Seite 2/2</b>"));
 }
 
 void TstPrintPreview::screenshot()
