@@ -15,6 +15,7 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxmaildialog.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
@@ -155,7 +156,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     // The tips and language dialogs belong to the program's shell, which
     // installs them through the shell hooks.
-    m_mailDialog = new KVXMailDialogStandIn(this);
+    m_mailDialog = new KVXMailDialog(this);
 
     m_gotoNumberEdit = new QLineEdit(this);
     m_gotoNumberEdit->setObjectName(QStringLiteral("gotoNumberEdit"));
@@ -768,7 +769,6 @@ void KVXMainWindow::runMailDialog(int entryId)
 {
     m_mailDialog->setEntryId(entryId);
     m_mailDialog->exec();
-    pendingOutput(QStringLiteral("mail"), QList<int> { entryId });
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete()

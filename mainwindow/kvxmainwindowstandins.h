@@ -22,26 +22,4 @@ public:
     explicit KVXPrintPreviewStandIn(QWidget *parent = nullptr);
 };
 
-// The mail dialog of one report.
-class KVXMailDialogStandIn : public QDialog
-{
-    Q_OBJECT
-
-public:
-    // Opens nothing yet: counts the requests and answers as if cancelled.
-    int exec();
-    int execCount = 0;
-    explicit KVXMailDialogStandIn(QWidget *parent = nullptr);
-
-    int entryId() const { return m_entryId; }
-    void setEntryId(int id) { m_entryId = id; }
-
-public slots:
-    void slotDocumentOpened(KVXDocument *document);
-    void slotDocumentClosed(KVXDocument *document);
-
-private:
-    int m_entryId = -1;
-};
-
 #endif // KVXMAINWINDOWSTANDINS_H
