@@ -15,10 +15,10 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxmaildialog.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "images/kvxsketchsizedialog.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "platform/kvxhtmlhelp.h"
@@ -156,7 +156,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 
     // The tips and language dialogs belong to the program's shell, which
     // installs them through the shell hooks.
-    m_mailDialog = new KVXMailDialogStandIn(this);
+    m_mailDialog = new KVXMailDialog(this);
 
     m_gotoNumberEdit = new QLineEdit(this);
     m_gotoNumberEdit->setObjectName(QStringLiteral("gotoNumberEdit"));
@@ -775,7 +775,6 @@ void KVXMainWindow::runMailDialog(int entryId)
 {
     m_mailDialog->setEntryId(entryId);
     m_mailDialog->exec();
-    pendingOutput(QStringLiteral("mail"), QList<int> { entryId });
 }
 
 void KVXMainWindow::slot_dockWidgetEntryList_doEntryDisableDelete()

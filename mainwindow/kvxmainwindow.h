@@ -16,7 +16,7 @@ class KVXEntryDateWidget;
 class KVXEntryListWidget;
 class KVXEntryWidget;
 class KVXImageManagerWidget;
-class KVXMailDialogStandIn;
+class KVXMailDialog;
 class KVXPrintPreviewWidget;
 class KVXProjectDataWidget;
 class KVXSearchWidget;
@@ -90,7 +90,7 @@ public:
                              const QString &projectName)>;
     static ListDialogRunner setListDialogRunner(ListDialogRunner runner);
     // Where the actions whose dialogs and scripts are not in place yet hand
-    // over ("mail", "pocketpc-export", "album", ...); tests record here.
+    // over ("pocketpc-export", "album", ...); tests record here.
     using PendingOutputHook = std::function<void(const QString &what, const QList<int> &ids)>;
     static PendingOutputHook setPendingOutputHook(PendingOutputHook hook);
 
@@ -187,7 +187,7 @@ public:
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
     KVXImageManagerWidget *imageManager(KVXPhotoCategory category) const;
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
-    KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
+    KVXMailDialog *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
 
     // Shows the preview dock at the first of the page pictures a preview print
@@ -375,7 +375,7 @@ private:
     KVXSearchWidget *m_searchWidget = nullptr;
     KVXImageManagerWidget *m_imageManagers[5] = {};
     KVXProjectDataWidget *m_projectDataWidget = nullptr;
-    KVXMailDialogStandIn *m_mailDialog = nullptr;
+    KVXMailDialog *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;
     QTimer *m_statusTimer = nullptr;
 };

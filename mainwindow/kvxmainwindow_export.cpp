@@ -13,7 +13,6 @@
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QCoreApplication>

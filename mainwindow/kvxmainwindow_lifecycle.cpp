@@ -11,7 +11,6 @@
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QAction>

@@ -18,7 +18,6 @@
 #include "lists/cwjmangellistedialog.h"
 #include "lists/cwjtablelists.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
 #include "printout/cwjprintfirmlist.h"

@@ -4,9 +4,11 @@
 #include "editor/completereditor.h"
 #include "editor/kvxentrywidget.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxmaildialog.h"
 #include "images/kvximageeditorwidget.h"
 #include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "printout/cwjprintoutreport.h"
 #include "widgets/kvxdateedit.h"
 
 #include <QApplication>
@@ -23,6 +25,13 @@ void install()
                                        int category, QWidget *parent) {
         KVXImageEditorWidget sketch(document, -1, entryId, canvas, category, parent);
         return sketch.exec() == QDialog::Accepted ? sketch.storedImageId() : -1;
+    });
+
+    // The mail dialog attaches the report as the report printout writes it.
+    KVXMailDialog::setReportPdfWriter([](QWidget *parent, int entryId, const QString &path) {
+        CWjPrintoutReport printout(parent, QList<int> { entryId });
+        printout.print(PrintoutPdf, path, false);
+        return printout.output_written();
     });
 
     // The list dialog takes the editor's date field.

@@ -107,7 +107,7 @@ const QMap<QString, QString> &expectedEffects()
         { "actionBerichte_bearbeiten", "window" },
         { "actionEntryExportTextCompany", "pending:company-export" },
         { "actionEntryImportTextCompany", "pending:company-import" },
-        { "actionEntrySendAsEmail", "pending:mail" },
+        { "actionEntrySendAsEmail", "dialog:KVXMailDialog" },
         { "actionViewPhotoAlbum", "pending:album" },
         { "actionUploadPhotoAlbum", "pending:album-upload|message|dialog" },
         // Lists

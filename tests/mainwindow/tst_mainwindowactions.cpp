@@ -9,13 +9,14 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxmaildialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckertextedit.h"
 
@@ -316,11 +317,14 @@ void TstMainWindowActions::listRequests()
     // The mail goes out with what was typed.
     reports->setFieldData(editor->currentRow(), "env_weather2", QStringLiteral("Regen"));
     QVERIFY(editor->isDirty());
+    int shownFor = -1;
+    KvxTest::whenModal<KVXMailDialog>([&shownFor](KVXMailDialog *dialog) {
+        shownFor = dialog->entryId();
+        dialog->reject();
+    });
     emit window.entryListWidget()->doEntryAllMail(0);
     QVERIFY(!editor->isDirty());
-    QCOMPARE(window.mailDialog()->entryId(),
-             window.document()->modelEntryAll()->fieldData(0, "id").toInt());
-    QCOMPARE(window.mailDialog()->execCount, 1);
+    QCOMPARE(shownFor, window.document()->modelEntryAll()->fieldData(0, "id").toInt());
 
     bool found = false;
     const QDate date = window.document()->modelEntryAll()->fieldData(0, "inspection_date").toDate();

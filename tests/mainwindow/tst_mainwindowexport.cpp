@@ -8,7 +8,6 @@
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/testservices.h"
 

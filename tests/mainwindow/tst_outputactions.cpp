@@ -12,9 +12,9 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxmaildialog.h"
 #include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
@@ -691,17 +691,22 @@ void TstOutputActions::mailNeedsReport()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     makeReports(window, { "007" }, -1);
-    KVXMailDialogStandIn *mail = window.findChild<KVXMailDialogStandIn *>();
+    KVXMailDialog *mail = window.findChild<KVXMailDialog *>();
     QVERIFY(mail);
+    // Without a report the dialog does not open (exec would wait here).
     action(window, "actionEntrySendAsEmail")->trigger();
     QCOMPARE(recorder.lastText(), QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Hinweis"));
-    QCOMPARE(mail->execCount, 0);
+    QVERIFY(!mail->isVisible());
 
     window.entryWidget()->actionGoto(0, -1);
+    int shownFor = -1;
+    KvxTest::whenModal<KVXMailDialog>([&shownFor](KVXMailDialog *dialog) {
+        shownFor = dialog->entryId();
+        dialog->reject();
+    });
     action(window, "actionEntrySendAsEmail")->trigger();
-    QCOMPARE(mail->execCount, 1);
-    QCOMPARE(mail->entryId(),
+    QCOMPARE(shownFor,
              window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt());
     window.closeDocument(false);
 }

@@ -11,14 +11,15 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxmaildialog.h"
 #include "mainwindow/kvxmainwindow.h"
-#include "mainwindow/kvxmainwindowstandins.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/qtpiemenu.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/advancedcalendar.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxtableview.h"
@@ -350,6 +351,13 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, selected.center());
     QVERIFY(list->pieMenu()->isVisible());
     QCOMPARE(list->pieRow(), rowOfNumber(window, QStringLiteral("001")));
+    int mailShownFor = -1;
+    if (command == QLatin1String("mail")) {
+        KvxTest::whenModal<KVXMailDialog>([&mailShownFor](KVXMailDialog *dialog) {
+            mailShownFor = dialog->entryId();
+            dialog->reject();
+        });
+    }
     if (command == QLatin1String("display"))
         list->slotEntryDisplay();
     else if (command == QLatin1String("copy"))
@@ -395,8 +403,7 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
             files.requests().first().start.endsWith(QLatin1String("Bericht 001 (Entwurf).pdf")),
             qPrintable(files.requests().first().start));
     } else {
-        QCOMPARE(window.mailDialog()->entryId(), id001);
-        QCOMPARE(window.mailDialog()->execCount, 1);
+        QCOMPARE(mailShownFor, id001);
     }
     if (situation.startsWith(QLatin1String("date")) && command != QLatin1String("delete")) {
         // The edited date was stored with the report it belongs to.
