@@ -1,5 +1,5 @@
 #include "core/kvxtempdir.h"
-#include "exchange/kvxftphandler.h"
+#include "script/kvxftphandler.h"
 
 #include "../common/ftpserver.h"
 #include "../common/testmain.h"

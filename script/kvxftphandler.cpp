@@ -1,4 +1,4 @@
-#include "exchange/kvxftphandler.h"
+#include "script/kvxftphandler.h"
 
 #include "core/kvxtempdir.h"
 
