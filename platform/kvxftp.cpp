@@ -1,0 +1,695 @@
+#include "platform/kvxftp.h"
+
+#include <QHostAddress>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace {
+
+// What the running command waits for from the server.
+enum Step {
+    StepGreeting,
+    StepUser,
+    StepPass,
+    StepSimple,
+    StepType,
+    StepPassive,
+    StepDataConnect,
+    StepTransfer,
+    StepQuit
+};
+
+// Listings larger than this are refused rather than held in memory.
+constexpr int MaxListing = 16 * 1024 * 1024;
+
+bool isSafeArgument(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+QDateTime parseMlsdTime(const QString &value)
+{
+    QDateTime time = QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+} // namespace
+
+KVXUrlInfo KVXUrlInfo::fromMlsdLine(const QString &line)
+{
+    KVXUrlInfo info;
+    const int blank = line.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return info;
+    const QString name = line.mid(blank + 1);
+    const QStringList facts = line.left(blank).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QString type;
+    for (const QString &fact : facts) {
+        const int equals = fact.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = fact.left(equals).toLower();
+        const QString value = fact.mid(equals + 1);
+        if (key == QLatin1String("type"))
+            type = value.toLower();
+        else if (key == QLatin1String("size"))
+            info.setSize(value.toLongLong());
+        else if (key == QLatin1String("modify"))
+            info.setLastModified(parseMlsdTime(value));
+    }
+    if (type == QLatin1String("cdir") || type == QLatin1String("pdir") || name.isEmpty()
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        return KVXUrlInfo();
+    info.setName(name);
+    info.setDir(type == QLatin1String("dir"));
+    info.setSymLink(type.startsWith(QLatin1String("os.unix=symlink")));
+    return info;
+}
+
+KVXUrlInfo KVXUrlInfo::fromListLine(const QString &line)
+{
+    // drwxr-xr-x 2 user group 4096 Jan 01 12:00 name
+    static const QRegularExpression unixLine(
+        QStringLiteral("^([-dlcbps])[-rwxsStT]{9}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+"
+                       "(\\S+\\s+\\S+\\s+\\S+)\\s(.*)$"));
+    KVXUrlInfo info;
+    const QRegularExpressionMatch match = unixLine.match(line);
+    if (!match.hasMatch())
+        return info;
+    QString name = match.captured(4);
+    const QChar kind = match.captured(1).at(0);
+    if (kind == QLatin1Char('l')) {
+        const int arrow = name.indexOf(QLatin1String(" -> "));
+        if (arrow >= 0)
+            name = name.left(arrow);
+    }
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return info;
+    info.setName(name);
+    info.setSize(match.captured(2).toLongLong());
+    info.setDir(kind == QLatin1Char('d'));
+    info.setSymLink(kind == QLatin1Char('l'));
+    return info;
+}
+
+KVXFtp::KVXFtp(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &KVXFtp::onTimeout);
+}
+
+KVXFtp::~KVXFtp()
+{
+    m_timer.stop();
+    dropDataSocket();
+    dropControlSocket();
+}
+
+int KVXFtp::connectToHost(const QString &host, quint16 port)
+{
+    Pending pending;
+    pending.command = ConnectToHost;
+    pending.arg1 = host;
+    pending.port = port;
+    return enqueue(pending);
+}
+
+int KVXFtp::login(const QString &user, const QString &password)
+{
+    Pending pending;
+    pending.command = Login;
+    pending.arg1 = user.isEmpty() ? QStringLiteral("anonymous") : user;
+    pending.arg2 = password;
+    return enqueue(pending);
+}
+
+int KVXFtp::close()
+{
+    Pending pending;
+    pending.command = Close;
+    return enqueue(pending);
+}
+
+int KVXFtp::list(const QString &folder)
+{
+    Pending pending;
+    pending.command = List;
+    pending.arg1 = folder;
+    return enqueue(pending);
+}
+
+int KVXFtp::cd(const QString &folder)
+{
+    Pending pending;
+    pending.command = Cd;
+    pending.arg1 = folder;
+    return enqueue(pending);
+}
+
+int KVXFtp::mkdir(const QString &folder)
+{
+    Pending pending;
+    pending.command = Mkdir;
+    pending.arg1 = folder;
+    return enqueue(pending);
+}
+
+int KVXFtp::put(QIODevice *device, const QString &remoteName, TransferType type)
+{
+    Pending pending;
+    pending.command = Put;
+    pending.arg1 = remoteName;
+    pending.device = device;
+    pending.type = type;
+    return enqueue(pending);
+}
+
+void KVXFtp::abort()
+{
+    if (!m_busy && m_queue.isEmpty())
+        return;
+    m_queue.clear();
+    m_nextScheduled = false;
+    m_timer.stop();
+    dropDataSocket();
+    // Where a command was cut short the server's state is unknown: the
+    // connection is not used again.
+    dropControlSocket();
+    const bool wasBusy = m_busy;
+    const int id = m_current.id;
+    m_busy = false;
+    m_errorString = tr("Abgebrochen");
+    QPointer<KVXFtp> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, wasBusy, id]() {
+            if (!self)
+                return;
+            if (wasBusy)
+                emit self->commandFinished(id, true);
+            if (!self)
+                return;
+            self->m_current = Pending();
+            emit self->done(true);
+        },
+        Qt::QueuedConnection);
+}
+
+int KVXFtp::enqueue(const Pending &pending)
+{
+    Pending queued = pending;
+    queued.id = ++m_lastId;
+    m_queue.append(queued);
+    if (!m_busy)
+        scheduleNext();
+    return queued.id;
+}
+
+void KVXFtp::scheduleNext()
+{
+    if (m_nextScheduled)
+        return;
+    m_nextScheduled = true;
+    QMetaObject::invokeMethod(this, &KVXFtp::startNext, Qt::QueuedConnection);
+}
+
+void KVXFtp::startNext()
+{
+    m_nextScheduled = false;
+    if (m_busy || m_queue.isEmpty())
+        return;
+    m_current = m_queue.takeFirst();
+    m_busy = true;
+    m_errorString.clear();
+    QPointer<KVXFtp> self(this);
+    emit commandStarted(m_current.id);
+    if (!self || !m_busy)
+        return;
+
+    if (!isSafeArgument(m_current.arg1) || !isSafeArgument(m_current.arg2)) {
+        fail(tr("Ungültiger Name: Zeilenumbrüche und Nullzeichen sind nicht erlaubt."));
+        return;
+    }
+    if (m_current.command != ConnectToHost
+        && (!m_control || m_control->state() != QAbstractSocket::ConnectedState)) {
+        if (m_current.command == Close) {
+            finishCurrent(false);
+            return;
+        }
+        fail(tr("Nicht mit einem FTP-Server verbunden."));
+        return;
+    }
+
+    switch (m_current.command) {
+    case ConnectToHost: {
+        dropControlSocket();
+        m_buffer.clear();
+        m_inMultiLine = false;
+        m_mlsdUnsupported = false;
+        m_epsvFailed = false;
+        m_control = new QTcpSocket(this);
+        connect(m_control, &QTcpSocket::readyRead, this, &KVXFtp::onControlReadyRead);
+        connect(m_control, &QTcpSocket::disconnected, this, &KVXFtp::onControlDisconnected);
+        connect(m_control, &QAbstractSocket::errorOccurred, this, [this]() {
+            if (m_busy && m_current.command == ConnectToHost && m_step == StepGreeting)
+                fail(m_control ? m_control->errorString() : QString());
+        });
+        m_step = StepGreeting;
+        armTimer();
+        m_control->connectToHost(m_current.arg1, m_current.port);
+        break;
+    }
+    case Login:
+        m_step = StepUser;
+        sendLine(QStringLiteral("USER ") + m_current.arg1);
+        break;
+    case Close:
+        m_step = StepQuit;
+        sendLine(QStringLiteral("QUIT"));
+        break;
+    case Cd:
+        m_step = StepSimple;
+        sendLine(QStringLiteral("CWD ") + m_current.arg1);
+        break;
+    case Mkdir:
+        m_step = StepSimple;
+        sendLine(QStringLiteral("MKD ") + m_current.arg1);
+        break;
+    case List:
+        m_useMlsd = !m_mlsdUnsupported;
+        m_listData.clear();
+        m_step = StepType;
+        sendLine(QStringLiteral("TYPE A"));
+        break;
+    case Put:
+        if (!m_current.device) {
+            fail(tr("Die Quelldatei fehlt."));
+            return;
+        }
+        if (!m_current.device->isOpen() && !m_current.device->open(QIODevice::ReadOnly)) {
+            fail(m_current.device->errorString());
+            return;
+        }
+        m_putTotal = m_current.device->size();
+        m_putDone = 0;
+        m_putAllRead = false;
+        m_step = StepType;
+        sendLine(m_current.type == Binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
+        break;
+    case None:
+        finishCurrent(false);
+        break;
+    }
+}
+
+void KVXFtp::finishCurrent(bool error, const QString &message)
+{
+    m_timer.stop();
+    if (error && !message.isEmpty())
+        m_errorString = message;
+    dropDataSocket();
+    const int id = m_current.id;
+    m_busy = false;
+    if (error)
+        m_queue.clear();
+    QPointer<KVXFtp> self(this);
+    emit commandFinished(id, error);
+    if (!self)
+        return;
+    if (m_busy)
+        return;
+    m_current = Pending();
+    if (m_queue.isEmpty()) {
+        emit done(error);
+        return;
+    }
+    scheduleNext();
+}
+
+void KVXFtp::fail(const QString &message)
+{
+    finishCurrent(true, message);
+}
+
+void KVXFtp::sendLine(const QString &line)
+{
+    if (!m_control)
+        return;
+    m_control->write(line.toUtf8() + "\r\n");
+    armTimer();
+}
+
+void KVXFtp::armTimer()
+{
+    if (m_timeoutMs > 0)
+        m_timer.start(m_timeoutMs);
+}
+
+void KVXFtp::onTimeout()
+{
+    if (!m_busy)
+        return;
+    dropControlSocket();
+    fail(tr("Zeitüberschreitung: Der FTP-Server antwortet nicht."));
+}
+
+void KVXFtp::onControlDisconnected()
+{
+    if (!m_busy)
+        return;
+    if (m_current.command == Close) {
+        finishCurrent(false);
+        return;
+    }
+    fail(tr("Die Verbindung zum FTP-Server wurde unterbrochen."));
+}
+
+void KVXFtp::onControlReadyRead()
+{
+    if (!m_control)
+        return;
+    m_buffer += m_control->readAll();
+    for (;;) {
+        const int newline = m_buffer.indexOf('\n');
+        if (newline < 0) {
+            if (m_buffer.size() > MaxReplyLine) {
+                dropControlSocket();
+                fail(tr("Die Antwort des FTP-Servers ist zu lang."));
+            }
+            return;
+        }
+        if (newline > MaxReplyLine) {
+            dropControlSocket();
+            fail(tr("Die Antwort des FTP-Servers ist zu lang."));
+            return;
+        }
+        QByteArray raw = m_buffer.left(newline);
+        m_buffer.remove(0, newline + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = QString::fromUtf8(raw);
+        const bool startsWithCode = line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit()
+            && line.at(2).isDigit();
+        const QChar separator = line.size() > 3 ? line.at(3) : QLatin1Char(' ');
+        if (!m_inMultiLine) {
+            if (!startsWithCode) {
+                dropControlSocket();
+                fail(tr("Der FTP-Server hat unverständlich geantwortet."));
+                return;
+            }
+            m_replyCode = line.left(3).toInt();
+            m_replyText = line.mid(4);
+            if (separator == QLatin1Char('-')) {
+                m_inMultiLine = true;
+                continue;
+            }
+        } else {
+            if (m_replyText.size() + line.size() > MaxReply) {
+                dropControlSocket();
+                fail(tr("Die Antwort des FTP-Servers ist zu lang."));
+                return;
+            }
+            if (startsWithCode && line.left(3).toInt() == m_replyCode
+                && separator != QLatin1Char('-')) {
+                m_inMultiLine = false;
+                m_replyText += QLatin1Char('\n') + line.mid(4);
+            } else {
+                m_replyText += QLatin1Char('\n') + line;
+                continue;
+            }
+        }
+        QPointer<KVXFtp> self(this);
+        onReply(m_replyCode, m_replyText);
+        if (!self || !m_control)
+            return;
+    }
+}
+
+void KVXFtp::onReply(int code, const QString &text)
+{
+    if (!m_busy)
+        return; // an unasked reply, e.g. a 421 before closing
+    armTimer();
+    const int kind = code / 100;
+    switch (m_step) {
+    case StepGreeting:
+        if (kind == 1)
+            return;
+        if (kind == 2)
+            finishCurrent(false);
+        else
+            fail(text);
+        return;
+    case StepUser:
+        if (kind == 2) {
+            finishCurrent(false);
+        } else if (kind == 3) {
+            m_step = StepPass;
+            sendLine(QStringLiteral("PASS ") + m_current.arg2);
+        } else {
+            fail(text);
+        }
+        return;
+    case StepPass:
+        if (kind == 2)
+            finishCurrent(false);
+        else
+            fail(text);
+        return;
+    case StepSimple:
+        if (kind == 2)
+            finishCurrent(false);
+        else if (kind != 1)
+            fail(text);
+        return;
+    case StepQuit:
+        dropControlSocket();
+        finishCurrent(false);
+        return;
+    case StepType:
+        if (kind != 2) {
+            fail(text);
+            return;
+        }
+        openPassive();
+        return;
+    case StepPassive:
+        onPassiveReply(code, text);
+        return;
+    case StepDataConnect:
+        // Nothing is asked while the data connection is made.
+        return;
+    case StepTransfer:
+        if (kind == 1) {
+            if (m_current.command == Put)
+                writeMoreData();
+            return;
+        }
+        if (kind == 2) {
+            m_transferReplyDone = true;
+            checkTransferDone();
+            return;
+        }
+        if (m_current.command == List && m_useMlsd
+            && (code == 500 || code == 501 || code == 502 || code == 504)) {
+            // The server knows no MLSD: ask the old way.
+            m_mlsdUnsupported = true;
+            m_useMlsd = false;
+            dropDataSocket();
+            m_listData.clear();
+            openPassive();
+            return;
+        }
+        fail(text);
+        return;
+    }
+}
+
+void KVXFtp::openPassive()
+{
+    m_step = StepPassive;
+    m_transferReplyDone = false;
+    m_dataClosed = false;
+    sendLine(m_epsvFailed ? QStringLiteral("PASV") : QStringLiteral("EPSV"));
+}
+
+void KVXFtp::onPassiveReply(int code, const QString &text)
+{
+    int port = -1;
+    if (code == 229) {
+        static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
+        const QRegularExpressionMatch match = epsv.match(text);
+        if (match.hasMatch())
+            port = match.captured(2).toInt();
+    } else if (code == 227) {
+        static const QRegularExpression pasv(
+            QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+        const QRegularExpressionMatch match = pasv.match(text);
+        if (match.hasMatch())
+            port = match.captured(5).toInt() * 256 + match.captured(6).toInt();
+    } else if (!m_epsvFailed && code / 100 == 5) {
+        m_epsvFailed = true;
+        sendLine(QStringLiteral("PASV"));
+        return;
+    } else {
+        fail(text);
+        return;
+    }
+    if (port <= 0 || port > 65535) {
+        fail(tr("Der FTP-Server hat keine gültige Datenverbindung angeboten."));
+        return;
+    }
+    dropDataSocket();
+    m_data = new QTcpSocket(this);
+    connect(m_data, &QTcpSocket::connected, this, &KVXFtp::onDataConnected);
+    connect(m_data, &QTcpSocket::readyRead, this, &KVXFtp::onDataReadyRead);
+    connect(m_data, &QTcpSocket::bytesWritten, this, &KVXFtp::onDataBytesWritten);
+    connect(m_data, &QTcpSocket::disconnected, this, &KVXFtp::onDataClosed);
+    connect(m_data, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError) {
+            onDataClosed();
+            return;
+        }
+        if (m_busy && m_step == StepDataConnect)
+            fail(m_data ? m_data->errorString() : QString());
+    });
+    m_step = StepDataConnect;
+    armTimer();
+    // Only ever to the peer of the control connection: a PASV answer naming
+    // another address is not followed.
+    m_data->connectToHost(m_control->peerAddress(), static_cast<quint16>(port));
+}
+
+void KVXFtp::onDataConnected()
+{
+    if (!m_busy || m_step != StepDataConnect)
+        return;
+    sendTransferCommand();
+}
+
+void KVXFtp::sendTransferCommand()
+{
+    m_step = StepTransfer;
+    if (m_current.command == List) {
+        QString line = m_useMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
+        if (!m_current.arg1.isEmpty())
+            line += QLatin1Char(' ') + m_current.arg1;
+        sendLine(line);
+        return;
+    }
+    // The data go out once the server has taken the STOR: some servers drop
+    // a data connection that ends before they are ready for it.
+    sendLine(QStringLiteral("STOR ") + m_current.arg1);
+}
+
+void KVXFtp::writeMoreData()
+{
+    if (!m_data || !m_current.device || m_putAllRead)
+        return;
+    // Keep only a little in the socket's buffer, so the progress is true and
+    // a large file is not read into memory at once.
+    while (m_data->bytesToWrite() < 256 * 1024) {
+        const QByteArray chunk = m_current.device->read(64 * 1024);
+        if (chunk.isEmpty()) {
+            m_putAllRead = true;
+            if (m_data->bytesToWrite() == 0)
+                m_data->disconnectFromHost();
+            return;
+        }
+        m_data->write(chunk);
+    }
+}
+
+void KVXFtp::onDataBytesWritten(qint64 bytes)
+{
+    if (!m_busy || m_current.command != Put)
+        return;
+    m_putDone += bytes;
+    armTimer();
+    QPointer<KVXFtp> self(this);
+    emit dataTransferProgress(m_putDone, m_putTotal);
+    if (!self || !m_data)
+        return;
+    if (m_putAllRead) {
+        if (m_data->bytesToWrite() == 0)
+            m_data->disconnectFromHost();
+        return;
+    }
+    writeMoreData();
+}
+
+void KVXFtp::onDataReadyRead()
+{
+    if (!m_data || !m_busy || m_current.command != List)
+        return;
+    armTimer();
+    m_listData += m_data->readAll();
+    if (m_listData.size() > MaxListing)
+        fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
+}
+
+void KVXFtp::onDataClosed()
+{
+    if (!m_busy || m_dataClosed)
+        return;
+    if (m_data && m_current.command == List)
+        m_listData += m_data->readAll();
+    m_dataClosed = true;
+    checkTransferDone();
+}
+
+void KVXFtp::checkTransferDone()
+{
+    if (!m_busy || !m_transferReplyDone || !m_dataClosed)
+        return;
+    if (m_current.command == List) {
+        const QList<QByteArray> lines = m_listData.split('\n');
+        m_listData.clear();
+        QPointer<KVXFtp> self(this);
+        for (QByteArray raw : lines) {
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            if (raw.isEmpty())
+                continue;
+            const QString line = QString::fromUtf8(raw);
+            const KVXUrlInfo info
+                = m_useMlsd ? KVXUrlInfo::fromMlsdLine(line) : KVXUrlInfo::fromListLine(line);
+            if (info.isValid())
+                emit listInfo(info);
+            if (!self || !m_busy)
+                return;
+        }
+    }
+    finishCurrent(false);
+}
+
+void KVXFtp::dropDataSocket()
+{
+    if (!m_data)
+        return;
+    QTcpSocket *data = m_data;
+    m_data = nullptr;
+    data->disconnect(this);
+    data->abort();
+    data->deleteLater();
+}
+
+void KVXFtp::dropControlSocket()
+{
+    if (!m_control)
+        return;
+    QTcpSocket *control = m_control;
+    m_control = nullptr;
+    control->disconnect(this);
+    control->abort();
+    control->deleteLater();
+    m_buffer.clear();
+    m_inMultiLine = false;
+}

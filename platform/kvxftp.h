@@ -1,0 +1,170 @@
+#ifndef KVXFTP_H
+#define KVXFTP_H
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QIODevice;
+class QTcpSocket;
+
+// One entry of a remote folder listing.
+class KVXUrlInfo
+{
+public:
+    QString name() const { return m_name; }
+    qint64 size() const { return m_size; }
+    bool isDir() const { return m_isDir; }
+    bool isFile() const { return !m_isDir && !m_isSymLink; }
+    bool isSymLink() const { return m_isSymLink; }
+    QDateTime lastModified() const { return m_lastModified; }
+    bool isValid() const { return !m_name.isEmpty(); }
+
+    void setName(const QString &name) { m_name = name; }
+    void setSize(qint64 size) { m_size = size; }
+    void setDir(bool dir) { m_isDir = dir; }
+    void setSymLink(bool link) { m_isSymLink = link; }
+    void setLastModified(const QDateTime &time) { m_lastModified = time; }
+
+    // One line of an MLSD answer ("type=dir;size=0; name"), or of a Unix-style
+    // LIST answer. An invalid info for lines that name no entry ("." and "..",
+    // totals, garbage).
+    static KVXUrlInfo fromMlsdLine(const QString &line);
+    static KVXUrlInfo fromListLine(const QString &line);
+
+private:
+    QString m_name;
+    qint64 m_size = 0;
+    bool m_isDir = false;
+    bool m_isSymLink = false;
+    QDateTime m_lastModified;
+};
+
+// A small FTP client for the photo-album upload, with the queue of commands
+// that the upload relies on: commands run one after another on one control
+// connection (so the folder of a cd carries to the following put), each
+// reports Started and Finished, a failed command drops the commands queued
+// behind it, commands queued from a Finished slot still run, and done()
+// follows the last command - also after abort().
+//
+// Outside input is kept in bounds: names holding CR, LF or NUL never reach a
+// command line; a server reply line is capped; every reply must come within
+// the time-out. Data connections are passive (EPSV, else PASV) and always go
+// to the address of the control connection, whatever a PASV answer names.
+class KVXFtp : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Command { None, ConnectToHost, Login, Close, List, Cd, Put, Mkdir };
+    enum TransferType { Binary, Ascii };
+
+    explicit KVXFtp(QObject *parent = nullptr);
+    ~KVXFtp() override;
+
+    int connectToHost(const QString &host, quint16 port = 21);
+    int login(const QString &user, const QString &password);
+    int close();
+    int list(const QString &folder = QString());
+    int cd(const QString &folder);
+    int mkdir(const QString &folder);
+    // The device is read when the command runs; it is opened then if it is not
+    // open yet. It must live until the command has finished.
+    int put(QIODevice *device, const QString &remoteName, TransferType type = Binary);
+
+    // Stops the running command and drops every queued one; commandFinished()
+    // (error) for a running command and done(true) follow from the event loop.
+    void abort();
+
+    Command currentCommand() const { return m_current.command; }
+    int currentId() const { return m_current.id; }
+    bool hasPendingCommands() const { return !m_queue.isEmpty(); }
+    QString errorString() const { return m_errorString; }
+
+    // Milliseconds a reply or a data transfer may stay silent.
+    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    int timeout() const { return m_timeoutMs; }
+
+    // Longest reply line and the whole reply kept from the server.
+    static constexpr int MaxReplyLine = 4096;
+    static constexpr int MaxReply = 32768;
+
+signals:
+    void commandStarted(int id);
+    void commandFinished(int id, bool error);
+    void done(bool error);
+    void listInfo(const KVXUrlInfo &info);
+    void dataTransferProgress(qint64 done, qint64 total);
+
+private:
+    struct Pending
+    {
+        int id = 0;
+        Command command = None;
+        QString arg1;
+        QString arg2;
+        quint16 port = 0;
+        QPointer<QIODevice> device;
+        TransferType type = Binary;
+    };
+
+    int enqueue(const Pending &pending);
+    void scheduleNext();
+    void startNext();
+    void finishCurrent(bool error, const QString &message = QString());
+    void fail(const QString &message);
+
+    void sendLine(const QString &line);
+    void onControlReadyRead();
+    void onControlDisconnected();
+    void onReply(int code, const QString &text);
+    void onTimeout();
+    void armTimer();
+
+    void openPassive();
+    void onPassiveReply(int code, const QString &text);
+    void onDataConnected();
+    void onDataReadyRead();
+    void onDataBytesWritten(qint64 bytes);
+    void onDataClosed();
+    void sendTransferCommand();
+    void checkTransferDone();
+    void writeMoreData();
+    void dropDataSocket();
+    void dropControlSocket();
+
+    QTcpSocket *m_control = nullptr;
+    QTcpSocket *m_data = nullptr;
+    QList<Pending> m_queue;
+    Pending m_current;
+    bool m_busy = false;
+    bool m_nextScheduled = false;
+    int m_lastId = 0;
+    QString m_errorString;
+    int m_timeoutMs = 30000;
+    QTimer m_timer;
+
+    // The reply being read.
+    QByteArray m_buffer;
+    QString m_replyText;
+    int m_replyCode = 0;
+    bool m_inMultiLine = false;
+
+    // Steps within the running command.
+    int m_step = 0;
+    bool m_mlsdUnsupported = false;
+    bool m_useMlsd = true;
+    bool m_epsvFailed = false;
+    bool m_transferReplyDone = false;
+    bool m_dataClosed = false;
+    QByteArray m_listData;
+    qint64 m_putTotal = 0;
+    qint64 m_putDone = 0;
+    bool m_putAllRead = false;
+};
+
+#endif // KVXFTP_H

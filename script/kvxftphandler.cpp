@@ -1,0 +1,266 @@
+#include "script/kvxftphandler.h"
+
+#include "core/kvxtempdir.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+KVXFtpHandler::KVXFtpHandler(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KVXFtpHandler::~KVXFtpHandler()
+{
+    delete m_ftp.data();
+    qDeleteAll(m_uploads);
+    m_uploads.clear();
+}
+
+QString KVXFtpHandler::displayUrl() const
+{
+    QUrl url(m_url);
+    if (!url.isValid() || url.userInfo().isEmpty())
+        return m_url;
+    url.setUserInfo(QString());
+    return url.toString();
+}
+
+void KVXFtpHandler::connectAndLogin()
+{
+    if (m_ftp)
+        abortAndClose();
+    KVXFtp *ftp = new KVXFtp(this);
+    ftp->setTimeout(m_timeoutMs);
+    m_ftp = ftp;
+    connect(ftp, &KVXFtp::commandStarted, this, &KVXFtpHandler::slot_commandStarted);
+    connect(ftp, &KVXFtp::commandFinished, this, &KVXFtpHandler::slot_commandFinished);
+    connect(ftp, &KVXFtp::dataTransferProgress, this,
+            &KVXFtpHandler::slot_updateDataTransferProgress);
+    connect(ftp, &KVXFtp::done, this, &KVXFtpHandler::slot_done);
+    connect(ftp, &KVXFtp::listInfo, this, &KVXFtpHandler::slot_addToDirList);
+    const QUrl url(m_url);
+    ftp->connectToHost(url.host(), static_cast<quint16>(url.port(21)));
+    ftp->login(m_user, m_password);
+}
+
+void KVXFtpHandler::list(const QString &fileName, bool connectFirst)
+{
+    if (!m_dirList.isEmpty())
+        m_dirList.clear();
+    m_fileName = fileName;
+    if (connectFirst)
+        connectAndLogin();
+    if (m_ftp)
+        m_ftp->list();
+}
+
+void KVXFtpHandler::cd(const QString &folder)
+{
+    m_cdFolder = folder;
+    if (m_ftp)
+        m_ftp->cd(folder);
+}
+
+void KVXFtpHandler::mkdir(const QString &folder)
+{
+    m_mkdirFolder = folder;
+    if (m_ftp)
+        m_ftp->mkdir(folder);
+}
+
+bool KVXFtpHandler::put(const QString &localPath, const QString &remoteName)
+{
+    if (localPath.isEmpty()) {
+        emit ftpError(tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
+        abortAndClose();
+        return false;
+    }
+    if (remoteName.isEmpty()) {
+        emit ftpError(tr("Ziel-Dateiname ist leer.\nFotoalbum konnte nicht erstellt werden."));
+        abortAndClose();
+        return false;
+    }
+    QFile *file = new QFile(localPath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        emit ftpError(tr("Temporäre HTML-Datei konnte nicht geöffnet werden.\nFotoalbum konnte "
+                         "nicht erstellt werden."));
+        abortAndClose();
+        return false;
+    }
+    file->close();
+    if (!m_ftp) {
+        delete file;
+        return false;
+    }
+    const int id = m_ftp->put(file, remoteName, KVXFtp::Binary);
+    m_uploads.insert(id, file);
+    return true;
+}
+
+void KVXFtpHandler::abortAndClose()
+{
+    if (m_ftp) {
+        qDebug() << "abort and close connection";
+        KVXFtp *ftp = m_ftp;
+        disconnect(ftp, &KVXFtp::commandStarted, this, &KVXFtpHandler::slot_commandStarted);
+        disconnect(ftp, &KVXFtp::commandFinished, this, &KVXFtpHandler::slot_commandFinished);
+        disconnect(ftp, &KVXFtp::dataTransferProgress, this,
+                   &KVXFtpHandler::slot_updateDataTransferProgress);
+        disconnect(ftp, &KVXFtp::listInfo, this, &KVXFtpHandler::slot_addToDirList);
+        ftp->abort();
+        ftp->deleteLater();
+        m_ftp.clear();
+    }
+    m_dirList.clear();
+}
+
+QString KVXFtpHandler::failureMessage(const QString &text) const
+{
+    return text + (m_ftp ? m_ftp->errorString() : QString());
+}
+
+void KVXFtpHandler::slot_commandStarted(int id)
+{
+    if (!m_ftp)
+        return;
+    switch (m_ftp->currentCommand()) {
+    case KVXFtp::ConnectToHost:
+        emit ftpConnectStarted(id);
+        break;
+    case KVXFtp::Login:
+        emit ftpLoginStarted(id);
+        break;
+    case KVXFtp::List:
+        emit ftpListStarted(id);
+        break;
+    case KVXFtp::Put:
+        emit ftpPutStarted(id);
+        break;
+    case KVXFtp::Cd:
+        qDebug() << "Change directory started";
+        break;
+    case KVXFtp::Mkdir:
+        qDebug() << "Make directory started";
+        break;
+    default:
+        break;
+    }
+}
+
+void KVXFtpHandler::slot_commandFinished(int id, bool error)
+{
+    if (!m_ftp)
+        return;
+    switch (m_ftp->currentCommand()) {
+    case KVXFtp::ConnectToHost:
+        if (error) {
+            emit ftpError(failureMessage(
+                tr("Verbinden mit dem FTP server:\n %1\nfehlgeschlagen.\nFTP-Fehler:\n")
+                    .arg(displayUrl())));
+            emit ftpConnectFinished(true);
+            abortAndClose();
+        } else {
+            qDebug() << "Connect OK";
+            emit ftpConnectFinished(false);
+        }
+        break;
+    case KVXFtp::Login:
+        if (error) {
+            emit ftpError(
+                failureMessage(tr("Login bei dem FTP server:\n %1\nfehlgeschlagen.\nFTP-Fehler:\n")
+                                   .arg(displayUrl())));
+            emit ftpLoginFinished(true);
+            abortAndClose();
+        } else {
+            qDebug() << "Login OK";
+            emit ftpLoginFinished(false);
+        }
+        break;
+    case KVXFtp::List: {
+        const QList<KVXUrlInfo> listing = m_dirList;
+        if (error) {
+            emit ftpError(failureMessage(tr("Zugriff auf die Dateiliste des Server:\n "
+                                            "%1\nfehlgeschlagen.\nFTP-Fehler:\n")
+                                             .arg(displayUrl())));
+            emit ftpListFinished(true, listing);
+            abortAndClose();
+        } else {
+            qDebug() << "List OK";
+            emit ftpListFinished(false, listing);
+        }
+        break;
+    }
+    case KVXFtp::Cd:
+        if (error) {
+            emit ftpChangeDirFinished(true);
+        } else {
+            m_cdFolder.clear();
+            emit ftpChangeDirFinished(false);
+        }
+        break;
+    case KVXFtp::Mkdir:
+        if (error) {
+            emit ftpError(failureMessage(
+                tr("Ordner %1 konnte auf dem Server nicht angelegt werden.\nFTP-Fehler:\n")
+                    .arg(m_mkdirFolder)));
+            emit ftpMakeDirFinished(true);
+            abortAndClose();
+        } else {
+            m_mkdirFolder.clear();
+            emit ftpMakeDirFinished(false);
+        }
+        break;
+    case KVXFtp::Put:
+        if (error)
+            emit ftpError(failureMessage(tr("Hochladen der Datei fehlgeschlagen.\nFTP-Fehler:\n")));
+        else
+            qDebug() << "Upload OK.";
+        emit ftpPutFinished(error);
+        releaseUploadedFile(id);
+        break;
+    default:
+        break;
+    }
+}
+
+// The album's pages are written to the program's temporary folder for the
+// upload only; pictures and anything outside that folder are the user's.
+void KVXFtpHandler::releaseUploadedFile(int id)
+{
+    QFile *file = m_uploads.value(id, nullptr);
+    if (!file || !file->exists())
+        return;
+    file->close();
+    const QString name = file->fileName();
+    if (!name.endsWith(QLatin1String("html")) && !name.endsWith(QLatin1String("htm")))
+        return;
+    const QString tempFolder = KVXTempDir::path();
+    if (tempFolder.isEmpty())
+        return;
+    const QString folder = QFileInfo(name).absoluteDir().canonicalPath();
+    if (folder != QDir(tempFolder).canonicalPath())
+        return;
+    file->remove();
+}
+
+void KVXFtpHandler::slot_updateDataTransferProgress(qint64 done, qint64 total)
+{
+    emit ftpProgress(done, total);
+}
+
+void KVXFtpHandler::slot_done(bool error)
+{
+    if (m_ftp)
+        abortAndClose();
+    emit ftpDone(error);
+}
+
+void KVXFtpHandler::slot_addToDirList(const KVXUrlInfo &info)
+{
+    m_dirList.append(info);
+}

@@ -1,0 +1,441 @@
+#include "core/kvxtempdir.h"
+#include "script/kvxftphandler.h"
+
+#include "../common/ftpserver.h"
+#include "../common/testmain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything a handler said, in order, as "signal:argument" lines.
+struct Recorder
+{
+    QStringList events;
+    QStringList errors;
+    bool finished = false;
+    bool doneError = false;
+    QList<KVXUrlInfo> listing;
+
+    void attach(KVXFtpHandler *handler)
+    {
+        QObject::connect(handler, &KVXFtpHandler::ftpConnectFinished, handler,
+                         [this](bool e) { events << QStringLiteral("connect:%1").arg(e); });
+        QObject::connect(handler, &KVXFtpHandler::ftpLoginFinished, handler,
+                         [this](bool e) { events << QStringLiteral("login:%1").arg(e); });
+        QObject::connect(handler, &KVXFtpHandler::ftpListFinished, handler,
+                         [this](bool e, const QList<KVXUrlInfo> &l) {
+                             events << QStringLiteral("list:%1").arg(e);
+                             listing = l;
+                         });
+        QObject::connect(handler, &KVXFtpHandler::ftpPutFinished, handler,
+                         [this](bool e) { events << QStringLiteral("put:%1").arg(e); });
+        QObject::connect(handler, &KVXFtpHandler::ftpChangeDirFinished, handler,
+                         [this](bool e) { events << QStringLiteral("cd:%1").arg(e); });
+        QObject::connect(handler, &KVXFtpHandler::ftpMakeDirFinished, handler,
+                         [this](bool e) { events << QStringLiteral("mkdir:%1").arg(e); });
+        QObject::connect(handler, &KVXFtpHandler::ftpError, handler,
+                         [this](const QString &m) { errors << m; });
+        QObject::connect(handler, &KVXFtpHandler::ftpDone, handler, [this](bool e) {
+            events << QStringLiteral("done:%1").arg(e);
+            finished = true;
+            doneError = e;
+        });
+    }
+
+    bool waitDone(int ms = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!finished && timer.elapsed() < ms)
+            QTest::qWait(10);
+        return finished;
+    }
+};
+
+// A peer that speaks no proper FTP: what it does on every connection.
+class BadPeer : public QTcpServer
+{
+public:
+    enum Kind { Silent, ClosesMidReply, EndlessLine };
+    explicit BadPeer(Kind kind)
+        : m_kind(kind)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            QTcpSocket *socket = nextPendingConnection();
+            switch (m_kind) {
+            case Silent:
+                break;
+            case ClosesMidReply:
+                socket->write("220-Willkommen\r\n220-noch eine Zeile");
+                socket->flush();
+                socket->disconnectFromHost();
+                break;
+            case EndlessLine:
+                socket->write("220 " + QByteArray(10 * 1024 * 1024, 'x'));
+                break;
+            }
+        });
+    }
+
+private:
+    Kind m_kind;
+};
+
+} // namespace
+
+class TestFtpUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void albumReachesTheServer();
+    void wrongPasswordStopsTheQueue();
+    void missingFolderIsMadeOnTheSameConnection();
+    void uploadedPagesAreDeletedOnlyFromTheTempFolder_data();
+    void uploadedPagesAreDeletedOnlyFromTheTempFolder();
+    void badPutArgumentsCloseTheConnection_data();
+    void badPutArgumentsCloseTheConnection();
+    void namesWithLineBreaksNeverReachTheServer();
+    void unreachableHostEndsTheRun();
+    void badPeersFailWithinTheTimeout_data();
+    void badPeersFailWithinTheTimeout();
+    void messagesShowNoUserInfo();
+    void abortStillReportsDone();
+    void listingStartsEmpty();
+    void listLinesAreRead_data();
+    void listLinesAreRead();
+
+private:
+    KVXFtpHandler *newHandler(Recorder &recorder, const QString &password = QString());
+    KvxFtpServer m_server;
+    bool m_serverUp = false;
+};
+
+void TestFtpUpload::initTestCase()
+{
+    m_serverUp = m_server.start();
+    QVERIFY2(m_serverUp, "the local FTP server (python3-pyftpdlib) did not start");
+}
+
+KVXFtpHandler *TestFtpUpload::newHandler(Recorder &recorder, const QString &password)
+{
+    auto *handler = new KVXFtpHandler(this);
+    handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(m_server.port()));
+    handler->setUser(QLatin1String(KvxFtpServer::User));
+    handler->setPassword(password.isNull() ? QLatin1String(KvxFtpServer::Password) : password);
+    handler->setTimeout(5000);
+    recorder.attach(handler);
+    return handler;
+}
+
+// The album's order of work: connect, cd into the target folder, put the page
+// and a picture, on one connection; the folder of the cd carries to the put.
+void TestFtpUpload::albumReachesTheServer()
+{
+    QDir(m_server.root()).mkpath(QStringLiteral("a"));
+    const QString page = KVXTempDir::createFile(QStringLiteral("album"), QStringLiteral(".html"));
+    writeFile(page, "<html>Fotos</html>");
+    QTemporaryDir local;
+    const QByteArray picture(300000, 'p');
+    const QString image = writeFile(local.filePath(QStringLiteral("bild.jpg")), picture);
+
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    QSignalSpy progress(handler, &KVXFtpHandler::ftpProgress);
+    handler->connectAndLogin();
+    handler->cd(QStringLiteral("a"));
+    QVERIFY(handler->put(page, QStringLiteral("fotos.html")));
+    QVERIFY(handler->put(image, QStringLiteral("bild.jpg")));
+    QVERIFY(recorder.waitDone());
+
+    QCOMPARE(recorder.events,
+             QStringList({ "connect:0", "login:0", "cd:0", "put:0", "put:0", "done:0" }));
+    QVERIFY(recorder.errors.isEmpty());
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/a/fotos.html")),
+             QByteArray("<html>Fotos</html>"));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/a/bild.jpg")), picture);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(picture.size()));
+    QVERIFY(!QFile::exists(page));
+    QVERIFY(QFile::exists(image));
+}
+
+void TestFtpUpload::wrongPasswordStopsTheQueue()
+{
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder, QStringLiteral("falsch"));
+    handler->connectAndLogin();
+    handler->cd(QStringLiteral("a"));
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:1", "done:1" }));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.first().startsWith(QStringLiteral("Login bei dem FTP server:")));
+    QVERIFY(!recorder.errors.first().contains(QLatin1String("falsch")));
+}
+
+// A failed cd is no failure of the run: the caller answers it with a mkdir,
+// which must still run on the same connection (a queued command in the
+// Finished slot), followed by the cd and the put.
+void TestFtpUpload::missingFolderIsMadeOnTheSameConnection()
+{
+    const QString page = KVXTempDir::createFile(QStringLiteral("neu"), QStringLiteral(".html"));
+    writeFile(page, "neu");
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    connect(handler, &KVXFtpHandler::ftpChangeDirFinished, this, [handler, page](bool error) {
+        static bool madeOnce = false;
+        if (error && !madeOnce) {
+            madeOnce = true;
+            handler->mkdir(QStringLiteral("neu"));
+            handler->cd(QStringLiteral("neu"));
+            handler->put(page, QStringLiteral("seite.html"));
+        }
+    });
+    handler->connectAndLogin();
+    handler->cd(QStringLiteral("neu"));
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events,
+             QStringList({ "connect:0", "login:0", "cd:1", "mkdir:0", "cd:0", "put:0", "done:0" }));
+    QVERIFY(recorder.errors.isEmpty());
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/neu/seite.html")), QByteArray("neu"));
+}
+
+void TestFtpUpload::uploadedPagesAreDeletedOnlyFromTheTempFolder_data()
+{
+    QTest::addColumn<bool>("inTempFolder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("page in temp") << true << "seite.html" << true;
+    QTest::newRow("htm page in temp") << true << "seite.htm" << true;
+    QTest::newRow("upper-case page") << true << "SEITE.HTML" << false;
+    QTest::newRow("picture in temp") << true << "bild.jpg" << false;
+    QTest::newRow("page of the user") << false << "seite.html" << false;
+}
+
+void TestFtpUpload::uploadedPagesAreDeletedOnlyFromTheTempFolder()
+{
+    QFETCH(bool, inTempFolder);
+    QFETCH(QString, name);
+    QFETCH(bool, deleted);
+    QTemporaryDir userFolder;
+    const QString folder = inTempFolder ? KVXTempDir::path() : userFolder.path();
+    const QString path = writeFile(folder + QLatin1Char('/') + name, "x");
+    QVERIFY(!path.isEmpty());
+
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    QVERIFY(handler->put(path, name));
+    QVERIFY(recorder.waitDone());
+    QVERIFY2(recorder.errors.isEmpty(), qPrintable(recorder.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(recorder.events.value(2), QStringLiteral("put:0"));
+    QCOMPARE(!QFile::exists(path), deleted);
+    QFile::remove(path);
+}
+
+void TestFtpUpload::badPutArgumentsCloseTheConnection_data()
+{
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no local path") << ""
+                                   << "a.html"
+                                   << "Quelldatei ist leer.";
+    QTest::newRow("no remote name") << "EXISTING"
+                                    << ""
+                                    << "Ziel-Dateiname ist leer.";
+    QTest::newRow("unreadable file") << "/nonexistent/a.html"
+                                     << "a.html"
+                                     << "Temporäre HTML-Datei konnte nicht";
+}
+
+void TestFtpUpload::badPutArgumentsCloseTheConnection()
+{
+    QFETCH(QString, local);
+    QFETCH(QString, remote);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    if (local == QLatin1String("EXISTING"))
+        local = writeFile(folder.filePath(QStringLiteral("a.html")), "a");
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    QVERIFY(!handler->put(local, remote));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY2(recorder.errors.first().startsWith(message), qPrintable(recorder.errors.first()));
+    QVERIFY(recorder.waitDone());
+    QVERIFY(recorder.doneError);
+    QVERIFY(!recorder.events.contains(QStringLiteral("put:0")));
+}
+
+void TestFtpUpload::namesWithLineBreaksNeverReachTheServer()
+{
+    writeFile(m_server.root() + QStringLiteral("/bleibt.txt"), "bleibt");
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    handler->cd(QStringLiteral("x\r\nDELE bleibt.txt"));
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "cd:1", "done:1" }));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/bleibt.txt")), QByteArray("bleibt"));
+}
+
+void TestFtpUpload::unreachableHostEndsTheRun()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(port));
+    handler->connectAndLogin();
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events, QStringList({ "connect:1", "done:1" }));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.first().startsWith(QStringLiteral("Verbinden mit dem FTP server:")));
+    QVERIFY(recorder.errors.first().contains(QStringLiteral("127.0.0.1:%1").arg(port)));
+}
+
+void TestFtpUpload::badPeersFailWithinTheTimeout_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("never answers") << int(BadPeer::Silent);
+    QTest::newRow("closes mid-reply") << int(BadPeer::ClosesMidReply);
+    QTest::newRow("10 MB line") << int(BadPeer::EndlessLine);
+}
+
+void TestFtpUpload::badPeersFailWithinTheTimeout()
+{
+    QFETCH(int, kind);
+    BadPeer peer(static_cast<BadPeer::Kind>(kind));
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(peer.serverPort()));
+    handler->setTimeout(800);
+    QElapsedTimer timer;
+    timer.start();
+    handler->connectAndLogin();
+    QVERIFY(recorder.waitDone(5000));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(recorder.events, QStringList({ "connect:1", "done:1" }));
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(recorder.errors.first().size() < 1000);
+}
+
+void TestFtpUpload::messagesShowNoUserInfo()
+{
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    handler->setUrl(QStringLiteral("ftp://bauleiter:geheim@127.0.0.1:%1/fotos").arg(port));
+    handler->connectAndLogin();
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.errors.size(), 1);
+    QVERIFY(!recorder.errors.first().contains(QLatin1String("geheim")));
+    QVERIFY(!recorder.errors.first().contains(QLatin1String("bauleiter")));
+    QVERIFY(recorder.errors.first().contains(QStringLiteral("127.0.0.1:%1/fotos").arg(port)));
+}
+
+// The dialog's cancel closes a running queue; it still learns that the run
+// ended, and nothing queued behind reaches the server.
+void TestFtpUpload::abortStillReportsDone()
+{
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    handler->mkdir(QStringLiteral("nie"));
+    QTest::qWait(1);
+    handler->abortAndClose();
+    QVERIFY(recorder.waitDone());
+    QVERIFY(recorder.doneError);
+    QVERIFY(!recorder.events.contains(QStringLiteral("mkdir:0")));
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_server.root() + QStringLiteral("/nie")));
+}
+
+void TestFtpUpload::listingStartsEmpty()
+{
+    QDir(m_server.root()).mkpath(QStringLiteral("liste/ordner"));
+    writeFile(m_server.root() + QStringLiteral("/liste/datei.html"), "d");
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    handler->cd(QStringLiteral("liste"));
+    handler->list(QStringLiteral("datei.html"), false);
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.listing.size(), 2);
+    QCOMPARE(handler->fileName(), QStringLiteral("datei.html"));
+
+    Recorder second;
+    second.attach(handler);
+    handler->list(QStringLiteral("datei.html"), true);
+    QVERIFY(second.waitDone());
+    // The second run lists the home folder, and only what it found there.
+    QStringList names;
+    for (const KVXUrlInfo &info : second.listing)
+        names << info.name();
+    QVERIFY(!names.contains(QStringLiteral("datei.html")));
+    QVERIFY(names.contains(QStringLiteral("liste")));
+}
+
+void TestFtpUpload::listLinesAreRead_data()
+{
+    QTest::addColumn<bool>("mlsd");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dir");
+    QTest::newRow("mlsd file") << true << "type=file;size=12;modify=20261212101010; a b.html"
+                               << "a b.html" << false;
+    QTest::newRow("mlsd dir") << true << "type=dir;modify=20261212101010; fotos_images"
+                              << "fotos_images" << true;
+    QTest::newRow("mlsd parent") << true << "type=pdir; .."
+                                 << "" << false;
+    QTest::newRow("unix file") << false << "-rw-r--r--   1 u g   4096 Dec 12 10:10 a b.html"
+                               << "a b.html" << false;
+    QTest::newRow("unix dir") << false << "drwxr-xr-x 2 u g 4096 Jan  1  2026 fotos"
+                              << "fotos" << true;
+    QTest::newRow("unix total") << false << "total 12"
+                                << "" << false;
+}
+
+void TestFtpUpload::listLinesAreRead()
+{
+    QFETCH(bool, mlsd);
+    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(bool, dir);
+    const KVXUrlInfo info = mlsd ? KVXUrlInfo::fromMlsdLine(line) : KVXUrlInfo::fromListLine(line);
+    QCOMPARE(info.name(), name);
+    if (!name.isEmpty())
+        QCOMPARE(info.isDir(), dir);
+}
+
+KVX_TEST_MAIN(TestFtpUpload, KvxTest::Names)
+#include "tst_ftpupload.moc"
