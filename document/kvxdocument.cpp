@@ -548,6 +548,18 @@ void KVXDocument::makeImageFolder()
     m_imageFolder = folder;
 }
 
+bool KVXDocument::isOpenAnywhere(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path + WorkingCopySuffix).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A lock of our own on a second descriptor still meets the holder's.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 // The working copy is locked (flock, apart from SQLite's own locks) for as
 // long as this object holds the document, saves included, so a second
 // program never takes up a working copy that is in use, and only the owner

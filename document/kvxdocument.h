@@ -76,6 +76,10 @@ public:
     // Rows written on the document's connection since it was opened.
     qint64 writtenRowCount() const;
 
+    // Whether some program holds the document at path open: the lock on its
+    // working copy says so, whichever process (this one included) holds it.
+    static bool isOpenAnywhere(const QString &path);
+
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
 

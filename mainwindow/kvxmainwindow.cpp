@@ -213,6 +213,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
             &KVXProjectDataWidget::slot_rehighlight);
 
     updateCompleters();
+    // Last, with no document open yet, so a download may replace any listed file.
+    syncAllDropboxFiles();
 }
 
 KVXMainWindow::~KVXMainWindow()

@@ -56,6 +56,19 @@ struct KVXShellHooks
     std::function<FileSizeAnswer(qint64 bytes)> warnFileSize;
 };
 
+// One document for which Dropbox synchronisation is switched on. lastSync is
+// the local file's modification time at the end of its last successful
+// synchronisation; invalid when it never was.
+struct KVXSyncFileRecord
+{
+    QString filePath;
+    QDateTime lastSync;
+    bool operator==(const KVXSyncFileRecord &other) const
+    {
+        return filePath == other.filePath && lastSync == other.lastSync;
+    }
+};
+
 // The program's one main window. It owns the open document, the report
 // editor, the docks and the long-lived dialogs, wires them together and turns
 // every menu action into a call of the part of the program that does the work.
@@ -112,21 +125,45 @@ public:
     void updateRecentFileActions();
     void updateSyncFileActions();
 
-    // Dropbox synchronisation of documents.
-    QStringList syncFileList() const { return m_syncFileList; }
+    // Dropbox synchronisation of documents (kvxmainwindow_dropbox.cpp).
+    // The list of synchronised documents, stored under "syncFileList"; every
+    // change is stored at once.
+    QList<KVXSyncFileRecord> syncFileRecords() const { return m_syncFileList; }
+    QStringList syncFilePaths() const;
     void loadSyncFileList();
+    void saveSyncFileList();
     bool isSyncFile(const QString &path) const;
     QDateTime lastSyncTime(const QString &path) const;
+    bool setLastSyncTime(const QString &path);
+    void addSyncFile(const QString &path, const QDateTime &lastSync);
     void removeSyncFile(const QString &path);
-    // 0 and the Dropbox main folder, else non-zero.
+    void stopAllDropboxSync(bool ask);
+    int syncFileCount() const { return m_syncFileList.size(); }
+    QString findSyncFileContaining(const QString &text) const;
+    void showDropboxSyncFiles();
+    // 0 and the Dropbox main folder, 1 not available (the user was told).
     int getDropboxFolder(QString &folder);
+    // 0 found, 1 no home folder, 2 host.db unreadable or its folder no folder.
+    int readDropboxFolderFromHostDb(QString &folder);
+    bool dropboxHostDbPath(QString &path);
+    // Standard Base64 into a zero-terminated buffer of size bytes; anything
+    // outside the alphabet is skipped, decoding ends at the first "=".
+    static void decodeBase64(const QByteArray &input, char *output, int size);
+    // 0 copied; 1 the Dropbox copy is no plain file; 2 the copy failed.
     int copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet);
+    // 0 copied; 1 the document is open; 2 the oldest backup stays; 3 no
+    // backup made; 4 the local file was not replaced.
     int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
     int syncFileWithDropbox(const QString &localPath, const QString &appFolder);
+    int checkSyncConflict(const QString &localPath, const QString &appFolder);
+    int checkSyncFilesExist(const QString &localPath, const QString &appFolder);
     void syncAllDropboxFiles();
     QStringList syncFilesWithNewerDropboxVersion();
+    bool hasNewerDropboxVersion(const QString &path);
     bool syncCompleterTexts();
+    bool createCompleterExchangeFile();
+    bool removeCompleterExchangeFile();
     // The one-time grant with the Dropbox service; true when the app folder
     // exists afterwards.
     bool authorizeDropbox(const QDir &appFolder);
@@ -358,7 +395,7 @@ private:
     KVXDocument *m_document = nullptr;
     KVXShellHooks m_shell;
     QStringList m_recentFileList;
-    QStringList m_syncFileList;
+    QList<KVXSyncFileRecord> m_syncFileList;
 
     QDockWidget *m_dockWidgetEntryList = nullptr;
     QDockWidget *m_dockWidgetPrintPreview = nullptr;

@@ -189,7 +189,9 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                     } else {
                         dropboxCopy
                             = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
-                        const QDateTime copyTime = QFileInfo(dropboxCopy).lastModified();
+                        // To the second, as the last synchronisation was recorded.
+                        const QDateTime copyTime = QDateTime::fromSecsSinceEpoch(
+                            QFileInfo(dropboxCopy).lastModified().toSecsSinceEpoch());
                         const QDateTime lastSync = lastSyncTime(path);
                         if (lastSync.isValid() && lastSync != copyTime) {
                             KVXMessage::Request ask;
@@ -233,8 +235,10 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                 const QString fileName = QFileInfo(path).fileName();
                 bool upload = choice == 0;
                 if (choice == 1) {
+                    // Beside the document, where the question said it would be,
+                    // not in the app folder, from where it would go to every device.
                     const QString backup
-                        = dropboxBackupFileName(QFileInfo(dropboxCopy).absolutePath(), fileName);
+                        = dropboxBackupFileName(QFileInfo(path).absolutePath(), fileName);
                     if (QFile::copy(dropboxCopy, backup))
                         KVXMessage::information(this, tr("Backup der Dropbox-Datei"),
                                                 tr("Von der Dropbox-Datei\n%1\nwurde eine "
@@ -508,7 +512,7 @@ void KVXMainWindow::updateSyncFileActions()
     QMenu *menu = m_ui->menuSyncFiles;
     clearMenuLater(menu);
     menu->menuAction()->setVisible(!m_syncFileList.isEmpty());
-    for (const QString &path : qAsConst(m_syncFileList)) {
+    for (const QString &path : syncFilePaths()) {
         QAction *action
             = new QAction(QIcon(QLatin1String(RecentIcon)), QFileInfo(path).fileName(), menu);
         action->setData(path);

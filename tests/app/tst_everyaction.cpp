@@ -85,7 +85,7 @@ const QMap<QString, QString> &expectedEffects()
         { "actionFileExit", "closed" },
         { "actionFileRecentPlaceholder", "unreachable" },
         { "actionSyncFilePlaceholder", "unreachable" },
-        { "actionStartDropboxSync", "pending:dropbox-start" },
+        { "actionStartDropboxSync", "message" },
         { "actionStopDropboxSync", "disabled" },
         { "actionSyncNewDropboxFile", "pending:dropbox-new-file" },
         { "actionShowDropboxSyncFiles", "pending:dropbox-list" },

@@ -1,0 +1,187 @@
+#include "document/kvxfilecopy.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KVXFileCopy {
+
+namespace {
+
+FaultInjector &injectorSlot()
+{
+    static FaultInjector injector;
+    return injector;
+}
+
+Outcome failure(QFileDevice::FileError error, int code)
+{
+    Outcome outcome;
+    outcome.error = error;
+    outcome.errorText = qt_error_string(code);
+    return outcome;
+}
+
+// Closes a descriptor and, unless kept, removes the temporary file.
+class TempFile
+{
+public:
+    ~TempFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+    }
+    int fd = -1;
+    QByteArray name;
+};
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int value)
+        : fd(value)
+    {
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd;
+};
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+Outcome copy(const QString &source, const QString &target, bool mayReplace)
+{
+    // The source is opened without blocking, so a FIFO under its name cannot
+    // hang the program, and must be a plain file.
+    Descriptor in(::open(QFile::encodeName(source).constData(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.fd < 0)
+        return failure(QFileDevice::OpenError, errno);
+    struct stat sourceInfo;
+    if (::fstat(in.fd, &sourceInfo) != 0)
+        return failure(QFileDevice::ReadError, errno);
+    if (!S_ISREG(sourceInfo.st_mode))
+        return failure(QFileDevice::OpenError, EINVAL);
+    ::fcntl(in.fd, F_SETFL, ::fcntl(in.fd, F_GETFL) & ~O_NONBLOCK);
+
+    const QFileInfo targetInfo(target);
+    mode_t mode = sourceInfo.st_mode & 07777;
+    struct stat existing;
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0) {
+        if (!mayReplace)
+            return failure(QFileDevice::CopyError, EEXIST);
+        if (S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 07777;
+    }
+
+    TempFile temp;
+    const QByteArray pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/~")
+                                                 + targetInfo.fileName()
+                                                 + QStringLiteral(".XXXXXX.tmp"));
+    QByteArray name = pattern;
+    temp.fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (temp.fd < 0)
+        return failure(QFileDevice::OpenError, errno);
+    temp.name = name;
+
+    qint64 allowed = -1;
+    if (injectorSlot())
+        allowed = injectorSlot()(target);
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in.fd, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failure(QFileDevice::ReadError, errno);
+        }
+        if (got == 0)
+            break;
+        qint64 size = got;
+        if (allowed >= 0 && size > allowed)
+            size = allowed;
+        if (!writeAll(temp.fd, buffer.constData(), size))
+            return failure(QFileDevice::WriteError, errno);
+        if (allowed >= 0) {
+            allowed -= size;
+            if (size < got)
+                return failure(QFileDevice::WriteError, ENOSPC);
+        }
+    }
+
+    // The synchronisation takes equal times for an untouched pair, so the
+    // copy carries the source's time, not the moment it was written.
+    const struct timespec times[2] = { sourceInfo.st_atim, sourceInfo.st_mtim };
+    if (::fchmod(temp.fd, mode) != 0 || ::futimens(temp.fd, times) != 0)
+        return failure(QFileDevice::PermissionsError, errno);
+    if (::fsync(temp.fd) != 0)
+        return failure(QFileDevice::WriteError, errno);
+
+    const QByteArray targetName = QFile::encodeName(target);
+    if (mayReplace) {
+        if (::rename(temp.name.constData(), targetName.constData()) != 0)
+            return failure(QFileDevice::RenameError, errno);
+    } else {
+        // link() never replaces: a file that appeared meanwhile stays.
+        if (::link(temp.name.constData(), targetName.constData()) != 0)
+            return failure(QFileDevice::CopyError, errno);
+        ::unlink(temp.name.constData());
+    }
+    temp.name.clear();
+    Outcome outcome;
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace
+
+Entry entryAt(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Entry::Missing : Entry::Other;
+    return S_ISREG(info.st_mode) ? Entry::RegularFile : Entry::Other;
+}
+
+Outcome replace(const QString &source, const QString &target)
+{
+    return copy(source, target, true);
+}
+
+Outcome copyNew(const QString &source, const QString &target)
+{
+    return copy(source, target, false);
+}
+
+FaultInjector setFaultInjector(FaultInjector injector)
+{
+    FaultInjector previous = injectorSlot();
+    injectorSlot() = std::move(injector);
+    return previous;
+}
+
+} // namespace KVXFileCopy

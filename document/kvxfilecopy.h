@@ -1,0 +1,41 @@
+#ifndef KVXFILECOPY_H
+#define KVXFILECOPY_H
+
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+
+// Copies of whole document files between the user's folders and the Dropbox
+// folder. A file is never deleted to make room for its replacement: the copy
+// is written under a temporary name beside the target ("~<name>.XXXXXX.tmp",
+// a name the Dropbox client does not upload), gets the source's modification
+// time and is then renamed over the target in one step. A copy that fails at
+// any point leaves the target as it was and removes its temporary file.
+namespace KVXFileCopy {
+
+struct Outcome
+{
+    bool ok = false;
+    // What failed, in the file layer's terms, for the user's message.
+    QFileDevice::FileError error = QFileDevice::NoError;
+    QString errorText;
+};
+
+// What lies under a name, without following a symbolic link.
+enum class Entry { Missing, RegularFile, Other };
+Entry entryAt(const QString &path);
+
+// Copies source over target, or to target where nothing is there yet.
+Outcome replace(const QString &source, const QString &target);
+// The same, but fails when a file appeared under target meanwhile.
+Outcome copyNew(const QString &source, const QString &target);
+
+// A test hook: how many bytes a copy to target may write before it fails as
+// a full disk would; a negative answer lets it run. Returns the previous one.
+using FaultInjector = std::function<qint64(const QString &target)>;
+FaultInjector setFaultInjector(FaultInjector injector);
+
+} // namespace KVXFileCopy
+
+#endif // KVXFILECOPY_H

@@ -1,0 +1,752 @@
+// Dropbox synchronisation through the real main window, in a home folder of
+// the test's own whose host.db names a Dropbox folder beside it: switching a
+// document on, the synchronisation runs with their conflict rule, downloads
+// refused over an open document, copies that fail midway, the host.db
+// decoding, and what the app folder may hold under a document's name.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxfilecopy.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testservices.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A file's modification time as `stat -c %Y` gives it.
+qint64 statSeconds(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec);
+}
+
+bool setTime(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// The project name a document file holds, read as any SQLite reader would.
+QString projectNameInFile(const QString &path)
+{
+    QString name;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("dropboxcheck"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT name FROM kvx WHERE id = 1")) && query.next())
+                name = query.value(0).toString();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dropboxcheck"));
+    return name;
+}
+
+QString findAction(KVXMainWindow &window, const char *name, QAction **action)
+{
+    *action = window.findChild<QAction *>(QLatin1String(name));
+    return *action ? QString() : QStringLiteral("no action %1").arg(QLatin1String(name));
+}
+
+bool allPlainText(const KVXMessage::Recorder &boxes)
+{
+    for (const KVXMessage::Request &request : boxes.requests()) {
+        if (request.textFormat != Qt::PlainText)
+            return false;
+    }
+    return true;
+}
+
+QString texts(const KVXMessage::Recorder &boxes)
+{
+    QStringList all;
+    for (const KVXMessage::Request &request : boxes.requests())
+        all << request.title + QStringLiteral(": ") + request.text;
+    return all.join(QStringLiteral("\n---\n"));
+}
+
+} // namespace
+
+class TstDropboxSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void switchOnCopiesWithTimeAndLists();
+    void switchOnCancelKeepsEditsMarked();
+    void switchOffDeletesCopyAndUnlists();
+    void syncScenarios_data();
+    void syncScenarios();
+    void startUpRunSwitchesOffBrokenDocuments();
+    void downloadOverOpenDocumentIsRefused();
+    void copyFailingMidwayChangesNothing_data();
+    void copyFailingMidwayChangesNothing();
+    void downloadRotatesBackups_data();
+    void downloadRotatesBackups();
+    void decodeBase64_data();
+    void decodeBase64();
+    void hostDbWithoutFolder_data();
+    void hostDbWithoutFolder();
+    void notAFileInAppFolder_data();
+    void notAFileInAppFolder();
+    void unusualNames_data();
+    void unusualNames();
+    void dropboxBackupNames_data();
+    void dropboxBackupNames();
+
+private:
+    void writeHostDb(const QByteArray &secondLine, bool withSecondLine = true);
+    QString document(const QString &name, const QString &projectName = QStringLiteral("Alt"));
+    QString appPath(const QString &name) const { return m_appFolder + QLatin1Char('/') + name; }
+    // The list as a user left it: stored before the window starts.
+    void storeSyncList(const QList<KVXSyncFileRecord> &records);
+
+    QTemporaryDir *m_dir = nullptr;
+    QByteArray m_home;
+    QString m_dropbox;
+    QString m_appFolder;
+    QString m_docs;
+    QDateTime m_base;
+};
+
+void TstDropboxSync::init()
+{
+    QSettings().clear();
+    g_documentModified = false;
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_home = qgetenv("HOME");
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    m_dropbox = m_dir->filePath(QStringLiteral("Dropbox"));
+    m_appFolder = m_dropbox + QStringLiteral("/Apps/Tarnholm");
+    m_docs = m_dir->filePath(QStringLiteral("docs"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
+    QVERIFY(QDir().mkpath(m_appFolder));
+    QVERIFY(QDir().mkpath(m_docs));
+    qputenv("HOME", QFile::encodeName(home));
+    writeHostDb(m_dropbox.toUtf8().toBase64());
+    m_base = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+}
+
+void TstDropboxSync::cleanup()
+{
+    KVXFileCopy::setFaultInjector(nullptr);
+    qputenv("HOME", m_home);
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    g_documentModified = false;
+    QSettings().clear();
+}
+
+void TstDropboxSync::writeHostDb(const QByteArray &secondLine, bool withSecondLine)
+{
+    QFile file(m_dir->filePath(QStringLiteral("home/.dropbox/host.db")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("0123456789abcdef0123456789abcdef\n");
+    if (withSecondLine)
+        file.write(secondLine + '\n');
+}
+
+QString TstDropboxSync::document(const QString &name, const QString &projectName)
+{
+    return KvxTest::savedDocument(m_docs + QLatin1Char('/') + name, 1, projectName);
+}
+
+void TstDropboxSync::storeSyncList(const QList<KVXSyncFileRecord> &records)
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("syncFileList"));
+    settings.beginWriteArray(QStringLiteral("syncFiles"), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("filePath"), records.at(i).filePath);
+        if (records.at(i).lastSync.isValid())
+            settings.setValue(QStringLiteral("lastSync"), records.at(i).lastSync);
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+// The menu action on the open document: the copy in the app folder carries
+// the local file's time to the second, and the stored list names the file.
+void TstDropboxSync::switchOnCopiesWithTimeAndLists()
+{
+    const QString path = document(QStringLiteral("doc.wj2"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(setTime(path, m_base.addMSecs(678)));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    QAction *start = nullptr;
+    QAction *stop = nullptr;
+    QVERIFY2(findAction(window, "actionStartDropboxSync", &start).isEmpty(), "start");
+    QVERIFY2(findAction(window, "actionStopDropboxSync", &stop).isEmpty(), "stop");
+    QVERIFY(start->isEnabled());
+    boxes.clear();
+
+    start->trigger();
+
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY2(QFileInfo(copy).isFile(), qPrintable(texts(boxes)));
+    QCOMPARE(statSeconds(copy), statSeconds(path));
+    QCOMPARE(KvxTest::fileHash(copy), KvxTest::fileHash(path));
+    QVERIFY(!start->isEnabled());
+    QVERIFY(stop->isEnabled());
+    QVERIFY(allPlainText(boxes));
+    QVERIFY(boxes.lastText().startsWith(
+        QStringLiteral("Das Dokument wird jetzt im Hintergrund von der Dropbox-Software")));
+
+    QSettings settings;
+    settings.sync();
+    QCOMPARE(settings.value(QStringLiteral("syncFileList/syncFiles/size")).toInt(), 1);
+    QCOMPARE(settings.value(QStringLiteral("syncFileList/syncFiles/1/filePath")).toString(),
+             QFileInfo(path).absoluteFilePath());
+    QCOMPARE(settings.value(QStringLiteral("syncFileList/syncFiles/1/lastSync"))
+                 .toDateTime()
+                 .toSecsSinceEpoch(),
+             statSeconds(path));
+    QCOMPARE(window.syncFilePaths(), QStringList { QFileInfo(path).absoluteFilePath() });
+    QVERIFY(window.isSyncFile(path));
+
+    // A second switch-on says it is on already and copies nothing again.
+    boxes.clear();
+    QVERIFY(window.startDropboxSync());
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Synchronisation ist für dieses Dokument bereits eingeschaltet."));
+    QVERIFY(window.closeDocument(false));
+}
+
+// "Abbrechen" at "Änderungen speichern?" copies the file as last saved; the
+// edits stay unsaved and still marked, so closing asks about them.
+void TstDropboxSync::switchOnCancelKeepsEditsMarked()
+{
+    const QString path = document(QStringLiteral("doc.wj2"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray saved = KvxTest::fileHash(path);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    g_documentModified = true;
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::Ok); // "Vorgang fortsetzen?"
+    boxes.queueAnswer(QMessageBox::Cancel); // "Änderungen speichern?"
+
+    QVERIFY(window.startDropboxSync());
+
+    QVERIFY(g_documentModified);
+    QVERIFY(window.documentHasUnsavedWork());
+    QCOMPARE(KvxTest::fileHash(appPath(QStringLiteral("doc.wj2"))), saved);
+    QCOMPARE(KvxTest::fileHash(path), saved);
+    QVERIFY(window.isSyncFile(path));
+    bool asked = false;
+    for (const KVXMessage::Request &request : boxes.requests())
+        asked = asked || request.title == QStringLiteral("Dokument geändert");
+    QVERIFY(asked);
+    g_documentModified = false;
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstDropboxSync::switchOffDeletesCopyAndUnlists()
+{
+    const QString path = document(QStringLiteral("doc.wj2"));
+    QVERIFY(QFile::copy(path, appPath(QStringLiteral("doc.wj2"))));
+    QVERIFY(setTime(path, m_base));
+    QVERIFY(setTime(appPath(QStringLiteral("doc.wj2")), m_base));
+    storeSyncList({ { QFileInfo(path).absoluteFilePath(), m_base } });
+    const QByteArray before = KvxTest::fileHash(path);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.syncFileCount(), 1);
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    QAction *stop = nullptr;
+    QVERIFY(findAction(window, "actionStopDropboxSync", &stop).isEmpty());
+    QVERIFY(stop->isEnabled());
+    stop->trigger();
+
+    QVERIFY(!QFileInfo::exists(appPath(QStringLiteral("doc.wj2"))));
+    QCOMPARE(window.syncFileCount(), 0);
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(KvxTest::fileHash(path), before);
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("syncFileList/syncFiles/size")).toInt(), 0);
+    QVERIFY(window.closeDocument(false));
+}
+
+// One document, its local file and Dropbox copy with times around its last
+// synchronisation, brought into step the way the start-up run and the open
+// do it.
+void TstDropboxSync::syncScenarios_data()
+{
+    QTest::addColumn<int>("localAge"); // seconds after the base time; -1: no file
+    QTest::addColumn<int>("dropboxAge"); // likewise, the Dropbox copy
+    QTest::addColumn<bool>("recorded"); // a lastSync is stored
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("localProject"); // project name in the local file after
+    QTest::addColumn<QString>("dropboxProject");
+    QTest::addColumn<bool>("localBackup"); // doc.wj2.bak
+    QTest::addColumn<bool>("dropboxBackup"); // doc.dropbox_backup.wj2 beside the document
+
+    QTest::newRow("equal times: nothing to do")
+        << 0 << 0 << true << 0 << "Lokal" << "Dropbox" << false << false;
+    QTest::newRow("local newer: upload")
+        << 60 << 0 << true << 1 << "Lokal" << "Lokal" << false << false;
+    QTest::newRow("Dropbox newer: download")
+        << 0 << 60 << true << 2 << "Dropbox" << "Dropbox" << true << false;
+    QTest::newRow("both changed: Dropbox copy kept beside, upload")
+        << 60 << 120 << true << 1 << "Lokal" << "Lokal" << false << true;
+    QTest::newRow("local restored from a backup: local wins")
+        << -30 << 0 << true << 1 << "Lokal" << "Lokal" << false << true;
+    QTest::newRow("Dropbox copy missing: switched off")
+        << 0 << -1 << true << -2 << "Lokal" << "" << false << false;
+    QTest::newRow("local file missing: switched off")
+        << -1 << 0 << true << -3 << "" << "Dropbox" << false << false;
+    QTest::newRow("both missing: switched off")
+        << -1 << -1 << true << -4 << "" << "" << false << false;
+    QTest::newRow("no lastSync: switched off")
+        << 0 << 60 << false << -6 << "Lokal" << "Dropbox" << false << false;
+}
+
+void TstDropboxSync::syncScenarios()
+{
+    QFETCH(int, localAge);
+    QFETCH(int, dropboxAge);
+    QFETCH(bool, recorded);
+    QFETCH(int, result);
+    QFETCH(QString, localProject);
+    QFETCH(QString, dropboxProject);
+    QFETCH(bool, localBackup);
+    QFETCH(bool, dropboxBackup);
+
+    const QString local = m_docs + QStringLiteral("/doc.wj2");
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString missing = QStringLiteral("-1");
+    // A restored backup is older than the last synchronisation.
+    const QDateTime lastSync = m_base;
+    if (localAge != -1) {
+        QVERIFY(!document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal")).isEmpty());
+        QVERIFY(setTime(local, m_base.addSecs(localAge)));
+    }
+    if (dropboxAge != -1) {
+        const QString made = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("other.wj2")),
+                                                    1, QStringLiteral("Dropbox"));
+        QVERIFY(!made.isEmpty());
+        QVERIFY(QFile::rename(made, copy));
+        QVERIFY(setTime(copy, m_base.addSecs(dropboxAge)));
+    }
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    window.addSyncFile(local, recorded ? lastSync : QDateTime());
+    boxes.clear();
+
+    QCOMPARE(window.syncFileWithDropbox(local, QDir::toNativeSeparators(m_appFolder)), result);
+
+    QVERIFY(allPlainText(boxes));
+    QCOMPARE(projectNameInFile(local), localProject);
+    QCOMPARE(projectNameInFile(copy), dropboxProject);
+    QCOMPARE(QFileInfo::exists(local + QStringLiteral(".bak")), localBackup);
+    const QString keptCopy = m_docs + QStringLiteral("/doc.dropbox_backup.wj2");
+    QCOMPARE(QFileInfo::exists(keptCopy), dropboxBackup);
+    if (dropboxBackup)
+        QCOMPARE(projectNameInFile(keptCopy), QStringLiteral("Dropbox"));
+    if (result == 1 || result == 2) {
+        // In step afterwards: all three times agree, and the next look finds
+        // nothing to do.
+        QCOMPARE(statSeconds(local), statSeconds(copy));
+        QCOMPARE(window.lastSyncTime(local).toSecsSinceEpoch(), statSeconds(local));
+        QVERIFY(window.syncFilesWithNewerDropboxVersion().isEmpty());
+        boxes.clear();
+        QCOMPARE(window.syncFileWithDropbox(local, QDir::toNativeSeparators(m_appFolder)), 0);
+        QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    }
+    if (result == 0)
+        QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    QDir app(m_appFolder);
+    QCOMPARE(app.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+             QStringList());
+    Q_UNUSED(missing)
+}
+
+// At start-up the window brings every listed document into step and switches
+// off those that cannot be: one message names them.
+void TstDropboxSync::startUpRunSwitchesOffBrokenDocuments()
+{
+    const QString inStep = document(QStringLiteral("a.wj2"));
+    const QString newer = document(QStringLiteral("b.wj2"), QStringLiteral("Neu"));
+    const QString gone = m_docs + QStringLiteral("/c.wj2");
+    QVERIFY(QFile::copy(inStep, appPath(QStringLiteral("a.wj2"))));
+    QVERIFY(KvxTest::savedDocument(appPath(QStringLiteral("b.wj2"))).size() > 0);
+    for (const QString &path : { inStep, appPath(QStringLiteral("a.wj2")),
+                                 appPath(QStringLiteral("b.wj2")) })
+        QVERIFY(setTime(path, m_base));
+    QVERIFY(setTime(newer, m_base.addSecs(10)));
+    storeSyncList({ { QFileInfo(inStep).absoluteFilePath(), m_base },
+                    { QFileInfo(newer).absoluteFilePath(), m_base },
+                    { gone, m_base } });
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+
+    QCOMPARE(window.syncFilePaths(),
+             (QStringList { QFileInfo(inStep).absoluteFilePath(),
+                            QFileInfo(newer).absoluteFilePath() }));
+    QCOMPARE(projectNameInFile(appPath(QStringLiteral("b.wj2"))), QStringLiteral("Neu"));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Für folgende Dokumente wurde die Synchronisation über Dropbox "
+                            "ausgeschaltet:\n%1\n")
+                 .arg(gone));
+}
+
+// A document open in this program holds the lock on its working copy: the
+// download is refused with 1 and neither file changes.
+void TstDropboxSync::downloadOverOpenDocumentIsRefused()
+{
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    const QByteArray localBefore = KvxTest::fileHash(local);
+    const QByteArray copyBefore = KvxTest::fileHash(copy);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(local, true, true), 0);
+    QVERIFY(KVXDocument::isOpenAnywhere(local));
+    boxes.clear();
+
+    QCOMPARE(window.copyFromDropbox(QDir::toNativeSeparators(copy), local, false), 1);
+
+    QVERIFY(boxes.lastText().endsWith(
+        QStringLiteral("Die Zieldatei ist momentan zur Bearbeitung geöffnet.")));
+    QCOMPARE(KvxTest::fileHash(local), localBefore);
+    QCOMPARE(KvxTest::fileHash(copy), copyBefore);
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral(".bak")));
+    QVERIFY(window.closeDocument(false));
+    QVERIFY(!KVXDocument::isOpenAnywhere(local));
+}
+
+// A copy that stops midway (a full disk) leaves the file it was to replace
+// as it was, without backups as its only remains: nothing is deleted first.
+void TstDropboxSync::copyFailingMidwayChangesNothing_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("backups");
+    QTest::newRow("upload") << true << 5;
+    QTest::newRow("download, no backups kept") << false << 0;
+    QTest::newRow("download with backups") << false << 2;
+}
+
+void TstDropboxSync::copyFailingMidwayChangesNothing()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, backups);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), backups);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    const QByteArray localBefore = KvxTest::fileHash(local);
+    const QByteArray copyBefore = KvxTest::fileHash(copy);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    const QString target = upload ? copy : local;
+    KVXFileCopy::setFaultInjector([target](const QString &to) {
+        return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096
+                                                                                         : -1;
+    });
+    const int result = upload ? window.copyToDropbox(local, copy, false)
+                              : window.copyFromDropbox(copy, local, false);
+    QCOMPARE(result, upload ? 2 : 4);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Dateifehler"));
+
+    QCOMPARE(KvxTest::fileHash(local), localBefore);
+    QCOMPARE(KvxTest::fileHash(copy), copyBefore);
+    const QStringList leftovers
+        = QDir(m_docs).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp"))
+        + QDir(m_appFolder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp"));
+    QCOMPARE(leftovers, QStringList());
+
+    // Without the fault the same copy goes through.
+    KVXFileCopy::setFaultInjector(nullptr);
+    QCOMPARE(upload ? window.copyToDropbox(local, copy, false)
+                    : window.copyFromDropbox(copy, local, false),
+             0);
+    QCOMPARE(KvxTest::fileHash(local), KvxTest::fileHash(copy));
+}
+
+void TstDropboxSync::downloadRotatesBackups_data()
+{
+    QTest::addColumn<int>("generations");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("newestHolds");
+
+    QTest::newRow("none kept") << 0 << QStringList { ".bak" } << QStringList { ".bak" } << "old";
+    QTest::newRow("one generation")
+        << 1 << QStringList { ".bak" } << QStringList { ".bak" } << "Lokal";
+    QTest::newRow("twelve generations")
+        << 12 << QStringList { ".bak", ".09.bak", ".11.bak" }
+        << QStringList { ".bak", ".01.bak", ".10.bak" } << "Lokal";
+}
+
+void TstDropboxSync::downloadRotatesBackups()
+{
+    QFETCH(int, generations);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, newestHolds);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), generations);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    for (const QString &suffix : before) {
+        QFile file(local + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.copyFromDropbox(copy, local, false), 0);
+    QCOMPARE(projectNameInFile(local), QStringLiteral("Dropbox"));
+    QStringList present;
+    for (const QString &name : QDir(m_docs).entryList({ QStringLiteral("doc.wj2*.bak") }))
+        present << name.mid(QStringLiteral("doc.wj2").size());
+    std::sort(present.begin(), present.end());
+    std::sort(after.begin(), after.end());
+    QCOMPARE(present, after);
+    if (newestHolds == QStringLiteral("old")) {
+        QFile file(local + QStringLiteral(".bak"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+    } else {
+        QCOMPARE(projectNameInFile(local + QStringLiteral(".bak")), newestHolds);
+    }
+}
+
+void TstDropboxSync::decodeBase64_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("decoded");
+
+    const QByteArray path = "/home/bauleiter/Dropbox";
+    QTest::newRow("padded path") << path.toBase64() << 4096 << path;
+    QTest::newRow("two pad characters") << QByteArray("L2E=") << 4096 << QByteArray("/a");
+    QTest::newRow("blanks inside and a line end")
+        << QByteArray("L2hv bWUv\tYm\r\n") << 4096 << QByteArray("/home/");
+    QTest::newRow("carriage return at the end")
+        << path.toBase64() + "\r\n" << 4096 << path;
+    QTest::newRow("incomplete last group without padding is dropped")
+        << QByteArray("L2hvbWUvYQ") << 4096 << QByteArray("/home/");
+    QTest::newRow("decoding ends at the first =")
+        << QByteArray("L2E=L2hvbWU=") << 4096 << QByteArray("/a");
+    QTest::newRow("characters outside the alphabet are skipped")
+        << QByteArray("L2h*v!bW-U=") << 4096 << QByteArray("/home");
+    QTest::newRow("a zero byte ends its group") << QByteArray("AAAA") << 4096 << QByteArray();
+    QTest::newRow("umlauts in UTF-8") << QByteArray("L0dyw7zDnw==") << 4096
+                                      << QByteArray("/Gr\xc3\xbc\xc3\x9f");
+    QTest::newRow("the buffer is never overrun")
+        << path.toBase64() << 6 << QByteArray("/home");
+    QTest::newRow("empty line") << QByteArray() << 4096 << QByteArray();
+}
+
+void TstDropboxSync::decodeBase64()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, size);
+    QFETCH(QByteArray, decoded);
+    QByteArray buffer(size + 8, 'X');
+    KVXMainWindow::decodeBase64(line, buffer.data(), size);
+    QCOMPARE(QByteArray(buffer.constData()), decoded);
+    QCOMPARE(buffer.mid(size), QByteArray(8, 'X'));
+}
+
+// No usable folder in host.db: the warning names the case; declining it
+// answers 1 and, with documents listed, offers to switch them all off.
+void TstDropboxSync::hostDbWithoutFolder_data()
+{
+    QTest::addColumn<int>("kind"); // 0 one line only, 1 a plain file, 2 no host.db
+    QTest::addColumn<QString>("textStart");
+    QTest::newRow("only one line")
+        << 0 << "Es wurde kein Dropbox-Ordner auf Ihrem System gefunden!";
+    QTest::newRow("folder is a plain file") << 1 << "Der Dropbox-Ordner\n";
+    QTest::newRow("no host.db") << 2 << "Es wurde kein Dropbox-Ordner auf Ihrem System gefunden!";
+}
+
+void TstDropboxSync::hostDbWithoutFolder()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, textStart);
+    const QString plainFile = m_dir->filePath(QStringLiteral("datei"));
+    if (kind == 0) {
+        writeHostDb(QByteArray(), false);
+    } else if (kind == 1) {
+        QFile file(plainFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        writeHostDb(plainFile.toUtf8().toBase64());
+    } else {
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("home/.dropbox/host.db"))));
+    }
+    storeSyncList({ { m_docs + QStringLiteral("/x.wj2"), m_base } });
+
+    KVXMessage::Recorder boxes(QMessageBox::No);
+    KVXMainWindow window; // its start-up run meets the warning first
+    boxes.clear();
+    QString folder;
+    QCOMPARE(window.getDropboxFolder(folder), 1);
+    QCOMPARE(boxes.requests().size(), 2);
+    QVERIFY2(boxes.requests().at(0).text.startsWith(textStart),
+             qPrintable(boxes.requests().at(0).text));
+    QCOMPARE(boxes.requests().at(0).title, QStringLiteral("Dropbox Fehler"));
+    QCOMPARE(boxes.requests().at(1).buttonTexts.value(QMessageBox::Yes),
+             QStringLiteral("Synchronisation ausschalten"));
+    QCOMPARE(window.syncFileCount(), 1);
+}
+
+// Only a plain file counts as the Dropbox copy: under a link, a FIFO or a
+// folder of the document's name nothing is copied, read or deleted, and
+// the message shows the names as they are.
+void TstDropboxSync::notAFileInAppFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link") << "link";
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+void TstDropboxSync::notAFileInAppFolder()
+{
+    QFETCH(QString, kind);
+    const QString local = document(QStringLiteral("doc.wj2"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString outside = m_dir->filePath(QStringLiteral("outside.txt"));
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, copy));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkpath(copy));
+    const QByteArray localBefore = KvxTest::fileHash(local);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(local, true, true), 0);
+    boxes.clear();
+    QVERIFY(!window.startDropboxSync());
+    QVERIFY(allPlainText(boxes));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(texts(boxes)));
+    QCOMPARE(window.syncFileCount(), 0);
+    QVERIFY(window.closeDocument(false));
+
+    // Listed already (the name was taken over afterwards): the run leaves
+    // everything as it is and the document listed.
+    window.addSyncFile(local, QFileInfo(local).lastModified());
+    boxes.clear();
+    QCOMPARE(window.syncFileWithDropbox(local, m_appFolder), -8);
+    QVERIFY(allPlainText(boxes));
+    QCOMPARE(window.syncFileCount(), 1);
+    QVERIFY(!window.hasNewerDropboxVersion(local));
+    QCOMPARE(KVXFileCopy::entryAt(copy), KVXFileCopy::Entry::Other);
+    QCOMPARE(KvxTest::fileHash(local), localBefore);
+    QFile file(outside);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+// Names from the user or another device are shown as plain text; a line
+// break in a document's name, which would split it in every list, keeps it
+// from being switched on.
+void TstDropboxSync::unusualNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("switchedOn");
+    QTest::newRow("markup in the name") << "a<b>b.wj2" << true;
+    QTest::newRow("line break in the name") << "zeilen\numbruch.wj2" << false;
+}
+
+void TstDropboxSync::unusualNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, switchedOn);
+    const QString local = document(name);
+    QVERIFY(!local.isEmpty());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(local, true, true), 0);
+    boxes.clear();
+    QCOMPARE(window.startDropboxSync(), switchedOn);
+    QVERIFY(allPlainText(boxes));
+    QCOMPARE(QFileInfo::exists(appPath(name)), switchedOn);
+    QCOMPARE(QDir(m_appFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             switchedOn ? 1 : 0);
+    QCOMPARE(window.syncFileCount(), switchedOn ? 1 : 0);
+    if (!switchedOn)
+        QVERIFY(boxes.lastText().contains(name));
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstDropboxSync::dropboxBackupNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << "Bau.wj2" << QStringList() << "Bau.dropbox_backup.wj2";
+    QTest::newRow("two taken")
+        << "Bau.wj2" << QStringList { "Bau.dropbox_backup.wj2", "Bau.dropbox_backup.01.wj2" }
+        << "Bau.dropbox_backup.02.wj2";
+    QStringList nine { "Bau.dropbox_backup.wj2" };
+    for (int i = 1; i <= 9; ++i)
+        nine << QStringLiteral("Bau.dropbox_backup.0%1.wj2").arg(i);
+    QTest::newRow("tenth") << "Bau.wj2" << nine << "Bau.dropbox_backup.10.wj2";
+    QTest::newRow(".wj2 inside the name") << "a.wj2b.wj2" << QStringList()
+                                          << "ab.dropbox_backup.wj2";
+}
+
+void TstDropboxSync::dropboxBackupNames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    for (const QString &name : existing) {
+        QFile file(m_docs + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.dropboxBackupFileName(m_docs, fileName), m_docs + QLatin1Char('/') + expected);
+}
+
+KVX_TEST_MAIN_SERVICES(TstDropboxSync, KvxTest::DocumentApp)
+#include "tst_dropboxsync.moc"
