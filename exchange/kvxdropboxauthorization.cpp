@@ -43,13 +43,13 @@ bool KVXDropboxAuthorization::showAuthorizationPage(QDropbox *dropbox, QWidget *
     KVXMessage::Request request;
     request.icon = QMessageBox::Information;
     request.title = tr("Dropbox Autorisierung");
-    request.text = tr(
-        "Sie müssen die Tarnholm-Software einmalig für Ihre Dropbox autorisieren.\nIhr "
-        "Internet-Browser wird nun geöffnet und Sie werden gebeten, die Software zu "
-        "autorisieren.\nDropbox wird dann einen Unterordner für den Austausch der "
-        "Tarnholm-Dateien\nmit einem Mobilgerät (Smartphone, Tablet-PC, Notebook) anlegen.\n\n"
-        "Klicken Sie auf 'Autorisierung abgeschlossen', wenn Sie die Autorisierung "
-        "abgeschlossen haben.\n");
+    request.text
+        = tr("Sie müssen die Tarnholm-Software einmalig für Ihre Dropbox autorisieren.\nIhr "
+             "Internet-Browser wird nun geöffnet und Sie werden gebeten, die Software zu "
+             "autorisieren.\nDropbox wird dann einen Unterordner für den Austausch der "
+             "Tarnholm-Dateien\nmit einem Mobilgerät (Smartphone, Tablet-PC, Notebook) anlegen.\n\n"
+             "Klicken Sie auf 'Autorisierung abgeschlossen', wenn Sie die Autorisierung "
+             "abgeschlossen haben.\n");
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.buttonTexts.insert(QMessageBox::Yes, tr("Autorisierung abgeschlossen"));
     request.buttonTexts.insert(QMessageBox::No, tr("Abbrechen"));

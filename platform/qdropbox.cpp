@@ -24,10 +24,10 @@ public:
 
 QDropbox::QDropbox(const QString &appKey, const QString &appSecret, OAuthMethod method,
                    const QUrl &apiUrl, const QUrl &authorizeUrl, QObject *parent)
-    : QObject(parent),
-      m_network(new QNetworkAccessManager(this)),
-      m_apiUrl(apiUrl),
-      m_authorizeUrl(authorizeUrl)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_apiUrl(apiUrl)
+    , m_authorizeUrl(authorizeUrl)
 {
     m_configured = !appKey.isEmpty() && !appSecret.isEmpty() && apiUrl.isValid()
         && !apiUrl.host().isEmpty() && authorizeUrl.isValid() && !authorizeUrl.host().isEmpty();

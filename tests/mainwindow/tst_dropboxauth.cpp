@@ -58,7 +58,8 @@ public:
     }
     QUrl authorizeUrl() const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/1/oauth/authorize").arg(m_server.serverPort()));
+        return QUrl(
+            QStringLiteral("http://127.0.0.1:%1/1/oauth/authorize").arg(m_server.serverPort()));
     }
 
     int requestTokenStatus = 200;
@@ -125,8 +126,8 @@ private:
         }
         if (status != 200)
             body = "{\"error\": \"Unauthorized\"}";
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                      + QByteArray::number(body.size())
+        socket->write("HTTP/1.1 " + QByteArray::number(status)
+                      + " X\r\nContent-Length: " + QByteArray::number(body.size())
                       + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
@@ -156,10 +157,11 @@ private:
                     + QString::fromLatin1(QUrl::toPercentEncoding(it.value()));
         }
         pairs.sort();
-        const QByteArray baseUrl = "http://127.0.0.1:" + QByteArray::number(m_server.serverPort())
-            + request.path;
-        const QByteArray base = request.method + '&' + QUrl::toPercentEncoding(QString::fromLatin1(baseUrl))
-            + '&' + QUrl::toPercentEncoding(pairs.join(QLatin1Char('&')));
+        const QByteArray baseUrl
+            = "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + request.path;
+        const QByteArray base = request.method + '&'
+            + QUrl::toPercentEncoding(QString::fromLatin1(baseUrl)) + '&'
+            + QUrl::toPercentEncoding(pairs.join(QLatin1Char('&')));
         const QByteArray expected
             = QMessageAuthenticationCode::hash(base, key, QCryptographicHash::Sha1).toBase64();
         if (given != expected)
@@ -250,7 +252,8 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     QCOMPARE(server.seen.at(0).oauth.value(QStringLiteral("oauth_consumer_key")),
              QString::fromLatin1(kKey));
     QVERIFY(server.seen.at(0).oauth.value(QStringLiteral("oauth_token")).isEmpty());
-    QCOMPARE(server.seen.at(1).oauth.value(QStringLiteral("oauth_token")), QStringLiteral("req+token"));
+    QCOMPARE(server.seen.at(1).oauth.value(QStringLiteral("oauth_token")),
+             QStringLiteral("req+token"));
     // Plain http: the secrets never travel as they are.
     QCOMPARE(server.seen.at(1).oauth.value(QStringLiteral("oauth_signature_method")),
              QStringLiteral("HMAC-SHA1"));
@@ -260,9 +263,9 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
 
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_opened.at(0).path(), QStringLiteral("/1/oauth/authorize"));
-    QCOMPARE(QUrlQuery(m_opened.at(0)).queryItemValue(QStringLiteral("oauth_token"),
-                                                      QUrl::FullyDecoded),
-             QStringLiteral("req+token"));
+    QCOMPARE(
+        QUrlQuery(m_opened.at(0)).queryItemValue(QStringLiteral("oauth_token"), QUrl::FullyDecoded),
+        QStringLiteral("req+token"));
 
     // The one box: the confirmation, with its two buttons.
     QCOMPARE(messages.requests().size(), 1);
@@ -270,14 +273,16 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.title, QStringLiteral("Dropbox Autorisierung"));
     QVERIFY(box.text.startsWith(QStringLiteral("Sie müssen die Tarnholm-Software einmalig")));
-    QCOMPARE(box.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Autorisierung abgeschlossen"));
+    QCOMPARE(box.buttonTexts.value(QMessageBox::Yes),
+             QStringLiteral("Autorisierung abgeschlossen"));
     QCOMPARE(box.buttonTexts.value(QMessageBox::No), QStringLiteral("Abbrechen"));
 
     // The tokens are nowhere in the settings.
     QSettings settings;
     for (const QString &key : settings.allKeys()) {
         const QString value = settings.value(key).toString();
-        QVERIFY(!value.contains(QStringLiteral("token")) && !value.contains(QStringLiteral("secret")));
+        QVERIFY(!value.contains(QStringLiteral("token"))
+                && !value.contains(QStringLiteral("secret")));
     }
 }
 
@@ -330,7 +335,7 @@ void TstDropboxAuth::outcomesOfTheGrant()
         server.appFolderToMake = appFolder;
     useServer(server);
 
-    KVXMessage::Recorder messages{ QMessageBox::StandardButton(confirm) };
+    KVXMessage::Recorder messages { QMessageBox::StandardButton(confirm) };
     KVXMainWindow window;
     messages.clear();
     QVERIFY(!window.authorizeDropbox(QDir(appFolder)));

@@ -6,10 +6,10 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxfilecopy.h"
 #include "exchange/kvxsyncshorthelpdialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
-#include "document/kvxfilecopy.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -92,7 +92,8 @@ private slots:
 private:
     QString appFolder() const { return m_dir->filePath(QStringLiteral("Dropbox/Apps/Tarnholm")); }
     QString localFolder(const QString &name) const;
-    QString sourceFile(const QString &name, const QByteArray &content = QByteArray("from the phone"));
+    QString sourceFile(const QString &name,
+                       const QByteArray &content = QByteArray("from the phone"));
     // Answers the take-over's dialogs: the source, then the folders in turn.
     void answerDialogs(KVXFileDialog::Recorder &dialogs, const QString &source,
                        const QStringList &folders);
@@ -114,8 +115,8 @@ void TstDropboxTakeover::init()
     QDir().mkpath(m_dir->filePath(QStringLiteral(".dropbox")));
     QFile hostDb(m_dir->filePath(QStringLiteral(".dropbox/host.db")));
     QVERIFY(hostDb.open(QIODevice::WriteOnly));
-    hostDb.write("0123456789abcdef\n" + m_dir->filePath(QStringLiteral("Dropbox")).toUtf8().toBase64()
-                 + "\n");
+    hostDb.write("0123456789abcdef\n"
+                 + m_dir->filePath(QStringLiteral("Dropbox")).toUtf8().toBase64() + "\n");
 }
 
 void TstDropboxTakeover::cleanup()
@@ -166,13 +167,13 @@ void TstDropboxTakeover::takeOver_data()
 
     QTest::newRow("free target") << QStringLiteral("doc.wj2") << false << QList<int>() << 1;
     QTest::newRow("occupied, Datei ersetzen")
-        << QStringLiteral("doc.wj2") << true << QList<int>{ QMessageBox::Ok } << 1;
+        << QStringLiteral("doc.wj2") << true << QList<int> { QMessageBox::Ok } << 1;
     QTest::newRow("occupied, Anderen Ordner wählen, free folder")
-        << QStringLiteral("doc.wj2") << true << QList<int>{ QMessageBox::Open } << 2;
+        << QStringLiteral("doc.wj2") << true << QList<int> { QMessageBox::Open } << 2;
     QTest::newRow("occupied, Abbrechen")
-        << QStringLiteral("doc.wj2") << true << QList<int>{ QMessageBox::No } << 0;
-    QTest::newRow("name with markup") << QStringLiteral("a<b>c.wj2") << true
-                                      << QList<int>{ QMessageBox::Ok } << 1;
+        << QStringLiteral("doc.wj2") << true << QList<int> { QMessageBox::No } << 0;
+    QTest::newRow("name with markup")
+        << QStringLiteral("a<b>c.wj2") << true << QList<int> { QMessageBox::Ok } << 1;
 }
 
 void TstDropboxTakeover::takeOver()
@@ -252,11 +253,11 @@ void TstDropboxTakeover::takeOver()
     }
     QCOMPARE(askedAboutTarget, occupied);
     if (copiedInto != 0) {
-        QVERIFY(messages.lastText().startsWith(QStringLiteral("Das Dokument %1 steht jetzt zur "
-                                                              "Bearbeitung im Ordner %2 zur "
-                                                              "Verfügung.")
-                                                   .arg(fileName, QDir::toNativeSeparators(
-                                                                      QFileInfo(target).absolutePath()))));
+        QVERIFY(messages.lastText().startsWith(
+            QStringLiteral("Das Dokument %1 steht jetzt zur "
+                           "Bearbeitung im Ordner %2 zur "
+                           "Verfügung.")
+                .arg(fileName, QDir::toNativeSeparators(QFileInfo(target).absolutePath()))));
     }
 }
 
@@ -419,11 +420,11 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
     window.syncNewDropboxFile();
 
     QCOMPARE(QFileInfo(folder + QStringLiteral("/doc.wj2")).size(), size);
-    const QStringList expected
-        = progress ? QStringList(QStringLiteral("Das Dokument doc.wj2 wird in den Ordner\n %1\n "
-                                                "kopiert.")
-                                     .arg(QDir::toNativeSeparators(folder)))
-                   : QStringList();
+    const QStringList expected = progress
+        ? QStringList(QStringLiteral("Das Dokument doc.wj2 wird in den Ordner\n %1\n "
+                                     "kopiert.")
+                          .arg(QDir::toNativeSeparators(folder)))
+        : QStringList();
     QCOMPARE(watcher.shown, expected);
     for (QMessageBox *box : window.findChildren<QMessageBox *>())
         QVERIFY(!box->isVisible());
@@ -551,8 +552,8 @@ void TstDropboxTakeover::listDialogOpens()
     KVXMessage::Recorder messages(QMessageBox::Discard); // the current document goes unsaved
     KVXMainWindow window;
     QStringList paths;
-    for (const QString &name : { QStringLiteral("one.wj2"), QStringLiteral("tw<b>o.wj2"),
-                                 QStringLiteral("three.wj2") }) {
+    for (const QString &name :
+         { QStringLiteral("one.wj2"), QStringLiteral("tw<b>o.wj2"), QStringLiteral("three.wj2") }) {
         const QString path = m_dir->filePath(name);
         if (fileExists)
             QVERIFY(!KvxTest::savedDocument(path).isEmpty());
@@ -601,7 +602,8 @@ void TstDropboxTakeover::listDialogOpens()
         QVERIFY(!window.recentFileList().contains(window.document()->filepath()));
     } else {
         // Opening failed: a new, untitled document instead.
-        QVERIFY(window.document()->filepath().isEmpty() || window.document()->filepath() != paths.at(1));
+        QVERIFY(window.document()->filepath().isEmpty()
+                || window.document()->filepath() != paths.at(1));
         QCOMPARE(messages.requests().last().icon, QMessageBox::Critical);
     }
 }
