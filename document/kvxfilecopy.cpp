@@ -77,8 +77,7 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace)
 {
     // The source is opened without blocking, so a FIFO under its name cannot
     // hang the program, and must be a plain file.
-    Descriptor in(::open(QFile::encodeName(source).constData(),
-                         O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.fd < 0)
         return failure(QFileDevice::OpenError, errno);
     struct stat sourceInfo;
@@ -99,9 +98,9 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace)
     }
 
     TempFile temp;
-    const QByteArray pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/~")
-                                                 + targetInfo.fileName()
-                                                 + QStringLiteral(".XXXXXX.tmp"));
+    const QByteArray pattern
+        = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/~") + targetInfo.fileName()
+                            + QStringLiteral(".XXXXXX.tmp"));
     QByteArray name = pattern;
     temp.fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (temp.fd < 0)

@@ -82,10 +82,10 @@ qint64 sizeInMegabytes(const QString &path)
 
 // Every box of this file names files, some of them from other devices, so
 // its text is never read as markup.
-QMessageBox::StandardButton
-box(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-    const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {})
+QMessageBox::StandardButton box(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                const QString &text,
+                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {})
 {
     KVXMessage::Request request;
     request.icon = icon;
@@ -493,8 +493,7 @@ int KVXMainWindow::copyToDropbox(const QString &localPath, const QString &dropbo
     return 0;
 }
 
-int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &localPath,
-                                   bool quiet)
+int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet)
 {
     WaitCursor cursor;
     ProgressBox progress(this);
@@ -577,9 +576,8 @@ QString KVXMainWindow::dropboxBackupFileName(const QString &folder, const QStrin
     if (KVXFileCopy::entryAt(candidate) == KVXFileCopy::Entry::Missing)
         return native(candidate);
     for (int i = 1;; ++i) {
-        const QString name
-            = (i < 10 ? QStringLiteral("%1.0%2%3") : QStringLiteral("%1.%2%3"))
-                  .arg(base, QString::number(i), QStringLiteral(".wj2"));
+        const QString name = (i < 10 ? QStringLiteral("%1.0%2%3") : QStringLiteral("%1.%2%3"))
+                                 .arg(base, QString::number(i), QStringLiteral(".wj2"));
         const QString path = folder + QLatin1Char('/') + name;
         if (KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing)
             return native(path);
@@ -865,8 +863,8 @@ bool KVXMainWindow::startDropboxSync()
             != QMessageBox::Save)
             return false;
         const QString target = getSaveFileName(
-            this, tr("Datei speichern"), m_document->filepath(), tr("Werkjournal (*.wj2)"),
-            nullptr, QFileDialog::Options(), FileDialogDBSave, QStringLiteral("wj2"));
+            this, tr("Datei speichern"), m_document->filepath(), tr("Werkjournal (*.wj2)"), nullptr,
+            QFileDialog::Options(), FileDialogDBSave, QStringLiteral("wj2"));
         if (target.isEmpty())
             return false;
         const int saved = m_document->save(target);

@@ -48,8 +48,8 @@ QString projectNameInFile(const QString &path)
 {
     QString name;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("dropboxcheck"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dropboxcheck"));
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
@@ -312,24 +312,25 @@ void TstDropboxSync::syncScenarios_data()
     QTest::addColumn<bool>("localBackup"); // doc.wj2.bak
     QTest::addColumn<bool>("dropboxBackup"); // doc.dropbox_backup.wj2 beside the document
 
-    QTest::newRow("equal times: nothing to do")
-        << 0 << 0 << true << 0 << "Lokal" << "Dropbox" << false << false;
-    QTest::newRow("local newer: upload")
-        << 60 << 0 << true << 1 << "Lokal" << "Lokal" << false << false;
-    QTest::newRow("Dropbox newer: download")
-        << 0 << 60 << true << 2 << "Dropbox" << "Dropbox" << true << false;
+    QTest::newRow("equal times: nothing to do") << 0 << 0 << true << 0 << "Lokal"
+                                                << "Dropbox" << false << false;
+    QTest::newRow("local newer: upload") << 60 << 0 << true << 1 << "Lokal"
+                                         << "Lokal" << false << false;
+    QTest::newRow("Dropbox newer: download") << 0 << 60 << true << 2 << "Dropbox"
+                                             << "Dropbox" << true << false;
     QTest::newRow("both changed: Dropbox copy kept beside, upload")
-        << 60 << 120 << true << 1 << "Lokal" << "Lokal" << false << true;
-    QTest::newRow("local restored from a backup: local wins")
-        << -30 << 0 << true << 1 << "Lokal" << "Lokal" << false << true;
-    QTest::newRow("Dropbox copy missing: switched off")
-        << 0 << -1 << true << -2 << "Lokal" << "" << false << false;
-    QTest::newRow("local file missing: switched off")
-        << -1 << 0 << true << -3 << "" << "Dropbox" << false << false;
-    QTest::newRow("both missing: switched off")
-        << -1 << -1 << true << -4 << "" << "" << false << false;
-    QTest::newRow("no lastSync: switched off")
-        << 0 << 60 << false << -6 << "Lokal" << "Dropbox" << false << false;
+        << 60 << 120 << true << 1 << "Lokal"
+        << "Lokal" << false << true;
+    QTest::newRow("local restored from a backup: local wins") << -30 << 0 << true << 1 << "Lokal"
+                                                              << "Lokal" << false << true;
+    QTest::newRow("Dropbox copy missing: switched off") << 0 << -1 << true << -2 << "Lokal"
+                                                        << "" << false << false;
+    QTest::newRow("local file missing: switched off") << -1 << 0 << true << -3 << ""
+                                                      << "Dropbox" << false << false;
+    QTest::newRow("both missing: switched off") << -1 << -1 << true << -4 << ""
+                                                << "" << false << false;
+    QTest::newRow("no lastSync: switched off") << 0 << 60 << false << -6 << "Lokal"
+                                               << "Dropbox" << false << false;
 }
 
 void TstDropboxSync::syncScenarios()
@@ -353,8 +354,8 @@ void TstDropboxSync::syncScenarios()
         QVERIFY(setTime(local, m_base.addSecs(localAge)));
     }
     if (dropboxAge != -1) {
-        const QString made = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("other.wj2")),
-                                                    1, QStringLiteral("Dropbox"));
+        const QString made = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("other.wj2")), 1,
+                                                    QStringLiteral("Dropbox"));
         QVERIFY(!made.isEmpty());
         QVERIFY(QFile::rename(made, copy));
         QVERIFY(setTime(copy, m_base.addSecs(dropboxAge)));
@@ -401,8 +402,8 @@ void TstDropboxSync::startUpRunSwitchesOffBrokenDocuments()
     const QString gone = m_docs + QStringLiteral("/c.wj2");
     QVERIFY(QFile::copy(inStep, appPath(QStringLiteral("a.wj2"))));
     QVERIFY(KvxTest::savedDocument(appPath(QStringLiteral("b.wj2"))).size() > 0);
-    for (const QString &path : { inStep, appPath(QStringLiteral("a.wj2")),
-                                 appPath(QStringLiteral("b.wj2")) })
+    for (const QString &path :
+         { inStep, appPath(QStringLiteral("a.wj2")), appPath(QStringLiteral("b.wj2")) })
         QVERIFY(setTime(path, m_base));
     QVERIFY(setTime(newer, m_base.addSecs(10)));
     storeSyncList({ { QFileInfo(inStep).absoluteFilePath(), m_base },
@@ -475,8 +476,7 @@ void TstDropboxSync::copyFailingMidwayChangesNothing()
     KVXMainWindow window;
     const QString target = upload ? copy : local;
     KVXFileCopy::setFaultInjector([target](const QString &to) {
-        return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096
-                                                                                         : -1;
+        return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096 : -1;
     });
     const int result = upload ? window.copyToDropbox(local, copy, false)
                               : window.copyFromDropbox(copy, local, false);
@@ -509,9 +509,8 @@ void TstDropboxSync::downloadRotatesBackups_data()
     QTest::newRow("none kept") << 0 << QStringList { ".bak" } << QStringList { ".bak" } << "old";
     QTest::newRow("one generation")
         << 1 << QStringList { ".bak" } << QStringList { ".bak" } << "Lokal";
-    QTest::newRow("twelve generations")
-        << 12 << QStringList { ".bak", ".09.bak", ".11.bak" }
-        << QStringList { ".bak", ".01.bak", ".10.bak" } << "Lokal";
+    QTest::newRow("twelve generations") << 12 << QStringList { ".bak", ".09.bak", ".11.bak" }
+                                        << QStringList { ".bak", ".01.bak", ".10.bak" } << "Lokal";
 }
 
 void TstDropboxSync::downloadRotatesBackups()
@@ -559,8 +558,7 @@ void TstDropboxSync::decodeBase64_data()
     QTest::newRow("two pad characters") << QByteArray("L2E=") << 4096 << QByteArray("/a");
     QTest::newRow("blanks inside and a line end")
         << QByteArray("L2hv bWUv\tYm\r\n") << 4096 << QByteArray("/home/");
-    QTest::newRow("carriage return at the end")
-        << path.toBase64() + "\r\n" << 4096 << path;
+    QTest::newRow("carriage return at the end") << path.toBase64() + "\r\n" << 4096 << path;
     QTest::newRow("incomplete last group without padding is dropped")
         << QByteArray("L2hvbWUvYQ") << 4096 << QByteArray("/home/");
     QTest::newRow("decoding ends at the first =")
@@ -568,10 +566,9 @@ void TstDropboxSync::decodeBase64_data()
     QTest::newRow("characters outside the alphabet are skipped")
         << QByteArray("L2h*v!bW-U=") << 4096 << QByteArray("/home");
     QTest::newRow("a zero byte ends its group") << QByteArray("AAAA") << 4096 << QByteArray();
-    QTest::newRow("umlauts in UTF-8") << QByteArray("L0dyw7zDnw==") << 4096
-                                      << QByteArray("/Gr\xc3\xbc\xc3\x9f");
-    QTest::newRow("the buffer is never overrun")
-        << path.toBase64() << 6 << QByteArray("/home");
+    QTest::newRow("umlauts in UTF-8")
+        << QByteArray("L0dyw7zDnw==") << 4096 << QByteArray("/Gr\xc3\xbc\xc3\x9f");
+    QTest::newRow("the buffer is never overrun") << path.toBase64() << 6 << QByteArray("/home");
     QTest::newRow("empty line") << QByteArray() << 4096 << QByteArray();
 }
 
@@ -708,9 +705,9 @@ void TstDropboxSync::unusualNames()
     QCOMPARE(window.startDropboxSync(), switchedOn);
     QVERIFY(allPlainText(boxes));
     QCOMPARE(QFileInfo::exists(appPath(name)), switchedOn);
-    QCOMPARE(QDir(m_appFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                 .size(),
-             switchedOn ? 1 : 0);
+    QCOMPARE(
+        QDir(m_appFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+        switchedOn ? 1 : 0);
     QCOMPARE(window.syncFileCount(), switchedOn ? 1 : 0);
     if (!switchedOn)
         QVERIFY(boxes.lastText().contains(name));
@@ -723,15 +720,16 @@ void TstDropboxSync::dropboxBackupNames_data()
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("expected");
     QTest::newRow("free") << "Bau.wj2" << QStringList() << "Bau.dropbox_backup.wj2";
-    QTest::newRow("two taken")
-        << "Bau.wj2" << QStringList { "Bau.dropbox_backup.wj2", "Bau.dropbox_backup.01.wj2" }
-        << "Bau.dropbox_backup.02.wj2";
+    QTest::newRow("two taken") << "Bau.wj2"
+                               << QStringList { "Bau.dropbox_backup.wj2",
+                                                "Bau.dropbox_backup.01.wj2" }
+                               << "Bau.dropbox_backup.02.wj2";
     QStringList nine { "Bau.dropbox_backup.wj2" };
     for (int i = 1; i <= 9; ++i)
         nine << QStringLiteral("Bau.dropbox_backup.0%1.wj2").arg(i);
     QTest::newRow("tenth") << "Bau.wj2" << nine << "Bau.dropbox_backup.10.wj2";
-    QTest::newRow(".wj2 inside the name") << "a.wj2b.wj2" << QStringList()
-                                          << "ab.dropbox_backup.wj2";
+    QTest::newRow(".wj2 inside the name")
+        << "a.wj2b.wj2" << QStringList() << "ab.dropbox_backup.wj2";
 }
 
 void TstDropboxSync::dropboxBackupNames()

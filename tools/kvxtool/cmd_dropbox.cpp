@@ -23,9 +23,8 @@ public:
     {
         m_previous = KVXMessage::setResponder([this](const KVXMessage::Request &request) {
             const QString yes = request.buttonTexts.value(QMessageBox::Yes);
-            const QMessageBox::StandardButton answer = m_previous
-                ? m_previous(request)
-                : QMessageBox::Ok;
+            const QMessageBox::StandardButton answer
+                = m_previous ? m_previous(request) : QMessageBox::Ok;
             if (request.icon == QMessageBox::Critical)
                 m_failed = true;
             if (yes == QLatin1String("Dropbox-Ordner wählen")
@@ -88,13 +87,13 @@ int runDropboxSync(const QStringList &args)
     // The window brings every listed document into step as it starts.
     KVXMainWindow window;
     for (const KVXSyncFileRecord &record : window.syncFileRecords())
-        KvxTool::out(QStringLiteral("%1\t%2").arg(
-            record.lastSync.toString(Qt::ISODate), QDir::toNativeSeparators(record.filePath)));
+        KvxTool::out(QStringLiteral("%1\t%2").arg(record.lastSync.toString(Qt::ISODate),
+                                                  QDir::toNativeSeparators(record.filePath)));
     return answers.failed() ? 1 : 0;
 }
 
-KvxToolCommand onCommand("dropbox-on", "FILE",
-                         "switches Dropbox synchronisation on for a document", &runDropboxOn);
+KvxToolCommand onCommand("dropbox-on", "FILE", "switches Dropbox synchronisation on for a document",
+                         &runDropboxOn);
 KvxToolCommand offCommand("dropbox-off", "FILE",
                           "switches Dropbox synchronisation off for a document", &runDropboxOff);
 KvxToolCommand syncCommand("dropbox-sync", "",
