@@ -170,6 +170,9 @@ public:
     bool startDropboxSync();
     bool stopDropboxSync();
     static void sleep(int milliseconds);
+    // Takes a document another device put into the app folder into a local
+    // folder and switches synchronisation on for it.
+    void syncNewDropboxFile();
 
     // Master-data export into a follow-up document, written by the document
     // through the export connection whose database name is the file to write.
