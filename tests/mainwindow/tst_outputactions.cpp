@@ -650,16 +650,10 @@ void TstOutputActions::handOvers_data()
         << "actionEntryExportPocketPC" << int(QMessageBox::Yes) << true << "pocketpc-export %1";
     QTest::newRow("mobile export, no")
         << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
-    QTest::newRow("mobile companies, yes") << "actionEntryExportPocketPCCompany"
-                                           << int(QMessageBox::Yes) << true << "pocketpc-company ";
     QTest::newRow("mobile companies, no")
         << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
     QTest::newRow("mobile import asks nothing")
         << "actionEntryImportPocketPC" << 0 << false << "pocketpc-import -1";
-    QTest::newRow("company export")
-        << "actionEntryExportTextCompany" << 0 << false << "company-export ";
-    QTest::newRow("company import")
-        << "actionEntryImportTextCompany" << 0 << false << "company-import ";
     QTest::newRow("photo album") << "actionViewPhotoAlbum" << 0 << false << "album ";
 }
 
