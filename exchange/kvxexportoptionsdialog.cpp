@@ -68,7 +68,8 @@ QList<KVXSqlTableModel *> companyModels(KVXDocument *document)
 } // namespace
 
 KVXExportoptionsDialog::KVXExportoptionsDialog(KVXDocument *document, int mode, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
     , m_document(document)
     , m_mode(mode)
@@ -218,8 +219,7 @@ void KVXExportoptionsDialog::on_cancel_clicked()
 void KVXExportoptionsDialog::on_ok_clicked()
 {
     m_chosen.clear();
-    m_lists = (m_ui->checkBoxCat1->isChecked() ? 1 : 0)
-        + (m_ui->checkBoxCat2->isChecked() ? 2 : 0);
+    m_lists = (m_ui->checkBoxCat1->isChecked() ? 1 : 0) + (m_ui->checkBoxCat2->isChecked() ? 2 : 0);
     if (m_ui->comboBoxSeperator->currentIndex() < 0)
         return;
     const int separatorCode = m_ui->comboBoxSeperator->currentData().toInt();
@@ -311,8 +311,8 @@ QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    const QString text
+        = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars == 0 && state.remainingChars == 0)
         return text;
     return codePage()->toUnicode(bytes);
@@ -391,8 +391,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
             }
             first = 1;
         }
-        KVXSqlTableModel *model =
-            list1 ? m_document->modelCompany1() : m_document->modelCompany2();
+        KVXSqlTableModel *model = list1 ? m_document->modelCompany1() : m_document->modelCompany2();
 
         int row = -1;
         if (list1 && fields.size() > first) {
@@ -433,7 +432,8 @@ bool KVXExportoptionsDialog::submitImport()
 bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocument *document)
 {
     const QString path = getSaveFileName(
-        parent, QCoreApplication::translate("QMainWindow", "Firmenliste nach Pocket PC exportieren"),
+        parent,
+        QCoreApplication::translate("QMainWindow", "Firmenliste nach Pocket PC exportieren"),
         QString(), QCoreApplication::translate("QMainWindow", "Export-Dateien (*.wjm)"), nullptr,
         QFileDialog::Options(), FileDialogImportExport);
     if (path.isEmpty() || !document)
@@ -460,10 +460,10 @@ bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocumen
     }
     if (!writeCodePageFile(parent, path, text))
         return false;
-    KVXMessage::information(parent, QCoreApplication::translate("QMainWindow", "Export"),
-                            QCoreApplication::translate("QMainWindow",
-                                                        "Export wurde erfolgreich abgeschlossen!"),
-                            QMessageBox::Ok);
+    KVXMessage::information(
+        parent, QCoreApplication::translate("QMainWindow", "Export"),
+        QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"),
+        QMessageBox::Ok);
     return true;
 }
 

@@ -32,8 +32,8 @@ const QString FieldOrder = QStringLiteral("type,firstname,lastname,company,stree
 void addCompany(KVXDocument *document, int list, const QStringList &values)
 {
     KVXSqlTableModel *model = list == 1 ? document->modelCompany1() : document->modelCompany2();
-    const int row = list == 1 ? document->appendCompany1(values.value(0))
-                              : document->appendCompany2();
+    const int row
+        = list == 1 ? document->appendCompany1(values.value(0)) : document->appendCompany2();
     QVERIFY(row >= 0);
     const QStringList names = FieldOrder.split(QLatin1Char(','));
     for (int i = 0; i < values.size(); ++i)
@@ -106,8 +106,8 @@ int fileRowCount(const QString &file, const QString &sql)
     return count;
 }
 
-const QString ImportFailed =
-    QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden");
+const QString ImportFailed
+    = QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden");
 
 } // namespace
 
@@ -222,8 +222,7 @@ void TstCompanyFiles::awkwardValuesReadBack_data()
         << "\"Nord\" Bau" << QByteArray("2;\"\"\"Nord\"\" Bau\";x\r\n") << "\"Nord\" Bau";
     QTest::newRow("inner quote stays plain")
         << "Bau \"Nord\"" << QByteArray("2;Bau \"Nord\";x\r\n") << "Bau \"Nord\"";
-    QTest::newRow("quote and separator")
-        << "a\";b" << QByteArray("2;\"a\"\";b\";x\r\n") << "a\";b";
+    QTest::newRow("quote and separator") << "a\";b" << QByteArray("2;\"a\"\";b\";x\r\n") << "a\";b";
     QTest::newRow("line breaks become blanks")
         << "Zeile1\r\nZeile2\nZeile3" << QByteArray("2;Zeile1  Zeile2 Zeile3;x\r\n")
         << "Zeile1  Zeile2 Zeile3";
@@ -254,11 +253,12 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     QVERIFY(list1->setFieldData(0, "lastname", "Bäumer"));
     QVERIFY(list1->setFieldData(0, "email", "b@bau.de"));
     QVERIFY(list1->submitAll());
-    addCompany(m_document, 1, { "Statiker", "Jörg", "Groß", "Ing.-Büro; Groß", "Weg 1", "12345",
-                                "Köln", "0221 1", "0221 2", "0170 3", "j@gross.de" });
+    addCompany(m_document, 1,
+               { "Statiker", "Jörg", "Groß", "Ing.-Büro; Groß", "Weg 1", "12345", "Köln", "0221 1",
+                 "0221 2", "0170 3", "j@gross.de" });
     addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH", "Straße 2", "", "Bonn" });
-    addCompany(m_document, 2, { "Sanitär", "Ana", "\"Ló\"", "Wasser & Co", "", "", "", "", "",
-                                "", "a@w.de" });
+    addCompany(m_document, 2,
+               { "Sanitär", "Ana", "\"Ló\"", "Wasser & Co", "", "", "", "", "", "", "a@w.de" });
     const QString columns = QStringLiteral("category,") + FieldOrder;
     const QString before = companies(columns);
     const QString path = m_dir->filePath("alle.csv");
@@ -303,14 +303,14 @@ void TstCompanyFiles::reader_data()
     const QByteArray nineteen = QByteArray("T;F;") + QByteArray(17, 'x').replace("x", "f;");
     QTest::newRow("19 fields import") << "2,59,type,company" << nineteen + "\r\n"
                                       << d + "2|T|F||" << ok;
-    QTest::newRow("20 fields fail")
-        << "2,59,type,company" << nineteen + "f\r\n" << Defaults << ImportFailed;
+    QTest::newRow("20 fields fail") << "2,59,type,company" << nineteen + "f\r\n"
+                                    << Defaults << ImportFailed;
     QTest::newRow("list number counts as a field")
-        << "3,59,type,company" << "2;" + nineteen.left(nineteen.size() - 1) + "\r\n" << Defaults
-        << ImportFailed;
-    QTest::newRow("plz cut to 16")
-        << "2,59,plz,type" << QByteArray("12345678901234567890;Bau\r\n")
-        << d + "2|Bau|||1234567890123456" << ok;
+        << "3,59,type,company"
+        << "2;" + nineteen.left(nineteen.size() - 1) + "\r\n"
+        << Defaults << ImportFailed;
+    QTest::newRow("plz cut to 16") << "2,59,plz,type" << QByteArray("12345678901234567890;Bau\r\n")
+                                   << d + "2|Bau|||1234567890123456" << ok;
     QTest::newRow("Bauherr overwrites the first row of list 1")
         << "1,59,type,company" << QByteArray("Bauherr;Stadt Köln\r\nBauherrin;X\r\n")
         << "1|Bauherr|Stadt Köln|| 1|Bauleitung||| 1|Architekt||| 1|Bauherrin|X||" << ok;
@@ -326,19 +326,20 @@ void TstCompanyFiles::reader_data()
         << "3,59,type,company" << QByteArray("2;A;B\r\n3;C;D\r\n") << Defaults << ImportFailed;
     QTest::newRow("tab separator")
         << "2,9,type,company" << QByteArray("a;b\tc\r\n") << d + "2|a;b|c||" << ok;
-    QTest::newRow("Windows-1252") << "2,59,type,company" << QByteArray("Stra\xDF" "e;M\xFCller\r\n")
+    QTest::newRow("Windows-1252") << "2,59,type,company"
+                                  << QByteArray("Stra\xDF"
+                                                "e;M\xFCller\r\n")
                                   << d + "2|Straße|Müller||" << ok;
     QTest::newRow("UTF-8 with BOM") << "2,59,type,company"
-                                    << QByteArray("\xEF\xBB\xBFStra\xC3\x9F" "e;x\r\n")
+                                    << QByteArray("\xEF\xBB\xBFStra\xC3\x9F"
+                                                  "e;x\r\n")
                                     << d + "2|Straße|x||" << ok;
-    QTest::newRow("UTF-8 without BOM") << "2,59,type,company"
-                                       << QByteArray("M\xC3\xBCller;x\n") << d + "2|Müller|x||"
-                                       << ok;
-    QTest::newRow("line of 10000 characters")
-        << "2,59,company" << QByteArray(10000, 'y') + "\r\n" << d + "2||" + QString(128, 'y') + "||"
-        << ok;
-    QTest::newRow("line of 10001 characters")
-        << "2,59,company" << QByteArray(10001, 'y') + "\r\n" << Defaults << ImportFailed;
+    QTest::newRow("UTF-8 without BOM")
+        << "2,59,type,company" << QByteArray("M\xC3\xBCller;x\n") << d + "2|Müller|x||" << ok;
+    QTest::newRow("line of 10000 characters") << "2,59,company" << QByteArray(10000, 'y') + "\r\n"
+                                              << d + "2||" + QString(128, 'y') + "||" << ok;
+    QTest::newRow("line of 10001 characters") << "2,59,company" << QByteArray(10001, 'y') + "\r\n"
+                                              << Defaults << ImportFailed;
 
     QByteArray thousand;
     QString thousandRows = d;
@@ -347,12 +348,12 @@ void TstCompanyFiles::reader_data()
         thousandRows += QStringLiteral("2|%1||| ").arg(i);
     }
     thousandRows.chop(1);
-    QTest::newRow("1000 lines with blank lines between") << "2,59,type" << thousand
-                                                         << thousandRows << ok;
-    QTest::newRow("1001 lines fail")
-        << "2,59,type" << thousand + "x\r\n" << Defaults << ImportFailed;
-    QTest::newRow("cancelled file choice") << "2,59,type" << QByteArray() << Defaults
-                                           << ImportFailed;
+    QTest::newRow("1000 lines with blank lines between")
+        << "2,59,type" << thousand << thousandRows << ok;
+    QTest::newRow("1001 lines fail") << "2,59,type" << thousand + "x\r\n"
+                                     << Defaults << ImportFailed;
+    QTest::newRow("cancelled file choice")
+        << "2,59,type" << QByteArray() << Defaults << ImportFailed;
 }
 
 void TstCompanyFiles::reader()
@@ -494,8 +495,9 @@ void TstCompanyFiles::mobileList()
     KVXFileDialog::Recorder files;
     files.queueAnswer(path);
     QVERIFY(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
-    QCOMPARE(readBytes(path), QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\n"
-                                         "Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n"));
+    QCOMPARE(readBytes(path),
+             QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\n"
+                        "Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n"));
     QCOMPARE(files.requests().first().caption,
              QStringLiteral("Firmenliste nach Pocket PC exportieren"));
     QCOMPARE(files.requests().first().filter, QStringLiteral("Export-Dateien (*.wjm)"));
@@ -577,9 +579,8 @@ void TstCompanyFiles::dialogMovesFields()
     KVXExportoptionsDialog dialog(m_document, 0);
     QListWidget *avail = dialog.findChild<QListWidget *>("listWidgetAvail");
     QListWidget *chosen = dialog.findChild<QListWidget *>("listWidgetSelected");
-    const auto click = [&dialog](const char *name) {
-        dialog.findChild<QPushButton *>(name)->click();
-    };
+    const auto click
+        = [&dialog](const char *name) { dialog.findChild<QPushButton *>(name)->click(); };
     const auto texts = [](QListWidget *list) {
         QStringList result;
         for (int i = 0; i < list->count(); ++i)

@@ -186,8 +186,9 @@ void TstCompanyExchange::failedImportThroughWindow()
     QVERIFY(answer.leftOpen);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Import"));
-    QCOMPARE(boxes.lastText(),
-             QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden"));
+    QCOMPARE(
+        boxes.lastText(),
+        QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden"));
     QCOMPARE(window.document()->modelCompany2()->rowCount(QModelIndex(), true), 1);
 
     QCOMPARE(window.document()->save(), 0);
@@ -230,10 +231,11 @@ void TstCompanyExchange::mobileListAsksOnce()
         QCOMPARE(boxes.requests().size(), 2);
         QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
         QCOMPARE(files.requests().size(), 1);
-        QCOMPARE(readBytes(path), QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\n"
-                                             "Bauleitung\r\n\r\n\r\n1\r\n\r\n"
-                                             "Architekt\r\n\r\n\r\n1\r\n\r\n"
-                                             "Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n"));
+        QCOMPARE(readBytes(path),
+                 QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\n"
+                            "Bauleitung\r\n\r\n\r\n1\r\n\r\n"
+                            "Architekt\r\n\r\n\r\n1\r\n\r\n"
+                            "Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n"));
     }
     window.closeDocument(false);
 }
