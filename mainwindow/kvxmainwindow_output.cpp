@@ -15,6 +15,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
+#include "exchange/kvxexportoptionsdialog.h"
 #include "lists/cwjmangellistedialog.h"
 #include "lists/cwjtablelists.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -693,7 +694,7 @@ void KVXMainWindow::on_actionEntryExportPocketPCCompany_triggered()
     entryWidget()->actionAskForSubmit();
     if (!askPocketPcFolder(this))
         return;
-    pendingOutput(QStringLiteral("pocketpc-company"));
+    KVXExportoptionsDialog::exportCompanyListMobile(this, m_document);
 }
 
 void KVXMainWindow::on_actionEntryImportPocketPC_triggered()
@@ -712,7 +713,8 @@ void KVXMainWindow::on_actionEntryExportTextCompany_triggered()
     if (!documentIsOpen())
         return;
     entryWidget()->actionAskForSubmit();
-    pendingOutput(QStringLiteral("company-export"));
+    KVXExportoptionsDialog dialog(m_document, 0, nullptr);
+    dialog.exec();
 }
 
 void KVXMainWindow::on_actionEntryImportTextCompany_triggered()
@@ -720,7 +722,8 @@ void KVXMainWindow::on_actionEntryImportTextCompany_triggered()
     if (!documentIsOpen())
         return;
     entryWidget()->actionAskForSubmit();
-    pendingOutput(QStringLiteral("company-import"));
+    KVXExportoptionsDialog dialog(m_document, 1, nullptr);
+    dialog.exec();
 }
 
 void KVXMainWindow::on_actionViewPhotoAlbum_triggered()

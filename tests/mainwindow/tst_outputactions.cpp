@@ -648,14 +648,8 @@ void TstOutputActions::handOvers_data()
     QTest::addColumn<QString>("pending"); // %1: id of the current report
     QTest::newRow("mobile export, no")
         << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
-    QTest::newRow("mobile companies, yes") << "actionEntryExportPocketPCCompany"
-                                           << int(QMessageBox::Yes) << true << "pocketpc-company ";
     QTest::newRow("mobile companies, no")
         << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
-    QTest::newRow("company export")
-        << "actionEntryExportTextCompany" << 0 << false << "company-export ";
-    QTest::newRow("company import")
-        << "actionEntryImportTextCompany" << 0 << false << "company-import ";
     QTest::newRow("photo album") << "actionViewPhotoAlbum" << 0 << false << "album ";
 }
 

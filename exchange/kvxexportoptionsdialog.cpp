@@ -1,0 +1,530 @@
+#include "exchange/kvxexportoptionsdialog.h"
+
+#include "ui_kvxexportoptionsdialog.h"
+
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "core/wjfiledialogs.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsavepoint.h"
+#include "document/kvxsqltablemodel.h"
+
+#include <QSaveFile>
+#include <QSettings>
+#include <QTextCodec>
+
+namespace {
+
+const char OptionsKey[] = "exportoptions_companylist";
+const char DefaultOptions[] = "0,44,type,company,lastname,telephone";
+const int MaxLines = 1000;
+const int MaxLineLength = 10000;
+const int MaxFields = 20;
+
+// A field that exists but holds nothing must stay apart from the null that
+// tells the reader a line is used up.
+QString nonNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString oneLine(QString value)
+{
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value;
+}
+
+QTextCodec *codePage()
+{
+    return QTextCodec::codecForName("Windows-1252");
+}
+
+// Writes the whole text in the 8-bit code page; the old file stays until the
+// new one is complete. Opening fails silently, as a cancelled choice does;
+// a failed write is said.
+bool writeCodePageFile(QWidget *parent, const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = codePage()->fromUnicode(text);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        KVXMessage::warning(parent, QStringLiteral("Export"),
+                            QCoreApplication::translate("KVXExportoptionsDialog",
+                                                        "Die Datei %1 konnte nicht geschrieben "
+                                                        "werden.")
+                                .arg(path));
+        return false;
+    }
+    return true;
+}
+
+QList<KVXSqlTableModel *> companyModels(KVXDocument *document)
+{
+    return { document->modelCompany1(), document->modelCompany2() };
+}
+
+} // namespace
+
+KVXExportoptionsDialog::KVXExportoptionsDialog(KVXDocument *document, int mode, QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
+    , m_document(document)
+    , m_mode(mode)
+    , m_ui(new Ui::KVXExportoptionsDialogClass)
+{
+    m_fields = {
+        { QStringLiteral("type"), tr("Typ"), 64 },
+        { QStringLiteral("firstname"), tr("Vorname"), 64 },
+        { QStringLiteral("lastname"), tr("Nachname"), 64 },
+        { QStringLiteral("company"), tr("Firma"), 128 },
+        { QStringLiteral("street"), tr("Straße"), 128 },
+        { QStringLiteral("plz"), tr("Postleitzahl"), 16 },
+        { QStringLiteral("city"), tr("Stadt"), 64 },
+        { QStringLiteral("telephone"), tr("Telefon"), 64 },
+        { QStringLiteral("telefax"), tr("Fax"), 64 },
+        { QStringLiteral("mobile"), tr("Handy"), 64 },
+        { QStringLiteral("email"), tr("Email"), 128 },
+    };
+
+    m_ui->setupUi(this);
+    m_ui->comboBoxSeperator->addItem(QStringLiteral(";"), 59);
+    m_ui->comboBoxSeperator->addItem(tr("tab"), 9);
+    m_ui->comboBoxSeperator->addItem(QStringLiteral("|"), 124);
+    if (m_mode == 1) {
+        setWindowTitle(tr("Firmenliste Importieren"));
+        m_ui->ok->setText(tr("Import"));
+        m_ui->label_4->setText(tr("Hier können Sie einstellen, welche Felder importiert werden"));
+    } else {
+        m_ui->ok->setText(tr("Export"));
+        m_ui->label_4->setText(tr("Hier können Sie einstellen, welche Felder exportiert werden"));
+    }
+
+    QString options = QSettings().value(QLatin1String(OptionsKey)).toString();
+    if (options.isEmpty())
+        options = QLatin1String(DefaultOptions);
+    const QStringList elements = options.split(QLatin1Char(','));
+    if (elements.size() < 2) {
+        // Nothing to restore, but every field stays choosable.
+        for (const Field &field : qAsConst(m_fields))
+            m_ui->listWidgetAvail->addItem(field.title);
+        return;
+    }
+    int lists = elements.at(0).toInt();
+    if (lists == 0)
+        lists = 3;
+    m_ui->checkBoxCat1->setChecked(lists & 1);
+    m_ui->checkBoxCat2->setChecked(lists & 2);
+    const int separatorIndex = m_ui->comboBoxSeperator->findData(elements.at(1).toInt());
+    if (separatorIndex >= 0)
+        m_ui->comboBoxSeperator->setCurrentIndex(separatorIndex);
+    const QStringList chosen = elements.mid(2);
+    for (const Field &field : qAsConst(m_fields)) {
+        if (!chosen.contains(field.name))
+            m_ui->listWidgetAvail->addItem(field.title);
+    }
+    // A name edited into the setting by hand that is no field is dropped.
+    for (const QString &name : chosen) {
+        const QString title = fieldTitle(name);
+        if (!title.isEmpty())
+            m_ui->listWidgetSelected->addItem(title);
+    }
+}
+
+KVXExportoptionsDialog::~KVXExportoptionsDialog()
+{
+    delete m_ui;
+}
+
+QString KVXExportoptionsDialog::fieldTitle(const QString &fieldName) const
+{
+    for (const Field &field : m_fields) {
+        if (field.name == fieldName)
+            return field.title;
+    }
+    return QString();
+}
+
+QString KVXExportoptionsDialog::fieldNameOfTitle(const QString &title, int *index) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).title == title) {
+            if (index)
+                *index = i;
+            return m_fields.at(i).name;
+        }
+    }
+    if (index)
+        *index = -1;
+    return QString();
+}
+
+void KVXExportoptionsDialog::on_add_clicked()
+{
+    const int row = m_ui->listWidgetAvail->currentRow();
+    if (row < 0)
+        return;
+    QListWidgetItem *item = m_ui->listWidgetAvail->takeItem(row);
+    m_ui->listWidgetSelected->addItem(item);
+    m_ui->listWidgetSelected->setCurrentItem(item);
+}
+
+void KVXExportoptionsDialog::on_substract_clicked()
+{
+    const int row = m_ui->listWidgetSelected->currentRow();
+    if (row < 0)
+        return;
+    m_ui->listWidgetAvail->addItem(m_ui->listWidgetSelected->takeItem(row));
+}
+
+void KVXExportoptionsDialog::on_up_clicked()
+{
+    QListWidget *list = m_ui->listWidgetSelected;
+    const int row = list->currentRow();
+    if (row < 1)
+        return;
+    QListWidgetItem *item = list->takeItem(row);
+    list->insertItem(row - 1, item);
+    list->setCurrentItem(item);
+}
+
+void KVXExportoptionsDialog::on_down_clicked()
+{
+    QListWidget *list = m_ui->listWidgetSelected;
+    const int row = list->currentRow();
+    if (row < 0 || row >= list->count() - 1)
+        return;
+    QListWidgetItem *item = list->takeItem(row);
+    list->insertItem(row + 1, item);
+    list->setCurrentItem(item);
+}
+
+void KVXExportoptionsDialog::on_listWidgetAvail_itemDoubleClicked(QListWidgetItem *)
+{
+    on_add_clicked();
+}
+
+void KVXExportoptionsDialog::on_listWidgetSelected_itemDoubleClicked(QListWidgetItem *)
+{
+    on_substract_clicked();
+}
+
+void KVXExportoptionsDialog::on_cancel_clicked()
+{
+    reject();
+}
+
+void KVXExportoptionsDialog::on_ok_clicked()
+{
+    m_chosen.clear();
+    m_lists = (m_ui->checkBoxCat1->isChecked() ? 1 : 0) + (m_ui->checkBoxCat2->isChecked() ? 2 : 0);
+    if (m_ui->comboBoxSeperator->currentIndex() < 0)
+        return;
+    const int separatorCode = m_ui->comboBoxSeperator->currentData().toInt();
+    m_separator = QChar(separatorCode);
+
+    QStringList names;
+    for (int i = 0; i < m_ui->listWidgetSelected->count(); ++i) {
+        int index = -1;
+        const QString name = fieldNameOfTitle(m_ui->listWidgetSelected->item(i)->text(), &index);
+        if (index < 0 || m_chosen.size() >= MaxFields)
+            continue;
+        m_chosen << index;
+        names << name;
+    }
+    QSettings().setValue(QLatin1String(OptionsKey),
+                         QStringLiteral("%1,%2,").arg(m_lists).arg(separatorCode)
+                             + names.join(QLatin1Char(',')));
+
+    bool done = false;
+    if (m_mode == 1) {
+        if (m_lists == 0) {
+            KVXMessage::information(this, tr("Import"),
+                                    tr("Bitte wählen Sie aus, in welche Liste importiert "
+                                       "werden soll: \"Am Bau beteiligte Personen\", "
+                                       "\"Gewerke / Baufirmen\" oder beide."));
+            return;
+        }
+        done = importCompanyList();
+        if (!done)
+            KVXMessage::information(this, tr("Import"),
+                                    tr("Fehler bei import!\nDie Datei konnte nicht richtig "
+                                       "verarbeitet werden"));
+    } else {
+        done = exportCompanyList();
+    }
+    if (done)
+        accept();
+}
+
+QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separator)
+{
+    QString text = oneLine(value);
+    if (!text.contains(separator) && !text.startsWith(QLatin1Char('"')))
+        return text;
+    text.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool KVXExportoptionsDialog::exportCompanyList()
+{
+    const QString path = getSaveFileName(this, tr("Firmenliste exportieren"), QString(),
+                                         tr("Export-Dateien (*.txt *.csv)"), nullptr,
+                                         QFileDialog::Options(), FileDialogImportExport);
+    if (path.isEmpty() || !m_document)
+        return false;
+
+    QString text;
+    const QList<KVXSqlTableModel *> models = companyModels(m_document);
+    for (int list = 1; list <= 2; ++list) {
+        KVXSqlTableModel *model = models.at(list - 1);
+        if (!(m_lists & list) || !model)
+            continue;
+        const int rows = model->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows; ++row) {
+            if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
+                continue;
+            if (m_lists == 3)
+                text += QString::number(list) + m_separator;
+            for (int k = 0; k < m_chosen.size(); ++k) {
+                if (k > 0)
+                    text += m_separator;
+                text += separatedValue(
+                    model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
+                        .toString(),
+                    m_separator);
+            }
+            text += QLatin1String("\r\n");
+        }
+    }
+    if (!writeCodePageFile(this, path, text))
+        return false;
+    KVXMessage::information(this, tr("Export"), tr("Export wurde erfolgreich abgeschlossen!"),
+                            QMessageBox::Ok);
+    return true;
+}
+
+QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QTextCodec::ConverterState state;
+    const QString text
+        = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    return codePage()->toUnicode(bytes);
+}
+
+bool KVXExportoptionsDialog::importCompanyList()
+{
+    const QString path = getOpenFileName(this, tr("Firmenliste Importieren"), QString(),
+                                         tr("csv dateien (*.txt *.csv)"), nullptr,
+                                         QFileDialog::Options(), FileDialogImportExport);
+    if (path.isEmpty() || !m_document || !m_document->modelCompany1()
+        || !m_document->modelCompany2())
+        return false;
+
+    // All of the import or nothing of it: a failure takes back what reached
+    // the file and what waits in the models.
+    KVXSavepoint savepoint(m_document, QStringLiteral("company_import"));
+    bool done = readCompanyFile(path) && submitImport() && savepoint.commit();
+    if (!done) {
+        savepoint.rollback();
+        for (KVXSqlTableModel *model : companyModels(m_document)) {
+            model->revertAll();
+            // A list submitted before the other failed shows rows the
+            // rollback took back.
+            model->select();
+            model->fetchAll();
+        }
+        return false;
+    }
+    g_documentModified = true;
+    KVXMessage::information(this, tr("Import"), tr("Import wurde erfolgreich abgeschlossen!"));
+    return true;
+}
+
+bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = decodeCompanyFile(file.readAll());
+    file.close();
+
+    const bool bothLists = m_lists == 3;
+    const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    int counted = 0;
+    QStringList fields;
+    for (QStringRef line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (++counted > MaxLines)
+            return false;
+        if (line.size() > MaxLineLength)
+            return false;
+        if (!splitSeparatedLine(line.toString(), m_separator, fields))
+            return false;
+
+        int first = 0;
+        bool list1 = m_lists == 1;
+        if (bothLists) {
+            const QString number = fields.value(0);
+            if (number == QLatin1String("1")) {
+                list1 = true;
+            } else if (number == QLatin1String("2")) {
+                list1 = false;
+            } else {
+                KVXMessage::information(
+                    this, tr("Import"),
+                    tr("Wenn sowohl die Liste der \"Am Bau beteiligten Personen\" als auch die "
+                       "der  \"Gewerke / Baufirmen\" importiert werden sollen, muss die erste "
+                       "Spalte der einzulesenden Datei vor jedem Datensatz eine Ziffer zur "
+                       "Zuordnung (eine 1 oder eine 2) enthalten. Alternativ können Sie "
+                       "zunächst die eine, danach die andere Liste importieren."));
+                return false;
+            }
+            first = 1;
+        }
+        KVXSqlTableModel *model = list1 ? m_document->modelCompany1() : m_document->modelCompany2();
+
+        int row = -1;
+        if (list1 && fields.size() > first) {
+            const QString head = fields.at(first);
+            int id = 0;
+            if (head == tr("Bauherr"))
+                id = 1;
+            else if (head == tr("Bauleitung"))
+                id = 2;
+            else if (head == tr("Architekt"))
+                id = 3;
+            if (id > 0)
+                row = model->rowById(id);
+        }
+        if (row < 0)
+            row = list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
+        if (row < 0)
+            return false;
+
+        for (int k = 0; first + k < fields.size() && k < m_chosen.size(); ++k) {
+            const Field &field = m_fields.at(m_chosen.at(k));
+            if (!model->setFieldData(row, field.name, fields.at(first + k).left(field.maxLength)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool KVXExportoptionsDialog::submitImport()
+{
+    if ((m_lists & 1) && !m_document->modelCompany1()->submitAll())
+        return false;
+    if ((m_lists & 2) && !m_document->modelCompany2()->submitAll())
+        return false;
+    return true;
+}
+
+bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocument *document)
+{
+    const QString path = getSaveFileName(
+        parent,
+        QCoreApplication::translate("QMainWindow", "Firmenliste nach Pocket PC exportieren"),
+        QString(), QCoreApplication::translate("QMainWindow", "Export-Dateien (*.wjm)"), nullptr,
+        QFileDialog::Options(), FileDialogImportExport);
+    if (path.isEmpty() || !document)
+        return false;
+
+    // A line break inside a value would shift every block after it.
+    QString text;
+    const QList<KVXSqlTableModel *> models = companyModels(document);
+    for (int list = 1; list <= 2; ++list) {
+        KVXSqlTableModel *model = models.at(list - 1);
+        if (!model)
+            continue;
+        const int rows = model->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows; ++row) {
+            if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
+                continue;
+            for (const char *field : { "type", "company", "lastname" }) {
+                text += oneLine(
+                            model->fieldData(row, QLatin1String(field), Qt::DisplayRole).toString())
+                    + QLatin1String("\r\n");
+            }
+            text += QString::number(list) + QLatin1String("\r\n\r\n");
+        }
+    }
+    if (!writeCodePageFile(parent, path, text))
+        return false;
+    KVXMessage::information(
+        parent, QCoreApplication::translate("QMainWindow", "Export"),
+        QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"),
+        QMessageBox::Ok);
+    return true;
+}
+
+QString takeSeparatedField(QString &rest, QChar separator, bool *error)
+{
+    if (rest.isEmpty()) {
+        rest = QString();
+        return QString();
+    }
+    if (rest.at(0) != QLatin1Char('"')) {
+        const int p = rest.indexOf(separator);
+        if (p < 0) {
+            const QString field = rest;
+            rest = QString();
+            return field;
+        }
+        const QString field = nonNull(rest.left(p));
+        rest = rest.mid(p + 1);
+        return field;
+    }
+    QString field = QStringLiteral("");
+    int from = 1;
+    for (;;) {
+        const int q = rest.indexOf(QLatin1Char('"'), from);
+        if (q < 0)
+            break;
+        field += rest.midRef(from, q - from);
+        if (q + 1 < rest.size() && rest.at(q + 1) == QLatin1Char('"')) {
+            // A doubled quote stands for one; in files of old this made an
+            // error, so no file that read before reads differently now.
+            field += QLatin1Char('"');
+            from = q + 2;
+            continue;
+        }
+        if (q == rest.size() - 1) {
+            rest = QString();
+            return field;
+        }
+        if (rest.at(q + 1) != separator)
+            break;
+        rest = rest.mid(q + 2);
+        return field;
+    }
+    if (error)
+        *error = true;
+    rest = QString();
+    return QString();
+}
+
+bool splitSeparatedLine(const QString &line, QChar separator, QStringList &fields)
+{
+    fields.clear();
+    QString rest = line;
+    while (fields.size() < MaxFields) {
+        bool error = false;
+        const QString field = takeSeparatedField(rest, separator, &error);
+        if (error)
+            return false;
+        if (field.isNull())
+            break;
+        fields << field;
+    }
+    return fields.size() < MaxFields;
+}

@@ -1,0 +1,87 @@
+#ifndef KVXEXPORTOPTIONSDIALOG_H
+#define KVXEXPORTOPTIONSDIALOG_H
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class KVXDocument;
+class QListWidgetItem;
+
+namespace Ui {
+class KVXExportoptionsDialogClass;
+}
+
+// The two company lists of a document as a separated text file (CSV/TXT),
+// written or read in one modal run with the user's choice of lists, fields
+// and separator; the choice is kept in the setting "exportoptions_companylist".
+// Files are written in Windows-1252 with CR LF line ends; a value that holds
+// the separator or begins with a quote is quoted, inner quotes doubled.
+class KVXExportoptionsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // mode 0 exports, 1 imports.
+    KVXExportoptionsDialog(KVXDocument *document, int mode, QWidget *parent = nullptr);
+    ~KVXExportoptionsDialog() override;
+
+    QString fieldTitle(const QString &fieldName) const;
+    // The field name of a title and its index through index; an empty string
+    // and -1 for a title that is not in the table.
+    QString fieldNameOfTitle(const QString &title, int *index) const;
+
+    // Both company lists in the five-line blocks of the mobile device's .wjm
+    // file. False when the user cancelled or the file could not be written.
+    static bool exportCompanyListMobile(QWidget *parent, KVXDocument *document);
+
+    // One value as the export writes it: line breaks become blanks; a value
+    // holding the separator or beginning with a quote is quoted.
+    static QString separatedValue(const QString &value, QChar separator);
+
+    // The text of a company file: UTF-8 when it has a BOM or is valid UTF-8,
+    // Windows-1252 otherwise.
+    static QString decodeCompanyFile(const QByteArray &bytes);
+
+private slots:
+    void on_add_clicked();
+    void on_substract_clicked();
+    void on_up_clicked();
+    void on_down_clicked();
+    void on_ok_clicked();
+    void on_cancel_clicked();
+    void on_listWidgetAvail_itemDoubleClicked(QListWidgetItem *item);
+    void on_listWidgetSelected_itemDoubleClicked(QListWidgetItem *item);
+
+private:
+    struct Field
+    {
+        QString name;
+        QString title;
+        int maxLength;
+    };
+
+    bool exportCompanyList();
+    bool importCompanyList();
+    bool readCompanyFile(const QString &path);
+    bool submitImport();
+
+    QVector<Field> m_fields;
+    QVector<int> m_chosen;
+    QChar m_separator = QLatin1Char(';');
+    int m_lists = 3;
+    KVXDocument *m_document;
+    int m_mode;
+    Ui::KVXExportoptionsDialogClass *m_ui;
+};
+
+// Splits one line of a company file into at most 19 fields; false on a
+// misplaced quote or when the line holds 20 fields or more.
+bool splitSeparatedLine(const QString &line, QChar separator, QStringList &fields);
+// Takes the first field off rest; a null result when rest is used up. A quoted
+// field may hold the separator and doubled quotes (each read as one quote).
+QString takeSeparatedField(QString &rest, QChar separator, bool *error);
+
+#endif // KVXEXPORTOPTIONSDIALOG_H

@@ -1,0 +1,642 @@
+// The company-list files: the separated text file written and read by the
+// options dialog, and the mobile device's .wjm list, checked byte by byte and
+// through the rows the document holds afterwards.
+#include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "exchange/kvxexportoptionsdialog.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString FieldOrder = QStringLiteral("type,firstname,lastname,company,street,plz,city,"
+                                          "telephone,telefax,mobile,email");
+
+// A company through the document's own models; values in the order of FieldOrder.
+void addCompany(KVXDocument *document, int list, const QStringList &values)
+{
+    KVXSqlTableModel *model = list == 1 ? document->modelCompany1() : document->modelCompany2();
+    const int row
+        = list == 1 ? document->appendCompany1(values.value(0)) : document->appendCompany2();
+    QVERIFY(row >= 0);
+    const QStringList names = FieldOrder.split(QLatin1Char(','));
+    for (int i = 0; i < values.size(); ++i)
+        QVERIFY(model->setFieldData(row, names.at(i), values.at(i)));
+    QVERIFY(model->submitAll());
+}
+
+void setCategory(KVXDocument *document, int list, int row, int category)
+{
+    KVXSqlTableModel *model = list == 1 ? document->modelCompany1() : document->modelCompany2();
+    QVERIFY(model->setFieldData(row, QStringLiteral("category"), category));
+    QVERIFY(model->submitAll());
+}
+
+QString companies(const QString &columns = QStringLiteral("category,type,company,lastname,plz"))
+{
+    return KvxTest::queryRows(
+        QStringLiteral("SELECT %1 FROM company WHERE category > 0 ORDER BY id").arg(columns));
+}
+
+const QString Defaults = QStringLiteral("1|Bauherr||| 1|Bauleitung||| 1|Architekt|||");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// One OK of the options dialog with the choices stored as the option string
+// (lists, separator code, field names), the file dialog answered with path.
+// Whether the dialog was accepted.
+bool runOptions(KVXDocument *document, int mode, const QString &options, const QString &path,
+                KVXFileDialog::Recorder *files = nullptr)
+{
+    QSettings().setValue(QStringLiteral("exportoptions_companylist"), options);
+    // A recorder answers while it lives: make one only when the caller has none.
+    std::unique_ptr<KVXFileDialog::Recorder> own;
+    if (!files) {
+        own.reset(new KVXFileDialog::Recorder);
+        files = own.get();
+    }
+    files->queueAnswer(path);
+    KVXExportoptionsDialog dialog(document, mode);
+    dialog.findChild<QPushButton *>(QStringLiteral("ok"))->click();
+    return dialog.result() == QDialog::Accepted;
+}
+
+int fileRowCount(const QString &file, const QString &sql)
+{
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("companyfilecount"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                count = q.value(0).toInt();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("companyfilecount"));
+    return count;
+}
+
+const QString ImportFailed
+    = QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden");
+
+} // namespace
+
+class TstCompanyFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void exportBytes();
+    void exportSkipsNegativeCategories();
+    void awkwardValuesReadBack_data();
+    void awkwardValuesReadBack();
+    void roundTripIntoFreshDocument();
+    void reader_data();
+    void reader();
+    void splitting_data();
+    void splitting();
+    void failedImportChangesNothing();
+    void failedSubmitRollsBack();
+    void importWithoutListRefused();
+    void mobileList();
+    void mobileListValues();
+    void dialogRestoresOptions();
+    void dialogMovesFields();
+    void screenshot();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+};
+
+void TstCompanyFiles::init()
+{
+    QSettings().clear();
+    KVXMessage::setResponder([](const KVXMessage::Request &request) {
+        qWarning("unexpected message box: %s: %s", qPrintable(request.title),
+                 qPrintable(request.text));
+        return QMessageBox::Ok;
+    });
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
+}
+
+void TstCompanyFiles::cleanup()
+{
+    KVXMessage::setResponder({});
+    KvxTest::closeDocument(m_dir, m_document);
+}
+
+void TstCompanyFiles::exportBytes()
+{
+    addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
+    addCompany(m_document, 2, { "Tiefbau", "", "", "Straßenbau Süd" });
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const QString path = m_dir->filePath("firmen.csv");
+    QVERIFY(runOptions(m_document, 0, "3,59,type,company", path));
+    QCOMPARE(readBytes(path),
+             QByteArray("1;Bauherr;\r\n1;Bauleitung;\r\n1;Architekt;\r\n"
+                        "2;Elektro;Muster GmbH\r\n2;Tiefbau;Stra\xDF"
+                        "enbau S\xFC"
+                        "d\r\n"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Export"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+
+    // One list, tab, no field: an empty line per row.
+    QVERIFY(runOptions(m_document, 0, "1,9,", path));
+    QCOMPARE(readBytes(path), QByteArray("\r\n\r\n\r\n"));
+    // Neither list: an empty file, and success all the same.
+    QSettings().setValue("exportoptions_companylist", "3,124,type");
+    {
+        KVXFileDialog::Recorder files;
+        files.queueAnswer(path);
+        KVXExportoptionsDialog dialog(m_document, 0);
+        dialog.findChild<QCheckBox *>("checkBoxCat1")->setChecked(false);
+        dialog.findChild<QCheckBox *>("checkBoxCat2")->setChecked(false);
+        dialog.findChild<QPushButton *>("ok")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(files.requests().first().caption, QStringLiteral("Firmenliste exportieren"));
+        QCOMPARE(files.requests().first().filter, QStringLiteral("Export-Dateien (*.txt *.csv)"));
+    }
+    QCOMPARE(readBytes(path), QByteArray());
+    QCOMPARE(QSettings().value("exportoptions_companylist").toString(),
+             QStringLiteral("0,124,type"));
+
+    // A cancelled file choice keeps the dialog open and says nothing.
+    boxes.clear();
+    QVERIFY(!runOptions(m_document, 0, "3,59,type", QString()));
+    QVERIFY(boxes.requests().isEmpty());
+}
+
+void TstCompanyFiles::exportSkipsNegativeCategories()
+{
+    addCompany(m_document, 2, { "Maler", "", "", "Alt" });
+    addCompany(m_document, 2, { "Dach", "", "", "Neu" });
+    setCategory(m_document, 2, 0, -2);
+    setCategory(m_document, 1, 1, -1);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const QString path = m_dir->filePath("firmen.txt");
+    QVERIFY(runOptions(m_document, 0, "0,59,company,type", path));
+    QCOMPARE(readBytes(path), QByteArray("1;;Bauherr\r\n1;;Architekt\r\n2;Neu;Dach\r\n"));
+}
+
+void TstCompanyFiles::awkwardValuesReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("separator inside") << "A;B" << QByteArray("2;\"A;B\";x\r\n") << "A;B";
+    QTest::newRow("leading quote")
+        << "\"Nord\" Bau" << QByteArray("2;\"\"\"Nord\"\" Bau\";x\r\n") << "\"Nord\" Bau";
+    QTest::newRow("inner quote stays plain")
+        << "Bau \"Nord\"" << QByteArray("2;Bau \"Nord\";x\r\n") << "Bau \"Nord\"";
+    QTest::newRow("quote and separator") << "a\";b" << QByteArray("2;\"a\"\";b\";x\r\n") << "a\";b";
+    QTest::newRow("line breaks become blanks")
+        << "Zeile1\r\nZeile2\nZeile3" << QByteArray("2;Zeile1  Zeile2 Zeile3;x\r\n")
+        << "Zeile1  Zeile2 Zeile3";
+}
+
+void TstCompanyFiles::awkwardValuesReadBack()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, readBack);
+    addCompany(m_document, 2, { value, "", "", "x" });
+    setCategory(m_document, 1, 0, -1);
+    setCategory(m_document, 1, 1, -1);
+    setCategory(m_document, 1, 2, -1);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const QString path = m_dir->filePath("werte.csv");
+    QVERIFY(runOptions(m_document, 0, "3,59,type,company", path));
+    QCOMPARE(readBytes(path), written);
+
+    QVERIFY(runOptions(m_document, 1, "3,59,type,company", path));
+    QCOMPARE(companies("category,type,company"),
+             QStringLiteral("2|%1|x 2|%2|x").arg(value, readBack));
+}
+
+void TstCompanyFiles::roundTripIntoFreshDocument()
+{
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "lastname", "Bäumer"));
+    QVERIFY(list1->setFieldData(0, "email", "b@bau.de"));
+    QVERIFY(list1->submitAll());
+    addCompany(m_document, 1,
+               { "Statiker", "Jörg", "Groß", "Ing.-Büro; Groß", "Weg 1", "12345", "Köln", "0221 1",
+                 "0221 2", "0170 3", "j@gross.de" });
+    addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH", "Straße 2", "", "Bonn" });
+    addCompany(m_document, 2,
+               { "Sanitär", "Ana", "\"Ló\"", "Wasser & Co", "", "", "", "", "", "", "a@w.de" });
+    const QString columns = QStringLiteral("category,") + FieldOrder;
+    const QString before = companies(columns);
+    const QString path = m_dir->filePath("alle.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 0, "3,59," + FieldOrder, path));
+
+    m_document->close();
+    QVERIFY(m_document->newDocument());
+    QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    QCOMPARE(companies(columns), before);
+    QVERIFY(g_documentModified);
+    // What the models show is what the file holds.
+    QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 4);
+    QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 2);
+}
+
+void TstCompanyFiles::reader_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("rows"); // category|type|company|lastname|plz after it
+    QTest::addColumn<QString>("message"); // the last box
+
+    const QString ok = QStringLiteral("Import wurde erfolgreich abgeschlossen!");
+    const QString d = Defaults + QLatin1Char(' ');
+    QTest::newRow("a;;b gives an empty middle field")
+        << "2,59,type,company,lastname" << QByteArray("a;;b\r\n") << d + "2|a||b|" << ok;
+    QTest::newRow("separator at the end adds no field")
+        << "2,59,type,company,lastname" << QByteArray("a;\n") << d + "2|a|||" << ok;
+    QTest::newRow("quoted separator")
+        << "2,59,type,company" << QByteArray("\"x;y\";z\r\n") << d + "2|x;y|z||" << ok;
+    QTest::newRow("doubled quote reads as one")
+        << "2,59,type,company" << QByteArray("\"Fa \"\"Nord\"\"\";\"\"\r\n")
+        << d + "2|Fa \"Nord\"|||" << ok;
+    QTest::newRow("quote inside a plain field")
+        << "2,59,type,company" << QByteArray("a\"b;c\r\n") << d + "2|a\"b|c||" << ok;
+    QTest::newRow("text after the closing quote")
+        << "2,59,type,company" << QByteArray("ok\r\n\"x\"y;z\r\n") << Defaults << ImportFailed;
+    QTest::newRow("quote never closed")
+        << "2,59,type,company" << QByteArray("\"x;y\r\n") << Defaults << ImportFailed;
+    const QByteArray nineteen = QByteArray("T;F;") + QByteArray(17, 'x').replace("x", "f;");
+    QTest::newRow("19 fields import") << "2,59,type,company" << nineteen + "\r\n"
+                                      << d + "2|T|F||" << ok;
+    QTest::newRow("20 fields fail") << "2,59,type,company" << nineteen + "f\r\n"
+                                    << Defaults << ImportFailed;
+    QTest::newRow("list number counts as a field")
+        << "3,59,type,company"
+        << "2;" + nineteen.left(nineteen.size() - 1) + "\r\n"
+        << Defaults << ImportFailed;
+    QTest::newRow("plz cut to 16") << "2,59,plz,type" << QByteArray("12345678901234567890;Bau\r\n")
+                                   << d + "2|Bau|||1234567890123456" << ok;
+    QTest::newRow("Bauherr overwrites the first row of list 1")
+        << "1,59,type,company" << QByteArray("Bauherr;Stadt Köln\r\nBauherrin;X\r\n")
+        << "1|Bauherr|Stadt Köln|| 1|Bauleitung||| 1|Architekt||| 1|Bauherrin|X||" << ok;
+    QTest::newRow("Bauherr first whatever field comes first")
+        << "1,59,company,type" << QByteArray("Architekt;Meier\r\n")
+        << "1|Bauherr||| 1|Bauleitung||| 1|Meier|Architekt||" << ok;
+    QTest::newRow("Bauherr in list 2 is a new row")
+        << "2,59,type" << QByteArray("Bauherr\r\n") << d + "2|Bauherr|||" << ok;
+    QTest::newRow("list number only adds an empty row")
+        << "3,59,type,company" << QByteArray("2\r\n1;Bauleitung;Amt\r\n")
+        << "1|Bauherr||| 1|Bauleitung|Amt|| 1|Architekt||| 2||||" << ok;
+    QTest::newRow("bad list number")
+        << "3,59,type,company" << QByteArray("2;A;B\r\n3;C;D\r\n") << Defaults << ImportFailed;
+    QTest::newRow("tab separator")
+        << "2,9,type,company" << QByteArray("a;b\tc\r\n") << d + "2|a;b|c||" << ok;
+    QTest::newRow("Windows-1252") << "2,59,type,company"
+                                  << QByteArray("Stra\xDF"
+                                                "e;M\xFCller\r\n")
+                                  << d + "2|Straße|Müller||" << ok;
+    QTest::newRow("UTF-8 with BOM") << "2,59,type,company"
+                                    << QByteArray("\xEF\xBB\xBFStra\xC3\x9F"
+                                                  "e;x\r\n")
+                                    << d + "2|Straße|x||" << ok;
+    QTest::newRow("UTF-8 without BOM")
+        << "2,59,type,company" << QByteArray("M\xC3\xBCller;x\n") << d + "2|Müller|x||" << ok;
+    QTest::newRow("line of 10000 characters") << "2,59,company" << QByteArray(10000, 'y') + "\r\n"
+                                              << d + "2||" + QString(128, 'y') + "||" << ok;
+    QTest::newRow("line of 10001 characters") << "2,59,company" << QByteArray(10001, 'y') + "\r\n"
+                                              << Defaults << ImportFailed;
+
+    QByteArray thousand;
+    QString thousandRows = d;
+    for (int i = 0; i < 1000; ++i) {
+        thousand += "\r\n" + QByteArray::number(i) + "\r\n";
+        thousandRows += QStringLiteral("2|%1||| ").arg(i);
+    }
+    thousandRows.chop(1);
+    QTest::newRow("1000 lines with blank lines between")
+        << "2,59,type" << thousand << thousandRows << ok;
+    QTest::newRow("1001 lines fail") << "2,59,type" << thousand + "x\r\n"
+                                     << Defaults << ImportFailed;
+    QTest::newRow("cancelled file choice")
+        << "2,59,type" << QByteArray() << Defaults << ImportFailed;
+}
+
+void TstCompanyFiles::reader()
+{
+    QFETCH(QString, options);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, rows);
+    QFETCH(QString, message);
+    QString path;
+    if (!file.isEmpty()) {
+        path = m_dir->filePath("ein.csv");
+        writeBytes(path, file);
+    }
+    g_documentModified = false;
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    const bool accepted = runOptions(m_document, 1, options, path, &files);
+    QCOMPARE(accepted, message != ImportFailed);
+    QCOMPARE(boxes.lastText(), message);
+    QVERIFY(!boxes.requests().isEmpty());
+    QCOMPARE(boxes.requests().last().title, QStringLiteral("Import"));
+    QCOMPARE(files.requests().first().caption, QStringLiteral("Firmenliste Importieren"));
+    QCOMPARE(files.requests().first().filter, QStringLiteral("csv dateien (*.txt *.csv)"));
+    QCOMPARE(companies(), rows);
+    QCOMPARE(g_documentModified, accepted);
+    // The models hold no leftovers of a failed run.
+    QCOMPARE(m_document->modelCompany1()->isDirty(), false);
+    QCOMPARE(m_document->modelCompany2()->isDirty(), false);
+    QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+void TstCompanyFiles::splitting_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("plain") << "a;b" << true << QStringList { "a", "b" };
+    QTest::newRow("empty middle") << "a;;b" << true << QStringList { "a", "", "b" };
+    QTest::newRow("two at the end") << "a;;" << true << QStringList { "a", "" };
+    QTest::newRow("leading empty") << ";a" << true << QStringList { "", "a" };
+    QTest::newRow("empty quoted") << "\"\";a" << true << QStringList { "", "a" };
+    QTest::newRow("quoted at the end") << "a;\"b;c\"" << true << QStringList { "a", "b;c" };
+    QTest::newRow("only a doubled quote") << "\"\"\"\"" << true << QStringList { "\"" };
+    QTest::newRow("blanks kept") << " a ; b " << true << QStringList { " a ", " b " };
+    QTest::newRow("doubled quote then nothing") << "\"x\"\"" << false << QStringList();
+}
+
+void TstCompanyFiles::splitting()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, fields);
+    QStringList got { "stale" };
+    QCOMPARE(splitSeparatedLine(line, QLatin1Char(';'), got), ok);
+    if (ok)
+        QCOMPARE(got, fields);
+}
+
+void TstCompanyFiles::failedImportChangesNothing()
+{
+    addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
+    const QString saved = m_dir->filePath("doc.wj2");
+    QCOMPARE(m_document->save(saved), 0);
+    const QString count = QStringLiteral("SELECT count(*) FROM company");
+    const int before = fileRowCount(saved, count);
+    QCOMPARE(before, 4);
+
+    // Two rows are taken in and one changed before the third line fails.
+    const QString path = m_dir->filePath("kaputt.csv");
+    writeBytes(path, "2;Dach;Neu\r\n1;Bauherr;Stadt\r\n2;\"offen\r\n");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!runOptions(m_document, 1, "3,59,type,company", path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(), ImportFailed);
+    QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 3);
+    QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 1);
+    QCOMPARE(m_document->modelCompany1()->fieldData(0, "company").toString(), QString());
+
+    // A later save of other work writes none of it.
+    addCompany(m_document, 2, { "Maler" });
+    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(fileRowCount(saved, count), before + 1);
+    QCOMPARE(fileRowCount(saved, "SELECT count(*) FROM company WHERE company <> ''"), 1);
+}
+
+void TstCompanyFiles::failedSubmitRollsBack()
+{
+    // List 1 reaches the file before list 2 is refused.
+    QSqlQuery trigger(*KVXDocument::database());
+    QVERIFY(trigger.exec("CREATE TEMP TRIGGER refuse_boom BEFORE INSERT ON company "
+                         "WHEN NEW.company = 'Boom' BEGIN SELECT RAISE(ABORT, 'nein'); END"));
+    const QString path = m_dir->filePath("boom.csv");
+    writeBytes(path, "1;Statik;Ing\r\n1;Bauleitung;Amt\r\n2;Dach;Boom\r\n");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!runOptions(m_document, 1, "3,59,type,company", path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(), ImportFailed);
+    QCOMPARE(companies(), Defaults);
+    QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 3);
+    QCOMPARE(m_document->modelCompany1()->fieldData(1, "company").toString(), QString());
+    QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 0);
+    QVERIFY(trigger.exec("DROP TRIGGER refuse_boom"));
+
+    // The same file imports once nothing refuses it; the ids handed out
+    // before were taken back with the rows.
+    QVERIFY(runOptions(m_document, 1, "3,59,type,company", path));
+    QCOMPARE(companies(),
+             QStringLiteral("1|Bauherr||| 1|Bauleitung|Amt|| 1|Architekt||| 1|Statik|Ing|| "
+                            "2|Dach|Boom||"));
+}
+
+void TstCompanyFiles::importWithoutListRefused()
+{
+    const QString path = m_dir->filePath("ein.csv");
+    writeBytes(path, "a\r\n");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(path);
+    QSettings().setValue("exportoptions_companylist", "3,59,type");
+    KVXExportoptionsDialog dialog(m_document, 1);
+    dialog.findChild<QCheckBox *>("checkBoxCat1")->setChecked(false);
+    dialog.findChild<QCheckBox *>("checkBoxCat2")->setChecked(false);
+    dialog.findChild<QPushButton *>("ok")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(files.requests().isEmpty());
+    QCOMPARE(companies(), Defaults);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Import"));
+    QVERIFY(boxes.lastText().startsWith("Bitte wählen Sie aus, in welche Liste"));
+}
+
+void TstCompanyFiles::mobileList()
+{
+    addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
+    setCategory(m_document, 1, 1, -1);
+    setCategory(m_document, 1, 2, -1);
+    const QString path = m_dir->filePath("firmen.wjm");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(path);
+    QVERIFY(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
+    QCOMPARE(readBytes(path),
+             QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\n"
+                        "Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n"));
+    QCOMPARE(files.requests().first().caption,
+             QStringLiteral("Firmenliste nach Pocket PC exportieren"));
+    QCOMPARE(files.requests().first().filter, QStringLiteral("Export-Dateien (*.wjm)"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Export"));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+
+    // Only negative categories: an empty file, success all the same.
+    setCategory(m_document, 1, 0, -1);
+    setCategory(m_document, 2, 0, -2);
+    files.queueAnswer(path);
+    QVERIFY(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
+    QCOMPARE(readBytes(path), QByteArray());
+
+    // Cancelled: nothing written, nothing said.
+    boxes.clear();
+    QVERIFY(!KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
+    QVERIFY(boxes.requests().isEmpty());
+    // A folder cannot be written as a file.
+    files.queueAnswer(m_dir->path());
+    QVERIFY(!KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
+}
+
+void TstCompanyFiles::mobileListValues()
+{
+    setCategory(m_document, 1, 0, -1);
+    setCategory(m_document, 1, 1, -1);
+    setCategory(m_document, 1, 2, -1);
+    addCompany(m_document, 2, { "Maler\r\nLackierer", "", "Weiß\nSohn", "Farbe; \"Bunt\"" });
+    const QString path = m_dir->filePath("firmen.wjm");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(path);
+    QVERIFY(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
+    QCOMPARE(readBytes(path),
+             QByteArray("Maler  Lackierer\r\nFarbe; \"Bunt\"\r\nWei\xDF Sohn\r\n2\r\n\r\n"));
+}
+
+void TstCompanyFiles::dialogRestoresOptions()
+{
+    {
+        // Nothing stored: both lists, ";" although 44 is stored.
+        KVXExportoptionsDialog dialog(m_document, 0);
+        QVERIFY(dialog.findChild<QCheckBox *>("checkBoxCat1")->isChecked());
+        QVERIFY(dialog.findChild<QCheckBox *>("checkBoxCat2")->isChecked());
+        QCOMPARE(dialog.findChild<QComboBox *>("comboBoxSeperator")->currentText(),
+                 QStringLiteral(";"));
+        QListWidget *chosen = dialog.findChild<QListWidget *>("listWidgetSelected");
+        QCOMPARE(chosen->count(), 4);
+        QCOMPARE(chosen->item(1)->text(), QStringLiteral("Firma"));
+        QCOMPARE(dialog.findChild<QListWidget *>("listWidgetAvail")->count(), 7);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Firmenliste export"));
+        QCOMPARE(dialog.findChild<QPushButton *>("ok")->text(), QStringLiteral("Export"));
+    }
+    QSettings().setValue("exportoptions_companylist", "2,124,email,gibtsnicht,plz");
+    KVXExportoptionsDialog dialog(m_document, 1);
+    QVERIFY(!dialog.findChild<QCheckBox *>("checkBoxCat1")->isChecked());
+    QVERIFY(dialog.findChild<QCheckBox *>("checkBoxCat2")->isChecked());
+    QCOMPARE(dialog.findChild<QComboBox *>("comboBoxSeperator")->currentIndex(), 2);
+    QListWidget *chosen = dialog.findChild<QListWidget *>("listWidgetSelected");
+    QCOMPARE(chosen->count(), 2);
+    QCOMPARE(chosen->item(0)->text(), QStringLiteral("Email"));
+    QCOMPARE(chosen->item(1)->text(), QStringLiteral("Postleitzahl"));
+    QCOMPARE(dialog.findChild<QListWidget *>("listWidgetAvail")->count(), 9);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Firmenliste Importieren"));
+    QCOMPARE(dialog.findChild<QPushButton *>("ok")->text(), QStringLiteral("Import"));
+    QCOMPARE(dialog.fieldTitle("telefax"), QStringLiteral("Fax"));
+    QCOMPARE(dialog.fieldTitle("fax"), QString());
+    int index = 99;
+    QCOMPARE(dialog.fieldNameOfTitle("Handy", &index), QStringLiteral("mobile"));
+    QCOMPARE(index, 9);
+    QCOMPARE(dialog.fieldNameOfTitle("Mobil", &index), QString());
+    QCOMPARE(index, -1);
+}
+
+void TstCompanyFiles::dialogMovesFields()
+{
+    QSettings().setValue("exportoptions_companylist", "1,59,");
+    KVXExportoptionsDialog dialog(m_document, 0);
+    QListWidget *avail = dialog.findChild<QListWidget *>("listWidgetAvail");
+    QListWidget *chosen = dialog.findChild<QListWidget *>("listWidgetSelected");
+    const auto click
+        = [&dialog](const char *name) { dialog.findChild<QPushButton *>(name)->click(); };
+    const auto texts = [](QListWidget *list) {
+        QStringList result;
+        for (int i = 0; i < list->count(); ++i)
+            result << list->item(i)->text();
+        return result;
+    };
+    QCOMPARE(chosen->count(), 0);
+    QCOMPARE(avail->count(), 11);
+    click("add"); // nothing current
+    QCOMPARE(chosen->count(), 0);
+    avail->setCurrentRow(3);
+    click("add");
+    avail->setCurrentRow(0);
+    click("add");
+    avail->setCurrentRow(3); // Postleitzahl, two places up now
+    click("add");
+    QCOMPARE(texts(chosen), QStringList({ "Firma", "Typ", "Postleitzahl" }));
+    QCOMPARE(chosen->currentRow(), 2);
+    click("down"); // last row stays
+    click("up");
+    click("up");
+    click("up"); // first row stays
+    QCOMPARE(texts(chosen), QStringList({ "Postleitzahl", "Firma", "Typ" }));
+    QCOMPARE(chosen->currentRow(), 0);
+    click("down");
+    QCOMPARE(texts(chosen), QStringList({ "Firma", "Postleitzahl", "Typ" }));
+    chosen->setCurrentRow(0);
+    click("substract");
+    QCOMPARE(avail->item(avail->count() - 1)->text(), QStringLiteral("Firma"));
+    chosen->setCurrentRow(0);
+    emit chosen->itemDoubleClicked(chosen->item(0));
+    QCOMPARE(texts(chosen), QStringList({ "Typ" }));
+    avail->setCurrentRow(0);
+    emit avail->itemDoubleClicked(avail->item(0));
+    QCOMPARE(texts(chosen), QStringList({ "Typ", "Vorname" }));
+
+    // OK stores the choice before the file dialog, also when it is cancelled.
+    dialog.findChild<QComboBox *>("comboBoxSeperator")->setCurrentIndex(1);
+    KVXFileDialog::Recorder files;
+    click("ok");
+    QCOMPARE(QSettings().value("exportoptions_companylist").toString(),
+             QStringLiteral("1,9,type,firstname"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(files.requests().size(), 1);
+}
+
+void TstCompanyFiles::screenshot()
+{
+    KVXExportoptionsDialog dialog(m_document, 0);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(387, 394));
+    const QString folder = qEnvironmentVariable("KVX_SHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(dialog.grab().save(QDir(folder).filePath("kvxexportoptionsdialog.png")));
+}
+
+KVX_TEST_MAIN(TstCompanyFiles, KvxTest::DocumentApp)
+#include "tst_companyfiles.moc"
