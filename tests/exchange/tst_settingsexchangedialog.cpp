@@ -3,6 +3,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/testservices.h"
@@ -40,6 +41,7 @@ private slots:
     void opensFromTheMainWindow();
     void choices_data();
     void choices();
+    void safetyCopyOfASaveRestores();
 
 private:
     // Opens the dialog through the window's action, runs act on it and
@@ -182,6 +184,37 @@ void TstSettingsExchangeDialog::choices()
                                     : QCoreApplication::applicationDirPath());
     }
     QCOMPARE(CWjSettings().value(QStringLiteral("language"), 0).toInt(), language);
+}
+
+// A document save leaves a safety copy through the real writer; restoring it
+// brings the settings of that moment back.
+void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
+{
+    CWjSettings().setValue(QStringLiteral("language"), 31);
+    CWjSettings().setValue(QStringLiteral("completer_42/T/F/regIdx"), 5);
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument document;
+        QVERIFY(document.newDocument());
+        QCOMPARE(document.save(m_dir->filePath(QStringLiteral("doc.wj2"))), 0);
+        QVERIFY(document.close());
+    }
+    const QString copy = QDir(KVXExchangeSettingsDialog::safetyCopyFolder())
+                             .filePath(QStringLiteral("WJT-Settings.01.sxf"));
+    QVERIFY(QFileInfo::exists(copy));
+    CWjSettings().setValue(QStringLiteral("language"), 42);
+    CWjSettings().remove(QStringLiteral("completer_42"));
+
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(copy);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const bool open = runThroughWindow([](KVXExchangeSettingsDialog *dialog) {
+        dialog->restoreChoice()->setChecked(true);
+        button(dialog, "okButton")->click();
+    });
+    QVERIFY(!open);
+    QCOMPARE(CWjSettings().value(QStringLiteral("language")).toInt(), 31);
+    QCOMPARE(CWjSettings().value(QStringLiteral("completer_42/T/F/regIdx")).toInt(), 5);
 }
 
 KVX_TEST_MAIN_SERVICES(TstSettingsExchangeDialog, KvxTest::DocumentApp)
