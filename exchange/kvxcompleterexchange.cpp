@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -147,9 +148,11 @@ QString elementName(const QString &part)
         }
         const QStringRef rest = mapped.midRef(i);
         bool misread = rest.startsWith(ValuePrefix)
-            || escapePattern().match(mapped, i, QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchoredMatchOption)
-                   .hasMatch();
+            || (mapped.at(i) == QLatin1Char('_')
+                && escapePattern()
+                       .match(mapped, i, QRegularExpression::NormalMatch,
+                              QRegularExpression::AnchoredMatchOption)
+                       .hasMatch());
         for (const auto &special : specialNames())
             misread = misread || rest.startsWith(special.second);
         const QChar ch = mapped.at(i);
@@ -430,11 +433,17 @@ bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map)
     xml.writeStartDocument();
     xml.writeStartElement(RootName);
     QStringList open;
+    // Table and field names and entry numbers repeat from key to key.
+    QHash<QString, QString> elementNames;
     for (auto it = map.begin(); it != map.end(); ++it) {
         QStringList names;
         const QStringList parts = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString &part : parts)
-            names << KVXCompleterExchange::elementName(part);
+        for (const QString &part : parts) {
+            auto known = elementNames.constFind(part);
+            if (known == elementNames.constEnd())
+                known = elementNames.insert(part, KVXCompleterExchange::elementName(part));
+            names << *known;
+        }
         int common = 0;
         while (common < open.size() && common < names.size() && open.at(common) == names.at(common))
             ++common;
