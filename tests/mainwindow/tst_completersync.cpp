@@ -104,6 +104,7 @@ private slots:
     void historicNamesRead();
     void exportedFileIsValidAndReadsBack();
     void mergeKeepsEveryWord();
+    void mergeWithoutFirstEntry();
     void decision_data();
     void decision();
     void badFileChangesNothing_data();
@@ -210,6 +211,24 @@ void TstCompleterSync::mergeKeepsEveryWord()
              QStringList({ "Bagger", "Kran", "Walze" }));
     // Other keys: the file wins.
     QCOMPARE(CWjSettings().value(QStringLiteral("completer_42/Bericht/Geräte/tableID")).toInt(), 4);
+}
+
+// A blank first suggestion is not in the file; the rest of the list still
+// merges and overwrites nothing.
+void TstCompleterSync::mergeWithoutFirstEntry()
+{
+    storeList(42, QStringLiteral("T"), QStringLiteral("F"),
+              { QStringLiteral("Bagger"), QStringLiteral("Kran") });
+    writeFile(KVXCompleterExchange::fileName(m_dir->path()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n<German><T><F>"
+              "<columnID>3</columnID><values><value_1><centry></centry></value_1>"
+              "<value_2><centry>Walze</centry></value_2><size>2</size></values></F></T>"
+              "</German></Settings>\n");
+    KVXMessage::Recorder boxes;
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QCOMPARE(storedList(42, QStringLiteral("T"), QStringLiteral("F")),
+             QStringList({ "Bagger", "Kran", "Walze" }));
+    QCOMPARE(CWjSettings().value(QStringLiteral("completer_42/T/F/columnID")).toInt(), 3);
 }
 
 void TstCompleterSync::decision_data()
