@@ -68,21 +68,22 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXServices::install();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    const int runs = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 7;
+    const int runs
+        = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 7;
     QTextStream out(stdout);
 
     QTemporaryDir dir;
     CWjSettings().clear();
-    const int texts = qEnvironmentVariableIntValue("TEXTS") > 0 ? qEnvironmentVariableIntValue("TEXTS") : 500;
+    const int texts
+        = qEnvironmentVariableIntValue("TEXTS") > 0 ? qEnvironmentVariableIntValue("TEXTS") : 500;
     fillStore(20, texts);
 
     KVXDocument document;
     document.newDocument();
     const QString path = dir.filePath(QStringLiteral("doc.wj2"));
     document.save(path);
-    KVXDocument::SettingsFileWriter writer = [](const QString &file) {
-        return KVXExchangeSettingsDialog::writeSettingsFile(file);
-    };
+    KVXDocument::SettingsFileWriter writer
+        = [](const QString &file) { return KVXExchangeSettingsDialog::writeSettingsFile(file); };
     KVXDocument::setSettingsFileWriter({});
     const double saveAlone = median(runs, [&] { document.save(); });
     KVXDocument::setSettingsFileWriter(writer);
@@ -94,19 +95,23 @@ int main(int argc, char *argv[])
     KVXExchangeSettingsDialog::writeSettingsFile(copy);
     const double exportXml = median(runs, [&] { KVXCompleterExchange::exportTexts(dir.path()); });
     bool imported = true;
-    const double importXml = median(runs, [&] {
-        imported = KVXCompleterExchange::importTexts(dir.path()) && imported;
-    });
+    const double importXml = median(
+        runs, [&] { imported = KVXCompleterExchange::importTexts(dir.path()) && imported; });
 
     out << "store: 11 languages x 20 lists x " << texts << " suggestions; .sxf "
         << QFileInfo(copy).size() << " bytes; Completer.xml "
         << QFileInfo(KVXCompleterExchange::fileName(dir.path())).size() << " bytes\n";
-    out << QStringLiteral("save of a new document, no safety copy  %1 ms\n").arg(saveAlone, 8, 'f', 1);
-    out << QStringLiteral("save with the safety copy               %1 ms\n").arg(saveWithCopy, 8, 'f', 1);
-    out << QStringLiteral("safety copy alone (rotate and write)    %1 ms\n").arg(copyAlone, 8, 'f', 1);
-    out << QStringLiteral("Completer.xml export                    %1 ms\n").arg(exportXml, 8, 'f', 1);
+    out << QStringLiteral("save of a new document, no safety copy  %1 ms\n")
+               .arg(saveAlone, 8, 'f', 1);
+    out << QStringLiteral("save with the safety copy               %1 ms\n")
+               .arg(saveWithCopy, 8, 'f', 1);
+    out << QStringLiteral("safety copy alone (rotate and write)    %1 ms\n")
+               .arg(copyAlone, 8, 'f', 1);
+    out << QStringLiteral("Completer.xml export                    %1 ms\n")
+               .arg(exportXml, 8, 'f', 1);
     out << QStringLiteral("Completer.xml import (nothing new)      %1 ms%2\n")
                .arg(importXml, 8, 'f', 1)
-               .arg(imported ? QString() : QStringLiteral("  (refused: ") + g_xmlSettingsError + ")");
+               .arg(imported ? QString()
+                             : QStringLiteral("  (refused: ") + g_xmlSettingsError + ")");
     return 0;
 }

@@ -62,23 +62,29 @@ bool isNameCharacter(uint c, bool first)
     if (c > 0xFFFF)
         return false;
     const QChar ch(static_cast<ushort>(c));
-    const bool startRange
-        = inRanges(c, { { 0xC0, 0xD6 }, { 0xD8, 0xF6 }, { 0xF8, 0x2FF }, { 0x370, 0x37D },
-                        { 0x37F, 0x1FFF }, { 0x2C00, 0x2FEF }, { 0x3001, 0xD7FF },
-                        { 0xF900, 0xFDCF }, { 0xFDF0, 0xFFFD } });
+    const bool startRange = inRanges(c,
+                                     { { 0xC0, 0xD6 },
+                                       { 0xD8, 0xF6 },
+                                       { 0xF8, 0x2FF },
+                                       { 0x370, 0x37D },
+                                       { 0x37F, 0x1FFF },
+                                       { 0x2C00, 0x2FEF },
+                                       { 0x3001, 0xD7FF },
+                                       { 0xF900, 0xFDCF },
+                                       { 0xFDF0, 0xFFFD } });
     if (startRange && ch.isLetter())
         return true;
     if (first)
         return false;
-    const bool mark = ch.category() == QChar::Mark_NonSpacing
-        || ch.category() == QChar::Mark_SpacingCombining;
+    const bool mark
+        = ch.category() == QChar::Mark_NonSpacing || ch.category() == QChar::Mark_SpacingCombining;
     return (startRange && (ch.isDigit() || mark)) || inRanges(c, { { 0x300, 0x36F } });
 }
 
 QString escaped(uint c)
 {
-    return QStringLiteral("_x") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-        + QLatin1Char('_');
+    return QStringLiteral("_x")
+        + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')) + QLatin1Char('_');
 }
 
 // The historic reading of a name without escapes.
@@ -195,8 +201,8 @@ QString keyPart(const QString &name)
 const QList<QPair<QString, int>> &languages()
 {
     static const QList<QPair<QString, int>> table {
-        { QStringLiteral("English"), 31 }, { QStringLiteral("Finnish"), 36 },
-        { QStringLiteral("German"), 42 },  { QStringLiteral("Greek"), 43 },
+        { QStringLiteral("English"), 31 },  { QStringLiteral("Finnish"), 36 },
+        { QStringLiteral("German"), 42 },   { QStringLiteral("Greek"), 43 },
         { QStringLiteral("Romanian"), 95 }, { QStringLiteral("Russian"), 96 },
         { QStringLiteral("Spanish"), 111 }, { QStringLiteral("USA"), 51 },
     };
@@ -245,8 +251,7 @@ QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arra
 {
     QMap<int, QString> byNumber;
     const QString prefix = arrayGroup + QStringLiteral("/values/");
-    for (auto it = keys.lowerBound(prefix); it != keys.end() && it.key().startsWith(prefix);
-         ++it) {
+    for (auto it = keys.lowerBound(prefix); it != keys.end() && it.key().startsWith(prefix); ++it) {
         const QString rest = it.key().mid(prefix.size());
         if (!rest.endsWith(QLatin1String("/centry")))
             continue;
@@ -303,8 +308,8 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
         const QString &key = it.key();
         if (key.endsWith(sizeSuffix)) {
             const QString arrayGroup = key.chopped(sizeSuffix.size());
-            if (!merged.contains(arrayGroup) && it.value().toString().trimmed() == QLatin1String("0")
-                && !settings.contains(key))
+            if (!merged.contains(arrayGroup)
+                && it.value().toString().trimmed() == QLatin1String("0") && !settings.contains(key))
                 settings.setValue(key, 0);
             continue;
         }
@@ -340,9 +345,10 @@ bool importTexts(const QString &appFolder, QWidget *parent)
     }
     if (!read) {
         KVXMessage::critical(
-            parent, QCoreApplication::translate("KVXMainWindow",
-                                                "Fehler bei Synchronisation der "
-                                                "Autovervollständigen-Texte"),
+            parent,
+            QCoreApplication::translate("KVXMainWindow",
+                                        "Fehler bei Synchronisation der "
+                                        "Autovervollständigen-Texte"),
             QCoreApplication::translate("KVXMainWindow",
                                         "Fehler beim Lesen der Austausch-Datei für "
                                         "Autovervollständigen-Texte\n%1:\n%2\n\nDie "

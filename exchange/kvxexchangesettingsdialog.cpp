@@ -194,9 +194,8 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
             return false;
         }
     }
-    const QString path = KVXFileDialog::getOpenFileName(this, tr("Einstellungen laden"), start,
-                                                        FileFilter, nullptr,
-                                                        QFileDialog::Options());
+    const QString path = KVXFileDialog::getOpenFileName(
+        this, tr("Einstellungen laden"), start, FileFilter, nullptr, QFileDialog::Options());
     if (path.isEmpty())
         return false;
     return readSettingsFrom(path, restore);
@@ -406,8 +405,7 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
                     break;
                 }
                 case 'W': {
-                    const QStringList widths
-                        = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
                     stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
                     break;
                 }

@@ -89,7 +89,8 @@ void fillStore()
         for (int i = 0; i < 2; ++i) {
             s.setArrayIndex(i);
             s.setValue(QStringLiteral("centry"), QStringLiteral("Text %1\nzweite Zeile").arg(i));
-            s.setValue(QStringLiteral("transEntry"), QStringLiteral("Texto %1 (%2)").arg(i).arg(language));
+            s.setValue(QStringLiteral("transEntry"),
+                       QStringLiteral("Texto %1 (%2)").arg(i).arg(language));
         }
         s.endArray();
         s.endGroup();
@@ -129,57 +130,58 @@ void fillStore()
 }
 
 // The file a store of fillStore gives, reviewed line by line.
-const char Golden[] = "$KVX$TOK_ExportCompanylistSettings\n"
-                      "1;0;1;;\n"
-                      "$KVX$TOK_PrintoutTableSettings\n"
-                      "3\n2\ntrue\nfalse\ntrue\n1\n2015-03-01\n2015-12-31\n"
-                      "$KVX$TOK_SelectedCompanies\n"
-                      "3;7;\n"
-                      "$KVX$NumberOfBackups\n6\n"
-                      "$KVX$FileSize4Warning\n250\n"
-                      "$KVX$ImageSize\n1600\n"
-                      "$KVX$SketchSize\n1024\n768\n"
-                      "$KVX$TipSetting\ntrue\n4\n"
-                      "$KVX$TOK_PhotoalbumUploadSettings\n2\nGalerie\nftp.example.org\nbauleiter\n"
-                      "album/fotos.html\n"
-                      "$KVX$Language\n31\n"
-                      "$KVX$PrintSettings\n"
-                      "Arial,11,-1,5,75,0,0,0,0,0\nArial,18,-1,5,75,0,0,0,0,0\n"
-                      "Arial,10,-1,5,50,0,0,0,0,0\nArial,8,-1,5,50,0,0,0,0,0\n25\n12\n14\n18\n"
-                      "$KVX$UserTexts\n"
-                      "printTexts_42\n3\nvalues\n2\n"
-                      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (42)\n$KVX$StringEnd\n"
-                      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (42)\n$KVX$StringEnd\n"
-                      "$KVX$GroupEnd\n"
-                      "printTexts_111\n3\nvalues\n2\n"
-                      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (111)\n$KVX$StringEnd\n"
-                      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (111)\n$KVX$StringEnd\n"
-                      "$KVX$GroupEnd\n"
-                      "$KVX$UserTextsEnd\n"
-                      "$KVX$CompleterTexts\n"
-                      "completer_42/Bericht/Wetter/columnID\nint\n7\n"
-                      "completer_42/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
-                      "completer_42/Bericht/Wetter/regIdx\nint\n2\n"
-                      "completer_42/Bericht/Wetter/tableID\nint\n4\n"
-                      "completer_42/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
-                      "completer_42/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
-                      "$KVX$StringEnd\n"
-                      "completer_42/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
-                      "completer_42/Bericht/Wetter/values/size\nint\n3\n"
-                      "completer_31/Bericht/Wetter/columnID\nint\n7\n"
-                      "completer_31/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
-                      "completer_31/Bericht/Wetter/regIdx\nint\n2\n"
-                      "completer_31/Bericht/Wetter/tableID\nint\n4\n"
-                      "completer_31/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
-                      "completer_31/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
-                      "$KVX$StringEnd\n"
-                      "completer_31/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
-                      "completer_31/Bericht/Wetter/values/size\nint\n3\n"
-                      "$KVX$CompleterTextsEnd\n"
-                      "$KVX$TOK_CompanyFormatSettings\n"
-                      "lastname\ncompany\ncity\nfalse\ntrue\nempty\nfirstname\nlastname\ntype\ntrue\nfalse\n"
-                      "$KVX$TOK_Company1Columnwidths\n120 80 200 \n"
-                      "$KVX$TOK_Company2Columnwidths\n60 90 \n";
+const char Golden[]
+    = "$KVX$TOK_ExportCompanylistSettings\n"
+      "1;0;1;;\n"
+      "$KVX$TOK_PrintoutTableSettings\n"
+      "3\n2\ntrue\nfalse\ntrue\n1\n2015-03-01\n2015-12-31\n"
+      "$KVX$TOK_SelectedCompanies\n"
+      "3;7;\n"
+      "$KVX$NumberOfBackups\n6\n"
+      "$KVX$FileSize4Warning\n250\n"
+      "$KVX$ImageSize\n1600\n"
+      "$KVX$SketchSize\n1024\n768\n"
+      "$KVX$TipSetting\ntrue\n4\n"
+      "$KVX$TOK_PhotoalbumUploadSettings\n2\nGalerie\nftp.example.org\nbauleiter\n"
+      "album/fotos.html\n"
+      "$KVX$Language\n31\n"
+      "$KVX$PrintSettings\n"
+      "Arial,11,-1,5,75,0,0,0,0,0\nArial,18,-1,5,75,0,0,0,0,0\n"
+      "Arial,10,-1,5,50,0,0,0,0,0\nArial,8,-1,5,50,0,0,0,0,0\n25\n12\n14\n18\n"
+      "$KVX$UserTexts\n"
+      "printTexts_42\n3\nvalues\n2\n"
+      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (42)\n$KVX$StringEnd\n"
+      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (42)\n$KVX$StringEnd\n"
+      "$KVX$GroupEnd\n"
+      "printTexts_111\n3\nvalues\n2\n"
+      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (111)\n$KVX$StringEnd\n"
+      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (111)\n$KVX$StringEnd\n"
+      "$KVX$GroupEnd\n"
+      "$KVX$UserTextsEnd\n"
+      "$KVX$CompleterTexts\n"
+      "completer_42/Bericht/Wetter/columnID\nint\n7\n"
+      "completer_42/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/regIdx\nint\n2\n"
+      "completer_42/Bericht/Wetter/tableID\nint\n4\n"
+      "completer_42/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
+      "$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/size\nint\n3\n"
+      "completer_31/Bericht/Wetter/columnID\nint\n7\n"
+      "completer_31/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/regIdx\nint\n2\n"
+      "completer_31/Bericht/Wetter/tableID\nint\n4\n"
+      "completer_31/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
+      "$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/size\nint\n3\n"
+      "$KVX$CompleterTextsEnd\n"
+      "$KVX$TOK_CompanyFormatSettings\n"
+      "lastname\ncompany\ncity\nfalse\ntrue\nempty\nfirstname\nlastname\ntype\ntrue\nfalse\n"
+      "$KVX$TOK_Company1Columnwidths\n120 80 200 \n"
+      "$KVX$TOK_Company2Columnwidths\n60 90 \n";
 
 } // namespace
 
@@ -296,16 +298,18 @@ void TstSettingsExchange::cutFileChangesNothing()
         const QByteArray before = settingsBytes();
 
         const QString path = m_dir.filePath(QStringLiteral("cut.sxf"));
-        writeFile(path, (QStringList(lines.mid(0, kept)).join(QLatin1Char('\n'))
-                         + (kept ? QStringLiteral("\n") : QString()))
-                            .toUtf8());
+        writeFile(path,
+                  (QStringList(lines.mid(0, kept)).join(QLatin1Char('\n'))
+                   + (kept ? QStringLiteral("\n") : QString()))
+                      .toUtf8());
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXExchangeSettingsDialog dialog;
         if (dialog.readSettingsFrom(path, restore))
             continue; // ends where a section ends: a whole file of its own
         ++refused;
         QCOMPARE(boxes.requests().size(), 1);
-        QCOMPARE(boxes.lastText(), QStringLiteral("unerwartetes Dateiende in Zeile %1!").arg(kept + 1));
+        QCOMPARE(boxes.lastText(),
+                 QStringLiteral("unerwartetes Dateiende in Zeile %1!").arg(kept + 1));
         QVERIFY2(settingsBytes() == before, qPrintable(QStringLiteral("cut after %1").arg(kept)));
     }
     // Only the ends of the sections make whole files.

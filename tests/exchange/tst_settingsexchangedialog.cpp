@@ -103,31 +103,36 @@ void TstSettingsExchangeDialog::choices_data()
 {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("chosenFile"); // "" cancels the file dialog
-    QTest::addColumn<int>("answer");         // to the question before loading
-    QTest::addColumn<bool>("safetyCopies");  // the data folder exists
+    QTest::addColumn<int>("answer"); // to the question before loading
+    QTest::addColumn<bool>("safetyCopies"); // the data folder exists
     QTest::addColumn<bool>("stillOpen");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("language");       // stored afterwards, 0 for none
-    QTest::newRow("save, file dialog cancelled")
-        << "save" << "" << 0 << false << true << "" << 0;
-    QTest::newRow("save") << "save" << "neu.sxf" << 0 << false << false << "" << 0;
+    QTest::addColumn<int>("language"); // stored afterwards, 0 for none
+    QTest::newRow("save, file dialog cancelled") << "save"
+                                                 << "" << 0 << false << true << "" << 0;
+    QTest::newRow("save") << "save"
+                          << "neu.sxf" << 0 << false << false << "" << 0;
     QTest::newRow("save into a missing folder")
-        << "save" << "fehlt/neu.sxf" << 0 << false << true
-        << "Die Datei %1 konnte nicht geschrieben werden." << 0;
+        << "save"
+        << "fehlt/neu.sxf" << 0 << false << true << "Die Datei %1 konnte nicht geschrieben werden."
+        << 0;
     QTest::newRow("load, question cancelled")
-        << "load" << "da.sxf" << int(QMessageBox::Cancel) << false << true << "" << 0;
+        << "load"
+        << "da.sxf" << int(QMessageBox::Cancel) << false << true << "" << 0;
     QTest::newRow("load, file dialog cancelled")
-        << "load" << "" << int(QMessageBox::Ok) << false << true << "" << 0;
-    QTest::newRow("load") << "load" << "da.sxf" << int(QMessageBox::Ok) << false << false << ""
-                          << 31;
-    QTest::newRow("load a cut file")
-        << "load" << "kurz.sxf" << int(QMessageBox::Ok) << false << true
-        << "unerwartetes Dateiende in Zeile 2!" << 0;
+        << "load"
+        << "" << int(QMessageBox::Ok) << false << true << "" << 0;
+    QTest::newRow("load") << "load"
+                          << "da.sxf" << int(QMessageBox::Ok) << false << false << "" << 31;
+    QTest::newRow("load a cut file") << "load"
+                                     << "kurz.sxf" << int(QMessageBox::Ok) << false << true
+                                     << "unerwartetes Dateiende in Zeile 2!" << 0;
     QTest::newRow("restore without safety copies")
-        << "restore" << "da.sxf" << int(QMessageBox::Ok) << false << true
+        << "restore"
+        << "da.sxf" << int(QMessageBox::Ok) << false << true
         << "Es existieren keine gespeicherten Einstellungen." << 0;
-    QTest::newRow("restore") << "restore" << "da.sxf" << int(QMessageBox::Ok) << true << false
-                             << "" << 31;
+    QTest::newRow("restore") << "restore"
+                             << "da.sxf" << int(QMessageBox::Ok) << true << false << "" << 31;
 }
 
 void TstSettingsExchangeDialog::choices()
@@ -179,9 +184,9 @@ void TstSettingsExchangeDialog::choices()
     } else if (!files.requests().isEmpty()) {
         const KVXFileDialog::Request &request = files.requests().first();
         QCOMPARE(request.caption, QStringLiteral("Einstellungen laden"));
-        QCOMPARE(request.start, choice == QLatin1String("restore")
-                                    ? KVXExchangeSettingsDialog::safetyCopyFolder()
-                                    : QCoreApplication::applicationDirPath());
+        QCOMPARE(request.start,
+                 choice == QLatin1String("restore") ? KVXExchangeSettingsDialog::safetyCopyFolder()
+                                                    : QCoreApplication::applicationDirPath());
     }
     QCOMPARE(CWjSettings().value(QStringLiteral("language"), 0).toInt(), language);
 }

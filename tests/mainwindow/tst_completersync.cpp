@@ -25,8 +25,7 @@ QByteArray settingsBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void storeList(int language, const QString &table, const QString &field,
-               const QStringList &texts)
+void storeList(int language, const QString &table, const QString &field, const QStringList &texts)
 {
     CWjSettings s;
     s.beginGroup(QStringLiteral("completer_%1/%2/%3").arg(language).arg(table, field));
@@ -126,15 +125,24 @@ void TstCompleterSync::elementNames_data()
 {
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("element");
-    QTest::newRow("blanks") << "Geräte und Maschinen" << "Geräte_und_Maschinen";
-    QTest::newRow("array entry") << "12" << "value_12";
-    QTest::newRow("Nº índice") << "Nº índice" << "No_índice";
-    QTest::newRow("Equipo, máquina") << "Equipo, máquina" << "Equipo_máquina";
-    QTest::newRow("brackets, superscript") << "Maße (m²)" << "Maße__x0028_m_x00B2__x0029_";
-    QTest::newRow("leading digit") << "1. Bauabschnitt" << "_x0031_._Bauabschnitt";
-    QTest::newRow("colon") << "Zeit: von" << "Zeit_x003A__von";
-    QTest::newRow("looks like an entry") << "value 7" << "_x0076_alue_7";
-    QTest::newRow("looks like an escape") << "a x0041 b" << "a_x0020_x0041_b";
+    QTest::newRow("blanks") << "Geräte und Maschinen"
+                            << "Geräte_und_Maschinen";
+    QTest::newRow("array entry") << "12"
+                                 << "value_12";
+    QTest::newRow("Nº índice") << "Nº índice"
+                               << "No_índice";
+    QTest::newRow("Equipo, máquina") << "Equipo, máquina"
+                                     << "Equipo_máquina";
+    QTest::newRow("brackets, superscript") << "Maße (m²)"
+                                           << "Maße__x0028_m_x00B2__x0029_";
+    QTest::newRow("leading digit") << "1. Bauabschnitt"
+                                   << "_x0031_._Bauabschnitt";
+    QTest::newRow("colon") << "Zeit: von"
+                           << "Zeit_x003A__von";
+    QTest::newRow("looks like an entry") << "value 7"
+                                         << "_x0076_alue_7";
+    QTest::newRow("looks like an escape") << "a x0041 b"
+                                          << "a_x0020_x0041_b";
 }
 
 // The historic names where they are valid XML; other characters written so
@@ -155,10 +163,14 @@ void TstCompleterSync::historicNamesRead_data()
 {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("part");
-    QTest::newRow("underscore is a blank") << "Geräte_und_Maschinen" << "Geräte und Maschinen";
-    QTest::newRow("entry number") << "value_3" << "3";
-    QTest::newRow("Nº índice") << "No_índice" << "Nº índice";
-    QTest::newRow("Equipo, máquina") << "Equipo_máquina" << "Equipo, máquina";
+    QTest::newRow("underscore is a blank") << "Geräte_und_Maschinen"
+                                           << "Geräte und Maschinen";
+    QTest::newRow("entry number") << "value_3"
+                                  << "3";
+    QTest::newRow("Nº índice") << "No_índice"
+                               << "Nº índice";
+    QTest::newRow("Equipo, máquina") << "Equipo_máquina"
+                                     << "Equipo, máquina";
 }
 
 void TstCompleterSync::historicNamesRead()
@@ -185,7 +197,8 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
     QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
              lint.readAllStandardError().constData());
     const QByteArray xml = fileBytes(path);
-    QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n    <German>\n"));
+    QVERIFY(
+        xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n    <German>\n"));
     QVERIFY(xml.contains("\n        <No_índice>\n"));
 
     CWjSettings().clear();
@@ -246,7 +259,8 @@ void TstCompleterSync::decision_data()
     QTest::newRow("never exchanged: import only")
         << true << false << false << true << int(A::Import) << true;
     QTest::newRow("in step: nothing") << true << true << false << false << int(A::Nothing) << false;
-    QTest::newRow("changed here: export") << true << true << false << true << int(A::Export) << false;
+    QTest::newRow("changed here: export")
+        << true << true << false << true << int(A::Export) << false;
     QTest::newRow("newer file: import, export")
         << true << true << true << false << int(A::ImportThenExport) << false;
     QTest::newRow("both changed: import, export")
@@ -314,11 +328,11 @@ void TstCompleterSync::badFileChangesNothing_data()
         << "Opening and ending tag mismatch. at line 5";
     QTest::newRow("name of a blank")
         << QByteArray(head + "    <German>\n        <Maße (m²)>x</Maße (m²)>\n") << "at line 4";
-    QTest::newRow("DOCTYPE")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE Settings [<!ENTITY a \"aaaa\">]>\n"
-                      "<Settings><German><T><F><values><value_1><centry>&a;</centry>"
-                      "</value_1></values></F></T></German></Settings>\n")
-        << "DOCTYPE ist nicht erlaubt at line 2";
+    QTest::newRow("DOCTYPE") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE Settings [<!ENTITY a \"aaaa\">]>\n"
+        "<Settings><German><T><F><values><value_1><centry>&a;</centry>"
+        "</value_1></values></F></T></German></Settings>\n")
+                             << "DOCTYPE ist nicht erlaubt at line 2";
     QByteArray many = head + "<German>\n<T>\n<F>\n<values>\n";
     for (int i = 1; i <= 10001; ++i)
         many += "<value_" + QByteArray::number(i) + "><centry>w" + QByteArray::number(i)
@@ -326,12 +340,13 @@ void TstCompleterSync::badFileChangesNothing_data()
     many += "</values></F></T></German></Settings>\n";
     QTest::newRow("10,001 entries") << many << "at line 10007";
     QTest::newRow("text of 1,001 characters")
-        << QByteArray(head + "<German>\n<T>\n<F>\n<values><value_1><centry>"
-                      + QByteArray(1001, 'x') + "</centry></value_1></values></F></T>"
-                      "</German></Settings>\n")
+        << QByteArray(head + "<German>\n<T>\n<F>\n<values><value_1><centry>" + QByteArray(1001, 'x')
+                      + "</centry></value_1></values></F></T>"
+                        "</German></Settings>\n")
         << "at line 6";
-    QByteArray large = head + "<German>\n<T>\n<F>\n<values><value_1><centry>Kran</centry>"
-                              "</value_1></values></F></T></German>\n";
+    QByteArray large = head
+        + "<German>\n<T>\n<F>\n<values><value_1><centry>Kran</centry>"
+          "</value_1></values></F></T></German>\n";
     large += QByteArray(8 * 1024 * 1024, ' ');
     large += "\n</Settings>\n";
     QTest::newRow("over 8 MiB") << large << "größer als 8 MiB at line 7";
@@ -351,7 +366,8 @@ void TstCompleterSync::badFileChangesNothing()
     QCOMPARE(boxes.requests().size(), 1);
     const KVXMessage::Request &box = boxes.requests().first();
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.title, QStringLiteral("Fehler bei Synchronisation der Autovervollständigen-Texte"));
+    QCOMPARE(box.title,
+             QStringLiteral("Fehler bei Synchronisation der Autovervollständigen-Texte"));
     QVERIFY2(box.text.startsWith(QStringLiteral("Fehler beim Lesen der Austausch-Datei für "
                                                 "Autovervollständigen-Texte\n")
                                  + path + QStringLiteral(":\n")),
