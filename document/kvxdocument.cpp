@@ -1589,13 +1589,18 @@ void KVXDocument::rotateBackups(int generations)
     }
 }
 
+QString KVXDocument::settingsBackupFolder()
+{
+    // The per-user data folder of the program, whatever the running binary is called.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+        + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
+}
+
 bool KVXDocument::saveSettingsBackup()
 {
     if (!s_settingsFileWriter)
         return true;
-    // The per-user data folder of the program, whatever the running binary is called.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QLatin1Char('/') + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
+    const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         KVXMessage::critical(
             nullptr, tr("Fehler"),

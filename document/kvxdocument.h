@@ -331,6 +331,7 @@ public:
     // whose writer the program's services install; without one no copy is made.
     using SettingsFileWriter = std::function<bool(const QString &path)>;
     static void setSettingsFileWriter(SettingsFileWriter writer);
+    static QString settingsBackupFolder();
 
 signals:
     void documentOpened(KVXDocument *document);

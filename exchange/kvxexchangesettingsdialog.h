@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
+class QRadioButton;
 class QTextStream;
 
 // Saving, loading and restoring the settings exchange file (.sxf), the format
@@ -13,6 +16,8 @@ class KVXExchangeSettingsDialog : public QDialog
     Q_OBJECT
 
 public:
+    explicit KVXExchangeSettingsDialog(QWidget *parent = nullptr);
+
     // Writes the whole file, replacing any file at the path (the old content
     // stays until the new one is complete). False for an empty path or when
     // the file cannot be written; also false, with the file written and
@@ -26,6 +31,39 @@ public:
 
     // The interface languages, in the order the file visits them.
     static const QList<int> &languageCodes();
+
+    bool saveSettingsFile();
+    // Asks, lets the user pick a file and reads it. The whole file is checked
+    // before anything is stored, so a damaged file changes nothing. With
+    // restore, the stored suggestion texts are replaced by the file's.
+    bool readSettingsFile(bool restore);
+    // Reads one file without asking; the messages are those of readSettingsFile.
+    bool readSettingsFrom(const QString &path, bool restore);
+
+    static void clearCompleterTexts(int language);
+    static void clearAllCompleterTexts();
+
+    // Where every document save leaves its settings safety copies.
+    static QString safetyCopyFolder();
+
+    // The suggestion lists in use are built by the main window, above this
+    // room; the program's services install how to reach it.
+    using CompletersUpdater = std::function<void()>;
+    static void setCompletersUpdater(CompletersUpdater updater);
+
+    QRadioButton *saveChoice() const { return m_save; }
+    QRadioButton *loadChoice() const { return m_load; }
+    QRadioButton *restoreChoice() const { return m_restore; }
+
+public slots:
+    void accept_clicked();
+
+private:
+    bool readLineChecked(QTextStream &in, int &lineNumber, QString &line);
+
+    QRadioButton *m_save = nullptr;
+    QRadioButton *m_load = nullptr;
+    QRadioButton *m_restore = nullptr;
 };
 
 #endif // KVXEXCHANGESETTINGSDIALOG_H

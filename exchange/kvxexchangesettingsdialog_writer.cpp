@@ -80,6 +80,13 @@ void dateValue(QTextStream &out, QSettings &settings, const QString &key)
     line(out, date.isValid() ? date.toString(Qt::ISODate) : QString());
 }
 
+const QStringList &integerRecords()
+{
+    static const QStringList names { QStringLiteral("size"), QStringLiteral("tableID"),
+                                     QStringLiteral("regIdx"), QStringLiteral("columnID") };
+    return names;
+}
+
 // Each element followed by the separator, so a list ends with it.
 QString joinEach(const QStringList &items, QChar separator)
 {
@@ -289,8 +296,16 @@ void KVXExchangeSettingsDialog::writeCompleterTexts(QTextStream &out, int langua
     const QStringList keys = settings.allKeys();
     for (const QString &key : keys) {
         const QVariant value = settings.value(key);
-        const QString type = QString::fromLatin1(value.typeName());
-        const QString text = value.toString();
+        QString type = QString::fromLatin1(value.typeName());
+        QString text = value.toString();
+        // The store hands every value back as text; these records are
+        // numbers, and the reader merges array sizes only when they say so.
+        bool isNumber = false;
+        const int number = text.trimmed().toInt(&isNumber);
+        if (isNumber && integerRecords().contains(key.section(QLatin1Char('/'), -1))) {
+            type = QStringLiteral("int");
+            text = QString::number(number);
+        }
         const bool isText = type == QLatin1String("QString");
         // A record that cannot be written is left out whole; the records
         // stand on their own.

@@ -15,6 +15,7 @@
 #include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrylistwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxexchangesettingsdialog.h"
 #include "exchange/kvxmaildialog.h"
 #include "images/kvxfotoconfigdialog.h"
 #include "images/kvximagemanagerwidget.h"
@@ -556,7 +557,8 @@ void KVXMainWindow::on_actionVorschlagtexte_triggered()
 
 void KVXMainWindow::on_actionExportImportSettings_triggered()
 {
-    pendingOutput(QStringLiteral("settings-exchange"));
+    KVXExchangeSettingsDialog dialog(this);
+    dialog.exec();
 }
 
 // Suggestions are switched per list in the suggestion-text editor; this

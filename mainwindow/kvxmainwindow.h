@@ -162,8 +162,13 @@ public:
     QStringList syncFilesWithNewerDropboxVersion();
     bool hasNewerDropboxVersion(const QString &path);
     bool syncCompleterTexts();
+    // The suggestion texts' exchange file in the app folder.
+    bool exportCompleterTexts(const QString &appFolder);
+    bool importCompleterTexts(const QString &appFolder);
     bool createCompleterExchangeFile();
     bool removeCompleterExchangeFile();
+    QDateTime lastCompleterSync() const;
+    void setLastCompleterSync(const QDateTime &time);
     // The one-time grant with the Dropbox service; true when the app folder
     // exists afterwards.
     bool authorizeDropbox(const QDir &appFolder);

@@ -7,6 +7,7 @@
 // after every change. A document counts as open while some program holds the
 // lock on its working copy, so a download never replaces a file in use.
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxsynclistdialog.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxglobals.h"
@@ -316,20 +317,9 @@ void KVXMainWindow::showDropboxSyncFiles()
             tr("Die Synchronisation über Dropbox ist für keine Datei eingeschaltet."));
         return;
     }
-    // The dialog that lists them is not in place yet.
-    pendingOutput(QStringLiteral("dropbox-list"));
-}
-
-// The file that carries the suggestion texts between the devices belongs to
-// their exchange, which is not written yet: there is none to make or remove.
-bool KVXMainWindow::createCompleterExchangeFile()
-{
-    return false;
-}
-
-bool KVXMainWindow::removeCompleterExchangeFile()
-{
-    return false;
+    KVXSyncListDialog dialog(this);
+    dialog.setMainWindow(this);
+    dialog.exec();
 }
 
 // --- the Dropbox folder -------------------------------------------------------

@@ -117,13 +117,7 @@ void KVXMainWindow::on_actionSyncNewDropboxFile_triggered()
 
 void KVXMainWindow::on_actionShowDropboxSyncFiles_triggered()
 {
-    if (syncFileCount() == 0) {
-        showDropboxSyncFiles();
-        return;
-    }
-    KVXSyncListDialog dialog(this);
-    dialog.setMainWindow(this);
-    dialog.exec();
+    showDropboxSyncFiles();
 }
 
 void KVXMainWindow::on_actionDropboxSyncShortHelpMobile_triggered()

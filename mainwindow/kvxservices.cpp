@@ -45,12 +45,14 @@ void install()
 
     // The suggestion fields of every open window read the lists again; with
     // no window there is nothing in use to bring up to date.
-    CompleterEditor::setCompletersUpdater([] {
+    const auto updateAllCompleters = [] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *window = qobject_cast<KVXMainWindow *>(widget))
                 window->updateCompleters();
         }
-    });
+    };
+    CompleterEditor::setCompletersUpdater(updateAllCompleters);
+    KVXExchangeSettingsDialog::setCompletersUpdater(updateAllCompleters);
 }
 
 } // namespace KVXServices

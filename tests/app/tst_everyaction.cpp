@@ -172,7 +172,7 @@ const QMap<QString, QString> &expectedEffects()
         { "actionFileSizeWarning", "dialog:KVXFileSizeConfigDialog" },
         { "actionStartSpellChecking", "setting|message" },
         { "actionStartSpellCheckerDialog", "message" },
-        { "actionExportImportSettings", "pending:settings-exchange" },
+        { "actionExportImportSettings", "dialog:KVXExchangeSettingsDialog" },
         { "actionCompleter", "unreachable" },
         { "actionProjektdatenblatt_2", "unreachable" },
         { "actionImportSettings", "unreachable" },

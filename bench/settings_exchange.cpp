@@ -1,0 +1,117 @@
+// The settings safety copy that every save writes, next to the save itself,
+// and the Completer.xml export and import, on a store of 11 languages with
+// 20 suggestion lists of 500 texts each (TEXTS in the environment changes
+// the 500). Prints medians in milliseconds.
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "document/kvxdocument.h"
+#include "exchange/kvxcompleterexchange.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+#include "mainwindow/kvxservices.h"
+#include "resources/kvxresources.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+void fillStore(int lists, int texts)
+{
+    CWjSettings s;
+    for (int language : KVXExchangeSettingsDialog::languageCodes()) {
+        for (int list = 0; list < lists; ++list) {
+            s.beginGroup(QStringLiteral("completer_%1/Tabelle %2/Feld").arg(language).arg(list));
+            s.setValue(QStringLiteral("tableID"), list);
+            s.setValue(QStringLiteral("regIdx"), list);
+            s.setValue(QStringLiteral("enabled"), QStringLiteral("true"));
+            s.beginWriteArray(QStringLiteral("values"), texts);
+            for (int i = 0; i < texts; ++i) {
+                s.setArrayIndex(i);
+                s.setValue(QStringLiteral("centry"),
+                           QStringLiteral("Vorschlag %1 für Liste %2").arg(i).arg(list));
+            }
+            s.endArray();
+            s.endGroup();
+        }
+    }
+    s.sync();
+}
+
+double median(int runs, const std::function<void()> &step)
+{
+    QVector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        times << clock.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KVXResources::init();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(Wj::OrganisationName);
+    QCoreApplication::setApplicationName(Wj::ApplicationName);
+    KVXServices::install();
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    const int runs
+        = qEnvironmentVariableIntValue("RUNS") > 0 ? qEnvironmentVariableIntValue("RUNS") : 7;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    CWjSettings().clear();
+    const int texts
+        = qEnvironmentVariableIntValue("TEXTS") > 0 ? qEnvironmentVariableIntValue("TEXTS") : 500;
+    fillStore(20, texts);
+
+    KVXDocument document;
+    document.newDocument();
+    const QString path = dir.filePath(QStringLiteral("doc.wj2"));
+    document.save(path);
+    KVXDocument::SettingsFileWriter writer
+        = [](const QString &file) { return KVXExchangeSettingsDialog::writeSettingsFile(file); };
+    KVXDocument::setSettingsFileWriter({});
+    const double saveAlone = median(runs, [&] { document.save(); });
+    KVXDocument::setSettingsFileWriter(writer);
+    const double saveWithCopy = median(runs, [&] { document.save(); });
+    const double copyAlone = median(runs, [&] { document.saveSettingsBackup(); });
+    document.close();
+
+    const QString copy = dir.filePath(QStringLiteral("copy.sxf"));
+    KVXExchangeSettingsDialog::writeSettingsFile(copy);
+    const double exportXml = median(runs, [&] { KVXCompleterExchange::exportTexts(dir.path()); });
+    bool imported = true;
+    const double importXml = median(
+        runs, [&] { imported = KVXCompleterExchange::importTexts(dir.path()) && imported; });
+
+    out << "store: 11 languages x 20 lists x " << texts << " suggestions; .sxf "
+        << QFileInfo(copy).size() << " bytes; Completer.xml "
+        << QFileInfo(KVXCompleterExchange::fileName(dir.path())).size() << " bytes\n";
+    out << QStringLiteral("save of a new document, no safety copy  %1 ms\n")
+               .arg(saveAlone, 8, 'f', 1);
+    out << QStringLiteral("save with the safety copy               %1 ms\n")
+               .arg(saveWithCopy, 8, 'f', 1);
+    out << QStringLiteral("safety copy alone (rotate and write)    %1 ms\n")
+               .arg(copyAlone, 8, 'f', 1);
+    out << QStringLiteral("Completer.xml export                    %1 ms\n")
+               .arg(exportXml, 8, 'f', 1);
+    out << QStringLiteral("Completer.xml import (nothing new)      %1 ms%2\n")
+               .arg(importXml, 8, 'f', 1)
+               .arg(imported ? QString()
+                             : QStringLiteral("  (refused: ") + g_xmlSettingsError + ")");
+    return 0;
+}

@@ -1,0 +1,558 @@
+#include "exchange/kvxcompleterexchange.h"
+
+#include "core/completerstore.h"
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+QString g_xmlSettingsError;
+
+namespace {
+
+const QString LastSyncKey = QStringLiteral("syncCompleter/lastSyncCompleter");
+const QString RootName = QStringLiteral("Settings");
+const QString ValuePrefix = QStringLiteral("value_");
+
+// The names that the historic mapping turns into valid element names of
+// their own; a reader turns them back wherever they appear.
+const QList<QPair<QString, QString>> &specialNames()
+{
+    static const QList<QPair<QString, QString>> names {
+        { QStringLiteral("Equipo, máquina"), QStringLiteral("Equipo_máquina") },
+        { QStringLiteral("Nº índice"), QStringLiteral("No_índice") },
+    };
+    return names;
+}
+
+const QRegularExpression &escapePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("_x([0-9A-F]{4,6})_"));
+    return pattern;
+}
+
+bool inRanges(uint c, std::initializer_list<std::pair<uint, uint>> ranges)
+{
+    for (const auto &range : ranges) {
+        if (c >= range.first && c <= range.second)
+            return true;
+    }
+    return false;
+}
+
+// XML 1.0 name characters, narrowed to letters (and, after the first
+// character, digits and marks) so that readers of either edition of the
+// rules accept them. No ":": the reader treats it as a namespace prefix.
+bool isNameCharacter(uint c, bool first)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+        return true;
+    if (c < 0x80)
+        return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
+    if (c > 0xFFFF)
+        return false;
+    const QChar ch(static_cast<ushort>(c));
+    const bool startRange = inRanges(c,
+                                     { { 0xC0, 0xD6 },
+                                       { 0xD8, 0xF6 },
+                                       { 0xF8, 0x2FF },
+                                       { 0x370, 0x37D },
+                                       { 0x37F, 0x1FFF },
+                                       { 0x2C00, 0x2FEF },
+                                       { 0x3001, 0xD7FF },
+                                       { 0xF900, 0xFDCF },
+                                       { 0xFDF0, 0xFFFD } });
+    if (startRange && ch.isLetter())
+        return true;
+    if (first)
+        return false;
+    const bool mark
+        = ch.category() == QChar::Mark_NonSpacing || ch.category() == QChar::Mark_SpacingCombining;
+    return (startRange && (ch.isDigit() || mark)) || inRanges(c, { { 0x300, 0x36F } });
+}
+
+QString escaped(uint c)
+{
+    return QStringLiteral("_x")
+        + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')) + QLatin1Char('_');
+}
+
+// The historic reading of a name without escapes.
+QString plainKeyPart(QString name)
+{
+    name.remove(ValuePrefix);
+    for (const auto &special : specialNames())
+        name.replace(special.second, special.first);
+    name.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return name;
+}
+
+QString readError(const QString &message, qint64 line)
+{
+    return message + QStringLiteral(" at line ") + QString::number(line);
+}
+
+QDateTime fileTime(const QString &path)
+{
+    return QFileInfo(path).lastModified();
+}
+
+} // namespace
+
+namespace KVXCompleterExchange {
+
+QString fileName(const QString &appFolder)
+{
+    return QDir::toNativeSeparators(appFolder + QStringLiteral("/Completer.xml"));
+}
+
+QString elementName(const QString &part)
+{
+    bool isNumber = false;
+    part.toInt(&isNumber);
+    if (isNumber && !part.trimmed().isEmpty() && part.trimmed() == part)
+        return ValuePrefix + part;
+
+    // The part as the historic mapping writes it, with where each character
+    // came from, so that a character can be written in a form of its own
+    // where the mapped text would read back as something else.
+    QString mapped;
+    QVector<int> origin; // index in part, or -1 inside a special name
+    for (int i = 0; i < part.size();) {
+        bool special = false;
+        for (const auto &name : specialNames()) {
+            if (part.midRef(i).startsWith(name.first)) {
+                mapped += name.second;
+                origin.append(QVector<int>(name.second.size(), -1));
+                i += name.first.size();
+                special = true;
+                break;
+            }
+        }
+        if (special)
+            continue;
+        mapped += part.at(i) == QLatin1Char(' ') ? QChar(QLatin1Char('_')) : part.at(i);
+        origin.append(i);
+        ++i;
+    }
+
+    QString name;
+    for (int i = 0; i < mapped.size(); ++i) {
+        if (origin.at(i) < 0) {
+            name += mapped.at(i);
+            continue;
+        }
+        const QStringRef rest = mapped.midRef(i);
+        bool misread = rest.startsWith(ValuePrefix)
+            || (mapped.at(i) == QLatin1Char('_')
+                && escapePattern()
+                       .match(mapped, i, QRegularExpression::NormalMatch,
+                              QRegularExpression::AnchoredMatchOption)
+                       .hasMatch());
+        for (const auto &special : specialNames())
+            misread = misread || rest.startsWith(special.second);
+        const QChar ch = mapped.at(i);
+        uint code = ch.unicode();
+        int width = 1;
+        if (ch.isHighSurrogate() && i + 1 < mapped.size() && mapped.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(ch, mapped.at(i + 1));
+            width = 2;
+        }
+        if (misread || !isNameCharacter(code, name.isEmpty())) {
+            // The character of the key, not its mapped form: a blank stays a blank.
+            const uint original = part.at(origin.at(i)) == QLatin1Char(' ') ? uint(' ') : code;
+            name += escaped(original);
+        } else {
+            name += mapped.midRef(i, width);
+        }
+        i += width - 1;
+    }
+    return name;
+}
+
+QString keyPart(const QString &name)
+{
+    QString part;
+    int at = 0;
+    QRegularExpressionMatchIterator it = escapePattern().globalMatch(name);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        part += plainKeyPart(name.mid(at, match.capturedStart() - at));
+        bool ok = false;
+        const uint code = match.captured(1).toUInt(&ok, 16);
+        if (ok && code > 0 && code <= 0x10FFFF)
+            part += QString::fromUcs4(&code, 1);
+        at = match.capturedEnd();
+    }
+    part += plainKeyPart(name.mid(at));
+    return part;
+}
+
+const QList<QPair<QString, int>> &languages()
+{
+    static const QList<QPair<QString, int>> table {
+        { QStringLiteral("English"), 31 },  { QStringLiteral("Finnish"), 36 },
+        { QStringLiteral("German"), 42 },   { QStringLiteral("Greek"), 43 },
+        { QStringLiteral("Romanian"), 95 }, { QStringLiteral("Russian"), 96 },
+        { QStringLiteral("Spanish"), 111 }, { QStringLiteral("USA"), 51 },
+    };
+    return table;
+}
+
+QDateTime lastSync()
+{
+    return CWjSettings().value(LastSyncKey).toDateTime();
+}
+
+void setLastSync(const QDateTime &time)
+{
+    CWjSettings settings;
+    if (time.isValid())
+        settings.setValue(LastSyncKey, time);
+    else
+        settings.remove(LastSyncKey);
+}
+
+bool exportTexts(const QString &appFolder)
+{
+    if (appFolder.isEmpty())
+        return false;
+    QSettings::SettingsMap map;
+    CWjSettings settings;
+    for (const auto &language : languages()) {
+        settings.beginGroup(QStringLiteral("completer_%1").arg(language.second));
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys)
+            map.insert(language.first + QLatin1Char('/') + key, settings.value(key));
+        settings.endGroup();
+    }
+    const QString path = fileName(appFolder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeXmlSettings(file, map) || !file.commit())
+        return false;
+    setLastSync(fileTime(path));
+    return true;
+}
+
+namespace {
+
+// The file's entries of one array, in the order of their numbers.
+QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arrayGroup)
+{
+    QMap<int, QString> byNumber;
+    const QString prefix = arrayGroup + QStringLiteral("/values/");
+    for (auto it = keys.lowerBound(prefix); it != keys.end() && it.key().startsWith(prefix); ++it) {
+        const QString rest = it.key().mid(prefix.size());
+        if (!rest.endsWith(QLatin1String("/centry")))
+            continue;
+        bool ok = false;
+        const int number = rest.chopped(7).toInt(&ok);
+        if (ok)
+            byNumber.insert(number, it.value().toString());
+    }
+    return byNumber.values();
+}
+
+void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringList &incoming)
+{
+    settings.beginGroup(arrayGroup);
+    QStringList entries;
+    const int count = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        entries << settings.value(QStringLiteral("centry")).toString();
+    }
+    settings.endArray();
+    bool appended = false;
+    for (const QString &entry : incoming) {
+        if (!entries.contains(entry)) {
+            entries << entry;
+            appended = true;
+        }
+    }
+    if (appended) {
+        settings.beginWriteArray(QStringLiteral("values"), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("centry"), entries.at(i));
+        }
+        settings.endArray();
+    }
+    settings.endGroup();
+}
+
+void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
+{
+    if (settings.childGroups().isEmpty()) {
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        return;
+    }
+    static const QRegularExpression entryKey(QStringLiteral("^(.*)/values/\\d+/[^/]+$"));
+    const QString sizeSuffix = QStringLiteral("/values/size");
+    // Arrays are merged as a whole at their first entry; their other keys,
+    // the size included, are then passed over. Going by the array rather
+    // than by a count keeps the walk in step when entries are missing.
+    QSet<QString> merged;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        const QString &key = it.key();
+        if (key.endsWith(sizeSuffix)) {
+            const QString arrayGroup = key.chopped(sizeSuffix.size());
+            if (!merged.contains(arrayGroup)
+                && it.value().toString().trimmed() == QLatin1String("0") && !settings.contains(key))
+                settings.setValue(key, 0);
+            continue;
+        }
+        const QRegularExpressionMatch match = entryKey.match(key);
+        if (match.hasMatch()) {
+            const QString arrayGroup = match.captured(1);
+            if (merged.contains(arrayGroup))
+                continue;
+            merged.insert(arrayGroup);
+            mergeArray(settings, arrayGroup, fileEntries(keys, arrayGroup));
+            continue;
+        }
+        settings.setValue(key, it.value());
+    }
+}
+
+} // namespace
+
+bool importTexts(const QString &appFolder, QWidget *parent)
+{
+    if (appFolder.isEmpty())
+        return false;
+    const QString path = fileName(appFolder);
+    if (!QFileInfo::exists(path))
+        return false;
+    QSettings::SettingsMap map;
+    QFile file(path);
+    bool read = false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        g_xmlSettingsError = file.errorString();
+    } else {
+        read = readXmlSettings(file, map);
+    }
+    if (!read) {
+        KVXMessage::critical(
+            parent,
+            QCoreApplication::translate("KVXMainWindow",
+                                        "Fehler bei Synchronisation der "
+                                        "Autovervollständigen-Texte"),
+            QCoreApplication::translate("KVXMainWindow",
+                                        "Fehler beim Lesen der Austausch-Datei für "
+                                        "Autovervollständigen-Texte\n%1:\n%2\n\nDie "
+                                        "Autovervollständigen-Texte konnten nicht "
+                                        "synchronisiert werden.")
+                .arg(QDir::toNativeSeparators(path), g_xmlSettingsError));
+        return false;
+    }
+    const QDateTime time = fileTime(path);
+
+    CWjSettings settings;
+    for (const auto &language : languages()) {
+        const QString prefix = language.first + QLatin1Char('/');
+        QMap<QString, QVariant> keys;
+        for (auto it = map.lowerBound(prefix); it != map.end() && it.key().startsWith(prefix); ++it)
+            keys.insert(it.key().mid(prefix.size()), it.value());
+        if (keys.isEmpty())
+            continue;
+        settings.beginGroup(QStringLiteral("completer_%1").arg(language.second));
+        importLanguage(settings, keys);
+        settings.endGroup();
+    }
+    settings.sync();
+    setLastSync(time);
+    return true;
+}
+
+Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
+              bool textsChanged)
+{
+    if (!fileExists)
+        return Action::Export;
+    if (!lastExchange.isValid())
+        return Action::Import;
+    if (lastExchange < fileTime)
+        return Action::ImportThenExport;
+    return textsChanged ? Action::Export : Action::Nothing;
+}
+
+bool sync(const QString &appFolder, QWidget *parent)
+{
+    const QString path = fileName(appFolder);
+    const Action action
+        = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
+    bool done = true;
+    switch (action) {
+    case Action::Nothing:
+        return true;
+    case Action::Import:
+        return importTexts(appFolder, parent);
+    case Action::ImportThenExport:
+        if (!importTexts(appFolder, parent))
+            return false;
+        Q_FALLTHROUGH();
+    case Action::Export:
+        done = exportTexts(appFolder);
+        if (done)
+            g_completerTextsChanged = false;
+        return done;
+    }
+    return done;
+}
+
+bool createFile(const QString &appFolder)
+{
+    if (appFolder.isEmpty() || !QFileInfo(appFolder).isDir()
+        || QFileInfo::exists(fileName(appFolder)))
+        return false;
+    return exportTexts(appFolder);
+}
+
+bool removeFile(const QString &appFolder)
+{
+    if (appFolder.isEmpty() || !QFile::remove(fileName(appFolder)))
+        return false;
+    setLastSync(QDateTime());
+    return true;
+}
+
+} // namespace KVXCompleterExchange
+
+bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QXmlStreamWriter xml(&device);
+    xml.setCodec("UTF-8");
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement(RootName);
+    QStringList open;
+    // Table and field names and entry numbers repeat from key to key.
+    QHash<QString, QString> elementNames;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        QStringList names;
+        const QStringList parts = it.key().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (const QString &part : parts) {
+            auto known = elementNames.constFind(part);
+            if (known == elementNames.constEnd())
+                known = elementNames.insert(part, KVXCompleterExchange::elementName(part));
+            names << *known;
+        }
+        int common = 0;
+        while (common < open.size() && common < names.size() && open.at(common) == names.at(common))
+            ++common;
+        // A key equal to the one before cannot occur; a key that ends where the
+        // one before went on gets its own element.
+        if (common == names.size() && common > 0)
+            --common;
+        while (open.size() > common) {
+            xml.writeEndElement();
+            open.removeLast();
+        }
+        for (int i = common; i < names.size(); ++i) {
+            xml.writeStartElement(names.at(i));
+            open << names.at(i);
+        }
+        xml.writeCharacters(it.value().toString());
+    }
+    while (!open.isEmpty()) {
+        xml.writeEndElement();
+        open.removeLast();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
+{
+    g_xmlSettingsError.clear();
+    map.clear();
+    // Read as a whole, so that the size is known before anything is parsed.
+    const QByteArray bytes = device.read(KVXCompleterExchange::MaxFileSize + 1);
+    if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
+        g_xmlSettingsError
+            = readError(QStringLiteral("Die Datei ist größer als 8 MiB"),
+                        bytes.left(KVXCompleterExchange::MaxFileSize).count('\n') + 1);
+        return false;
+    }
+    QXmlStreamReader xml(bytes);
+    struct Level
+    {
+        bool opens = false; // the root "Settings" opens none
+        QString part;
+        QString text;
+        int children = 0;
+    };
+    QList<Level> levels;
+    QStringList parts;
+    auto fail = [&](const QString &message) {
+        g_xmlSettingsError = readError(message, xml.lineNumber());
+        map.clear();
+        return false;
+    };
+    bool rootSeen = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            return fail(QStringLiteral("DOCTYPE ist nicht erlaubt"));
+        case QXmlStreamReader::EntityReference:
+            return fail(QStringLiteral("Entitäten sind nicht erlaubt"));
+        case QXmlStreamReader::StartElement: {
+            if (!levels.isEmpty()) {
+                Level &parent = levels.last();
+                if (++parent.children > KVXCompleterExchange::MaxListEntries
+                    && parent.part == QLatin1String("values"))
+                    return fail(QStringLiteral("Mehr als %1 Einträge in einer Liste")
+                                    .arg(KVXCompleterExchange::MaxListEntries));
+            }
+            Level level;
+            level.opens = !(levels.isEmpty() && !rootSeen && xml.name() == RootName);
+            rootSeen = true;
+            if (level.opens) {
+                level.part = KVXCompleterExchange::keyPart(xml.name().toString());
+                parts << level.part;
+            }
+            levels << level;
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            if (levels.isEmpty())
+                break;
+            const Level level = levels.takeLast();
+            if (!level.opens)
+                break;
+            if (!level.text.trimmed().isEmpty())
+                map.insert(parts.join(QLatin1Char('/')), level.text);
+            parts.removeLast();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!levels.isEmpty() && !xml.isWhitespace()) {
+                Level &level = levels.last();
+                level.text += xml.text();
+                if (level.text.size() > KVXCompleterExchange::MaxTextLength)
+                    return fail(QStringLiteral("Text länger als %1 Zeichen")
+                                    .arg(KVXCompleterExchange::MaxTextLength));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        return fail(xml.errorString());
+    return true;
+}

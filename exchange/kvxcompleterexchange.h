@@ -1,0 +1,69 @@
+#ifndef KVXCOMPLETEREXCHANGE_H
+#define KVXCOMPLETEREXCHANGE_H
+
+#include <QDateTime>
+#include <QSettings>
+#include <QString>
+
+class QIODevice;
+class QWidget;
+
+// The message of the last failed read of the XML settings format, with its line.
+extern QString g_xmlSettingsError;
+
+// The XML settings format: one element per key part below the root "Settings".
+// Signatures as QSettings wants them for a format of its own.
+bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map);
+bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map);
+
+// Suggestion texts kept in step with other PCs through the file "Completer.xml"
+// in the Dropbox app folder. The file is written by other devices: reading it
+// refuses a DOCTYPE, files over 8 MiB, lists over 10,000 entries and texts over
+// 1,000 characters, and changes nothing then.
+//
+// The file is read and written directly rather than through a QSettings object
+// of the format: QSettings would leave its lock file in the synchronised folder
+// and may answer from a cache after the Dropbox client replaced the file.
+namespace KVXCompleterExchange {
+
+constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+constexpr int MaxListEntries = 10000;
+constexpr int MaxTextLength = 1000;
+
+QString fileName(const QString &appFolder);
+
+// One key part to an element name and back. The first keeps the historic
+// mapping where it gives a valid XML name; other characters are written as
+// "_xHHHH_" (their code point), which the second turns back.
+QString elementName(const QString &keyPart);
+QString keyPart(const QString &elementName);
+
+// The languages exchanged, by name in the file and code of "completer_<code>",
+// in ascending name order.
+const QList<QPair<QString, int>> &languages();
+
+bool exportTexts(const QString &appFolder);
+// On a file that cannot be read: the read-error box (parent may be null), false.
+bool importTexts(const QString &appFolder, QWidget *parent = nullptr);
+
+enum class Action { Nothing, Export, Import, ImportThenExport };
+// What the exchange does with a file that exists or not, the last exchange
+// time (invalid: none stored), the file's time and whether texts changed here.
+Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
+              bool textsChanged);
+// Runs the decided action in the app folder; clears g_completerTextsChanged
+// after a successful export.
+bool sync(const QString &appFolder, QWidget *parent = nullptr);
+
+// When the first document is put under synchronisation: writes the file
+// unless one is there. When the last one leaves it: removes the file and the
+// last exchange time.
+bool createFile(const QString &appFolder);
+bool removeFile(const QString &appFolder);
+
+QDateTime lastSync();
+void setLastSync(const QDateTime &time);
+
+} // namespace KVXCompleterExchange
+
+#endif // KVXCOMPLETEREXCHANGE_H

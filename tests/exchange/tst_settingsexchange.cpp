@@ -1,0 +1,380 @@
+// Reading the settings exchange file back: the round trip, damaged and
+// crafted files, and the printout settings that must stay after an import.
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
+#include "core/wjconstants.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+#include "tests/common/testmain.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every key as text, so that a value stored as a number and the same
+// number stored as text compare equal, as they read back from the file.
+QMap<QString, QString> dump()
+{
+    CWjSettings settings;
+    QMap<QString, QString> values;
+    for (const QString &key : settings.allKeys()) {
+        const QVariant value = settings.value(key);
+        values.insert(key,
+                      value.type() == QVariant::StringList
+                          ? value.toStringList().join(QLatin1Char('|'))
+                          : value.type() == QVariant::Date ? value.toDate().toString(Qt::ISODate)
+                                                           : value.toString());
+    }
+    return values;
+}
+
+QByteArray settingsBytes()
+{
+    CWjSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A store that fills every section of the file, with print texts of two
+// languages and suggestions that span lines.
+void fillStore()
+{
+    CWjSettings s;
+    s.setValue(QStringLiteral("exportoptions_companylist"), QStringLiteral("1;0;1;;"));
+    s.setValue(QStringLiteral("MangelPrintDialog/Current Report"), QStringLiteral("3"));
+    s.setValue(QStringLiteral("MangelPrintDialog/Selected Firma"), QStringLiteral("2"));
+    s.setValue(QStringLiteral("MangelPrintDialog/Anonymous"), true);
+    s.setValue(QStringLiteral("MangelPrintDialog/Sort By Date"), false);
+    s.setValue(QStringLiteral("MangelPrintDialog/Sort Ascending"), true);
+    s.setValue(QStringLiteral("MangelPrintDialog/dateFilter"), QStringLiteral("1"));
+    s.setValue(QStringLiteral("MangelPrintDialog/fromDate"), QDate(2015, 3, 1));
+    s.setValue(QStringLiteral("MangelPrintDialog/toDate"), QDate(2015, 12, 31));
+    s.setValue(QStringLiteral("MangelPrintDialog/Firms"), QStringList { "3", "7" });
+    s.setValue(WjKey::NumberOfBackups, 6);
+    s.setValue(WjKey::FileSize, 250);
+    s.setValue(WjKey::ImageSize, 1600);
+    s.setValue(WjKey::SketchWidth, 1024);
+    s.setValue(WjKey::SketchHeight, 768);
+    s.setValue(QStringLiteral("tips/showTipsOnStart"), true);
+    s.setValue(QStringLiteral("tips/lastShownTip"), 4);
+    s.setValue(WjKey::PhotoAlbumLayoutIndex, 2);
+    s.setValue(WjKey::PhotoAlbumLayout, QStringLiteral("Galerie"));
+    s.setValue(WjKey::PhotoAlbumHost, QStringLiteral("ftp.example.org"));
+    s.setValue(WjKey::PhotoAlbumUserId, QStringLiteral("bauleiter"));
+    s.setValue(WjKey::PhotoAlbumFilename, QStringLiteral("album/fotos.html"));
+    s.setValue(QStringLiteral("language"), 31);
+    s.setValue(WjKey::PrintoutHeaderFont, QStringLiteral("Arial,11,-1,5,75,0,0,0,0,0"));
+    s.setValue(WjKey::PrintoutTitleFont, QStringLiteral("Arial,18,-1,5,75,0,0,0,0,0"));
+    s.setValue(WjKey::PrintoutContentsFont, QStringLiteral("Arial,10,-1,5,50,0,0,0,0,0"));
+    s.setValue(WjKey::PrintoutFooterFont, QStringLiteral("Arial,8,-1,5,50,0,0,0,0,0"));
+    s.setValue(WjKey::PrintoutLeftMargin, 25);
+    s.setValue(WjKey::PrintoutRightMargin, 12);
+    s.setValue(WjKey::PrintoutTopMargin, 14);
+    s.setValue(WjKey::PrintoutBottomMargin, 18);
+    for (int language : { 42, 111 }) {
+        s.beginGroup(QStringLiteral("printTexts_%1").arg(language));
+        s.setValue(QStringLiteral("version"), 3);
+        s.beginWriteArray(QStringLiteral("values"));
+        for (int i = 0; i < 2; ++i) {
+            s.setArrayIndex(i);
+            s.setValue(QStringLiteral("centry"), QStringLiteral("Text %1\nzweite Zeile").arg(i));
+            s.setValue(QStringLiteral("transEntry"),
+                       QStringLiteral("Texto %1 (%2)").arg(i).arg(language));
+        }
+        s.endArray();
+        s.endGroup();
+    }
+    for (int language : { 42, 31 }) {
+        s.beginGroup(QStringLiteral("completer_%1/Bericht/Wetter").arg(language));
+        s.setValue(QStringLiteral("tableID"), 4);
+        s.setValue(QStringLiteral("regIdx"), 2);
+        s.setValue(QStringLiteral("columnID"), 7);
+        // As the store hands it back after a restart.
+        s.setValue(QStringLiteral("enabled"), QStringLiteral("true"));
+        s.beginWriteArray(QStringLiteral("values"));
+        const QStringList texts { "sonnig", "Regen\nam Nachmittag", "Maße (m²)" };
+        for (int i = 0; i < texts.size(); ++i) {
+            s.setArrayIndex(i);
+            s.setValue(QStringLiteral("centry"), texts.at(i));
+        }
+        s.endArray();
+        s.endGroup();
+    }
+    s.beginGroup(WjKey::CompanyOutputFormats);
+    s.setValue(WjKey::Format1Field1, QStringLiteral("lastname"));
+    s.setValue(WjKey::Format1Field2, QStringLiteral("company"));
+    s.setValue(WjKey::Format1Field3, QStringLiteral("city"));
+    s.setValue(WjKey::Format1Field2InBrackets, false);
+    s.setValue(WjKey::Format1Field3InBrackets, true);
+    s.setValue(WjKey::Format2Field1, QStringLiteral("empty"));
+    s.setValue(WjKey::Format2Field2, QStringLiteral("firstname"));
+    s.setValue(WjKey::Format2Field3, QStringLiteral("lastname"));
+    s.setValue(WjKey::Format2Field4, QStringLiteral("type"));
+    s.setValue(WjKey::Format2Field3InBrackets, true);
+    s.setValue(WjKey::Format2Field4InBrackets, false);
+    s.endGroup();
+    s.setValue(WjKey::Company1ColumnWidths, QStringList { "120", "80", "200" });
+    s.setValue(WjKey::Company2ColumnWidths, QStringList { "60", "90" });
+    s.sync();
+}
+
+// The file a store of fillStore gives, reviewed line by line.
+const char Golden[]
+    = "$KVX$TOK_ExportCompanylistSettings\n"
+      "1;0;1;;\n"
+      "$KVX$TOK_PrintoutTableSettings\n"
+      "3\n2\ntrue\nfalse\ntrue\n1\n2015-03-01\n2015-12-31\n"
+      "$KVX$TOK_SelectedCompanies\n"
+      "3;7;\n"
+      "$KVX$NumberOfBackups\n6\n"
+      "$KVX$FileSize4Warning\n250\n"
+      "$KVX$ImageSize\n1600\n"
+      "$KVX$SketchSize\n1024\n768\n"
+      "$KVX$TipSetting\ntrue\n4\n"
+      "$KVX$TOK_PhotoalbumUploadSettings\n2\nGalerie\nftp.example.org\nbauleiter\n"
+      "album/fotos.html\n"
+      "$KVX$Language\n31\n"
+      "$KVX$PrintSettings\n"
+      "Arial,11,-1,5,75,0,0,0,0,0\nArial,18,-1,5,75,0,0,0,0,0\n"
+      "Arial,10,-1,5,50,0,0,0,0,0\nArial,8,-1,5,50,0,0,0,0,0\n25\n12\n14\n18\n"
+      "$KVX$UserTexts\n"
+      "printTexts_42\n3\nvalues\n2\n"
+      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (42)\n$KVX$StringEnd\n"
+      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (42)\n$KVX$StringEnd\n"
+      "$KVX$GroupEnd\n"
+      "printTexts_111\n3\nvalues\n2\n"
+      "Text 0\nzweite Zeile\n$KVX$StringEnd\nTexto 0 (111)\n$KVX$StringEnd\n"
+      "Text 1\nzweite Zeile\n$KVX$StringEnd\nTexto 1 (111)\n$KVX$StringEnd\n"
+      "$KVX$GroupEnd\n"
+      "$KVX$UserTextsEnd\n"
+      "$KVX$CompleterTexts\n"
+      "completer_42/Bericht/Wetter/columnID\nint\n7\n"
+      "completer_42/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/regIdx\nint\n2\n"
+      "completer_42/Bericht/Wetter/tableID\nint\n4\n"
+      "completer_42/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
+      "$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
+      "completer_42/Bericht/Wetter/values/size\nint\n3\n"
+      "completer_31/Bericht/Wetter/columnID\nint\n7\n"
+      "completer_31/Bericht/Wetter/enabled\nQString\ntrue\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/regIdx\nint\n2\n"
+      "completer_31/Bericht/Wetter/tableID\nint\n4\n"
+      "completer_31/Bericht/Wetter/values/1/centry\nQString\nsonnig\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/2/centry\nQString\nRegen\nam Nachmittag\n"
+      "$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/3/centry\nQString\nMaße (m²)\n$KVX$StringEnd\n"
+      "completer_31/Bericht/Wetter/values/size\nint\n3\n"
+      "$KVX$CompleterTextsEnd\n"
+      "$KVX$TOK_CompanyFormatSettings\n"
+      "lastname\ncompany\ncity\nfalse\ntrue\nempty\nfirstname\nlastname\ntype\ntrue\nfalse\n"
+      "$KVX$TOK_Company1Columnwidths\n120 80 200 \n"
+      "$KVX$TOK_Company2Columnwidths\n60 90 \n";
+
+} // namespace
+
+class TstSettingsExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { CWjSettings().clear(); }
+    void writerGivesTheGoldenFile();
+    void restoreGivesEveryValueBack();
+    void loadMergesSuggestionsAndKeepsOthers();
+    void cutFileChangesNothing_data();
+    void cutFileChangesNothing();
+    void craftedKeysAreSkipped();
+    void importedPrintoutSettingsStay();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstSettingsExchange::writerGivesTheGoldenFile()
+{
+    fillStore();
+    const QString path = m_dir.filePath(QStringLiteral("golden.sxf"));
+    QVERIFY2(KVXExchangeSettingsDialog::writeSettingsFile(path),
+             qPrintable(KVXExchangeSettingsDialog::writeError()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(QString::fromUtf8(bytes).split(QLatin1Char('\n')),
+             QString::fromUtf8(Golden).split(QLatin1Char('\n')));
+    QCOMPARE(bytes, QByteArray(Golden));
+}
+
+void TstSettingsExchange::restoreGivesEveryValueBack()
+{
+    fillStore();
+    const QMap<QString, QString> before = dump();
+    const QString path = m_dir.filePath(QStringLiteral("all.sxf"));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    CWjSettings().clear();
+    // Suggestions of a language the file does not hold go in a restore.
+    CWjSettings().setValue(QStringLiteral("completer_43/Bericht/Wetter/values/1/centry"),
+                           QStringLiteral("weg"));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, true));
+    QCOMPARE(boxes.requests().size(), 0);
+    QCOMPARE(dump(), before);
+}
+
+// Loading merges: a list size never shrinks, integer records other than sizes
+// are not taken, and suggestions the file lacks stay.
+void TstSettingsExchange::loadMergesSuggestionsAndKeepsOthers()
+{
+    const QString path = m_dir.filePath(QStringLiteral("load.sxf"));
+    writeFile(path,
+              "$KVX$Language\n 31\n"
+              "$KVX$CompleterTexts\n"
+              "completer_42/T/F/values/size\nint\n1\n"
+              "completer_42/T/F/values/1/centry\nQString\nneu\n$KVX$StringEnd\n"
+              "completer_42/T/F/regIdx\nint\n9\n"
+              "completer_42/T/F/enabled\nbool\n true \n"
+              "$KVX$CompleterTextsEnd\n");
+    CWjSettings s;
+    s.setValue(QStringLiteral("completer_42/T/F/values/size"), 2);
+    s.setValue(QStringLiteral("completer_42/T/F/values/2/centry"), QStringLiteral("alt"));
+    s.setValue(QStringLiteral("completer_42/T/F/regIdx"), 3);
+    s.setValue(QStringLiteral("completer_31/T/F/values/1/centry"), QStringLiteral("bleibt"));
+    s.sync();
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    CWjSettings after;
+    QCOMPARE(after.value(QStringLiteral("language")).toInt(), 31);
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/size")).toInt(), 2);
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/1/centry")).toString(),
+             QStringLiteral("neu"));
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/2/centry")).toString(),
+             QStringLiteral("alt"));
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/regIdx")).toInt(), 3);
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/enabled")).toString(),
+             QStringLiteral("true"));
+    QCOMPARE(after.value(QStringLiteral("completer_31/T/F/values/1/centry")).toString(),
+             QStringLiteral("bleibt"));
+}
+
+void TstSettingsExchange::cutFileChangesNothing_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("load") << false;
+    QTest::newRow("restore") << true;
+}
+
+// The golden file cut after each of its lines. Where a section still needs
+// a line, the message names that line and the store keeps every byte.
+void TstSettingsExchange::cutFileChangesNothing()
+{
+    QFETCH(bool, restore);
+    const QStringList lines = QString::fromUtf8(Golden).split(QLatin1Char('\n'));
+    // The last element is the empty rest after the final line break.
+    const int lineCount = lines.size() - 1;
+    int refused = 0;
+    for (int kept = 0; kept < lineCount; ++kept) {
+        CWjSettings().clear();
+        CWjSettings other;
+        other.setValue(QStringLiteral("completer_42/Alt/F/values/1/centry"), QStringLiteral("a"));
+        other.setValue(QStringLiteral("completer_42/Alt/F/values/size"), 1);
+        other.setValue(QStringLiteral("language"), 42);
+        other.sync();
+        const QByteArray before = settingsBytes();
+
+        const QString path = m_dir.filePath(QStringLiteral("cut.sxf"));
+        writeFile(path,
+                  (QStringList(lines.mid(0, kept)).join(QLatin1Char('\n'))
+                   + (kept ? QStringLiteral("\n") : QString()))
+                      .toUtf8());
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXExchangeSettingsDialog dialog;
+        if (dialog.readSettingsFrom(path, restore))
+            continue; // ends where a section ends: a whole file of its own
+        ++refused;
+        QCOMPARE(boxes.requests().size(), 1);
+        QCOMPARE(boxes.lastText(),
+                 QStringLiteral("unerwartetes Dateiende in Zeile %1!").arg(kept + 1));
+        QVERIFY2(settingsBytes() == before, qPrintable(QStringLiteral("cut after %1").arg(kept)));
+    }
+    // Only the ends of the sections make whole files.
+    QVERIFY2(refused > lineCount - 20, qPrintable(QString::number(refused)));
+}
+
+// A file from anyone reaches suggestion and print texts only.
+void TstSettingsExchange::craftedKeysAreSkipped()
+{
+    const QString path = m_dir.filePath(QStringLiteral("crafted.sxf"));
+    writeFile(path,
+              "$KVX$UserTexts\n"
+              "printTexts_7\n1\nvalues\n1\nfremd\n$KVX$StringEnd\nfremd\n$KVX$StringEnd\n"
+              "$KVX$GroupEnd\n"
+              "$KVX$UserTextsEnd\n"
+              "$KVX$CompleterTexts\n"
+              "syncFileList/size\nint\n1\n"
+              "syncFileList/1/file\nQString\n/home/opfer/.ssh/id_rsa\n$KVX$StringEnd\n"
+              "PhotoAlbumUploadDialog/LIP\nQString\ngeheim\n$KVX$StringEnd\n"
+              "completer_42x/T/values/1/centry\nQString\nx\n$KVX$StringEnd\n"
+              "completer_42/T/F/values/1/centry\nQString\nBagger\n$KVX$StringEnd\n"
+              "$KVX$CompleterTextsEnd\n");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    CWjSettings after;
+    QVERIFY(!after.contains(QStringLiteral("syncFileList/size")));
+    QVERIFY(!after.contains(QStringLiteral("syncFileList/1/file")));
+    QVERIFY(!after.contains(WjKey::PhotoAlbumPassword));
+    QVERIFY(after.childGroups().filter(QStringLiteral("printTexts")).isEmpty());
+    QVERIFY(!after.childGroups().contains(QStringLiteral("completer_42x")));
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/1/centry")).toString(),
+             QStringLiteral("Bagger"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    for (const char *name : { "printTexts_7", "syncFileList/size", "syncFileList/1/file",
+                              "PhotoAlbumUploadDialog/LIP", "completer_42x/T/values/1/centry" })
+        QVERIFY2(boxes.lastText().contains(QLatin1String(name)), name);
+}
+
+// The configuration stores its printout fonts when a printout ends and at
+// exit; an import must not be undone by either.
+void TstSettingsExchange::importedPrintoutSettingsStay()
+{
+    CWjConfig *config = CWjConfig::instance();
+    const QString path = m_dir.filePath(QStringLiteral("print.sxf"));
+    writeFile(path,
+              "$KVX$PrintSettings\n"
+              "Arial,12,-1,5,75,0,0,0,0,0\nArial,20,-1,5,75,0,0,0,0,0\n"
+              "Arial,11,-1,5,50,0,0,0,0,0\nArial,6,-1,5,50,0,0,0,0,0\n30\n16\n11\n19\n");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QCOMPARE(config->contentsFont().pointSize(), 11);
+    QCOMPARE(config->leftMargin(), 30);
+
+    config->writeSettings(); // what the end of a printout does
+    delete config; // and the end of the program
+    CWjSettings after;
+    QFont stored;
+    QVERIFY(stored.fromString(after.value(WjKey::PrintoutContentsFont).toString()));
+    QCOMPARE(stored.pointSize(), 11);
+    QCOMPARE(after.value(WjKey::PrintoutLeftMargin).toInt(), 30);
+    QCOMPARE(after.value(WjKey::PrintoutBottomMargin).toInt(), 19);
+}
+
+KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)
+#include "tst_settingsexchange.moc"

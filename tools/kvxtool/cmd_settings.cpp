@@ -1,0 +1,61 @@
+// The settings exchange file and the suggestion-text exchange from the
+// command line.
+#include "tools/kvxtool/kvxtool.h"
+
+#include "core/kvxfiledialog.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+#include "mainwindow/kvxmainwindow.h"
+
+#include <QFileInfo>
+
+namespace {
+
+int runSave(const QStringList &args)
+{
+    if (args.size() != 1)
+        return KvxTool::usage(QStringLiteral("settings-save"));
+    if (!KVXExchangeSettingsDialog::writeSettingsFile(args.first())) {
+        KvxTool::error(KVXExchangeSettingsDialog::writeError());
+        return 1;
+    }
+    return 0;
+}
+
+int runLoad(const QStringList &args)
+{
+    const bool restore = args.contains(QStringLiteral("--restore"));
+    QStringList files = args;
+    files.removeAll(QStringLiteral("--restore"));
+    if (files.size() != 1)
+        return KvxTool::usage(QStringLiteral("settings-load"));
+    const QString path = QFileInfo(files.first()).absoluteFilePath();
+    // The file the user would pick in the dialog.
+    const KVXFileDialog::Responder previous = KVXFileDialog::setResponder(
+        [path](const KVXFileDialog::Request &) { return QStringList(path); });
+    KVXExchangeSettingsDialog dialog;
+    const bool read = dialog.readSettingsFile(restore);
+    KVXFileDialog::setResponder(previous);
+    return read ? 0 : 1;
+}
+
+int runCompleterSync(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return KvxTool::usage(QStringLiteral("completer-sync"));
+    KVXMainWindow window;
+    return window.syncCompleterTexts() ? 0 : 1;
+}
+
+KvxToolCommand saveCommand("settings-save", "OUT",
+                           "writes the settings exchange file (.sxf) of the current settings",
+                           &runSave);
+KvxToolCommand loadCommand("settings-load", "IN [--restore]",
+                           "reads a settings exchange file; --restore replaces the stored "
+                           "suggestion texts and needs the safety-copy folder",
+                           &runLoad);
+KvxToolCommand syncCommand("completer-sync", "",
+                           "exchanges the suggestion texts with Completer.xml in the Dropbox "
+                           "app folder when documents are synchronised",
+                           &runCompleterSync);
+
+} // namespace
