@@ -125,6 +125,8 @@ private slots:
     void brokenReportFileAddsNothing_data();
     void brokenReportFileAddsNothing();
     void companyListForTheDevice();
+    void printoutsUseTheEngineAsItIs_data();
+    void printoutsUseTheEngineAsItIs();
 
 private:
     // Runs common.js, importexport-common.js and the exchange script on the
@@ -462,5 +464,94 @@ void TstInstalledScripts::companyListForTheDevice()
                                         "Elektro\r\nStrom & S\xf6hne KG\r\n\r\n2\r\n\r\n"));
 }
 
-KVX_TEST_MAIN(TstInstalledScripts, KvxTest::DocumentApp)
+void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<QStringList>("texts");
+
+    QStringList reports;
+    for (const QString &tag : { QStringLiteral("R12"), QStringLiteral("R10"), QStringLiteral("R11") }) {
+        QStringList sections = KvxTest::filledReportTexts(tag);
+        if (tag != QLatin1String("R12"))
+            sections.removeAll(tag + QStringLiteral(" Foto Nordwand")); // only report 012 has a photo
+        reports << sections;
+    }
+    reports << QStringLiteral("Baubericht-Nr.: 012") << QStringLiteral("Baubericht-Nr.: 010")
+            << QStringLiteral("Baubericht-Nr.: 011") << QStringLiteral("Baubegehung vom 05.03.2026 07:00 - 16:30 Uhr")
+            << QStringLiteral("Meier Bau GmbH") << QStringLiteral("Strom & S\u00f6hne KG")
+            << QStringLiteral("3 Maurer 07:00-15:30 Uhr (- 30 min) 24,00 Mannstunden")
+            << QStringLiteral("Seite ${page.cur}/${page.count}");
+    QTest::newRow("daily reports") << QStringLiteral("print-entries.js") << 3 << reports;
+    QTest::newRow("empty form") << QStringLiteral("print-emptyform.js") << 1
+                                << QStringList { QStringLiteral("Baubericht-Nr.:"), QStringLiteral("Bedenkenanmeldungen:") };
+    QTest::newRow("company list") << QStringLiteral("print-companylist.js") << 1
+                                  << QStringList { QStringLiteral("Meier Bau GmbH"), QStringLiteral("Hans Meier"),
+                                                   QStringLiteral("12345 Lindenau"), QStringLiteral("Strom & S\u00f6hne KG") };
+}
+
+// The printouts run on a real document against a stand-in of the engine's
+// script interface that checks every call: each name a printout uses is
+// created, and every section of the reports reaches a text.
+void TstInstalledScripts::printoutsUseTheEngineAsItIs()
+{
+    QFETCH(QString, script);
+    QFETCH(int, outputs);
+    QFETCH(QStringList, texts);
+
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("druck.wj2")));
+    QStringList numbers;
+    for (int n = 1; n <= 12; ++n)
+        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    KvxTest::setReportNumbers(m_document, numbers);
+    KvxTest::insertFilledReportCompanies();
+    QList<int> ids;
+    for (int n : { 12, 10, 11 }) {
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '%1'").arg(n, 3, 10, QLatin1Char('0')))
+                && query.next());
+        ids << query.value(0).toInt();
+        KvxTest::fillReport(m_document, ids.last(), QStringLiteral("R%1").arg(n), 9000 + 100 * n,
+                            n == 12 ? KvxTest::filledReportPicture(*m_dir) : QString());
+    }
+
+    QScriptEngine engine;
+    engine.globalObject().setProperty(QStringLiteral("tr"),
+                                      engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    m_document->registerScriptObject(&engine);
+    QScriptValue task = engine.newObject();
+    task.setProperty(QStringLiteral("entry_id"), -1);
+    QScriptValue list = engine.newArray();
+    for (int i = 0; i < ids.size(); ++i)
+        list.setProperty(quint32(i), ids.at(i));
+    task.setProperty(QStringLiteral("entry_ids"), list);
+    engine.globalObject().setProperty(QStringLiteral("task"), task);
+
+    const QString recorder = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
+    for (const QString &path : { recorder, sourceScripts() + QStringLiteral("/common.js"),
+                                 sourceScripts() + QStringLiteral("/print-common.js"),
+                                 sourceScripts() + QLatin1Char('/') + script }) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        engine.evaluate(QString::fromLatin1(file.readAll()));
+        QVERIFY2(!engine.hasUncaughtException(),
+                 qPrintable(QStringLiteral("%1:%2: %3")
+                                .arg(path)
+                                .arg(engine.uncaughtExceptionLineNumber())
+                                .arg(engine.uncaughtException().toString())));
+    }
+    QCOMPARE(engine.evaluate(QStringLiteral("recorder.errors.join('\\n')")).toString(), QString());
+    QCOMPARE(engine.evaluate(QStringLiteral("recorderUnresolved().join(', ')")).toString(), QString());
+    QCOMPARE(engine.evaluate(QStringLiteral("recorder.outputs")).toInt32(), outputs);
+    const QStringList printed = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
+    const QString all = printed.join(QLatin1Char('\n'));
+    for (const QString &text : texts)
+        QVERIFY2(all.contains(text), qPrintable(text));
+    const QStringList images = engine.evaluate(QStringLiteral("recorder.images")).toVariant().toStringList();
+    for (const QString &image : images)
+        QVERIFY2(QFile::exists(image), qPrintable(image));
+    QCOMPARE(images.size(), script == QLatin1String("print-entries.js") ? 1 : 0);
+}
+
+KVX_TEST_MAIN(TstInstalledScripts, KvxTest::DocumentApp | KvxTest::PrintLocale)
 #include "tst_installedscripts.moc"
