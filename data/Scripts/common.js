@@ -67,27 +67,34 @@ function kvxJoin(list, separator) {
 
 // The company a row names, looked up in both company lists (the frozen copies
 // of finished reports are rows of the same lists). Null when the row names none.
+// Looked up once per run: a printout of many reports names the same few.
 var kvxCompanyModels = null;
+var kvxCompanyCache = {};
 
 function kvxCompanyRecord(companyId) {
     if (companyId === null || companyId === undefined || companyId === "")
         return null;
+    var key = String(companyId);
+    if (kvxCompanyCache.hasOwnProperty(key))
+        return kvxCompanyCache[key];
     if (kvxCompanyModels === null)
         kvxCompanyModels = [document.modelCompany1(), document.modelCompany2()];
+    kvxCompanyCache[key] = null;
     for (var i = 0; i < kvxCompanyModels.length; ++i) {
         var model = kvxCompanyModels[i];
         var row = model.rowById(Number(companyId));
         if (row >= 0) {
-            return {
+            kvxCompanyCache[key] = {
                 list: i + 1,
                 type: kvxText(model.data(row, "type")),
                 company: kvxText(model.data(row, "company")),
                 firstname: kvxText(model.data(row, "firstname")),
                 lastname: kvxText(model.data(row, "lastname"))
             };
+            break;
         }
     }
-    return null;
+    return kvxCompanyCache[key];
 }
 
 // The name a printout shows for a company: its company name, else the name of
