@@ -1,7 +1,15 @@
 #ifndef PRINT_SCRIPTENV_PRINTBINDING_H
 #define PRINT_SCRIPTENV_PRINTBINDING_H
 
-class QScriptEngine;
+#include "script/print/position.h"
+#include "script/print/scale.h"
+
+#include <QScriptEngine>
+#include <QString>
+#include <QVariantList>
+
+class QColor;
+class QObject;
 
 namespace print {
 
@@ -13,6 +21,20 @@ namespace scriptenv {
 // "print": the constants in print.flags and the manager in print.manager.
 // Called once per print run, after the manager exists and before any script.
 void registerPrintObject(QScriptEngine *engine, PrintManager *manager);
+
+// The script forms of the engine's values. Malformed input never fails: a
+// length or rectangle with the wrong number of elements is an undefined one,
+// a missing or non-numeric element counts 0.
+helper::Scale toScale(const QVariantList &list);
+helper::Position toPosition(const QVariantList &list);
+QColor toColor(const QVariantList &list);
+QString toWString(const QString &text);
+
+// How every wrapper reaches a script: only its own invokable methods, none of
+// QObject's (no deleteLater, destroyed, objectName, findChildren) and no
+// children as properties.
+QScriptValue wrapObject(QScriptEngine *engine, QObject *object,
+                        QScriptEngine::ValueOwnership ownership);
 
 } // namespace scriptenv
 } // namespace print

@@ -1,0 +1,115 @@
+#include "script/scriptflowtableitem.h"
+
+#include "script/print/flowimageitem.h"
+#include "script/print/flowlineitem.h"
+#include "script/print/flownewspaceitem.h"
+#include "script/print/flowspaceitem.h"
+#include "script/print/flowtableitem.h"
+#include "script/print/flowtextitem.h"
+#include "script/printbinding.h"
+
+#include <climits>
+
+namespace print {
+namespace scriptenv {
+
+using namespace output::flow;
+
+ScriptFlowTableItem::ScriptFlowTableItem(FlowTableItem *table, QObject *parent, bool ownsTable)
+    : QObject(parent)
+    , m_table(table)
+    , m_ownsTable(ownsTable)
+{
+}
+
+ScriptFlowTableItem::~ScriptFlowTableItem()
+{
+    if (m_ownsTable)
+        m_table->release();
+}
+
+bool ScriptFlowTableItem::addToCell(uint col, FlowItemBase *item)
+{
+    if (col <= uint(INT_MAX) && m_table->addItem(int(col), item))
+        return true;
+    item->release();
+    return false;
+}
+
+void ScriptFlowTableItem::addColumn(const QVariantList &width)
+{
+    m_table->addColumn(toScale(width));
+}
+
+void ScriptFlowTableItem::setCellSpacing(const QVariantList &spacing)
+{
+    m_table->setCellSpacing(toPosition(spacing));
+}
+
+void ScriptFlowTableItem::setDrawBorder(bool d)
+{
+    m_table->setDrawBorder(d);
+}
+
+void ScriptFlowTableItem::setDrawCellBorder(bool d)
+{
+    m_table->setDrawCellBorder(d);
+}
+
+void ScriptFlowTableItem::setBorder(const QString &color, const QVariantList &thickness)
+{
+    m_table->setBorder(toWString(color), toScale(thickness));
+}
+
+void ScriptFlowTableItem::createExternalImage(uint col, uint pos, uint fitting,
+                                              const QVariantList &width, const QVariantList &height,
+                                              const QString &path)
+{
+    addToCell(
+        col,
+        newFlowImage(int(pos), int(fitting), toScale(width), toScale(height), toWString(path)));
+}
+
+void ScriptFlowTableItem::createLine(uint col, uint pos, const QVariantList &width,
+                                     const QString &color, const QVariantList &thickness)
+{
+    addToCell(col, newFlowLine(int(pos), toScale(width), toWString(color), toScale(thickness)));
+}
+
+void ScriptFlowTableItem::createNewSpace(uint col)
+{
+    addToCell(col, newFlowNewSpace());
+}
+
+void ScriptFlowTableItem::createSpace(uint col, uint pos, const QVariantList &width,
+                                      const QVariantList &height)
+{
+    addToCell(col, newFlowSpace(int(pos), toScale(width), toScale(height)));
+}
+
+void ScriptFlowTableItem::createText(uint col, const QString &font, const QString &color,
+                                     const QString &content)
+{
+    addToCell(col, newFlowText(toWString(font), toWString(color), toWString(content)));
+}
+
+void ScriptFlowTableItem::createTextRightAligned(uint col, const QString &font,
+                                                 const QString &color, const QString &content)
+{
+    addToCell(col, newFlowTextRightAligned(toWString(font), toWString(color), toWString(content)));
+}
+
+ScriptFlowTableItem *ScriptFlowTableItem::createTable(uint col, uint pos, const QVariantList &width)
+{
+    FlowTableItem *table = newFlowTable(int(pos), toScale(width));
+    const bool taken = col <= uint(INT_MAX) && m_table->addItem(int(col), table);
+    return new ScriptFlowTableItem(table, this, !taken);
+}
+
+void ScriptFlowTableItem::addRow()
+{
+    m_table->addRow();
+}
+
+} // namespace scriptenv
+} // namespace print
