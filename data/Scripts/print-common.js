@@ -78,7 +78,7 @@ function printCreateFrame(title) {
                                    PRINT_BOTTOM - 30), "f4", "grey", foot[j][2], f.VALIGN_TOP,
                             kvxText(kvxProject(foot[j][1])), false, false);
     }
-    page.createText(loRect(PRINT_LEFT, PRINT_BOTTOM - 30, PRINT_RIGHT, PRINT_BOTTOM + 20), "f4", "black",
+    page.createText(loRect(PRINT_LEFT, PRINT_BOTTOM - 30, PRINT_RIGHT, PRINT_BOTTOM + 20), "f5", "black",
                     f.ALIGN_RIGHT, f.VALIGN_TOP, tr("Seite ${page.cur}/${page.count}"), true, true);
 }
 
@@ -124,8 +124,8 @@ function printParagraph(output, text) {
 
 // A table over the body's width: shares are the columns' widths in percent,
 // rows are lists of cell texts (a cell may also be a list of texts, printed
-// one below the other). The first column of a row may be printed bold.
-function printTable(output, shares, rows, boldFirst) {
+// one below the other). bold: every cell in bold, as for a row of titles.
+function printTable(output, shares, rows, bold) {
     if (rows.length === 0)
         return null;
     var table = output.createTable(print.flags.POSITION_LEFT, lo(PRINT_WIDTH));
@@ -146,7 +146,7 @@ function printTable(output, shares, rows, boldFirst) {
                     continue;
                 if (!first)
                     table.createNewSpace(col);
-                table.createText(col, (boldFirst && col === 0) ? "f2b" : "f2", "black", kvxText(texts[t]));
+                table.createText(col, bold ? "f2b" : "f2", "black", kvxText(texts[t]));
                 first = false;
             }
         }

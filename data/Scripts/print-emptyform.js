@@ -44,7 +44,7 @@ function printEmptyForm() {
         formLines(output, sections[i][1]);
     }
     printSpace(output, 150);
-    output.createText("f4", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
+    output.createText("f5", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
 }
 
 printEmptyForm();

@@ -31,7 +31,7 @@ function entrySection(output, heading, shares, rows, note) {
         return;
     printHeading(output, heading);
     if (!kvxIsEmpty(note))
-        output.createText("f4", "grey", note);
+        output.createText("f5", "grey", note);
     printTable(output, shares, rows, false);
 }
 
@@ -267,7 +267,7 @@ function printEntry(id) {
         printHeading(output, tr("Leistungsstand:"));
         var seeProgress = entryHasPhotos(document.modelEntryPhoto1(id));
         if (seeProgress.length)
-            output.createText("f4", "grey", seeProgress);
+            output.createText("f5", "grey", seeProgress);
         printParagraph(output, field("progress"));
     }
     entryProgress(output, tr("Verz\u00fcge:"), document.modelEntryDelay(id), tr("Aufarbeitung bis: "));
@@ -296,7 +296,7 @@ function printEntry(id) {
     entryPhotos(output, id);
 
     printSpace(output, 150);
-    output.createText("f4", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
+    output.createText("f5", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
 }
 
 function printEntries() {
