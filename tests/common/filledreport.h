@@ -3,6 +3,7 @@
 
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 
 #include <QImage>
@@ -158,6 +159,34 @@ inline QString filledReportPicture(const QTemporaryDir &dir)
     image.fill(QColor(40, 120, 200));
     const QString path = dir.filePath(QStringLiteral("nordwand.png"));
     return image.save(path) ? path : QString();
+}
+
+// Reports 001 to 012 in the open document with the companies, and the
+// reports of the given numbers filled (tag "R" and the number); only report
+// 12 has a photo. The ids of the filled reports in the order given; empty
+// when a step failed.
+inline QList<int> filledReports(KVXDocument *document, const QTemporaryDir &dir,
+                                const QList<int> &filled)
+{
+    QStringList numbers;
+    for (int n = 1; n <= 12; ++n)
+        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    setReportNumbers(document, numbers);
+    insertFilledReportCompanies();
+    QList<int> ids;
+    for (int n : filled) {
+        QSqlQuery query(*KVXDocument::database());
+        if (!query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '%1'")
+                            .arg(n, 3, 10, QLatin1Char('0')))
+            || !query.next())
+            return {};
+        ids << query.value(0).toInt();
+        fillReport(document, ids.last(), QStringLiteral("R%1").arg(n), 9000 + 100 * n,
+                   n == 12 ? filledReportPicture(dir) : QString());
+        if (QTest::currentTestFailed())
+            return {};
+    }
+    return ids;
 }
 
 } // namespace KvxTest

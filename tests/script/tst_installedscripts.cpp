@@ -500,20 +500,8 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
     QFETCH(QStringList, texts);
 
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("druck.wj2")));
-    QStringList numbers;
-    for (int n = 1; n <= 12; ++n)
-        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
-    KvxTest::setReportNumbers(m_document, numbers);
-    KvxTest::insertFilledReportCompanies();
-    QList<int> ids;
-    for (int n : { 12, 10, 11 }) {
-        QSqlQuery query(*KVXDocument::database());
-        QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '%1'").arg(n, 3, 10, QLatin1Char('0')))
-                && query.next());
-        ids << query.value(0).toInt();
-        KvxTest::fillReport(m_document, ids.last(), QStringLiteral("R%1").arg(n), 9000 + 100 * n,
-                            n == 12 ? KvxTest::filledReportPicture(*m_dir) : QString());
-    }
+    const QList<int> ids = KvxTest::filledReports(m_document, *m_dir, { 12, 10, 11 });
+    QCOMPARE(ids.size(), 3);
 
     QScriptEngine engine;
     engine.globalObject().setProperty(QStringLiteral("tr"),
