@@ -25,6 +25,7 @@
 #include "printout/cwjprintoutsettings.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/kvxprinttextseditor.h"
+#include "script/kvxprintpreviewwidget.h"
 #include "ui_kvxmainwindow.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -139,7 +140,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     addDockWidget(Qt::LeftDockWidgetArea, m_dockWidgetPrintPreview);
     m_dockWidgetPrintPreview->setFloating(true);
     m_dockWidgetPrintPreview->hide();
-    m_printPreviewWidget = new KVXPrintPreviewStandIn(m_dockWidgetPrintPreview);
+    m_printPreviewWidget = new KVXPrintPreviewWidget(m_dockWidgetPrintPreview);
     m_dockWidgetPrintPreview->setWidget(m_printPreviewWidget);
 
     m_dockWidgetSearch = new QDockWidget(tr("Volltextsuche"), this);
@@ -289,6 +290,12 @@ void KVXMainWindow::slotDocumentClosed(KVXDocument *document)
 void KVXMainWindow::slotCheckForSubmit()
 {
     entryWidget()->actionAskForSubmit();
+}
+
+void KVXMainWindow::showPrintPreviewPages(const QStringList &pageFiles)
+{
+    m_dockWidgetPrintPreview->show();
+    m_printPreviewWidget->setPageFiles(pageFiles);
 }
 
 void KVXMainWindow::slot_scriptEnv_scriptErrorOccured(const QString &file, int line,

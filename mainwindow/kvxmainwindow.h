@@ -17,7 +17,7 @@ class KVXEntryListWidget;
 class KVXEntryWidget;
 class KVXImageManagerWidget;
 class KVXMailDialogStandIn;
-class KVXPrintPreviewStandIn;
+class KVXPrintPreviewWidget;
 class KVXProjectDataWidget;
 class KVXSearchWidget;
 class KVXSqlTableModel;
@@ -181,6 +181,7 @@ public:
     QDockWidget *dockWidgetEntryList() const { return m_dockWidgetEntryList; }
     QDockWidget *dockWidgetEntryDate() const { return m_dockWidgetEntryDate; }
     QDockWidget *dockWidgetPrintPreview() const { return m_dockWidgetPrintPreview; }
+    KVXPrintPreviewWidget *printPreviewWidget() const { return m_printPreviewWidget; }
     QDockWidget *dockWidgetSearch() const { return m_dockWidgetSearch; }
     KVXEntryListWidget *entryListWidget() const { return m_entryListWidget; }
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
@@ -188,6 +189,10 @@ public:
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
     KVXMailDialogStandIn *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
+
+    // Shows the preview dock at the first of the page pictures a preview print
+    // run wrote; the files stay the run's.
+    void showPrintPreviewPages(const QStringList &pageFiles);
 
 signals:
     void rehighlightAllSpellCheckerWidgets();
@@ -365,7 +370,7 @@ private:
     QDockWidget *m_dockWidgetEntryDate = nullptr;
     QDockWidget *m_dockWidgetSearch = nullptr;
     KVXEntryListWidget *m_entryListWidget = nullptr;
-    KVXPrintPreviewStandIn *m_printPreviewWidget = nullptr;
+    KVXPrintPreviewWidget *m_printPreviewWidget = nullptr;
     KVXEntryDateWidget *m_entryDateWidget = nullptr;
     KVXSearchWidget *m_searchWidget = nullptr;
     KVXImageManagerWidget *m_imageManagers[5] = {};

@@ -2,11 +2,6 @@
 
 // --- docks and dialogs -----------------------------------------------------
 
-KVXPrintPreviewStandIn::KVXPrintPreviewStandIn(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
 KVXMailDialogStandIn::KVXMailDialogStandIn(QWidget *parent)
     : QDialog(parent)
 {

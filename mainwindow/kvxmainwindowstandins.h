@@ -13,15 +13,6 @@
 
 class KVXDocument;
 
-// The script print preview dock.
-class KVXPrintPreviewStandIn : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit KVXPrintPreviewStandIn(QWidget *parent = nullptr);
-};
-
 // The mail dialog of one report.
 class KVXMailDialogStandIn : public QDialog
 {

@@ -1,0 +1,42 @@
+#ifndef KVXPRINTPREVIEWWIDGET_H
+#define KVXPRINTPREVIEWWIDGET_H
+
+#include <QStringList>
+#include <QWidget>
+
+namespace Ui {
+class KVXPrintPreviewWidgetClass;
+}
+
+class KVXPrintPreviewA4PageWidget;
+
+// Pages through the picture files of a preview print run. The files belong to
+// whoever hands them over: they are neither copied nor deleted here.
+class KVXPrintPreviewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit KVXPrintPreviewWidget(QWidget *parent = nullptr);
+    ~KVXPrintPreviewWidget() override;
+
+    // Starts over at the first page of files.
+    void setPageFiles(const QStringList &files);
+    void showPage(int index);
+
+    QStringList pageFiles() const { return m_files; }
+    int currentPage() const { return m_current; }
+    KVXPrintPreviewA4PageWidget *pageWidget() const { return m_pageWidget; }
+
+private slots:
+    void on_pushButtonPrev_clicked();
+    void on_pushButtonNext_clicked();
+
+private:
+    Ui::KVXPrintPreviewWidgetClass *ui;
+    QStringList m_files;
+    int m_current = -1;
+    KVXPrintPreviewA4PageWidget *m_pageWidget;
+};
+
+#endif // KVXPRINTPREVIEWWIDGET_H
