@@ -132,7 +132,6 @@ private:
     // Runs common.js, importexport-common.js and the exchange script on the
     // open document; the uncaught exceptions of the files, empty when none.
     QString runExchange(const QString &script, int entryId);
-    QStringList reportSnapshot(const QString &number);
     int reportCount();
 
     QTemporaryDir *m_dir = nullptr;
@@ -218,78 +217,6 @@ int TstInstalledScripts::reportCount()
         : -1;
 }
 
-// What a report holds, as text, with the document's own ids replaced by what
-// they stand for: companies by their names, workforce rows by their comment,
-// pictures by their size.
-QStringList TstInstalledScripts::reportSnapshot(const QString &number)
-{
-    QStringList lines;
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT * FROM entry WHERE number = :number"));
-    query.bindValue(QStringLiteral(":number"), number);
-    if (!query.exec() || !query.next())
-        return { QStringLiteral("no report ") + number };
-    const QSqlRecord entry = query.record();
-    const int entryId = query.value(QStringLiteral("id")).toInt();
-    auto show = [](const QVariant &value) {
-        return value.isNull() ? QStringLiteral("NULL") : value.toString();
-    };
-    for (int i = 0; i < entry.count(); ++i) {
-        const QString field = entry.fieldName(i);
-        if (field != QLatin1String("id") && !field.startsWith(QLatin1String("persistent")))
-            lines << QStringLiteral("entry.") + field + QLatin1Char('=') + show(entry.value(i));
-    }
-    const QStringList tables { "entry_attendee", "entry_workforce", "entry_time_recording",
-                               "entry_progress", "entry_photo", "entry_task",
-                               "entry_constructionmeasure", "entry_constructionmaterial",
-                               "entry_scheduleddelivery", "entry_telephone_notice",
-                               "entry_concern", "entry_equipment" };
-    for (const QString &table : tables) {
-        QSqlQuery rows(*KVXDocument::database());
-        if (!rows.exec(QStringLiteral("SELECT * FROM %1 WHERE entry_id = %2 ORDER BY id")
-                           .arg(table)
-                           .arg(entryId)))
-            return { QStringLiteral("no table ") + table };
-        while (rows.next()) {
-            QStringList cells;
-            const QSqlRecord record = rows.record();
-            for (int i = 0; i < record.count(); ++i) {
-                const QString field = record.fieldName(i);
-                const QVariant value = record.value(i);
-                QString cell = show(value);
-                QSqlQuery lookup(*KVXDocument::database());
-                if (field == QLatin1String("id") || field == QLatin1String("entry_id"))
-                    continue;
-                if (field == QLatin1String("company_id") && !value.isNull()) {
-                    lookup.exec(QStringLiteral("SELECT category, type, company, firstname, lastname "
-                                               "FROM company WHERE id = %1")
-                                    .arg(value.toInt()));
-                    cell = lookup.next() ? QStringLiteral("%1/%2/%3/%4/%5")
-                                               .arg(lookup.value(0).toString(), lookup.value(1).toString(),
-                                                    lookup.value(2).toString(), lookup.value(3).toString(),
-                                                    lookup.value(4).toString())
-                                         : QStringLiteral("unknown company");
-                } else if (field == QLatin1String("workforce_id")) {
-                    lookup.exec(QStringLiteral("SELECT comment FROM entry_workforce WHERE id = %1 "
-                                               "AND entry_id = %2")
-                                    .arg(value.toInt())
-                                    .arg(entryId));
-                    cell = lookup.next() ? lookup.value(0).toString() : QStringLiteral("unknown workforce");
-                } else if (field == QLatin1String("photo_image_id") && !value.isNull()) {
-                    lookup.exec(QStringLiteral("SELECT image_width, image_height FROM image WHERE id = %1")
-                                    .arg(value.toInt()));
-                    cell = lookup.next() ? lookup.value(0).toString() + QLatin1Char('x')
-                                               + lookup.value(1).toString()
-                                         : QStringLiteral("unknown image");
-                }
-                cells << field + QLatin1Char('=') + cell;
-            }
-            lines << table + QStringLiteral(": ") + cells.join(QStringLiteral("; "));
-        }
-    }
-    return lines;
-}
-
 void TstInstalledScripts::everyScriptParsesAndIsInstalled_data()
 {
     QTest::addColumn<QString>("name");
@@ -351,7 +278,7 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     KvxTest::insertFilledReportCompanies();
     KvxTest::fillReport(m_document, entryId, QStringLiteral("R12"), 9000,
                         KvxTest::filledReportPicture(*m_dir));
-    const QStringList before = reportSnapshot(QStringLiteral("012"));
+    const QStringList before = KvxTest::reportSnapshot(QStringLiteral("012"));
     QVERIFY(before.size() > 30);
     QVERIFY(before.join(QLatin1Char('\n')).contains(QStringLiteral("entry_photo: ")));
 
@@ -395,7 +322,7 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     QCOMPARE(reportCount(), reports + 1);
     QCOMPARE(m_document->transactionDepth(), 0);
 
-    const QStringList after = reportSnapshot(QStringLiteral("012"));
+    const QStringList after = KvxTest::reportSnapshot(QStringLiteral("012"));
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
     // Companies named by many rows are added once.
