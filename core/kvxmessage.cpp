@@ -40,6 +40,7 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
         return responderSlot()(request);
 
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    box.setTextFormat(request.textFormat);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {

@@ -25,6 +25,9 @@ struct Request
     // button keeps its role, so Escape and the answer stay those of the
     // standard button.
     QMap<QMessageBox::StandardButton, QString> buttonTexts;
+    // Texts from outside the program (script errors) are shown as they are,
+    // never read as markup.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 using Responder = std::function<QMessageBox::StandardButton(const Request &)>;

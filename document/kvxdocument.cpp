@@ -1655,6 +1655,20 @@ int KVXDocument::beginTransaction()
     return ++m_transactionDepth;
 }
 
+bool KVXDocument::rollbackTransaction()
+{
+    if (m_transactionDepth <= 0) {
+        m_transactionDepth = 0;
+        return false;
+    }
+    m_transactionDepth = 0;
+    QSqlQuery rollback(s_database);
+    rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+    for (QSqlTableModel *model : findChildren<QSqlTableModel *>(QString(), Qt::FindDirectChildrenOnly))
+        model->select();
+    return true;
+}
+
 bool KVXDocument::endTransaction()
 {
     if (m_transactionDepth <= 0) {
@@ -1867,7 +1881,12 @@ void KVXDocument::registerScriptObject(QScriptEngine *engine)
     // No parent: the engine alone decides when the object goes, so each
     // engine keeps its own object for as long as it runs.
     auto *facade = new KVXScriptDocument(this, nullptr);
-    const QScriptValue object = engine->newQObject(facade, QScriptEngine::ScriptOwnership);
+    // Scripts see the document's own methods only: no children, no
+    // deleteLater, nothing QObject has.
+    const QScriptValue object = engine->newQObject(
+        facade, QScriptEngine::ScriptOwnership,
+        QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeSuperClassContents
+            | QScriptEngine::ExcludeDeleteLater);
     engine->globalObject().setProperty(QStringLiteral("document"), object,
                                        QScriptValue::KeepExistingFlags);
 }

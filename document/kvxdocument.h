@@ -96,6 +96,9 @@ public:
     // False when the closing COMMIT failed (or nothing was open).
     bool endTransaction();
     int transactionDepth() const { return m_transactionDepth; }
+    // Undoes every open level at once and reads the models again, so that no
+    // view shows rows the rollback took away. False when nothing was open.
+    bool rollbackTransaction();
 
     // Temporary names in the program's private temporary folder.
     QString tempFileName(const QString &suffix = QString()) const;

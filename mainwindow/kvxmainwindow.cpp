@@ -301,9 +301,13 @@ void KVXMainWindow::showPrintPreviewPages(const QStringList &pageFiles)
 void KVXMainWindow::slot_scriptEnv_scriptErrorOccured(const QString &file, int line,
                                                       const QString &message)
 {
-    KVXMessage::critical(this, tr("Fehler"),
-                         tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
-                             .arg(file, QString::number(line), message));
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Critical;
+    request.title = tr("Fehler");
+    request.text = tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
+                       .arg(file, QString::number(line), message);
+    request.textFormat = Qt::PlainText;
+    KVXMessage::show(this, request);
 }
 
 // --- suggestion fields -----------------------------------------------------

@@ -24,6 +24,7 @@
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprintoutformblatt.h"
 #include "printout/cwjprintoutreport.h"
+#include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QCoreApplication>
@@ -680,7 +681,10 @@ void KVXMainWindow::on_actionEntryExportPocketPC_triggered()
         return;
     int id = -1;
     currentEntryId(id, false);
-    pendingOutput(QStringLiteral("pocketpc-export"), QList<int> { id });
+    KVXScriptEnv scripts;
+    connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
+            &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
+    scripts.runImportExport(1, 2, m_document, id);
 }
 
 void KVXMainWindow::on_actionEntryExportPocketPCCompany_triggered()
@@ -698,7 +702,10 @@ void KVXMainWindow::on_actionEntryImportPocketPC_triggered()
     if (!documentIsOpen())
         return;
     entryWidget()->actionAskForSubmit();
-    pendingOutput(QStringLiteral("pocketpc-import"), QList<int> { -1 });
+    KVXScriptEnv scripts;
+    connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
+            &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
+    scripts.runImportExport(1, 0, m_document, -1);
 }
 
 void KVXMainWindow::on_actionEntryExportTextCompany_triggered()

@@ -7,6 +7,8 @@
 #include "images/kvximageeditorwidget.h"
 #include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "printout/cwjtexts.h"
+#include "script/kvxscriptenv.h"
 #include "widgets/kvxdateedit.h"
 
 #include <QApplication>
@@ -28,6 +30,9 @@ void install()
     // The list dialog takes the editor's date field.
     CWjMangelListeDialog::setDateFieldFactory(
         [](QWidget *parent) -> QWidget * { return new KVXDateEdit(parent); });
+
+    // The scripts' tr prints the user's wording of the printouts' texts.
+    KVXScriptEnv::setPrintTextsSource(&printTextsMap);
 
     // The suggestion fields of every open window read the lists again; with
     // no window there is nothing in use to bring up to date.

@@ -646,16 +646,12 @@ void TstOutputActions::handOvers_data()
     QTest::addColumn<int>("answer"); // to the question, if one comes
     QTest::addColumn<bool>("asks");
     QTest::addColumn<QString>("pending"); // %1: id of the current report
-    QTest::newRow("mobile export, yes")
-        << "actionEntryExportPocketPC" << int(QMessageBox::Yes) << true << "pocketpc-export %1";
     QTest::newRow("mobile export, no")
         << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
     QTest::newRow("mobile companies, yes") << "actionEntryExportPocketPCCompany"
                                            << int(QMessageBox::Yes) << true << "pocketpc-company ";
     QTest::newRow("mobile companies, no")
         << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
-    QTest::newRow("mobile import asks nothing")
-        << "actionEntryImportPocketPC" << 0 << false << "pocketpc-import -1";
     QTest::newRow("company export")
         << "actionEntryExportTextCompany" << 0 << false << "company-export ";
     QTest::newRow("company import")

@@ -1,0 +1,552 @@
+#include "script/kvxscriptenv.h"
+
+#include "core/kvxprintdialogseam.h"
+#include "core/wjfiledialogs.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "platform/kvxopener.h"
+#include "script/kvxscriptguiapi.h"
+#include "script/kvxscriptioapi.h"
+#include "script/kvxscriptwatchdog.h"
+#include "script/print/printmanager.h"
+#include "script/print/printqtjob.h"
+#include "script/printbinding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPicture>
+#include <QPointer>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScriptContext>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString &folderOverride()
+{
+    static QString folder = qEnvironmentVariable("KVX_SCRIPT_DIR");
+    return folder;
+}
+
+KVXScriptEnv::PrintTextsSource &printTextsSource()
+{
+    static KVXScriptEnv::PrintTextsSource source;
+    return source;
+}
+
+QMap<QString, QString> &printTextMap()
+{
+    static QMap<QString, QString> map;
+    return map;
+}
+
+QString installedScriptFolder()
+{
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../Scripts")));
+}
+
+// The script files of the runs.
+const char *const printKindScripts[] = { "print-entries.js", "print-entries.js",
+                                         "print-emptyform.js", "print-companylist.js" };
+const char *const albumLayoutScripts[] = { "photoalbum-tab.js", "photoalbum.js",
+                                           "photoalbum-ot.js" };
+
+QString exchangeKindScript(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("import-pocketpc-entry.js");
+    case 2:
+        return QStringLiteral("export-pocketpc-entry.js");
+    case 3:
+        return QStringLiteral("export-pocketpc-companylist.js");
+    default:
+        return QString();
+    }
+}
+
+QScriptValue scriptTr(QScriptContext *context, QScriptEngine *engine)
+{
+    const int count = context->argumentCount();
+    if (count < 1 || count > 2)
+        return context->throwError(
+            QCoreApplication::translate("KVXScriptEnv", "Ein oder zwei Parameter erwartet (%1)")
+                .arg(count));
+    if (!context->argument(0).isString())
+        return context->throwError(QCoreApplication::translate(
+            "KVXScriptEnv", "Der erste Parameter muss ein String sein"));
+    if (count == 2 && !context->argument(1).isString())
+        return context->throwError(QCoreApplication::translate(
+            "KVXScriptEnv", "Der zweite Parameter muss ein String sein"));
+    // Qt 5's translators take UTF-8 source texts.
+    const QByteArray source = context->argument(0).toString().toUtf8();
+    const QByteArray disambiguation
+        = count == 2 ? context->argument(1).toString().toUtf8() : QByteArray();
+    const QString translated = QCoreApplication::translate(
+        "Scripts", source.constData(), count == 2 ? disambiguation.constData() : nullptr);
+    const QString printed = printTextMap().value(translated);
+    return QScriptValue(engine, printed.isEmpty() ? translated : printed);
+}
+
+// Font names and families go into the generated script as string literals:
+// nothing in them may end the literal or the line.
+QString jsStringLiteral(const QString &text)
+{
+    QString literal = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
+            literal += QLatin1Char('\\');
+            literal += c;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028
+                   || c.unicode() == 0x2029) {
+            literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            literal += c;
+        }
+    }
+    literal += QLatin1Char('"');
+    return literal;
+}
+
+QString createFontLine(const QString &name, const QString &family, const QString &size, bool bold,
+                       bool italic)
+{
+    return QStringLiteral("  print.manager.createFont(%1, %2, [print.flags.UNIT_LOMETRIC, %3], "
+                          "%4, %5);\n")
+        .arg(jsStringLiteral(name), jsStringLiteral(family), size,
+             bold ? QStringLiteral("true") : QStringLiteral("false"),
+             italic ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+// The page-file name a preview run stores a page under: from the document,
+// which deletes it when it closes.
+QString newPageFile(KVXDocument *document)
+{
+    return document ? document->getFreeTempFile(QStringLiteral("pic")) : QString();
+}
+
+} // namespace
+
+// One run's engine and watchdog, and the document's transaction level when it
+// began. The watchdog goes before the engine it watches.
+class KVXScriptEnv::Run
+{
+public:
+    Run(KVXScriptEnv *env, KVXDocument *document)
+        : m_env(env)
+        , m_document(document)
+        , m_depth(document ? document->transactionDepth() : 0)
+        , m_watchdog(&m_engine)
+    {
+        m_env->m_watchdog = &m_watchdog;
+        m_env->m_lastPath.clear();
+        // QtScript gives every wrapped object findChild and findChildren;
+        // scripts reach no object but those they are handed.
+        QObject probe;
+        QScriptValue prototype = m_engine.newQObject(&probe).prototype();
+        prototype.setProperty(QStringLiteral("findChild"), QScriptValue());
+        prototype.setProperty(QStringLiteral("findChildren"), QScriptValue());
+    }
+
+    ~Run()
+    {
+        finish();
+        m_env->m_watchdog = nullptr;
+    }
+
+    QScriptEngine *engine() { return &m_engine; }
+
+    // Takes back what a script left half done in the document.
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        if (m_document && m_depth == 0 && m_document->transactionDepth() > 0) {
+            m_document->rollbackTransaction();
+            emit m_env->scriptErrorOccured(
+                m_env->m_lastPath, 0,
+                KVXScriptEnv::tr("Das Script hat eine Transaktion nicht beendet. Ihre Änderungen "
+                                 "am Dokument wurden verworfen."));
+        }
+    }
+
+private:
+    KVXScriptEnv *m_env;
+    QPointer<KVXDocument> m_document;
+    int m_depth;
+    bool m_finished = false;
+    QScriptEngine m_engine;
+    KVXScriptWatchdog m_watchdog;
+};
+
+KVXScriptEnv::KVXScriptEnv(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString KVXScriptEnv::scriptFolder()
+{
+    const QString &folder = folderOverride();
+    return folder.isEmpty() ? installedScriptFolder() : QDir::cleanPath(folder);
+}
+
+void KVXScriptEnv::setScriptFolder(const QString &folder)
+{
+    folderOverride() = folder;
+}
+
+void KVXScriptEnv::setPrintTextsSource(PrintTextsSource source)
+{
+    printTextsSource() = std::move(source);
+}
+
+QMap<QString, QString> KVXScriptEnv::printTextOverrides()
+{
+    return printTextMap();
+}
+
+QScriptEngine::QObjectWrapOptions KVXScriptEnv::scriptObjectOptions()
+{
+    return QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeSuperClassContents
+        | QScriptEngine::ExcludeDeleteLater;
+}
+
+bool KVXScriptEnv::aborted() const
+{
+    return m_watchdog && m_watchdog->isAborted();
+}
+
+void KVXScriptEnv::loadScript(QScriptEngine *engine, const QString &fileName,
+                              const QString &folder)
+{
+    if (aborted())
+        return;
+    const QString path = (folder.isEmpty() ? scriptFolder() : folder) + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit scriptErrorOccured(path, 0,
+                                tr("Die Script-Datei %1 wurde nicht gefunden!").arg(path));
+        return;
+    }
+    evaluate(engine, QString::fromLatin1(file.readAll()), path);
+}
+
+void KVXScriptEnv::evaluate(QScriptEngine *engine, const QString &text, const QString &path)
+{
+    if (aborted())
+        return;
+    m_lastPath = path;
+    if (m_watchdog)
+        m_watchdog->beginEvaluation();
+    engine->evaluate(text, QString(), 1);
+    if (m_watchdog)
+        m_watchdog->endEvaluation();
+    if (aborted()) {
+        engine->clearExceptions();
+        // The engine keeps no line while it runs, so an abort names none.
+        emit scriptErrorOccured(path, 0, m_watchdog->abortMessage());
+        return;
+    }
+    if (engine->hasUncaughtException()) {
+        const QString message = engine->uncaughtException().toString() + QStringLiteral("\n\n")
+            + engine->uncaughtExceptionBacktrace().join(QLatin1Char('\n'));
+        const int line = engine->uncaughtExceptionLineNumber();
+        engine->clearExceptions();
+        emit scriptErrorOccured(path, line, message);
+    }
+}
+
+void KVXScriptEnv::installTr(QScriptEngine *engine)
+{
+    printTextMap().clear();
+    engine->globalObject().setProperty(QStringLiteral("tr"), engine->newFunction(scriptTr));
+    if (printTextsSource())
+        printTextMap() = printTextsSource()();
+}
+
+void KVXScriptEnv::installTask(QScriptEngine *engine, const QList<int> &entryIds, int entryId)
+{
+    QScriptValue task = engine->newObject();
+    task.setProperty(QStringLiteral("entry_id"), entryId);
+    QScriptValue ids = engine->newArray(uint(entryIds.size()));
+    for (int i = 0; i < entryIds.size(); ++i)
+        ids.setProperty(quint32(i), entryIds.at(i));
+    task.setProperty(QStringLiteral("entry_ids"), ids);
+    engine->globalObject().setProperty(QStringLiteral("task"), task);
+}
+
+QString KVXScriptEnv::proposedPdfName(int kind, KVXDocument *document,
+                                      const QList<int> &entryIds) const
+{
+    QString project;
+    if (document && document->modelKvx())
+        project = document->modelKvx()->dataById(1, QStringLiteral("name")).toString();
+    // The name is proposed in a folder: a separator in it would propose a
+    // folder that is not there.
+    const auto safe = [](QString text) {
+        return text.replace(QLatin1Char('/'), QLatin1Char('_'))
+            .replace(QLatin1Char('\\'), QLatin1Char('_'));
+    };
+    project = safe(project);
+    if ((kind == ScriptPrintEntries || kind == ScriptPrintEntriesToo) && !entryIds.isEmpty()
+        && document && document->modelEntryAll()
+        && document->modelEntryAll()->rowById(entryIds.first()) != -1) {
+        const QString number = document->modelEntryAll()
+                                   ->dataById(entryIds.first(), QStringLiteral("number"))
+                                   .toString();
+        return tr("%1 - Bericht %2.pdf").arg(project, safe(number));
+    }
+    if (kind == ScriptPrintEmptyForm)
+        return tr("%1 - Formular.pdf").arg(project);
+    if (kind == ScriptPrintCompanyList)
+        return tr("%1 - Firmenliste.pdf").arg(project);
+    return tr("%1.pdf").arg(project);
+}
+
+bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document,
+                            const QList<int> &entryIds, const QString &fileName,
+                            QStringList *pageFiles, const QString &highlightText, bool matchCase,
+                            bool wholeWord)
+{
+    QString pdfFile = fileName;
+    if (mode == ScriptPrintPdfDialog) {
+        pdfFile = ::getSaveFileName(nullptr, tr("PDF erzeugen"),
+                                    proposedPdfName(kind, document, entryIds), tr("PDF (*.pdf)"),
+                                    nullptr, QFileDialog::Options(), FileDialogNoPurpose);
+    }
+    if ((mode == ScriptPrintPdf || mode == ScriptPrintPdfDialog) && pdfFile.isEmpty())
+        return false;
+
+    std::unique_ptr<QPrinter> printer;
+    // The PDF is written beside its target and replaces it only when done, so
+    // a run that fails leaves an older file with that name as it was.
+    std::unique_ptr<QTemporaryFile> partFile;
+    if (mode == ScriptPrintPdf || mode == ScriptPrintPdfDialog) {
+        const QFileInfo target(pdfFile);
+        partFile = std::make_unique<QTemporaryFile>(target.absolutePath() + QLatin1Char('/')
+                                                    + target.fileName()
+                                                    + QStringLiteral(".XXXXXX"));
+        if (!partFile->open())
+            return false;
+        partFile->close();
+        printer = print::adapter::PrintQTJob::newPdfPrinter(partFile->fileName());
+    } else if (mode != ScriptPrintPreview) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setFullPage(true);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageOrientation(QPageLayout::Portrait);
+        if (!KVXPrintDialogSeam::exec(printer.get()))
+            return false;
+    }
+
+    bool aborted = false;
+    {
+        Run run(this, document);
+        QScriptEngine *engine = run.engine();
+        installTr(engine);
+        if (document)
+            document->registerScriptObject(engine);
+
+        QPointer<KVXDocument> owner(document);
+        std::unique_ptr<print::adapter::PrintQTJob> job;
+        if (printer)
+            job = std::make_unique<print::adapter::PrintQTJob>(*printer);
+        else
+            job = std::make_unique<print::adapter::PrintQTJob>([owner] {
+                return newPageFile(owner);
+            });
+        print::PrintManager &manager = job->manager();
+        print::scriptenv::registerPrintObject(engine, &manager);
+        installTask(engine, entryIds, -1);
+        if (!highlightText.isNull())
+            manager.setHighlightText(highlightText);
+        manager.setMatchCase(matchCase);
+        manager.setWholeWord(wholeWord);
+
+        const QString folder = scriptFolder();
+        writeFontCreateScript();
+        loadScript(engine, QStringLiteral("common.js"), QString());
+        evaluate(engine,
+                 fontCreateScriptText(folder + QStringLiteral("/fonts.txt")),
+                 folder + QStringLiteral("/fontcreate.js"));
+        loadScript(engine, QStringLiteral("print-common.js"), QString());
+        if (kind >= 0 && kind < int(sizeof(printKindScripts) / sizeof(printKindScripts[0])))
+            loadScript(engine, QString::fromLatin1(printKindScripts[kind]), QString());
+        run.finish();
+
+        aborted = this->aborted();
+        // A script that was stopped left its layout unfinished: nothing of it
+        // is laid out, the preview gets its one empty page.
+        if (!aborted) {
+            job->run();
+            if (pageFiles)
+                pageFiles->append(job->pageFiles());
+        }
+        job.reset();
+    }
+    if (aborted && mode == ScriptPrintPreview) {
+        const QString path = newPageFile(document);
+        QPicture blank;
+        QPainter(&blank).end();
+        blank.save(path);
+        if (pageFiles)
+            pageFiles->append(path);
+    }
+    printer.reset();
+
+    if (partFile) {
+        if (QFileInfo(partFile->fileName()).size() <= 0)
+            return false;
+        partFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (std::rename(QFile::encodeName(partFile->fileName()).constData(),
+                        QFile::encodeName(pdfFile).constData())
+            != 0)
+            return false;
+        partFile->setAutoRemove(false);
+        if (mode == ScriptPrintPdfDialog)
+            KVXOpener::openPath(pdfFile);
+    }
+    return true;
+}
+
+bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId)
+{
+    Run run(this, document);
+    QScriptEngine *engine = run.engine();
+    installTr(engine);
+    if (document)
+        document->registerScriptObject(engine);
+    registerScriptIo(engine);
+    registerScriptGui(engine);
+    installTask(engine, QList<int>(), entryId);
+
+    loadScript(engine, QStringLiteral("common.js"), QString());
+    loadScript(engine, QStringLiteral("importexport-common.js"), QString());
+    if (scriptSet == 1) {
+        const QString script = exchangeKindScript(kind);
+        if (!script.isEmpty())
+            loadScript(engine, script, QString());
+    }
+    return true;
+}
+
+bool KVXScriptEnv::runPhotoAlbum(KVXDocument *document, int layout)
+{
+    if (layout < 0 || layout > 3)
+        return false;
+    Run run(this, document);
+    QScriptEngine *engine = run.engine();
+    installTr(engine);
+    if (document)
+        document->registerScriptObject(engine);
+    registerScriptIo(engine);
+    registerScriptGui(engine);
+
+    const QString folder = scriptFolder();
+    if (layout < 3) {
+        loadScript(engine, QStringLiteral("common.js"), folder);
+        loadScript(engine, QString::fromLatin1(albumLayoutScripts[layout]), folder);
+        return true;
+    }
+    QString chosen = ::getOpenFileName(nullptr, tr("Layout-Datei auswählen"), folder,
+                                       tr("Fotoalbum Layout Dateien (*.js)"), nullptr,
+                                       QFileDialog::Options(), FileDialogNoPurpose);
+    if (chosen.isEmpty())
+        return false;
+    chosen = QDir::fromNativeSeparators(chosen);
+    const QFileInfo info(chosen);
+    loadScript(engine, QStringLiteral("common.js"), folder);
+    loadScript(engine, info.fileName(), info.absolutePath());
+    return true;
+}
+
+QString KVXScriptEnv::runPhotoAlbumUpload(KVXDocument *document, const QString &scriptName,
+                                          const QString &folder)
+{
+    const QString scripts = scriptFolder();
+    const QString uploadFolder = folder.isEmpty() ? scripts : folder;
+    const QString commonPath = scripts + QStringLiteral("/common.js");
+    const QString uploadPath = uploadFolder + QLatin1Char('/') + scriptName;
+    for (const QString &path : { commonPath, uploadPath }) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return path;
+    }
+
+    Run run(this, document);
+    QScriptEngine *engine = run.engine();
+    installTr(engine);
+    if (document)
+        document->registerScriptObject(engine);
+    registerScriptIo(engine);
+    registerScriptGui(engine);
+    loadScript(engine, QStringLiteral("common.js"), scripts);
+    loadScript(engine, scriptName, uploadFolder);
+    return QString();
+}
+
+QString KVXScriptEnv::fontCreateScriptText(const QString &fontsTxtPath)
+{
+    QFile fonts(fontsTxtPath);
+    QString text = QStringLiteral(" function createFonts() { \n");
+    if (!fonts.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        struct Builtin
+        {
+            const char *name;
+            int size;
+            bool bold;
+        };
+        const Builtin builtins[] = { { "f1", 70, true },  { "f2", 37, false }, { "f2b", 37, true },
+                                     { "f3", 41, true },  { "f4", 20, false }, { "f5", 30, false } };
+        for (const Builtin &font : builtins)
+            text += createFontLine(QString::fromLatin1(font.name), QStringLiteral("Arial"),
+                                   QString::number(font.size), font.bold, false);
+        return text + QStringLiteral("}\n");
+    }
+    const int maxLine = 999;
+    while (!fonts.atEnd()) {
+        QString line = QString::fromLatin1(fonts.readLine());
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.size() > maxLine)
+            break;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() < 5)
+            continue;
+        // The size goes into the script as it stands, so it must be a number.
+        bool isInteger = false;
+        const int size = fields.at(2).trimmed().toInt(&isInteger);
+        if (!isInteger)
+            continue;
+        const bool bold = !fields.at(3).startsWith(QLatin1Char('0'));
+        const bool italic = !fields.at(4).startsWith(QLatin1Char('0'));
+        text += createFontLine(fields.at(0), fields.at(1), QString::number(size), bold, italic);
+    }
+    return text + QStringLiteral("}\n");
+}
+
+void writeFontCreateScript()
+{
+    const QString folder = KVXScriptEnv::scriptFolder();
+    const QString text = KVXScriptEnv::fontCreateScriptText(folder + QStringLiteral("/fonts.txt"));
+    QSaveFile file(folder + QStringLiteral("/fontcreate.js"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text.toLatin1());
+    file.commit();
+}

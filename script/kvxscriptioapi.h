@@ -1,0 +1,30 @@
+#ifndef KVXSCRIPTIOAPI_H
+#define KVXSCRIPTIOAPI_H
+
+#include <QObject>
+#include <QScriptable>
+#include <QScriptValue>
+#include <QString>
+
+class QScriptEngine;
+
+// The global "io" of the exchange and album runs: text files opened as
+// streams (io.api.openFileStream) with the open modes in io.flags.
+//
+// Ownership: made by registerScriptIo without a parent and owned by the
+// engine. Every stream it opens is its child, so a stream stays open until the
+// run ends and is flushed and closed then.
+class KVXScriptIoAPI : public QObject, protected QScriptable
+{
+    Q_OBJECT
+
+public:
+    explicit KVXScriptIoAPI(QObject *parent = nullptr);
+
+    // The opened stream, or null when the file could not be opened.
+    Q_INVOKABLE QScriptValue openFileStream(const QString &filepath, int mode);
+};
+
+void registerScriptIo(QScriptEngine *engine);
+
+#endif // KVXSCRIPTIOAPI_H

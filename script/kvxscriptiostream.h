@@ -1,0 +1,42 @@
+#ifndef KVXSCRIPTIOSTREAM_H
+#define KVXSCRIPTIOSTREAM_H
+
+#include <QIODevice>
+#include <QObject>
+#include <QScriptable>
+#include <QString>
+
+class QFile;
+class QTextStream;
+
+// One text file opened by a script. The text is Windows-1252, as the files
+// of the mobile device and the album pages expect it, whatever the system's
+// locale says.
+//
+// Ownership: the file is a child; the text stream exists only when the file
+// opened and is deleted first, which writes what is still buffered.
+class KVXScriptIoStream : public QObject, protected QScriptable
+{
+    Q_OBJECT
+
+public:
+    KVXScriptIoStream(const QString &path, QObject *parent = nullptr);
+    ~KVXScriptIoStream() override;
+
+    bool open(QIODevice::OpenMode mode);
+
+    Q_INVOKABLE void write(const QString &text);
+    Q_INVOKABLE QString read(int maxlen);
+    Q_INVOKABLE QString readAll();
+    Q_INVOKABLE QString readLine();
+    Q_INVOKABLE bool seek(int pos);
+    Q_INVOKABLE int pos();
+    Q_INVOKABLE bool atEnd();
+    Q_INVOKABLE void flush();
+
+private:
+    QFile *m_file;
+    QTextStream *m_stream = nullptr;
+};
+
+#endif // KVXSCRIPTIOSTREAM_H
