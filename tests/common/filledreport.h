@@ -49,12 +49,13 @@ inline QStringList filledReportTexts(const QString &tag)
 // The companies the rows name: 501 in list 1, 502 in list 2.
 inline void insertFilledReportCompanies()
 {
-    insertCompany(501, 1, { QStringLiteral("Rohbau"), QStringLiteral("Hans"),
-                            QStringLiteral("Meier"), QStringLiteral("Meier Bau GmbH"),
-                            QStringLiteral("Hauptstr. 1"), QStringLiteral("12345"),
-                            QStringLiteral("Lindenau") });
-    insertCompany(502, 2, { QStringLiteral("Elektro"), QString(), QString(),
-                            QStringLiteral("Strom & S\u00f6hne KG") });
+    insertCompany(501, 1,
+                  { QStringLiteral("Rohbau"), QStringLiteral("Hans"), QStringLiteral("Meier"),
+                    QStringLiteral("Meier Bau GmbH"), QStringLiteral("Hauptstr. 1"),
+                    QStringLiteral("12345"), QStringLiteral("Lindenau") });
+    insertCompany(502, 2,
+                  { QStringLiteral("Elektro"), QString(), QString(),
+                    QStringLiteral("Strom & S\u00f6hne KG") });
 }
 
 // Fills report entryId of the open document straight through SQL; ids of
@@ -93,59 +94,103 @@ inline void fillReport(KVXDocument *document, int entryId, const QString &tag, i
     row(QStringLiteral("entry_attendee"), { { "company_id", 501 }, { "comment", t[0] } });
     const int workforce1 = id;
     row(QStringLiteral("entry_workforce"),
-        { { "company_id", 501 }, { "comment", t[1] }, { "person_count", 5 },
-          { "person_type", QStringLiteral("Maurer, Helfer") }, { "man_hours", 38.5 }, { "pos", 1 } });
+        { { "company_id", 501 },
+          { "comment", t[1] },
+          { "person_count", 5 },
+          { "person_type", QStringLiteral("Maurer, Helfer") },
+          { "man_hours", 38.5 },
+          { "pos", 1 } });
     const int workforce2 = id;
     row(QStringLiteral("entry_workforce"),
-        { { "company_id", 502 }, { "comment", QStringLiteral("Elektro\u00adarbeiten") },
-          { "person_count", 2 }, { "person_type", QStringLiteral("Monteur") },
-          { "man_hours", none }, { "pos", 2 } });
+        { { "company_id", 502 },
+          { "comment", QStringLiteral("Elektro\u00adarbeiten") },
+          { "person_count", 2 },
+          { "person_type", QStringLiteral("Monteur") },
+          { "man_hours", none },
+          { "pos", 2 } });
     row(QStringLiteral("entry_time_recording"),
-        { { "workforce_id", workforce1 }, { "person_count", 3 }, { "person_type", "Maurer" },
-          { "time_from", "07:00:00" }, { "time_to", "15:30:00" }, { "breaks", 30 },
+        { { "workforce_id", workforce1 },
+          { "person_count", 3 },
+          { "person_type", "Maurer" },
+          { "time_from", "07:00:00" },
+          { "time_to", "15:30:00" },
+          { "breaks", 30 },
           { "hours", 24.0 } });
     row(QStringLiteral("entry_time_recording"),
-        { { "workforce_id", workforce1 }, { "person_count", 2 }, { "person_type", "Helfer" },
-          { "time_from", "07:00:00" }, { "time_to", "14:15:00" }, { "breaks", 15 },
+        { { "workforce_id", workforce1 },
+          { "person_count", 2 },
+          { "person_type", "Helfer" },
+          { "time_from", "07:00:00" },
+          { "time_to", "14:15:00" },
+          { "breaks", 15 },
           { "hours", 14.5 } });
     row(QStringLiteral("entry_time_recording"),
-        { { "workforce_id", workforce2 }, { "person_count", 2 }, { "person_type", "Monteur" },
-          { "time_from", none }, { "time_to", none }, { "breaks", none }, { "hours", none } });
+        { { "workforce_id", workforce2 },
+          { "person_count", 2 },
+          { "person_type", "Monteur" },
+          { "time_from", none },
+          { "time_to", none },
+          { "breaks", none },
+          { "hours", none } });
     const int types[] = { 1, 2, 4, 3 };
     for (int i = 0; i < 4; ++i)
         row(QStringLiteral("entry_progress"),
-            { { "type", types[i] }, { "description", t[3 + i] },
+            { { "type", types[i] },
+              { "description", t[3 + i] },
               { "company_id", i == 3 ? none : QVariant(501 + i % 2) },
               { "date", i == 3 ? none : QVariant(QStringLiteral("2026-03-1%1").arg(i)) } });
-    row(QStringLiteral("entry_task"), { { "type", 1 }, { "description", t[7] }, { "company_id", 501 } });
-    row(QStringLiteral("entry_task"), { { "type", 2 }, { "description", t[8] }, { "company_id", none } });
+    row(QStringLiteral("entry_task"),
+        { { "type", 1 }, { "description", t[7] }, { "company_id", 501 } });
+    row(QStringLiteral("entry_task"),
+        { { "type", 2 }, { "description", t[8] }, { "company_id", none } });
     row(QStringLiteral("entry_constructionmeasure"),
-        { { "description", t[9] }, { "timefrom", "08:00:00" }, { "timeto", "11:45:00" },
-          { "company_id", 501 }, { "location", QStringLiteral("Achse B-C") }, { "kks", none } });
+        { { "description", t[9] },
+          { "timefrom", "08:00:00" },
+          { "timeto", "11:45:00" },
+          { "company_id", 501 },
+          { "location", QStringLiteral("Achse B-C") },
+          { "kks", none } });
     row(QStringLiteral("entry_constructionmaterial"),
-        { { "material", t[10] }, { "quantity", 12.5 }, { "unit", QStringLiteral("m\u00b3") },
-          { "process", QStringLiteral("Pumpe") }, { "company_id", 501 },
-          { "material_temperature", 14 }, { "conditions", QStringLiteral("trocken") },
-          { "workflow", QStringLiteral("in Lagen") }, { "note", QStringLiteral("W\u00fcrfel") },
+        { { "material", t[10] },
+          { "quantity", 12.5 },
+          { "unit", QStringLiteral("m\u00b3") },
+          { "process", QStringLiteral("Pumpe") },
+          { "company_id", 501 },
+          { "material_temperature", 14 },
+          { "conditions", QStringLiteral("trocken") },
+          { "workflow", QStringLiteral("in Lagen") },
+          { "note", QStringLiteral("W\u00fcrfel") },
           { "document", none } });
     row(QStringLiteral("entry_scheduleddelivery"),
-        { { "deliverynumber", t[11] }, { "deliveryindex", QStringLiteral("b") },
-          { "deliverydate", "2026-03-04" }, { "company_id", 502 },
-          { "comment", QStringLiteral("Index b") }, { "document", QStringLiteral("plan-b.pdf") } });
+        { { "deliverynumber", t[11] },
+          { "deliveryindex", QStringLiteral("b") },
+          { "deliverydate", "2026-03-04" },
+          { "company_id", 502 },
+          { "comment", QStringLiteral("Index b") },
+          { "document", QStringLiteral("plan-b.pdf") } });
     row(QStringLiteral("entry_telephone_notice"),
         { { "description", t[12] }, { "company_id", 502 }, { "time", "10:15:00" } });
     row(QStringLiteral("entry_concern"), { { "description", t[13] }, { "company_id", 501 } });
     row(QStringLiteral("entry_equipment"),
-        { { "equipment", t[14] }, { "operating_zone", QStringLiteral("Baugrube") },
-          { "company_id", 501 }, { "entry_time", "07:00:00" }, { "exit_time", "16:00:00" },
-          { "operating_time", 420 }, { "downtime", 45 },
-          { "downtime_reasons", QStringLiteral("Regen") }, { "comment", QStringLiteral("Tank voll") } });
+        { { "equipment", t[14] },
+          { "operating_zone", QStringLiteral("Baugrube") },
+          { "company_id", 501 },
+          { "entry_time", "07:00:00" },
+          { "exit_time", "16:00:00" },
+          { "operating_time", 420 },
+          { "downtime", 45 },
+          { "downtime_reasons", QStringLiteral("Regen") },
+          { "comment", QStringLiteral("Tank voll") } });
     if (!picture.isEmpty()) {
         const int image = document->createImage(picture);
         QVERIFY(image > 0);
         row(QStringLiteral("entry_photo"),
-            { { "pos", 1 }, { "type", 1 }, { "photo_image_id", image }, { "caption", t[19] },
-              { "comment", QStringLiteral("von Westen") }, { "company_id", 501 },
+            { { "pos", 1 },
+              { "type", 1 },
+              { "photo_image_id", image },
+              { "caption", t[19] },
+              { "comment", QStringLiteral("von Westen") },
+              { "company_id", 501 },
               { "date", "2026-03-05" } });
     }
     document->modelEntryAll()->select();
@@ -211,11 +256,18 @@ inline QStringList reportSnapshot(const QString &number)
         if (field != QLatin1String("id") && !field.startsWith(QLatin1String("persistent")))
             lines << QStringLiteral("entry.") + field + QLatin1Char('=') + show(entry.value(i));
     }
-    const QStringList tables { "entry_attendee", "entry_workforce", "entry_time_recording",
-                               "entry_progress", "entry_photo", "entry_task",
-                               "entry_constructionmeasure", "entry_constructionmaterial",
-                               "entry_scheduleddelivery", "entry_telephone_notice",
-                               "entry_concern", "entry_equipment" };
+    const QStringList tables { "entry_attendee",
+                               "entry_workforce",
+                               "entry_time_recording",
+                               "entry_progress",
+                               "entry_photo",
+                               "entry_task",
+                               "entry_constructionmeasure",
+                               "entry_constructionmaterial",
+                               "entry_scheduleddelivery",
+                               "entry_telephone_notice",
+                               "entry_concern",
+                               "entry_equipment" };
     for (const QString &table : tables) {
         QSqlQuery rows(*KVXDocument::database());
         if (!rows.exec(QStringLiteral("SELECT * FROM %1 WHERE entry_id = %2 ORDER BY id")
@@ -233,26 +285,30 @@ inline QStringList reportSnapshot(const QString &number)
                 if (field == QLatin1String("id") || field == QLatin1String("entry_id"))
                     continue;
                 if (field == QLatin1String("company_id") && !value.isNull()) {
-                    lookup.exec(QStringLiteral("SELECT category, type, company, firstname, lastname "
-                                               "FROM company WHERE id = %1")
-                                    .arg(value.toInt()));
-                    cell = lookup.next() ? QStringLiteral("%1/%2/%3/%4/%5")
-                                               .arg(lookup.value(0).toString(), lookup.value(1).toString(),
-                                                    lookup.value(2).toString(), lookup.value(3).toString(),
-                                                    lookup.value(4).toString())
-                                         : QStringLiteral("unknown company");
+                    lookup.exec(
+                        QStringLiteral("SELECT category, type, company, firstname, lastname "
+                                       "FROM company WHERE id = %1")
+                            .arg(value.toInt()));
+                    cell = lookup.next()
+                        ? QStringLiteral("%1/%2/%3/%4/%5")
+                              .arg(lookup.value(0).toString(), lookup.value(1).toString(),
+                                   lookup.value(2).toString(), lookup.value(3).toString(),
+                                   lookup.value(4).toString())
+                        : QStringLiteral("unknown company");
                 } else if (field == QLatin1String("workforce_id")) {
                     lookup.exec(QStringLiteral("SELECT comment FROM entry_workforce WHERE id = %1 "
                                                "AND entry_id = %2")
                                     .arg(value.toInt())
                                     .arg(entryId));
-                    cell = lookup.next() ? lookup.value(0).toString() : QStringLiteral("unknown workforce");
+                    cell = lookup.next() ? lookup.value(0).toString()
+                                         : QStringLiteral("unknown workforce");
                 } else if (field == QLatin1String("photo_image_id") && !value.isNull()) {
-                    lookup.exec(QStringLiteral("SELECT image_width, image_height FROM image WHERE id = %1")
-                                    .arg(value.toInt()));
-                    cell = lookup.next() ? lookup.value(0).toString() + QLatin1Char('x')
-                                               + lookup.value(1).toString()
-                                         : QStringLiteral("unknown image");
+                    lookup.exec(
+                        QStringLiteral("SELECT image_width, image_height FROM image WHERE id = %1")
+                            .arg(value.toInt()));
+                    cell = lookup.next()
+                        ? lookup.value(0).toString() + QLatin1Char('x') + lookup.value(1).toString()
+                        : QStringLiteral("unknown image");
                 }
                 cells << field + QLatin1Char('=') + cell;
             }

@@ -82,7 +82,10 @@ public:
 
     Q_INVOKABLE QString getOpenFileName(const QString &filter) { return file(filter); }
     Q_INVOKABLE QString getSaveFileName(const QString &filter) { return file(filter); }
-    Q_INVOKABLE QString getSaveFileName2(const QString &filter, const QString &) { return file(filter); }
+    Q_INVOKABLE QString getSaveFileName2(const QString &filter, const QString &)
+    {
+        return file(filter);
+    }
     Q_INVOKABLE int information(const QString &title, const QString &text, int buttons)
     {
         return box(QStringLiteral("information"), title, text, buttons);
@@ -165,9 +168,10 @@ QString TstInstalledScripts::runExchange(const QString &script, int entryId)
 
     auto *io = new StandInIo;
     QScriptValue ioObject = engine.newObject();
-    ioObject.setProperty(QStringLiteral("api"), engine.newQObject(io, QScriptEngine::ScriptOwnership));
+    ioObject.setProperty(QStringLiteral("api"),
+                         engine.newQObject(io, QScriptEngine::ScriptOwnership));
     QScriptValue ioFlags = engine.newObject();
-    const QList<QPair<const char *, int>> modes { { "ReadOnly", 1 }, { "WriteOnly", 2 },
+    const QList<QPair<const char *, int>> modes { { "ReadOnly", 1 },  { "WriteOnly", 2 },
                                                   { "ReadWrite", 3 }, { "Append", 4 },
                                                   { "Truncate", 8 },  { "Text", 16 } };
     for (const auto &mode : modes)
@@ -191,7 +195,8 @@ QString TstInstalledScripts::runExchange(const QString &script, int entryId)
     global.setProperty(QStringLiteral("task"), task);
 
     QStringList errors;
-    for (const QString &name : { QStringLiteral("common.js"), QStringLiteral("importexport-common.js"), script }) {
+    for (const QString &name :
+         { QStringLiteral("common.js"), QStringLiteral("importexport-common.js"), script }) {
         QFile file(sourceScripts() + QLatin1Char('/') + name);
         if (!file.open(QIODevice::ReadOnly)) {
             errors << name + QStringLiteral(": missing");
@@ -220,7 +225,8 @@ int TstInstalledScripts::reportCount()
 void TstInstalledScripts::everyScriptParsesAndIsInstalled_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList names = QDir(sourceScripts()).entryList({ QStringLiteral("*.js") }, QDir::Files);
+    const QStringList names
+        = QDir(sourceScripts()).entryList({ QStringLiteral("*.js") }, QDir::Files);
     QVERIFY(!names.isEmpty());
     for (const QString &name : names)
         QTest::newRow(qPrintable(name)) << name;
@@ -244,7 +250,9 @@ void TstInstalledScripts::everyScriptParsesAndIsInstalled()
     }
     const QScriptSyntaxCheckResult syntax = QScriptEngine::checkSyntax(QString::fromLatin1(bytes));
     QVERIFY2(syntax.state() == QScriptSyntaxCheckResult::Valid,
-             qPrintable(QStringLiteral("line %1: %2").arg(syntax.errorLineNumber()).arg(syntax.errorMessage())));
+             qPrintable(QStringLiteral("line %1: %2")
+                            .arg(syntax.errorLineNumber())
+                            .arg(syntax.errorMessage())));
 
     QFile installed(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/Scripts/") + name);
     QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(installed.fileName()));
@@ -253,14 +261,20 @@ void TstInstalledScripts::everyScriptParsesAndIsInstalled()
 
 void TstInstalledScripts::namedScriptsArePresent()
 {
-    const QStringList named { "common.js", "print-common.js", "print-entries.js",
-                              "print-emptyform.js", "print-companylist.js",
-                              "importexport-common.js", "export-pocketpc-entry.js",
-                              "import-pocketpc-entry.js", "export-pocketpc-companylist.js",
+    const QStringList named { "common.js",
+                              "print-common.js",
+                              "print-entries.js",
+                              "print-emptyform.js",
+                              "print-companylist.js",
+                              "importexport-common.js",
+                              "export-pocketpc-entry.js",
+                              "import-pocketpc-entry.js",
+                              "export-pocketpc-companylist.js",
                               "fonts.txt" };
     for (const QString &name : named) {
         QVERIFY2(QFile::exists(sourceScripts() + QLatin1Char('/') + name), qPrintable(name));
-        QVERIFY2(QFile::exists(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/Scripts/") + name),
+        QVERIFY2(QFile::exists(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/Scripts/")
+                               + name),
                  qPrintable(name));
     }
 }
@@ -273,7 +287,8 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
         numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
     KvxTest::setReportNumbers(m_document, numbers);
     QSqlQuery query(*KVXDocument::database());
-    QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '012'")) && query.next());
+    QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '012'"))
+            && query.next());
     const int entryId = query.value(0).toInt();
     KvxTest::insertFilledReportCompanies();
     KvxTest::fillReport(m_document, entryId, QStringLiteral("R12"), 9000,
@@ -285,7 +300,9 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     const QString file = m_dir->filePath(QStringLiteral("bericht-012.wje"));
     m_gui->answer = file;
     QCOMPARE(runExchange(QStringLiteral("export-pocketpc-entry.js"), entryId), QString());
-    QCOMPARE(m_gui->boxes, QStringList { QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
 
     QFile exported(file);
     QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -318,7 +335,9 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     m_gui->boxes.clear();
     const int reports = reportCount();
     QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
-    QCOMPARE(m_gui->boxes, QStringList { QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") });
     QCOMPARE(reportCount(), reports + 1);
     QCOMPARE(m_document->transactionDepth(), 0);
 
@@ -326,8 +345,9 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
     // Companies named by many rows are added once.
-    QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT category, company FROM company WHERE category > 0 "
-                                               "ORDER BY category")),
+    QCOMPARE(KvxTest::queryRows(
+                 QStringLiteral("SELECT category, company FROM company WHERE category > 0 "
+                                "ORDER BY category")),
              QStringLiteral("1| 1| 1| 1|Meier Bau GmbH 2|Strom & S\u00f6hne KG"));
 }
 
@@ -336,14 +356,18 @@ void TstInstalledScripts::brokenReportFileAddsNothing_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("box");
 
-    const QString notAReport = QStringLiteral("critical: Import: Die Datei %1 ist keine vollst\u00e4ndige "
-                                              "Bericht-Datei.");
+    const QString notAReport
+        = QStringLiteral("critical: Import: Die Datei %1 ist keine vollst\u00e4ndige "
+                         "Bericht-Datei.");
     QTest::newRow("cut off before its end")
-        << QByteArray("WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=044\r\n[attendee]\r\ncomment=x\r\n") << notAReport;
-    QTest::newRow("another format") << QByteArray("Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n") << notAReport;
+        << QByteArray("WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=044\r\n[attendee]\r\ncomment=x\r\n")
+        << notAReport;
+    QTest::newRow("another format")
+        << QByteArray("Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n") << notAReport;
     QTest::newRow("no report part") << QByteArray("WJMOBILE-REPORT;1\r\n[end]\r\n") << notAReport;
-    QTest::newRow("missing file") << QByteArray()
-                                  << QStringLiteral("critical: Import: Die Datei %1 konnte nicht ge\u00f6ffnet werden.");
+    QTest::newRow("missing file")
+        << QByteArray()
+        << QStringLiteral("critical: Import: Die Datei %1 konnte nicht ge\u00f6ffnet werden.");
 }
 
 void TstInstalledScripts::brokenReportFileAddsNothing()
@@ -369,10 +393,12 @@ void TstInstalledScripts::companyListForTheDevice()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("firmen.wj2")));
     KvxTest::insertFilledReportCompanies();
-    KvxTest::insertCompany(503, -1, { QStringLiteral("Rohbau"), QString(), QString(),
-                                      QStringLiteral("Eingefroren GmbH") });
-    KvxTest::insertCompany(504, 1, { QStringLiteral("Dach"), QString(), QStringLiteral("Zimmer\nmann"),
-                                     QStringLiteral("Holz AG") });
+    KvxTest::insertCompany(
+        503, -1,
+        { QStringLiteral("Rohbau"), QString(), QString(), QStringLiteral("Eingefroren GmbH") });
+    KvxTest::insertCompany(504, 1,
+                           { QStringLiteral("Dach"), QString(), QStringLiteral("Zimmer\nmann"),
+                             QStringLiteral("Holz AG") });
     m_document->modelCompany1()->select();
     m_document->modelCompany2()->select();
 
@@ -380,15 +406,18 @@ void TstInstalledScripts::companyListForTheDevice()
     m_gui->answer = path;
     QCOMPARE(runExchange(QStringLiteral("export-pocketpc-companylist.js"), -1), QString());
     QCOMPARE(m_gui->filters, QStringList { QStringLiteral("Export-Dateien (*.wjm)") });
-    QCOMPARE(m_gui->boxes, QStringList { QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     // The new document's own three listed first.
-    QCOMPARE(file.readAll(), QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\nBauleitung\r\n\r\n\r\n1\r\n\r\n"
-                                        "Architekt\r\n\r\n\r\n1\r\n\r\n"
-                                        "Rohbau\r\nMeier Bau GmbH\r\nMeier\r\n1\r\n\r\n"
-                                        "Dach\r\nHolz AG\r\nZimmer mann\r\n1\r\n\r\n"
-                                        "Elektro\r\nStrom & S\xf6hne KG\r\n\r\n2\r\n\r\n"));
+    QCOMPARE(file.readAll(),
+             QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\nBauleitung\r\n\r\n\r\n1\r\n\r\n"
+                        "Architekt\r\n\r\n\r\n1\r\n\r\n"
+                        "Rohbau\r\nMeier Bau GmbH\r\nMeier\r\n1\r\n\r\n"
+                        "Dach\r\nHolz AG\r\nZimmer mann\r\n1\r\n\r\n"
+                        "Elektro\r\nStrom & S\xf6hne KG\r\n\r\n2\r\n\r\n"));
 }
 
 void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
@@ -398,23 +427,29 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
     QTest::addColumn<QStringList>("texts");
 
     QStringList reports;
-    for (const QString &tag : { QStringLiteral("R12"), QStringLiteral("R10"), QStringLiteral("R11") }) {
+    for (const QString &tag :
+         { QStringLiteral("R12"), QStringLiteral("R10"), QStringLiteral("R11") }) {
         QStringList sections = KvxTest::filledReportTexts(tag);
         if (tag != QLatin1String("R12"))
-            sections.removeAll(tag + QStringLiteral(" Foto Nordwand")); // only report 012 has a photo
+            sections.removeAll(tag
+                               + QStringLiteral(" Foto Nordwand")); // only report 012 has a photo
         reports << sections;
     }
     reports << QStringLiteral("Baubericht-Nr.: 012") << QStringLiteral("Baubericht-Nr.: 010")
-            << QStringLiteral("Baubericht-Nr.: 011") << QStringLiteral("Baubegehung vom 05.03.2026 07:00 - 16:30 Uhr")
+            << QStringLiteral("Baubericht-Nr.: 011")
+            << QStringLiteral("Baubegehung vom 05.03.2026 07:00 - 16:30 Uhr")
             << QStringLiteral("Meier Bau GmbH") << QStringLiteral("Strom & S\u00f6hne KG")
             << QStringLiteral("3 Maurer 07:00-15:30 Uhr (- 30 min) 24,00 Mannstunden")
             << QStringLiteral("Seite ${page.cur}/${page.count}");
     QTest::newRow("daily reports") << QStringLiteral("print-entries.js") << 3 << reports;
     QTest::newRow("empty form") << QStringLiteral("print-emptyform.js") << 1
-                                << QStringList { QStringLiteral("Baubericht-Nr.:"), QStringLiteral("Bedenkenanmeldungen:") };
+                                << QStringList { QStringLiteral("Baubericht-Nr.:"),
+                                                 QStringLiteral("Bedenkenanmeldungen:") };
     QTest::newRow("company list") << QStringLiteral("print-companylist.js") << 1
-                                  << QStringList { QStringLiteral("Meier Bau GmbH"), QStringLiteral("Hans Meier"),
-                                                   QStringLiteral("12345 Lindenau"), QStringLiteral("Strom & S\u00f6hne KG") };
+                                  << QStringList { QStringLiteral("Meier Bau GmbH"),
+                                                   QStringLiteral("Hans Meier"),
+                                                   QStringLiteral("12345 Lindenau"),
+                                                   QStringLiteral("Strom & S\u00f6hne KG") };
 }
 
 // The printouts run on a real document against a stand-in of the engine's
@@ -431,8 +466,9 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
     QCOMPARE(ids.size(), 3);
 
     QScriptEngine engine;
-    engine.globalObject().setProperty(QStringLiteral("tr"),
-                                      engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    engine.globalObject().setProperty(
+        QStringLiteral("tr"),
+        engine.evaluate(QStringLiteral("(function (text) { return text; })")));
     m_document->registerScriptObject(&engine);
     QScriptValue task = engine.newObject();
     task.setProperty(QStringLiteral("entry_id"), -1);
@@ -442,7 +478,8 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
     task.setProperty(QStringLiteral("entry_ids"), list);
     engine.globalObject().setProperty(QStringLiteral("task"), task);
 
-    const QString recorder = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
+    const QString recorder
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
     for (const QString &path : { recorder, sourceScripts() + QStringLiteral("/common.js"),
                                  sourceScripts() + QStringLiteral("/print-common.js"),
                                  sourceScripts() + QLatin1Char('/') + script }) {
@@ -456,13 +493,16 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
                                 .arg(engine.uncaughtException().toString())));
     }
     QCOMPARE(engine.evaluate(QStringLiteral("recorder.errors.join('\\n')")).toString(), QString());
-    QCOMPARE(engine.evaluate(QStringLiteral("recorderUnresolved().join(', ')")).toString(), QString());
+    QCOMPARE(engine.evaluate(QStringLiteral("recorderUnresolved().join(', ')")).toString(),
+             QString());
     QCOMPARE(engine.evaluate(QStringLiteral("recorder.outputs")).toInt32(), outputs);
-    const QStringList printed = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
+    const QStringList printed
+        = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
     const QString all = printed.join(QLatin1Char('\n'));
     for (const QString &text : texts)
         QVERIFY2(all.contains(text), qPrintable(text));
-    const QStringList images = engine.evaluate(QStringLiteral("recorder.images")).toVariant().toStringList();
+    const QStringList images
+        = engine.evaluate(QStringLiteral("recorder.images")).toVariant().toStringList();
     for (const QString &image : images)
         QVERIFY2(QFile::exists(image), qPrintable(image));
     QCOMPARE(images.size(), script == QLatin1String("print-entries.js") ? 1 : 0);
