@@ -1664,7 +1664,8 @@ bool KVXDocument::rollbackTransaction()
     m_transactionDepth = 0;
     QSqlQuery rollback(s_database);
     rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
-    for (QSqlTableModel *model : findChildren<QSqlTableModel *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QSqlTableModel *model :
+         findChildren<QSqlTableModel *>(QString(), Qt::FindDirectChildrenOnly))
         model->select();
     return true;
 }
@@ -1883,10 +1884,10 @@ void KVXDocument::registerScriptObject(QScriptEngine *engine)
     auto *facade = new KVXScriptDocument(this, nullptr);
     // Scripts see the document's own methods only: no children, no
     // deleteLater, nothing QObject has.
-    const QScriptValue object = engine->newQObject(
-        facade, QScriptEngine::ScriptOwnership,
-        QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeSuperClassContents
-            | QScriptEngine::ExcludeDeleteLater);
+    const QScriptValue object = engine->newQObject(facade, QScriptEngine::ScriptOwnership,
+                                                   QScriptEngine::ExcludeChildObjects
+                                                       | QScriptEngine::ExcludeSuperClassContents
+                                                       | QScriptEngine::ExcludeDeleteLater);
     engine->globalObject().setProperty(QStringLiteral("document"), object,
                                        QScriptValue::KeepExistingFlags);
 }

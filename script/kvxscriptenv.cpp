@@ -52,15 +52,15 @@ QMap<QString, QString> &printTextMap()
 
 QString installedScriptFolder()
 {
-    return QDir::cleanPath(
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../Scripts")));
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                               .absoluteFilePath(QStringLiteral("../Scripts")));
 }
 
 // The script files of the runs.
-const char *const printKindScripts[] = { "print-entries.js", "print-entries.js",
-                                         "print-emptyform.js", "print-companylist.js" };
-const char *const albumLayoutScripts[] = { "photoalbum-tab.js", "photoalbum.js",
-                                           "photoalbum-ot.js" };
+const char *const printKindScripts[]
+    = { "print-entries.js", "print-entries.js", "print-emptyform.js", "print-companylist.js" };
+const char *const albumLayoutScripts[]
+    = { "photoalbum-tab.js", "photoalbum.js", "photoalbum-ot.js" };
 
 QString exchangeKindScript(int kind)
 {
@@ -228,16 +228,14 @@ bool KVXScriptEnv::aborted() const
     return m_watchdog && m_watchdog->isAborted();
 }
 
-void KVXScriptEnv::loadScript(QScriptEngine *engine, const QString &fileName,
-                              const QString &folder)
+void KVXScriptEnv::loadScript(QScriptEngine *engine, const QString &fileName, const QString &folder)
 {
     if (aborted())
         return;
     const QString path = (folder.isEmpty() ? scriptFolder() : folder) + QLatin1Char('/') + fileName;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        emit scriptErrorOccured(path, 0,
-                                tr("Die Script-Datei %1 wurde nicht gefunden!").arg(path));
+        emit scriptErrorOccured(path, 0, tr("Die Script-Datei %1 wurde nicht gefunden!").arg(path));
         return;
     }
     evaluate(engine, QString::fromLatin1(file.readAll()), path);
@@ -315,10 +313,9 @@ QString KVXScriptEnv::proposedPdfName(int kind, KVXDocument *document,
     return tr("%1.pdf").arg(project);
 }
 
-bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document,
-                            const QList<int> &entryIds, const QString &fileName,
-                            QStringList *pageFiles, const QString &highlightText, bool matchCase,
-                            bool wholeWord)
+bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QList<int> &entryIds,
+                            const QString &fileName, QStringList *pageFiles,
+                            const QString &highlightText, bool matchCase, bool wholeWord)
 {
     QString pdfFile = fileName;
     if (mode == ScriptPrintPdfDialog) {
@@ -335,9 +332,9 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document,
     std::unique_ptr<QTemporaryFile> partFile;
     if (mode == ScriptPrintPdf || mode == ScriptPrintPdfDialog) {
         const QFileInfo target(pdfFile);
-        partFile = std::make_unique<QTemporaryFile>(target.absolutePath() + QLatin1Char('/')
-                                                    + target.fileName()
-                                                    + QStringLiteral(".XXXXXX"));
+        partFile
+            = std::make_unique<QTemporaryFile>(target.absolutePath() + QLatin1Char('/')
+                                               + target.fileName() + QStringLiteral(".XXXXXX"));
         if (!partFile->open())
             return false;
         partFile->close();
@@ -364,9 +361,8 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document,
         if (printer)
             job = std::make_unique<print::adapter::PrintQTJob>(*printer);
         else
-            job = std::make_unique<print::adapter::PrintQTJob>([owner] {
-                return newPageFile(owner);
-            });
+            job = std::make_unique<print::adapter::PrintQTJob>(
+                [owner] { return newPageFile(owner); });
         print::PrintManager &manager = job->manager();
         print::scriptenv::registerPrintObject(engine, &manager);
         installTask(engine, entryIds, -1);
@@ -378,8 +374,7 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document,
         const QString folder = scriptFolder();
         writeFontCreateScript();
         loadScript(engine, QStringLiteral("common.js"), QString());
-        evaluate(engine,
-                 fontCreateScriptText(folder + QStringLiteral("/fonts.txt")),
+        evaluate(engine, fontCreateScriptText(folder + QStringLiteral("/fonts.txt")),
                  folder + QStringLiteral("/fontcreate.js"));
         loadScript(engine, QStringLiteral("print-common.js"), QString());
         if (kind >= 0 && kind < int(sizeof(printKindScripts) / sizeof(printKindScripts[0])))
@@ -509,8 +504,8 @@ QString KVXScriptEnv::fontCreateScriptText(const QString &fontsTxtPath)
             int size;
             bool bold;
         };
-        const Builtin builtins[] = { { "f1", 70, true },  { "f2", 37, false }, { "f2b", 37, true },
-                                     { "f3", 41, true },  { "f4", 20, false }, { "f5", 30, false } };
+        const Builtin builtins[] = { { "f1", 70, true }, { "f2", 37, false }, { "f2b", 37, true },
+                                     { "f3", 41, true }, { "f4", 20, false }, { "f5", 30, false } };
         for (const Builtin &font : builtins)
             text += createFontLine(QString::fromLatin1(font.name), QStringLiteral("Arial"),
                                    QString::number(font.size), font.bold, false);

@@ -14,8 +14,8 @@ QScriptValue KVXScriptIoAPI::openFileStream(const QString &filepath, int mode)
 {
     // The modes of io.flags; other bits of QIODevice (unbuffered, new or
     // existing only) are not part of what scripts are given.
-    const int known = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate
-        | QIODevice::Text;
+    const int known
+        = QIODevice::ReadWrite | QIODevice::Append | QIODevice::Truncate | QIODevice::Text;
     auto *stream = new KVXScriptIoStream(filepath, this);
     if (filepath.isEmpty() || !stream->open(QIODevice::OpenMode(mode & known)))
         return engine() ? engine()->nullValue() : QScriptValue(QScriptValue::NullValue);

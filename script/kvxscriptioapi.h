@@ -2,8 +2,8 @@
 #define KVXSCRIPTIOAPI_H
 
 #include <QObject>
-#include <QScriptable>
 #include <QScriptValue>
+#include <QScriptable>
 #include <QString>
 
 class QScriptEngine;

@@ -161,17 +161,22 @@ void TstScriptEnv::trCalls_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("result");
-    QTest::newRow("no argument") << "tr()" << "ERR:Ein oder zwei Parameter erwartet (0)";
-    QTest::newRow("three arguments")
-        << "tr('a', 'b', 'c')" << "ERR:Ein oder zwei Parameter erwartet (3)";
-    QTest::newRow("number first") << "tr(5)" << "ERR:Der erste Parameter muss ein String sein";
-    QTest::newRow("number second")
-        << "tr('a', 5)" << "ERR:Der zweite Parameter muss ein String sein";
+    QTest::newRow("no argument") << "tr()"
+                                 << "ERR:Ein oder zwei Parameter erwartet (0)";
+    QTest::newRow("three arguments") << "tr('a', 'b', 'c')"
+                                     << "ERR:Ein oder zwei Parameter erwartet (3)";
+    QTest::newRow("number first") << "tr(5)"
+                                  << "ERR:Der erste Parameter muss ein String sein";
+    QTest::newRow("number second") << "tr('a', 5)"
+                                   << "ERR:Der zweite Parameter muss ein String sein";
     QTest::newRow("no translation, no printed text") << "tr('Nirgends übersetzt')"
                                                      << "Nirgends übersetzt";
-    QTest::newRow("with disambiguation") << "tr('Datum', 'Kopf')" << "Datum";
-    QTest::newRow("printed text set") << "tr('Wetter:')" << "Witterung:";
-    QTest::newRow("empty printed text counts as none") << "tr('Sand')" << "Sand";
+    QTest::newRow("with disambiguation") << "tr('Datum', 'Kopf')"
+                                         << "Datum";
+    QTest::newRow("printed text set") << "tr('Wetter:')"
+                                      << "Witterung:";
+    QTest::newRow("empty printed text counts as none") << "tr('Sand')"
+                                                       << "Sand";
 }
 
 void TstScriptEnv::trCalls()
@@ -261,7 +266,8 @@ void TstScriptEnv::fontsTxt()
     QFETCH(QStringList, calls);
     script(QStringLiteral("fonts.txt"), fontsTxt);
     QStringList expected { " function createFonts() { " };
-    expected << calls << "}" << "";
+    expected << calls << "}"
+             << "";
     QCOMPARE(KVXScriptEnv::fontCreateScriptText(m_scripts->filePath(QStringLiteral("fonts.txt")))
                  .split(QLatin1Char('\n')),
              expected);
@@ -294,8 +300,7 @@ void TstScriptEnv::fontNameCannotBreakOut()
 void TstScriptEnv::fontScriptIsEvaluatedSecondFromMemory()
 {
     script(QStringLiteral("fonts.txt"), QStringLiteral("f1,Arial,70,1,0\n"));
-    script(QStringLiteral("common.js"),
-           QStringLiteral("var before = typeof createFonts;\n"));
+    script(QStringLiteral("common.js"), QStringLiteral("var before = typeof createFonts;\n"));
     script(QStringLiteral("print-common.js"),
            QStringLiteral("throw new Error(before + '|' + typeof createFonts);\n"));
     // The program folder may be read-only: the run must not need the file.
@@ -371,8 +376,8 @@ void TstScriptEnv::endlessLoopStopsAtTimeLimit()
     QStringList pages;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, {}, QString(),
-                         &pages));
+    QVERIFY(
+        env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, {}, QString(), &pages));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_errors.size(), 1);
     QCOMPARE(m_errors.first().file, m_scripts->filePath(QStringLiteral("print-common.js")));
@@ -458,16 +463,16 @@ void TstScriptEnv::scriptsReachNoBindingOrProcess()
     script(QStringLiteral("common.js"),
            reportJs()
                + QStringLiteral(
-                   "var s = io.api.openFileStream('%1', io.flags.WriteOnly);\n"
-                   "report([typeof QProcess, typeof importExtension, typeof Qt, typeof qt,\n"
-                   "        typeof gui.api.children, typeof gui.api.deleteLater,\n"
-                   "        typeof gui.api.findChild, typeof gui.api.objectName,\n"
-                   "        typeof io.api.deleteLater, typeof io.api.findChildren,\n"
-                   "        typeof s.deleteLater, typeof s.objectName, typeof s.parent,\n"
-                   "        typeof document.deleteLater, typeof document.findChild,\n"
-                   "        typeof document.objectName].join(','));\n"
-                   "report([typeof gui.api.shellExec, typeof io.api.openFileStream,\n"
-                   "        typeof s.readLine, typeof document.modelKvx].join(','));\n")
+                     "var s = io.api.openFileStream('%1', io.flags.WriteOnly);\n"
+                     "report([typeof QProcess, typeof importExtension, typeof Qt, typeof qt,\n"
+                     "        typeof gui.api.children, typeof gui.api.deleteLater,\n"
+                     "        typeof gui.api.findChild, typeof gui.api.objectName,\n"
+                     "        typeof io.api.deleteLater, typeof io.api.findChildren,\n"
+                     "        typeof s.deleteLater, typeof s.objectName, typeof s.parent,\n"
+                     "        typeof document.deleteLater, typeof document.findChild,\n"
+                     "        typeof document.objectName].join(','));\n"
+                     "report([typeof gui.api.shellExec, typeof io.api.openFileStream,\n"
+                     "        typeof s.readLine, typeof document.modelKvx].join(','));\n")
                      .arg(m_scripts->filePath(QStringLiteral("s.txt"))));
     script(QStringLiteral("importexport-common.js"),
            QStringLiteral("var p = new QProcess();\np.start('touch', ['%1']);\n")
@@ -492,17 +497,17 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
     script(QStringLiteral("common.js"),
            reportJs()
                + QStringLiteral(
-                   "var path = gui.api.getSaveFileName('Textdateien (*.txt)');\n"
-                   "var w = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Text);\n"
-                   "w.write('Größe: 5 m²\\nZeile 2');\n"
-                   "w.flush();\n"
-                   "var r = io.api.openFileStream(path, io.flags.ReadOnly | io.flags.Text);\n"
-                   "report(r.readLine()); report(r.pos()); report(r.readLine());\n"
-                   "report(r.atEnd() + '|' + r.readLine().length);\n"
-                   "report(r.seek(2) + '|' + r.read(3) + '|' + r.readAll().length);\n"
-                   "report(io.api.openFileStream('%1', io.flags.ReadOnly) === null);\n"
-                   "var u = io.api.openFileStream('%2', io.flags.WriteOnly);\n"
-                   "u.write('bis zum Ende');\n")
+                     "var path = gui.api.getSaveFileName('Textdateien (*.txt)');\n"
+                     "var w = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Text);\n"
+                     "w.write('Größe: 5 m²\\nZeile 2');\n"
+                     "w.flush();\n"
+                     "var r = io.api.openFileStream(path, io.flags.ReadOnly | io.flags.Text);\n"
+                     "report(r.readLine()); report(r.pos()); report(r.readLine());\n"
+                     "report(r.atEnd() + '|' + r.readLine().length);\n"
+                     "report(r.seek(2) + '|' + r.read(3) + '|' + r.readAll().length);\n"
+                     "report(io.api.openFileStream('%1', io.flags.ReadOnly) === null);\n"
+                     "var u = io.api.openFileStream('%2', io.flags.WriteOnly);\n"
+                     "u.write('bis zum Ende');\n")
                      .arg(m_scripts->filePath(QStringLiteral("fehlt.txt")), unflushed));
     KVXScriptEnv env;
     connectErrors(env);
@@ -511,12 +516,14 @@ void TstScriptEnv::pickedFileWrittenAndReadBack()
     QCOMPARE(dialogs.requests().first().kind, KVXFileDialog::Kind::SaveFileName);
     QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Datei speichern"));
     QCOMPARE(dialogs.requests().first().filter, QStringLiteral("Textdateien (*.txt)"));
-    QCOMPARE(output(), (QStringList { "Größe: 5 m²", "12", "Zeile 2", "true|0",
-                                      "true|öße|14", "true" }));
+    QCOMPARE(output(),
+             (QStringList { "Größe: 5 m²", "12", "Zeile 2", "true|0", "true|öße|14", "true" }));
     // On disk in Windows-1252, one byte per letter.
     QFile file(picked);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("Gr\xf6\xdf" "e: 5 m\xb2\nZeile 2"));
+    QCOMPARE(file.readAll(),
+             QByteArray("Gr\xf6\xdf"
+                        "e: 5 m\xb2\nZeile 2"));
     // What was not flushed is written when the run ends.
     QFile rest(unflushed);
     QVERIFY(rest.open(QIODevice::ReadOnly));
@@ -541,8 +548,8 @@ void TstScriptEnv::messageBoxesTakeButtonSets_data()
     QTest::newRow("question, a set of Yes and No")
         << "question" << int(QMessageBox::Question) << "gui.flags.Yes | gui.flags.No"
         << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No);
-    QTest::newRow("question, no button gets Ok") << "question" << int(QMessageBox::Question)
-                                                 << "0" << int(QMessageBox::Ok) << 1024;
+    QTest::newRow("question, no button gets Ok")
+        << "question" << int(QMessageBox::Question) << "0" << int(QMessageBox::Ok) << 1024;
 }
 
 void TstScriptEnv::messageBoxesTakeButtonSets()
@@ -572,11 +579,10 @@ void TstScriptEnv::messageBoxesTakeButtonSets()
 void TstScriptEnv::shellExecOpensThroughOpener()
 {
     QList<QUrl> opened;
-    const KVXOpener::Recorder previous
-        = KVXOpener::setRecorder([&opened](const QUrl &url) {
-              opened << url;
-              return true;
-          });
+    const KVXOpener::Recorder previous = KVXOpener::setRecorder([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     script(QStringLiteral("common.js"),
            QStringLiteral("gui.api.shellExec('/tmp/a b; rm -rf x.html');\n"
                           "gui.api.shellExec('https://example.org/album.html');\n"
@@ -644,7 +650,8 @@ void TstScriptEnv::proposedPdfNames()
     QFETCH(int, kind);
     QFETCH(bool, withReport);
     QFETCH(QString, name);
-    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neubau")));
+    QVERIFY(
+        m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neubau")));
     QVERIFY(m_document->modelKvx()->submitAll());
     QList<int> ids;
     if (withReport)
@@ -715,9 +722,8 @@ void TstScriptEnv::exchangeRunsLoadTheirFiles_data()
         << 1 << 0 << QStringList { "common", "importexport-common", "import-pocketpc-entry" };
     QTest::newRow("set 1, export")
         << 1 << 2 << QStringList { "common", "importexport-common", "export-pocketpc-entry" };
-    QTest::newRow("set 1, company list") << 1 << 3
-                                         << QStringList { "common", "importexport-common",
-                                                          "export-pocketpc-companylist" };
+    QTest::newRow("set 1, company list")
+        << 1 << 3 << QStringList { "common", "importexport-common", "export-pocketpc-companylist" };
 }
 
 void TstScriptEnv::exchangeRunsLoadTheirFiles()
