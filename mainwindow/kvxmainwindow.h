@@ -314,8 +314,8 @@ public slots:
     void sl_ProjectdataPreview();
     void slot_dockWidgetEntryList_doEntryAllPrint(int row);
     void slot_dockWidgetEntryList_doEntryAllPdf(int row);
-    void slot_dockWidgetSearch_entryClicked(int entryId, const QString &text, bool wholeWords,
-                                            bool caseSensitive);
+    void slot_dockWidgetSearch_entryClicked(int entryId, const QString &text, bool caseSensitive,
+                                            bool wholeWord);
     void on_actionFilePrintEntries_triggered();
     void on_actionFilePDFEntries_triggered();
     void on_actionFilePrintCurEntry_triggered();

@@ -289,16 +289,16 @@ void KVXMainWindow::slot_dockWidgetEntryList_doEntryAllPdf(int row)
 }
 
 void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QString &text,
-                                                       bool wholeWords, bool caseSensitive)
+                                                       bool caseSensitive, bool wholeWord)
 {
-    Q_UNUSED(text)
-    Q_UNUSED(wholeWords)
-    Q_UNUSED(caseSensitive)
     entryWidget()->actionAskForSubmit();
-    // The marked preview is rendered by the script print run, which is not in
-    // place yet: the dock opens and the request goes to the hand-over.
-    m_dockWidgetPrintPreview->show();
-    pendingOutput(QStringLiteral("search-preview"), QList<int> { entryId });
+    KVXScriptEnv scripts;
+    connect(&scripts, &KVXScriptEnv::scriptErrorOccured, this,
+            &KVXMainWindow::slot_scriptEnv_scriptErrorOccured);
+    QStringList pages;
+    scripts.runPrint(3, 0, m_document, QList<int> { entryId }, QString(), &pages, text,
+                     caseSensitive, wholeWord);
+    showPrintPreviewPages(pages);
 }
 
 // --- lists, company list, form ----------------------------------------------------

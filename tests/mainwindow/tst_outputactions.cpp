@@ -18,6 +18,7 @@
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
+#include "script/kvxprintpreviewwidget.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -636,7 +637,9 @@ void TstOutputActions::searchHitOpensPreviewDock()
     window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
     QVERIFY(!window.entryWidget()->isDirty());
     QVERIFY(!window.dockWidgetPrintPreview()->isHidden());
-    QCOMPARE(m_pending, QStringList { "search-preview 3" });
+    // The report script renders the preview itself: nothing is handed over.
+    QCOMPARE(m_pending, QStringList());
+    QCOMPARE(window.printPreviewWidget()->currentPage(), 0);
     window.closeDocument(false);
 }
 

@@ -1,0 +1,163 @@
+// What the exchange with the mobile device shares: the report file format
+// (described at the top of export-pocketpc-entry.js), its sections and
+// fields, the escaping of values, and reading and writing files through io.
+
+var MOBILE_REPORT_HEADER = "WJMOBILE-REPORT;1";
+
+// The fields of the report itself. "locked" and the stored PDF stay behind:
+// an imported report starts open for editing.
+var MOBILE_ENTRY_FIELDS = [
+    "number", "inspection_date", "inspection_time_from", "inspection_time_to", "env_time",
+    "env_weather1", "env_weather2", "env_weather3", "env_temperature", "env_humidity",
+    "progress", "deficiencies", "tests", "interventions", "special_incidents",
+    "construction_material_sample", "notice", "print_notice", "print_telephone_notice"
+];
+
+var MOBILE_PROGRESS_FIELDS = ["description", "company_id", "date"];
+var MOBILE_TASK_FIELDS = ["description", "company_id"];
+var MOBILE_PHOTO_FIELDS = ["pos", "caption", "comment", "company_id", "date"];
+
+// Every section of a report, in file order: its name in the file, the
+// document's model and append methods and the fields carried. Time records
+// follow the workforce rows they belong to; photos carry their picture file.
+var MOBILE_SECTIONS = [
+    { name: "attendee", model: "modelEntryAttendee", append: "appendEntryAttendee",
+      fields: ["company_id", "comment"] },
+    { name: "workforce", model: "modelEntryWorkforce", append: "appendEntryWorkforce",
+      fields: ["company_id", "comment", "person_count", "person_type", "man_hours", "pos"] },
+    { name: "timerecording", model: "modelEntryTimeRecording", append: "appendEntryTimeRecording",
+      fields: ["person_count", "person_type", "time_from", "time_to", "breaks", "hours"] },
+    { name: "delay", model: "modelEntryDelay", append: "appendEntryDelay", fields: MOBILE_PROGRESS_FIELDS },
+    { name: "obstruction", model: "modelEntryObstruction", append: "appendEntryObstruction",
+      fields: MOBILE_PROGRESS_FIELDS },
+    { name: "deficiency", model: "modelEntryDfcy", append: "appendEntryDfcy", fields: MOBILE_PROGRESS_FIELDS },
+    { name: "acceptance", model: "modelEntryAcceptance", append: "appendEntryAcceptance",
+      fields: MOBILE_PROGRESS_FIELDS },
+    { name: "photo1", model: "modelEntryPhoto1", append: "appendEntryPhoto1", fields: MOBILE_PHOTO_FIELDS },
+    { name: "photo2", model: "modelEntryPhoto2", append: "appendEntryPhoto2", fields: MOBILE_PHOTO_FIELDS },
+    { name: "photo3", model: "modelEntryPhoto3", append: "appendEntryPhoto3", fields: MOBILE_PHOTO_FIELDS },
+    { name: "photo4", model: "modelEntryPhoto4", append: "appendEntryPhoto4", fields: MOBILE_PHOTO_FIELDS },
+    { name: "photo5", model: "modelEntryPhoto5", append: "appendEntryPhoto5", fields: MOBILE_PHOTO_FIELDS },
+    { name: "directive", model: "modelEntryDirective", append: "appendEntryDirective", fields: MOBILE_TASK_FIELDS },
+    { name: "auxiliaryservice", model: "modelEntryAuxiliaryservice", append: "appendEntryAuxiliaryservice",
+      fields: MOBILE_TASK_FIELDS },
+    { name: "measure", model: "modelEntryConstructionmeasure", append: "appendEntryConstructionmeasure",
+      fields: ["description", "timefrom", "timeto", "company_id", "location", "kks"] },
+    { name: "material", model: "modelEntryConstructionmaterial", append: "appendEntryConstructionmaterial",
+      fields: ["material", "quantity", "unit", "process", "company_id", "material_temperature", "conditions",
+               "workflow", "note", "document"] },
+    { name: "delivery", model: "modelEntryScheduleddelivery", append: "appendEntryScheduleddelivery",
+      fields: ["deliverynumber", "deliveryindex", "deliverydate", "company_id", "comment", "document"] },
+    { name: "telephone", model: "modelEntryTelephoneNotice", append: "appendEntryTelephoneNotice",
+      fields: ["description", "company_id", "time"] },
+    { name: "concern", model: "modelEntryConcern", append: "appendEntryConcern", fields: MOBILE_TASK_FIELDS },
+    { name: "equipment", model: "modelEntryEquipment", append: "appendEntryEquipment",
+      fields: ["equipment", "operating_zone", "company_id", "entry_time", "exit_time", "operating_time",
+               "downtime", "downtime_reasons", "comment"] }
+];
+
+// Fields stored as numbers: their texts in the file become numbers again.
+var MOBILE_NUMBER_FIELDS = {
+    construction_material_sample: true, print_notice: true, print_telephone_notice: true,
+    company_id: true, person_count: true, man_hours: true, pos: true, breaks: true, hours: true,
+    quantity: true, material_temperature: true, operating_time: true, downtime: true, workforce: true
+};
+
+function mobileSection(name) {
+    for (var i = 0; i < MOBILE_SECTIONS.length; ++i) {
+        if (MOBILE_SECTIONS[i].name === name)
+            return MOBILE_SECTIONS[i];
+    }
+    return null;
+}
+
+function mobileHex4(code) {
+    var hex = code.toString(16).toUpperCase();
+    while (hex.length < 4)
+        hex = "0" + hex;
+    return hex;
+}
+
+// A value as one line of plain ASCII, whatever the code page of the file.
+function mobileEscape(value) {
+    var text = String(value);
+    var out = "";
+    for (var i = 0; i < text.length; ++i) {
+        var ch = text.charAt(i);
+        var code = text.charCodeAt(i);
+        if (ch === "\\")
+            out += "\\\\";
+        else if (ch === "\n")
+            out += "\\n";
+        else if (ch === "\r")
+            out += "\\r";
+        else if (ch === "\t")
+            out += "\\t";
+        else if (code < 0x20 || code > 0x7e)
+            out += "\\u" + mobileHex4(code);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// The reverse of mobileEscape; an unknown or broken escape keeps its text.
+function mobileUnescape(text) {
+    var out = "";
+    for (var i = 0; i < text.length; ++i) {
+        var ch = text.charAt(i);
+        if (ch !== "\\" || i + 1 >= text.length) {
+            out += ch;
+            continue;
+        }
+        var next = text.charAt(i + 1);
+        if (next === "n") { out += "\n"; ++i; }
+        else if (next === "r") { out += "\r"; ++i; }
+        else if (next === "t") { out += "\t"; ++i; }
+        else if (next === "\\") { out += "\\"; ++i; }
+        else if (next === "u" && /^[0-9A-Fa-f]{4}$/.test(text.substr(i + 2, 4))) {
+            out += String.fromCharCode(parseInt(text.substr(i + 2, 4), 16));
+            i += 5;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// One field line: "name=value", or the name alone for a field without value.
+function mobileFieldLine(name, value) {
+    if (value === null || value === undefined)
+        return name;
+    return name + "=" + mobileEscape(value);
+}
+
+// Splits a field line into [name, value]; value null for a bare name.
+function mobileParseField(line) {
+    var at = line.indexOf("=");
+    if (at < 0)
+        return [line, null];
+    return [line.substring(0, at), mobileUnescape(line.substring(at + 1))];
+}
+
+// Writes the lines with CR LF to the file; false when it cannot be opened.
+function mobileWriteFile(path, lines) {
+    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
+    if (!stream)
+        return false;
+    stream.write(lines.join("\r\n") + "\r\n");
+    stream.flush();
+    return true;
+}
+
+// The lines of a file (CR LF or LF), null when it cannot be opened.
+function mobileReadFile(path) {
+    var stream = io.api.openFileStream(path, io.flags.ReadOnly);
+    if (!stream)
+        return null;
+    var text = stream.readAll();
+    var lines = String(text).split(/\r?\n/);
+    if (lines.length && lines[lines.length - 1] === "")
+        lines.pop();
+    return lines;
+}

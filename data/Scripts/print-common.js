@@ -1,0 +1,163 @@
+// Building blocks of every printout: colours, fonts, the page frame (project
+// name, headlines, footer, page number) and the flowing body of A4 pages.
+// Lengths are given in tenths of a millimetre.
+
+var PRINT_LEFT = 200;
+var PRINT_RIGHT = 1900;
+var PRINT_TOP = 120;
+var PRINT_BOTTOM = 2850;
+var PRINT_BODY_TOP = 300;
+var PRINT_BODY_BOTTOM = 2740;
+var PRINT_WIDTH = PRINT_RIGHT - PRINT_LEFT;
+
+function lo(value) {
+    return [print.flags.UNIT_LOMETRIC, Math.round(value)];
+}
+
+function loRect(left, top, right, bottom) {
+    return [print.flags.UNIT_LOMETRIC, Math.round(left), Math.round(top),
+            Math.round(right), Math.round(bottom)];
+}
+
+// Fonts of fontcreate.js (from fonts.txt); the defaults stand in for any the
+// file leaves out, since a font that was created first keeps its name.
+function printCreateFonts() {
+    if (typeof createFonts == "function")
+        createFonts();
+    var m = print.manager;
+    var mm = print.flags.UNIT_LOMETRIC;
+    m.createFont("f1", "Arial", [mm, 70], true, false);
+    m.createFont("f2", "Arial", [mm, 37], false, false);
+    m.createFont("f2b", "Arial", [mm, 37], true, false);
+    m.createFont("f3", "Arial", [mm, 41], true, false);
+    m.createFont("f4", "Arial", [mm, 20], false, false);
+    m.createFont("f5", "Arial", [mm, 30], false, false);
+}
+
+function printCreateColors() {
+    var m = print.manager;
+    m.createColor("black", [0, 0, 0]);
+    m.createColor("grey", [110, 110, 110]);
+    m.createColor("rule", [160, 160, 160]);
+    // Search matches are marked with a box of this colour behind the text.
+    m.createColor("highlight", [255, 255, 0]);
+    m.setFlowHighlightColor("highlight");
+}
+
+// The frame drawn under every page of a printout: project name and title at
+// the top, the headlines and footers the project shows, and the page number.
+function printCreateFrame(title) {
+    var f = print.flags;
+    var page = print.manager.createPage("frame");
+    var name = kvxText(kvxProject("name"));
+    var shown = function (field) { return Number(kvxProject(field)) !== 0; };
+
+    page.createText(loRect(PRINT_LEFT, PRINT_TOP, PRINT_LEFT + 1100, PRINT_TOP + 60), "f2b", "black",
+                    f.ALIGN_LEFT, f.VALIGN_TOP, name, false, true);
+    page.createText(loRect(PRINT_LEFT + 1100, PRINT_TOP, PRINT_RIGHT, PRINT_TOP + 60), "f5", "black",
+                    f.ALIGN_RIGHT, f.VALIGN_TOP, title, false, true);
+    var head = [["show_headleft", "headline_left", f.ALIGN_LEFT],
+                ["show_headcenter", "headline_center", f.ALIGN_CENTER],
+                ["show_headright", "headline_right", f.ALIGN_RIGHT]];
+    var third = PRINT_WIDTH / 3;
+    for (var i = 0; i < head.length; ++i) {
+        if (shown(head[i][0]))
+            page.createText(loRect(PRINT_LEFT + i * third, PRINT_TOP + 70, PRINT_LEFT + (i + 1) * third,
+                                   PRINT_TOP + 150), "f4", "grey", head[i][2], f.VALIGN_TOP,
+                            kvxText(kvxProject(head[i][1])), false, false);
+    }
+    page.createLine(loRect(PRINT_LEFT, PRINT_BODY_TOP - 30, PRINT_RIGHT, PRINT_BODY_TOP - 30), "black", lo(3));
+
+    page.createLine(loRect(PRINT_LEFT, PRINT_BODY_BOTTOM + 20, PRINT_RIGHT, PRINT_BODY_BOTTOM + 20), "black", lo(3));
+    var foot = [["show_footerleft", "footer_left", f.ALIGN_LEFT],
+                ["show_footercenter", "footer_center", f.ALIGN_CENTER],
+                ["show_footerright", "footer_right", f.ALIGN_RIGHT]];
+    for (var j = 0; j < foot.length; ++j) {
+        if (shown(foot[j][0]))
+            page.createText(loRect(PRINT_LEFT + j * third, PRINT_BODY_BOTTOM + 30, PRINT_LEFT + (j + 1) * third,
+                                   PRINT_BOTTOM - 30), "f4", "grey", foot[j][2], f.VALIGN_TOP,
+                            kvxText(kvxProject(foot[j][1])), false, false);
+    }
+    page.createText(loRect(PRINT_LEFT, PRINT_BOTTOM - 30, PRINT_RIGHT, PRINT_BOTTOM + 20), "f5", "black",
+                    f.ALIGN_RIGHT, f.VALIGN_TOP, tr("Seite ${page.cur}/${page.count}"), true, true);
+}
+
+// Everything a printout needs before its content: fonts, colours, the frame
+// and the layout "body" whose one area takes the flowing content, page after
+// page.
+function printSetup(title) {
+    printCreateFonts();
+    printCreateColors();
+    printCreateFrame(title);
+    var layout = print.manager.createLayout("body", "body", "frame", "area");
+    layout.createElement("area", "", loRect(PRINT_LEFT, PRINT_BODY_TOP, PRINT_RIGHT, PRINT_BODY_BOTTOM));
+}
+
+// A new flowing output over the body layout; with its own page numbers when
+// asked (one report = pages 1..n of its own).
+function printNewOutput(ownPageNumbers) {
+    var output = print.manager.createOutputLayout("body");
+    if (ownPageNumbers)
+        output.setResetPageNumber(true);
+    return output;
+}
+
+function printSpace(output, height) {
+    output.createSpace(print.flags.POSITION_LEFT, lo(PRINT_WIDTH), lo(height));
+    output.createNewSpace();
+}
+
+function printRule(output) {
+    output.createLine(print.flags.POSITION_LEFT, lo(PRINT_WIDTH), "rule", lo(2));
+    output.createNewSpace();
+}
+
+function printHeading(output, text) {
+    printSpace(output, 25);
+    output.createText("f3", "black", text);
+}
+
+function printParagraph(output, text) {
+    if (!kvxIsEmpty(text))
+        output.createText("f2", "black", kvxText(text));
+}
+
+// A table over the body's width: shares are the columns' widths in percent,
+// rows are lists of cell texts (a cell may also be a list of texts, printed
+// one below the other). bold: every cell in bold, as for a row of titles.
+function printTable(output, shares, rows, bold) {
+    if (rows.length === 0)
+        return null;
+    var table = output.createTable(print.flags.POSITION_LEFT, lo(PRINT_WIDTH));
+    for (var c = 0; c < shares.length; ++c)
+        table.addColumn(lo(PRINT_WIDTH * shares[c] / 100));
+    table.setCellSpacing(loRect(0, 8, 20, 8));
+    table.setBorder("rule", lo(2));
+    table.setDrawCellBorder(false);
+    table.setDrawBorder(false);
+    for (var r = 0; r < rows.length; ++r) {
+        table.addRow();
+        for (var col = 0; col < rows[r].length && col < shares.length; ++col) {
+            var cell = rows[r][col];
+            var texts = (cell instanceof Array) ? cell : [cell];
+            var first = true;
+            for (var t = 0; t < texts.length; ++t) {
+                if (kvxIsEmpty(texts[t]))
+                    continue;
+                if (!first)
+                    table.createNewSpace(col);
+                table.createText(col, bold ? "f2b" : "f2", "black", kvxText(texts[t]));
+                first = false;
+            }
+        }
+    }
+    return table;
+}
+
+// An image file in the flow, scaled into the box keeping its proportions.
+function printImage(output, path, width, height) {
+    if (kvxIsEmpty(path))
+        return;
+    output.createExternalImage(print.flags.POSITION_LEFT, print.flags.FITTING_AUTO, lo(width), lo(height), path);
+    output.createNewSpace();
+}

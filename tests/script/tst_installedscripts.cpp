@@ -1,0 +1,512 @@
+// The scripts installed beside the program: every file parses, is read the
+// way the loader reads it (bytes as Latin-1), and is laid out in the built
+// tree. The exchange with the mobile device runs the real scripts on a real
+// document, with small stand-ins for the services "io" and "gui": a report
+// exported and imported into another document comes back with the same
+// fields, rows and time records; a broken file adds nothing.
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/filledreport.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScriptEngine>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString sourceScripts()
+{
+    return qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts");
+}
+
+// A file stream as the scripts use it: text through Windows-1252.
+class StandInStream : public QObject
+{
+    Q_OBJECT
+public:
+    StandInStream(const QString &path, QObject *parent)
+        : QObject(parent)
+        , m_file(path)
+    {
+    }
+    bool open(int mode)
+    {
+        if (!m_file.open(QIODevice::OpenMode(mode)))
+            return false;
+        m_stream.reset(new QTextStream(&m_file));
+        m_stream->setCodec(QTextCodec::codecForName("Windows-1252"));
+        return true;
+    }
+    Q_INVOKABLE void write(const QString &text) { *m_stream << text; }
+    Q_INVOKABLE QString readAll() { return m_stream->readAll(); }
+    Q_INVOKABLE QString readLine() { return m_stream->readLine(); }
+    Q_INVOKABLE bool atEnd() { return m_stream->atEnd(); }
+    Q_INVOKABLE void flush() { m_stream->flush(); }
+
+private:
+    QFile m_file;
+    std::unique_ptr<QTextStream> m_stream;
+};
+
+class StandInIo : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QObject *openFileStream(const QString &path, int mode)
+    {
+        auto *stream = new StandInStream(path, this);
+        return stream->open(mode) ? stream : nullptr;
+    }
+};
+
+// Answers the file dialogs with the path a test set and records the boxes.
+class StandInGui : public QObject
+{
+    Q_OBJECT
+public:
+    QString answer;
+    QStringList boxes;
+    QStringList filters;
+
+    Q_INVOKABLE QString getOpenFileName(const QString &filter) { return file(filter); }
+    Q_INVOKABLE QString getSaveFileName(const QString &filter) { return file(filter); }
+    Q_INVOKABLE QString getSaveFileName2(const QString &filter, const QString &)
+    {
+        return file(filter);
+    }
+    Q_INVOKABLE int information(const QString &title, const QString &text, int buttons)
+    {
+        return box(QStringLiteral("information"), title, text, buttons);
+    }
+    Q_INVOKABLE int warning(const QString &title, const QString &text, int buttons)
+    {
+        return box(QStringLiteral("warning"), title, text, buttons);
+    }
+    Q_INVOKABLE int critical(const QString &title, const QString &text, int buttons)
+    {
+        return box(QStringLiteral("critical"), title, text, buttons);
+    }
+
+private:
+    QString file(const QString &filter)
+    {
+        filters << filter;
+        return answer;
+    }
+    int box(const QString &kind, const QString &title, const QString &text, int buttons)
+    {
+        boxes << kind + QStringLiteral(": ") + title + QStringLiteral(": ") + text;
+        return buttons & QMessageBox::Ok ? int(QMessageBox::Ok) : buttons;
+    }
+};
+
+} // namespace
+
+class TstInstalledScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyScriptParsesAndIsInstalled_data();
+    void everyScriptParsesAndIsInstalled();
+    void namedScriptsArePresent();
+    void reportTravelsToAnotherDocument();
+    void brokenReportFileAddsNothing_data();
+    void brokenReportFileAddsNothing();
+    void companyListForTheDevice();
+    void printoutsUseTheEngineAsItIs_data();
+    void printoutsUseTheEngineAsItIs();
+
+private:
+    // Runs common.js, importexport-common.js and the exchange script on the
+    // open document; the uncaught exceptions of the files, empty when none.
+    QString runExchange(const QString &script, int entryId);
+    int reportCount();
+
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    KVXMessage::Recorder *m_messages = nullptr;
+    StandInGui *m_gui = nullptr;
+};
+
+void TstInstalledScripts::init()
+{
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+    m_gui = new StandInGui;
+}
+
+void TstInstalledScripts::cleanup()
+{
+    KvxTest::closeDocument(m_dir, m_document);
+    delete m_gui;
+    m_gui = nullptr;
+    delete m_messages;
+    m_messages = nullptr;
+}
+
+QString TstInstalledScripts::runExchange(const QString &script, int entryId)
+{
+    QScriptEngine engine;
+    QScriptValue global = engine.globalObject();
+    global.setProperty(QStringLiteral("tr"),
+                       engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    m_document->registerScriptObject(&engine);
+
+    auto *io = new StandInIo;
+    QScriptValue ioObject = engine.newObject();
+    ioObject.setProperty(QStringLiteral("api"),
+                         engine.newQObject(io, QScriptEngine::ScriptOwnership));
+    QScriptValue ioFlags = engine.newObject();
+    const QList<QPair<const char *, int>> modes { { "ReadOnly", 1 },  { "WriteOnly", 2 },
+                                                  { "ReadWrite", 3 }, { "Append", 4 },
+                                                  { "Truncate", 8 },  { "Text", 16 } };
+    for (const auto &mode : modes)
+        ioFlags.setProperty(QLatin1String(mode.first), mode.second);
+    ioObject.setProperty(QStringLiteral("flags"), ioFlags);
+    global.setProperty(QStringLiteral("io"), ioObject);
+
+    QScriptValue guiObject = engine.newObject();
+    guiObject.setProperty(QStringLiteral("api"), engine.newQObject(m_gui));
+    QScriptValue guiFlags = engine.newObject();
+    guiFlags.setProperty(QStringLiteral("Ok"), int(QMessageBox::Ok));
+    guiFlags.setProperty(QStringLiteral("Cancel"), int(QMessageBox::Cancel));
+    guiFlags.setProperty(QStringLiteral("Yes"), int(QMessageBox::Yes));
+    guiFlags.setProperty(QStringLiteral("No"), int(QMessageBox::No));
+    guiObject.setProperty(QStringLiteral("flags"), guiFlags);
+    global.setProperty(QStringLiteral("gui"), guiObject);
+
+    QScriptValue task = engine.newObject();
+    task.setProperty(QStringLiteral("entry_id"), entryId);
+    task.setProperty(QStringLiteral("entry_ids"), engine.newArray());
+    global.setProperty(QStringLiteral("task"), task);
+
+    QStringList errors;
+    for (const QString &name :
+         { QStringLiteral("common.js"), QStringLiteral("importexport-common.js"), script }) {
+        QFile file(sourceScripts() + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            errors << name + QStringLiteral(": missing");
+            continue;
+        }
+        engine.evaluate(QString::fromLatin1(file.readAll()));
+        if (engine.hasUncaughtException()) {
+            errors << QStringLiteral("%1:%2: %3")
+                          .arg(name)
+                          .arg(engine.uncaughtExceptionLineNumber())
+                          .arg(engine.uncaughtException().toString());
+            engine.clearExceptions();
+        }
+    }
+    return errors.join(QLatin1Char('\n'));
+}
+
+int TstInstalledScripts::reportCount()
+{
+    QSqlQuery query(*KVXDocument::database());
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM entry")) && query.next()
+        ? query.value(0).toInt()
+        : -1;
+}
+
+void TstInstalledScripts::everyScriptParsesAndIsInstalled_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList names
+        = QDir(sourceScripts()).entryList({ QStringLiteral("*.js") }, QDir::Files);
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TstInstalledScripts::everyScriptParsesAndIsInstalled()
+{
+    QFETCH(QString, name);
+    QFile source(sourceScripts() + QLatin1Char('/') + name);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    // The loader reads the bytes as Latin-1: anything beyond ASCII (UTF-8
+    // umlauts above all) would reach the printout garbled. Texts use \u
+    // escapes instead.
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (uchar(bytes.at(i)) > 0x7e || (uchar(bytes.at(i)) < 0x20 && bytes.at(i) != '\n'))
+            QFAIL(qPrintable(QStringLiteral("byte 0x%1 at offset %2")
+                                 .arg(uchar(bytes.at(i)), 2, 16, QLatin1Char('0'))
+                                 .arg(i)));
+    }
+    const QScriptSyntaxCheckResult syntax = QScriptEngine::checkSyntax(QString::fromLatin1(bytes));
+    QVERIFY2(syntax.state() == QScriptSyntaxCheckResult::Valid,
+             qPrintable(QStringLiteral("line %1: %2")
+                            .arg(syntax.errorLineNumber())
+                            .arg(syntax.errorMessage())));
+
+    QFile installed(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/Scripts/") + name);
+    QVERIFY2(installed.open(QIODevice::ReadOnly), qPrintable(installed.fileName()));
+    QVERIFY(installed.readAll() == bytes);
+}
+
+void TstInstalledScripts::namedScriptsArePresent()
+{
+    const QStringList named { "common.js",
+                              "print-common.js",
+                              "print-entries.js",
+                              "print-emptyform.js",
+                              "print-companylist.js",
+                              "importexport-common.js",
+                              "export-pocketpc-entry.js",
+                              "import-pocketpc-entry.js",
+                              "export-pocketpc-companylist.js",
+                              "fonts.txt" };
+    for (const QString &name : named) {
+        QVERIFY2(QFile::exists(sourceScripts() + QLatin1Char('/') + name), qPrintable(name));
+        QVERIFY2(QFile::exists(qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/Scripts/")
+                               + name),
+                 qPrintable(name));
+    }
+}
+
+void TstInstalledScripts::reportTravelsToAnotherDocument()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("quelle.wj2")));
+    QStringList numbers;
+    for (int n = 1; n <= 12; ++n)
+        numbers << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    KvxTest::setReportNumbers(m_document, numbers);
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry WHERE number = '012'"))
+            && query.next());
+    const int entryId = query.value(0).toInt();
+    KvxTest::insertFilledReportCompanies();
+    KvxTest::fillReport(m_document, entryId, QStringLiteral("R12"), 9000,
+                        KvxTest::filledReportPicture(*m_dir));
+    const QStringList before = KvxTest::reportSnapshot(QStringLiteral("012"));
+    QVERIFY(before.size() > 30);
+    QVERIFY(before.join(QLatin1Char('\n')).contains(QStringLiteral("entry_photo: ")));
+
+    const QString file = m_dir->filePath(QStringLiteral("bericht-012.wje"));
+    m_gui->answer = file;
+    QCOMPARE(runExchange(QStringLiteral("export-pocketpc-entry.js"), entryId), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
+
+    QFile exported(file);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QByteArray bytes = exported.readAll();
+    exported.close();
+    QVERIFY(bytes.startsWith("WJMOBILE-REPORT;1\r\n"));
+    QVERIFY(bytes.endsWith("[end]\r\n"));
+    for (char c : bytes)
+        QVERIFY(uchar(c) < 0x80);
+    QVERIFY(bytes.contains("progress=Ger\\u00FCst an der Nordseite gestellt R12\\nzweite Zeile mit "
+                           "Backslash \\\\ und = und \\u20AC"));
+    QCOMPARE(bytes.count("[timerecording]"), 3);
+
+    // The device keeps its pictures beside the report: the document's copy
+    // of the picture goes when the document closes.
+    const int at = bytes.indexOf("\r\nimage=") + 8;
+    const int end = bytes.indexOf("\r\n", at);
+    const QString picture = m_dir->filePath(QStringLiteral("geraet-bild.jpg"));
+    QVERIFY(QFile::copy(QString::fromLatin1(bytes.mid(at, end - at)), picture));
+    bytes.replace(at, end - at, picture.toLatin1());
+    QVERIFY(exported.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    exported.write(bytes);
+    exported.close();
+    QVERIFY(m_document->close());
+    delete m_document;
+
+    // The other document has a report of its own and none of the companies.
+    m_document = new KVXDocument;
+    QVERIFY(m_document->newDocument());
+    m_gui->boxes.clear();
+    const int reports = reportCount();
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(reportCount(), reports + 1);
+    QCOMPARE(m_document->transactionDepth(), 0);
+
+    const QStringList after = KvxTest::reportSnapshot(QStringLiteral("012"));
+    for (int i = 0; i < qMax(before.size(), after.size()); ++i)
+        QCOMPARE(after.value(i), before.value(i));
+    // Companies named by many rows are added once.
+    QCOMPARE(KvxTest::queryRows(
+                 QStringLiteral("SELECT category, company FROM company WHERE category > 0 "
+                                "ORDER BY category")),
+             QStringLiteral("1| 1| 1| 1|Meier Bau GmbH 2|Strom & S\u00f6hne KG"));
+}
+
+void TstInstalledScripts::brokenReportFileAddsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("box");
+
+    const QString notAReport
+        = QStringLiteral("critical: Import: Die Datei %1 ist keine vollst\u00e4ndige "
+                         "Bericht-Datei.");
+    QTest::newRow("cut off before its end")
+        << QByteArray("WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=044\r\n[attendee]\r\ncomment=x\r\n")
+        << notAReport;
+    QTest::newRow("another format")
+        << QByteArray("Elektro\r\nMuster GmbH\r\n\r\n2\r\n\r\n") << notAReport;
+    QTest::newRow("no report part") << QByteArray("WJMOBILE-REPORT;1\r\n[end]\r\n") << notAReport;
+    QTest::newRow("missing file")
+        << QByteArray()
+        << QStringLiteral("critical: Import: Die Datei %1 konnte nicht ge\u00f6ffnet werden.");
+}
+
+void TstInstalledScripts::brokenReportFileAddsNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
+    const QString path = m_dir->filePath(QStringLiteral("kaputt.wje"));
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const int reports = reportCount();
+    m_gui->answer = path;
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes, QStringList { box.arg(path) });
+    QCOMPARE(reportCount(), reports);
+    QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+void TstInstalledScripts::companyListForTheDevice()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("firmen.wj2")));
+    KvxTest::insertFilledReportCompanies();
+    KvxTest::insertCompany(
+        503, -1,
+        { QStringLiteral("Rohbau"), QString(), QString(), QStringLiteral("Eingefroren GmbH") });
+    KvxTest::insertCompany(504, 1,
+                           { QStringLiteral("Dach"), QString(), QStringLiteral("Zimmer\nmann"),
+                             QStringLiteral("Holz AG") });
+    m_document->modelCompany1()->select();
+    m_document->modelCompany2()->select();
+
+    const QString path = m_dir->filePath(QStringLiteral("firmen.wjm"));
+    m_gui->answer = path;
+    QCOMPARE(runExchange(QStringLiteral("export-pocketpc-companylist.js"), -1), QString());
+    QCOMPARE(m_gui->filters, QStringList { QStringLiteral("Export-Dateien (*.wjm)") });
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The new document's own three listed first.
+    QCOMPARE(file.readAll(),
+             QByteArray("Bauherr\r\n\r\n\r\n1\r\n\r\nBauleitung\r\n\r\n\r\n1\r\n\r\n"
+                        "Architekt\r\n\r\n\r\n1\r\n\r\n"
+                        "Rohbau\r\nMeier Bau GmbH\r\nMeier\r\n1\r\n\r\n"
+                        "Dach\r\nHolz AG\r\nZimmer mann\r\n1\r\n\r\n"
+                        "Elektro\r\nStrom & S\xf6hne KG\r\n\r\n2\r\n\r\n"));
+}
+
+void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<QStringList>("texts");
+
+    QStringList reports;
+    for (const QString &tag :
+         { QStringLiteral("R12"), QStringLiteral("R10"), QStringLiteral("R11") }) {
+        QStringList sections = KvxTest::filledReportTexts(tag);
+        if (tag != QLatin1String("R12"))
+            sections.removeAll(tag
+                               + QStringLiteral(" Foto Nordwand")); // only report 012 has a photo
+        reports << sections;
+    }
+    reports << QStringLiteral("Baubericht-Nr.: 012") << QStringLiteral("Baubericht-Nr.: 010")
+            << QStringLiteral("Baubericht-Nr.: 011")
+            << QStringLiteral("Baubegehung vom 05.03.2026 07:00 - 16:30 Uhr")
+            << QStringLiteral("Meier Bau GmbH") << QStringLiteral("Strom & S\u00f6hne KG")
+            << QStringLiteral("3 Maurer 07:00-15:30 Uhr (- 30 min) 24,00 Mannstunden")
+            << QStringLiteral("Seite ${page.cur}/${page.count}");
+    QTest::newRow("daily reports") << QStringLiteral("print-entries.js") << 3 << reports;
+    QTest::newRow("empty form") << QStringLiteral("print-emptyform.js") << 1
+                                << QStringList { QStringLiteral("Baubericht-Nr.:"),
+                                                 QStringLiteral("Bedenkenanmeldungen:") };
+    QTest::newRow("company list") << QStringLiteral("print-companylist.js") << 1
+                                  << QStringList { QStringLiteral("Meier Bau GmbH"),
+                                                   QStringLiteral("Hans Meier"),
+                                                   QStringLiteral("12345 Lindenau"),
+                                                   QStringLiteral("Strom & S\u00f6hne KG") };
+}
+
+// The printouts run on a real document against a stand-in of the engine's
+// script interface that checks every call: each name a printout uses is
+// created, and every section of the reports reaches a text.
+void TstInstalledScripts::printoutsUseTheEngineAsItIs()
+{
+    QFETCH(QString, script);
+    QFETCH(int, outputs);
+    QFETCH(QStringList, texts);
+
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("druck.wj2")));
+    const QList<int> ids = KvxTest::filledReports(m_document, *m_dir, { 12, 10, 11 });
+    QCOMPARE(ids.size(), 3);
+
+    QScriptEngine engine;
+    engine.globalObject().setProperty(
+        QStringLiteral("tr"),
+        engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    m_document->registerScriptObject(&engine);
+    QScriptValue task = engine.newObject();
+    task.setProperty(QStringLiteral("entry_id"), -1);
+    QScriptValue list = engine.newArray();
+    for (int i = 0; i < ids.size(); ++i)
+        list.setProperty(quint32(i), ids.at(i));
+    task.setProperty(QStringLiteral("entry_ids"), list);
+    engine.globalObject().setProperty(QStringLiteral("task"), task);
+
+    const QString recorder
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
+    for (const QString &path : { recorder, sourceScripts() + QStringLiteral("/common.js"),
+                                 sourceScripts() + QStringLiteral("/print-common.js"),
+                                 sourceScripts() + QLatin1Char('/') + script }) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        engine.evaluate(QString::fromLatin1(file.readAll()));
+        QVERIFY2(!engine.hasUncaughtException(),
+                 qPrintable(QStringLiteral("%1:%2: %3")
+                                .arg(path)
+                                .arg(engine.uncaughtExceptionLineNumber())
+                                .arg(engine.uncaughtException().toString())));
+    }
+    QCOMPARE(engine.evaluate(QStringLiteral("recorder.errors.join('\\n')")).toString(), QString());
+    QCOMPARE(engine.evaluate(QStringLiteral("recorderUnresolved().join(', ')")).toString(),
+             QString());
+    QCOMPARE(engine.evaluate(QStringLiteral("recorder.outputs")).toInt32(), outputs);
+    const QStringList printed
+        = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
+    const QString all = printed.join(QLatin1Char('\n'));
+    for (const QString &text : texts)
+        QVERIFY2(all.contains(text), qPrintable(text));
+    const QStringList images
+        = engine.evaluate(QStringLiteral("recorder.images")).toVariant().toStringList();
+    for (const QString &image : images)
+        QVERIFY2(QFile::exists(image), qPrintable(image));
+    QCOMPARE(images.size(), script == QLatin1String("print-entries.js") ? 1 : 0);
+}
+
+KVX_TEST_MAIN(TstInstalledScripts, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_installedscripts.moc"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# kvxtool script-print on a new document: the installed report, form and
+# company-list scripts into PDF files, read as a user reads them, and the
+# preview pages of a report; wrong arguments fail.
+set -euo pipefail
+tool="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$tool" new "$work/doc.wj2" >/dev/null
+
+out="$("$tool" script-print "$work/doc.wj2" pdf 0 001 "$work/bericht.pdf")"
+grep -q "^$work/bericht.pdf$" <<<"$out"
+text="$(pdftotext "$work/bericht.pdf" -)"
+grep -q "Baubericht-Nr.: 001" <<<"$text"
+grep -q "Seite 1/1" <<<"$text"
+
+"$tool" script-print "$work/doc.wj2" pdf 2 - "$work/form.pdf" >/dev/null
+grep -q "Bedenkenanmeldungen:" <<<"$(pdftotext "$work/form.pdf" -)"
+"$tool" script-print "$work/doc.wj2" pdf 3 - "$work/firmen.pdf" >/dev/null
+grep -q "Firmenliste 2" <<<"$(pdftotext "$work/firmen.pdf" -)"
+
+preview="$("$tool" script-print "$work/doc.wj2" preview 0 001 "Bericht")"
+grep -q "^Seiten: 1$" <<<"$preview"
+grep -q "\.pic (" <<<"$preview"
+
+! "$tool" script-print "$work/doc.wj2" pdf 0 999 "$work/nichts.pdf" 2>/dev/null
+[ ! -e "$work/nichts.pdf" ]
+! "$tool" script-print "$work/doc.wj2" pdf 7 001 "$work/nichts.pdf" 2>/dev/null
+! "$tool" script-print "$work/doc.wj2" paper 0 001 2>/dev/null
+echo ok
