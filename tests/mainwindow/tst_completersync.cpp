@@ -382,7 +382,7 @@ void TstCompleterSync::badFileChangesNothing()
 void TstCompleterSync::windowWithoutSyncedDocuments()
 {
     KVXMainWindow window;
-    QVERIFY(window.syncFileList().isEmpty());
+    QVERIFY(window.syncFilePaths().isEmpty());
     const QByteArray before = settingsBytes();
     KVXMessage::Recorder boxes;
     QVERIFY(window.syncCompleterTexts());

@@ -705,9 +705,12 @@ void TstDropboxSync::unusualNames()
     QCOMPARE(window.startDropboxSync(), switchedOn);
     QVERIFY(allPlainText(boxes));
     QCOMPARE(QFileInfo::exists(appPath(name)), switchedOn);
-    QCOMPARE(
-        QDir(m_appFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-        switchedOn ? 1 : 0);
+    // Nothing but the document and, once one is synchronised, the suggestion
+    // texts' exchange file: no temporary copy is left behind.
+    QStringList entries
+        = QDir(m_appFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(entries.removeAll(QStringLiteral("Completer.xml")), switchedOn ? 1 : 0);
+    QCOMPARE(entries.size(), switchedOn ? 1 : 0);
     QCOMPARE(window.syncFileCount(), switchedOn ? 1 : 0);
     if (!switchedOn)
         QVERIFY(boxes.lastText().contains(name));
