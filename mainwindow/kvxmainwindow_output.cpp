@@ -24,6 +24,7 @@
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprintoutformblatt.h"
 #include "printout/cwjprintoutreport.h"
+#include "script/kvxphotoalbumdialog.h"
 #include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
 
@@ -730,7 +731,8 @@ void KVXMainWindow::on_actionViewPhotoAlbum_triggered()
 {
     if (!documentIsOpen())
         return;
-    pendingOutput(QStringLiteral("album"));
+    KVXPhotoAlbumDialog dialog(this, m_document);
+    dialog.exec();
 }
 
 void KVXMainWindow::on_actionUploadPhotoAlbum_triggered()

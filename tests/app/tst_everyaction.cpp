@@ -108,7 +108,7 @@ const QMap<QString, QString> &expectedEffects()
         { "actionEntryExportTextCompany", "dialog:KVXExportoptionsDialog" },
         { "actionEntryImportTextCompany", "dialog:KVXExportoptionsDialog" },
         { "actionEntrySendAsEmail", "dialog:KVXMailDialog" },
-        { "actionViewPhotoAlbum", "pending:album" },
+        { "actionViewPhotoAlbum", "dialog:KVXPhotoAlbumDialog" },
         { "actionUploadPhotoAlbum", "pending:album-upload|message|dialog" },
         // Lists
         { "actionTimeRecording", "list-dialog" },

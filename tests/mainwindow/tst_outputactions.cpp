@@ -653,7 +653,6 @@ void TstOutputActions::handOvers_data()
         << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
     QTest::newRow("mobile companies, no")
         << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
-    QTest::newRow("photo album") << "actionViewPhotoAlbum" << 0 << false << "album ";
 }
 
 void TstOutputActions::handOvers()
