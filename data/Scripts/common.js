@@ -1,6 +1,7 @@
 // Helpers shared by every script run: text formatting, dates and times, and
-// the names of the companies that report rows point to. Nothing here uses
-// "print", "io" or "gui": this file is loaded by every kind of run.
+// the names of the companies that report rows point to. Only the photo album's
+// helpers at the end use "io" and "gui", and only when an album run calls
+// them: this file is loaded by every kind of run.
 
 // Replaces %1, %2, ... in text by the further arguments, the way the program's
 // own texts are filled. A placeholder without an argument stays as it is.
@@ -111,4 +112,134 @@ function kvxCompanyName(companyId) {
 // The project row (id 1) of the document.
 function kvxProject(field) {
     return document.modelKvx().dataById(1, field);
+}
+
+// --- photo album pages ---------------------------------------------------------
+
+// Text for an HTML page: markup characters and everything outside ASCII as
+// character references, so the page reads the same whatever its encoding.
+function albumEscape(value) {
+    var text = kvxText(value);
+    var out = "";
+    for (var i = 0; i < text.length; ++i) {
+        var c = text.charAt(i);
+        var code = text.charCodeAt(i);
+        if (c === "&")
+            out += "&amp;";
+        else if (c === "<")
+            out += "&lt;";
+        else if (c === ">")
+            out += "&gt;";
+        else if (c === "\"")
+            out += "&quot;";
+        else if (code > 126 || (code < 32 && c !== "\n"))
+            out += "&#" + code + ";";
+        else
+            out += c;
+    }
+    return out.replace(/\n/g, "<br>");
+}
+
+var albumCategories = [
+    "Fotos Baufortschritt", "Fotos M\u00e4ngel", "Fotos Behinderungen",
+    "Fotos Bauma\u00dfnahmen", "Fotos Baumaterial"
+];
+
+// Every photo of the chosen reports (all reports when the run names none), in
+// report order, then category and row order.
+function albumPhotos(forUpload) {
+    var photos = [];
+    var reports = document.modelEntryAll();
+    var count = reports.rowCount();
+    for (var row = 0; row < count; ++row) {
+        var id = Number(reports.data(row, "id"));
+        if (forUpload && !document.checkPhotoAlbumEntryId(id))
+            continue;
+        var models = [document.modelEntryPhoto1(id), document.modelEntryPhoto2(id), document.modelEntryPhoto3(id)];
+        for (var c = 0; c < models.length; ++c) {
+            var rows = models[c].rowCount();
+            for (var r = 0; r < rows; ++r) {
+                var imageId = models[c].data(r, "photo_image_id");
+                if (imageId === null || imageId === undefined || kvxIsEmpty(imageId))
+                    continue;
+                photos.push({
+                    number: kvxText(reports.data(row, "number")),
+                    date: kvxDate(reports.data(row, "date")),
+                    category: tr(albumCategories[c]),
+                    caption: kvxText(models[c].data(r, "caption")),
+                    comment: kvxText(models[c].data(r, "comment")),
+                    imageId: Number(imageId)
+                });
+            }
+        }
+    }
+    return photos;
+}
+
+// One photo's block in the chosen layout: "tab" a table cell, "column" a row
+// with all texts, "comments" a row with the photo's own texts only.
+function albumPhotoHtml(photo, image, layout) {
+    var img = "<img src=\"" + albumEscape(image) + "\" style=\"max-width:100%\">";
+    var own = "<b>" + albumEscape(photo.caption) + "</b>";
+    if (!kvxIsEmpty(photo.comment))
+        own += "<br>" + albumEscape(photo.comment);
+    if (layout === "comments")
+        return "<tr><td>" + img + "<p>" + own + "</p></td></tr>\n";
+    var about = albumEscape(kvxArg(tr("Bericht %1 vom %2"), photo.number, photo.date)) + "<br>"
+            + albumEscape(photo.category) + "<br>" + own;
+    if (layout === "tab")
+        return "<td style=\"vertical-align:top;width:33%\">" + img + "<p>" + about + "</p></td>";
+    return "<tr><td style=\"width:60%\">" + img + "</td><td style=\"vertical-align:top\">" + about
+            + "</td></tr>\n";
+}
+
+// The page of a list of photos, with the project's name as its title.
+function albumPageHtml(photos, images, layout, pageIndex, pageCount, pageNames) {
+    var title = albumEscape(kvxArg(tr("Fotoalbum %1"), kvxProject("name")));
+    var html = "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>" + title
+            + "</title></head>\n<body style=\"font-family:sans-serif\"><h1>" + title + "</h1>\n";
+    html += "<table style=\"width:100%;border-collapse:collapse\">\n";
+    for (var i = 0; i < photos.length; ++i) {
+        if (layout === "tab" && i % 3 === 0)
+            html += "<tr>";
+        html += albumPhotoHtml(photos[i], images[i], layout);
+        if (layout === "tab" && (i % 3 === 2 || i === photos.length - 1))
+            html += "</tr>\n";
+    }
+    if (photos.length === 0)
+        html += "<tr><td>" + albumEscape(tr("Die Berichte enthalten keine Fotos.")) + "</td></tr>\n";
+    html += "</table>\n";
+    if (pageCount > 1) {
+        html += "<p>";
+        for (var p = 0; p < pageCount; ++p) {
+            if (p === pageIndex)
+                html += " <b>" + (p + 1) + "</b>";
+            else
+                html += " <a href=\"" + albumEscape(pageNames[p]) + "\">" + (p + 1) + "</a>";
+        }
+        html += "</p>\n";
+    }
+    return html + "</body></html>\n";
+}
+
+function albumWrite(path, html) {
+    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
+    if (!stream)
+        return false;
+    stream.write(html);
+    stream.flush();
+    return true;
+}
+
+// The album for viewing on this PC: one page in the temporary folder, the
+// pictures beside it, shown with the default browser.
+function albumShow(layout) {
+    var photos = albumPhotos(false);
+    var images = [];
+    for (var i = 0; i < photos.length; ++i)
+        images.push("file://" + document.getImagePath(photos[i].imageId));
+    var page = document.getFreeTempFile("html");
+    if (!albumWrite(page, albumPageHtml(photos, images, layout, 0, 1, [])))
+        throw new Error(kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), page));
+    gui.api.shellExec(page);
 }
