@@ -417,15 +417,22 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     return true;
 }
 
-bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId)
+// The globals of the runs that read and write files instead of printing:
+// tr, document, io and gui, in this order.
+void KVXScriptEnv::installFileGlobals(QScriptEngine *engine, KVXDocument *document)
 {
-    Run run(this, document);
-    QScriptEngine *engine = run.engine();
     installTr(engine);
     if (document)
         document->registerScriptObject(engine);
     registerScriptIo(engine);
     registerScriptGui(engine);
+}
+
+bool KVXScriptEnv::runImportExport(int scriptSet, int kind, KVXDocument *document, int entryId)
+{
+    Run run(this, document);
+    QScriptEngine *engine = run.engine();
+    installFileGlobals(engine, document);
     installTask(engine, QList<int>(), entryId);
 
     loadScript(engine, QStringLiteral("common.js"), QString());
@@ -444,11 +451,7 @@ bool KVXScriptEnv::runPhotoAlbum(KVXDocument *document, int layout)
         return false;
     Run run(this, document);
     QScriptEngine *engine = run.engine();
-    installTr(engine);
-    if (document)
-        document->registerScriptObject(engine);
-    registerScriptIo(engine);
-    registerScriptGui(engine);
+    installFileGlobals(engine, document);
 
     const QString folder = scriptFolder();
     if (layout < 3) {
@@ -483,11 +486,7 @@ QString KVXScriptEnv::runPhotoAlbumUpload(KVXDocument *document, const QString &
 
     Run run(this, document);
     QScriptEngine *engine = run.engine();
-    installTr(engine);
-    if (document)
-        document->registerScriptObject(engine);
-    registerScriptIo(engine);
-    registerScriptGui(engine);
+    installFileGlobals(engine, document);
     loadScript(engine, QStringLiteral("common.js"), scripts);
     loadScript(engine, scriptName, uploadFolder);
     return QString();

@@ -101,6 +101,7 @@ private:
     void loadScript(QScriptEngine *engine, const QString &fileName, const QString &folder);
     void evaluate(QScriptEngine *engine, const QString &text, const QString &path);
     void installTr(QScriptEngine *engine);
+    void installFileGlobals(QScriptEngine *engine, KVXDocument *document);
     void installTask(QScriptEngine *engine, const QList<int> &entryIds, int entryId);
     bool aborted() const;
     QString proposedPdfName(int kind, KVXDocument *document, const QList<int> &entryIds) const;

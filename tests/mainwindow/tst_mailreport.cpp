@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/qtpiemenu.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/mailstub.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -142,29 +143,13 @@ void TstMailReport::cleanup()
 
 void TstMailReport::writeMailProgram(int exitCode)
 {
-    QFile script(m_dir->filePath(QStringLiteral("bin/xdg-email")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    // Arguments may hold line breaks (the body): each ends with a NUL.
-    script.write(QStringLiteral("#!/bin/sh\n"
-                                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1'\n"
-                                "exit %2\n")
-                     .arg(m_dir->filePath(QStringLiteral("arguments")))
-                     .arg(exitCode)
-                     .toUtf8());
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    KvxTest::writeMailStub(m_dir->filePath(QStringLiteral("bin/xdg-email")),
+                           m_dir->filePath(QStringLiteral("arguments")), exitCode);
 }
 
 QStringList TstMailReport::recordedArguments() const
 {
-    QFile file(m_dir->filePath(QStringLiteral("arguments")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // fromUtf8 of a whole QByteArray would stop at the first NUL.
-    const QByteArray bytes = file.readAll();
-    QStringList args = QString::fromUtf8(bytes.constData(), bytes.size()).split(QChar(0));
-    args.removeLast();
-    return args;
+    return KvxTest::mailStubArguments(m_dir->filePath(QStringLiteral("arguments")));
 }
 
 void TstMailReport::chosenReportReachesMailProgram_data()

@@ -3,6 +3,8 @@
 // of the test's, first on PATH, that writes down its arguments.
 #include "platform/kvxmail.h"
 
+#include "tests/common/mailstub.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,28 +52,13 @@ void TstMailProgram::cleanup()
 
 void TstMailProgram::writeProgram(int exitCode)
 {
-    QFile script(m_dir->filePath(QStringLiteral("bin/xdg-email")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n"
-                                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '%1'\n"
-                                "exit %2\n")
-                     .arg(m_dir->filePath(QStringLiteral("arguments")))
-                     .arg(exitCode)
-                     .toUtf8());
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    KvxTest::writeMailStub(m_dir->filePath(QStringLiteral("bin/xdg-email")),
+                           m_dir->filePath(QStringLiteral("arguments")), exitCode);
 }
 
 QStringList TstMailProgram::recorded() const
 {
-    QFile file(m_dir->filePath(QStringLiteral("arguments")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // fromUtf8 of a whole QByteArray would stop at the first NUL.
-    const QByteArray bytes = file.readAll();
-    QStringList args = QString::fromUtf8(bytes.constData(), bytes.size()).split(QChar(0));
-    args.removeLast();
-    return args;
+    return KvxTest::mailStubArguments(m_dir->filePath(QStringLiteral("arguments")));
 }
 
 KVXMail::Message TstMailProgram::message() const
