@@ -182,6 +182,10 @@ void KVXFtp::abort()
     // Where a command was cut short the server's state is unknown: the
     // connection is not used again.
     dropControlSocket();
+    // Called while a finished command is being reported: that report ends
+    // the queue with one done of its own, so a second one must not follow.
+    if (m_reportingFinish && !m_busy)
+        return;
     const bool wasBusy = m_busy;
     const int id = m_current.id;
     m_busy = false;
@@ -320,9 +324,11 @@ void KVXFtp::finishCurrent(bool error, const QString &message)
     if (error)
         m_queue.clear();
     QPointer<KVXFtp> self(this);
+    m_reportingFinish = true;
     emit commandFinished(id, error);
     if (!self)
         return;
+    m_reportingFinish = false;
     if (m_busy)
         return;
     m_current = Pending();

@@ -143,6 +143,7 @@ private:
     Pending m_current;
     bool m_busy = false;
     bool m_nextScheduled = false;
+    bool m_reportingFinish = false;
     int m_lastId = 0;
     QString m_errorString;
     int m_timeoutMs = 30000;

@@ -1,0 +1,547 @@
+// "Fotoalbum hochladen" against a real FTP server on 127.0.0.1: the installed
+// upload layouts build the album, the dialog walks and makes the target
+// folders after one question, puts the pages and the pictures, and ends with
+// the album's web address; refusals, a wrong password and a name taken by a
+// folder end the run without a put. The password is kept in the keyring only.
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxopener.h"
+#include "platform/kvxsecretstore.h"
+#include "script/kvxphotoalbumuploaddialog.h"
+#include "tests/common/ftpserver.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+// Every file below the folder, relative to it, folders with a trailing slash.
+QStringList tree(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries << QDir(root).relativeFilePath(path)
+                + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstAlbumUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void albumReachesTheServerThroughTheWindow();
+    void targetNames_data();
+    void targetNames();
+    void missingInputIsNamedInOrder_data();
+    void missingInputIsNamedInOrder();
+    void wrongPasswordStoresNothing();
+    void existingAlbumKeptOnNo();
+    void albumNameTakenByAFolder();
+    void passwordLivesInTheKeyring();
+
+private:
+    QString makeDocument(int photos);
+    // Fills the form and presses "Hochladen"; the run goes on in the
+    // dialog's event loop.
+    void fill(KVXPhotoAlbumUploadDialog *dialog, const QString &host, const QString &password,
+              const QString &target, int perPage = -1);
+    // Runs the dialog on the open document until it closes or is idle again.
+    int runDialog(const QString &host, const QString &password, const QString &target,
+                  int perPage = -1, bool remember = false);
+    QStringList texts() const;
+    QString serverUrl() const;
+
+    std::unique_ptr<KvxFtpServer> m_server;
+    QTemporaryDir *m_dir = nullptr;
+    KVXDocument *m_document = nullptr;
+    QList<Box> m_boxes;
+    QStringList m_refuse; // questions starting so are answered No
+    QList<QUrl> m_opened;
+    QString m_successUrl;
+    QMap<QString, QString> m_keyring;
+    bool m_keyringWorks = true;
+};
+
+void TstAlbumUpload::initTestCase()
+{
+    KVXMessage::setResponder([this](const KVXMessage::Request &request) {
+        m_boxes << Box { request.icon, request.title, request.text };
+        if (request.icon != QMessageBox::Question)
+            return QMessageBox::Ok;
+        for (const QString &start : qAsConst(m_refuse)) {
+            if (request.text.startsWith(start))
+                return QMessageBox::No;
+        }
+        return QMessageBox::Yes;
+    });
+    KVXOpener::setRecorder([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+    KVXSecretStore::setBackend(
+        KVXSecretStore::Backend { [this](const QString &key, QString *value) {
+                                     *value = m_keyring.value(key);
+                                     return m_keyringWorks;
+                                 },
+                                  [this](const QString &key, const QString &value) {
+                                      if (m_keyringWorks)
+                                          m_keyring.insert(key, value);
+                                      return m_keyringWorks;
+                                  },
+                                  [this](const QString &key) {
+                                      m_keyring.remove(key);
+                                      return m_keyringWorks;
+                                  } });
+}
+
+void TstAlbumUpload::init()
+{
+    QSettings().clear();
+    m_server = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_server->start());
+    m_dir = new QTemporaryDir;
+    m_boxes.clear();
+    m_refuse.clear();
+    m_opened.clear();
+    m_successUrl.clear();
+    m_keyring.clear();
+    m_keyringWorks = true;
+    KVXSecretStore::setBackend(KVXSecretStore::setBackend({})); // forgets what was kept
+}
+
+void TstAlbumUpload::cleanup()
+{
+    if (m_document) {
+        m_document->close();
+        delete m_document;
+        m_document = nullptr;
+    }
+    delete m_dir;
+    m_dir = nullptr;
+    m_server.reset();
+}
+
+QString TstAlbumUpload::serverUrl() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+}
+
+QString TstAlbumUpload::makeDocument(int photos)
+{
+    const QString path = m_dir->filePath(QStringLiteral("album.wj2"));
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    for (int i = 0; i < photos; ++i) {
+        QPixmap pixmap(64, 48);
+        pixmap.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
+        QPainter(&pixmap).drawText(10, 30, QString::number(i));
+        const int imageId = document.createImageFromPixmap(pixmap);
+        // Spread over the categories: the album takes every one of them.
+        const QString caption = QStringLiteral("Foto %1").arg(i);
+        const QDate day(2024, 5, 6);
+        if (i % 3 == 0)
+            document.appendEntryPhoto1(entryId, day, caption, imageId);
+        else if (i % 3 == 1)
+            document.appendEntryPhoto2(entryId, day, caption, imageId);
+        else
+            document.appendEntryPhoto5(entryId, day, caption, imageId);
+    }
+    for (KVXSqlTableModel *model :
+         { document.modelEntryPhoto1(entryId), document.modelEntryPhoto2(entryId),
+           document.modelEntryPhoto5(entryId) }) {
+        if (!model->submitAll())
+            return QString();
+    }
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+void TstAlbumUpload::fill(KVXPhotoAlbumUploadDialog *dialog, const QString &host,
+                          const QString &password, const QString &target, int perPage)
+{
+    dialog->findChild<QLineEdit *>(QStringLiteral("host_"))->setText(host);
+    dialog->findChild<QLineEdit *>(QStringLiteral("userID_"))
+        ->setText(QLatin1String(KvxFtpServer::User));
+    dialog->findChild<QLineEdit *>(QStringLiteral("password_"))->setText(password);
+    dialog->findChild<QLineEdit *>(QStringLiteral("filename_"))->setText(target);
+    if (perPage >= 0)
+        dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxPhotosPerPage"))->setValue(perPage);
+    dialog->findChild<QPushButton *>(QStringLiteral("upload_"))->click();
+}
+
+int TstAlbumUpload::runDialog(const QString &host, const QString &password, const QString &target,
+                              int perPage, bool remember)
+{
+    QList<int> ids;
+    ids << m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, ids);
+    dialog.findChild<QCheckBox *>(QStringLiteral("rememberPassword_"))->setChecked(remember);
+    bool started = false;
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
+        fill(shown, host, password, target, perPage);
+        started = true;
+        KvxTest::whenModal<KVXPhotoAlbumUploadSuccessDialog>(
+            [this](KVXPhotoAlbumUploadSuccessDialog *success) {
+                m_successUrl = success->findChild<QLineEdit *>()->text();
+                success->reject();
+            },
+            3000);
+    });
+    // A failed run leaves the dialog open and idle: then it is closed.
+    QTimer idle;
+    connect(&idle, &QTimer::timeout, &dialog, [&] {
+        if (started && !dialog.isUploading() && QApplication::activeModalWidget() == &dialog)
+            dialog.reject();
+    });
+    idle.start(100);
+    return dialog.exec();
+}
+
+QStringList TstAlbumUpload::texts() const
+{
+    QStringList result;
+    for (const Box &box : m_boxes)
+        result << box.text;
+    return result;
+}
+
+void TstAlbumUpload::albumReachesTheServerThroughTheWindow()
+{
+    const QString path = makeDocument(3);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("a")));
+
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, false, true), 0);
+    QString firstPage;
+    QStringList picturesBefore;
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *dialog) {
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lblPhotoCnt"))->text(),
+                 QStringLiteral("Das Fotoalbum umfasst 3 Fotos."));
+        // Two pages; the host without its scheme.
+        fill(dialog, serverUrl(), QLatin1String(KvxFtpServer::Password),
+             QStringLiteral("a/b/fotos.html"), 2);
+        firstPage = window.document()->lastTempFile();
+        picturesBefore = window.document()->uploadFiles();
+        KvxTest::whenModal<KVXPhotoAlbumUploadSuccessDialog>(
+            [this](KVXPhotoAlbumUploadSuccessDialog *success) {
+                m_successUrl = success->findChild<QLineEdit *>()->text();
+                KvxTest::buttonWithText(success, QStringLiteral("Browser starten"))->click();
+            },
+            3000);
+    });
+    window.findChild<QAction *>(QStringLiteral("actionUploadPhotoAlbum"))->trigger();
+
+    // Only b is missing: one question, no other box.
+    int folderQuestions = 0;
+    for (const QString &text : texts())
+        folderQuestions += text.startsWith(QStringLiteral("Der Pfad \n a/b \nexistiert nicht"));
+    QCOMPARE(folderQuestions, 1);
+    QCOMPARE(m_boxes.size(), 1);
+
+    QStringList expected { QStringLiteral("a/"), QStringLiteral("a/b/"),
+                           QStringLiteral("a/b/fotos.html"), QStringLiteral("a/b/fotos_1.html"),
+                           QStringLiteral("a/b/fotos_images/") };
+    QCOMPARE(picturesBefore.size(), 6); // three pictures, three previews
+    for (const QString &picture : qAsConst(picturesBefore))
+        expected << QStringLiteral("a/b/fotos_images/") + QFileInfo(picture).fileName();
+    expected.sort();
+    QCOMPARE(tree(m_server->root()), expected);
+    for (const QString &picture : qAsConst(picturesBefore)) {
+        QCOMPARE(contents(m_server->root() + QStringLiteral("/a/b/fotos_images/")
+                          + QFileInfo(picture).fileName()),
+                 contents(picture));
+    }
+    // The pages link each other and show the pictures from their folder.
+    const QByteArray page = contents(m_server->root() + QStringLiteral("/a/b/fotos.html"));
+    QVERIFY(page.contains("href=\"fotos_1.html\""));
+    QVERIFY(page.contains("src=\"fotos_images/"));
+
+    // Local pages gone, pictures kept.
+    QVERIFY(!firstPage.isEmpty());
+    QVERIFY(!QFile::exists(firstPage));
+    QVERIFY(!QFile::exists(firstPage.left(firstPage.size() - 5) + QStringLiteral("_1.html")));
+    for (const QString &picture : qAsConst(picturesBefore))
+        QVERIFY(QFile::exists(picture));
+
+    const QString url = QStringLiteral("http://%1/a/b/fotos.html").arg(serverUrl());
+    QCOMPARE(m_successUrl, url);
+    QCOMPARE(m_opened, QList<QUrl> { QUrl(url) });
+    QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/Filename")).toString(),
+             QStringLiteral("a/b/fotos.html"));
+    window.closeDocument(false);
+}
+
+void TstAlbumUpload::targetNames_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("url");
+    const QString pictures = QStringLiteral("%1_images/");
+    QTest::newRow("fotos.html") << "%1"
+                                << "fotos.html"
+                                << QStringList { "fotos.html", "fotos_1.html", "fotos_images/" }
+                                << "http://%1/fotos.html";
+    QTest::newRow("fotos.htm") << "%1"
+                               << "fotos.htm"
+                               << QStringList { "fotos.htm", "fotos_1.htm", "fotos_images/" }
+                               << "http://%1/fotos.htm";
+    QTest::newRow("no suffix") << "%1"
+                               << "fotos"
+                               << QStringList { "fotos.htm", "fotos_1.htm", "fotos_images/" }
+                               << "http://%1/fotos.htm";
+    QTest::newRow("fotos.txt") << "%1"
+                               << "fotos.txt"
+                               << QStringList { "fotos.txt.htm", "fotos_1.htm",
+                                                "fotos.txt_images/" }
+                               << "http://%1/fotos.txt.htm";
+    QTest::newRow("upper-case suffix")
+        << "%1"
+        << "Fotos.HTML" << QStringList { "Fotos.HTML.htm", "Fotos_1.htm", "Fotos.HTML_images/" }
+        << "http://%1/Fotos.HTML.htm";
+    QTest::newRow("backslashes, folders made")
+        << "%1"
+        << "projekte\\projekt-1\\fotos.html"
+        << QStringList { "projekte/", "projekte/projekt-1/", "projekte/projekt-1/fotos.html",
+                         "projekte/projekt-1/fotos_1.html", "projekte/projekt-1/fotos_images/" }
+        << "http://%1/projekte/projekt-1/fotos.html";
+    QTest::newRow("host with blanks around")
+        << "  %1 "
+        << "f.html" << QStringList { "f.html", "f_1.html", "f_images/" } << "http://%1/f.html";
+    QTest::newRow("scheme in capitals")
+        << "FTP://%1"
+        << "f.html" << QStringList { "f.html", "f_1.html", "f_images/" } << "http://%1/f.html";
+}
+
+void TstAlbumUpload::targetNames()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(QString, url);
+    const QString path = makeDocument(2);
+    QVERIFY(!path.isEmpty());
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+
+    QCOMPARE(runDialog(host.arg(serverUrl()), QLatin1String(KvxFtpServer::Password), target, 1),
+             int(QDialog::Accepted));
+    QCOMPARE(m_successUrl, url.arg(serverUrl()));
+    // Two missing levels, one question.
+    QVERIFY(texts().filter(QStringLiteral("existiert nicht auf dem Server")).size() <= 1);
+    QStringList found;
+    for (const QString &entry : tree(m_server->root())) {
+        if (!entry.contains(QLatin1String("_images/image-")))
+            found << entry;
+    }
+    files.sort();
+    QCOMPARE(found, files);
+}
+
+void TstAlbumUpload::missingInputIsNamedInOrder_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("all missing") << ""
+                                 << ""
+                                 << ""
+                                 << "Sie müssen einen Hostnamen eingeben!";
+    QTest::newRow("password and name") << "h"
+                                       << ""
+                                       << ""
+                                       << "Sie müssen ein Passwort eingeben!";
+    QTest::newRow("name") << "h"
+                          << "p"
+                          << ""
+                          << "Sie müssen einen Dateinamen eingeben!";
+}
+
+void TstAlbumUpload::missingInputIsNamedInOrder()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, password);
+    QFETCH(QString, target);
+    QFETCH(QString, warning);
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
+    fill(&dialog, host, password, target);
+    QCOMPARE(texts(), QStringList { warning });
+    QCOMPARE(m_boxes.first().title, QStringLiteral("Fehlende Eingabe"));
+    QVERIFY(!dialog.isUploading());
+    // Nothing is saved before the form has passed.
+    QVERIFY(!QSettings().contains(QStringLiteral("PhotoAlbumUploadDialog/Host")));
+
+    // "Eigenes Layout wählen" with the file dialog cancelled leaves no layout.
+    m_boxes.clear();
+    auto *layouts = dialog.findChild<QComboBox *>(QStringLiteral("fotoLayout_"));
+    layouts->setCurrentIndex(3);
+    KVXFileDialog::Recorder files; // answers nothing: cancelled
+    dialog.fotoLayoutSelection(3);
+    fill(&dialog, QStringLiteral("h"), QStringLiteral("p"), QStringLiteral("f"));
+    QCOMPARE(texts(), QStringList { QStringLiteral("Sie müssen ein Layout auswählen!") });
+}
+
+void TstAlbumUpload::wrongPasswordStoresNothing()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    QCOMPARE(
+        runDialog(serverUrl(), QStringLiteral("falsch"), QStringLiteral("fotos.html"), -1, true),
+        int(QDialog::Rejected));
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("FTP-Fehler"));
+    QVERIFY2(m_boxes.at(0).text.startsWith(QStringLiteral("Login bei dem FTP server")),
+             qPrintable(m_boxes.at(0).text));
+    QVERIFY(!m_boxes.at(0).text.contains(QStringLiteral("falsch")));
+    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Fotoalbum hochladen"));
+    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen fehlgeschlagen."));
+    QCOMPARE(tree(m_server->root()), QStringList());
+    // A password the server refused is not remembered.
+    QVERIFY(m_keyring.isEmpty());
+    QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/LIP")).toString(), QString());
+}
+
+void TstAlbumUpload::existingAlbumKeptOnNo()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    QFile old(m_server->root() + QStringLiteral("/fotos.html"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("<html>alt</html>");
+    old.close();
+    const QByteArray before
+        = QCryptographicHash::hash(contents(old.fileName()), QCryptographicHash::Md5);
+    m_refuse << QStringLiteral("Die Datei fotos.html existiert bereits");
+
+    QCOMPARE(
+        runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
+        int(QDialog::Rejected));
+    QCOMPARE(texts(),
+             (QStringList { QStringLiteral("Die Datei fotos.html existiert bereits auf dem "
+                                           "Server!\nSoll die Datei überschrieben werden?"),
+                            QStringLiteral("Hochladen abgebrochen.") }));
+    QCOMPARE(QCryptographicHash::hash(contents(old.fileName()), QCryptographicHash::Md5), before);
+    QCOMPARE(tree(m_server->root()), QStringList { QStringLiteral("fotos.html") });
+}
+
+void TstAlbumUpload::albumNameTakenByAFolder()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("fotos.html")));
+    QCOMPARE(
+        runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
+        int(QDialog::Rejected));
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_boxes.at(0).text,
+             QStringLiteral("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen fotos.html "
+                            "existiert!"));
+    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen abgebrochen."));
+    QCOMPARE(tree(m_server->root()), QStringList { QStringLiteral("fotos.html/") });
+}
+
+void TstAlbumUpload::passwordLivesInTheKeyring()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    const QString password = QLatin1String(KvxFtpServer::Password);
+    auto passwordShown = [this]() {
+        KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
+        return dialog.findChild<QLineEdit *>(QStringLiteral("password_"))->text();
+    };
+
+    // Remembered: in the keyring under host and user, never in the settings.
+    QCOMPARE(runDialog(serverUrl(), password, QStringLiteral("f.html"), -1, true),
+             int(QDialog::Accepted));
+    QCOMPARE(QStringList(m_keyring.values()), QStringList { password });
+    QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/LIP")).toString(), QString());
+    QCOMPARE(passwordShown(), password);
+
+    // Another user on the same host finds none.
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/User-ID"), QStringLiteral("b"));
+    QCOMPARE(passwordShown(), QString());
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/User-ID"),
+                         QLatin1String(KvxFtpServer::User));
+
+    // Unticked: forgotten at the next upload.
+    QDir(m_server->root()).removeRecursively();
+    QDir().mkpath(m_server->root());
+    QCOMPARE(runDialog(serverUrl(), password, QStringLiteral("f.html"), -1, false),
+             int(QDialog::Accepted));
+    QVERIFY(m_keyring.isEmpty());
+    QCOMPARE(passwordShown(), QString());
+
+    // One an older version left in the settings moves into the keyring.
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/remember"), true);
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/LIP"), QStringLiteral("alt"));
+    QCOMPARE(passwordShown(), QStringLiteral("alt"));
+    QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/LIP")).toString(), QString());
+    QCOMPARE(QStringList(m_keyring.values()), QStringList { QStringLiteral("alt") });
+
+    // No keyring: kept for this run of the program, not written anywhere.
+    m_keyring.clear();
+    m_keyringWorks = false;
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/LIP"), QStringLiteral("neu"));
+    QCOMPARE(passwordShown(), QStringLiteral("neu"));
+    QCOMPARE(passwordShown(), QStringLiteral("neu"));
+    QVERIFY(m_keyring.isEmpty());
+    QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/LIP")).toString(), QString());
+}
+
+KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)
+#include "tst_albumupload.moc"
