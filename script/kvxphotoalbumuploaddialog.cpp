@@ -836,6 +836,8 @@ KVXPhotoAlbumUploadSuccessDialog::KVXPhotoAlbumUploadSuccessDialog(QWidget *pare
     m_url->setMinimumWidth(300);
     m_url->setMinimumHeight(20);
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    // The start of a long address tells more than its end.
+    m_url->setCursorPosition(0);
 
     auto *addressRow = new QHBoxLayout;
     addressRow->setContentsMargins(4, 10, 4, 10);

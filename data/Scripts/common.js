@@ -165,7 +165,7 @@ function albumPhotos(forUpload) {
                     continue;
                 photos.push({
                     number: kvxText(reports.data(row, "number")),
-                    date: kvxDate(reports.data(row, "date")),
+                    date: kvxDate(reports.data(row, "inspection_date")),
                     category: tr(albumCategories[c]),
                     caption: kvxText(models[c].data(r, "caption")),
                     comment: kvxText(models[c].data(r, "comment")),

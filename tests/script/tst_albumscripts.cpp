@@ -91,7 +91,7 @@ void TstAlbumScripts::layoutShowsThePhoto()
     QVERIFY(!it.hasNext());
     QVERIFY2(!QImage(picture).isNull(), qPrintable(picture));
     QVERIFY(html.contains(QLatin1String("von Westen")));
-    QCOMPARE(html.contains(QLatin1String("Bericht 012 vom")), reportNamed);
+    QCOMPARE(html.contains(QLatin1String("Bericht 012 vom 05.03.2026")), reportNamed);
     // Markup and umlauts of the texts arrive as text.
     QVERIFY(!html.contains(QRegularExpression(QStringLiteral("[^\\x09\\x0a\\x0d\\x20-\\x7e]"))));
 }
