@@ -788,6 +788,8 @@ void KVXPhotoAlbumUploadDialog::slot_ftpProgress(qint64 done, qint64 total)
 
 void KVXPhotoAlbumUploadDialog::slot_ftpDone(bool error)
 {
+    if (m_closedByUser)
+        return;
     if (error) {
         setStatusText(tr("Hochladen fehlgeschlagen."));
         tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"),
@@ -822,6 +824,8 @@ void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
         return;
     m_ftpHandler->abortAndClose();
     setCancelled(true);
+    // The user ended the run: the done report of the abort says nothing more.
+    m_closedByUser = true;
     reject();
 }
 

@@ -94,6 +94,7 @@ private:
     QString m_albumSuffix;
     QString m_remotePath;
     bool m_askBeforeCreatingFolders = true;
+    bool m_closedByUser = false;
     QString m_layoutScriptPath;
     QString m_localHtmlPath;
     QString m_firstPageLocalPath;

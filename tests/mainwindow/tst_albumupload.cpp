@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +81,7 @@ private slots:
     void existingAlbumKeptOnNo();
     void albumNameTakenByAFolder();
     void passwordLivesInTheKeyring();
+    void beendenDuringARunAsksAndStops();
 
 private:
     QString makeDocument(int photos);
@@ -541,6 +543,46 @@ void TstAlbumUpload::passwordLivesInTheKeyring()
     QCOMPARE(passwordShown(), QStringLiteral("neu"));
     QVERIFY(m_keyring.isEmpty());
     QCOMPARE(QSettings().value(QStringLiteral("PhotoAlbumUploadDialog/LIP")).toString(), QString());
+}
+
+void TstAlbumUpload::beendenDuringARunAsksAndStops()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+
+    // Idle: closes without a question.
+    {
+        KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
+        int result = -1;
+        connect(&dialog, &QDialog::finished, this, [&result](int value) { result = value; });
+        dialog.closeDialog_clicked();
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A server that takes the connection and never answers: the run waits
+    // until the user gives up.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<int> ids { m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt() };
+    auto dialog = std::make_unique<KVXPhotoAlbumUploadDialog>(nullptr, m_document, ids);
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
+        fill(shown, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("p"),
+             QStringLiteral("fotos.html"));
+        QVERIFY(shown->isUploading());
+        QTimer::singleShot(300, shown, &KVXPhotoAlbumUploadDialog::closeDialog_clicked);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(dialog->exec(), int(QDialog::Rejected));
+    QVERIFY(clock.elapsed() < 10000);
+    QTest::qWait(300);
+    dialog.reset();
+    QTest::qWait(100);
+    QCOMPARE(texts(),
+             QStringList {
+                 QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
 }
 
 KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)
