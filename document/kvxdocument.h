@@ -109,6 +109,9 @@ public:
     QString getFreeTempFile(const QString &suffix = QString());
     QString lastTempFile() const { return m_lastTempFile; }
     void setLastTempFile(const QString &path) { m_lastTempFile = path; }
+    // The open document's own temporary folder, where its pictures are
+    // written for scripts; empty while no document is open.
+    QString tempFolder() const { return m_imageFolder; }
 
     // Installs this document as the global "document" of a fresh engine; the
     // engine owns the object and deletes it when it goes.

@@ -25,6 +25,7 @@
 #include "printout/cwjprintoutformblatt.h"
 #include "printout/cwjprintoutreport.h"
 #include "script/kvxphotoalbumdialog.h"
+#include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
 
@@ -761,7 +762,8 @@ void KVXMainWindow::on_actionUploadPhotoAlbum_triggered()
         }
     }
     if (photos > 0) {
-        pendingOutput(QStringLiteral("album-upload"), ids);
+        KVXPhotoAlbumUploadDialog dialog(this, m_document, ids);
+        dialog.exec();
         return;
     }
     QString text;

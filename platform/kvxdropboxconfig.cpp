@@ -1,8 +1,8 @@
 #include "platform/kvxdropboxconfig.h"
 
-#include <QEventLoop>
+#include "platform/kvxsecretstore.h"
+
 #include <QSettings>
-#include <qt5keychain/keychain.h>
 
 namespace KVXDropboxConfig {
 
@@ -17,18 +17,6 @@ Provider &providerSlot()
 QString built(const char *value)
 {
     return QString::fromUtf8(value).trimmed();
-}
-
-QString secretFromKeyring(const QString &appKey)
-{
-    QKeychain::ReadPasswordJob job(QStringLiteral("Werkjournal"));
-    job.setAutoDelete(false);
-    job.setKey(QStringLiteral("dropbox/") + appKey);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
 
 } // namespace
@@ -52,7 +40,7 @@ Credentials credentials()
     result.authorizeUrl
         = QUrl(settings.value(QStringLiteral("dropbox/authorizeUrl")).toString().trimmed());
     if (!result.appKey.isEmpty())
-        result.appSecret = secretFromKeyring(result.appKey);
+        result.appSecret = KVXSecretStore::read(QStringLiteral("dropbox/") + result.appKey);
     return result;
 }
 

@@ -155,7 +155,8 @@ function albumPhotos(forUpload) {
         var id = Number(reports.data(row, "id"));
         if (forUpload && !document.checkPhotoAlbumEntryId(id))
             continue;
-        var models = [document.modelEntryPhoto1(id), document.modelEntryPhoto2(id), document.modelEntryPhoto3(id)];
+        var models = [document.modelEntryPhoto1(id), document.modelEntryPhoto2(id), document.modelEntryPhoto3(id),
+                      document.modelEntryPhoto4(id), document.modelEntryPhoto5(id)];
         for (var c = 0; c < models.length; ++c) {
             var rows = models[c].rowCount();
             for (var r = 0; r < rows; ++r) {
@@ -178,8 +179,11 @@ function albumPhotos(forUpload) {
 
 // One photo's block in the chosen layout: "tab" a table cell, "column" a row
 // with all texts, "comments" a row with the photo's own texts only.
-function albumPhotoHtml(photo, image, layout) {
+// With a link, the picture is a preview that opens the full picture.
+function albumPhotoHtml(photo, image, layout, link) {
     var img = "<img src=\"" + albumEscape(image) + "\" style=\"max-width:100%\">";
+    if (link)
+        img = "<a href=\"" + albumEscape(link) + "\">" + img + "</a>";
     var own = "<b>" + albumEscape(photo.caption) + "</b>";
     if (!kvxIsEmpty(photo.comment))
         own += "<br>" + albumEscape(photo.comment);
@@ -194,7 +198,7 @@ function albumPhotoHtml(photo, image, layout) {
 }
 
 // The page of a list of photos, with the project's name as its title.
-function albumPageHtml(photos, images, layout, pageIndex, pageCount, pageNames) {
+function albumPageHtml(photos, images, layout, pageIndex, pageCount, pageNames, links) {
     var title = albumEscape(kvxArg(tr("Fotoalbum %1"), kvxProject("name")));
     var html = "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>" + title
             + "</title></head>\n<body style=\"font-family:sans-serif\"><h1>" + title + "</h1>\n";
@@ -202,7 +206,7 @@ function albumPageHtml(photos, images, layout, pageIndex, pageCount, pageNames) 
     for (var i = 0; i < photos.length; ++i) {
         if (layout === "tab" && i % 3 === 0)
             html += "<tr>";
-        html += albumPhotoHtml(photos[i], images[i], layout);
+        html += albumPhotoHtml(photos[i], images[i], layout, links ? links[i] : null);
         if (layout === "tab" && (i % 3 === 2 || i === photos.length - 1))
             html += "</tr>\n";
     }
@@ -242,4 +246,44 @@ function albumShow(layout) {
     if (!albumWrite(page, albumPageHtml(photos, images, layout, 0, 1, [])))
         throw new Error(kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), page));
     gui.api.shellExec(page);
+}
+
+// The album for the web server: the pages as temporary files of the document,
+// the first one obtained last, since the program uploads the last temporary
+// file as the album's first page and names the others after it; every photo
+// and its preview in the album's picture folder, whose name the pages use.
+function albumUpload(layout) {
+    var photos = albumPhotos(true);
+    var perPage = document.getPhotoAlbumPhotosPerPage();
+    if (perPage <= 0 || perPage > photos.length)
+        perPage = Math.max(photos.length, 1);
+    var pageCount = Math.max(1, Math.ceil(photos.length / perPage));
+    var base = document.getPhotoAlbumFileName();
+    var suffix = document.getPhotoAlbumFileSuffix();
+    var folder = document.getPhotoAlbumDir();
+    var pageNames = [];
+    for (var p = 0; p < pageCount; ++p)
+        pageNames.push((p === 0 ? base : base + "_" + p) + "." + suffix);
+
+    var previews = [];
+    var links = [];
+    for (var i = 0; i < photos.length; ++i) {
+        var full = document.getImagePath4Upload(photos[i].imageId);
+        var preview = document.getImageThumbnailPath4Upload(photos[i].imageId);
+        links.push(folder + "/" + full);
+        previews.push(folder + "/" + (kvxIsEmpty(preview) ? full : preview));
+    }
+
+    var first = document.getFreeTempFile("html");
+    var stem = first.substring(0, first.length - 5);
+    for (var page = 0; page < pageCount; ++page) {
+        var from = page * perPage;
+        var to = Math.min(from + perPage, photos.length);
+        var path = page === 0 ? first : stem + "_" + page + ".html";
+        var html = albumPageHtml(photos.slice(from, to), previews.slice(from, to), layout, page,
+                                 pageCount, pageNames, links.slice(from, to));
+        if (!albumWrite(path, html))
+            throw new Error(kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), path));
+    }
+    document.setPhotoAlbumPageCnt(pageCount);
 }

@@ -109,7 +109,7 @@ const QMap<QString, QString> &expectedEffects()
         { "actionEntryImportTextCompany", "dialog:KVXExportoptionsDialog" },
         { "actionEntrySendAsEmail", "dialog:KVXMailDialog" },
         { "actionViewPhotoAlbum", "dialog:KVXPhotoAlbumDialog" },
-        { "actionUploadPhotoAlbum", "pending:album-upload|message|dialog" },
+        { "actionUploadPhotoAlbum", "dialog:KVXPhotoAlbumUploadDialog|message|dialog" },
         // Lists
         { "actionTimeRecording", "list-dialog" },
         { "actionTimeRecordingPDF", "list-dialog" },

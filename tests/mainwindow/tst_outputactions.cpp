@@ -18,6 +18,7 @@
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
+#include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxprintpreviewwidget.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
@@ -28,6 +29,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
@@ -746,13 +748,24 @@ void TstOutputActions::uploadPhotoCount()
     }
     ChooserAnswer answer(choice);
     answer.arm();
+    QString uploadCount;
+    if (message.isEmpty()) {
+        // The chooser comes first when there is one; the upload dialog after it.
+        std::function<void(KVXPhotoAlbumUploadDialog *)> look
+            = [&uploadCount](KVXPhotoAlbumUploadDialog *dialog) {
+                  uploadCount = dialog->findChild<QLabel *>(QStringLiteral("lblPhotoCnt"))->text();
+                  dialog->reject();
+              };
+        KvxTest::whenModal<KVXPhotoAlbumUploadDialog>(look);
+    }
     action(window, "actionUploadPhotoAlbum")->trigger();
     QCOMPARE(answer.shown, reports != 1);
     if (answer.shown)
         QCOMPARE(answer.shownSelection, 1);
     if (message.isEmpty()) {
         QVERIFY(recorder.requests().isEmpty());
-        QCOMPARE(m_pending, QStringList { QStringLiteral("album-upload %1").arg(firstId) });
+        QCOMPARE(uploadCount, QStringLiteral("Das Fotoalbum umfasst 1 Fotos."));
+        QVERIFY(m_pending.isEmpty());
     } else {
         QCOMPARE(recorder.requests().size(), 1);
         QCOMPARE(recorder.requests().first().title, QStringLiteral("Fotoalbum hochladen"));

@@ -1,0 +1,878 @@
+#include "script/kvxphotoalbumuploaddialog.h"
+
+#include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "platform/kvxopener.h"
+#include "platform/kvxsecretstore.h"
+#include "script/kvxftphandler.h"
+#include "script/kvxscriptenv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const Qt::WindowFlags DialogFlags
+    = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+const char *const LayoutScripts[]
+    = { "photoalbum-tab.upload.js", "photoalbum.upload.js", "photoalbum-ot.upload.js" };
+
+QString key(const char *name)
+{
+    return QStringLiteral("PhotoAlbumUploadDialog/") + QLatin1String(name);
+}
+
+QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
+{
+    // Names of files and folders on the server are outside text.
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Question;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::NoButton;
+    request.textFormat = Qt::PlainText;
+    return KVXMessage::show(parent, request);
+}
+
+void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    KVXMessage::Request request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.textFormat = Qt::PlainText;
+    KVXMessage::show(parent, request);
+}
+
+QPushButton *iconButton(const char *icon, const QString &text)
+{
+    return new QPushButton(QIcon(QLatin1String(icon)), text);
+}
+
+} // namespace
+
+KVXPhotoAlbumUploadDialog::KVXPhotoAlbumUploadDialog(QWidget *parent, KVXDocument *document,
+                                                     const QList<int> &reportIds)
+    : QDialog(parent, DialogFlags)
+    , m_document(document)
+    , m_reportIds(reportIds)
+{
+    buildForm();
+    initDialog();
+}
+
+KVXPhotoAlbumUploadDialog::~KVXPhotoAlbumUploadDialog()
+{
+    delete m_ftpHandler.data();
+}
+
+bool KVXPhotoAlbumUploadDialog::isUploading() const
+{
+    return !upload_->isEnabled();
+}
+
+KVXFtpHandler *KVXPhotoAlbumUploadDialog::ftpHandler() const
+{
+    return m_ftpHandler;
+}
+
+QString KVXPhotoAlbumUploadDialog::passwordKey(const QString &host, const QString &user)
+{
+    return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
+}
+
+void KVXPhotoAlbumUploadDialog::buildForm()
+{
+    setObjectName(QStringLiteral("KVXPhotoAlbumUploadDialog"));
+    setWindowTitle(tr("Fotoalbum hochladen"));
+    setWindowIcon(QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-fotoalbum-net.png")));
+    resize(428, 427);
+
+    auto *layoutFrame = new QFrame;
+    layoutFrame->setObjectName(QStringLiteral("frame_2"));
+    auto *layoutRow = new QHBoxLayout(layoutFrame);
+    auto *layoutLabel = new QLabel(tr("Fotoalbum-Layout:"));
+    layoutLabel->setObjectName(QStringLiteral("lblFotoLayout_"));
+    fotoLayout_ = new QComboBox;
+    fotoLayout_->setObjectName(QStringLiteral("fotoLayout_"));
+    layoutRow->addWidget(layoutLabel);
+    layoutRow->addWidget(fotoLayout_);
+
+    lblPhotoCnt = new QLabel;
+    lblPhotoCnt->setObjectName(QStringLiteral("lblPhotoCnt"));
+
+    auto *perPageRow = new QHBoxLayout;
+    perPageRow->setObjectName(QStringLiteral("horizontalLayout_2"));
+    lblPhotosPerPage = new QLabel;
+    lblPhotosPerPage->setObjectName(QStringLiteral("lblPhotosPerPage"));
+    spinBoxPhotosPerPage = new QSpinBox;
+    spinBoxPhotosPerPage->setObjectName(QStringLiteral("spinBoxPhotosPerPage"));
+    spinBoxPhotosPerPage->setRange(0, 9999);
+    spinBoxPhotosPerPage->setAlignment(Qt::AlignRight);
+    perPageRow->addWidget(lblPhotosPerPage);
+    perPageRow->addWidget(spinBoxPhotosPerPage);
+    perPageRow->addStretch();
+
+    auto *serverFrame = new QFrame;
+    serverFrame->setObjectName(QStringLiteral("frame"));
+    serverFrame->setFrameShape(QFrame::StyledPanel);
+    auto *grid = new QGridLayout(serverFrame);
+    auto label = [](const char *name, const QString &text) {
+        auto *result = new QLabel(text);
+        result->setObjectName(QLatin1String(name));
+        return result;
+    };
+    auto edit = [](const char *name) {
+        auto *result = new QLineEdit;
+        result->setObjectName(QLatin1String(name));
+        return result;
+    };
+    host_ = edit("host_");
+    userID_ = edit("userID_");
+    password_ = edit("password_");
+    password_->setEchoMode(QLineEdit::Password);
+    filename_ = edit("filename_");
+    rememberPassword_ = new QCheckBox(tr("Passwort speichern"));
+    rememberPassword_->setObjectName(QStringLiteral("rememberPassword_"));
+    grid->addWidget(label("lblHost", tr("Host")), 0, 0);
+    grid->addWidget(host_, 0, 1);
+    grid->addWidget(label("lblFilename_3", tr("z.B.: ftp.example.org")), 1, 1);
+    grid->addWidget(label("lblUserID", tr("User-ID")), 2, 0);
+    grid->addWidget(userID_, 2, 1);
+    grid->addWidget(label("lblPassword", tr("Passwort")), 3, 0);
+    grid->addWidget(password_, 3, 1);
+    grid->addWidget(label("lblFilename", tr("Ziel-Dateiname \n(inkl. Pfad)")), 4, 0);
+    grid->addWidget(filename_, 4, 1);
+    grid->addWidget(label("lblFilename_2", tr("z.B.: projekte/projekt-1/fotos.html")), 5, 1);
+    grid->addWidget(rememberPassword_, 6, 1);
+
+    progressBar_ = new QProgressBar;
+    progressBar_->setObjectName(QStringLiteral("progressBar_"));
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setFormat(QStringLiteral("%p%"));
+
+    lblProgressBar_ = new QLabel;
+    lblProgressBar_->setObjectName(QStringLiteral("lblProgressBar_"));
+    QFont statusFont = lblProgressBar_->font();
+    statusFont.setPointSize(10);
+    statusFont.setBold(true);
+    lblProgressBar_->setFont(statusFont);
+    lblProgressBar_->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
+    lblProgressBar_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblProgressBar_->setTextFormat(Qt::PlainText);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setObjectName(QStringLiteral("horizontalLayout"));
+    upload_ = iconButton(":/KVXMainWindow/Resources/icon-allgemein-ok.png", tr("Hochladen"));
+    upload_->setObjectName(QStringLiteral("upload_"));
+    closeDialog_ = iconButton(":/KVXMainWindow/Resources/icon-allgemein-cancel.png", tr("Beenden"));
+    closeDialog_->setObjectName(QStringLiteral("closeDialog_"));
+    buttons->addStretch();
+    buttons->addWidget(upload_);
+    buttons->addWidget(closeDialog_);
+
+    auto *main = new QGridLayout(this);
+    int row = 0;
+    main->addWidget(layoutFrame, row++, 0);
+    main->addWidget(lblPhotoCnt, row++, 0);
+    main->addLayout(perPageRow, row++, 0);
+    main->addItem(new QSpacerItem(10, 8, QSizePolicy::Minimum, QSizePolicy::Fixed), row++, 0);
+    main->addWidget(serverFrame, row++, 0);
+    main->addItem(new QSpacerItem(10, 8, QSizePolicy::Minimum, QSizePolicy::Expanding), row++, 0);
+    main->addWidget(progressBar_, row++, 0);
+    main->addWidget(lblProgressBar_, row++, 0);
+    main->addLayout(buttons, row++, 0);
+}
+
+void KVXPhotoAlbumUploadDialog::initDialog()
+{
+    connect(closeDialog_, &QPushButton::clicked, this,
+            &KVXPhotoAlbumUploadDialog::closeDialog_clicked);
+    connect(upload_, &QPushButton::clicked, this, &KVXPhotoAlbumUploadDialog::upload_clicked);
+
+    fotoLayout_->addItem(tr("Foto-Tabelle mit Texten"));
+    fotoLayout_->addItem(tr("Foto-Spalte mit Texten"));
+    fotoLayout_->addItem(tr("Foto-Spalte nur mit Foto-Kommentaren"));
+    fotoLayout_->addItem(tr("Eigenes Layout wählen"));
+    QSizePolicy policy = fotoLayout_->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    fotoLayout_->setSizePolicy(policy);
+
+    m_ftpHandler = new KVXFtpHandler(this);
+    KVXFtpHandler *ftp = m_ftpHandler;
+    using D = KVXPhotoAlbumUploadDialog;
+    connect(ftp, &KVXFtpHandler::ftpConnectStarted, this, &D::slot_ftpConnectStarted);
+    connect(ftp, &KVXFtpHandler::ftpLoginStarted, this, &D::slot_ftpLoginStarted);
+    connect(ftp, &KVXFtpHandler::ftpListStarted, this, &D::slot_ftpListStarted);
+    connect(ftp, &KVXFtpHandler::ftpPutStarted, this, &D::slot_ftpPutStarted);
+    connect(ftp, &KVXFtpHandler::ftpConnectFinished, this, &D::slot_ftpConnectFinished);
+    connect(ftp, &KVXFtpHandler::ftpLoginFinished, this, &D::slot_ftpLoginFinished);
+    connect(ftp, &KVXFtpHandler::ftpListFinished, this, &D::slot_ftpListFinished);
+    connect(ftp, &KVXFtpHandler::ftpPutFinished, this, &D::slot_ftpPutFinished);
+    connect(ftp, &KVXFtpHandler::ftpChangeDirFinished, this, &D::slot_ftpChangeDirFinished);
+    connect(ftp, &KVXFtpHandler::ftpMakeDirFinished, this, &D::slot_ftpMakeDirFinished);
+    connect(ftp, &KVXFtpHandler::ftpError, this, &D::slot_ftpError);
+    connect(ftp, &KVXFtpHandler::ftpDone, this, &D::slot_ftpDone);
+    connect(ftp, &KVXFtpHandler::ftpProgress, this, &D::slot_ftpProgress);
+
+    m_cancelled = false;
+    m_walkingPath = false;
+    m_askBeforeCreatingFolders = true;
+    progressBar_->reset();
+    progressBar_->hide();
+    upload_->setEnabled(true);
+
+    loadSettings();
+
+    connect(fotoLayout_, QOverload<int>::of(&QComboBox::activated), this, &D::fotoLayoutSelection);
+
+    const int photos = countPhotos();
+    lblPhotoCnt->setText(tr("Das Fotoalbum umfasst %1 Fotos.").arg(photos));
+    lblPhotosPerPage->setText(tr("Fotos pro Seite:"));
+    spinBoxPhotosPerPage->setValue(photos);
+    if (m_document)
+        m_document->setPhotoAlbumPhotosPerPage(photos);
+    connect(spinBoxPhotosPerPage, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &D::slot_photosPerPageChanged);
+}
+
+QString KVXPhotoAlbumUploadDialog::fixedLayoutScript(int index) const
+{
+    if (index < 0 || index > 2)
+        return QString();
+    return QDir::cleanPath(
+        QDir(KVXScriptEnv::scriptFolder()).absoluteFilePath(QLatin1String(LayoutScripts[index])));
+}
+
+void KVXPhotoAlbumUploadDialog::loadSettings()
+{
+    QSettings settings;
+    fotoLayout_->setCurrentIndex(settings.value(key("Layout-Index"), 0).toInt());
+    host_->setText(settings.value(key("Host")).toString());
+    userID_->setText(settings.value(key("User-ID")).toString());
+    filename_->setText(settings.value(key("Filename")).toString());
+    rememberPassword_->setChecked(settings.value(key("remember"), false).toBool());
+
+    // The password lives in the keyring under host and user. One that an
+    // older version left in the settings moves there now.
+    const QString passwordKey
+        = KVXPhotoAlbumUploadDialog::passwordKey(host_->text(), userID_->text());
+    const QString oldPassword = settings.value(key("LIP")).toString();
+    if (!oldPassword.isEmpty()) {
+        KVXSecretStore::write(passwordKey, oldPassword);
+        settings.setValue(key("LIP"), QString(QLatin1String("")));
+    }
+    if (rememberPassword_->isChecked() && !userID_->text().isEmpty())
+        password_->setText(KVXSecretStore::read(passwordKey));
+
+    const int index = fotoLayout_->currentIndex();
+    if (index >= 0 && index <= 2)
+        m_layoutScriptPath = fixedLayoutScript(index);
+    else if (index == 3)
+        m_layoutScriptPath = settings.value(key("Layout")).toString();
+    else
+        m_layoutScriptPath.clear();
+}
+
+void KVXPhotoAlbumUploadDialog::saveSettings()
+{
+    QSettings settings;
+    settings.setValue(key("Layout-Index"), fotoLayout_->currentIndex());
+    settings.setValue(key("Layout"), m_layoutScriptPath);
+    settings.setValue(key("Host"), host_->text());
+    settings.setValue(key("User-ID"), userID_->text());
+    settings.setValue(key("Filename"), filename_->text());
+    settings.setValue(key("remember"), rememberPassword_->isChecked());
+    // Never the password itself: it goes to the keyring once the server has
+    // taken it, so that a mistyped one is not remembered.
+    settings.setValue(key("LIP"), QString(QLatin1String("")));
+    m_passwordKey = passwordKey(host_->text(), userID_->text());
+    m_passwordToKeep.clear();
+    if (rememberPassword_->isChecked())
+        m_passwordToKeep = password_->text();
+    else
+        KVXSecretStore::remove(m_passwordKey);
+}
+
+int KVXPhotoAlbumUploadDialog::countPhotos()
+{
+    if (!m_document)
+        return 0;
+    KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+    const int rows = reports ? reports->rowCount(QModelIndex(), true) : 0;
+    int count = 0;
+    for (int row = 0; row < rows; ++row) {
+        const int id = reports->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+        if (!m_reportIds.contains(id))
+            continue;
+        for (KVXSqlTableModel *photos :
+             { m_document->modelEntryPhoto1(id), m_document->modelEntryPhoto2(id),
+               m_document->modelEntryPhoto3(id), m_document->modelEntryPhoto4(id),
+               m_document->modelEntryPhoto5(id) }) {
+            if (photos)
+                count += photos->rowCount(QModelIndex(), true);
+        }
+    }
+    return count;
+}
+
+void KVXPhotoAlbumUploadDialog::setStatusText(const QString &text)
+{
+    lblProgressBar_->setText(text);
+}
+
+void KVXPhotoAlbumUploadDialog::clearStatusText()
+{
+    lblProgressBar_->setText(QString());
+}
+
+void KVXPhotoAlbumUploadDialog::setCancelled(bool flag)
+{
+    if (!flag)
+        return;
+    progressBar_->reset();
+    setStatusText(tr("Hochladen abgebrochen."));
+    m_cancelled = true;
+}
+
+void KVXPhotoAlbumUploadDialog::fotoLayoutSelection(int index)
+{
+    if (index >= 0 && index <= 2) {
+        m_layoutScriptPath = fixedLayoutScript(index);
+    } else if (index == 3) {
+        const QString start = QDir::cleanPath(KVXScriptEnv::scriptFolder()) + QLatin1Char('/');
+        m_layoutScriptPath = KVXFileDialog::getOpenFileName(
+            this, tr("Layout-Datei auswählen"), start, tr("Fotoalbum Layout Dateien (*.js)"),
+            nullptr, QFileDialog::Options());
+        if (m_layoutScriptPath.isEmpty())
+            m_layoutScriptPath.clear();
+    } else {
+        m_layoutScriptPath.clear();
+    }
+}
+
+void KVXPhotoAlbumUploadDialog::slot_photosPerPageChanged(int value)
+{
+    if (m_document)
+        m_document->setPhotoAlbumPhotosPerPage(value);
+}
+
+void KVXPhotoAlbumUploadDialog::scriptErrorOccured(const QString &file, int linenumber,
+                                                   const QString &message)
+{
+    tell(this, QMessageBox::Critical, tr("Fehler"),
+         tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
+             .arg(file)
+             .arg(linenumber)
+             .arg(message));
+}
+
+void KVXPhotoAlbumUploadDialog::resetRun()
+{
+    m_cancelled = false;
+    m_walkingPath = false;
+    m_askBeforeCreatingFolders = true;
+    m_pathLevels.clear();
+    m_pathLevelIndex = 0;
+    m_remoteFileName.clear();
+    m_albumFileName.clear();
+    m_remotePath.clear();
+}
+
+void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
+{
+    tell(this, QMessageBox::Critical, tr("Fehler"), text);
+    upload_->setEnabled(true);
+    setCancelled(true);
+}
+
+void KVXPhotoAlbumUploadDialog::upload_clicked()
+{
+    if (!m_document || !m_document->state_valid()) {
+        tell(this, QMessageBox::Critical, tr("Fehler"), tr("Es ist kein Werkjournal geöffnet."));
+        return;
+    }
+    resetRun();
+    m_document->clearUploadFiles();
+    progressBar_->reset();
+
+    m_hostUrl = host_->text();
+    const QString user = userID_->text();
+    const QString password = password_->text();
+    const QString target = filename_->text();
+    const struct
+    {
+        const QString &value;
+        QString text;
+    } required[] = {
+        { m_layoutScriptPath, tr("Sie müssen ein Layout auswählen!") },
+        { m_hostUrl, tr("Sie müssen einen Hostnamen eingeben!") },
+        { user, tr("Sie müssen eine User-ID eingeben!") },
+        { password, tr("Sie müssen ein Passwort eingeben!") },
+        { target, tr("Sie müssen einen Dateinamen eingeben!") },
+    };
+    for (const auto &field : required) {
+        if (field.value.isEmpty()) {
+            KVXMessage::warning(this, tr("Fehlende Eingabe"), field.text);
+            return;
+        }
+    }
+
+    setStatusText(tr("Hochladen wird vorbereitet."));
+    upload_->setEnabled(false);
+
+    // Anything the user typed that does not name the scheme gets it, so that
+    // "ftp.example.org" reaches the server too.
+    m_hostUrl = m_hostUrl.simplified();
+    if (!m_hostUrl.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
+        m_hostUrl.prepend(QLatin1String("ftp://"));
+
+    saveSettings();
+
+    m_ftpHandler->setUrl(m_hostUrl);
+    m_ftpHandler->setUser(user);
+    m_ftpHandler->setPassword(password);
+
+    // Typed the Windows way or not, the server's separator is the slash.
+    const QFileInfo targetInfo(QString(target).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    m_remoteFileName = targetInfo.fileName();
+    m_albumBaseName = targetInfo.completeBaseName();
+    m_albumSuffix = targetInfo.suffix();
+    if (m_albumSuffix != QLatin1String("htm") && m_albumSuffix != QLatin1String("html")) {
+        m_remoteFileName += QLatin1String(".htm");
+        m_albumSuffix = QStringLiteral("htm");
+    }
+    m_albumFileName = m_remoteFileName;
+    m_document->setPhotoAlbumFileName(m_albumBaseName);
+    m_document->setPhotoAlbumFileSuffix(m_albumSuffix);
+    m_imageFolderName = m_remoteFileName.left(m_remoteFileName.size()
+                                              - (m_albumSuffix == QLatin1String("html") ? 5 : 4))
+        + QLatin1String("_images");
+    m_document->setPhotoAlbumDir(m_imageFolderName);
+
+    const QFileInfo scriptInfo(
+        QString(m_layoutScriptPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    m_document->setPhotoAlbumEntryIds(m_reportIds);
+    // A script that sets no page count made one page; a count left from an
+    // earlier run must not make this one look for pages it never wrote.
+    m_document->setPhotoAlbumPageCount(0);
+    m_document->setLastTempFile(QString());
+
+    QString failedScript;
+    {
+        KVXScriptEnv env;
+        connect(&env, &KVXScriptEnv::scriptErrorOccured, this,
+                &KVXPhotoAlbumUploadDialog::scriptErrorOccured);
+        ScopedOverrideCursor wait(Qt::WaitCursor);
+        failedScript
+            = env.runPhotoAlbumUpload(m_document, scriptInfo.fileName(), scriptInfo.path());
+        disconnect(&env, &KVXScriptEnv::scriptErrorOccured, this,
+                   &KVXPhotoAlbumUploadDialog::scriptErrorOccured);
+    }
+    if (!failedScript.isNull()) {
+        failPreparation(tr("Layout-Script\n%1\nkonnte nicht geöffnet werden.\nFotoalbum konnte "
+                           "nicht erstellt werden.")
+                            .arg(failedScript));
+        return;
+    }
+
+    progressBar_->show();
+    m_localHtmlPath = m_document->lastTempFile();
+    m_firstPageLocalPath = m_localHtmlPath;
+    if (m_localHtmlPath.isEmpty()) {
+        failPreparation(tr("Fehler im Layout-Script: HTML-Datei wurde nicht erstellt.\nFotoalbum "
+                           "konnte nicht erstellt werden."));
+        return;
+    }
+    m_localImageFolder = m_document->tempFolder();
+    if (m_localImageFolder.isEmpty()) {
+        failPreparation(tr("Fehler im Layout-Script: Foto-Ordner wurde nicht erstellt.\n"
+                           "Fotoalbum konnte nicht erstellt werden."));
+        return;
+    }
+
+    m_ftpHandler->setFileName(m_remoteFileName);
+    m_remotePath = targetInfo.path();
+    startTransfer();
+}
+
+int KVXPhotoAlbumUploadDialog::pageCount() const
+{
+    return m_document ? qMax(1, m_document->photoAlbumPageCount()) : 1;
+}
+
+QString KVXPhotoAlbumUploadDialog::pageLocalPath(int page) const
+{
+    if (page == 0)
+        return m_firstPageLocalPath;
+    return m_firstPageLocalPath.left(m_firstPageLocalPath.size() - 5) + QLatin1Char('_')
+        + QString::number(page) + QLatin1String(".html");
+}
+
+QString KVXPhotoAlbumUploadDialog::pageRemoteName(int page) const
+{
+    if (page == 0)
+        return m_albumFileName;
+    return m_albumBaseName + QLatin1Char('_') + QString::number(page) + QLatin1Char('.')
+        + m_albumSuffix;
+}
+
+void KVXPhotoAlbumUploadDialog::startTransfer()
+{
+    if (!m_remotePath.isEmpty() && m_remotePath != QLatin1String(".")) {
+        m_ftpHandler->connectAndLogin();
+        m_walkingPath = true;
+        m_pathLevels = m_remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        m_pathLevelIndex = 0;
+        if (!m_pathLevels.isEmpty()) {
+            m_ftpHandler->cd(m_pathLevels.first());
+            return;
+        }
+        m_walkingPath = false;
+        m_cancelled = false;
+        m_ftpHandler->list(m_albumFileName, false);
+        queueAlbum();
+        return;
+    }
+    m_cancelled = false;
+    m_ftpHandler->list(m_albumFileName, true);
+    queueAlbum();
+}
+
+void KVXPhotoAlbumUploadDialog::queueAlbum()
+{
+    bool queued = uploadFile(false);
+    for (int page = 1; queued && page < pageCount(); ++page) {
+        m_localHtmlPath = pageLocalPath(page);
+        m_remoteFileName = pageRemoteName(page);
+        queued = uploadFile(false);
+    }
+    if (!queued) {
+        m_ftpHandler->abortAndClose();
+        return;
+    }
+    m_ftpHandler->cd(m_imageFolderName);
+}
+
+bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
+{
+    qDebug() << "uploadFile";
+    if (connectFirst)
+        m_ftpHandler->connectAndLogin();
+    if (m_localHtmlPath.isEmpty()) {
+        tell(this, QMessageBox::Critical, tr("Fehler"),
+             tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
+        return false;
+    }
+    m_bytesCurrentFile = 0;
+    m_bytesDone = 0;
+    m_bytesTotal = 0;
+    for (int page = 0; page < pageCount(); ++page)
+        m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
+    for (const QString &file : m_document->uploadFiles())
+        m_bytesTotal += QFileInfo(file).size();
+    m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
+    return true;
+}
+
+void KVXPhotoAlbumUploadDialog::uploadImages()
+{
+    qDebug() << "uploadImages";
+    for (const QString &file : m_document->uploadFiles()) {
+        const QFileInfo info(file);
+        m_ftpHandler->put(info.absoluteFilePath(), info.fileName());
+    }
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpChangeDirFinished(bool error)
+{
+    if (m_walkingPath) {
+        if (error) {
+            if (m_askBeforeCreatingFolders
+                && ask(this, tr("Warnung"),
+                       tr("Der Pfad \n %1 \nexistiert nicht auf dem Server!\nSollen die nötigen "
+                          "Ordner angelegt werden?")
+                           .arg(m_remotePath))
+                    != QMessageBox::Yes) {
+                m_ftpHandler->abortAndClose();
+                return;
+            }
+            m_askBeforeCreatingFolders = false;
+            m_ftpHandler->mkdir(m_pathLevels.value(m_pathLevelIndex));
+            return;
+        }
+        ++m_pathLevelIndex;
+        if (m_pathLevelIndex < m_pathLevels.size()) {
+            m_ftpHandler->cd(m_pathLevels.at(m_pathLevelIndex));
+            return;
+        }
+        m_walkingPath = false;
+        m_pathLevels.clear();
+        m_pathLevelIndex = 0;
+        m_cancelled = false;
+        m_ftpHandler->list(m_ftpHandler->fileName(), false);
+        queueAlbum();
+        return;
+    }
+    if (error)
+        m_ftpHandler->mkdir(m_imageFolderName);
+    else
+        uploadImages();
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpMakeDirFinished(bool error)
+{
+    if (error) {
+        if (m_walkingPath) {
+            m_pathLevels.clear();
+            m_pathLevelIndex = 0;
+            m_walkingPath = false;
+        }
+        progressBar_->reset();
+        setStatusText(tr("Hochladen abgebrochen."));
+        m_cancelled = true;
+        return;
+    }
+    if (m_walkingPath)
+        m_ftpHandler->cd(m_pathLevels.value(m_pathLevelIndex));
+    else
+        m_ftpHandler->cd(m_imageFolderName);
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpListFinished(bool error, const QList<KVXUrlInfo> &entries)
+{
+    if (error) {
+        setStatusText(tr("Dateizugriff fehlgeschlagen."));
+        return;
+    }
+    clearStatusText();
+    bool albumFound = false;
+    bool albumIsFolder = false;
+    bool imagesFound = false;
+    bool imagesIsFile = false;
+    for (const KVXUrlInfo &entry : entries) {
+        if (!albumFound && entry.name() == m_albumFileName) {
+            albumFound = true;
+            albumIsFolder = entry.isDir();
+        } else if (!imagesFound && entry.name() == m_imageFolderName) {
+            imagesFound = true;
+            imagesIsFile = !entry.isDir();
+        }
+        if (albumFound && imagesFound)
+            break;
+    }
+    auto refuse = [this] {
+        m_ftpHandler->abortAndClose();
+        setCancelled(true);
+    };
+    if (albumFound) {
+        if (albumIsFolder) {
+            tell(this, QMessageBox::Warning, tr("Fehler"),
+                 tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
+                     .arg(m_albumFileName));
+            refuse();
+            return;
+        }
+        if (ask(this, tr("Warnung"),
+                tr("Die Datei %1 existiert bereits auf dem Server!\nSoll die Datei "
+                   "überschrieben werden?")
+                    .arg(m_albumFileName))
+            != QMessageBox::Yes) {
+            refuse();
+            return;
+        }
+    }
+    if (imagesFound) {
+        if (imagesIsFile) {
+            tell(this, QMessageBox::Warning, tr("Fehler"),
+                 tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
+                     .arg(m_imageFolderName));
+            refuse();
+            return;
+        }
+        if (ask(this, tr("Warnung"),
+                tr("Der Ordner\n%1\nexistiert bereits auf dem Server!\nSollen die Foto-Dateien "
+                   "in diesen Ordner hochgeladen werden?\nACHTUNG: Existierende Foto-Dateien "
+                   "werden ohne weitere Nachfrage überschrieben!")
+                    .arg(m_imageFolderName))
+            != QMessageBox::Yes)
+            refuse();
+    }
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpConnectStarted(int)
+{
+    setStatusText(tr("Verbinden..."));
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpLoginStarted(int)
+{
+    setStatusText(tr("Anmelden..."));
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpListStarted(int)
+{
+    setStatusText(tr("Verbunden"));
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpPutStarted(int)
+{
+    setStatusText(tr("Hochladen: ") + QLatin1String("0%"));
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpConnectFinished(bool error)
+{
+    if (error)
+        setStatusText(tr("Verbinden fehlgeschlagen."));
+    else
+        clearStatusText();
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpLoginFinished(bool error)
+{
+    if (error) {
+        setStatusText(tr("Anmelden fehlgeschlagen."));
+        return;
+    }
+    clearStatusText();
+    if (!m_passwordToKeep.isEmpty()) {
+        KVXSecretStore::write(m_passwordKey, m_passwordToKeep);
+        m_passwordToKeep.clear();
+    }
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpPutFinished(bool error)
+{
+    if (error) {
+        setStatusText(tr("Hochladen fehlgeschlagen."));
+        return;
+    }
+    m_bytesDone += m_bytesCurrentFile;
+    clearStatusText();
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpError(const QString &message)
+{
+    tell(this, QMessageBox::Critical, tr("FTP-Fehler"), message);
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpProgress(qint64 done, qint64 total)
+{
+    m_bytesCurrentFile = total;
+    const qint64 percent = m_bytesTotal > 0 ? (done + m_bytesDone) * 100 / m_bytesTotal : 0;
+    progressBar_->setValue(static_cast<int>(percent));
+    setStatusText(tr("Hochladen:  %1").arg(percent, 2, 10, QLatin1Char(' ')) + QLatin1Char('%'));
+}
+
+void KVXPhotoAlbumUploadDialog::slot_ftpDone(bool error)
+{
+    if (error) {
+        setStatusText(tr("Hochladen fehlgeschlagen."));
+        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"),
+             tr("Hochladen fehlgeschlagen."));
+    } else if (m_cancelled) {
+        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
+    } else {
+        setStatusText(tr("Hochladen beendet."));
+        QString url = QStringLiteral("http") + m_hostUrl.mid(3);
+        if (m_remotePath == QLatin1String("."))
+            url += QLatin1Char('/') + m_albumFileName;
+        else
+            url += QLatin1Char('/') + m_remotePath + QLatin1Char('/') + m_albumFileName;
+        KVXPhotoAlbumUploadSuccessDialog success(this, url);
+        success.exec();
+        accept();
+        return;
+    }
+    resetRun();
+    m_hostUrl.clear();
+    upload_->setEnabled(true);
+}
+
+void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
+{
+    if (!isUploading()) {
+        accept();
+        return;
+    }
+    if (ask(this, tr("Warnung"), tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"))
+        != QMessageBox::Yes)
+        return;
+    m_ftpHandler->abortAndClose();
+    setCancelled(true);
+    reject();
+}
+
+KVXPhotoAlbumUploadSuccessDialog::KVXPhotoAlbumUploadSuccessDialog(QWidget *parent,
+                                                                   const QString &url)
+    : QDialog(parent, DialogFlags)
+{
+    setWindowTitle(tr("Fotoalbum hochladen"));
+
+    m_url = new QLineEdit(url);
+    m_url->setObjectName(QStringLiteral("url"));
+    m_url->setMinimumWidth(300);
+    m_url->setMinimumHeight(20);
+    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+
+    auto *addressRow = new QHBoxLayout;
+    addressRow->setContentsMargins(4, 10, 4, 10);
+    addressRow->addWidget(new QLabel(tr("URL:")));
+    addressRow->addWidget(m_url);
+    addressRow->addStretch();
+
+    auto *message = new QLabel(
+        tr("Das Hochladen des Fotoalbums wurde erfolgreich beendet.\n\nSie haben jetzt die "
+           "Möglichkeit, den Browser mit der URL des Fotoalbums zu starten.\n"));
+    message->setTextFormat(Qt::PlainText);
+    auto *column = new QVBoxLayout;
+    column->addWidget(message);
+    column->addLayout(addressRow);
+    column->addStretch();
+
+    auto *start
+        = iconButton(":/KVXMainWindow/Resources/icon-allgemein-ok.png", tr("Browser starten"));
+    auto *close = iconButton(":/KVXMainWindow/Resources/icon-allgemein-cancel.png", tr("Beenden"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(start);
+    buttons->addWidget(close);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(column);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    connect(start, &QPushButton::clicked, this,
+            &KVXPhotoAlbumUploadSuccessDialog::startBrowser_clicked);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void KVXPhotoAlbumUploadSuccessDialog::startBrowser_clicked()
+{
+    KVXOpener::openUrl(QUrl(m_url->text(), QUrl::TolerantMode));
+    accept();
+}
