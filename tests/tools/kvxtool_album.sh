@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# kvxtool album and album-upload on a document with two photos. album: the
+# page handed to the browser shows both pictures in every layout; a layout
+# script that throws fails the command with the error on stderr.
+# album-upload against a local FTP server (pyftpdlib): the pages and the
+# image folder arrive under the path of the address, with an installed layout
+# and with an own layout file; a wrong password fails and leaves nothing on
+# the server; the password is never printed.
+set -euo pipefail
+tool="$1"
+scripts="$2"
+ftpserver="$3"
+work="$(mktemp -d)"
+server=
+cleanup() {
+    if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+"$tool" new "$work/Album.wj2" >/dev/null
+convert -size 300x200 xc:red "$work/a.png"
+convert -size 200x300 xc:blue "$work/b.png"
+"$tool" add-photo "$work/Album.wj2" 1 1 "$work/a.png" >/dev/null
+"$tool" add-photo "$work/Album.wj2" 1 2 "$work/b.png" >/dev/null
+
+for layout in 0 column comments; do
+    page=$("$tool" album "$work/Album.wj2" "$layout" "$work/page-$layout.html")
+    # The path handed over is a page in the process's temporary folder.
+    case "$page" in /*.html) ;; *) echo "not a page: $page" >&2; exit 1 ;; esac
+    [ "$(grep -o '<img' "$work/page-$layout.html" | wc -l)" = 2 ]
+done
+
+if "$tool" album "$work/Album.wj2" 3 2>"$work/err"; then exit 1; fi
+grep -q "Unbekanntes Layout 3" "$work/err"
+
+mkdir "$work/scripts"
+cp "$scripts/common.js" "$work/scripts/"
+printf 'throw new Error("kaputt");\n' >"$work/scripts/photoalbum-tab.js"
+if KVX_SCRIPT_DIR="$work/scripts" "$tool" album "$work/Album.wj2" tab >/dev/null 2>"$work/err"
+then
+    exit 1
+fi
+grep -q "photoalbum-tab.js" "$work/err"
+grep -q "kaputt" "$work/err"
+
+mkdir "$work/ftp"
+/usr/bin/python3 "$ftpserver" "$work/ftp" kvx 'ge heim' >"$work/port" &
+server=$!
+for _ in $(seq 100); do
+    [ -s "$work/port" ] && break
+    sleep 0.1
+done
+port=$(head -n 1 "$work/port")
+# Fails the test when a file holds the text.
+absent() {
+    local text="$1"
+    shift
+    if grep -q -- "$text" "$@"; then
+        echo "found \"$text\" in $*" >&2
+        exit 1
+    fi
+}
+upload() { printf '%s\n' "$1" | "$tool" album-upload "$work/Album.wj2" "$2" "$3" >"$work/out" 2>"$work/err"; }
+
+upload 'ge heim' tab "ftp://kvx@127.0.0.1:$port/x/album.html"
+[ "$(cat "$work/out")" = "http://127.0.0.1:$port/x/album.html" ]
+grep -q '<img' "$work/ftp/x/album.html"
+grep -q 'width:33%' "$work/ftp/x/album.html"
+[ "$(ls "$work/ftp/x/album_images" | grep -c '\.jpg$')" -ge 2 ]
+absent 'ge heim' "$work/out" "$work/err"
+
+cp "$scripts/photoalbum.upload.js" "$work/eigenes.js"
+upload 'ge heim' "$work/eigenes.js" "ftp://kvx@127.0.0.1:$port/y/fotos.htm"
+grep -q 'width:60%' "$work/ftp/y/fotos.htm"
+[ "$(ls "$work/ftp/y/fotos_images" | grep -c '\.jpg$')" -ge 2 ]
+
+rm -rf "$work/ftp/"*
+if upload falsch 0 "ftp://kvx@127.0.0.1:$port/x/album.html"; then exit 1; fi
+[ -z "$(ls -A "$work/ftp")" ]
+[ ! -s "$work/out" ]
+grep -q 'Login bei dem FTP server' "$work/err"
+absent falsch "$work/err"
+
+# The password never goes into the address.
+if upload 'ge heim' 0 "ftp://kvx:ge%20heim@127.0.0.1:$port/x/album.html"; then exit 1; fi
+absent 'ge heim' "$work/out" "$work/err"
+absent 'ge%20heim' "$work/out" "$work/err"
+[ -z "$(ls -A "$work/ftp")" ]
+echo ok
