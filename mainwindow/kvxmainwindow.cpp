@@ -27,6 +27,7 @@
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/kvxprinttextseditor.h"
 #include "script/kvxprintpreviewwidget.h"
+#include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -304,13 +305,7 @@ void KVXMainWindow::showPrintPreviewPages(const QStringList &pageFiles)
 void KVXMainWindow::slot_scriptEnv_scriptErrorOccured(const QString &file, int line,
                                                       const QString &message)
 {
-    KVXMessage::Request request;
-    request.icon = QMessageBox::Critical;
-    request.title = tr("Fehler");
-    request.text = tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
-                       .arg(file, QString::number(line), message);
-    request.textFormat = Qt::PlainText;
-    KVXMessage::show(this, request);
+    KVXScriptEnv::showScriptError(this, file, line, message);
 }
 
 // --- suggestion fields -----------------------------------------------------

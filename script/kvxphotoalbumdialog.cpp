@@ -1,6 +1,5 @@
 #include "script/kvxphotoalbumdialog.h"
 
-#include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
 #include "document/kvxdocument.h"
 #include "script/kvxscriptenv.h"
@@ -77,14 +76,5 @@ void KVXPhotoAlbumDialog::ok_clicked()
 void KVXPhotoAlbumDialog::scriptErrorOccured(const QString &file, int linenumber,
                                              const QString &message)
 {
-    // A script's message is outside text: never read as markup.
-    KVXMessage::Request request;
-    request.icon = QMessageBox::Critical;
-    request.title = tr("Fehler");
-    request.text = tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
-                       .arg(file)
-                       .arg(linenumber)
-                       .arg(message);
-    request.textFormat = Qt::PlainText;
-    KVXMessage::show(this, request);
+    KVXScriptEnv::showScriptError(this, file, linenumber, message);
 }

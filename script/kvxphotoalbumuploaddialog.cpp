@@ -366,8 +366,6 @@ void KVXPhotoAlbumUploadDialog::fotoLayoutSelection(int index)
         m_layoutScriptPath = KVXFileDialog::getOpenFileName(
             this, tr("Layout-Datei auswählen"), start, tr("Fotoalbum Layout Dateien (*.js)"),
             nullptr, QFileDialog::Options());
-        if (m_layoutScriptPath.isEmpty())
-            m_layoutScriptPath.clear();
     } else {
         m_layoutScriptPath.clear();
     }
@@ -382,11 +380,7 @@ void KVXPhotoAlbumUploadDialog::slot_photosPerPageChanged(int value)
 void KVXPhotoAlbumUploadDialog::scriptErrorOccured(const QString &file, int linenumber,
                                                    const QString &message)
 {
-    tell(this, QMessageBox::Critical, tr("Fehler"),
-         tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
-             .arg(file)
-             .arg(linenumber)
-             .arg(message));
+    KVXScriptEnv::showScriptError(this, file, linenumber, message);
 }
 
 void KVXPhotoAlbumUploadDialog::resetRun()
@@ -563,6 +557,13 @@ void KVXPhotoAlbumUploadDialog::startTransfer()
 
 void KVXPhotoAlbumUploadDialog::queueAlbum()
 {
+    // Every page and picture of the run, summed once: the progress counts
+    // against it from the first put on.
+    m_bytesTotal = 0;
+    for (int page = 0; page < pageCount(); ++page)
+        m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
+    for (const QString &file : m_document->uploadFiles())
+        m_bytesTotal += QFileInfo(file).size();
     bool queued = uploadFile(false);
     for (int page = 1; queued && page < pageCount(); ++page) {
         m_localHtmlPath = pageLocalPath(page);
@@ -588,11 +589,6 @@ bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
     }
     m_bytesCurrentFile = 0;
     m_bytesDone = 0;
-    m_bytesTotal = 0;
-    for (int page = 0; page < pageCount(); ++page)
-        m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
-    for (const QString &file : m_document->uploadFiles())
-        m_bytesTotal += QFileInfo(file).size();
     m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
     return true;
 }

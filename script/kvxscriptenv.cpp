@@ -1,5 +1,6 @@
 #include "script/kvxscriptenv.h"
 
+#include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
@@ -200,6 +201,19 @@ QString KVXScriptEnv::scriptFolder()
 {
     const QString &folder = folderOverride();
     return folder.isEmpty() ? installedScriptFolder() : QDir::cleanPath(folder);
+}
+
+void KVXScriptEnv::showScriptError(QWidget *parent, const QString &file, int linenumber,
+                                   const QString &message)
+{
+    // A script's message and file name are outside text: never read as markup.
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Critical;
+    request.title = tr("Fehler");
+    request.text = tr("Fehler in Datei %1 Zeile %2!\n\nNachricht:\n%3")
+                       .arg(file, QString::number(linenumber), message);
+    request.textFormat = Qt::PlainText;
+    KVXMessage::show(parent, request);
 }
 
 void KVXScriptEnv::setScriptFolder(const QString &folder)

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QWidget;
+
 class KVXDocument;
 class KVXScriptWatchdog;
 
@@ -75,6 +77,10 @@ public:
     // does the same for a whole process (kvxtool). An empty path returns to
     // the installed folder.
     static QString scriptFolder();
+    // The one box that tells the user of an error in a script: critical,
+    // titled "Fehler", the file, line and message as plain text.
+    static void showScriptError(QWidget *parent, const QString &file, int linenumber,
+                                const QString &message);
     static void setScriptFolder(const QString &folder);
 
     // Where tr finds the user's printed texts (template, as translated ->
