@@ -674,7 +674,7 @@ void KVXPhotoAlbumUploadDialog::slot_ftpListFinished(bool error, const QList<KVX
             albumIsFolder = entry.isDir();
         } else if (!imagesFound && entry.name() == m_imageFolderName) {
             imagesFound = true;
-            imagesIsFile = !entry.isDir();
+            imagesIsFile = entry.isFile();
         }
         if (albumFound && imagesFound)
             break;

@@ -80,6 +80,7 @@ private slots:
     void wrongPasswordStoresNothing();
     void existingAlbumKeptOnNo();
     void albumNameTakenByAFolder();
+    void pictureFolderBehindALink();
     void passwordLivesInTheKeyring();
     void beendenDuringARunAsksAndStops();
 
@@ -494,6 +495,31 @@ void TstAlbumUpload::albumNameTakenByAFolder()
                             "existiert!"));
     QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen abgebrochen."));
     QCOMPARE(tree(m_server->root()), QStringList { QStringLiteral("fotos.html/") });
+}
+
+// A server listing the old way shows a link as a link: one to a folder is
+// no file in the way of the pictures, they go through it.
+void TstAlbumUpload::pictureFolderBehindALink()
+{
+    m_server = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_server->start({ QStringLiteral("--no-mlsd") }));
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("bilder")));
+    QVERIFY(
+        QFile::link(QStringLiteral("bilder"), m_server->root() + QStringLiteral("/fotos_images")));
+
+    const int result = runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password),
+                                 QStringLiteral("fotos.html"));
+    QCOMPARE(texts(),
+             QStringList { QStringLiteral(
+                 "Der Ordner\nfotos_images\nexistiert bereits auf dem Server!\nSollen die "
+                 "Foto-Dateien in diesen Ordner hochgeladen werden?\nACHTUNG: Existierende "
+                 "Foto-Dateien werden ohne weitere Nachfrage überschrieben!") });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(QFile::exists(m_server->root() + QStringLiteral("/fotos.html")));
+    QCOMPARE(QDir(m_server->root() + QStringLiteral("/bilder")).entryList(QDir::Files).size(), 2);
 }
 
 void TstAlbumUpload::passwordLivesInTheKeyring()
