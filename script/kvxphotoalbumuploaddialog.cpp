@@ -735,6 +735,9 @@ void KVXPhotoAlbumUploadDialog::slot_ftpListStarted(int)
 
 void KVXPhotoAlbumUploadDialog::slot_ftpPutStarted(int)
 {
+    // Only progress reports set the size of the file under way; a put that
+    // sends none (an empty file) must not count the one before it again.
+    m_bytesCurrentFile = 0;
     setStatusText(tr("Hochladen: ") + QLatin1String("0%"));
 }
 
