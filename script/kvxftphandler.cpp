@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
+
 KVXFtpHandler::KVXFtpHandler(QObject *parent)
     : QObject(parent)
 {
@@ -232,8 +234,8 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
 // upload only; pictures and anything outside that folder are the user's.
 void KVXFtpHandler::releaseUploadedFile(int id)
 {
-    QFile *file = m_uploads.value(id, nullptr);
-    if (!file || !file->exists())
+    const std::unique_ptr<QFile> file(m_uploads.take(id));
+    if (!file)
         return;
     file->close();
     const QString name = file->fileName();

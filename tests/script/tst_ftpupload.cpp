@@ -115,6 +115,7 @@ private slots:
     void missingFolderIsMadeOnTheSameConnection();
     void uploadedPagesAreDeletedOnlyFromTheTempFolder_data();
     void uploadedPagesAreDeletedOnlyFromTheTempFolder();
+    void fileGoneDuringItsPutIsClosed();
     void badPutArgumentsCloseTheConnection_data();
     void badPutArgumentsCloseTheConnection();
     void namesWithLineBreaksNeverReachTheServer();
@@ -253,6 +254,40 @@ void TestFtpUpload::uploadedPagesAreDeletedOnlyFromTheTempFolder()
     QCOMPARE(recorder.events.value(2), QStringLiteral("put:0"));
     QCOMPARE(!QFile::exists(path), deleted);
     QFile::remove(path);
+}
+
+// Open descriptors of this process on the file (deleted or not).
+int openDescriptors(const QString &path)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd :
+         fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        count += target == path || target == path + QStringLiteral(" (deleted)");
+    }
+    return count;
+}
+
+// A file removed while it goes up still reaches the server whole (its
+// descriptor is open); once its put is over the descriptor is closed, with
+// the handler still alive.
+void TestFtpUpload::fileGoneDuringItsPutIsClosed()
+{
+    QTemporaryDir local;
+    const QByteArray picture(1000000, 'q');
+    const QString path = writeFile(local.filePath(QStringLiteral("weg.jpg")), picture);
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    connect(handler, &KVXFtpHandler::ftpProgress, this, [path] { QFile::remove(path); });
+    handler->connectAndLogin();
+    QVERIFY(handler->put(path, QStringLiteral("weg.jpg")));
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:0", "done:0" }));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/weg.jpg")), picture);
+    QCOMPARE(openDescriptors(path), 0);
+    delete handler;
 }
 
 void TestFtpUpload::badPutArgumentsCloseTheConnection_data()
