@@ -33,8 +33,16 @@ QString KVXFtpHandler::displayUrl() const
 
 void KVXFtpHandler::connectAndLogin()
 {
-    if (m_ftp)
-        abortAndClose();
+    if (m_ftp) {
+        // Nothing of the old connection may reach this one: its done after
+        // the abort would close the new connection.
+        KVXFtp *old = m_ftp;
+        m_ftp.clear();
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+        m_dirList.clear();
+    }
     KVXFtp *ftp = new KVXFtp(this);
     ftp->setTimeout(m_timeoutMs);
     m_ftp = ftp;

@@ -124,6 +124,7 @@ private slots:
     void badPeersFailWithinTheTimeout();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
+    void secondConnectLeavesTheOldOneSilent();
     void listingStartsEmpty();
     void listLinesAreRead_data();
     void listLinesAreRead();
@@ -413,6 +414,24 @@ void TestFtpUpload::abortStillReportsDone()
     QVERIFY(!recorder.events.contains(QStringLiteral("mkdir:0")));
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_server.root() + QStringLiteral("/nie")));
+}
+
+// A connection opened over one under way replaces it: the old one's end
+// is not the new one's.
+void TestFtpUpload::secondConnectLeavesTheOldOneSilent()
+{
+    QTemporaryDir local;
+    const QString page = writeFile(local.filePath(QStringLiteral("zweite.txt")), "zwei");
+    QVERIFY(!page.isEmpty());
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    handler->connectAndLogin();
+    QVERIFY(handler->put(page, QStringLiteral("zweite.txt")));
+    QVERIFY(recorder.waitDone());
+    QTest::qWait(200);
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:0", "done:0" }));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/zweite.txt")), QByteArray("zwei"));
 }
 
 void TestFtpUpload::listingStartsEmpty()
