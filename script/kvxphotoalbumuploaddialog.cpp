@@ -545,20 +545,20 @@ void KVXPhotoAlbumUploadDialog::startTransfer()
             return;
         }
         m_walkingPath = false;
-        m_cancelled = false;
-        m_ftpHandler->list(m_albumFileName, false);
-        queueAlbum();
+        queueAlbum(false);
         return;
     }
-    m_cancelled = false;
-    m_ftpHandler->list(m_albumFileName, true);
-    queueAlbum();
+    queueAlbum(true);
 }
 
-void KVXPhotoAlbumUploadDialog::queueAlbum()
+void KVXPhotoAlbumUploadDialog::queueAlbum(bool connectFirst)
 {
+    m_cancelled = false;
+    m_ftpHandler->list(m_albumFileName, connectFirst);
     // Every page and picture of the run, summed once: the progress counts
     // against it from the first put on.
+    m_bytesDone = 0;
+    m_bytesCurrentFile = 0;
     m_bytesTotal = 0;
     for (int page = 0; page < pageCount(); ++page)
         m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
@@ -587,8 +587,6 @@ bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
              tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
         return false;
     }
-    m_bytesCurrentFile = 0;
-    m_bytesDone = 0;
     m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
     return true;
 }
@@ -627,9 +625,7 @@ void KVXPhotoAlbumUploadDialog::slot_ftpChangeDirFinished(bool error)
         m_walkingPath = false;
         m_pathLevels.clear();
         m_pathLevelIndex = 0;
-        m_cancelled = false;
-        m_ftpHandler->list(m_ftpHandler->fileName(), false);
-        queueAlbum();
+        queueAlbum(false);
         return;
     }
     if (error)

@@ -72,7 +72,9 @@ private:
     void setCancelled(bool flag);
     void resetRun();
     void startTransfer();
-    void queueAlbum();
+    // Lists the target folder (connecting first when asked), then queues
+    // every page and the change into the picture folder.
+    void queueAlbum(bool connectFirst);
     bool uploadFile(bool connectFirst);
     void uploadImages();
     QString fixedLayoutScript(int index) const;
