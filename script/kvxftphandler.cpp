@@ -70,7 +70,6 @@ void KVXFtpHandler::list(const QString &fileName, bool connectFirst)
 
 void KVXFtpHandler::cd(const QString &folder)
 {
-    m_cdFolder = folder;
     if (m_ftp)
         m_ftp->cd(folder);
 }
@@ -107,7 +106,7 @@ bool KVXFtpHandler::put(const QString &localPath, const QString &remoteName)
         delete file;
         return false;
     }
-    const int id = m_ftp->put(file, remoteName, KVXFtp::Binary);
+    const int id = m_ftp->put(file, remoteName);
     m_uploads.insert(id, file);
     return true;
 }
@@ -206,12 +205,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
         break;
     }
     case KVXFtp::Cd:
-        if (error) {
-            emit ftpChangeDirFinished(true);
-        } else {
-            m_cdFolder.clear();
-            emit ftpChangeDirFinished(false);
-        }
+        emit ftpChangeDirFinished(error);
         break;
     case KVXFtp::Mkdir:
         if (error) {

@@ -42,6 +42,13 @@ QString key(const char *name)
     return QStringLiteral("PhotoAlbumUploadDialog/") + QLatin1String(name);
 }
 
+// The key under which the password of that host and user is kept in the
+// keyring.
+QString passwordKey(const QString &host, const QString &user)
+{
+    return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
+}
+
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
 {
     // Names of files and folders on the server are outside text.
@@ -90,16 +97,6 @@ KVXPhotoAlbumUploadDialog::~KVXPhotoAlbumUploadDialog()
 bool KVXPhotoAlbumUploadDialog::isUploading() const
 {
     return !upload_->isEnabled();
-}
-
-KVXFtpHandler *KVXPhotoAlbumUploadDialog::ftpHandler() const
-{
-    return m_ftpHandler;
-}
-
-QString KVXPhotoAlbumUploadDialog::passwordKey(const QString &host, const QString &user)
-{
-    return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
 }
 
 void KVXPhotoAlbumUploadDialog::buildForm()
@@ -277,15 +274,14 @@ void KVXPhotoAlbumUploadDialog::loadSettings()
 
     // The password lives in the keyring under host and user. One that an
     // older version left in the settings moves there now.
-    const QString passwordKey
-        = KVXPhotoAlbumUploadDialog::passwordKey(host_->text(), userID_->text());
+    const QString keyringKey = passwordKey(host_->text(), userID_->text());
     const QString oldPassword = settings.value(key("LIP")).toString();
     if (!oldPassword.isEmpty()) {
-        KVXSecretStore::write(passwordKey, oldPassword);
+        KVXSecretStore::write(keyringKey, oldPassword);
         settings.setValue(key("LIP"), QString(QLatin1String("")));
     }
     if (rememberPassword_->isChecked() && !userID_->text().isEmpty())
-        password_->setText(KVXSecretStore::read(passwordKey));
+        password_->setText(KVXSecretStore::read(keyringKey));
 
     const int index = fotoLayout_->currentIndex();
     if (index >= 0 && index <= 2)

@@ -35,11 +35,6 @@ public:
 
     // True while a run is under way (the "Hochladen" button is disabled).
     bool isUploading() const;
-    KVXFtpHandler *ftpHandler() const;
-
-    // The key under which the password of that host and user is kept in the
-    // keyring.
-    static QString passwordKey(const QString &host, const QString &user);
 
 public slots:
     void upload_clicked();
