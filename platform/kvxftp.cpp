@@ -16,8 +16,7 @@ enum Step {
     StepType,
     StepPassive,
     StepDataConnect,
-    StepTransfer,
-    StepQuit
+    StepTransfer
 };
 
 // Listings larger than this are refused rather than held in memory.
@@ -30,13 +29,6 @@ bool isSafeArgument(const QString &text)
             return false;
     }
     return true;
-}
-
-QDateTime parseMlsdTime(const QString &value)
-{
-    QDateTime time = QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
-    time.setTimeSpec(Qt::UTC);
-    return time;
 }
 
 } // namespace
@@ -54,14 +46,8 @@ KVXUrlInfo KVXUrlInfo::fromMlsdLine(const QString &line)
         const int equals = fact.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        const QString key = fact.left(equals).toLower();
-        const QString value = fact.mid(equals + 1);
-        if (key == QLatin1String("type"))
-            type = value.toLower();
-        else if (key == QLatin1String("size"))
-            info.setSize(value.toLongLong());
-        else if (key == QLatin1String("modify"))
-            info.setLastModified(parseMlsdTime(value));
+        if (fact.left(equals).toLower() == QLatin1String("type"))
+            type = fact.mid(equals + 1).toLower();
     }
     if (type == QLatin1String("cdir") || type == QLatin1String("pdir") || name.isEmpty()
         || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -76,13 +62,13 @@ KVXUrlInfo KVXUrlInfo::fromListLine(const QString &line)
 {
     // drwxr-xr-x 2 user group 4096 Jan 01 12:00 name
     static const QRegularExpression unixLine(
-        QStringLiteral("^([-dlcbps])[-rwxsStT]{9}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+(\\d+)\\s+"
-                       "(\\S+\\s+\\S+\\s+\\S+)\\s(.*)$"));
+        QStringLiteral("^([-dlcbps])[-rwxsStT]{9}\\S*\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+"
+                       "\\S+\\s+\\S+\\s+\\S+\\s(.*)$"));
     KVXUrlInfo info;
     const QRegularExpressionMatch match = unixLine.match(line);
     if (!match.hasMatch())
         return info;
-    QString name = match.captured(4);
+    QString name = match.captured(2);
     const QChar kind = match.captured(1).at(0);
     if (kind == QLatin1Char('l')) {
         const int arrow = name.indexOf(QLatin1String(" -> "));
@@ -92,7 +78,6 @@ KVXUrlInfo KVXUrlInfo::fromListLine(const QString &line)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return info;
     info.setName(name);
-    info.setSize(match.captured(2).toLongLong());
     info.setDir(kind == QLatin1Char('d'));
     info.setSymLink(kind == QLatin1Char('l'));
     return info;
@@ -130,18 +115,10 @@ int KVXFtp::login(const QString &user, const QString &password)
     return enqueue(pending);
 }
 
-int KVXFtp::close()
-{
-    Pending pending;
-    pending.command = Close;
-    return enqueue(pending);
-}
-
-int KVXFtp::list(const QString &folder)
+int KVXFtp::list()
 {
     Pending pending;
     pending.command = List;
-    pending.arg1 = folder;
     return enqueue(pending);
 }
 
@@ -161,13 +138,12 @@ int KVXFtp::mkdir(const QString &folder)
     return enqueue(pending);
 }
 
-int KVXFtp::put(QIODevice *device, const QString &remoteName, TransferType type)
+int KVXFtp::put(QIODevice *device, const QString &remoteName)
 {
     Pending pending;
     pending.command = Put;
     pending.arg1 = remoteName;
     pending.device = device;
-    pending.type = type;
     return enqueue(pending);
 }
 
@@ -243,10 +219,6 @@ void KVXFtp::startNext()
     }
     if (m_current.command != ConnectToHost
         && (!m_control || m_control->state() != QAbstractSocket::ConnectedState)) {
-        if (m_current.command == Close) {
-            finishCurrent(false);
-            return;
-        }
         fail(tr("Nicht mit einem FTP-Server verbunden."));
         return;
     }
@@ -273,10 +245,6 @@ void KVXFtp::startNext()
     case Login:
         m_step = StepUser;
         sendLine(QStringLiteral("USER ") + m_current.arg1);
-        break;
-    case Close:
-        m_step = StepQuit;
-        sendLine(QStringLiteral("QUIT"));
         break;
     case Cd:
         m_step = StepSimple;
@@ -305,7 +273,7 @@ void KVXFtp::startNext()
         m_putDone = 0;
         m_putAllRead = false;
         m_step = StepType;
-        sendLine(m_current.type == Binary ? QStringLiteral("TYPE I") : QStringLiteral("TYPE A"));
+        sendLine(QStringLiteral("TYPE I"));
         break;
     case None:
         finishCurrent(false);
@@ -370,10 +338,6 @@ void KVXFtp::onControlDisconnected()
 {
     if (!m_busy)
         return;
-    if (m_current.command == Close) {
-        finishCurrent(false);
-        return;
-    }
     fail(tr("Die Verbindung zum FTP-Server wurde unterbrochen."));
 }
 
@@ -474,10 +438,6 @@ void KVXFtp::onReply(int code, const QString &text)
             finishCurrent(false);
         else if (kind != 1)
             fail(text);
-        return;
-    case StepQuit:
-        dropControlSocket();
-        finishCurrent(false);
         return;
     case StepType:
         if (kind != 2) {
@@ -584,10 +544,7 @@ void KVXFtp::sendTransferCommand()
 {
     m_step = StepTransfer;
     if (m_current.command == List) {
-        QString line = m_useMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST");
-        if (!m_current.arg1.isEmpty())
-            line += QLatin1Char(' ') + m_current.arg1;
-        sendLine(line);
+        sendLine(m_useMlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"));
         return;
     }
     // The data go out once the server has taken the STOR: some servers drop

@@ -2,7 +2,6 @@
 #define KVXFTP_H
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,18 +16,14 @@ class KVXUrlInfo
 {
 public:
     QString name() const { return m_name; }
-    qint64 size() const { return m_size; }
     bool isDir() const { return m_isDir; }
     bool isFile() const { return !m_isDir && !m_isSymLink; }
     bool isSymLink() const { return m_isSymLink; }
-    QDateTime lastModified() const { return m_lastModified; }
     bool isValid() const { return !m_name.isEmpty(); }
 
     void setName(const QString &name) { m_name = name; }
-    void setSize(qint64 size) { m_size = size; }
     void setDir(bool dir) { m_isDir = dir; }
     void setSymLink(bool link) { m_isSymLink = link; }
-    void setLastModified(const QDateTime &time) { m_lastModified = time; }
 
     // One line of an MLSD answer ("type=dir;size=0; name"), or of a Unix-style
     // LIST answer. An invalid info for lines that name no entry ("." and "..",
@@ -38,10 +33,8 @@ public:
 
 private:
     QString m_name;
-    qint64 m_size = 0;
     bool m_isDir = false;
     bool m_isSymLink = false;
-    QDateTime m_lastModified;
 };
 
 // A small FTP client for the photo-album upload, with the queue of commands
@@ -60,34 +53,31 @@ class KVXFtp : public QObject
     Q_OBJECT
 
 public:
-    enum Command { None, ConnectToHost, Login, Close, List, Cd, Put, Mkdir };
-    enum TransferType { Binary, Ascii };
+    enum Command { None, ConnectToHost, Login, List, Cd, Put, Mkdir };
 
     explicit KVXFtp(QObject *parent = nullptr);
     ~KVXFtp() override;
 
     int connectToHost(const QString &host, quint16 port = 21);
     int login(const QString &user, const QString &password);
-    int close();
-    int list(const QString &folder = QString());
+    // Lists the current remote folder.
+    int list();
     int cd(const QString &folder);
     int mkdir(const QString &folder);
-    // The device is read when the command runs; it is opened then if it is not
-    // open yet. It must live until the command has finished.
-    int put(QIODevice *device, const QString &remoteName, TransferType type = Binary);
+    // Sends the device's bytes as they are (binary). The device is read when
+    // the command runs; it is opened then if it is not open yet. It must live
+    // until the command has finished.
+    int put(QIODevice *device, const QString &remoteName);
 
     // Stops the running command and drops every queued one; commandFinished()
     // (error) for a running command and done(true) follow from the event loop.
     void abort();
 
     Command currentCommand() const { return m_current.command; }
-    int currentId() const { return m_current.id; }
-    bool hasPendingCommands() const { return !m_queue.isEmpty(); }
     QString errorString() const { return m_errorString; }
 
     // Milliseconds a reply or a data transfer may stay silent.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
-    int timeout() const { return m_timeoutMs; }
 
     // Longest reply line and the whole reply kept from the server.
     static constexpr int MaxReplyLine = 4096;
@@ -109,7 +99,6 @@ private:
         QString arg2;
         quint16 port = 0;
         QPointer<QIODevice> device;
-        TransferType type = Binary;
     };
 
     int enqueue(const Pending &pending);

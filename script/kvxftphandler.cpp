@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
+
 KVXFtpHandler::KVXFtpHandler(QObject *parent)
     : QObject(parent)
 {
@@ -31,8 +33,16 @@ QString KVXFtpHandler::displayUrl() const
 
 void KVXFtpHandler::connectAndLogin()
 {
-    if (m_ftp)
-        abortAndClose();
+    if (m_ftp) {
+        // Nothing of the old connection may reach this one: its done after
+        // the abort would close the new connection.
+        KVXFtp *old = m_ftp;
+        m_ftp.clear();
+        old->disconnect(this);
+        old->abort();
+        old->deleteLater();
+        m_dirList.clear();
+    }
     KVXFtp *ftp = new KVXFtp(this);
     ftp->setTimeout(m_timeoutMs);
     m_ftp = ftp;
@@ -60,7 +70,6 @@ void KVXFtpHandler::list(const QString &fileName, bool connectFirst)
 
 void KVXFtpHandler::cd(const QString &folder)
 {
-    m_cdFolder = folder;
     if (m_ftp)
         m_ftp->cd(folder);
 }
@@ -97,7 +106,7 @@ bool KVXFtpHandler::put(const QString &localPath, const QString &remoteName)
         delete file;
         return false;
     }
-    const int id = m_ftp->put(file, remoteName, KVXFtp::Binary);
+    const int id = m_ftp->put(file, remoteName);
     m_uploads.insert(id, file);
     return true;
 }
@@ -196,12 +205,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
         break;
     }
     case KVXFtp::Cd:
-        if (error) {
-            emit ftpChangeDirFinished(true);
-        } else {
-            m_cdFolder.clear();
-            emit ftpChangeDirFinished(false);
-        }
+        emit ftpChangeDirFinished(error);
         break;
     case KVXFtp::Mkdir:
         if (error) {
@@ -232,8 +236,8 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
 // upload only; pictures and anything outside that folder are the user's.
 void KVXFtpHandler::releaseUploadedFile(int id)
 {
-    QFile *file = m_uploads.value(id, nullptr);
-    if (!file || !file->exists())
+    const std::unique_ptr<QFile> file(m_uploads.take(id));
+    if (!file)
         return;
     file->close();
     const QString name = file->fileName();

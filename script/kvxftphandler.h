@@ -74,7 +74,6 @@ private:
     QString m_password;
     QString m_fileName;
     QList<KVXUrlInfo> m_dirList;
-    QString m_cdFolder;
     QString m_mkdirFolder;
     QMap<int, QFile *> m_uploads;
     int m_timeoutMs = 30000;

@@ -42,6 +42,13 @@ QString key(const char *name)
     return QStringLiteral("PhotoAlbumUploadDialog/") + QLatin1String(name);
 }
 
+// The key under which the password of that host and user is kept in the
+// keyring.
+QString passwordKey(const QString &host, const QString &user)
+{
+    return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
+}
+
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
 {
     // Names of files and folders on the server are outside text.
@@ -90,16 +97,6 @@ KVXPhotoAlbumUploadDialog::~KVXPhotoAlbumUploadDialog()
 bool KVXPhotoAlbumUploadDialog::isUploading() const
 {
     return !upload_->isEnabled();
-}
-
-KVXFtpHandler *KVXPhotoAlbumUploadDialog::ftpHandler() const
-{
-    return m_ftpHandler;
-}
-
-QString KVXPhotoAlbumUploadDialog::passwordKey(const QString &host, const QString &user)
-{
-    return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
 }
 
 void KVXPhotoAlbumUploadDialog::buildForm()
@@ -277,15 +274,14 @@ void KVXPhotoAlbumUploadDialog::loadSettings()
 
     // The password lives in the keyring under host and user. One that an
     // older version left in the settings moves there now.
-    const QString passwordKey
-        = KVXPhotoAlbumUploadDialog::passwordKey(host_->text(), userID_->text());
+    const QString keyringKey = passwordKey(host_->text(), userID_->text());
     const QString oldPassword = settings.value(key("LIP")).toString();
     if (!oldPassword.isEmpty()) {
-        KVXSecretStore::write(passwordKey, oldPassword);
+        KVXSecretStore::write(keyringKey, oldPassword);
         settings.setValue(key("LIP"), QString(QLatin1String("")));
     }
     if (rememberPassword_->isChecked() && !userID_->text().isEmpty())
-        password_->setText(KVXSecretStore::read(passwordKey));
+        password_->setText(KVXSecretStore::read(keyringKey));
 
     const int index = fotoLayout_->currentIndex();
     if (index >= 0 && index <= 2)
@@ -545,20 +541,20 @@ void KVXPhotoAlbumUploadDialog::startTransfer()
             return;
         }
         m_walkingPath = false;
-        m_cancelled = false;
-        m_ftpHandler->list(m_albumFileName, false);
-        queueAlbum();
+        queueAlbum(false);
         return;
     }
-    m_cancelled = false;
-    m_ftpHandler->list(m_albumFileName, true);
-    queueAlbum();
+    queueAlbum(true);
 }
 
-void KVXPhotoAlbumUploadDialog::queueAlbum()
+void KVXPhotoAlbumUploadDialog::queueAlbum(bool connectFirst)
 {
+    m_cancelled = false;
+    m_ftpHandler->list(m_albumFileName, connectFirst);
     // Every page and picture of the run, summed once: the progress counts
     // against it from the first put on.
+    m_bytesDone = 0;
+    m_bytesCurrentFile = 0;
     m_bytesTotal = 0;
     for (int page = 0; page < pageCount(); ++page)
         m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
@@ -587,8 +583,6 @@ bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
              tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
         return false;
     }
-    m_bytesCurrentFile = 0;
-    m_bytesDone = 0;
     m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
     return true;
 }
@@ -627,9 +621,7 @@ void KVXPhotoAlbumUploadDialog::slot_ftpChangeDirFinished(bool error)
         m_walkingPath = false;
         m_pathLevels.clear();
         m_pathLevelIndex = 0;
-        m_cancelled = false;
-        m_ftpHandler->list(m_ftpHandler->fileName(), false);
-        queueAlbum();
+        queueAlbum(false);
         return;
     }
     if (error)
@@ -674,7 +666,7 @@ void KVXPhotoAlbumUploadDialog::slot_ftpListFinished(bool error, const QList<KVX
             albumIsFolder = entry.isDir();
         } else if (!imagesFound && entry.name() == m_imageFolderName) {
             imagesFound = true;
-            imagesIsFile = !entry.isDir();
+            imagesIsFile = entry.isFile();
         }
         if (albumFound && imagesFound)
             break;
@@ -735,6 +727,9 @@ void KVXPhotoAlbumUploadDialog::slot_ftpListStarted(int)
 
 void KVXPhotoAlbumUploadDialog::slot_ftpPutStarted(int)
 {
+    // Only progress reports set the size of the file under way; a put that
+    // sends none (an empty file) must not count the one before it again.
+    m_bytesCurrentFile = 0;
     setStatusText(tr("Hochladen: ") + QLatin1String("0%"));
 }
 

@@ -35,11 +35,6 @@ public:
 
     // True while a run is under way (the "Hochladen" button is disabled).
     bool isUploading() const;
-    KVXFtpHandler *ftpHandler() const;
-
-    // The key under which the password of that host and user is kept in the
-    // keyring.
-    static QString passwordKey(const QString &host, const QString &user);
 
 public slots:
     void upload_clicked();
@@ -72,7 +67,9 @@ private:
     void setCancelled(bool flag);
     void resetRun();
     void startTransfer();
-    void queueAlbum();
+    // Lists the target folder (connecting first when asked), then queues
+    // every page and the change into the picture folder.
+    void queueAlbum(bool connectFirst);
     bool uploadFile(bool connectFirst);
     void uploadImages();
     QString fixedLayoutScript(int index) const;

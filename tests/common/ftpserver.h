@@ -14,7 +14,8 @@ public:
     static constexpr const char *User = "kvx";
     static constexpr const char *Password = "geheim";
 
-    bool start()
+    // Options as ftpserver.py takes them after the password.
+    bool start(const QStringList &options = QStringList())
     {
         if (!m_root.isValid())
             return false;
@@ -23,7 +24,8 @@ public:
         // Debian's interpreter: the server library is installed for it.
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(
-            { script, m_root.path(), QLatin1String(User), QLatin1String(Password) });
+            QStringList { script, m_root.path(), QLatin1String(User), QLatin1String(Password) }
+            + options);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(5000))

@@ -11,6 +11,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
+#include "script/kvxftphandler.h"
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "tests/common/ftpserver.h"
 #include "tests/common/testservices.h"
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -80,6 +83,8 @@ private slots:
     void wrongPasswordStoresNothing();
     void existingAlbumKeptOnNo();
     void albumNameTakenByAFolder();
+    void pictureFolderBehindALink();
+    void progressStopsAtTheWholeAlbum();
     void passwordLivesInTheKeyring();
     void beendenDuringARunAsksAndStops();
 
@@ -104,6 +109,8 @@ private:
     QString m_successUrl;
     QMap<QString, QString> m_keyring;
     bool m_keyringWorks = true;
+    // Looks at the dialog of runDialog once it is built.
+    std::function<void(KVXPhotoAlbumUploadDialog *)> m_watch;
 };
 
 void TstAlbumUpload::initTestCase()
@@ -150,6 +157,7 @@ void TstAlbumUpload::init()
     m_successUrl.clear();
     m_keyring.clear();
     m_keyringWorks = true;
+    m_watch = nullptr;
     KVXSecretStore::setBackend(KVXSecretStore::setBackend({})); // forgets what was kept
 }
 
@@ -223,6 +231,8 @@ int TstAlbumUpload::runDialog(const QString &host, const QString &password, cons
     ids << m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, ids);
     dialog.findChild<QCheckBox *>(QStringLiteral("rememberPassword_"))->setChecked(remember);
+    if (m_watch)
+        m_watch(&dialog);
     bool started = false;
     KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
         fill(shown, host, password, target, perPage);
@@ -494,6 +504,72 @@ void TstAlbumUpload::albumNameTakenByAFolder()
                             "existiert!"));
     QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen abgebrochen."));
     QCOMPARE(tree(m_server->root()), QStringList { QStringLiteral("fotos.html/") });
+}
+
+// A server listing the old way shows a link as a link: one to a folder is
+// no file in the way of the pictures, they go through it.
+void TstAlbumUpload::pictureFolderBehindALink()
+{
+    m_server = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_server->start({ QStringLiteral("--no-mlsd") }));
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("bilder")));
+    QVERIFY(
+        QFile::link(QStringLiteral("bilder"), m_server->root() + QStringLiteral("/fotos_images")));
+
+    const int result = runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password),
+                                 QStringLiteral("fotos.html"));
+    QCOMPARE(texts(),
+             QStringList { QStringLiteral(
+                 "Der Ordner\nfotos_images\nexistiert bereits auf dem Server!\nSollen die "
+                 "Foto-Dateien in diesen Ordner hochgeladen werden?\nACHTUNG: Existierende "
+                 "Foto-Dateien werden ohne weitere Nachfrage überschrieben!") });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(QFile::exists(m_server->root() + QStringLiteral("/fotos.html")));
+    QCOMPARE(QDir(m_server->root() + QStringLiteral("/bilder")).entryList(QDir::Files).size(), 2);
+}
+
+// A put that reports no progress (an empty page) adds nothing to what is
+// done: the files after it do not push the count past the whole album.
+void TstAlbumUpload::progressStopsAtTheWholeAlbum()
+{
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    QVERIFY(m_document->open(path));
+    const QString layout = m_dir->filePath(QStringLiteral("leer.js"));
+    QFile script(layout);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("var first = document.getFreeTempFile(\"html\");\n"
+                 "var stem = first.substring(0, first.length - 5);\n"
+                 "albumWrite(first, \"<html>\" + new Array(200000).join(\"x\") + \"</html>\");\n"
+                 "albumWrite(stem + \"_1.html\", \"\");\n"
+                 "albumWrite(stem + \"_2.html\", \"<html>klein</html>\");\n"
+                 "document.setPhotoAlbumPageCnt(3);\n");
+    script.close();
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/Layout-Index"), 3);
+    QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/Layout"), layout);
+
+    QList<int> shown;
+    m_watch = [&shown](KVXPhotoAlbumUploadDialog *dialog) {
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("lblProgressBar_"));
+        // After the dialog's own slot, which writes the status.
+        connect(dialog->findChild<KVXFtpHandler *>(), &KVXFtpHandler::ftpProgress, dialog,
+                [status, &shown] {
+                    static const QRegularExpression percent(QStringLiteral("(\\d+)%$"));
+                    shown << percent.match(status->text()).captured(1).toInt();
+                });
+    };
+    QCOMPARE(
+        runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
+        int(QDialog::Accepted));
+    QCOMPARE(contents(m_server->root() + QStringLiteral("/fotos_1.html")), QByteArray());
+    QCOMPARE(contents(m_server->root() + QStringLiteral("/fotos_2.html")),
+             QByteArray("<html>klein</html>"));
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), 100);
+    QCOMPARE(*std::max_element(shown.cbegin(), shown.cend()), 100);
 }
 
 void TstAlbumUpload::passwordLivesInTheKeyring()

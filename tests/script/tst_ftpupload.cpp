@@ -115,6 +115,7 @@ private slots:
     void missingFolderIsMadeOnTheSameConnection();
     void uploadedPagesAreDeletedOnlyFromTheTempFolder_data();
     void uploadedPagesAreDeletedOnlyFromTheTempFolder();
+    void fileGoneDuringItsPutIsClosed();
     void badPutArgumentsCloseTheConnection_data();
     void badPutArgumentsCloseTheConnection();
     void namesWithLineBreaksNeverReachTheServer();
@@ -123,6 +124,7 @@ private slots:
     void badPeersFailWithinTheTimeout();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
+    void secondConnectLeavesTheOldOneSilent();
     void listingStartsEmpty();
     void listLinesAreRead_data();
     void listLinesAreRead();
@@ -255,6 +257,40 @@ void TestFtpUpload::uploadedPagesAreDeletedOnlyFromTheTempFolder()
     QFile::remove(path);
 }
 
+// Open descriptors of this process on the file (deleted or not).
+int openDescriptors(const QString &path)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd :
+         fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        count += target == path || target == path + QStringLiteral(" (deleted)");
+    }
+    return count;
+}
+
+// A file removed while it goes up still reaches the server whole (its
+// descriptor is open); once its put is over the descriptor is closed, with
+// the handler still alive.
+void TestFtpUpload::fileGoneDuringItsPutIsClosed()
+{
+    QTemporaryDir local;
+    const QByteArray picture(1000000, 'q');
+    const QString path = writeFile(local.filePath(QStringLiteral("weg.jpg")), picture);
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    connect(handler, &KVXFtpHandler::ftpProgress, this, [path] { QFile::remove(path); });
+    handler->connectAndLogin();
+    QVERIFY(handler->put(path, QStringLiteral("weg.jpg")));
+    QVERIFY(recorder.waitDone());
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:0", "done:0" }));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/weg.jpg")), picture);
+    QCOMPARE(openDescriptors(path), 0);
+    delete handler;
+}
+
 void TestFtpUpload::badPutArgumentsCloseTheConnection_data()
 {
     QTest::addColumn<QString>("local");
@@ -378,6 +414,24 @@ void TestFtpUpload::abortStillReportsDone()
     QVERIFY(!recorder.events.contains(QStringLiteral("mkdir:0")));
     QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_server.root() + QStringLiteral("/nie")));
+}
+
+// A connection opened over one under way replaces it: the old one's end
+// is not the new one's.
+void TestFtpUpload::secondConnectLeavesTheOldOneSilent()
+{
+    QTemporaryDir local;
+    const QString page = writeFile(local.filePath(QStringLiteral("zweite.txt")), "zwei");
+    QVERIFY(!page.isEmpty());
+    Recorder recorder;
+    KVXFtpHandler *handler = newHandler(recorder);
+    handler->connectAndLogin();
+    handler->connectAndLogin();
+    QVERIFY(handler->put(page, QStringLiteral("zweite.txt")));
+    QVERIFY(recorder.waitDone());
+    QTest::qWait(200);
+    QCOMPARE(recorder.events, QStringList({ "connect:0", "login:0", "put:0", "done:0" }));
+    QCOMPARE(readFile(m_server.root() + QStringLiteral("/zweite.txt")), QByteArray("zwei"));
 }
 
 void TestFtpUpload::listingStartsEmpty()

@@ -5,7 +5,8 @@
 # album-upload against a local FTP server (pyftpdlib): the pages and the
 # image folder arrive under the path of the address, with an installed layout
 # and with an own layout file; a wrong password fails and leaves nothing on
-# the server; the password is never printed.
+# the server; the password is never printed. The user's own upload settings
+# are the same after every run.
 set -euo pipefail
 tool="$1"
 scripts="$2"
@@ -62,12 +63,40 @@ absent() {
 }
 upload() { printf '%s\n' "$1" | "$tool" album-upload "$work/Album.wj2" "$2" "$3" >"$work/out" 2>"$work/err"; }
 
+# What the user keeps for the dialog, in a settings folder of this test: an
+# upload through the harness leaves it as it was, the old password included.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Tarnholm - Software"
+settings="$XDG_CONFIG_HOME/Tarnholm - Software/Werkjournal.conf"
+cat >"$settings" <<'END'
+[PhotoAlbumUploadDialog]
+Filename=projekte/baustelle.html
+Host=ftp://www.example.org
+LIP=altes
+Layout=
+Layout-Index=1
+User-ID=bauleiter
+remember=true
+END
+uploadSettings() {
+    awk '/^\[/ { inside = ($0 == "[PhotoAlbumUploadDialog]") } inside && NF' "$settings" | sort
+}
+userSettings=$(uploadSettings)
+unchanged() {
+    if [ "$(uploadSettings)" != "$userSettings" ]; then
+        echo "the user's upload settings changed:" >&2
+        cat "$settings" >&2
+        exit 1
+    fi
+}
+
 upload 'ge heim' tab "ftp://kvx@127.0.0.1:$port/x/album.html"
 [ "$(cat "$work/out")" = "http://127.0.0.1:$port/x/album.html" ]
 grep -q '<img' "$work/ftp/x/album.html"
 grep -q 'width:33%' "$work/ftp/x/album.html"
 [ "$(ls "$work/ftp/x/album_images" | grep -c '\.jpg$')" -ge 2 ]
 absent 'ge heim' "$work/out" "$work/err"
+unchanged
 
 cp "$scripts/photoalbum.upload.js" "$work/eigenes.js"
 upload 'ge heim' "$work/eigenes.js" "ftp://kvx@127.0.0.1:$port/y/fotos.htm"
@@ -80,10 +109,12 @@ if upload falsch 0 "ftp://kvx@127.0.0.1:$port/x/album.html"; then exit 1; fi
 [ ! -s "$work/out" ]
 grep -q 'Login bei dem FTP server' "$work/err"
 absent falsch "$work/err"
+unchanged
 
 # The password never goes into the address.
 if upload 'ge heim' 0 "ftp://kvx:ge%20heim@127.0.0.1:$port/x/album.html"; then exit 1; fi
 absent 'ge heim' "$work/out" "$work/err"
 absent 'ge%20heim' "$work/out" "$work/err"
 [ -z "$(ls -A "$work/ftp")" ]
+unchanged
 echo ok

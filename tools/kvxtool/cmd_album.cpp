@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
+#include <QSettings>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -170,6 +172,37 @@ template<typename T> T *formField(QDialog &dialog, const char *name)
     return field;
 }
 
+// The upload dialog keeps its form under the program's own settings names,
+// which are the user's: a group is put back as it was when this goes, so a
+// harness run neither changes the user's server and name nor empties an old
+// password kept there nor leaves "remember" off for the next real upload.
+class KeptSettingsGroup
+{
+public:
+    explicit KeptSettingsGroup(const QString &group)
+        : m_group(group)
+    {
+        QSettings settings;
+        settings.beginGroup(m_group);
+        for (const QString &key : settings.allKeys())
+            m_values.insert(key, settings.value(key));
+    }
+    ~KeptSettingsGroup()
+    {
+        QSettings settings;
+        settings.remove(m_group);
+        settings.beginGroup(m_group);
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    KeptSettingsGroup(const KeptSettingsGroup &) = delete;
+    KeptSettingsGroup &operator=(const KeptSettingsGroup &) = delete;
+
+private:
+    QString m_group;
+    QMap<QString, QVariant> m_values;
+};
+
 int runAlbumUpload(const QStringList &args)
 {
     if (args.size() != 3)
@@ -210,6 +243,7 @@ int runAlbumUpload(const QStringList &args)
                                        [](const QString &) { return false; } });
     bool accepted = false;
     {
+        const KeptSettingsGroup userSettings(QStringLiteral("PhotoAlbumUploadDialog"));
         KVXPhotoAlbumUploadDialog dialog(nullptr, &document, reportIds);
         auto *layoutBox = formField<QComboBox>(dialog, "fotoLayout_");
         auto *host = formField<QLineEdit>(dialog, "host_");
