@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 QString g_xmlSettingsError;
 
 namespace {
@@ -118,9 +120,13 @@ QString fileName(const QString &appFolder)
 
 QString elementName(const QString &part)
 {
-    bool isNumber = false;
-    part.toInt(&isNumber);
-    if (isNumber && !part.trimmed().isEmpty() && part.trimmed() == part)
+    // Only a plain run of ASCII digits is an entry number: a sign or a blank
+    // that toInt() would let through is no name character after the prefix.
+    const bool isNumber = !part.isEmpty()
+        && std::all_of(part.begin(), part.end(), [](QChar ch) {
+               return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+           });
+    if (isNumber)
         return ValuePrefix + part;
 
     // The part as the historic mapping writes it, with where each character
