@@ -4,8 +4,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QRadioButton;
 class QTextStream;
 
@@ -45,11 +43,6 @@ public:
 
     // Where every document save leaves its settings safety copies.
     static QString safetyCopyFolder();
-
-    // The suggestion lists in use are built by the main window, above this
-    // room; the program's services install how to reach it.
-    using CompletersUpdater = std::function<void()>;
-    static void setCompletersUpdater(CompletersUpdater updater);
 
     QRadioButton *saveChoice() const { return m_save; }
     QRadioButton *loadChoice() const { return m_load; }
