@@ -271,6 +271,8 @@ QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arra
 
 void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringList &incoming)
 {
+    // Read by hand, blank entries included: readCompleterValues drops them,
+    // and the merge changes nothing but what it appends.
     settings.beginGroup(arrayGroup);
     QStringList entries;
     const int count = settings.beginReadArray(QStringLiteral("values"));
@@ -279,6 +281,7 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
         entries << settings.value(QStringLiteral("centry")).toString();
     }
     settings.endArray();
+    settings.endGroup();
     bool appended = false;
     for (const QString &entry : incoming) {
         if (!entries.contains(entry)) {
@@ -286,15 +289,8 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
             appended = true;
         }
     }
-    if (appended) {
-        settings.beginWriteArray(QStringLiteral("values"), entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QStringLiteral("centry"), entries.at(i));
-        }
-        settings.endArray();
-    }
-    settings.endGroup();
+    if (appended)
+        writeCompleterList(settings, arrayGroup, -1, entries);
 }
 
 void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
