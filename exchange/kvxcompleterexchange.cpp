@@ -122,10 +122,9 @@ QString elementName(const QString &part)
 {
     // Only a plain run of ASCII digits is an entry number: a sign or a blank
     // that toInt() would let through is no name character after the prefix.
-    const bool isNumber = !part.isEmpty()
-        && std::all_of(part.begin(), part.end(), [](QChar ch) {
-               return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-           });
+    const bool isNumber = !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar ch) {
+        return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    });
     if (isNumber)
         return ValuePrefix + part;
 
@@ -395,7 +394,6 @@ bool sync(const QString &appFolder, QWidget *parent)
     const QString path = fileName(appFolder);
     const Action action
         = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
-    bool done = true;
     switch (action) {
     case Action::Nothing:
         return true;
@@ -404,14 +402,14 @@ bool sync(const QString &appFolder, QWidget *parent)
     case Action::ImportThenExport:
         if (!importTexts(appFolder, parent))
             return false;
-        Q_FALLTHROUGH();
+        break;
     case Action::Export:
-        done = exportTexts(appFolder);
-        if (done)
-            g_completerTextsChanged = false;
-        return done;
+        break;
     }
-    return done;
+    if (!exportTexts(appFolder))
+        return false;
+    g_completerTextsChanged = false;
+    return true;
 }
 
 bool createFile(const QString &appFolder)
