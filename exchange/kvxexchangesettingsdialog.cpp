@@ -109,11 +109,6 @@ KVXExchangeSettingsDialog::KVXExchangeSettingsDialog(QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString KVXExchangeSettingsDialog::safetyCopyFolder()
-{
-    return KVXDocument::settingsBackupFolder();
-}
-
 void KVXExchangeSettingsDialog::accept_clicked()
 {
     bool done = false;
@@ -179,7 +174,7 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 
     QString start = QCoreApplication::applicationDirPath();
     if (restore) {
-        start = safetyCopyFolder();
+        start = KVXDocument::settingsBackupFolder();
         if (!QFileInfo(start).isDir()) {
             KVXMessage::critical(this, tr("Fehler"),
                                  tr("Es existieren keine gespeicherten Einstellungen."));

@@ -24,8 +24,6 @@ public:
     // "$KVX$StringEnd"). writeError() then says which, in German.
     static bool writeSettingsFile(const QString &path);
     static QString writeError();
-    static void writePrintTexts(QTextStream &out, int language);
-    static void writeCompleterTexts(QTextStream &out, int language);
 
     // The interface languages, in the order the file visits them.
     static const QList<int> &languageCodes();
@@ -40,9 +38,6 @@ public:
 
     static void clearCompleterTexts(int language);
     static void clearAllCompleterTexts();
-
-    // Where every document save leaves its settings safety copies.
-    static QString safetyCopyFolder();
 
     QRadioButton *saveChoice() const { return m_save; }
     QRadioButton *loadChoice() const { return m_load; }
