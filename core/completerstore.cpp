@@ -18,6 +18,12 @@ QString defaultsText(const char *source)
     return QCoreApplication::translate(DefaultsContext, source);
 }
 
+std::function<void()> &completersInUseUpdater()
+{
+    static std::function<void()> updater;
+    return updater;
+}
+
 } // namespace
 
 QString completerGroupName(const QString &name)
@@ -113,6 +119,17 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
     CWjSettings settings;
     writeCompleterList(settings, completerListGroup(settings, table, field), regIdx, values);
     g_completerTextsChanged = true;
+}
+
+void setCompletersInUseUpdater(std::function<void()> updater)
+{
+    completersInUseUpdater() = std::move(updater);
+}
+
+void updateCompletersInUse()
+{
+    if (completersInUseUpdater())
+        completersInUseUpdater()();
 }
 
 void writeDefaultCompleterValues(bool onlyIfMissing)

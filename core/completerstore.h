@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QSettings;
 
 // The stored suggestion lists. One group "completer_<language>" per interface
@@ -42,6 +44,13 @@ QStringList readCompleterValues(QSettings &settings);
 // its other keys stay as they are.
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,
                           const QStringList &values);
+
+// The suggestion fields in use are built by the main window, far above;
+// the program's services install, once, what makes them read their lists
+// again. Whoever has changed the stored lists calls updateCompletersInUse;
+// without an updater it does nothing.
+void setCompletersInUseUpdater(std::function<void()> updater);
+void updateCompletersInUse();
 
 // Replaces the current language's lists by the built-in ones. With
 // onlyIfMissing nothing happens when the language group exists at all.

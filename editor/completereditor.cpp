@@ -23,24 +23,7 @@ namespace {
 const int LayoutVersion = 3;
 const QString SettingsGroup = QStringLiteral("Geometries/CompleterEditor");
 
-CompleterEditor::CompletersUpdater &completersUpdater()
-{
-    static CompleterEditor::CompletersUpdater updater;
-    return updater;
-}
-
 } // namespace
-
-void CompleterEditor::setCompletersUpdater(CompletersUpdater updater)
-{
-    completersUpdater() = std::move(updater);
-}
-
-void CompleterEditor::updateCompletersInUse()
-{
-    if (completersUpdater())
-        completersUpdater()();
-}
 
 CompleterEditor::CompleterEditor(QWidget *parent)
     : QDialog(parent)

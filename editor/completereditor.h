@@ -4,8 +4,6 @@
 #include <QDialog>
 #include <QModelIndex>
 
-#include <functional>
-
 class CompleterInfo;
 class CompleterModel;
 
@@ -25,12 +23,9 @@ public:
     explicit CompleterEditor(QWidget *parent = nullptr);
     ~CompleterEditor() override;
 
-    // The program's services install what brings the stored records of the lists in
-    // use up to date; the dialog runs it before it reads the lists and after
-    // OK has written them. Without it the dialog works on the stored lists.
-    using CompletersUpdater = std::function<void()>;
-    static void setCompletersUpdater(CompletersUpdater updater);
-
+    // Has the lists in use brought up to date first, so that what they
+    // hold and have not stored yet is shown too; OK does the same after
+    // writing, so that they show the edits.
     void loadCompleters();
     bool confirmDiscard();
 
@@ -51,8 +46,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    static void updateCompletersInUse();
-
     CompleterModel *m_model = nullptr;
     QList<CompleterInfo *> m_infos;
     Ui::CompleterEditorClass *m_ui;

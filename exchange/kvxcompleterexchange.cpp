@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 QString g_xmlSettingsError;
 
 namespace {
@@ -118,9 +120,12 @@ QString fileName(const QString &appFolder)
 
 QString elementName(const QString &part)
 {
-    bool isNumber = false;
-    part.toInt(&isNumber);
-    if (isNumber && !part.trimmed().isEmpty() && part.trimmed() == part)
+    // Only a plain run of ASCII digits is an entry number: a sign or a blank
+    // that toInt() would let through is no name character after the prefix.
+    const bool isNumber = !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar ch) {
+        return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    });
+    if (isNumber)
         return ValuePrefix + part;
 
     // The part as the historic mapping writes it, with where each character
@@ -265,6 +270,8 @@ QStringList fileEntries(const QMap<QString, QVariant> &keys, const QString &arra
 
 void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringList &incoming)
 {
+    // Read by hand, blank entries included: readCompleterValues drops them,
+    // and the merge changes nothing but what it appends.
     settings.beginGroup(arrayGroup);
     QStringList entries;
     const int count = settings.beginReadArray(QStringLiteral("values"));
@@ -273,6 +280,7 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
         entries << settings.value(QStringLiteral("centry")).toString();
     }
     settings.endArray();
+    settings.endGroup();
     bool appended = false;
     for (const QString &entry : incoming) {
         if (!entries.contains(entry)) {
@@ -280,15 +288,8 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
             appended = true;
         }
     }
-    if (appended) {
-        settings.beginWriteArray(QStringLiteral("values"), entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            settings.setArrayIndex(i);
-            settings.setValue(QStringLiteral("centry"), entries.at(i));
-        }
-        settings.endArray();
-    }
-    settings.endGroup();
+    if (appended)
+        writeCompleterList(settings, arrayGroup, -1, entries);
 }
 
 void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
@@ -393,7 +394,6 @@ bool sync(const QString &appFolder, QWidget *parent)
     const QString path = fileName(appFolder);
     const Action action
         = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
-    bool done = true;
     switch (action) {
     case Action::Nothing:
         return true;
@@ -402,14 +402,14 @@ bool sync(const QString &appFolder, QWidget *parent)
     case Action::ImportThenExport:
         if (!importTexts(appFolder, parent))
             return false;
-        Q_FALLTHROUGH();
+        break;
     case Action::Export:
-        done = exportTexts(appFolder);
-        if (done)
-            g_completerTextsChanged = false;
-        return done;
+        break;
     }
-    return done;
+    if (!exportTexts(appFolder))
+        return false;
+    g_completerTextsChanged = false;
+    return true;
 }
 
 bool createFile(const QString &appFolder)

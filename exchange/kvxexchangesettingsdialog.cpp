@@ -7,6 +7,7 @@
 #include "exchange/kvxexchangesettingsdialog.h"
 
 #include "core/companyoutputformat.h"
+#include "core/completerstore.h"
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
@@ -28,13 +29,9 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-namespace {
+#include <functional>
 
-KVXExchangeSettingsDialog::CompletersUpdater &completersUpdater()
-{
-    static KVXExchangeSettingsDialog::CompletersUpdater updater;
-    return updater;
-}
+namespace {
 
 const QString FileFilter = QStringLiteral("Settings Exchange Files (*.sxf)");
 
@@ -112,16 +109,6 @@ KVXExchangeSettingsDialog::KVXExchangeSettingsDialog(QWidget *parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void KVXExchangeSettingsDialog::setCompletersUpdater(CompletersUpdater updater)
-{
-    completersUpdater() = std::move(updater);
-}
-
-QString KVXExchangeSettingsDialog::safetyCopyFolder()
-{
-    return KVXDocument::settingsBackupFolder();
-}
-
 void KVXExchangeSettingsDialog::accept_clicked()
 {
     bool done = false;
@@ -187,7 +174,7 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 
     QString start = QCoreApplication::applicationDirPath();
     if (restore) {
-        start = safetyCopyFolder();
+        start = KVXDocument::settingsBackupFolder();
         if (!QFileInfo(start).isDir()) {
             KVXMessage::critical(this, tr("Fehler"),
                                  tr("Es existieren keine gespeicherten Einstellungen."));
@@ -447,8 +434,7 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     // stores them again when a printout ends and at exit; without reading
     // them anew the imported ones would be overwritten.
     CWjConfig::instance()->readSettings();
-    if (completersUpdater())
-        completersUpdater()();
+    updateCompletersInUse();
     g_companyColumnWidthsImported = true;
     if (!skipped.isEmpty()) {
         skipped.removeDuplicates();

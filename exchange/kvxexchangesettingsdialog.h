@@ -4,8 +4,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QRadioButton;
 class QTextStream;
 
@@ -26,8 +24,6 @@ public:
     // "$KVX$StringEnd"). writeError() then says which, in German.
     static bool writeSettingsFile(const QString &path);
     static QString writeError();
-    static void writePrintTexts(QTextStream &out, int language);
-    static void writeCompleterTexts(QTextStream &out, int language);
 
     // The interface languages, in the order the file visits them.
     static const QList<int> &languageCodes();
@@ -42,14 +38,6 @@ public:
 
     static void clearCompleterTexts(int language);
     static void clearAllCompleterTexts();
-
-    // Where every document save leaves its settings safety copies.
-    static QString safetyCopyFolder();
-
-    // The suggestion lists in use are built by the main window, above this
-    // room; the program's services install how to reach it.
-    using CompletersUpdater = std::function<void()>;
-    static void setCompletersUpdater(CompletersUpdater updater);
 
     QRadioButton *saveChoice() const { return m_save; }
     QRadioButton *loadChoice() const { return m_load; }

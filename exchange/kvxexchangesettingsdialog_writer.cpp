@@ -95,6 +95,73 @@ QString joinEach(const QStringList &items, QChar separator)
         result += item + separator;
     return result;
 }
+
+void writePrintTexts(QTextStream &out, int language)
+{
+    CWjSettings settings;
+    const QString group = QStringLiteral("printTexts_%1").arg(language);
+    settings.beginGroup(group);
+    if (settings.allKeys().isEmpty())
+        return;
+    line(out, group);
+    line(out, QString::number(settings.value(QStringLiteral("version"), -1).toInt()));
+    line(out, QStringLiteral("values"));
+    // The count comes before the entries, so the pairs that cannot be
+    // written are sorted out first.
+    QList<QPair<QString, QString>> entries;
+    const int count = settings.beginReadArray(QStringLiteral("values"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        const QString entry = settings.value(QStringLiteral("centry")).toString();
+        const QString translation = settings.value(QStringLiteral("transEntry")).toString();
+        if (isWholeText(entry) && isWholeText(translation))
+            entries.append({ entry, translation });
+        else
+            g_leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
+    }
+    settings.endArray();
+    line(out, QString::number(entries.size()));
+    for (const auto &entry : qAsConst(entries)) {
+        multiLine(out, entry.first);
+        multiLine(out, entry.second);
+    }
+    line(out, WjToken::GroupEnd);
+}
+
+void writeCompleterTexts(QTextStream &out, int language)
+{
+    CWjSettings settings;
+    const QString group = QStringLiteral("completer_%1").arg(language);
+    settings.beginGroup(group);
+    const QStringList keys = settings.allKeys();
+    for (const QString &key : keys) {
+        const QVariant value = settings.value(key);
+        QString type = QString::fromLatin1(value.typeName());
+        QString text = value.toString();
+        // The store hands every value back as text; these records are
+        // numbers, and the reader merges array sizes only when they say so.
+        bool isNumber = false;
+        const int number = text.trimmed().toInt(&isNumber);
+        if (isNumber && integerRecords().contains(key.section(QLatin1Char('/'), -1))) {
+            type = QStringLiteral("int");
+            text = QString::number(number);
+        }
+        const bool isText = type == QLatin1String("QString");
+        // A record that cannot be written is left out whole; the records
+        // stand on their own.
+        if (!isOneLine(key) || !isOneLine(type)
+            || !(isText ? isWholeText(text) : isOneLine(text))) {
+            g_leftOut << group + QLatin1Char('/') + key;
+            continue;
+        }
+        line(out, group + QLatin1Char('/') + key);
+        line(out, type);
+        if (isText)
+            multiLine(out, text);
+        else
+            line(out, text);
+    }
+}
 } // namespace
 
 const QList<int> &KVXExchangeSettingsDialog::languageCodes()
@@ -254,71 +321,4 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
         return false;
     }
     return true;
-}
-
-void KVXExchangeSettingsDialog::writePrintTexts(QTextStream &out, int language)
-{
-    CWjSettings settings;
-    const QString group = QStringLiteral("printTexts_%1").arg(language);
-    settings.beginGroup(group);
-    if (settings.allKeys().isEmpty())
-        return;
-    line(out, group);
-    line(out, QString::number(settings.value(QStringLiteral("version"), -1).toInt()));
-    line(out, QStringLiteral("values"));
-    // The count comes before the entries, so the pairs that cannot be
-    // written are sorted out first.
-    QList<QPair<QString, QString>> entries;
-    const int count = settings.beginReadArray(QStringLiteral("values"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
-        const QString entry = settings.value(QStringLiteral("centry")).toString();
-        const QString translation = settings.value(QStringLiteral("transEntry")).toString();
-        if (isWholeText(entry) && isWholeText(translation))
-            entries.append({ entry, translation });
-        else
-            g_leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
-    }
-    settings.endArray();
-    line(out, QString::number(entries.size()));
-    for (const auto &entry : qAsConst(entries)) {
-        multiLine(out, entry.first);
-        multiLine(out, entry.second);
-    }
-    line(out, WjToken::GroupEnd);
-}
-
-void KVXExchangeSettingsDialog::writeCompleterTexts(QTextStream &out, int language)
-{
-    CWjSettings settings;
-    const QString group = QStringLiteral("completer_%1").arg(language);
-    settings.beginGroup(group);
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys) {
-        const QVariant value = settings.value(key);
-        QString type = QString::fromLatin1(value.typeName());
-        QString text = value.toString();
-        // The store hands every value back as text; these records are
-        // numbers, and the reader merges array sizes only when they say so.
-        bool isNumber = false;
-        const int number = text.trimmed().toInt(&isNumber);
-        if (isNumber && integerRecords().contains(key.section(QLatin1Char('/'), -1))) {
-            type = QStringLiteral("int");
-            text = QString::number(number);
-        }
-        const bool isText = type == QLatin1String("QString");
-        // A record that cannot be written is left out whole; the records
-        // stand on their own.
-        if (!isOneLine(key) || !isOneLine(type)
-            || !(isText ? isWholeText(text) : isOneLine(text))) {
-            g_leftOut << group + QLatin1Char('/') + key;
-            continue;
-        }
-        line(out, group + QLatin1Char('/') + key);
-        line(out, type);
-        if (isText)
-            multiLine(out, text);
-        else
-            line(out, text);
-    }
 }

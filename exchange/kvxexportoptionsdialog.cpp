@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <functional>
+
 namespace {
 
 const char OptionsKey[] = "exportoptions_companylist";
@@ -65,6 +67,35 @@ QList<KVXSqlTableModel *> companyModels(KVXDocument *document)
     return { document->modelCompany1(), document->modelCompany2() };
 }
 
+// Visits the rows of the company lists in `lists` (1, 2 or both as 3), the
+// first list first, leaving out the rows with a category of 0 or less.
+void forEachCompanyRow(KVXDocument *document, int lists,
+                       const std::function<void(int list, KVXSqlTableModel *model, int row)> &visit)
+{
+    const QList<KVXSqlTableModel *> models = companyModels(document);
+    for (int list = 1; list <= 2; ++list) {
+        KVXSqlTableModel *model = models.at(list - 1);
+        if (!(lists & list) || !model)
+            continue;
+        const int rows = model->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows; ++row) {
+            if (model->fieldData(row, QStringLiteral("category")).toInt() > 0)
+                visit(list, model, row);
+        }
+    }
+}
+
+// Writes an export and says that it succeeded; a failure has been said by
+// writeCodePageFile already.
+bool writeExport(QWidget *parent, const QString &path, const QString &text, const QString &title,
+                 const QString &success)
+{
+    if (!writeCodePageFile(parent, path, text))
+        return false;
+    KVXMessage::information(parent, title, success, QMessageBox::Ok);
+    return true;
+}
+
 } // namespace
 
 KVXExportoptionsDialog::KVXExportoptionsDialog(KVXDocument *document, int mode, QWidget *parent)
@@ -106,20 +137,18 @@ KVXExportoptionsDialog::KVXExportoptionsDialog(KVXDocument *document, int mode, 
     if (options.isEmpty())
         options = QLatin1String(DefaultOptions);
     const QStringList elements = options.split(QLatin1Char(','));
-    if (elements.size() < 2) {
-        // Nothing to restore, but every field stays choosable.
-        for (const Field &field : qAsConst(m_fields))
-            m_ui->listWidgetAvail->addItem(field.title);
-        return;
+    // Without lists and separator nothing is restored, but every field stays
+    // choosable.
+    if (elements.size() >= 2) {
+        int lists = elements.at(0).toInt();
+        if (lists == 0)
+            lists = 3;
+        m_ui->checkBoxCat1->setChecked(lists & 1);
+        m_ui->checkBoxCat2->setChecked(lists & 2);
+        const int separatorIndex = m_ui->comboBoxSeperator->findData(elements.at(1).toInt());
+        if (separatorIndex >= 0)
+            m_ui->comboBoxSeperator->setCurrentIndex(separatorIndex);
     }
-    int lists = elements.at(0).toInt();
-    if (lists == 0)
-        lists = 3;
-    m_ui->checkBoxCat1->setChecked(lists & 1);
-    m_ui->checkBoxCat2->setChecked(lists & 2);
-    const int separatorIndex = m_ui->comboBoxSeperator->findData(elements.at(1).toInt());
-    if (separatorIndex >= 0)
-        m_ui->comboBoxSeperator->setCurrentIndex(separatorIndex);
     const QStringList chosen = elements.mid(2);
     for (const Field &field : qAsConst(m_fields)) {
         if (!chosen.contains(field.name))
@@ -226,13 +255,11 @@ void KVXExportoptionsDialog::on_ok_clicked()
     m_separator = QChar(separatorCode);
 
     QStringList names;
+    // The chosen list holds only titles of known fields.
     for (int i = 0; i < m_ui->listWidgetSelected->count(); ++i) {
         int index = -1;
-        const QString name = fieldNameOfTitle(m_ui->listWidgetSelected->item(i)->text(), &index);
-        if (index < 0 || m_chosen.size() >= MaxFields)
-            continue;
+        names << fieldNameOfTitle(m_ui->listWidgetSelected->item(i)->text(), &index);
         m_chosen << index;
-        names << name;
     }
     QSettings().setValue(QLatin1String(OptionsKey),
                          QStringLiteral("%1,%2,").arg(m_lists).arg(separatorCode)
@@ -277,15 +304,8 @@ bool KVXExportoptionsDialog::exportCompanyList()
         return false;
 
     QString text;
-    const QList<KVXSqlTableModel *> models = companyModels(m_document);
-    for (int list = 1; list <= 2; ++list) {
-        KVXSqlTableModel *model = models.at(list - 1);
-        if (!(m_lists & list) || !model)
-            continue;
-        const int rows = model->rowCount(QModelIndex(), true);
-        for (int row = 0; row < rows; ++row) {
-            if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
-                continue;
+    forEachCompanyRow(
+        m_document, m_lists, [this, &text](int list, KVXSqlTableModel *model, int row) {
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
             for (int k = 0; k < m_chosen.size(); ++k) {
@@ -297,13 +317,9 @@ bool KVXExportoptionsDialog::exportCompanyList()
                     m_separator);
             }
             text += QLatin1String("\r\n");
-        }
-    }
-    if (!writeCodePageFile(this, path, text))
-        return false;
-    KVXMessage::information(this, tr("Export"), tr("Export wurde erfolgreich abgeschlossen!"),
-                            QMessageBox::Ok);
-    return true;
+        });
+    return writeExport(this, path, text, tr("Export"),
+                       tr("Export wurde erfolgreich abgeschlossen!"));
 }
 
 QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
@@ -441,30 +457,16 @@ bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocumen
 
     // A line break inside a value would shift every block after it.
     QString text;
-    const QList<KVXSqlTableModel *> models = companyModels(document);
-    for (int list = 1; list <= 2; ++list) {
-        KVXSqlTableModel *model = models.at(list - 1);
-        if (!model)
-            continue;
-        const int rows = model->rowCount(QModelIndex(), true);
-        for (int row = 0; row < rows; ++row) {
-            if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
-                continue;
-            for (const char *field : { "type", "company", "lastname" }) {
-                text += oneLine(
-                            model->fieldData(row, QLatin1String(field), Qt::DisplayRole).toString())
-                    + QLatin1String("\r\n");
-            }
-            text += QString::number(list) + QLatin1String("\r\n\r\n");
+    forEachCompanyRow(document, 3, [&text](int list, KVXSqlTableModel *model, int row) {
+        for (const char *field : { "type", "company", "lastname" }) {
+            text += oneLine(model->fieldData(row, QLatin1String(field), Qt::DisplayRole).toString())
+                + QLatin1String("\r\n");
         }
-    }
-    if (!writeCodePageFile(parent, path, text))
-        return false;
-    KVXMessage::information(
-        parent, QCoreApplication::translate("QMainWindow", "Export"),
-        QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"),
-        QMessageBox::Ok);
-    return true;
+        text += QString::number(list) + QLatin1String("\r\n\r\n");
+    });
+    return writeExport(
+        parent, path, text, QCoreApplication::translate("QMainWindow", "Export"),
+        QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"));
 }
 
 QString takeSeparatedField(QString &rest, QChar separator, bool *error)

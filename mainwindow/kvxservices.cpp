@@ -1,7 +1,7 @@
 #include "mainwindow/kvxservices.h"
 
+#include "core/completerstore.h"
 #include "document/kvxdocument.h"
-#include "editor/completereditor.h"
 #include "editor/kvxentrywidget.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "exchange/kvxmaildialog.h"
@@ -45,14 +45,12 @@ void install()
 
     // The suggestion fields of every open window read the lists again; with
     // no window there is nothing in use to bring up to date.
-    const auto updateAllCompleters = [] {
+    setCompletersInUseUpdater([] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *window = qobject_cast<KVXMainWindow *>(widget))
                 window->updateCompleters();
         }
-    };
-    CompleterEditor::setCompletersUpdater(updateAllCompleters);
-    KVXExchangeSettingsDialog::setCompletersUpdater(updateAllCompleters);
+    });
 }
 
 } // namespace KVXServices

@@ -30,13 +30,18 @@ QString attachmentFileName(const QString &name)
     return result;
 }
 
-Result failure(const QString &detail, int exitCode = -1)
+Result makeResult(Status status, int exitCode, const QString &detail = QString())
 {
     Result result;
-    result.status = Failed;
+    result.status = status;
     result.exitCode = exitCode;
     result.detail = detail;
     return result;
+}
+
+Result failure(const QString &detail, int exitCode = -1)
+{
+    return makeResult(Failed, exitCode, detail);
 }
 } // namespace
 
@@ -92,19 +97,14 @@ QStringList arguments(const Message &message, const QString &attachmentFile)
 Result send(const Message &message)
 {
     if (recorderSlot()) {
-        Result result;
-        result.exitCode = recorderSlot()(message);
-        result.status = result.exitCode == 0 ? Sent : Failed;
-        return result;
+        const int exitCode = recorderSlot()(message);
+        return makeResult(exitCode == 0 ? Sent : Failed, exitCode);
     }
 
     const QString program = programPath();
-    if (program.isEmpty()) {
-        Result result;
-        result.status = ProgramMissing;
-        result.detail = QStringLiteral("%1 is not on PATH").arg(programName());
-        return result;
-    }
+    if (program.isEmpty())
+        return makeResult(ProgramMissing, -1,
+                          QStringLiteral("%1 is not on PATH").arg(programName()));
 
     QString copy;
     if (!message.attachmentPath.isEmpty()) {
@@ -137,10 +137,7 @@ Result send(const Message &message)
     if (process.exitCode() != 0)
         return failure(QStringLiteral("%1 ended with code %2").arg(program).arg(process.exitCode()),
                        process.exitCode());
-    Result result;
-    result.status = Sent;
-    result.exitCode = 0;
-    return result;
+    return makeResult(Sent, 0);
 }
 
 Recorder setRecorder(Recorder recorder)

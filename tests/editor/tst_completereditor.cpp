@@ -177,7 +177,7 @@ void TstCompleterEditor::init()
 
 void TstCompleterEditor::cleanup()
 {
-    CompleterEditor::setCompletersUpdater({});
+    setCompletersInUseUpdater({});
 }
 
 void TstCompleterEditor::listsOrderedByRegisterWithTitles()
@@ -406,7 +406,7 @@ void TstCompleterEditor::unsavedPopupRemovalIsSeen()
     completer->popup()->hide();
     QCOMPARE(storedValues(Language + "/Witterung Wind/simple").size(), 4);
 
-    CompleterEditor::setCompletersUpdater([&field]() { field->completer()->reload(); });
+    setCompletersInUseUpdater([&field]() { field->completer()->reload(); });
     CompleterEditor dialog;
     chooseRow(dialog, QStringLiteral("Bautenstand - Witterung Wind"));
     QCOMPARE(shownValues(dialog), QStringList({ "windig", "böig", "stürmisch" }));
@@ -449,7 +449,7 @@ void TstCompleterEditor::cancelAsksFirst()
 void TstCompleterEditor::updaterRunsBeforeReadingAndAfterOk()
 {
     QStringList calls;
-    CompleterEditor::setCompletersUpdater([&calls]() {
+    setCompletersInUseUpdater([&calls]() {
         // Stands for a list in use whose record the main window completes.
         calls << QStringLiteral("update");
         writeCompleterValues(7, QStringLiteral("Geräte und Maschinen"), QStringLiteral("Gerät"),

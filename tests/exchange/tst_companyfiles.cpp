@@ -571,6 +571,12 @@ void TstCompanyFiles::dialogRestoresOptions()
     QCOMPARE(index, 9);
     QCOMPARE(dialog.fieldNameOfTitle("Mobil", &index), QString());
     QCOMPARE(index, -1);
+
+    // Too short to name lists and separator: every field is offered.
+    QSettings().setValue("exportoptions_companylist", "2");
+    KVXExportoptionsDialog shortOptions(m_document, 0);
+    QCOMPARE(shortOptions.findChild<QListWidget *>("listWidgetSelected")->count(), 0);
+    QCOMPARE(shortOptions.findChild<QListWidget *>("listWidgetAvail")->count(), 11);
 }
 
 void TstCompanyFiles::dialogMovesFields()

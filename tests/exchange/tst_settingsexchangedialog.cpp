@@ -55,7 +55,7 @@ void TstSettingsExchangeDialog::init()
 {
     CWjSettings().clear();
     m_dir.reset(new QTemporaryDir);
-    QDir(KVXExchangeSettingsDialog::safetyCopyFolder()).removeRecursively();
+    QDir(KVXDocument::settingsBackupFolder()).removeRecursively();
 }
 
 bool TstSettingsExchangeDialog::runThroughWindow(
@@ -148,7 +148,7 @@ void TstSettingsExchangeDialog::choices()
     writeFile(m_dir->filePath(QStringLiteral("da.sxf")), "$KVX$Language\n31\n");
     writeFile(m_dir->filePath(QStringLiteral("kurz.sxf")), "$KVX$Language\n");
     if (safetyCopies)
-        QVERIFY(QDir().mkpath(KVXExchangeSettingsDialog::safetyCopyFolder()));
+        QVERIFY(QDir().mkpath(KVXDocument::settingsBackupFolder()));
     const QString chosen = chosenFile.isEmpty() ? QString() : m_dir->filePath(chosenFile);
 
     KVXFileDialog::Recorder files;
@@ -185,7 +185,7 @@ void TstSettingsExchangeDialog::choices()
         const KVXFileDialog::Request &request = files.requests().first();
         QCOMPARE(request.caption, QStringLiteral("Einstellungen laden"));
         QCOMPARE(request.start,
-                 choice == QLatin1String("restore") ? KVXExchangeSettingsDialog::safetyCopyFolder()
+                 choice == QLatin1String("restore") ? KVXDocument::settingsBackupFolder()
                                                     : QCoreApplication::applicationDirPath());
     }
     QCOMPARE(CWjSettings().value(QStringLiteral("language"), 0).toInt(), language);
@@ -204,8 +204,8 @@ void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
         QCOMPARE(document.save(m_dir->filePath(QStringLiteral("doc.wj2"))), 0);
         QVERIFY(document.close());
     }
-    const QString copy = QDir(KVXExchangeSettingsDialog::safetyCopyFolder())
-                             .filePath(QStringLiteral("WJT-Settings.01.sxf"));
+    const QString copy
+        = QDir(KVXDocument::settingsBackupFolder()).filePath(QStringLiteral("WJT-Settings.01.sxf"));
     QVERIFY(QFileInfo::exists(copy));
     CWjSettings().setValue(QStringLiteral("language"), 42);
     CWjSettings().remove(QStringLiteral("completer_42"));

@@ -102,6 +102,7 @@ private slots:
     void historicNamesRead_data();
     void historicNamesRead();
     void exportedFileIsValidAndReadsBack();
+    void signedNumberNamesReadBack();
     void mergeKeepsEveryWord();
     void mergeWithoutFirstEntry();
     void decision_data();
@@ -143,6 +144,12 @@ void TstCompleterSync::elementNames_data()
                                          << "_x0076_alue_7";
     QTest::newRow("looks like an escape") << "a x0041 b"
                                           << "a_x0020_x0041_b";
+    QTest::newRow("entry number with leading zero") << "007"
+                                                    << "value_007";
+    QTest::newRow("plus sign") << "+1"
+                               << "_x002B_1";
+    QTest::newRow("minus sign") << "-1"
+                                << "_x002D_1";
 }
 
 // The historic names where they are valid XML; other characters written so
@@ -207,6 +214,28 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
     QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
+}
+
+// A table or field called like a signed number was once written as
+// "value_+1", which no XML reader accepts: every later import failed.
+void TstCompleterSync::signedNumberNamesReadBack()
+{
+    storeList(42, QStringLiteral("+1"), QStringLiteral("-2"), { QStringLiteral("Kran") });
+    const QMap<QString, QString> before = completerDump();
+    QVERIFY(KVXCompleterExchange::exportTexts(m_dir->path()));
+    const QString path = KVXCompleterExchange::fileName(m_dir->path());
+
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), { QStringLiteral("--noout"), path });
+    QVERIFY(lint.waitForFinished());
+    QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
+             lint.readAllStandardError().constData());
+
+    CWjSettings().clear();
+    KVXMessage::Recorder boxes;
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QCOMPARE(boxes.requests().size(), 0);
+    QCOMPARE(completerDump(), before);
 }
 
 void TstCompleterSync::mergeKeepsEveryWord()

@@ -28,14 +28,11 @@ int runLoad(const QStringList &args)
     files.removeAll(QStringLiteral("--restore"));
     if (files.size() != 1)
         return KvxTool::usage(QStringLiteral("settings-load"));
-    const QString path = QFileInfo(files.first()).absoluteFilePath();
     // The file the user would pick in the dialog.
-    const KVXFileDialog::Responder previous = KVXFileDialog::setResponder(
-        [path](const KVXFileDialog::Request &) { return QStringList(path); });
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(QFileInfo(files.first()).absoluteFilePath());
     KVXExchangeSettingsDialog dialog;
-    const bool read = dialog.readSettingsFile(restore);
-    KVXFileDialog::setResponder(previous);
-    return read ? 0 : 1;
+    return dialog.readSettingsFile(restore) ? 0 : 1;
 }
 
 int runCompleterSync(const QStringList &args)
