@@ -120,11 +120,13 @@ QString fileName(const QString &appFolder)
 
 QString elementName(const QString &part)
 {
-    // Only a plain run of ASCII digits is an entry number: a sign or a blank
-    // that toInt() would let through is no name character after the prefix.
-    const bool isNumber = !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar ch) {
-        return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
-    });
+    // A run of ASCII digits, with a minus sign or not, is a number whose
+    // prefixed name is valid; a plus sign or a blank that toInt() would let
+    // through is no name character after the prefix.
+    const int digitsFrom = part.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const bool isNumber = part.size() > digitsFrom
+        && std::all_of(part.begin() + digitsFrom, part.end(),
+                       [](QChar ch) { return ch >= QLatin1Char('0') && ch <= QLatin1Char('9'); });
     if (isNumber)
         return ValuePrefix + part;
 

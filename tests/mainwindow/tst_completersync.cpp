@@ -149,7 +149,7 @@ void TstCompleterSync::elementNames_data()
     QTest::newRow("plus sign") << "+1"
                                << "_x002B_1";
     QTest::newRow("minus sign") << "-1"
-                                << "_x002D_1";
+                                << "value_-1";
 }
 
 // The historic names where they are valid XML; other characters written so
@@ -216,7 +216,7 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
     QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
 }
 
-// A table or field called like a signed number was once written as
+// A table or field called like a signed number: "+1" was once written as
 // "value_+1", which no XML reader accepts: every later import failed.
 void TstCompleterSync::signedNumberNamesReadBack()
 {
