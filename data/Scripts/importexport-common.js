@@ -142,12 +142,7 @@ function mobileParseField(line) {
 
 // Writes the lines with CR LF to the file; false when it cannot be opened.
 function mobileWriteFile(path, lines) {
-    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
-    if (!stream)
-        return false;
-    stream.write(lines.join("\r\n") + "\r\n");
-    stream.flush();
-    return true;
+    return kvxWriteFile(path, lines.join("\r\n") + "\r\n");
 }
 
 // The lines of a file (CR LF or LF), null when it cannot be opened.
