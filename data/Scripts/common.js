@@ -171,7 +171,7 @@ function albumPhotos(forUpload) {
             var rows = models[c].rowCount();
             for (var r = 0; r < rows; ++r) {
                 var imageId = models[c].data(r, "photo_image_id");
-                if (imageId === null || imageId === undefined || kvxIsEmpty(imageId))
+                if (kvxIsEmpty(imageId))
                     continue;
                 photos.push({
                     number: kvxText(reports.data(row, "number")),

@@ -60,7 +60,7 @@ var MOBILE_SECTIONS = [
 var MOBILE_NUMBER_FIELDS = {
     construction_material_sample: true, print_notice: true, print_telephone_notice: true,
     company_id: true, person_count: true, man_hours: true, pos: true, breaks: true, hours: true,
-    quantity: true, material_temperature: true, operating_time: true, downtime: true, workforce: true
+    quantity: true, material_temperature: true, operating_time: true, downtime: true
 };
 
 function mobileSection(name) {
