@@ -3,7 +3,6 @@
 // reporting the pages made and the time the run took.
 #include "tools/kvxtool/kvxtool.h"
 
-#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "script/kvxscriptenv.h"
 
@@ -39,22 +38,15 @@ int runScriptPrint(const QStringList &args)
     KVXDocument document;
     if (!document.open(args.at(0)))
         return 1;
-    QList<int> ids;
-    bool found = true;
     // "-" names no report: the empty form and the company list need none.
-    const QStringList numbers = args.at(3) == QLatin1String("-")
-        ? QStringList()
-        : args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &number : numbers) {
-        const int row = KvxTool::findReport(document, number.trimmed());
-        if (row < 0) {
-            found = false;
-            break;
-        }
-        ids << document.modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    QStringList numbers;
+    if (args.at(3) != QLatin1String("-")) {
+        for (const QString &number : args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            numbers << number.trimmed();
     }
+    QList<int> ids;
     int result = 1;
-    if (found) {
+    if (KvxTool::reportIds(document, numbers, ids)) {
         KVXScriptEnv env;
         int errors = 0;
         QObject::connect(&env, &KVXScriptEnv::scriptErrorOccured,
