@@ -2,7 +2,7 @@
 # kvxtool script-print on a new document: the installed report, form and
 # company-list scripts into PDF files, read as a user reads them, and the
 # preview pages of a report; wrong arguments fail, a missing report with its
-# message (as print-report's does).
+# message (as print-report's does), a PDF that cannot be written with its own.
 set -euo pipefail
 tool="$1"
 work="$(mktemp -d)"
@@ -35,6 +35,11 @@ fi
 grep -qx "Bericht 999 nicht gefunden" <<<"$err"
 grep -qx "print-report: nichts geschrieben" <<<"$err"
 [ ! -e "$work/nichts.pdf" ]
+if err="$("$tool" script-print "$work/doc.wj2" pdf 0 001 "$work/fehlt/bericht.pdf" 2>&1 >/dev/null)"; then
+    exit 1
+fi
+grep -qx "script-print: PDF $work/fehlt/bericht.pdf nicht geschrieben" <<<"$err"
+[ ! -e "$work/fehlt" ]
 ! "$tool" script-print "$work/doc.wj2" pdf 7 001 "$work/nichts.pdf" 2>/dev/null
 ! "$tool" script-print "$work/doc.wj2" paper 0 001 2>/dev/null
 echo ok

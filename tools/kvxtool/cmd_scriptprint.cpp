@@ -63,6 +63,11 @@ int runScriptPrint(const QStringList &args)
         const bool ran
             = env.runPrint(pdf ? 1 : 3, kind, &document, ids, out, &pages, text, false, false);
         const qint64 elapsed = clock.elapsed();
+        // A script error has been printed already; a run that wrote nothing
+        // (a PDF in a folder that is missing or cannot be written) says so.
+        if (!ran)
+            KvxTool::error(pdf ? QStringLiteral("script-print: PDF %1 nicht geschrieben").arg(out)
+                               : QStringLiteral("script-print: keine Vorschau erstellt"));
         if (ran && errors == 0) {
             if (pdf) {
                 KvxTool::out(out);
