@@ -1,12 +1,8 @@
 #include "script/kvxprintpreviewa4pagewidget.h"
 
-#include <QPainter>
+#include "script/print/printqtbackend.h"
 
-namespace {
-// A4 in the 0.01 mm of the page pictures.
-const int pageWidth = 21000;
-const int pageHeight = 29700;
-} // namespace
+#include <QPainter>
 
 KVXPrintPreviewA4PageWidget::KVXPrintPreviewA4PageWidget(QWidget *parent)
     : QWidget(parent)
@@ -34,8 +30,8 @@ void KVXPrintPreviewA4PageWidget::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
     QPainter painter(this);
-    painter.setWindow(0, 0, pageWidth, pageHeight);
-    painter.fillRect(0, 0, pageWidth, pageHeight, Qt::white);
+    painter.setWindow(0, 0, print::backend::pageWidth, print::backend::pageHeight);
+    painter.fillRect(0, 0, print::backend::pageWidth, print::backend::pageHeight, Qt::white);
     if (m_picture.isNull())
         return;
     // A picture replays scaled by the ratio of the screen's resolution to the

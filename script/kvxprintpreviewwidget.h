@@ -24,7 +24,6 @@ public:
     void setPageFiles(const QStringList &files);
     void showPage(int index);
 
-    QStringList pageFiles() const { return m_files; }
     int currentPage() const { return m_current; }
     KVXPrintPreviewA4PageWidget *pageWidget() const { return m_pageWidget; }
 

@@ -9,6 +9,7 @@
 #include "script/scriptprintmanager.h"
 
 #include <QColor>
+#include <QScriptEngine>
 #include <QScriptValue>
 
 namespace print {
@@ -19,6 +20,25 @@ namespace {
 int elementAt(const QVariantList &list, int index)
 {
     return index < list.size() ? list.at(index).toInt() : 0;
+}
+
+// How every wrapper reaches a script: only its own invokable methods, none of
+// QObject's (no deleteLater, destroyed, objectName, findChildren) and no
+// children as properties.
+QScriptValue wrapObject(QScriptEngine *engine, QObject *object,
+                        QScriptEngine::ValueOwnership ownership)
+{
+    QScriptValue value = engine->newQObject(object, ownership,
+                                            QScriptEngine::ExcludeSuperClassContents
+                                                | QScriptEngine::ExcludeDeleteLater
+                                                | QScriptEngine::ExcludeChildObjects);
+    // The engine's prototype for QObjects offers findChild and findChildren,
+    // which would reach the children after all; a plain object's prototype
+    // offers nothing of Qt.
+    value.setPrototype(engine->globalObject()
+                           .property(QStringLiteral("Object"))
+                           .property(QStringLiteral("prototype")));
+    return value;
 }
 
 // Wrappers handed out by the create methods stay owned by their parent
@@ -68,22 +88,6 @@ QString toWString(const QString &text)
 {
     const int end = text.indexOf(QChar(0));
     return end < 0 ? text : text.left(end);
-}
-
-QScriptValue wrapObject(QScriptEngine *engine, QObject *object,
-                        QScriptEngine::ValueOwnership ownership)
-{
-    QScriptValue value = engine->newQObject(object, ownership,
-                                            QScriptEngine::ExcludeSuperClassContents
-                                                | QScriptEngine::ExcludeDeleteLater
-                                                | QScriptEngine::ExcludeChildObjects);
-    // The engine's prototype for QObjects offers findChild and findChildren,
-    // which would reach the children after all; a plain object's prototype
-    // offers nothing of Qt.
-    value.setPrototype(engine->globalObject()
-                           .property(QStringLiteral("Object"))
-                           .property(QStringLiteral("prototype")));
-    return value;
 }
 
 void registerPrintObject(QScriptEngine *engine, PrintManager *manager)

@@ -4,12 +4,11 @@
 #include "script/print/position.h"
 #include "script/print/scale.h"
 
-#include <QScriptEngine>
 #include <QString>
 #include <QVariantList>
 
 class QColor;
-class QObject;
+class QScriptEngine;
 
 namespace print {
 
@@ -29,12 +28,6 @@ helper::Scale toScale(const QVariantList &list);
 helper::Position toPosition(const QVariantList &list);
 QColor toColor(const QVariantList &list);
 QString toWString(const QString &text);
-
-// How every wrapper reaches a script: only its own invokable methods, none of
-// QObject's (no deleteLater, destroyed, objectName, findChildren) and no
-// children as properties.
-QScriptValue wrapObject(QScriptEngine *engine, QObject *object,
-                        QScriptEngine::ValueOwnership ownership);
 
 } // namespace scriptenv
 } // namespace print

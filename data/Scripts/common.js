@@ -1,7 +1,7 @@
 // Helpers shared by every script run: text formatting, dates and times, and
-// the names of the companies that report rows point to. Only the photo album's
-// helpers at the end use "io" and "gui", and only when an album run calls
-// them: this file is loaded by every kind of run.
+// the names of the companies that report rows point to. Only kvxWriteFile and
+// the photo album's helpers at the end use "io" and "gui", and only when a run
+// that has them calls them: this file is loaded by every kind of run.
 
 // Replaces %1, %2, ... in text by the further arguments, the way the program's
 // own texts are filled. A placeholder without an argument stays as it is.
@@ -114,6 +114,16 @@ function kvxProject(field) {
     return document.modelKvx().dataById(1, field);
 }
 
+// Writes the text as the whole file; false when it cannot be opened.
+function kvxWriteFile(path, text) {
+    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
+    if (!stream)
+        return false;
+    stream.write(text);
+    stream.flush();
+    return true;
+}
+
 // --- photo album pages ---------------------------------------------------------
 
 // Text for an HTML page: markup characters and everything outside ASCII as
@@ -161,7 +171,7 @@ function albumPhotos(forUpload) {
             var rows = models[c].rowCount();
             for (var r = 0; r < rows; ++r) {
                 var imageId = models[c].data(r, "photo_image_id");
-                if (imageId === null || imageId === undefined || kvxIsEmpty(imageId))
+                if (kvxIsEmpty(imageId))
                     continue;
                 photos.push({
                     number: kvxText(reports.data(row, "number")),
@@ -226,15 +236,6 @@ function albumPageHtml(photos, images, layout, pageIndex, pageCount, pageNames, 
     return html + "</body></html>\n";
 }
 
-function albumWrite(path, html) {
-    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
-    if (!stream)
-        return false;
-    stream.write(html);
-    stream.flush();
-    return true;
-}
-
 // The album for viewing on this PC: one page in the temporary folder, the
 // pictures beside it, shown with the default browser.
 function albumShow(layout) {
@@ -243,7 +244,7 @@ function albumShow(layout) {
     for (var i = 0; i < photos.length; ++i)
         images.push("file://" + document.getImagePath(photos[i].imageId));
     var page = document.getFreeTempFile("html");
-    if (!albumWrite(page, albumPageHtml(photos, images, layout, 0, 1, [])))
+    if (!kvxWriteFile(page, albumPageHtml(photos, images, layout, 0, 1, [])))
         throw new Error(kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), page));
     gui.api.shellExec(page);
 }
@@ -282,7 +283,7 @@ function albumUpload(layout) {
         var path = page === 0 ? first : stem + "_" + page + ".html";
         var html = albumPageHtml(photos.slice(from, to), previews.slice(from, to), layout, page,
                                  pageCount, pageNames, links.slice(from, to));
-        if (!albumWrite(path, html))
+        if (!kvxWriteFile(path, html))
             throw new Error(kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), path));
     }
     document.setPhotoAlbumPageCnt(pageCount);

@@ -32,15 +32,13 @@ function exportCompanyList() {
     var path = gui.api.getSaveFileName(tr("Export-Dateien (*.wjm)"));
     if (kvxIsEmpty(path))
         return;
-    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
-    if (!stream) {
+    var lines = companyListLines();
+    // Without a company the file stays empty rather than holding one line end.
+    var written = lines.length > 0 ? mobileWriteFile(path, lines) : kvxWriteFile(path, "");
+    if (!written) {
         gui.api.critical(title, kvxArg(tr("Die Datei %1 konnte nicht geschrieben werden."), path), gui.flags.Ok);
         return;
     }
-    var lines = companyListLines();
-    for (var i = 0; i < lines.length; ++i)
-        stream.write(lines[i] + "\r\n");
-    stream.flush();
     gui.api.information(title, tr("Export wurde erfolgreich abgeschlossen!"), gui.flags.Ok);
 }
 

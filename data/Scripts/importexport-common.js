@@ -60,7 +60,7 @@ var MOBILE_SECTIONS = [
 var MOBILE_NUMBER_FIELDS = {
     construction_material_sample: true, print_notice: true, print_telephone_notice: true,
     company_id: true, person_count: true, man_hours: true, pos: true, breaks: true, hours: true,
-    quantity: true, material_temperature: true, operating_time: true, downtime: true, workforce: true
+    quantity: true, material_temperature: true, operating_time: true, downtime: true
 };
 
 function mobileSection(name) {
@@ -142,12 +142,7 @@ function mobileParseField(line) {
 
 // Writes the lines with CR LF to the file; false when it cannot be opened.
 function mobileWriteFile(path, lines) {
-    var stream = io.api.openFileStream(path, io.flags.WriteOnly | io.flags.Truncate);
-    if (!stream)
-        return false;
-    stream.write(lines.join("\r\n") + "\r\n");
-    stream.flush();
-    return true;
+    return kvxWriteFile(path, lines.join("\r\n") + "\r\n");
 }
 
 // The lines of a file (CR LF or LF), null when it cannot be opened.

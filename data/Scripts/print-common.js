@@ -132,9 +132,6 @@ function printTable(output, shares, rows, bold) {
     for (var c = 0; c < shares.length; ++c)
         table.addColumn(lo(PRINT_WIDTH * shares[c] / 100));
     table.setCellSpacing(loRect(0, 8, 20, 8));
-    table.setBorder("rule", lo(2));
-    table.setDrawCellBorder(false);
-    table.setDrawBorder(false);
     for (var r = 0; r < rows.length; ++r) {
         table.addRow();
         for (var col = 0; col < rows[r].length && col < shares.length; ++col) {

@@ -17,7 +17,7 @@ function entryRows(model, fields) {
 }
 
 function entryHours(value) {
-    if (value === null || value === undefined || kvxIsEmpty(value))
+    if (kvxIsEmpty(value))
         return "";
     return document.number2Locale(value);
 }

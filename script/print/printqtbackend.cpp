@@ -23,9 +23,6 @@ namespace backend {
 
 namespace {
 
-const int pageWidth = 21000;
-const int pageHeight = 29700;
-
 // Larger images are refused, as the image store refuses them: decoding one
 // would take gigabytes.
 const long long maxImagePixels = 100LL * 1000 * 1000;

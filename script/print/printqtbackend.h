@@ -17,6 +17,11 @@ class Position;
 }
 namespace backend {
 
+// The logical A4 sheet in 0.01 mm: the printer's painter window, and the
+// coordinates of the preview's page pictures.
+constexpr int pageWidth = 21000;
+constexpr int pageHeight = 29700;
+
 // Paints with a QPainter on one device at a time: a printer (paper or PDF) or
 // a QPicture for one preview page. On a printer the painter's window makes the
 // page a logical A4 sheet of 21000 x 29700 units of 0.01 mm; a picture records

@@ -73,7 +73,6 @@ void TstSearchPreview::searchHitFillsThePreview()
         }
     }
     QVERIFY(marked > 20);
-    page.save(dir.filePath(QStringLiteral("vorschau.png")));
     window.closeDocument(false);
 }
 

@@ -128,6 +128,7 @@ private slots:
     void brokenReportFileAddsNothing_data();
     void brokenReportFileAddsNothing();
     void companyListForTheDevice();
+    void companyListWithoutCompanies();
     void printoutsUseTheEngineAsItIs_data();
     void printoutsUseTheEngineAsItIs();
 
@@ -418,6 +419,40 @@ void TstInstalledScripts::companyListForTheDevice()
                         "Rohbau\r\nMeier Bau GmbH\r\nMeier\r\n1\r\n\r\n"
                         "Dach\r\nHolz AG\r\nZimmer mann\r\n1\r\n\r\n"
                         "Elektro\r\nStrom & S\xf6hne KG\r\n\r\n2\r\n\r\n"));
+}
+
+// Only frozen copies: the file is emptied, not given a bare line end; a
+// target that cannot be written is said so, and success is not claimed.
+void TstInstalledScripts::companyListWithoutCompanies()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("leer.wj2")));
+    QSqlQuery freeze(*KVXDocument::database());
+    QVERIFY(freeze.exec(QStringLiteral("UPDATE company SET category = -category")));
+    m_document->modelCompany1()->select();
+    m_document->modelCompany2()->select();
+
+    const QString path = m_dir->filePath(QStringLiteral("firmen.wjm"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("Bauherr\r\n\r\n\r\n1\r\n\r\n");
+    }
+    m_gui->answer = path;
+    QCOMPARE(runExchange(QStringLiteral("export-pocketpc-companylist.js"), -1), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!") });
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray());
+
+    m_gui->boxes.clear();
+    m_gui->answer = m_dir->path();
+    QCOMPARE(runExchange(QStringLiteral("export-pocketpc-companylist.js"), -1), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList { QStringLiteral("critical: Export: Die Datei %1 konnte nicht "
+                                          "geschrieben werden.")
+                               .arg(m_dir->path()) });
 }
 
 void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()

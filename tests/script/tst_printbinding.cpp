@@ -28,14 +28,17 @@ struct Run
 {
     Run() { scriptenv::registerPrintObject(&engine, &manager); }
 
-    // Evaluates a script and fails the test on a script error.
+    // Evaluates a script and fails the test on a script error; the test runs
+    // on with "script error" as the result, which no check expects.
     QScriptValue eval(const QString &program)
     {
         QScriptValue result = engine.evaluate(program);
         if (engine.hasUncaughtException()) {
-            qWarning("%s at line %d", qPrintable(result.toString()),
-                     engine.uncaughtExceptionLineNumber());
+            const QString message = QStringLiteral("%1 at line %2")
+                                        .arg(result.toString())
+                                        .arg(engine.uncaughtExceptionLineNumber());
             engine.clearExceptions();
+            QTest::qFail(qPrintable(message), __FILE__, __LINE__);
             return QScriptValue(QStringLiteral("script error"));
         }
         return result;

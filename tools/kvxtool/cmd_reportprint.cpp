@@ -3,7 +3,6 @@
 #include "tools/kvxtool/kvxtool.h"
 
 #include "core/kvxtempdir.h"
-#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
 #include "printout/cwjprintpreview.h"
@@ -15,40 +14,6 @@
 #include <QTimer>
 
 namespace {
-// The id of the report with that number text ("012", "012a") or number value.
-int reportId(KVXDocument &document, const QString &number)
-{
-    KVXAllEntryTableModel *reports = document.modelEntryAll();
-    const int rows = reports->rowCount(QModelIndex(), true);
-    int found = -1;
-    for (int row = 0; row < rows && found < 0; ++row) {
-        if (document.entryNumberText(row) == number)
-            found = row;
-    }
-    bool isNumber = false;
-    const int value = number.toInt(&isNumber);
-    for (int row = 0; isNumber && row < rows && found < 0; ++row) {
-        if (document.entryNumberValue(row) == value && document.entryNumberLetter(row).isNull())
-            found = row;
-    }
-    if (found < 0) {
-        KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
-        return -1;
-    }
-    return reports->fieldData(found, QStringLiteral("id"), Qt::EditRole).toInt();
-}
-
-bool reportIds(KVXDocument &document, const QStringList &numbers, QList<int> &ids)
-{
-    for (const QString &number : numbers) {
-        const int id = reportId(document, number);
-        if (id < 0)
-            return false;
-        ids << id;
-    }
-    return true;
-}
-
 void printPages(const CWjPrintoutReport &printout)
 {
     for (const auto &pages : printout.report_pages())
@@ -66,7 +31,7 @@ int runPrintReport(const QStringList &args)
         return 1;
     QList<int> ids;
     bool written = false;
-    if (reportIds(document, args.mid(1, args.size() - 2), ids)) {
+    if (KvxTool::reportIds(document, args.mid(1, args.size() - 2), ids)) {
         CWjPrintoutReport printout(nullptr, ids);
         printout.print(PrintoutPdf, out, false);
         written = printout.output_written();
@@ -92,7 +57,7 @@ int runPreviewReport(const QStringList &args)
         return 1;
     QList<int> ids;
     int copied = 0;
-    if (reportIds(document, { args.at(1) }, ids)) {
+    if (KvxTool::reportIds(document, { args.at(1) }, ids)) {
         // The preview deletes its page files when it closes: copy them while it
         // is shown, then close it as a user would.
         QTimer watcher;

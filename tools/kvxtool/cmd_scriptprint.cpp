@@ -3,7 +3,6 @@
 // reporting the pages made and the time the run took.
 #include "tools/kvxtool/kvxtool.h"
 
-#include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "script/kvxscriptenv.h"
 
@@ -39,22 +38,15 @@ int runScriptPrint(const QStringList &args)
     KVXDocument document;
     if (!document.open(args.at(0)))
         return 1;
-    QList<int> ids;
-    bool found = true;
     // "-" names no report: the empty form and the company list need none.
-    const QStringList numbers = args.at(3) == QLatin1String("-")
-        ? QStringList()
-        : args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &number : numbers) {
-        const int row = KvxTool::findReport(document, number.trimmed());
-        if (row < 0) {
-            found = false;
-            break;
-        }
-        ids << document.modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    QStringList numbers;
+    if (args.at(3) != QLatin1String("-")) {
+        for (const QString &number : args.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            numbers << number.trimmed();
     }
+    QList<int> ids;
     int result = 1;
-    if (found) {
+    if (KvxTool::reportIds(document, numbers, ids)) {
         KVXScriptEnv env;
         int errors = 0;
         QObject::connect(&env, &KVXScriptEnv::scriptErrorOccured,
@@ -71,6 +63,11 @@ int runScriptPrint(const QStringList &args)
         const bool ran
             = env.runPrint(pdf ? 1 : 3, kind, &document, ids, out, &pages, text, false, false);
         const qint64 elapsed = clock.elapsed();
+        // A script error has been printed already; a run that wrote nothing
+        // (a PDF in a folder that is missing or cannot be written) says so.
+        if (!ran)
+            KvxTool::error(pdf ? QStringLiteral("script-print: PDF %1 nicht geschrieben").arg(out)
+                               : QStringLiteral("script-print: keine Vorschau erstellt"));
         if (ran && errors == 0) {
             if (pdf) {
                 KvxTool::out(out);

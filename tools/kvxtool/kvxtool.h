@@ -1,6 +1,7 @@
 #ifndef KVXTOOL_H
 #define KVXTOOL_H
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ void out(const QString &text);
 int usage(const QString &name);
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
+// Appends the ids of the reports with those numbers; false (and a message for
+// the first one missing) when one is not there.
+bool reportIds(KVXDocument &document, const QStringList &numbers, QList<int> &ids);
 } // namespace KvxTool
 
 #endif // KVXTOOL_H

@@ -122,6 +122,17 @@ int findReport(KVXDocument &document, const QString &number)
     KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));
     return -1;
 }
+
+bool reportIds(KVXDocument &document, const QStringList &numbers, QList<int> &ids)
+{
+    for (const QString &number : numbers) {
+        const int row = findReport(document, number);
+        if (row < 0)
+            return false;
+        ids << document.modelEntryAll()->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
+    }
+    return true;
+}
 } // namespace KvxTool
 
 int main(int argc, char *argv[])
