@@ -560,6 +560,42 @@ bool KVXDocument::isOpenAnywhere(const QString &path)
     return held;
 }
 
+bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
+{
+    const QString workingCopy = documentPath + WorkingCopySuffix;
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy))
+            return true;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            // A link, or nothing this user can open: no program holds it as
+            // a working copy, and only the name goes.
+            return ::unlink(name.constData()) == 0 || errno == ENOENT;
+        }
+        // Held for the unlink, so no program takes the copy up meanwhile;
+        // whoever holds it already has the document open.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat byName;
+        struct stat byHandle;
+        const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
+            && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+        const bool removed = same && ::unlink(name.constData()) == 0;
+        ::close(fd);
+        if (removed)
+            return true;
+        if (same)
+            return false;
+    }
+    return !nameTaken(workingCopy);
+}
+
 // The working copy is locked (flock, apart from SQLite's own locks) for as
 // long as this object holds the document, saves included, so a second
 // program never takes up a working copy that is in use, and only the owner

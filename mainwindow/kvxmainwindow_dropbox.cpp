@@ -513,10 +513,7 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
     // Open anywhere means its working copy is locked; a working copy nobody
     // holds is left over from a closed document and would be taken up again
     // in place of the new file at the next open.
-    const QString workingCopy = localPath + QStringLiteral(".workingcopy");
-    if (KVXDocument::isOpenAnywhere(localPath)
-        || (KVXFileCopy::entryAt(workingCopy) != KVXFileCopy::Entry::Missing
-            && !QFile::remove(workingCopy)))
+    if (!KVXDocument::discardLeftWorkingCopy(localPath))
         return fail(1, tr("Dateifehler"),
                     failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
 

@@ -269,9 +269,12 @@ void KVXMainWindow::syncNewDropboxFile()
         KVXMessage::show(this, request);
     };
 
-    // A working copy nobody holds is left alone: opening the new file takes
-    // it over and writes it afresh.
-    if (replace && KVXDocument::isOpenAnywhere(target)) {
+    // Opening a document takes up a whole working copy in place of its file:
+    // one that a crash or a deleted document of this name left behind would
+    // bring old content back over the file taken over. One in use means the
+    // document is open. Checked also for a free target, where only a left
+    // working copy can stand.
+    if (!KVXDocument::discardLeftWorkingCopy(target)) {
         fail(tr("Fehler"), tr("Das Dokument ist momentan zur Bearbeitung geöffnet."));
         return;
     }

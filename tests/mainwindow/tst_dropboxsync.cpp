@@ -103,6 +103,8 @@ private slots:
     void syncScenarios();
     void startUpRunSwitchesOffBrokenDocuments();
     void downloadOverOpenDocumentIsRefused();
+    void downloadDiscardsLeftWorkingCopy_data();
+    void downloadDiscardsLeftWorkingCopy();
     void copyFailingMidwayChangesNothing_data();
     void copyFailingMidwayChangesNothing();
     void downloadRotatesBackups_data();
@@ -448,6 +450,44 @@ void TstDropboxSync::downloadOverOpenDocumentIsRefused()
     QVERIFY(!QFileInfo::exists(local + QStringLiteral(".bak")));
     QVERIFY(window.closeDocument(false));
     QVERIFY(!KVXDocument::isOpenAnywhere(local));
+}
+
+// A working copy that nobody holds would be taken up at the next open in
+// place of the file just downloaded: it goes, a link as a link only.
+void TstDropboxSync::downloadDiscardsLeftWorkingCopy_data()
+{
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("left file") << false;
+    QTest::newRow("link to a file elsewhere") << true;
+}
+
+void TstDropboxSync::downloadDiscardsLeftWorkingCopy()
+{
+    QFETCH(bool, asLink);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    const QString workingCopy = local + QStringLiteral(".workingcopy");
+    const QString elsewhere = m_docs + QStringLiteral("/elsewhere.wj2");
+    QVERIFY(QFile::copy(local, asLink ? elsewhere : workingCopy));
+    if (asLink)
+        QVERIFY(QFile::link(elsewhere, workingCopy));
+    const QByteArray elsewhereBefore = KvxTest::fileHash(elsewhere);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    boxes.clear();
+    QCOMPARE(window.copyFromDropbox(QDir::toNativeSeparators(copy), local, false), 0);
+
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    QVERIFY(!QFileInfo(workingCopy).isSymLink());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(KvxTest::fileHash(local), KvxTest::fileHash(copy));
+    if (asLink)
+        QCOMPARE(KvxTest::fileHash(elsewhere), elsewhereBefore);
+    QCOMPARE(window.openDocument(local, true, true), 0);
+    QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Dropbox"));
 }
 
 // A copy that stops midway (a full disk) leaves the file it was to replace
