@@ -119,7 +119,8 @@ public:
         if (!m_box) {
             m_box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton,
                                     m_parent);
-            m_box->setAttribute(Qt::WA_DeleteOnClose);
+            // Without this the box adds an OK button of its own when shown.
+            m_box->setStandardButtons(QMessageBox::NoButton);
             m_box->setTextFormat(Qt::PlainText);
             m_box->setWindowModality(Qt::NonModal);
         } else {
@@ -133,7 +134,9 @@ public:
     {
         if (!m_box)
             return;
-        m_box->close();
+        // A box without buttons has no escape button and ignores close().
+        m_box->hide();
+        m_box->deleteLater();
         m_box = nullptr;
         QApplication::processEvents();
     }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -85,6 +86,28 @@ QString texts(const KVXMessage::Recorder &boxes)
         all << request.title + QStringLiteral(": ") + request.text;
     return all.join(QStringLiteral("\n---\n"));
 }
+
+// The progress boxes as they come up: their text and how many buttons they
+// carry once the box has done its own showing (which may add one).
+class ProgressBoxWatcher : public QObject
+{
+public:
+    ProgressBoxWatcher() { qApp->installEventFilter(this); }
+    ~ProgressBoxWatcher() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                shown << QStringLiteral("%1 (%2 buttons)")
+                             .arg(box->text())
+                             .arg(box->buttons().size());
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -413,8 +436,14 @@ void TstDropboxSync::startUpRunSwitchesOffBrokenDocuments()
                     { gone, m_base } });
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
+    ProgressBoxWatcher progress;
     KVXMainWindow window;
 
+    // The running box has no buttons, and it goes when the run ends.
+    QCOMPARE(progress.shown,
+             QStringList(QStringLiteral("Dropbox-Synchronisation läuft. (0 buttons)")));
+    for (const QMessageBox *shown : window.findChildren<QMessageBox *>())
+        QVERIFY(!shown->isVisible());
     QCOMPARE(window.syncFilePaths(),
              (QStringList { QFileInfo(inStep).absoluteFilePath(),
                             QFileInfo(newer).absoluteFilePath() }));
