@@ -352,15 +352,6 @@ bool isSameFile(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-QString backupName(const QString &file, int generation)
-{
-    if (generation == 0)
-        return file + QStringLiteral(".bak");
-    if (generation < 10)
-        return QStringLiteral("%1.0%2.bak").arg(file).arg(generation);
-    return QStringLiteral("%1.%2.bak").arg(file).arg(generation);
-}
-
 QString settingsCopyName(const QString &base, int generation)
 {
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
@@ -1546,6 +1537,23 @@ bool KVXDocument::saveAs(const QString &newPath)
     return true;
 }
 
+QString KVXDocument::backupName(const QString &path, int generation)
+{
+    if (generation == 0)
+        return path + QStringLiteral(".bak");
+    if (generation < 10)
+        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
+    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
+}
+
+int KVXDocument::backupGenerations()
+{
+    // A value that is no number counts as absent, not as "no backups".
+    bool isNumber = false;
+    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
+    return isNumber ? generations : 5;
+}
+
 bool KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty()) {
@@ -1553,11 +1561,7 @@ bool KVXDocument::saveInPlace()
         return false;
     }
     setWaitCursor();
-    // A value that is no number counts as absent, not as "no backups".
-    bool isNumber = false;
-    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
-    if (!isNumber)
-        generations = 5;
+    const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
     const auto keepBackup = [&]() {

@@ -86,6 +86,12 @@ public:
     // the name cannot be removed.
     static bool discardLeftWorkingCopy(const QString &documentPath);
 
+    // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
+    // "%1.09.bak", then "%1.10.bak" and on.
+    static QString backupName(const QString &path, int generation);
+    // How many generations of backups are kept (the setting, 5 unless it is a number).
+    static int backupGenerations();
+
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
 

@@ -9,10 +9,8 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 
-#include "core/cwjsettings.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
-#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
@@ -163,17 +161,6 @@ public:
 private:
     bool m_set = true;
 };
-
-// The names of a document's local backups, newest first: "%1.bak", then
-// "%1.01.bak" up to "%1.09.bak", then "%1.10.bak" and on.
-QString backupName(const QString &path, int generation)
-{
-    if (generation == 0)
-        return path + QStringLiteral(".bak");
-    if (generation < 10)
-        return path + QStringLiteral(".0%1.bak").arg(generation);
-    return path + QStringLiteral(".%1.bak").arg(generation);
-}
 
 } // namespace
 
@@ -520,12 +507,9 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
         return fail(1, tr("Dateifehler"),
                     failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
 
-    bool isNumber = false;
-    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
-    if (!isNumber)
-        generations = 5;
+    const int generations = KVXDocument::backupGenerations();
     if (generations > 0) {
-        const QString oldest = backupName(localPath, generations - 1);
+        const QString oldest = KVXDocument::backupName(localPath, generations - 1);
         QFile oldestFile(oldest);
         if (!oldestFile.remove() && oldestFile.exists()) {
             KVXFileCopy::Outcome outcome;
@@ -536,13 +520,14 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
                             + fileErrorText(outcome));
         }
         for (int k = generations - 1; k >= 1; --k)
-            QFile::rename(backupName(localPath, k - 1), backupName(localPath, k));
+            QFile::rename(KVXDocument::backupName(localPath, k - 1),
+                          KVXDocument::backupName(localPath, k));
         const KVXFileCopy::Outcome backup
-            = KVXFileCopy::replace(localPath, backupName(localPath, 0));
+            = KVXFileCopy::replace(localPath, KVXDocument::backupName(localPath, 0));
         if (!backup.ok)
             return fail(3, tr("Dateifehler"),
                         tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                .arg(native(backupName(localPath, 0)))
+                                .arg(native(KVXDocument::backupName(localPath, 0)))
                             + fileErrorText(backup));
     }
 
