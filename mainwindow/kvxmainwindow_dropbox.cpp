@@ -37,7 +37,6 @@
 
 namespace {
 
-const char AppFolder[] = "Apps/Tarnholm";
 const char SyncGroup[] = "syncFileList";
 const char SyncArray[] = "syncFiles";
 const qint64 BytesPerMegabyte = 1000000;
@@ -46,11 +45,6 @@ const qint64 LargeFileMegabytes = 10;
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString appFolderOf(const QString &dropboxFolder)
-{
-    return native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
 }
 
 QString dropboxCopyOf(const QString &appFolder, const QString &localPath)
@@ -163,6 +157,25 @@ private:
 };
 
 } // namespace
+
+// --- the app folder ------------------------------------------------------------
+
+QString KVXMainWindow::dropboxAppFolderName()
+{
+    return native(QStringLiteral("Apps/Tarnholm"));
+}
+
+QString KVXMainWindow::dropboxAppFolder(const QString &dropboxFolder)
+{
+    return native(dropboxFolder + QLatin1Char('/') + QStringLiteral("Apps/Tarnholm"));
+}
+
+QString KVXMainWindow::dropboxAppFolderMissingText(const QString &dropboxFolder)
+{
+    return tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
+              "Dropbox-Ordner\n %2.")
+        .arg(dropboxAppFolderName(), native(dropboxFolder));
+}
 
 // --- the list of synchronised documents -------------------------------------
 
@@ -721,12 +734,10 @@ void KVXMainWindow::syncAllDropboxFiles()
             tr("Die Dropbox Synchronisation wurde abgebrochen."));
         return;
     }
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir()) {
         box(this, QMessageBox::Critical, tr("Dropbox Fehler"),
-            tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
-               "Dropbox-Ordner\n %2.\n")
-                .arg(native(QLatin1String(AppFolder)), native(dropboxFolder)));
+            dropboxAppFolderMissingText(dropboxFolder) + QLatin1Char('\n'));
         stopAllDropboxSync(true);
         return;
     }
@@ -760,7 +771,7 @@ bool KVXMainWindow::hasNewerDropboxVersion(const QString &path)
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return false;
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
     const QDateTime lastSync = lastSyncTime(path);
     if (!QFileInfo(appFolder).isDir()
@@ -880,7 +891,7 @@ bool KVXMainWindow::startDropboxSync()
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return false;
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir() && !authorizeDropbox(QDir(appFolder)))
         return false;
 
@@ -1006,11 +1017,9 @@ bool KVXMainWindow::stopDropboxSync()
         switchedOff();
         return true;
     };
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir())
-        return offerSwitchOff(tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert "
-                                 "nicht im Dropbox-Ordner\n %2.")
-                                  .arg(native(QLatin1String(AppFolder)), native(dropboxFolder)));
+        return offerSwitchOff(dropboxAppFolderMissingText(dropboxFolder));
     const QString fileName = QFileInfo(path).fileName();
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
     const KVXFileCopy::Entry entry = KVXFileCopy::entryAt(dropboxPath);

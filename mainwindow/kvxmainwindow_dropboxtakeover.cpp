@@ -16,8 +16,6 @@
 
 namespace {
 
-const char *const kAppFolder = "Apps/Tarnholm";
-
 QString mobileHelpText(const QString &webAddress)
 {
     return KVXMainWindow::tr(
@@ -139,7 +137,7 @@ void KVXMainWindow::on_actionDropboxSyncShortHelpNotebook_triggered()
 void KVXMainWindow::syncNewDropboxFile()
 {
     const QString title = tr("Dropbox Synchronisation");
-    const QString appFolderName = QDir::toNativeSeparators(QString::fromLatin1(kAppFolder));
+    const QString appFolderName = dropboxAppFolderName();
 
     if (KVXMessage::information(
             this, title,
@@ -158,15 +156,13 @@ void KVXMainWindow::syncNewDropboxFile()
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return;
-    const QString appFolder
-        = QDir::toNativeSeparators(dropboxFolder + QLatin1Char('/') + QLatin1String(kAppFolder));
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir()) {
         KVXMessage::Request request;
         request.icon = QMessageBox::Critical;
         request.title = tr("Dropbox Fehler");
-        request.text = tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
-                          "Dropbox-Ordner\n %2.\nDer Vorgang wird abgebrochen.")
-                           .arg(appFolderName, QDir::toNativeSeparators(dropboxFolder));
+        request.text
+            = dropboxAppFolderMissingText(dropboxFolder) + tr("\nDer Vorgang wird abgebrochen.");
         request.textFormat = Qt::PlainText;
         KVXMessage::show(this, request);
         return;
