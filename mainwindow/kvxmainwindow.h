@@ -162,6 +162,9 @@ public:
     int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
     int syncFileWithDropbox(const QString &localPath, const QString &appFolder);
+    // Whether that result of syncFileWithDropbox switches the document's
+    // synchronisation off.
+    static bool syncResultSwitchesOff(int result);
     int checkSyncConflict(const QString &localPath, const QString &appFolder);
     int checkSyncFilesExist(const QString &localPath, const QString &appFolder);
     void syncAllDropboxFiles();

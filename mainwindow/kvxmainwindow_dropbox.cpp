@@ -724,6 +724,11 @@ int KVXMainWindow::syncFileWithDropbox(const QString &localPath, const QString &
     return copyFromDropbox(dropboxPath, localPath, false) == 0 ? 2 : -7;
 }
 
+bool KVXMainWindow::syncResultSwitchesOff(int result)
+{
+    return result == -2 || result == -3 || result == -4 || result == -6;
+}
+
 void KVXMainWindow::syncAllDropboxFiles()
 {
     if (m_syncFileList.isEmpty())
@@ -748,7 +753,7 @@ void KVXMainWindow::syncAllDropboxFiles()
     for (int i = 0; i < m_syncFileList.size(); ++i) {
         const QString path = m_syncFileList.at(i).filePath;
         const int result = syncFileWithDropbox(path, appFolder);
-        if (result == -2 || result == -3 || result == -4 || result == -6)
+        if (syncResultSwitchesOff(result))
             switchedOff << path;
     }
     running.hide();

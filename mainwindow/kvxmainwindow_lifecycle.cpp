@@ -379,7 +379,7 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
             const QString appFolder = dropboxAppFolder(dropboxFolder);
             if (QFileInfo(appFolder).isDir()) {
                 const int result = syncFileWithDropbox(target, appFolder);
-                if (result == -2 || result == -3 || result == -4 || result == -6)
+                if (syncResultSwitchesOff(result))
                     removeSyncFile(target);
             } else {
                 KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
