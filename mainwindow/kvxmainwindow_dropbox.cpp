@@ -26,14 +26,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
-#include <QTextStream>
 #include <QThread>
 
 #include <cstring>
-
-#ifndef KVX_DROPBOX_WEB_ADDRESS
-#define KVX_DROPBOX_WEB_ADDRESS "www.dropbox.com"
-#endif
 
 namespace {
 
@@ -52,20 +47,17 @@ QString dropboxCopyOf(const QString &appFolder, const QString &localPath)
     return native(appFolder + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
-// File times as the synchronisation compares them: to the second, since
-// not every file system or device on the way keeps more.
-QDateTime fileTime(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QDateTime();
-    const QDateTime time = info.lastModified();
-    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch());
-}
-
 QDateTime toSecond(const QDateTime &time)
 {
     return time.isValid() ? QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch()) : time;
+}
+
+// File times as the synchronisation compares them: to the second, since
+// not every file system or device on the way keeps more. Invalid for a
+// file that does not exist.
+QDateTime fileTime(const QString &path)
+{
+    return toSecond(QFileInfo(path).lastModified());
 }
 
 qint64 sizeInMegabytes(const QString &path)
@@ -461,27 +453,26 @@ int KVXMainWindow::copyToDropbox(const QString &localPath, const QString &dropbo
         progress.show(tr("Dropbox Synchronisation"),
                       tr("Das Dokument %1 wird in den Dropbox Ordner\n%2\nkopiert.")
                           .arg(fileName, native(dropboxPath)));
-
-    // Only a plain file is ever replaced in the app folder: a link there
-    // could lead the copy anywhere.
-    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::Other) {
+    auto fail = [&](int result, const QString &title, const QString &text) {
         cursor.restore();
         progress.hide();
         if (!quiet)
-            box(this, QMessageBox::Critical, tr("Dateifehler"),
-                failedText
-                    + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche Datei."));
-        return 1;
-    }
+            box(this, QMessageBox::Critical, title, text);
+        return result;
+    };
+
+    // Only a plain file is ever replaced in the app folder: a link there
+    // could lead the copy anywhere.
+    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::Other)
+        return fail(1, tr("Dateifehler"),
+                    failedText
+                        + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
+                             "Datei."));
     const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);
+    if (!outcome.ok)
+        return fail(2, tr("Dateifehler"), failedText + fileErrorText(outcome));
     cursor.restore();
     progress.hide();
-    if (!outcome.ok) {
-        if (!quiet)
-            box(this, QMessageBox::Critical, tr("Dateifehler"),
-                failedText + fileErrorText(outcome));
-        return 2;
-    }
     setLastSyncTime(localPath);
     return 0;
 }

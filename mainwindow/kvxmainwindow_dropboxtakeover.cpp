@@ -9,7 +9,6 @@
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
 #include "exchange/kvxsyncshorthelpdialog.h"
-#include "mainwindow/kvxsynclistdialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -286,7 +285,8 @@ void KVXMainWindow::syncNewDropboxFile()
     }
     endProgress();
 
-    addSyncFile(target, sourceInfo.lastModified());
+    // The copy keeps the source's time; the list holds the copy's as it is now.
+    addSyncFile(target, QFileInfo(target).lastModified());
     if (plainInformation(
             this, title,
             tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "
