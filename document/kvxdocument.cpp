@@ -352,15 +352,6 @@ bool isSameFile(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
-QString backupName(const QString &file, int generation)
-{
-    if (generation == 0)
-        return file + QStringLiteral(".bak");
-    if (generation < 10)
-        return QStringLiteral("%1.0%2.bak").arg(file).arg(generation);
-    return QStringLiteral("%1.%2.bak").arg(file).arg(generation);
-}
-
 QString settingsCopyName(const QString &base, int generation)
 {
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
@@ -558,6 +549,42 @@ bool KVXDocument::isOpenAnywhere(const QString &path)
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+
+bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
+{
+    const QString workingCopy = documentPath + WorkingCopySuffix;
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy))
+            return true;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            // A link, or nothing this user can open: no program holds it as
+            // a working copy, and only the name goes.
+            return ::unlink(name.constData()) == 0 || errno == ENOENT;
+        }
+        // Held for the unlink, so no program takes the copy up meanwhile;
+        // whoever holds it already has the document open.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat byName;
+        struct stat byHandle;
+        const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
+            && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+        const bool removed = same && ::unlink(name.constData()) == 0;
+        ::close(fd);
+        if (removed)
+            return true;
+        if (same)
+            return false;
+    }
+    return !nameTaken(workingCopy);
 }
 
 // The working copy is locked (flock, apart from SQLite's own locks) for as
@@ -1510,6 +1537,23 @@ bool KVXDocument::saveAs(const QString &newPath)
     return true;
 }
 
+QString KVXDocument::backupName(const QString &path, int generation)
+{
+    if (generation == 0)
+        return path + QStringLiteral(".bak");
+    if (generation < 10)
+        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
+    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
+}
+
+int KVXDocument::backupGenerations()
+{
+    // A value that is no number counts as absent, not as "no backups".
+    bool isNumber = false;
+    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
+    return isNumber ? generations : 5;
+}
+
 bool KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty()) {
@@ -1517,11 +1561,7 @@ bool KVXDocument::saveInPlace()
         return false;
     }
     setWaitCursor();
-    // A value that is no number counts as absent, not as "no backups".
-    bool isNumber = false;
-    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
-    if (!isNumber)
-        generations = 5;
+    const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
     const auto keepBackup = [&]() {

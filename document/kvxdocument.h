@@ -79,6 +79,18 @@ public:
     // Whether some program holds the document at path open: the lock on its
     // working copy says so, whichever process (this one included) holds it.
     static bool isOpenAnywhere(const QString &path);
+    // Removes what a document that nobody holds left under its working copy's
+    // name (after a crash, or of a file since deleted), so that the next open
+    // reads the document file and not the old copy. Anything under that name
+    // goes, a link as a link. False when the document is open somewhere or
+    // the name cannot be removed.
+    static bool discardLeftWorkingCopy(const QString &documentPath);
+
+    // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
+    // "%1.09.bak", then "%1.10.bak" and on.
+    static QString backupName(const QString &path, int generation);
+    // How many generations of backups are kept (the setting, 5 unless it is a number).
+    static int backupGenerations();
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }

@@ -143,6 +143,12 @@ public:
     void showDropboxSyncFiles();
     // 0 and the Dropbox main folder, 1 not available (the user was told).
     int getDropboxFolder(QString &folder);
+    // The app folder "Apps/Tarnholm" as the user sees it, and its path
+    // inside a Dropbox main folder, both with native separators.
+    static QString dropboxAppFolderName();
+    static QString dropboxAppFolder(const QString &dropboxFolder);
+    // The start of every message that the app folder is missing.
+    static QString dropboxAppFolderMissingText(const QString &dropboxFolder);
     // 0 found, 1 no home folder, 2 host.db unreadable or its folder no folder.
     int readDropboxFolderFromHostDb(QString &folder);
     bool dropboxHostDbPath(QString &path);
@@ -156,6 +162,9 @@ public:
     int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
     int syncFileWithDropbox(const QString &localPath, const QString &appFolder);
+    // Whether that result of syncFileWithDropbox switches the document's
+    // synchronisation off.
+    static bool syncResultSwitchesOff(int result);
     int checkSyncConflict(const QString &localPath, const QString &appFolder);
     int checkSyncFilesExist(const QString &localPath, const QString &appFolder);
     void syncAllDropboxFiles();

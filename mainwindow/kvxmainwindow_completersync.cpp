@@ -5,7 +5,6 @@
 
 #include "exchange/kvxcompleterexchange.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -17,7 +16,7 @@ QString completerAppFolder(KVXMainWindow *window)
     QString dropbox;
     if (window->getDropboxFolder(dropbox) != 0)
         return QString();
-    return QDir::toNativeSeparators(dropbox + QStringLiteral("/Apps/Tarnholm"));
+    return KVXMainWindow::dropboxAppFolder(dropbox);
 }
 
 } // namespace

@@ -9,10 +9,8 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 
-#include "core/cwjsettings.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
-#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
@@ -28,18 +26,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
-#include <QTextStream>
 #include <QThread>
 
 #include <cstring>
 
-#ifndef KVX_DROPBOX_WEB_ADDRESS
-#define KVX_DROPBOX_WEB_ADDRESS "www.dropbox.com"
-#endif
-
 namespace {
 
-const char AppFolder[] = "Apps/Tarnholm";
 const char SyncGroup[] = "syncFileList";
 const char SyncArray[] = "syncFiles";
 const qint64 BytesPerMegabyte = 1000000;
@@ -50,30 +42,22 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString appFolderOf(const QString &dropboxFolder)
-{
-    return native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
-}
-
 QString dropboxCopyOf(const QString &appFolder, const QString &localPath)
 {
     return native(appFolder + QLatin1Char('/') + QFileInfo(localPath).fileName());
 }
 
-// File times as the synchronisation compares them: to the second, since
-// not every file system or device on the way keeps more.
-QDateTime fileTime(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QDateTime();
-    const QDateTime time = info.lastModified();
-    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch());
-}
-
 QDateTime toSecond(const QDateTime &time)
 {
     return time.isValid() ? QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch()) : time;
+}
+
+// File times as the synchronisation compares them: to the second, since
+// not every file system or device on the way keeps more. Invalid for a
+// file that does not exist.
+QDateTime fileTime(const QString &path)
+{
+    return toSecond(QFileInfo(path).lastModified());
 }
 
 qint64 sizeInMegabytes(const QString &path)
@@ -119,7 +103,8 @@ public:
         if (!m_box) {
             m_box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton,
                                     m_parent);
-            m_box->setAttribute(Qt::WA_DeleteOnClose);
+            // Without this the box adds an OK button of its own when shown.
+            m_box->setStandardButtons(QMessageBox::NoButton);
             m_box->setTextFormat(Qt::PlainText);
             m_box->setWindowModality(Qt::NonModal);
         } else {
@@ -133,7 +118,9 @@ public:
     {
         if (!m_box)
             return;
-        m_box->close();
+        // A box without buttons has no escape button and ignores close().
+        m_box->hide();
+        m_box->deleteLater();
         m_box = nullptr;
         QApplication::processEvents();
     }
@@ -161,18 +148,26 @@ private:
     bool m_set = true;
 };
 
-// The names of a document's local backups, newest first: "%1.bak", then
-// "%1.01.bak" up to "%1.09.bak", then "%1.10.bak" and on.
-QString backupName(const QString &path, int generation)
+} // namespace
+
+// --- the app folder ------------------------------------------------------------
+
+QString KVXMainWindow::dropboxAppFolderName()
 {
-    if (generation == 0)
-        return path + QStringLiteral(".bak");
-    if (generation < 10)
-        return path + QStringLiteral(".0%1.bak").arg(generation);
-    return path + QStringLiteral(".%1.bak").arg(generation);
+    return native(QStringLiteral("Apps/Tarnholm"));
 }
 
-} // namespace
+QString KVXMainWindow::dropboxAppFolder(const QString &dropboxFolder)
+{
+    return native(dropboxFolder + QLatin1Char('/') + QStringLiteral("Apps/Tarnholm"));
+}
+
+QString KVXMainWindow::dropboxAppFolderMissingText(const QString &dropboxFolder)
+{
+    return tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
+              "Dropbox-Ordner\n %2.")
+        .arg(dropboxAppFolderName(), native(dropboxFolder));
+}
 
 // --- the list of synchronised documents -------------------------------------
 
@@ -458,27 +453,26 @@ int KVXMainWindow::copyToDropbox(const QString &localPath, const QString &dropbo
         progress.show(tr("Dropbox Synchronisation"),
                       tr("Das Dokument %1 wird in den Dropbox Ordner\n%2\nkopiert.")
                           .arg(fileName, native(dropboxPath)));
-
-    // Only a plain file is ever replaced in the app folder: a link there
-    // could lead the copy anywhere.
-    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::Other) {
+    auto fail = [&](int result, const QString &title, const QString &text) {
         cursor.restore();
         progress.hide();
         if (!quiet)
-            box(this, QMessageBox::Critical, tr("Dateifehler"),
-                failedText
-                    + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche Datei."));
-        return 1;
-    }
+            box(this, QMessageBox::Critical, title, text);
+        return result;
+    };
+
+    // Only a plain file is ever replaced in the app folder: a link there
+    // could lead the copy anywhere.
+    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::Other)
+        return fail(1, tr("Dateifehler"),
+                    failedText
+                        + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
+                             "Datei."));
     const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);
+    if (!outcome.ok)
+        return fail(2, tr("Dateifehler"), failedText + fileErrorText(outcome));
     cursor.restore();
     progress.hide();
-    if (!outcome.ok) {
-        if (!quiet)
-            box(this, QMessageBox::Critical, tr("Dateifehler"),
-                failedText + fileErrorText(outcome));
-        return 2;
-    }
     setLastSyncTime(localPath);
     return 0;
 }
@@ -513,19 +507,13 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
     // Open anywhere means its working copy is locked; a working copy nobody
     // holds is left over from a closed document and would be taken up again
     // in place of the new file at the next open.
-    const QString workingCopy = localPath + QStringLiteral(".workingcopy");
-    if (KVXDocument::isOpenAnywhere(localPath)
-        || (KVXFileCopy::entryAt(workingCopy) != KVXFileCopy::Entry::Missing
-            && !QFile::remove(workingCopy)))
+    if (!KVXDocument::discardLeftWorkingCopy(localPath))
         return fail(1, tr("Dateifehler"),
                     failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
 
-    bool isNumber = false;
-    int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
-    if (!isNumber)
-        generations = 5;
+    const int generations = KVXDocument::backupGenerations();
     if (generations > 0) {
-        const QString oldest = backupName(localPath, generations - 1);
+        const QString oldest = KVXDocument::backupName(localPath, generations - 1);
         QFile oldestFile(oldest);
         if (!oldestFile.remove() && oldestFile.exists()) {
             KVXFileCopy::Outcome outcome;
@@ -536,13 +524,14 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
                             + fileErrorText(outcome));
         }
         for (int k = generations - 1; k >= 1; --k)
-            QFile::rename(backupName(localPath, k - 1), backupName(localPath, k));
+            QFile::rename(KVXDocument::backupName(localPath, k - 1),
+                          KVXDocument::backupName(localPath, k));
         const KVXFileCopy::Outcome backup
-            = KVXFileCopy::replace(localPath, backupName(localPath, 0));
+            = KVXFileCopy::replace(localPath, KVXDocument::backupName(localPath, 0));
         if (!backup.ok)
             return fail(3, tr("Dateifehler"),
                         tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                .arg(native(backupName(localPath, 0)))
+                                .arg(native(KVXDocument::backupName(localPath, 0)))
                             + fileErrorText(backup));
     }
 
@@ -726,6 +715,11 @@ int KVXMainWindow::syncFileWithDropbox(const QString &localPath, const QString &
     return copyFromDropbox(dropboxPath, localPath, false) == 0 ? 2 : -7;
 }
 
+bool KVXMainWindow::syncResultSwitchesOff(int result)
+{
+    return result == -2 || result == -3 || result == -4 || result == -6;
+}
+
 void KVXMainWindow::syncAllDropboxFiles()
 {
     if (m_syncFileList.isEmpty())
@@ -736,12 +730,10 @@ void KVXMainWindow::syncAllDropboxFiles()
             tr("Die Dropbox Synchronisation wurde abgebrochen."));
         return;
     }
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir()) {
         box(this, QMessageBox::Critical, tr("Dropbox Fehler"),
-            tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
-               "Dropbox-Ordner\n %2.\n")
-                .arg(native(QLatin1String(AppFolder)), native(dropboxFolder)));
+            dropboxAppFolderMissingText(dropboxFolder) + QLatin1Char('\n'));
         stopAllDropboxSync(true);
         return;
     }
@@ -752,7 +744,7 @@ void KVXMainWindow::syncAllDropboxFiles()
     for (int i = 0; i < m_syncFileList.size(); ++i) {
         const QString path = m_syncFileList.at(i).filePath;
         const int result = syncFileWithDropbox(path, appFolder);
-        if (result == -2 || result == -3 || result == -4 || result == -6)
+        if (syncResultSwitchesOff(result))
             switchedOff << path;
     }
     running.hide();
@@ -775,7 +767,7 @@ bool KVXMainWindow::hasNewerDropboxVersion(const QString &path)
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return false;
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
     const QDateTime lastSync = lastSyncTime(path);
     if (!QFileInfo(appFolder).isDir()
@@ -895,7 +887,7 @@ bool KVXMainWindow::startDropboxSync()
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return false;
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir() && !authorizeDropbox(QDir(appFolder)))
         return false;
 
@@ -1021,11 +1013,9 @@ bool KVXMainWindow::stopDropboxSync()
         switchedOff();
         return true;
     };
-    const QString appFolder = appFolderOf(dropboxFolder);
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir())
-        return offerSwitchOff(tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert "
-                                 "nicht im Dropbox-Ordner\n %2.")
-                                  .arg(native(QLatin1String(AppFolder)), native(dropboxFolder)));
+        return offerSwitchOff(dropboxAppFolderMissingText(dropboxFolder));
     const QString fileName = QFileInfo(path).fileName();
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
     const KVXFileCopy::Entry entry = KVXFileCopy::entryAt(dropboxPath);

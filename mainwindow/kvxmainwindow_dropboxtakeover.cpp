@@ -9,14 +9,11 @@
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
 #include "exchange/kvxsyncshorthelpdialog.h"
-#include "mainwindow/kvxsynclistdialog.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-const char *const kAppFolder = "Apps/Tarnholm";
 
 QString mobileHelpText(const QString &webAddress)
 {
@@ -139,7 +136,7 @@ void KVXMainWindow::on_actionDropboxSyncShortHelpNotebook_triggered()
 void KVXMainWindow::syncNewDropboxFile()
 {
     const QString title = tr("Dropbox Synchronisation");
-    const QString appFolderName = QDir::toNativeSeparators(QString::fromLatin1(kAppFolder));
+    const QString appFolderName = dropboxAppFolderName();
 
     if (KVXMessage::information(
             this, title,
@@ -158,15 +155,13 @@ void KVXMainWindow::syncNewDropboxFile()
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return;
-    const QString appFolder
-        = QDir::toNativeSeparators(dropboxFolder + QLatin1Char('/') + QLatin1String(kAppFolder));
+    const QString appFolder = dropboxAppFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir()) {
         KVXMessage::Request request;
         request.icon = QMessageBox::Critical;
         request.title = tr("Dropbox Fehler");
-        request.text = tr("Fehler im Dropbox-Ordner:\nDer Unterordner '%1' existiert nicht im "
-                          "Dropbox-Ordner\n %2.\nDer Vorgang wird abgebrochen.")
-                           .arg(appFolderName, QDir::toNativeSeparators(dropboxFolder));
+        request.text
+            = dropboxAppFolderMissingText(dropboxFolder) + tr("\nDer Vorgang wird abgebrochen.");
         request.textFormat = Qt::PlainText;
         KVXMessage::show(this, request);
         return;
@@ -269,9 +264,12 @@ void KVXMainWindow::syncNewDropboxFile()
         KVXMessage::show(this, request);
     };
 
-    // A working copy nobody holds is left alone: opening the new file takes
-    // it over and writes it afresh.
-    if (replace && KVXDocument::isOpenAnywhere(target)) {
+    // Opening a document takes up a whole working copy in place of its file:
+    // one that a crash or a deleted document of this name left behind would
+    // bring old content back over the file taken over. One in use means the
+    // document is open. Checked also for a free target, where only a left
+    // working copy can stand.
+    if (!KVXDocument::discardLeftWorkingCopy(target)) {
         fail(tr("Fehler"), tr("Das Dokument ist momentan zur Bearbeitung geöffnet."));
         return;
     }
@@ -287,7 +285,8 @@ void KVXMainWindow::syncNewDropboxFile()
     }
     endProgress();
 
-    addSyncFile(target, sourceInfo.lastModified());
+    // The copy keeps the source's time; the list holds the copy's as it is now.
+    addSyncFile(target, QFileInfo(target).lastModified());
     if (plainInformation(
             this, title,
             tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "

@@ -23,7 +23,6 @@
 
 namespace {
 
-const char AppFolder[] = "Apps/Tarnholm";
 const char RecentIcon[] = ":/KVXMainWindow/Resources/icon-datei-oeffnen.png";
 
 QString native(const QString &path)
@@ -35,7 +34,7 @@ QString appFolderMissingText(const QString &dropboxFolder)
 {
     return KVXMainWindow::tr("Der Unterordner '%1' exisitiert nicht in Ihrem Dropbox-Ordner "
                              "%2.\nDie Synchronisation konnte nicht durchgeführt werden.")
-        .arg(native(QLatin1String(AppFolder)), native(dropboxFolder));
+        .arg(KVXMainWindow::dropboxAppFolderName(), native(dropboxFolder));
 }
 
 } // namespace
@@ -179,8 +178,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                                              .arg(QFileInfo(path).fileName()));
                     skipUpload = true;
                 } else {
-                    const QString appFolder
-                        = native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
+                    const QString appFolder = dropboxAppFolder(dropboxFolder);
                     if (!QFileInfo(appFolder).isDir()) {
                         KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
                                              appFolderMissingText(dropboxFolder));
@@ -378,11 +376,10 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
                 tr("Die Synchronisation der Datei %1 konnte nicht durchgeführt werden.")
                     .arg(native(target)));
         } else {
-            const QString appFolder
-                = native(dropboxFolder + QLatin1Char('/') + QLatin1String(AppFolder));
+            const QString appFolder = dropboxAppFolder(dropboxFolder);
             if (QFileInfo(appFolder).isDir()) {
                 const int result = syncFileWithDropbox(target, appFolder);
-                if (result == -2 || result == -3 || result == -4 || result == -6)
+                if (syncResultSwitchesOff(result))
                     removeSyncFile(target);
             } else {
                 KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -86,6 +87,28 @@ QString texts(const KVXMessage::Recorder &boxes)
     return all.join(QStringLiteral("\n---\n"));
 }
 
+// The progress boxes as they come up: their text and how many buttons they
+// carry once the box has done its own showing (which may add one).
+class ProgressBoxWatcher : public QObject
+{
+public:
+    ProgressBoxWatcher() { qApp->installEventFilter(this); }
+    ~ProgressBoxWatcher() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                shown << QStringLiteral("%1 (%2 buttons)")
+                             .arg(box->text())
+                             .arg(box->buttons().size());
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TstDropboxSync : public QObject
@@ -103,6 +126,8 @@ private slots:
     void syncScenarios();
     void startUpRunSwitchesOffBrokenDocuments();
     void downloadOverOpenDocumentIsRefused();
+    void downloadDiscardsLeftWorkingCopy_data();
+    void downloadDiscardsLeftWorkingCopy();
     void copyFailingMidwayChangesNothing_data();
     void copyFailingMidwayChangesNothing();
     void downloadRotatesBackups_data();
@@ -411,8 +436,14 @@ void TstDropboxSync::startUpRunSwitchesOffBrokenDocuments()
                     { gone, m_base } });
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
+    ProgressBoxWatcher progress;
     KVXMainWindow window;
 
+    // The running box has no buttons, and it goes when the run ends.
+    QCOMPARE(progress.shown,
+             QStringList(QStringLiteral("Dropbox-Synchronisation läuft. (0 buttons)")));
+    for (const QMessageBox *shown : window.findChildren<QMessageBox *>())
+        QVERIFY(!shown->isVisible());
     QCOMPARE(window.syncFilePaths(),
              (QStringList { QFileInfo(inStep).absoluteFilePath(),
                             QFileInfo(newer).absoluteFilePath() }));
@@ -448,6 +479,44 @@ void TstDropboxSync::downloadOverOpenDocumentIsRefused()
     QVERIFY(!QFileInfo::exists(local + QStringLiteral(".bak")));
     QVERIFY(window.closeDocument(false));
     QVERIFY(!KVXDocument::isOpenAnywhere(local));
+}
+
+// A working copy that nobody holds would be taken up at the next open in
+// place of the file just downloaded: it goes, a link as a link only.
+void TstDropboxSync::downloadDiscardsLeftWorkingCopy_data()
+{
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("left file") << false;
+    QTest::newRow("link to a file elsewhere") << true;
+}
+
+void TstDropboxSync::downloadDiscardsLeftWorkingCopy()
+{
+    QFETCH(bool, asLink);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    const QString workingCopy = local + QStringLiteral(".workingcopy");
+    const QString elsewhere = m_docs + QStringLiteral("/elsewhere.wj2");
+    QVERIFY(QFile::copy(local, asLink ? elsewhere : workingCopy));
+    if (asLink)
+        QVERIFY(QFile::link(elsewhere, workingCopy));
+    const QByteArray elsewhereBefore = KvxTest::fileHash(elsewhere);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    boxes.clear();
+    QCOMPARE(window.copyFromDropbox(QDir::toNativeSeparators(copy), local, false), 0);
+
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    QVERIFY(!QFileInfo(workingCopy).isSymLink());
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    QCOMPARE(KvxTest::fileHash(local), KvxTest::fileHash(copy));
+    if (asLink)
+        QCOMPARE(KvxTest::fileHash(elsewhere), elsewhereBefore);
+    QCOMPARE(window.openDocument(local, true, true), 0);
+    QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Dropbox"));
 }
 
 // A copy that stops midway (a full disk) leaves the file it was to replace

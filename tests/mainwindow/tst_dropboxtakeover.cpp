@@ -76,6 +76,8 @@ private slots:
     void takeOver();
     void replacingNeverDeletesFirst();
     void replacingAnOpenDocumentIsRefused();
+    void leftWorkingCopyIsNotTakenUp_data();
+    void leftWorkingCopyIsNotTakenUp();
     void alreadyListedSourceEndsWithNotice();
     void appFolderMissing();
     void notAPlainFileIsRefused();
@@ -323,6 +325,53 @@ void TstDropboxTakeover::replacingAnOpenDocumentIsRefused()
              QStringLiteral("Kopieren des Dokuments doc.wj2 in den Ordner\n %1\n fehlgeschlagen."
                             "\n\nDas Dokument ist momentan zur Bearbeitung geöffnet.")
                  .arg(QDir::toNativeSeparators(folder)));
+}
+
+void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("Datei ersetzen") << true;
+    QTest::newRow("free target, copy of a deleted document") << false;
+}
+
+void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
+{
+    QFETCH(bool, targetExists);
+    const QString folder = localFolder(QStringLiteral("local"));
+    const QString target = folder + QStringLiteral("/doc.wj2");
+    const QString workingCopy = target + QStringLiteral(".workingcopy");
+    // An older document of that name, whose whole working copy a crash left
+    // behind with nobody holding it.
+    if (targetExists)
+        QVERIFY(!KvxTest::savedDocument(target, 1, QStringLiteral("local")).isEmpty());
+    const QString old = m_dir->filePath(QStringLiteral("old.wj2"));
+    QVERIFY(!KvxTest::savedDocument(old, 1, QStringLiteral("old")).isEmpty());
+    QVERIFY(QFile::copy(old, workingCopy));
+    const QString source = appFolder() + QStringLiteral("/doc.wj2");
+    QVERIFY(QFile::rename(KvxTest::savedDocument(m_dir->filePath(QStringLiteral("made.wj2")), 1,
+                                                 QStringLiteral("phone")),
+                          source));
+    const QByteArray fromPhone = contentOf(source);
+
+    KVXMessage::Recorder messages(QMessageBox::Ok);
+    KVXFileDialog::Recorder dialogs;
+    KVXMainWindow window;
+    messages.clear();
+    messages.queueAnswer(QMessageBox::Ok); // continue?
+    messages.queueAnswer(QMessageBox::Ok); // choose the file
+    messages.queueAnswer(QMessageBox::Ok); // choose the folder
+    if (targetExists)
+        messages.queueAnswer(QMessageBox::Ok); // Datei ersetzen
+    messages.queueAnswer(QMessageBox::Yes); // open it now?
+    answerDialogs(dialogs, source, { folder });
+    window.syncNewDropboxFile();
+
+    QCOMPARE(QFileInfo(window.document()->filepath()).absoluteFilePath(),
+             QFileInfo(target).absoluteFilePath());
+    QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("phone"));
+    QCOMPARE(contentOf(target), fromPhone);
+    QVERIFY(window.isSyncFile(target));
 }
 
 void TstDropboxTakeover::alreadyListedSourceEndsWithNotice()
