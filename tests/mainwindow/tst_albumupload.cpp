@@ -543,9 +543,9 @@ void TstAlbumUpload::progressStopsAtTheWholeAlbum()
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("var first = document.getFreeTempFile(\"html\");\n"
                  "var stem = first.substring(0, first.length - 5);\n"
-                 "albumWrite(first, \"<html>\" + new Array(200000).join(\"x\") + \"</html>\");\n"
-                 "albumWrite(stem + \"_1.html\", \"\");\n"
-                 "albumWrite(stem + \"_2.html\", \"<html>klein</html>\");\n"
+                 "kvxWriteFile(first, \"<html>\" + new Array(200000).join(\"x\") + \"</html>\");\n"
+                 "kvxWriteFile(stem + \"_1.html\", \"\");\n"
+                 "kvxWriteFile(stem + \"_2.html\", \"<html>klein</html>\");\n"
                  "document.setPhotoAlbumPageCnt(3);\n");
     script.close();
     QSettings().setValue(QStringLiteral("PhotoAlbumUploadDialog/Layout-Index"), 3);
