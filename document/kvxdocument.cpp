@@ -551,6 +551,20 @@ bool KVXDocument::isOpenAnywhere(const QString &path)
     return held;
 }
 
+bool KVXDocument::isWholeDatabaseFile(const QString &path)
+{
+    // Without blocking, so a FIFO under the name cannot hang the check.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+        && workingCopyIsWhole(path, fd);
+    ::close(fd);
+    return whole;
+}
+
 bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
 {
     const QString workingCopy = documentPath + WorkingCopySuffix;

@@ -85,6 +85,10 @@ public:
     // goes, a link as a link. False when the document is open somewhere or
     // the name cannot be removed.
     static bool discardLeftWorkingCopy(const QString &documentPath);
+    // Whether the file at path holds a whole document database, by the check
+    // a working copy found at open must pass (header, size against page
+    // count, quick check). For a copy about to replace a document.
+    static bool isWholeDatabaseFile(const QString &path);
 
     // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
     // "%1.09.bak", then "%1.10.bak" and on.

@@ -1,10 +1,13 @@
 #include "document/kvxfilecopy.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,8 +76,10 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-Outcome copy(const QString &source, const QString &target, bool mayReplace)
+Outcome copy(const QString &source, const QString &target, bool mayReplace, const Check &check)
 {
+    removeStaleTemporaries(target);
+
     // The source is opened without blocking, so a FIFO under its name cannot
     // hang the program, and must be a plain file.
     Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -106,6 +111,8 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace)
     if (temp.fd < 0)
         return failure(QFileDevice::OpenError, errno);
     temp.name = name;
+    // Tells a later clean-up that this copy is still running.
+    ::flock(temp.fd, LOCK_EX | LOCK_NB);
 
     qint64 allowed = -1;
     if (injectorSlot())
@@ -139,6 +146,11 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace)
         return failure(QFileDevice::PermissionsError, errno);
     if (::fsync(temp.fd) != 0)
         return failure(QFileDevice::WriteError, errno);
+    if (check && !check(QFile::decodeName(temp.name))) {
+        Outcome refused = failure(QFileDevice::CopyError, EINVAL);
+        refused.refused = true;
+        return refused;
+    }
 
     const QByteArray targetName = QFile::encodeName(target);
     if (mayReplace) {
@@ -166,14 +178,42 @@ Entry entryAt(const QString &path)
     return S_ISREG(info.st_mode) ? Entry::RegularFile : Entry::Other;
 }
 
-Outcome replace(const QString &source, const QString &target)
+Outcome replace(const QString &source, const QString &target, const Check &check)
 {
-    return copy(source, target, true);
+    return copy(source, target, true, check);
 }
 
-Outcome copyNew(const QString &source, const QString &target)
+Outcome copyNew(const QString &source, const QString &target, const Check &check)
 {
-    return copy(source, target, false);
+    return copy(source, target, false, check);
+}
+
+void removeStaleTemporaries(const QString &target)
+{
+    const QFileInfo targetInfo(target);
+    const QDir folder = targetInfo.absoluteDir();
+    const QString prefix = QStringLiteral("~") + targetInfo.fileName();
+    const QRegularExpression pattern(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}\\.tmp$").arg(QRegularExpression::escape(prefix)));
+    const QStringList names
+        = folder.entryList({ prefix + QStringLiteral(".*.tmp") },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat file;
+        // Only a plain file of ours that no running copy holds; and only the
+        // file locked here, never what took its name meanwhile.
+        if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0 || !S_ISREG(file.st_mode)
+            || file.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat named;
+        if (::lstat(path.constData(), &named) == 0 && named.st_dev == file.st_dev
+            && named.st_ino == file.st_ino)
+            ::unlink(path.constData());
+    }
 }
 
 FaultInjector setFaultInjector(FaultInjector injector)

@@ -20,16 +20,28 @@ struct Outcome
     // What failed, in the file layer's terms, for the user's message.
     QFileDevice::FileError error = QFileDevice::NoError;
     QString errorText;
+    // The check refused the copy.
+    bool refused = false;
 };
 
 // What lies under a name, without following a symbolic link.
 enum class Entry { Missing, RegularFile, Other };
 Entry entryAt(const QString &path);
 
-// Copies source over target, or to target where nothing is there yet.
-Outcome replace(const QString &source, const QString &target);
+// Decides on the written copy, under its temporary name, whether it may
+// take the target's place: what is checked is what will stand there.
+using Check = std::function<bool(const QString &written)>;
+
+// Copies source over target, or to target where nothing is there yet. A copy
+// the check refuses is removed and leaves the target as it was (refused set).
+Outcome replace(const QString &source, const QString &target, const Check &check = Check());
 // The same, but fails when a file appeared under target meanwhile.
-Outcome copyNew(const QString &source, const QString &target);
+Outcome copyNew(const QString &source, const QString &target, const Check &check = Check());
+
+// Removes the temporary files that copies to target left behind when they
+// were cut short (a killed program, a power cut). A copy still running holds
+// a lock on its file, which keeps it.
+void removeStaleTemporaries(const QString &target);
 
 // A test hook: how many bytes a copy to target may write before it fails as
 // a full disk would; a negative answer lets it run. Returns the previous one.

@@ -142,7 +142,13 @@ public:
     QString findSyncFileContaining(const QString &text) const;
     void showDropboxSyncFiles();
     // 0 and the Dropbox main folder, 1 not available (the user was told).
-    int getDropboxFolder(QString &folder);
+    // automatic: asked for a run the program starts by itself.
+    int getDropboxFolder(QString &folder, bool automatic = false);
+    // The app folder for a synchronisation the program starts by itself
+    // (start-up, open, save, closing, suggestion texts), or empty. That the
+    // Dropbox folder or the app folder cannot be reached is said once per
+    // program run, not at every one of them.
+    QString automaticSyncAppFolder(bool offerSwitchOff);
     // The app folder "Apps/Tarnholm" as the user sees it, and its path
     // inside a Dropbox main folder, both with native separators.
     static QString dropboxAppFolderName();
@@ -418,6 +424,10 @@ private:
     KVXShellHooks m_shell;
     QStringList m_recentFileList;
     QList<KVXSyncFileRecord> m_syncFileList;
+    // The user was told this run that Dropbox cannot be reached.
+    bool m_dropboxOutageTold = false;
+    // A Dropbox folder the user chose because host.db named none.
+    QString m_chosenDropboxFolder;
 
     QDockWidget *m_dockWidgetEntryList = nullptr;
     QDockWidget *m_dockWidgetPrintPreview = nullptr;

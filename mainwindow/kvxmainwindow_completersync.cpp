@@ -9,14 +9,11 @@
 
 namespace {
 
-// The app folder inside the Dropbox folder, empty when the Dropbox folder
-// cannot be found (its finder has said why).
+// The app folder inside the Dropbox folder, empty when it cannot be reached
+// (the user is told once per run).
 QString completerAppFolder(KVXMainWindow *window)
 {
-    QString dropbox;
-    if (window->getDropboxFolder(dropbox) != 0)
-        return QString();
-    return KVXMainWindow::dropboxAppFolder(dropbox);
+    return window->automaticSyncAppFolder(false);
 }
 
 } // namespace
@@ -36,7 +33,7 @@ bool KVXMainWindow::syncCompleterTexts()
     if (m_syncFileList.isEmpty())
         return true;
     const QString appFolder = completerAppFolder(this);
-    if (appFolder.isEmpty() || !QFileInfo(appFolder).isDir())
+    if (appFolder.isEmpty())
         return false;
     return KVXCompleterExchange::sync(appFolder, this);
 }

@@ -29,6 +29,8 @@
 #include <QThread>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,6 +88,30 @@ QString fileErrorText(const KVXFileCopy::Outcome &outcome)
 {
     return KVXMainWindow::tr("Fehler ") + QString::number(int(outcome.error)) + QLatin1Char('\n')
         + outcome.errorText;
+}
+
+// What a run the program starts by itself adds to its one notice that the
+// Dropbox folder cannot be reached.
+QString outageNote()
+{
+    return KVXMainWindow::tr("Bis zum nächsten Programmstart wird nicht mehr automatisch über "
+                             "Dropbox synchronisiert, und dieser Hinweis erscheint nicht noch "
+                             "einmal. Ihre Dokumente bleiben unverändert.");
+}
+
+// Gives the local file a modification time later than every time a conflict
+// involved. Its upload and the recorded last synchronisation carry that time,
+// so another PC finds the Dropbox copy newer than its own last
+// synchronisation and takes it, instead of finding it older and deciding the
+// conflict once more, the other way.
+bool stampLaterThan(const QString &path, const QDateTime &latest)
+{
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    if (latest.isValid() && seconds <= latest.toSecsSinceEpoch())
+        seconds = latest.toSecsSinceEpoch() + 1;
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(seconds), 0 } };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+        == 0;
 }
 
 // The box without buttons that shows while a large file is copied. It is not
@@ -281,7 +307,13 @@ void KVXMainWindow::stopAllDropboxSync(bool ask)
                           "eingeschaltet:\n");
         for (const KVXSyncFileRecord &record : qAsConst(m_syncFileList))
             text += native(record.filePath) + QLatin1Char('\n');
-        text += QStringLiteral("\n\n")
+        text += QStringLiteral("\n")
+            + tr("Beim Ausschalten bleiben die Dokumente und ihre Dateien im Dropbox-Ordner "
+                 "unverändert; um wieder zu synchronisieren, muss die Synchronisation für jedes "
+                 "Dokument neu eingeschaltet werden.\nIst der Dropbox-Ordner nur vorübergehend "
+                 "nicht erreichbar, wählen Sie \"Abbrechen\": die Synchronisation bleibt "
+                 "eingeschaltet und wird beim nächsten Programmstart wieder versucht.")
+            + QStringLiteral("\n\n")
             + tr("Synchronisation über Dropbox für diese Dokumente jetzt ausschalten?");
         if (box(this, QMessageBox::Warning, tr("Dropbox Synchronisation"), text,
                 QMessageBox::Yes | QMessageBox::No,
@@ -386,7 +418,7 @@ int KVXMainWindow::readDropboxFolderFromHostDb(QString &folder)
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? 0 : 2;
 }
 
-int KVXMainWindow::getDropboxFolder(QString &folder)
+int KVXMainWindow::getDropboxFolder(QString &folder, bool automatic)
 {
     const int read = readDropboxFolderFromHostDb(folder);
     if (read == 0)
@@ -421,6 +453,8 @@ int KVXMainWindow::getDropboxFolder(QString &folder)
         + tr("Bei Auswahl des Dropbox-Ordners müssen Sie den Dropbox-Hauptordner auswählen.\n"
              "Die Auswahl eines Dropbox-Unterordners führt dazu, dass keine Synchronisation "
              "stattfindet.");
+    if (automatic)
+        request.text += QStringLiteral("\n\n") + outageNote();
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.buttonTexts = { { QMessageBox::Yes, choose }, { QMessageBox::No, tr("Abbrechen") } };
     request.textFormat = Qt::PlainText;
@@ -435,7 +469,40 @@ int KVXMainWindow::getDropboxFolder(QString &folder)
         return 1;
     }
     folder = chosen;
+    m_chosenDropboxFolder = chosen;
     return 0;
+}
+
+QString KVXMainWindow::automaticSyncAppFolder(bool offerSwitchOff)
+{
+    QString folder;
+    if (readDropboxFolderFromHostDb(folder) != 0) {
+        folder.clear();
+        // A folder the user chose serves the whole run: nobody is asked twice.
+        if (!m_chosenDropboxFolder.isEmpty() && QFileInfo(m_chosenDropboxFolder).isDir()) {
+            folder = m_chosenDropboxFolder;
+        } else {
+            if (m_dropboxOutageTold)
+                return QString();
+            m_dropboxOutageTold = true;
+            if (getDropboxFolder(folder, true) != 0)
+                return QString();
+        }
+    }
+    const QString appFolder = dropboxAppFolder(folder);
+    if (QFileInfo(appFolder).isDir()) {
+        // Reached again: a later outage is worth a notice of its own.
+        m_dropboxOutageTold = false;
+        return appFolder;
+    }
+    if (!m_dropboxOutageTold) {
+        m_dropboxOutageTold = true;
+        box(this, QMessageBox::Critical, tr("Dropbox Fehler"),
+            dropboxAppFolderMissingText(folder) + QStringLiteral("\n\n") + outageNote());
+        if (offerSwitchOff && !m_syncFileList.isEmpty())
+            stopAllDropboxSync(true);
+    }
+    return QString();
 }
 
 // --- copies ---------------------------------------------------------------------
@@ -503,6 +570,17 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
                     failedText
                         + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
                              "Datei."));
+    // A copy the Dropbox client has not finished, or one cut short on the
+    // way, must never take the place of the intact document. Checked before
+    // the backups turn over, and once more as written, since the client may
+    // replace the file in between.
+    const QString damagedText = failedText
+        + tr("Die Dropbox-Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil "
+             "die Dropbox-Software sie noch nicht vollständig übertragen hat). Sie wird nicht "
+             "übernommen; das lokale Dokument bleibt unverändert.")
+              .arg(native(dropboxPath));
+    if (!KVXDocument::isWholeDatabaseFile(dropboxPath))
+        return fail(4, tr("Dateifehler"), damagedText);
 
     // Open anywhere means its working copy is locked; a working copy nobody
     // holds is left over from a closed document and would be taken up again
@@ -537,7 +615,10 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
 
     // The local file is replaced in one step, never deleted first: a copy
     // that fails leaves the document as it was.
-    const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(dropboxPath, localPath);
+    const KVXFileCopy::Outcome outcome
+        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDatabaseFile);
+    if (outcome.refused)
+        return fail(4, tr("Dateifehler"), damagedText);
     if (!outcome.ok)
         return fail(4, tr("Dateifehler"), failedText + fileErrorText(outcome));
     setLastSyncTime(localPath);
@@ -675,6 +756,7 @@ int KVXMainWindow::checkSyncConflict(const QString &localPath, const QString &ap
                "Synchronisation wurde abgebrochen."));
         return -5;
     }
+    stampLaterThan(localPath, qMax(qMax(localTime, dropboxTime), lastSync));
     return copyToDropbox(localPath, dropboxPath, false) == 0 ? 2 : -6;
 }
 
@@ -682,6 +764,8 @@ int KVXMainWindow::syncFileWithDropbox(const QString &localPath, const QString &
 {
     if (localPath.isEmpty())
         return 0;
+    KVXFileCopy::removeStaleTemporaries(localPath);
+    KVXFileCopy::removeStaleTemporaries(dropboxCopyOf(appFolder, localPath));
     switch (checkSyncConflict(localPath, appFolder)) {
     case 1:
         return -2;
@@ -724,19 +808,9 @@ void KVXMainWindow::syncAllDropboxFiles()
 {
     if (m_syncFileList.isEmpty())
         return;
-    QString dropboxFolder;
-    if (getDropboxFolder(dropboxFolder) != 0) {
-        box(this, QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
-            tr("Die Dropbox Synchronisation wurde abgebrochen."));
+    const QString appFolder = automaticSyncAppFolder(true);
+    if (appFolder.isEmpty())
         return;
-    }
-    const QString appFolder = dropboxAppFolder(dropboxFolder);
-    if (!QFileInfo(appFolder).isDir()) {
-        box(this, QMessageBox::Critical, tr("Dropbox Fehler"),
-            dropboxAppFolderMissingText(dropboxFolder) + QLatin1Char('\n'));
-        stopAllDropboxSync(true);
-        return;
-    }
 
     ProgressBox running(this);
     running.show(tr("Dropbox Synchronisation"), tr("Dropbox-Synchronisation läuft."));
@@ -764,10 +838,9 @@ bool KVXMainWindow::hasNewerDropboxVersion(const QString &path)
 {
     if (path.isEmpty() || !isSyncFile(path) || !QFileInfo(path).isFile())
         return false;
-    QString dropboxFolder;
-    if (getDropboxFolder(dropboxFolder) != 0)
+    const QString appFolder = automaticSyncAppFolder(false);
+    if (appFolder.isEmpty())
         return false;
-    const QString appFolder = dropboxAppFolder(dropboxFolder);
     const QString dropboxPath = dropboxCopyOf(appFolder, path);
     const QDateTime lastSync = lastSyncTime(path);
     if (!QFileInfo(appFolder).isDir()

@@ -55,6 +55,15 @@ bool KVXMainWindow::authorizeDropbox(const QDir &appFolder)
                           "Fehler abgebrochen: \n\nFehler: %1 - %2")
                            .arg(dropbox->error())
                            .arg(dropbox->errorString());
+        // The grant only makes the service create the app folder; a build
+        // without the service's credentials can still synchronise once the
+        // folder is there.
+        if (dropbox->error() == QDropbox::NotConfigured)
+            request.text += tr("\n\nDie Synchronisation selbst braucht die Autorisierung nicht, "
+                               "nur den Ordner\n%1\nim Dropbox-Ordner. Legen Sie ihn an (oder "
+                               "warten Sie, bis die Dropbox-Software ihn von einem anderen Gerät "
+                               "übertragen hat) und wiederholen Sie den Vorgang.")
+                                .arg(QDir::toNativeSeparators(appFolder.absolutePath()));
         request.textFormat = Qt::PlainText;
         KVXMessage::show(this, request);
         return false;

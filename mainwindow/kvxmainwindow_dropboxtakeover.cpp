@@ -274,9 +274,20 @@ void KVXMainWindow::syncNewDropboxFile()
         return;
     }
 
-    // Never deleted first: a failed copy leaves the old target as it was.
-    const KVXFileCopy::Outcome copied
-        = replace ? KVXFileCopy::replace(source, target) : KVXFileCopy::copyNew(source, target);
+    // Never deleted first: a failed copy leaves the old target as it was. A
+    // copy cut short on the way, or one the Dropbox client has not finished,
+    // takes nobody's place.
+    const KVXFileCopy::Check whole = &KVXDocument::isWholeDatabaseFile;
+    const KVXFileCopy::Outcome copied = replace ? KVXFileCopy::replace(source, target, whole)
+                                                : KVXFileCopy::copyNew(source, target, whole);
+    if (copied.refused) {
+        fail(tr("Dateifehler"),
+             tr("Die Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil die "
+                "Dropbox-Software sie noch nicht vollständig übertragen hat) und wird nicht "
+                "übernommen.")
+                 .arg(QDir::toNativeSeparators(source)));
+        return;
+    }
     if (!copied.ok) {
         fail(tr("Dateifehler"),
              tr("Fehler ") + QString::number(int(copied.error)) + QLatin1Char('\n')

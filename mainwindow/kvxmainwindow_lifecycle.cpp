@@ -30,13 +30,6 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString appFolderMissingText(const QString &dropboxFolder)
-{
-    return KVXMainWindow::tr("Der Unterordner '%1' exisitiert nicht in Ihrem Dropbox-Ordner "
-                             "%2.\nDie Synchronisation konnte nicht durchgeführt werden.")
-        .arg(KVXMainWindow::dropboxAppFolderName(), native(dropboxFolder));
-}
-
 } // namespace
 
 bool KVXMainWindow::documentIsOpen() const
@@ -170,49 +163,37 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             int choice = 0;
             QString dropboxCopy;
             if (target.isEmpty() && !documentIsNew() && wasSynchronised) {
-                QString dropboxFolder;
-                if (getDropboxFolder(dropboxFolder) != 0) {
-                    KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                         tr("Die Synchronisation der Datei %1 konnte nicht "
-                                            "durchgeführt werden.")
-                                             .arg(QFileInfo(path).fileName()));
+                // An unreachable Dropbox is told once per run, not at every save.
+                const QString appFolder = automaticSyncAppFolder(false);
+                if (appFolder.isEmpty()) {
                     skipUpload = true;
                 } else {
-                    const QString appFolder = dropboxAppFolder(dropboxFolder);
-                    if (!QFileInfo(appFolder).isDir()) {
-                        KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                             appFolderMissingText(dropboxFolder));
-                        skipUpload = true;
-                    } else {
-                        dropboxCopy
-                            = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
-                        // To the second, as the last synchronisation was recorded.
-                        const QDateTime copyTime = QDateTime::fromSecsSinceEpoch(
-                            QFileInfo(dropboxCopy).lastModified().toSecsSinceEpoch());
-                        const QDateTime lastSync = lastSyncTime(path);
-                        if (lastSync.isValid() && lastSync != copyTime) {
-                            KVXMessage::Request ask;
-                            ask.icon = QMessageBox::Warning;
-                            ask.title = tr("Dropbox Synchronisation");
-                            ask.text
-                                = tr("Die Datei im Dropbox-Ordner wurde während der Bearbeitung "
-                                     "der lokalen Datei geändert.\n")
-                                + tr("Dadurch ist ein Konflikt entstanden.Sie haben folgende "
-                                     "Möglichkeiten, den Konflikt zu beheben:\n- Das von Ihnen "
-                                     "geänderte Dokument wird zur aktuellen Dokument-Version.\n"
-                                     "  Die Dropbox-Version wird dann unter \n  %1\n  gesichert."
-                                     "\n- Die Dropbox-Version des Dokuments wird zur aktuellen "
-                                     "Dokument-Version.\n  Ihre Änderungen werden dann unter \n"
-                                     "  %2\n  gesichert.\n\n")
-                                      .arg(dropboxBackupFileName(QFileInfo(path).absolutePath(),
-                                                                 QFileInfo(path).fileName()),
-                                           native(path + QStringLiteral(".bak")));
-                            ask.buttons = QMessageBox::Yes | QMessageBox::No;
-                            ask.buttonTexts
-                                = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
-                                    { QMessageBox::No, tr("Dropbox-Version behalten") } };
-                            choice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;
-                        }
+                    dropboxCopy = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
+                    // To the second, as the last synchronisation was recorded.
+                    const QDateTime copyTime = QDateTime::fromSecsSinceEpoch(
+                        QFileInfo(dropboxCopy).lastModified().toSecsSinceEpoch());
+                    const QDateTime lastSync = lastSyncTime(path);
+                    if (lastSync.isValid() && lastSync != copyTime) {
+                        KVXMessage::Request ask;
+                        ask.icon = QMessageBox::Warning;
+                        ask.title = tr("Dropbox Synchronisation");
+                        ask.text = tr("Die Datei im Dropbox-Ordner wurde während der Bearbeitung "
+                                      "der lokalen Datei geändert.\n")
+                            + tr("Dadurch ist ein Konflikt entstanden.Sie haben folgende "
+                                 "Möglichkeiten, den Konflikt zu beheben:\n- Das von Ihnen "
+                                 "geänderte Dokument wird zur aktuellen Dokument-Version.\n"
+                                 "  Die Dropbox-Version wird dann unter \n  %1\n  gesichert."
+                                 "\n- Die Dropbox-Version des Dokuments wird zur aktuellen "
+                                 "Dokument-Version.\n  Ihre Änderungen werden dann unter \n"
+                                 "  %2\n  gesichert.\n\n")
+                                  .arg(dropboxBackupFileName(QFileInfo(path).absolutePath(),
+                                                             QFileInfo(path).fileName()),
+                                       native(path + QStringLiteral(".bak")));
+                        ask.buttons = QMessageBox::Yes | QMessageBox::No;
+                        ask.buttonTexts
+                            = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
+                                { QMessageBox::No, tr("Dropbox-Version behalten") } };
+                        choice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;
                     }
                 }
             }
@@ -369,22 +350,12 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     m_ui->actionStartDropboxSync->setEnabled(!synchronised);
     m_ui->actionStopDropboxSync->setEnabled(synchronised);
     if (synchronised) {
-        QString dropboxFolder;
-        if (getDropboxFolder(dropboxFolder) != 0) {
-            KVXMessage::critical(
-                this, tr("Fehler Dropbox Synchronisation"),
-                tr("Die Synchronisation der Datei %1 konnte nicht durchgeführt werden.")
-                    .arg(native(target)));
-        } else {
-            const QString appFolder = dropboxAppFolder(dropboxFolder);
-            if (QFileInfo(appFolder).isDir()) {
-                const int result = syncFileWithDropbox(target, appFolder);
-                if (syncResultSwitchesOff(result))
-                    removeSyncFile(target);
-            } else {
-                KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                     appFolderMissingText(dropboxFolder));
-            }
+        // An unreachable Dropbox is told once per run, not at every open.
+        const QString appFolder = automaticSyncAppFolder(false);
+        if (!appFolder.isEmpty()) {
+            const int result = syncFileWithDropbox(target, appFolder);
+            if (syncResultSwitchesOff(result))
+                removeSyncFile(target);
         }
     }
 

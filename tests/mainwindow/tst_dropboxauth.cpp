@@ -405,7 +405,11 @@ void TstDropboxAuth::withoutCredentialsNoRequestIsMade()
              QStringLiteral("Die Dropbox-Autorisierung der Tarnholm-Software wurde mit folgendem "
                             "Fehler abgebrochen: \n\nFehler: 3 - Für die Dropbox-Autorisierung "
                             "sind in dieser Version keine Zugangsdaten und keine Dienstadressen "
-                            "eingerichtet."));
+                            "eingerichtet.\n\nDie Synchronisation selbst braucht die "
+                            "Autorisierung nicht, nur den Ordner\n%1\nim Dropbox-Ordner. Legen "
+                            "Sie ihn an (oder warten Sie, bis die Dropbox-Software ihn von einem "
+                            "anderen Gerät übertragen hat) und wiederholen Sie den Vorgang.")
+                 .arg(m_dir->filePath(QStringLiteral("Apps/Tarnholm"))));
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxAuth, KvxTest::DocumentApp)

@@ -24,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +145,12 @@ private slots:
     void unusualNames();
     void dropboxBackupNames_data();
     void dropboxBackupNames();
+    void damagedDropboxCopyIsRefused_data();
+    void damagedDropboxCopyIsRefused();
+    void resolvedConflictHoldsOnBothPCs();
+    void outageIsOneNoticePerRun_data();
+    void outageIsOneNoticePerRun();
+    void cutShortCopiesAreRemoved();
 
 private:
     void writeHostDb(const QByteArray &secondLine, bool withSecondLine = true);
@@ -816,6 +825,264 @@ void TstDropboxSync::dropboxBackupNames()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     QCOMPARE(window.dropboxBackupFileName(m_docs, fileName), m_docs + QLatin1Char('/') + expected);
+}
+
+// A Dropbox copy the client has not finished, or one cut short on the way,
+// is newer than the local document but never takes its place: the local
+// file stays byte for byte, no backup turns over, the message names the
+// copy, and the document stays listed for the next run.
+void TstDropboxSync::damagedDropboxCopyIsRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut to half its bytes") << "half";
+    QTest::newRow("only the first page") << "firstpage";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("not a database") << "text";
+}
+
+void TstDropboxSync::damagedDropboxCopyIsRefused()
+{
+    QFETCH(QString, damage);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 30, QStringLiteral("Dropbox")).size() > 0);
+    {
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray whole = file.readAll();
+        QByteArray damaged = whole.left(whole.size() / 2);
+        if (damage == QLatin1String("firstpage"))
+            damaged = whole.left(4096);
+        else if (damage == QLatin1String("empty"))
+            damaged.clear();
+        else if (damage == QLatin1String("text"))
+            damaged = "Dies ist kein Werkjournal.\n";
+        QVERIFY(file.resize(0));
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(damaged), qint64(damaged.size()));
+    }
+    QVERIFY(setTime(local, m_base));
+    QVERIFY(setTime(copy, m_base.addSecs(60)));
+    const QByteArray before = KvxTest::fileHash(local);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    window.addSyncFile(local, m_base);
+    boxes.clear();
+
+    QCOMPARE(window.syncFileWithDropbox(local, QDir::toNativeSeparators(m_appFolder)), -7);
+
+    QCOMPARE(KvxTest::fileHash(local), before);
+    QCOMPARE(statSeconds(local), m_base.toSecsSinceEpoch());
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral(".bak")));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().at(0).icon, QMessageBox::Critical);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("unvollständig oder beschädigt"))
+                 && boxes.lastText().contains(QDir::toNativeSeparators(copy)),
+             qPrintable(boxes.lastText()));
+    QVERIFY(window.isSyncFile(local));
+    QCOMPARE(window.lastSyncTime(local), m_base);
+    QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")),
+             QStringList());
+    QCOMPARE(projectNameInFile(local), QStringLiteral("Lokal"));
+}
+
+// Two accounts share one Dropbox folder. pcA edits offline while pcB saves
+// and uploads; pcA's next start resolves the conflict for its own version.
+// That decision holds: pcB takes it at its next start without a conflict of
+// its own, pcA's following start finds nothing to do, and the user saw one
+// message, which names where pcB's version is kept.
+void TstDropboxSync::resolvedConflictHoldsOnBothPCs()
+{
+    const QString settingsFile = QSettings().fileName();
+    const QString settingsRoot = QFileInfo(QFileInfo(settingsFile).absolutePath()).absolutePath();
+    struct SettingsPathGuard
+    {
+        QString root;
+        ~SettingsPathGuard()
+        {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root);
+        }
+    } guard { settingsRoot };
+    auto account = [this](const QString &name) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_dir->filePath(QStringLiteral("settings-") + name));
+    };
+
+    const QString docsA = m_dir->filePath(QStringLiteral("pcA"));
+    const QString docsB = m_dir->filePath(QStringLiteral("pcB"));
+    QVERIFY(QDir().mkpath(docsA));
+    QVERIFY(QDir().mkpath(docsB));
+    const QString localA = docsA + QStringLiteral("/doc.wj2");
+    const QString localB = docsB + QStringLiteral("/doc.wj2");
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QDateTime synced = m_base;
+
+    // Both PCs in step on the first version.
+    QVERIFY(!KvxTest::savedDocument(localA, 1, QStringLiteral("Start")).isEmpty());
+    QVERIFY(QFile::copy(localA, localB));
+    QVERIFY(QFile::copy(localA, copy));
+    // pcA edits while its Dropbox client is offline.
+    QVERIFY(!KvxTest::savedDocument(m_dir->filePath(QStringLiteral("a.wj2")), 1,
+                                    QStringLiteral("Fassung A"))
+                 .isEmpty());
+    QVERIFY(QFile::remove(localA));
+    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("a.wj2")), localA));
+    QVERIFY(setTime(localA, synced.addSecs(100)));
+    // pcB saves and uploads: its file and the Dropbox copy carry its time.
+    QVERIFY(!KvxTest::savedDocument(m_dir->filePath(QStringLiteral("b.wj2")), 1,
+                                    QStringLiteral("Fassung B"))
+                 .isEmpty());
+    QVERIFY(QFile::remove(localB));
+    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("b.wj2")), localB));
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QFile::copy(localB, copy));
+    QVERIFY(setTime(localB, synced.addSecs(200)));
+    QVERIFY(setTime(copy, synced.addSecs(200)));
+    account(QStringLiteral("A"));
+    storeSyncList({ { localA, synced } });
+    account(QStringLiteral("B"));
+    storeSyncList({ { localB, synced.addSecs(200) } });
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    account(QStringLiteral("A"));
+    {
+        KVXMainWindow pcA;
+        QCOMPARE(pcA.syncFileCount(), 1);
+    }
+    QCOMPARE(boxes.requests().size(), 1);
+    const QString keptB = docsA + QStringLiteral("/doc.dropbox_backup.wj2");
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(keptB)),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(projectNameInFile(keptB), QStringLiteral("Fassung B"));
+    QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung A"));
+
+    account(QStringLiteral("B"));
+    {
+        KVXMainWindow pcB;
+        QCOMPARE(pcB.syncFileCount(), 1);
+    }
+    QVERIFY2(boxes.requests().size() == 1, qPrintable(texts(boxes)));
+    QCOMPARE(projectNameInFile(localB), QStringLiteral("Fassung A"));
+    QCOMPARE(projectNameInFile(localB + QStringLiteral(".bak")), QStringLiteral("Fassung B"));
+
+    account(QStringLiteral("A"));
+    {
+        KVXMainWindow pcA;
+        QCOMPARE(pcA.syncFileCount(), 1);
+        QVERIFY(pcA.syncFilesWithNewerDropboxVersion().isEmpty());
+    }
+    QVERIFY2(boxes.requests().size() == 1, qPrintable(texts(boxes)));
+    QCOMPARE(projectNameInFile(localA), QStringLiteral("Fassung A"));
+    QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung A"));
+    QCOMPARE(statSeconds(localA), statSeconds(copy));
+    QCOMPARE(statSeconds(localB), statSeconds(copy));
+}
+
+// With the Dropbox folder out of reach, the start-up run, an open, a save,
+// the suggestion exchange and the closing offer say so once in all; the
+// offer to switch everything off says what that does, and declining it
+// keeps the documents listed.
+void TstDropboxSync::outageIsOneNoticePerRun_data()
+{
+    QTest::addColumn<bool>("hostDbMissing"); // else the app folder is missing
+    QTest::newRow("host.db unreadable") << true;
+    QTest::newRow("app folder missing") << false;
+}
+
+void TstDropboxSync::outageIsOneNoticePerRun()
+{
+    QFETCH(bool, hostDbMissing);
+    const QString local = document(QStringLiteral("doc.wj2"));
+    QVERIFY(QFile::copy(local, appPath(QStringLiteral("doc.wj2"))));
+    QVERIFY(setTime(local, m_base));
+    QVERIFY(setTime(appPath(QStringLiteral("doc.wj2")), m_base));
+    storeSyncList({ { QFileInfo(local).absoluteFilePath(), m_base } });
+    if (hostDbMissing)
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("home/.dropbox/host.db"))));
+    else
+        QVERIFY(QDir(m_appFolder).removeRecursively());
+
+    KVXMessage::Recorder boxes(QMessageBox::No);
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(local, true, true), 0);
+        g_documentModified = true;
+        QCOMPARE(window.saveDocument(false, true), 0);
+        window.syncCompleterTexts();
+        QVERIFY(window.syncFilesWithNewerDropboxVersion().isEmpty());
+        QVERIFY(window.closeDocument(false));
+        QCOMPARE(window.syncFileCount(), 1);
+        QCOMPARE(window.openDocument(local, true, true), 0);
+        QVERIFY(window.closeDocument(false));
+    }
+
+    int notices = 0;
+    int offers = 0;
+    for (const KVXMessage::Request &request : boxes.requests()) {
+        QVERIFY2(request.title != QStringLiteral("Fehler Dropbox Synchronisation"),
+                 qPrintable(request.text));
+        if (request.title == QStringLiteral("Dropbox Fehler")) {
+            ++notices;
+            QVERIFY2(request.text.contains(QStringLiteral("nicht noch einmal")),
+                     qPrintable(request.text));
+        }
+        if (request.buttonTexts.value(QMessageBox::Yes)
+            == QStringLiteral("Synchronisation ausschalten")) {
+            ++offers;
+            QVERIFY2(request.text.contains(QStringLiteral("vorübergehend"))
+                         && request.text.contains(QStringLiteral("unverändert")),
+                     qPrintable(request.text));
+        }
+    }
+    QVERIFY2(notices == 1, qPrintable(texts(boxes)));
+    QVERIFY2(offers <= 1, qPrintable(texts(boxes)));
+    QCOMPARE(boxes.requests().size(), notices + offers);
+}
+
+// A copy killed midway leaves its temporary file beside the target; the next
+// synchronisation of the document, at start-up or at open, removes it on
+// both sides. One that a running copy still holds stays, as do other names.
+void TstDropboxSync::cutShortCopiesAreRemoved()
+{
+    const QString local = document(QStringLiteral("doc.wj2"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(QFile::copy(local, copy));
+    QVERIFY(setTime(local, m_base));
+    QVERIFY(setTime(copy, m_base));
+    storeSyncList({ { QFileInfo(local).absoluteFilePath(), m_base } });
+    const QStringList left { m_docs + QStringLiteral("/~doc.wj2.Ab12Cd.tmp"),
+                             m_appFolder + QStringLiteral("/~doc.wj2.Zz99yy.tmp") };
+    const QStringList kept { m_docs + QStringLiteral("/~doc.wj2.Ab12Cd.tmp.txt"),
+                             m_docs + QStringLiteral("/~other.wj2.Ab12Cd.tmp"),
+                             m_docs + QStringLiteral("/~doc.wj2.Held01.tmp") };
+    auto leave = [&]() {
+        for (const QString &path : left + kept) {
+            if (!QFileInfo::exists(path) && !QFile::copy(local, path))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(leave());
+    const int held = ::open(QFile::encodeName(kept.last()).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXMainWindow window;
+        for (const QString &path : left)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(leave());
+        QCOMPARE(window.openDocument(local, true, true), 0);
+        for (const QString &path : left)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(window.closeDocument(false));
+    }
+    ::close(held);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxSync, KvxTest::DocumentApp)

@@ -27,9 +27,9 @@ public:
                 = m_previous ? m_previous(request) : QMessageBox::Ok;
             if (request.icon == QMessageBox::Critical)
                 m_failed = true;
-            if (yes == QLatin1String("Dropbox-Ordner wählen")
-                || yes == QLatin1String("Synchronisation ausschalten")
-                || yes == QLatin1String("Dropbox-Datei löschen"))
+            if (yes == QStringLiteral("Dropbox-Ordner wählen")
+                || yes == QStringLiteral("Synchronisation ausschalten")
+                || yes == QStringLiteral("Dropbox-Datei löschen"))
                 return QMessageBox::No;
             return answer;
         });
