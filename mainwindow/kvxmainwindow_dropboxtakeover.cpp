@@ -276,10 +276,10 @@ void KVXMainWindow::syncNewDropboxFile()
 
     // Never deleted first: a failed copy leaves the old target as it was. A
     // copy cut short on the way, or one the Dropbox client has not finished,
-    // takes nobody's place.
-    const KVXFileCopy::Check whole = &KVXDocument::isWholeDatabaseFile;
-    const KVXFileCopy::Outcome copied = replace ? KVXFileCopy::replace(source, target, whole)
-                                                : KVXFileCopy::copyNew(source, target, whole);
+    // never takes the place of a file there.
+    const KVXFileCopy::Outcome copied = replace
+        ? KVXFileCopy::replace(source, target, &KVXDocument::isWholeDatabaseFile)
+        : KVXFileCopy::copyNew(source, target);
     if (copied.refused) {
         fail(tr("Dateifehler"),
              tr("Die Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil die "

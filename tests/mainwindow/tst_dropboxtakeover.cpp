@@ -185,7 +185,11 @@ void TstDropboxTakeover::takeOver()
     QFETCH(QList<int>, occupiedAnswers);
     QFETCH(int, copiedInto);
 
-    const QString source = sourceFile(fileName);
+    // Replacing a file takes only a whole document.
+    const QByteArray phone = contentOf(KvxTest::savedDocument(
+        m_dir->filePath(QStringLiteral("phone.wj2")), 1, QStringLiteral("Telefon")));
+    QVERIFY(!phone.isEmpty());
+    const QString source = sourceFile(fileName, phone);
     const QString first = localFolder(QStringLiteral("local"));
     const QString second = localFolder(QStringLiteral("other"));
     const QString firstTarget = first + QLatin1Char('/') + fileName;
@@ -214,7 +218,7 @@ void TstDropboxTakeover::takeOver()
         QVERIFY(!QFileInfo::exists(secondTarget));
         QVERIFY(!window.isSyncFile(firstTarget));
     } else {
-        QCOMPARE(contentOf(target), QByteArray("from the phone"));
+        QCOMPARE(contentOf(target), phone);
         QCOMPARE(QFileInfo(target).lastModified(), m_phoneTime);
         QVERIFY(window.isSyncFile(target));
         QCOMPARE(window.lastSyncTime(target), m_phoneTime);
@@ -227,7 +231,7 @@ void TstDropboxTakeover::takeOver()
                  QStringList(fileName));
     }
     // The source is the document's Dropbox copy from now on.
-    QCOMPARE(contentOf(source), QByteArray("from the phone"));
+    QCOMPARE(contentOf(source), phone);
     // No answered it: the open document stays.
     QCOMPARE(window.document()->filepath(), before);
 

@@ -55,14 +55,16 @@ cp -p "$work/docs/b.wj2" "$app/b.wj2"
 grep -qx "off $work/docs/b.wj2" "$work/out"
 test ! -e "$app/b.wj2"
 
-# Taking over: a cut copy is refused, a whole one is taken and listed.
-cp "$work/a.saved" "$app/neu.wj2"
-truncate -s $(( $(stat -c %s "$app/neu.wj2") / 2 )) "$app/neu.wj2"
-if "$tool" dropbox-take "$app/neu.wj2" "$work/take" >"$work/out" 2>"$work/err"; then exit 1; fi
-grep -q "unvollständig oder beschädigt" "$work/err"
-test ! -e "$work/take/neu.wj2"
+# Taking over: a whole copy is taken and listed; a cut one never replaces
+# the file already there.
 cp "$work/a.saved" "$app/neu.wj2"
 "$tool" dropbox-take "$app/neu.wj2" "$work/take" >"$work/out" 2>"$work/err"
 grep -qx "taken over $work/take/neu.wj2" "$work/out"
 cmp "$app/neu.wj2" "$work/take/neu.wj2"
+truncate -s $(( $(stat -c %s "$app/neu.wj2") / 2 )) "$app/neu.wj2"
+if "$tool" dropbox-take "$app/neu.wj2" "$work/take" --replace >"$work/out" 2>"$work/err"; then
+  exit 1
+fi
+grep -q "unvollständig oder beschädigt" "$work/err"
+cmp "$work/a.saved" "$work/take/neu.wj2"
 echo ok
