@@ -176,6 +176,8 @@ private slots:
     void cleanup();
     void hostileInputEndsSoon_data();
     void hostileInputEndsSoon();
+    void exportWritesOnlyWhatReadersTake();
+    void exportOverTheSizeLimitWritesNothing();
 
 private:
     // Each returns the texts of the boxes it caused.
@@ -314,6 +316,58 @@ void TstHostileExchange::hostileInputEndsSoon()
     QVERIFY2(all.contains(message), qPrintable(all.left(2000)));
     QCOMPARE(settingsDump(!upload), settingsBefore);
     QCOMPARE(KvxTest::fileHash(documentPath), documentBefore);
+}
+
+// What is stored here may have come from anywhere (a settings file, an
+// older exchange): the exchange file written from it is one every reader
+// takes, without the keys a reader would refuse.
+void TstHostileExchange::exportWritesOnlyWhatReadersTake()
+{
+    CWjSettings settings;
+    QString deep = QStringLiteral("completer_42");
+    for (int level = 0; level < KVXCompleterExchange::MaxDepth + 2; ++level)
+        deep += QStringLiteral("/e%1").arg(level);
+    settings.setValue(deep, QStringLiteral("tief"));
+    settings.setValue(QStringLiteral("completer_42/Bericht/Lang/values/1/centry"),
+                      QString(KVXCompleterExchange::MaxTextLength + 1, QLatin1Char('x')));
+    settings.setValue(QStringLiteral("completer_42/Bericht/Weit/values/20000/centry"),
+                      QStringLiteral("weit"));
+    settings.sync();
+
+    QTemporaryDir appFolder;
+    QVERIFY(KVXCompleterExchange::exportTexts(appFolder.path()));
+    QFile file(KVXCompleterExchange::fileName(appFolder.path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QSettings::SettingsMap map;
+    QVERIFY2(readXmlSettings(file, map), qPrintable(g_xmlSettingsError));
+    QCOMPARE(map.keys(),
+             QStringList(
+                 { "German/Bericht/Wetter/values/1/centry", "German/Bericht/Wetter/values/size" }));
+    QCOMPARE(m_boxes, QStringList());
+}
+
+// A file over 8 MiB every PC would refuse at each open and save: the one
+// there stays as it was.
+void TstHostileExchange::exportOverTheSizeLimitWritesNothing()
+{
+    CWjSettings settings;
+    const QString text(KVXCompleterExchange::MaxTextLength, QLatin1Char('t'));
+    const int entries = int(KVXCompleterExchange::MaxFileSize / text.size()) + 100;
+    settings.beginGroup(QStringLiteral("completer_42/Bericht/Viel"));
+    settings.beginWriteArray(QStringLiteral("values"));
+    for (int i = 0; i < entries; ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("centry"), text);
+    }
+    settings.endArray();
+    settings.endGroup();
+    settings.sync();
+
+    QTemporaryDir appFolder;
+    const QString path = KVXCompleterExchange::fileName(appFolder.path());
+    QVERIFY(writeBytes(path, "<?xml version=\"1.0\"?><Settings/>"));
+    QVERIFY(!KVXCompleterExchange::exportTexts(appFolder.path()));
+    QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\"?><Settings/>"));
 }
 
 void TstHostileExchange::loadSettingsFile(const QByteArray &content)

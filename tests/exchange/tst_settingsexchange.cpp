@@ -198,6 +198,8 @@ private slots:
     void cutFileChangesNothing();
     void craftedKeysAreSkipped();
     void importedPrintoutSettingsStay();
+    void valuesInRangeAreTaken_data();
+    void valuesInRangeAreTaken();
     void ownFileChangesNothing_data();
     void ownFileChangesNothing();
 
@@ -392,6 +394,56 @@ void TstSettingsExchange::importedPrintoutSettingsStay()
     QCOMPARE(stored.pointSize(), 11);
     QCOMPARE(after.value(WjKey::PrintoutLeftMargin).toInt(), 30);
     QCOMPARE(after.value(WjKey::PrintoutBottomMargin).toInt(), 19);
+}
+
+void TstSettingsExchange::valuesInRangeAreTaken_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("most backups") << QByteArray("$KVX$NumberOfBackups\n25\n")
+                                  << WjKey::NumberOfBackups << "25";
+    QTest::newRow("no backups") << QByteArray("$KVX$NumberOfBackups\n0\n") << WjKey::NumberOfBackups
+                                << "0";
+    QTest::newRow("smallest photo")
+        << QByteArray("$KVX$ImageSize\n300\n") << WjKey::ImageSize << "300";
+    QTest::newRow("largest photo")
+        << QByteArray("$KVX$ImageSize\n5000\n") << WjKey::ImageSize << "5000";
+    QTest::newRow("default fonts, widest margin")
+        << QByteArray("$KVX$PrintSettings\nArial, 10,-1,5,75,0,0,0,0,0\n"
+                      "Arial,17,-1,5,75,0,0,0,0,0\nArial,9,-1,5,50,0,0,0,0,0\n"
+                      "Arial, 7,-1,5,50,0,0,0,0,0\n70\n15\n10\n15\n")
+        << WjKey::PrintoutHeaderFont << "Arial, 10,-1,5,75,0,0,0,0,0";
+    QTest::newRow("Finnish") << QByteArray("$KVX$Language\n36\n") << "language"
+                             << "36";
+    QTest::newRow("column widths") << QByteArray("$KVX$TOK_Company1Columnwidths\n120 0 10000 \n")
+                                   << WjKey::Company1ColumnWidths << "120|0|10000";
+    QTest::newRow("built-in album layout")
+        << QByteArray("$KVX$TOK_PhotoalbumUploadSettings\n2\n\n\nbau\nfotos.html\n")
+        << WjKey::PhotoAlbumLayoutIndex << "2";
+}
+
+// The bounds are those of the dialogs: what a dialog could store is taken
+// without a word, even where this PC holds something else.
+void TstSettingsExchange::valuesInRangeAreTaken()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    CWjSettings before;
+    before.setValue(WjKey::NumberOfBackups, 6);
+    before.setValue(WjKey::ImageSize, 1600);
+    before.setValue(WjKey::PrintoutHeaderFont, QStringLiteral("Arial,12,-1,5,75,0,0,0,0,0"));
+    before.setValue(QStringLiteral("language"), 42);
+    before.setValue(WjKey::PhotoAlbumLayoutIndex, 3);
+    before.sync();
+    const QString path = m_dir.filePath(QStringLiteral("range.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(dump().value(key), stored);
 }
 
 void TstSettingsExchange::ownFileChangesNothing_data()
