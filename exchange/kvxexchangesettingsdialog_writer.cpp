@@ -49,17 +49,17 @@ void multiLine(QTextStream &out, const QString &text)
 
 enum class Kind { Text, Integer, Bool, Date, IdList, WidthList, Language };
 
-struct ValueSpec
+struct ValueForm
 {
     Kind kind;
     QString fallback;
 };
 
 // Each one-line value of the file: how it is written and its default.
-const QHash<QString, ValueSpec> &valueSpecs()
+const QHash<QString, ValueForm> &valueForms()
 {
-    static const QHash<QString, ValueSpec> specs = [] {
-        QHash<QString, ValueSpec> t;
+    static const QHash<QString, ValueForm> forms = [] {
+        QHash<QString, ValueForm> t;
         const QString none;
         t.insert(QStringLiteral("exportoptions_companylist"), { Kind::Text, none });
         for (const char *key : { "Current Report", "Selected Firma", "Anonymous", "Sort By Date",
@@ -112,7 +112,7 @@ const QHash<QString, ValueSpec> &valueSpecs()
         t.insert(WjKey::Company2ColumnWidths, { Kind::WidthList, none });
         return t;
     }();
-    return specs;
+    return forms;
 }
 
 // Each element followed by the separator, so a list ends with it.
@@ -128,16 +128,16 @@ QString joinEach(const QStringList &items, QChar separator)
 // be written on one line, the line then being the default.
 bool valueLine(QSettings &settings, const QString &key, QString &text)
 {
-    const ValueSpec spec = valueSpecs().value(key, { Kind::Text, QString() });
-    switch (spec.kind) {
+    const ValueForm form = valueForms().value(key, { Kind::Text, QString() });
+    switch (form.kind) {
     case Kind::Text:
-        text = settings.value(key, spec.fallback).toString();
+        text = settings.value(key, form.fallback).toString();
         break;
     case Kind::Integer:
-        text = QString::number(settings.value(key, spec.fallback.toInt()).toInt());
+        text = QString::number(settings.value(key, form.fallback.toInt()).toInt());
         return true;
     case Kind::Bool:
-        text = settings.value(key, spec.fallback == QLatin1String("true")).toBool()
+        text = settings.value(key, form.fallback == QLatin1String("true")).toBool()
             ? QStringLiteral("true")
             : QStringLiteral("false");
         return true;
@@ -159,7 +159,7 @@ bool valueLine(QSettings &settings, const QString &key, QString &text)
     if (isOneLine(text))
         return true;
     g_leftOut << key;
-    text = spec.fallback;
+    text = form.fallback;
     return false;
 }
 
