@@ -18,6 +18,19 @@ QString createFile(const QString &prefix, const QString &suffix = QString());
 // A path in the folder under a fixed visible name (e.g. "Werkjournal.pdf").
 QString filePath(const QString &name);
 
+// Files handed to another program (the mail program's attachment, a page for
+// the browser) may be read after this program has ended, so they cannot lie
+// in the folder above. Each hand-over gets a fresh folder (mode 0700) under
+// the user's cache folder; hand-over folders older than HandOverDays are
+// removed whenever a new one is made.
+constexpr int HandOverDays = 7;
+// A new hand-over folder, empty when none could be made.
+QString handOverFolder();
+// The folder that holds the hand-over folders.
+QString handOverRoot();
+// Whether path lies in the program's temporary folder (after resolving links).
+bool contains(const QString &path);
+
 } // namespace KVXTempDir
 
 #endif // KVXTEMPDIR_H

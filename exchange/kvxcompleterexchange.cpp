@@ -4,6 +4,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -230,6 +231,31 @@ void setLastSync(const QDateTime &time)
         settings.remove(LastSyncKey);
 }
 
+namespace {
+// Whether a reader takes the key with its text: the same bounds as readXmlSettings.
+bool isReadable(const QString &fileKey, const QString &text)
+{
+    if (text.size() > MaxTextLength)
+        return false;
+    const QStringList parts = fileKey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() > MaxDepth)
+        return false;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (elementName(parts.at(i)).size() > MaxNameLength)
+            return false;
+        // An entry number beyond a list's end opens more children of the
+        // list than a reader takes.
+        if (i > 0 && parts.at(i - 1) == QLatin1String("values")) {
+            bool ok = false;
+            const int number = parts.at(i).toInt(&ok);
+            if (ok && (number < 0 || number > MaxListEntries))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool exportTexts(const QString &appFolder)
 {
     if (appFolder.isEmpty())
@@ -239,13 +265,24 @@ bool exportTexts(const QString &appFolder)
     for (const auto &language : languages()) {
         settings.beginGroup(QStringLiteral("completer_%1").arg(language.second));
         const QStringList keys = settings.allKeys();
-        for (const QString &key : keys)
-            map.insert(language.first + QLatin1Char('/') + key, settings.value(key));
+        for (const QString &key : keys) {
+            if (map.size() >= MaxKeys)
+                break;
+            const QString fileKey = language.first + QLatin1Char('/') + key;
+            const QVariant value = settings.value(key);
+            if (isReadable(fileKey, value.toString()))
+                map.insert(fileKey, value);
+        }
         settings.endGroup();
     }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeXmlSettings(buffer, map) || buffer.size() > MaxFileSize)
+        return false;
     const QString path = fileName(appFolder);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeXmlSettings(file, map) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size()
+        || !file.commit())
         return false;
     setLastSync(fileTime(path));
     return true;
@@ -283,9 +320,12 @@ void mergeArray(QSettings &settings, const QString &arrayGroup, const QStringLis
     }
     settings.endArray();
     settings.endGroup();
+    // A set keeps the merge of two long lists linear.
+    QSet<QString> known(entries.begin(), entries.end());
     bool appended = false;
     for (const QString &entry : incoming) {
-        if (!entries.contains(entry)) {
+        if (!known.contains(entry)) {
+            known.insert(entry);
             entries << entry;
             appended = true;
         }
@@ -524,6 +564,12 @@ bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
             level.opens = !(levels.isEmpty() && !rootSeen && xml.name() == RootName);
             rootSeen = true;
             if (level.opens) {
+                if (parts.size() >= KVXCompleterExchange::MaxDepth)
+                    return fail(QStringLiteral("Mehr als %1 Ebenen verschachtelt")
+                                    .arg(KVXCompleterExchange::MaxDepth));
+                if (xml.name().size() > KVXCompleterExchange::MaxNameLength)
+                    return fail(QStringLiteral("Elementname länger als %1 Zeichen")
+                                    .arg(KVXCompleterExchange::MaxNameLength));
                 level.part = KVXCompleterExchange::keyPart(xml.name().toString());
                 parts << level.part;
             }
@@ -536,8 +582,12 @@ bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
             const Level level = levels.takeLast();
             if (!level.opens)
                 break;
-            if (!level.text.trimmed().isEmpty())
+            if (!level.text.trimmed().isEmpty()) {
+                if (map.size() >= KVXCompleterExchange::MaxKeys)
+                    return fail(
+                        QStringLiteral("Mehr als %1 Einträge").arg(KVXCompleterExchange::MaxKeys));
                 map.insert(parts.join(QLatin1Char('/')), level.text);
+            }
             parts.removeLast();
             break;
         }

@@ -18,8 +18,11 @@ bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map);
 
 // Suggestion texts kept in step with other PCs through the file "Completer.xml"
 // in the Dropbox app folder. The file is written by other devices: reading it
-// refuses a DOCTYPE, files over 8 MiB, lists over 10,000 entries and texts over
-// 1,000 characters, and changes nothing then.
+// refuses a DOCTYPE, files over 8 MiB, elements nested deeper than 16 levels,
+// more than 100,000 keys, lists over 10,000 entries, element names over 1,000
+// and texts over 1,000 characters, and changes nothing then. The reading time
+// grows with the file's size only. The writer leaves out what a reader would
+// refuse, and writes no file over 8 MiB.
 //
 // The file is read and written directly rather than through a QSettings object
 // of the format: QSettings would leave its lock file in the synchronised folder
@@ -29,6 +32,11 @@ namespace KVXCompleterExchange {
 constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 constexpr int MaxListEntries = 10000;
 constexpr int MaxTextLength = 1000;
+// Levels below the root: language, table, field, "values", entry, "centry"
+// are six; the rest is room.
+constexpr int MaxDepth = 16;
+constexpr int MaxKeys = 100000;
+constexpr int MaxNameLength = 1000;
 
 QString fileName(const QString &appFolder);
 
@@ -42,6 +50,9 @@ QString keyPart(const QString &elementName);
 // in ascending name order.
 const QList<QPair<QString, int>> &languages();
 
+// False, with the file left as it was, when what is stored would make a file
+// the readers refuse as a whole (over 8 MiB); single keys a reader would
+// refuse (too deep, too long, beyond a list's end) are left out.
 bool exportTexts(const QString &appFolder);
 // On a file that cannot be read: the read-error box (parent may be null), false.
 bool importTexts(const QString &appFolder, QWidget *parent = nullptr);

@@ -15,12 +15,15 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "exchange/kvxcompleterexchange.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +71,134 @@ QStringList idList(const QString &line)
 QDate dateValue(const QString &line)
 {
     return QDate::fromString(line, Qt::ISODate);
+}
+
+// The names in a warning, the first few of a long list.
+QString listed(QStringList names)
+{
+    names.removeDuplicates();
+    constexpr int Shown = 20;
+    if (names.size() <= Shown)
+        return names.join(QLatin1Char('\n'));
+    return QStringList(names.mid(0, Shown)).join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + QCoreApplication::translate("KVXExchangeSettingsDialog", "… und %1 weitere")
+              .arg(names.size() - Shown);
+}
+
+// A file can come from anyone: it may choose neither the script the album
+// upload runs nor the server the album and the password go to.
+bool isKeptOut(const QString &key, const QString &value)
+{
+    if (key == WjKey::PhotoAlbumLayout || key == WjKey::PhotoAlbumHost)
+        return true;
+    bool ok = false;
+    const int index = value.trimmed().toInt(&ok);
+    return key == WjKey::PhotoAlbumLayoutIndex && ok && index == 3;
+}
+
+QString rangeRefusal(const QString &key, const QString &value, const CWjRange &range)
+{
+    return QCoreApplication::translate("KVXExchangeSettingsDialog", "%1 = %2 (erlaubt: %3 bis %4)")
+        .arg(key, value.left(40))
+        .arg(range.minimum)
+        .arg(range.maximum);
+}
+
+bool isInRange(const QString &text, const CWjRange &range)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    return ok && range.contains(number);
+}
+
+// Empty when the value is one its own dialog could have stored; otherwise
+// the line that names it in the warning.
+QString outOfRange(const QString &key, const QString &value)
+{
+    static const QHash<QString, CWjRange> ranges {
+        { WjKey::NumberOfBackups, CWjRanges::BackupCount },
+        { WjKey::FileSize, CWjRanges::FileSizeWarning },
+        { WjKey::ImageSize, CWjRanges::ImageSize },
+        { WjKey::SketchWidth, CWjRanges::SketchSize },
+        { WjKey::SketchHeight, CWjRanges::SketchSize },
+        { QStringLiteral("tips/lastShownTip"), CWjRanges::TipIndex },
+        { WjKey::PrintoutLeftMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutRightMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutTopMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutBottomMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PhotoAlbumLayoutIndex, CWjRanges::BuiltInAlbumLayout },
+    };
+    const auto range = ranges.constFind(key);
+    if (range != ranges.constEnd())
+        return isInRange(value, *range) ? QString() : rangeRefusal(key, value, *range);
+
+    if (key == QLatin1String("language")) {
+        bool ok = false;
+        const int code = value.trimmed().toInt(&ok);
+        if (ok && KVXExchangeSettingsDialog::languageCodes().contains(code))
+            return QString();
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 = %2 (keine Sprache des Programms)")
+            .arg(key, value.left(40));
+    }
+    if (key == WjKey::PrintoutHeaderFont || key == WjKey::PrintoutTitleFont
+        || key == WjKey::PrintoutContentsFont || key == WjKey::PrintoutFooterFont) {
+        QFont font;
+        const CWjRange &sizes = CWjRanges::FontPointSize;
+        if (font.fromString(value) && font.pointSizeF() >= sizes.minimum
+            && font.pointSizeF() <= sizes.maximum)
+            return QString();
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 = %2 (Schriftgröße erlaubt: %3 bis %4 Punkt)")
+            .arg(key, value.left(60))
+            .arg(sizes.minimum)
+            .arg(sizes.maximum);
+    }
+    if (key == WjKey::Company1ColumnWidths || key == WjKey::Company2ColumnWidths) {
+        const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool valid = widths.size() <= companyFieldNames().size();
+        for (const QString &width : widths)
+            valid = valid && isInRange(width, CWjRanges::ColumnWidth);
+        if (valid)
+            return QString();
+        return QCoreApplication::translate(
+                   "KVXExchangeSettingsDialog",
+                   "%1 = %2 (erlaubt: höchstens %3 Spalten von %4 bis %5 Pixel)")
+            .arg(key, value.left(60))
+            .arg(companyFieldNames().size())
+            .arg(CWjRanges::ColumnWidth.minimum)
+            .arg(CWjRanges::ColumnWidth.maximum);
+    }
+    return QString();
+}
+
+// A suggestion record whose list size or entry number goes beyond what a
+// list may hold: the readers of the lists walk every entry up to the size.
+QString completerRecordRefusal(const QString &key, const QString &type, const QString &value)
+{
+    const QStringList parts = key.split(QLatin1Char('/'));
+    const int max = KVXCompleterExchange::MaxListEntries;
+    for (int i = 1; i + 1 < parts.size(); ++i) {
+        if (parts.at(i - 1) != QLatin1String("values"))
+            continue;
+        bool ok = false;
+        const qlonglong number = parts.at(i).toLongLong(&ok);
+        if (ok && (number < 1 || number > max))
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 (erlaubt: Eintrag 1 bis %2)")
+                .arg(key.left(200))
+                .arg(max);
+    }
+    if (type == QLatin1String("int") && key.endsWith(QLatin1String("size"))) {
+        bool ok = false;
+        const qlonglong size = value.trimmed().toLongLong(&ok);
+        if (!ok || size < 0 || size > max)
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 = %2 (erlaubt: 0 bis %3)")
+                .arg(key.left(200), value.left(40))
+                .arg(max);
+    }
+    return QString();
 }
 
 } // namespace
@@ -196,8 +327,12 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     QTextStream in(&file);
     in.setCodec(QTextCodec::codecForName("utf-8"));
 
+    // What the store holds now, to leave alone what the file repeats.
+    CWjSettings current;
     QList<Store> stores;
     QStringList skipped;
+    QStringList refused;
+    QStringList keptOut;
     int lineNumber = 0;
     QString line;
 
@@ -305,6 +440,11 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
                 skipped << key;
                 continue;
             }
+            const QString refusal = completerRecordRefusal(key, type, value);
+            if (!refusal.isEmpty()) {
+                refused << refusal;
+                continue;
+            }
             if (type == QLatin1String("int")) {
                 const int number = value.toInt();
                 if (key.endsWith(QLatin1String("size"))) {
@@ -317,109 +457,104 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
                     // lose their table, field and register.
                     stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
                 }
-            } else if (type == QLatin1String("QString")) {
-                setText(key, value);
             } else {
-                setText(key, value.trimmed());
+                const QString text = type == QLatin1String("QString") ? value : value.trimmed();
+                // The suggestion texts already here stay untouched (a restore
+                // has removed them first, so it stores every text).
+                if (restore || current.value(key).toString() != text || !current.contains(key))
+                    setText(key, text);
             }
         }
     };
 
-    const QList<QPair<QString, QStringList>> simpleSections {
-        { WjToken::ExportCompanylistSettings, { "T:exportoptions_companylist" } },
-        { WjToken::PrintoutTableSettings,
-          { "T:MangelPrintDialog/Current Report", "T:MangelPrintDialog/Selected Firma",
-            "T:MangelPrintDialog/Anonymous", "T:MangelPrintDialog/Sort By Date",
-            "T:MangelPrintDialog/Sort Ascending", "T:MangelPrintDialog/dateFilter",
-            "D:MangelPrintDialog/fromDate", "D:MangelPrintDialog/toDate" } },
-        { WjToken::SelectedCompanies, { "L:MangelPrintDialog/Firms" } },
-        { WjToken::NumberOfBackups, { "I:" + WjKey::NumberOfBackups } },
-        { WjToken::FileSize4Warning, { "I:" + WjKey::FileSize } },
-        { WjToken::ImageSize, { "I:" + WjKey::ImageSize } },
-        { WjToken::SketchSize, { "I:" + WjKey::SketchWidth, "I:" + WjKey::SketchHeight } },
-        { WjToken::TipSetting, { "T:tips/showTipsOnStart", "I:tips/lastShownTip" } },
-        { WjToken::PhotoalbumUploadSettings,
-          { "T:" + WjKey::PhotoAlbumLayoutIndex, "T:" + WjKey::PhotoAlbumLayout,
-            "T:" + WjKey::PhotoAlbumHost, "T:" + WjKey::PhotoAlbumUserId,
-            "T:" + WjKey::PhotoAlbumFilename } },
-        { WjToken::Language, { "I:language" } },
-        { WjToken::PrintSettings,
-          { "T:" + WjKey::PrintoutHeaderFont, "T:" + WjKey::PrintoutTitleFont,
-            "T:" + WjKey::PrintoutContentsFont, "T:" + WjKey::PrintoutFooterFont,
-            "I:" + WjKey::PrintoutLeftMargin, "I:" + WjKey::PrintoutRightMargin,
-            "I:" + WjKey::PrintoutTopMargin, "I:" + WjKey::PrintoutBottomMargin } },
-        { WjToken::Company1Columnwidths, { "W:" + WjKey::Company1ColumnWidths } },
-        { WjToken::Company2Columnwidths, { "W:" + WjKey::Company2ColumnWidths } },
+    // How the reader stores each one-line value: text, integer, date, id
+    // list or width list.
+    static const QHash<QString, char> kinds = [] {
+        QHash<QString, char> k;
+        for (const auto &section : sections()) {
+            for (const QString &key : section.second)
+                k.insert(key, 'T');
+        }
+        for (const QString &key :
+             { WjKey::NumberOfBackups, WjKey::FileSize, WjKey::ImageSize, WjKey::SketchWidth,
+               WjKey::SketchHeight, QStringLiteral("tips/lastShownTip"), QStringLiteral("language"),
+               WjKey::PrintoutLeftMargin, WjKey::PrintoutRightMargin, WjKey::PrintoutTopMargin,
+               WjKey::PrintoutBottomMargin })
+            k.insert(key, 'I');
+        k.insert(QStringLiteral("MangelPrintDialog/fromDate"), 'D');
+        k.insert(QStringLiteral("MangelPrintDialog/toDate"), 'D');
+        k.insert(QStringLiteral("MangelPrintDialog/Firms"), 'L');
+        k.insert(WjKey::Company1ColumnWidths, 'W');
+        k.insert(WjKey::Company2ColumnWidths, 'W');
+        return k;
+    }();
+
+    bool formatsRead = false;
+    // One value line of a section: nothing happens when it says what the
+    // store already holds, so loading one's own file changes nothing.
+    auto consider = [&](const QString &key, const QString &value) {
+        if (value == currentLine(current, key))
+            return;
+        if (key == QLatin1String("language") && value.trimmed().isEmpty())
+            return; // the other PC never chose one
+        if (isKeptOut(key, value)) {
+            keptOut << key;
+            return;
+        }
+        const QString refusal = outOfRange(key, value);
+        if (!refusal.isEmpty()) {
+            refused << refusal;
+            return;
+        }
+        switch (kinds.value(key, 'T')) {
+        case 'T':
+            setText(key, value);
+            break;
+        case 'I':
+            setInt(key, value);
+            break;
+        case 'D': {
+            const QDate date = dateValue(value);
+            stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
+            break;
+        }
+        case 'L': {
+            const QStringList ids = idList(value);
+            stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
+            break;
+        }
+        case 'W': {
+            const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
+            break;
+        }
+        }
     };
-    const QStringList formatKeys { WjKey::Format1Field1,           WjKey::Format1Field2,
-                                   WjKey::Format1Field3,           WjKey::Format1Field2InBrackets,
-                                   WjKey::Format1Field3InBrackets, WjKey::Format2Field1,
-                                   WjKey::Format2Field2,           WjKey::Format2Field3,
-                                   WjKey::Format2Field4,           WjKey::Format2Field3InBrackets,
-                                   WjKey::Format2Field4InBrackets };
 
     while (!in.atEnd()) {
         if (!readLineChecked(in, lineNumber, line))
             return false;
         const QString token = line.trimmed();
-        bool handled = false;
-        for (const auto &section : simpleSections) {
-            if (token != section.first)
-                continue;
-            handled = true;
-            QStringList values;
-            if (!readLines(section.second.size(), values))
-                return false;
-            for (int i = 0; i < values.size(); ++i) {
-                const QString &spec = section.second.at(i);
-                const QString key = spec.mid(2);
-                const QString &value = values.at(i);
-                switch (spec.at(0).toLatin1()) {
-                case 'T':
-                    setText(key, value);
-                    break;
-                case 'I':
-                    setInt(key, value);
-                    break;
-                case 'D': {
-                    const QDate date = dateValue(value);
-                    stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
-                    break;
-                }
-                case 'L': {
-                    const QStringList ids = idList(value);
-                    stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
-                    break;
-                }
-                case 'W': {
-                    const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                    stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
-                    break;
-                }
-                }
-            }
-            break;
-        }
-        if (handled)
-            continue;
         if (token == WjToken::UserTexts) {
             if (!readPrintTexts())
                 return false;
-        } else if (token == WjToken::CompleterTexts) {
+            continue;
+        }
+        if (token == WjToken::CompleterTexts) {
             if (!readCompleterTexts())
                 return false;
-        } else if (token == WjToken::CompanyFormatSettings) {
+            continue;
+        }
+        for (const auto &section : sections()) {
+            if (token != section.first || section.second.isEmpty())
+                continue;
             QStringList values;
-            if (!readLines(formatKeys.size(), values))
+            if (!readLines(section.second.size(), values))
                 return false;
-            stores << [formatKeys, values](CWjSettings &s) {
-                s.beginGroup(WjKey::CompanyOutputFormats);
-                for (int i = 0; i < formatKeys.size(); ++i)
-                    s.setValue(formatKeys.at(i), values.at(i));
-                s.endGroup();
-                s.sync();
-                loadCompanyOutputFormats();
-            };
+            for (int i = 0; i < values.size(); ++i)
+                consider(section.second.at(i), values.at(i));
+            formatsRead = formatsRead || token == WjToken::CompanyFormatSettings;
+            break;
         }
     }
     file.close();
@@ -430,18 +565,33 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
             store(settings);
         settings.sync();
     }
+    if (formatsRead)
+        loadCompanyOutputFormats();
     // The configuration keeps the printout fonts and margins in memory and
     // stores them again when a printout ends and at exit; without reading
     // them anew the imported ones would be overwritten.
     CWjConfig::instance()->readSettings();
     updateCompletersInUse();
     g_companyColumnWidthsImported = true;
+    // Everything left out, in one warning.
+    QStringList parts;
     if (!skipped.isEmpty()) {
-        skipped.removeDuplicates();
-        KVXMessage::warning(this, tr("Einstellungen laden"),
-                            tr("Diese Einträge der Datei gehören nicht zu den Vorschlagstexten "
-                               "oder Drucktexten und wurden nicht übernommen:\n%1")
-                                .arg(skipped.join(QLatin1Char('\n'))));
+        parts << tr("Diese Einträge der Datei gehören nicht zu den Vorschlagstexten "
+                    "oder Drucktexten und wurden nicht übernommen:\n%1")
+                     .arg(listed(skipped));
     }
+    if (!refused.isEmpty()) {
+        parts << tr("Diese Werte liegen außerhalb des Bereichs, den ihr Dialog erlaubt, und "
+                    "wurden nicht übernommen:\n%1")
+                     .arg(listed(refused));
+    }
+    if (!keptOut.isEmpty()) {
+        parts << tr("Layout-Script und FTP-Server des Fotoalbums werden nicht aus einer Datei "
+                    "übernommen. Bitte wählen Sie sie im Dialog \"Fotoalbum hochladen\" "
+                    "selbst:\n%1")
+                     .arg(listed(keptOut));
+    }
+    if (!parts.isEmpty())
+        KVXMessage::warning(this, tr("Einstellungen laden"), parts.join(QStringLiteral("\n\n")));
     return true;
 }

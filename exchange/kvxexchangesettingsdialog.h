@@ -2,9 +2,13 @@
 #define KVXEXCHANGESETTINGSDIALOG_H
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QRadioButton;
+class QSettings;
 class QTextStream;
 
 // Saving, loading and restoring the settings exchange file (.sxf), the format
@@ -27,6 +31,12 @@ public:
 
     // The interface languages, in the order the file visits them.
     static const QList<int> &languageCodes();
+    // The sections in file order: token and the full settings keys of their
+    // value lines (none for the two text sections, which run to their end
+    // token).
+    static const QList<QPair<QString, QStringList>> &sections();
+    // A one-line value as the writer would put it into the file now.
+    static QString currentLine(QSettings &settings, const QString &key);
 
     bool saveSettingsFile();
     // Asks, lets the user pick a file and reads it. The whole file is checked

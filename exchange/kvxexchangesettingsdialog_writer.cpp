@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QPair>
 #include <QSaveFile>
 #include <QTextCodec>
@@ -36,11 +37,6 @@ bool isWholeText(const QString &text)
     return true;
 }
 
-void leaveOut(const QSettings &settings, const QString &key)
-{
-    g_leftOut << (settings.group().isEmpty() ? key : settings.group() + QLatin1Char('/') + key);
-}
-
 void line(QTextStream &out, const QString &text)
 {
     out << text << '\n';
@@ -51,40 +47,72 @@ void multiLine(QTextStream &out, const QString &text)
     out << text << '\n' << WjToken::StringEnd << '\n';
 }
 
-void textValue(QTextStream &out, QSettings &settings, const QString &key,
-               const QString &fallback = QString())
-{
-    const QString value = settings.value(key, fallback).toString();
-    if (isOneLine(value)) {
-        line(out, value);
-    } else {
-        leaveOut(settings, key);
-        line(out, fallback);
-    }
-}
+enum class Kind { Text, Integer, Bool, Date, IdList, WidthList, Language };
 
-void intValue(QTextStream &out, QSettings &settings, const QString &key, int fallback)
+struct ValueForm
 {
-    line(out, QString::number(settings.value(key, fallback).toInt()));
-}
+    Kind kind;
+    QString fallback;
+};
 
-void boolValue(QTextStream &out, QSettings &settings, const QString &key, bool fallback)
+// Each one-line value of the file: how it is written and its default.
+const QHash<QString, ValueForm> &valueForms()
 {
-    line(out,
-         settings.value(key, fallback).toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-void dateValue(QTextStream &out, QSettings &settings, const QString &key)
-{
-    const QDate date = settings.value(key).toDate();
-    line(out, date.isValid() ? date.toString(Qt::ISODate) : QString());
-}
-
-const QStringList &integerRecords()
-{
-    static const QStringList names { QStringLiteral("size"), QStringLiteral("tableID"),
-                                     QStringLiteral("regIdx"), QStringLiteral("columnID") };
-    return names;
+    static const QHash<QString, ValueForm> forms = [] {
+        QHash<QString, ValueForm> t;
+        const QString none;
+        t.insert(QStringLiteral("exportoptions_companylist"), { Kind::Text, none });
+        for (const char *key : { "Current Report", "Selected Firma", "Anonymous", "Sort By Date",
+                                 "Sort Ascending", "dateFilter" })
+            t.insert(QStringLiteral("MangelPrintDialog/") + QLatin1String(key),
+                     { Kind::Text, none });
+        t.insert(QStringLiteral("MangelPrintDialog/fromDate"), { Kind::Date, none });
+        t.insert(QStringLiteral("MangelPrintDialog/toDate"), { Kind::Date, none });
+        t.insert(QStringLiteral("MangelPrintDialog/Firms"), { Kind::IdList, none });
+        t.insert(WjKey::NumberOfBackups, { Kind::Integer, QStringLiteral("4") });
+        t.insert(WjKey::FileSize, { Kind::Integer, QStringLiteral("100") });
+        // The configuration's defaults for photo and sketch sizes; not read
+        // from the configuration object, whose destruction would store every
+        // printout setting.
+        t.insert(WjKey::ImageSize, { Kind::Integer, QStringLiteral("1000") });
+        t.insert(WjKey::SketchWidth, { Kind::Integer, QStringLiteral("800") });
+        t.insert(WjKey::SketchHeight, { Kind::Integer, QStringLiteral("600") });
+        t.insert(QStringLiteral("tips/showTipsOnStart"), { Kind::Bool, QStringLiteral("false") });
+        t.insert(QStringLiteral("tips/lastShownTip"), { Kind::Integer, QStringLiteral("-1") });
+        t.insert(WjKey::PhotoAlbumLayoutIndex, { Kind::Integer, QStringLiteral("0") });
+        for (const QString &key : { WjKey::PhotoAlbumLayout, WjKey::PhotoAlbumHost,
+                                    WjKey::PhotoAlbumUserId, WjKey::PhotoAlbumFilename })
+            t.insert(key, { Kind::Text, none });
+        t.insert(QStringLiteral("language"), { Kind::Language, none });
+        t.insert(WjKey::PrintoutHeaderFont,
+                 { Kind::Text, QLatin1String(CWjConfig::DefaultHeaderFontText) });
+        t.insert(WjKey::PrintoutTitleFont,
+                 { Kind::Text, QLatin1String(CWjConfig::DefaultTitleFontText) });
+        t.insert(WjKey::PrintoutContentsFont,
+                 { Kind::Text, QLatin1String(CWjConfig::DefaultContentsFontText) });
+        t.insert(WjKey::PrintoutFooterFont,
+                 { Kind::Text, QLatin1String(CWjConfig::DefaultFooterFontText) });
+        t.insert(WjKey::PrintoutLeftMargin, { Kind::Integer, QStringLiteral("20") });
+        t.insert(WjKey::PrintoutRightMargin, { Kind::Integer, QStringLiteral("15") });
+        t.insert(WjKey::PrintoutTopMargin, { Kind::Integer, QStringLiteral("10") });
+        t.insert(WjKey::PrintoutBottomMargin, { Kind::Integer, QStringLiteral("15") });
+        const QString formats = WjKey::CompanyOutputFormats + QLatin1Char('/');
+        t.insert(formats + WjKey::Format1Field1, { Kind::Text, Wj::EmptyFieldName });
+        t.insert(formats + WjKey::Format1Field2, { Kind::Text, QStringLiteral("company") });
+        t.insert(formats + WjKey::Format1Field3, { Kind::Text, QStringLiteral("type") });
+        t.insert(formats + WjKey::Format1Field2InBrackets, { Kind::Bool, QStringLiteral("false") });
+        t.insert(formats + WjKey::Format1Field3InBrackets, { Kind::Bool, QStringLiteral("false") });
+        t.insert(formats + WjKey::Format2Field1, { Kind::Text, Wj::EmptyFieldName });
+        t.insert(formats + WjKey::Format2Field2, { Kind::Text, QStringLiteral("lastname") });
+        t.insert(formats + WjKey::Format2Field3, { Kind::Text, QStringLiteral("company") });
+        t.insert(formats + WjKey::Format2Field4, { Kind::Text, QStringLiteral("type") });
+        t.insert(formats + WjKey::Format2Field3InBrackets, { Kind::Bool, QStringLiteral("false") });
+        t.insert(formats + WjKey::Format2Field4InBrackets, { Kind::Bool, QStringLiteral("false") });
+        t.insert(WjKey::Company1ColumnWidths, { Kind::WidthList, none });
+        t.insert(WjKey::Company2ColumnWidths, { Kind::WidthList, none });
+        return t;
+    }();
+    return forms;
 }
 
 // Each element followed by the separator, so a list ends with it.
@@ -94,6 +122,59 @@ QString joinEach(const QStringList &items, QChar separator)
     for (const QString &item : items)
         result += item + separator;
     return result;
+}
+
+// The line of one value as the file holds it; false when the value cannot
+// be written on one line, the line then being the default.
+bool valueLine(QSettings &settings, const QString &key, QString &text)
+{
+    const ValueForm form = valueForms().value(key, { Kind::Text, QString() });
+    switch (form.kind) {
+    case Kind::Text:
+        text = settings.value(key, form.fallback).toString();
+        break;
+    case Kind::Integer:
+        text = QString::number(settings.value(key, form.fallback.toInt()).toInt());
+        return true;
+    case Kind::Bool:
+        text = settings.value(key, form.fallback == QLatin1String("true")).toBool()
+            ? QStringLiteral("true")
+            : QStringLiteral("false");
+        return true;
+    case Kind::Date: {
+        const QDate date = settings.value(key).toDate();
+        text = date.isValid() ? date.toString(Qt::ISODate) : QString();
+        return true;
+    }
+    case Kind::IdList:
+        text = joinEach(settings.value(key).toStringList(), QLatin1Char(';'));
+        break;
+    case Kind::WidthList:
+        text = joinEach(settings.value(key).toStringList(), QLatin1Char(' '));
+        break;
+    case Kind::Language:
+        text = settings.contains(key) ? QString::number(settings.value(key).toInt()) : QString();
+        return true;
+    }
+    if (isOneLine(text))
+        return true;
+    g_leftOut << key;
+    text = form.fallback;
+    return false;
+}
+
+void value(QTextStream &out, QSettings &settings, const QString &key)
+{
+    QString text;
+    valueLine(settings, key, text);
+    line(out, text);
+}
+
+const QStringList &integerRecords()
+{
+    static const QStringList names { QStringLiteral("size"), QStringLiteral("tableID"),
+                                     QStringLiteral("regIdx"), QStringLiteral("columnID") };
+    return names;
 }
 
 void writePrintTexts(QTextStream &out, int language)
@@ -170,6 +251,59 @@ const QList<int> &KVXExchangeSettingsDialog::languageCodes()
     return codes;
 }
 
+const QList<QPair<QString, QStringList>> &KVXExchangeSettingsDialog::sections()
+{
+    const QString formats = WjKey::CompanyOutputFormats + QLatin1Char('/');
+    static const QList<QPair<QString, QStringList>> list {
+        { WjToken::ExportCompanylistSettings, { QStringLiteral("exportoptions_companylist") } },
+        { WjToken::PrintoutTableSettings,
+          { QStringLiteral("MangelPrintDialog/Current Report"),
+            QStringLiteral("MangelPrintDialog/Selected Firma"),
+            QStringLiteral("MangelPrintDialog/Anonymous"),
+            QStringLiteral("MangelPrintDialog/Sort By Date"),
+            QStringLiteral("MangelPrintDialog/Sort Ascending"),
+            QStringLiteral("MangelPrintDialog/dateFilter"),
+            QStringLiteral("MangelPrintDialog/fromDate"),
+            QStringLiteral("MangelPrintDialog/toDate") } },
+        { WjToken::SelectedCompanies, { QStringLiteral("MangelPrintDialog/Firms") } },
+        { WjToken::NumberOfBackups, { WjKey::NumberOfBackups } },
+        { WjToken::FileSize4Warning, { WjKey::FileSize } },
+        { WjToken::ImageSize, { WjKey::ImageSize } },
+        { WjToken::SketchSize, { WjKey::SketchWidth, WjKey::SketchHeight } },
+        { WjToken::TipSetting,
+          { QStringLiteral("tips/showTipsOnStart"), QStringLiteral("tips/lastShownTip") } },
+        { WjToken::PhotoalbumUploadSettings,
+          { WjKey::PhotoAlbumLayoutIndex, WjKey::PhotoAlbumLayout, WjKey::PhotoAlbumHost,
+            WjKey::PhotoAlbumUserId, WjKey::PhotoAlbumFilename } },
+        { WjToken::Language, { QStringLiteral("language") } },
+        { WjToken::PrintSettings,
+          { WjKey::PrintoutHeaderFont, WjKey::PrintoutTitleFont, WjKey::PrintoutContentsFont,
+            WjKey::PrintoutFooterFont, WjKey::PrintoutLeftMargin, WjKey::PrintoutRightMargin,
+            WjKey::PrintoutTopMargin, WjKey::PrintoutBottomMargin } },
+        { WjToken::UserTexts, {} },
+        { WjToken::CompleterTexts, {} },
+        { WjToken::CompanyFormatSettings,
+          { formats + WjKey::Format1Field1, formats + WjKey::Format1Field2,
+            formats + WjKey::Format1Field3, formats + WjKey::Format1Field2InBrackets,
+            formats + WjKey::Format1Field3InBrackets, formats + WjKey::Format2Field1,
+            formats + WjKey::Format2Field2, formats + WjKey::Format2Field3,
+            formats + WjKey::Format2Field4, formats + WjKey::Format2Field3InBrackets,
+            formats + WjKey::Format2Field4InBrackets } },
+        { WjToken::Company1Columnwidths, { WjKey::Company1ColumnWidths } },
+        { WjToken::Company2Columnwidths, { WjKey::Company2ColumnWidths } },
+    };
+    return list;
+}
+
+QString KVXExchangeSettingsDialog::currentLine(QSettings &settings, const QString &key)
+{
+    QString text;
+    const QStringList leftOut = g_leftOut;
+    valueLine(settings, key, text);
+    g_leftOut = leftOut;
+    return text;
+}
+
 QString KVXExchangeSettingsDialog::writeError()
 {
     return g_writeError;
@@ -192,114 +326,37 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
     out.setGenerateByteOrderMark(false);
 
     CWjSettings settings;
-
-    line(out, WjToken::ExportCompanylistSettings);
-    textValue(out, settings, QStringLiteral("exportoptions_companylist"));
-
-    line(out, WjToken::PrintoutTableSettings);
-    for (const char *key : { "Current Report", "Selected Firma", "Anonymous", "Sort By Date",
-                             "Sort Ascending", "dateFilter" })
-        textValue(out, settings, QStringLiteral("MangelPrintDialog/") + QLatin1String(key));
-    dateValue(out, settings, QStringLiteral("MangelPrintDialog/fromDate"));
-    dateValue(out, settings, QStringLiteral("MangelPrintDialog/toDate"));
-
-    line(out, WjToken::SelectedCompanies);
-    const QString firms = joinEach(
-        settings.value(QStringLiteral("MangelPrintDialog/Firms")).toStringList(), QLatin1Char(';'));
-    if (isOneLine(firms)) {
-        line(out, firms);
-    } else {
-        leaveOut(settings, QStringLiteral("MangelPrintDialog/Firms"));
-        line(out, QString());
-    }
-
-    line(out, WjToken::NumberOfBackups);
-    intValue(out, settings, WjKey::NumberOfBackups, 4);
-    line(out, WjToken::FileSize4Warning);
-    intValue(out, settings, WjKey::FileSize, 100);
-    // The configuration's defaults for photo and sketch sizes; read without
-    // creating the configuration object, whose destruction would store
-    // every printout setting.
-    line(out, WjToken::ImageSize);
-    intValue(out, settings, WjKey::ImageSize, 1000);
-    line(out, WjToken::SketchSize);
-    intValue(out, settings, WjKey::SketchWidth, 800);
-    intValue(out, settings, WjKey::SketchHeight, 600);
-
-    line(out, WjToken::TipSetting);
-    boolValue(out, settings, QStringLiteral("tips/showTipsOnStart"), false);
-    intValue(out, settings, QStringLiteral("tips/lastShownTip"), -1);
-
-    line(out, WjToken::PhotoalbumUploadSettings);
-    intValue(out, settings, WjKey::PhotoAlbumLayoutIndex, 0);
-    textValue(out, settings, WjKey::PhotoAlbumLayout);
-    textValue(out, settings, WjKey::PhotoAlbumHost);
-    textValue(out, settings, WjKey::PhotoAlbumUserId);
-    textValue(out, settings, WjKey::PhotoAlbumFilename);
-
-    line(out, WjToken::Language);
-    line(out,
-         settings.contains(QStringLiteral("language"))
-             ? QString::number(settings.value(QStringLiteral("language")).toInt())
-             : QString());
-
-    line(out, WjToken::PrintSettings);
-    settings.beginGroup(QStringLiteral("Printout"));
-    textValue(out, settings, QStringLiteral("Kopfzeile"),
-              QLatin1String(CWjConfig::DefaultHeaderFontText));
-    textValue(out, settings, QStringLiteral("Überschriften"),
-              QLatin1String(CWjConfig::DefaultTitleFontText));
-    textValue(out, settings, QStringLiteral("Normaltext"),
-              QLatin1String(CWjConfig::DefaultContentsFontText));
-    textValue(out, settings, QStringLiteral("Fußzeile"),
-              QLatin1String(CWjConfig::DefaultFooterFontText));
-    intValue(out, settings, QStringLiteral("Left Margin"), 20);
-    intValue(out, settings, QStringLiteral("Right Margin"), 15);
-    intValue(out, settings, QStringLiteral("Top Margin"), 10);
-    intValue(out, settings, QStringLiteral("Bottom Margin"), 15);
-    settings.endGroup();
-
-    line(out, WjToken::UserTexts);
-    for (int language : languageCodes())
-        writePrintTexts(out, language);
-    line(out, WjToken::UserTextsEnd);
-
-    line(out, WjToken::CompleterTexts);
-    for (int language : languageCodes())
-        writeCompleterTexts(out, language);
-    line(out, WjToken::CompleterTextsEnd);
-
-    line(out, WjToken::CompanyFormatSettings);
-    settings.beginGroup(WjKey::CompanyOutputFormats);
-    textValue(out, settings, WjKey::Format1Field1, Wj::EmptyFieldName);
-    textValue(out, settings, WjKey::Format1Field2, QStringLiteral("company"));
-    textValue(out, settings, WjKey::Format1Field3, QStringLiteral("type"));
-    boolValue(out, settings, WjKey::Format1Field2InBrackets, false);
-    boolValue(out, settings, WjKey::Format1Field3InBrackets, false);
-    textValue(out, settings, WjKey::Format2Field1, Wj::EmptyFieldName);
-    textValue(out, settings, WjKey::Format2Field2, QStringLiteral("lastname"));
-    textValue(out, settings, WjKey::Format2Field3, QStringLiteral("company"));
-    textValue(out, settings, WjKey::Format2Field4, QStringLiteral("type"));
-    boolValue(out, settings, WjKey::Format2Field3InBrackets, false);
-    boolValue(out, settings, WjKey::Format2Field4InBrackets, false);
-    settings.endGroup();
-
-    // The width sections are optional: one that cannot be written is left out whole.
-    const QList<QPair<QString, QString>> widthSections {
-        { WjKey::Company1ColumnWidths, WjToken::Company1Columnwidths },
-        { WjKey::Company2ColumnWidths, WjToken::Company2Columnwidths }
-    };
-    for (const auto &section : widthSections) {
-        QVariant widths;
-        if (!settings.readValue(section.first, widths))
+    for (const auto &section : sections()) {
+        if (section.first == WjToken::UserTexts) {
+            line(out, WjToken::UserTexts);
+            for (int language : languageCodes())
+                writePrintTexts(out, language);
+            line(out, WjToken::UserTextsEnd);
             continue;
-        const QString text = joinEach(widths.toStringList(), QLatin1Char(' '));
-        if (isOneLine(text)) {
-            line(out, section.second);
-            line(out, text);
-        } else {
-            leaveOut(settings, section.first);
         }
+        if (section.first == WjToken::CompleterTexts) {
+            line(out, WjToken::CompleterTexts);
+            for (int language : languageCodes())
+                writeCompleterTexts(out, language);
+            line(out, WjToken::CompleterTextsEnd);
+            continue;
+        }
+        // The width sections are optional: one that cannot be written is
+        // left out whole.
+        const bool optional = section.first == WjToken::Company1Columnwidths
+            || section.first == WjToken::Company2Columnwidths;
+        if (optional) {
+            const QString &key = section.second.first();
+            QString text;
+            if (!settings.contains(key) || !valueLine(settings, key, text))
+                continue;
+            line(out, section.first);
+            line(out, text);
+            continue;
+        }
+        line(out, section.first);
+        for (const QString &key : section.second)
+            value(out, settings, key);
     }
 
     out.flush();

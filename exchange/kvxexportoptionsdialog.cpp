@@ -274,8 +274,9 @@ void KVXExportoptionsDialog::on_ok_clicked()
                                        "\"Gewerke / Baufirmen\" oder beide."));
             return;
         }
+        m_importCancelled = false;
         done = importCompanyList();
-        if (!done)
+        if (!done && !m_importCancelled)
             KVXMessage::information(this, tr("Import"),
                                     tr("Fehler bei import!\nDie Datei konnte nicht richtig "
                                        "verarbeitet werden"));
@@ -297,9 +298,11 @@ QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separ
 
 bool KVXExportoptionsDialog::exportCompanyList()
 {
-    const QString path = getSaveFileName(this, tr("Firmenliste exportieren"), QString(),
-                                         tr("Export-Dateien (*.txt *.csv)"), nullptr,
-                                         QFileDialog::Options(), FileDialogImportExport);
+    // A name typed without a suffix gets ".csv", so that the import's file
+    // dialog, which lists *.txt and *.csv, shows the file.
+    const QString path = getSaveFileName(
+        this, tr("Firmenliste exportieren"), QString(), tr("Export-Dateien (*.txt *.csv)"), nullptr,
+        QFileDialog::Options(), FileDialogImportExport, QStringLiteral("csv"));
     if (path.isEmpty() || !m_document)
         return false;
 
@@ -373,6 +376,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
 
     const bool bothLists = m_lists == 3;
     const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    QList<ImportLine> parsedLines;
     int counted = 0;
     QStringList fields;
     for (QStringRef line : lines) {
@@ -407,33 +411,96 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
             }
             first = 1;
         }
-        KVXSqlTableModel *model = list1 ? m_document->modelCompany1() : m_document->modelCompany2();
-
-        int row = -1;
+        ImportLine parsed;
+        parsed.list1 = list1;
         if (list1 && fields.size() > first) {
             const QString head = fields.at(first);
-            int id = 0;
             if (head == tr("Bauherr"))
-                id = 1;
+                parsed.fixedId = 1;
             else if (head == tr("Bauleitung"))
-                id = 2;
+                parsed.fixedId = 2;
             else if (head == tr("Architekt"))
-                id = 3;
-            if (id > 0)
-                row = model->rowById(id);
+                parsed.fixedId = 3;
         }
+        for (int k = 0; first + k < fields.size() && k < m_chosen.size(); ++k)
+            parsed.values << fields.at(first + k).left(m_fields.at(m_chosen.at(k)).maxLength);
+        parsed.known = isKnownCompany(parsed);
+        parsedLines << parsed;
+    }
+
+    // Importing a file exported before would add every company a second
+    // time: the user decides before anything is added.
+    int known = 0;
+    for (const ImportLine &line : qAsConst(parsedLines))
+        known += line.known;
+    bool skipKnown = false;
+    if (known > 0) {
+        const QMessageBox::StandardButton answer = KVXMessage::question(
+            this, tr("Import"),
+            tr("%1 von %2 Zeilen der Datei nennen Firmen, die es in der Liste schon gibt.\n\n"
+               "Ja: alle Zeilen importieren; diese Firmen stehen danach zweimal in der Liste.\n"
+               "Nein: nur die übrigen Zeilen importieren.\n"
+               "Abbrechen: nichts importieren.")
+                .arg(known)
+                .arg(parsedLines.size()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+        if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape
+            || answer == QMessageBox::NoButton) {
+            m_importCancelled = true;
+            return false;
+        }
+        skipKnown = answer == QMessageBox::No;
+    }
+
+    for (const ImportLine &line : qAsConst(parsedLines)) {
+        if (skipKnown && line.known)
+            continue;
+        KVXSqlTableModel *model
+            = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
+        int row = line.fixedId > 0 ? model->rowById(line.fixedId) : -1;
         if (row < 0)
-            row = list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
+            row = line.list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
         if (row < 0)
             return false;
-
-        for (int k = 0; first + k < fields.size() && k < m_chosen.size(); ++k) {
+        for (int k = 0; k < line.values.size(); ++k) {
             const Field &field = m_fields.at(m_chosen.at(k));
-            if (!model->setFieldData(row, field.name, fields.at(first + k).left(field.maxLength)))
+            if (!model->setFieldData(row, field.name, line.values.at(k)))
                 return false;
         }
     }
     return true;
+}
+
+bool KVXExportoptionsDialog::isKnownCompany(const ImportLine &line) const
+{
+    // A line for one of the three fixed rows overwrites it; it adds nothing.
+    if (line.fixedId > 0) {
+        KVXSqlTableModel *model = m_document->modelCompany1();
+        if (model && model->rowById(line.fixedId) >= 0)
+            return false;
+    }
+    bool anyText = false;
+    for (const QString &value : line.values)
+        anyText = anyText || !value.isEmpty();
+    if (!anyText)
+        return false;
+    KVXSqlTableModel *model
+        = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
+    if (!model)
+        return false;
+    const int rows = model->rowCount(QModelIndex(), true);
+    for (int row = 0; row < rows; ++row) {
+        if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
+            continue;
+        bool same = true;
+        for (int k = 0; same && k < line.values.size(); ++k) {
+            same = model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole).toString()
+                == line.values.at(k);
+        }
+        if (same)
+            return true;
+    }
+    return false;
 }
 
 bool KVXExportoptionsDialog::submitImport()

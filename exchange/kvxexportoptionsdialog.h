@@ -63,15 +63,26 @@ private:
         int maxLength;
     };
 
+    // One line of a company file as it will be imported.
+    struct ImportLine
+    {
+        bool list1 = false;
+        int fixedId = 0; // 1, 2, 3: the line overwrites that row of list 1
+        QStringList values; // the chosen fields in order, cut to their length
+        bool known = false; // a company of the target list has these values
+    };
+
     bool exportCompanyList();
     bool importCompanyList();
     bool readCompanyFile(const QString &path);
+    bool isKnownCompany(const ImportLine &line) const;
     bool submitImport();
 
     QVector<Field> m_fields;
     QVector<int> m_chosen;
     QChar m_separator = QLatin1Char(';');
     int m_lists = 3;
+    bool m_importCancelled = false;
     KVXDocument *m_document;
     int m_mode;
     Ui::KVXExportoptionsDialogClass *m_ui;

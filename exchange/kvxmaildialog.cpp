@@ -1,6 +1,7 @@
 #include "exchange/kvxmaildialog.h"
 
 #include "core/kvxmessage.h"
+#include "core/kvxtempdir.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -459,6 +460,9 @@ bool KVXMailDialog::sendMail(int addressListId)
         = fillPlaceholders(m_ui->textEditMailContent->toPlainText(), projectName, number, date);
     message.attachmentPath = pdf;
     message.attachmentName = tr("%1 - %2.pdf").arg(projectName, number);
+    // The program's temporary folder goes when the program ends; the mail
+    // program may read the attachment later.
+    message.attachmentFolder = KVXTempDir::handOverFolder();
 
     // The sending takes blind copies even from entries that are switched
     // off. Addresses come from other devices too: only plain ones go out.

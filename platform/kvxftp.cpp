@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <climits>
+
 namespace {
 
 // What the running command waits for from the server.
@@ -21,6 +23,9 @@ enum Step {
 
 // Listings larger than this are refused rather than held in memory.
 constexpr int MaxListing = 16 * 1024 * 1024;
+
+int s_defaultTimeoutMs = 30000;
+int s_defaultCommandTimeoutMs = 120000;
 
 bool isSafeArgument(const QString &text)
 {
@@ -83,16 +88,37 @@ KVXUrlInfo KVXUrlInfo::fromListLine(const QString &line)
     return info;
 }
 
+void KVXFtp::setDefaultTimeouts(int idleMs, int commandMs)
+{
+    s_defaultTimeoutMs = idleMs;
+    s_defaultCommandTimeoutMs = commandMs;
+}
+
+int KVXFtp::defaultTimeout()
+{
+    return s_defaultTimeoutMs;
+}
+
+int KVXFtp::defaultCommandTimeout()
+{
+    return s_defaultCommandTimeoutMs;
+}
+
 KVXFtp::KVXFtp(QObject *parent)
     : QObject(parent)
+    , m_timeoutMs(s_defaultTimeoutMs)
+    , m_commandTimeoutMs(s_defaultCommandTimeoutMs)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &KVXFtp::onTimeout);
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &KVXFtp::onDeadline);
 }
 
 KVXFtp::~KVXFtp()
 {
     m_timer.stop();
+    m_deadline.stop();
     dropDataSocket();
     dropControlSocket();
 }
@@ -154,6 +180,7 @@ void KVXFtp::abort()
     m_queue.clear();
     m_nextScheduled = false;
     m_timer.stop();
+    m_deadline.stop();
     dropDataSocket();
     // Where a command was cut short the server's state is unknown: the
     // connection is not used again.
@@ -208,6 +235,9 @@ void KVXFtp::startNext()
     m_current = m_queue.takeFirst();
     m_busy = true;
     m_errorString.clear();
+    m_transferred = 0;
+    m_commandClock.start();
+    armDeadline();
     QPointer<KVXFtp> self(this);
     emit commandStarted(m_current.id);
     if (!self || !m_busy)
@@ -284,6 +314,7 @@ void KVXFtp::startNext()
 void KVXFtp::finishCurrent(bool error, const QString &message)
 {
     m_timer.stop();
+    m_deadline.stop();
     if (error && !message.isEmpty())
         m_errorString = message;
     dropDataSocket();
@@ -332,6 +363,34 @@ void KVXFtp::onTimeout()
         return;
     dropControlSocket();
     fail(tr("Zeitüberschreitung: Der FTP-Server antwortet nicht."));
+}
+
+qint64 KVXFtp::deadlineRemaining() const
+{
+    const qint64 allowed
+        = qint64(m_commandTimeoutMs) + m_transferred * 1000 / qMax(1, m_minimumRate);
+    return allowed - m_commandClock.elapsed();
+}
+
+void KVXFtp::armDeadline()
+{
+    if (m_commandTimeoutMs <= 0)
+        return;
+    m_deadline.start(int(qBound<qint64>(1, deadlineRemaining(), INT_MAX)));
+}
+
+// Every reply and every byte re-arm the idle time-out; this bound they do not.
+void KVXFtp::onDeadline()
+{
+    if (!m_busy)
+        return;
+    if (deadlineRemaining() > 0) {
+        armDeadline(); // data went through meanwhile: its time is added
+        return;
+    }
+    dropControlSocket();
+    fail(tr("Zeitüberschreitung: Der FTP-Server hat nicht in %1 Sekunden geantwortet.")
+             .arg(qMax<qint64>(1, (deadlineRemaining() + m_commandClock.elapsed()) / 1000)));
 }
 
 void KVXFtp::onControlDisconnected()
@@ -575,6 +634,7 @@ void KVXFtp::onDataBytesWritten(qint64 bytes)
     if (!m_busy || m_current.command != Put)
         return;
     m_putDone += bytes;
+    m_transferred += bytes;
     armTimer();
     QPointer<KVXFtp> self(this);
     emit dataTransferProgress(m_putDone, m_putTotal);
@@ -593,7 +653,9 @@ void KVXFtp::onDataReadyRead()
     if (!m_data || !m_busy || m_current.command != List)
         return;
     armTimer();
-    m_listData += m_data->readAll();
+    const QByteArray bytes = m_data->readAll();
+    m_transferred += bytes.size();
+    m_listData += bytes;
     if (m_listData.size() > MaxListing)
         fail(tr("Die Dateiliste des FTP-Servers ist zu groß."));
 }

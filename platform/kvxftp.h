@@ -2,6 +2,7 @@
 #define KVXFTP_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,7 +47,10 @@ private:
 //
 // Outside input is kept in bounds: names holding CR, LF or NUL never reach a
 // command line; a server reply line is capped; every reply must come within
-// the time-out. Data connections are passive (EPSV, else PASV) and always go
+// the idle time-out, and every command must end within its own bound however
+// the server keeps the line busy (preliminary replies, a trickle of data): the
+// command time-out, plus one second for each minimumRate bytes that went
+// through its data connection. Data connections are passive (EPSV, else PASV) and always go
 // to the address of the control connection, whatever a PASV answer names.
 class KVXFtp : public QObject
 {
@@ -78,6 +82,15 @@ public:
 
     // Milliseconds a reply or a data transfer may stay silent.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // Milliseconds a command may take in all, apart from its data; and the
+    // bytes per second a transfer must average to be given more time.
+    void setCommandTimeout(int milliseconds) { m_commandTimeoutMs = milliseconds; }
+    void setMinimumRate(int bytesPerSecond) { m_minimumRate = qMax(1, bytesPerSecond); }
+
+    // The bounds a new client starts with (tests make them short).
+    static void setDefaultTimeouts(int idleMs, int commandMs);
+    static int defaultTimeout();
+    static int defaultCommandTimeout();
 
     // Longest reply line and the whole reply kept from the server.
     static constexpr int MaxReplyLine = 4096;
@@ -113,6 +126,9 @@ private:
     void onReply(int code, const QString &text);
     void onTimeout();
     void armTimer();
+    void armDeadline();
+    void onDeadline();
+    qint64 deadlineRemaining() const;
 
     void openPassive();
     void onPassiveReply(int code, const QString &text);
@@ -136,7 +152,12 @@ private:
     int m_lastId = 0;
     QString m_errorString;
     int m_timeoutMs = 30000;
+    int m_commandTimeoutMs = 120000;
+    int m_minimumRate = 1024;
     QTimer m_timer;
+    QTimer m_deadline;
+    QElapsedTimer m_commandClock;
+    qint64 m_transferred = 0;
 
     // The reply being read.
     QByteArray m_buffer;

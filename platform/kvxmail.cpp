@@ -109,7 +109,9 @@ Result send(const Message &message)
     QString copy;
     if (!message.attachmentPath.isEmpty()) {
         const QFileInfo source(message.attachmentPath);
-        QTemporaryDir folder(source.absolutePath() + QStringLiteral("/mail-XXXXXX"));
+        const QString base
+            = message.attachmentFolder.isEmpty() ? source.absolutePath() : message.attachmentFolder;
+        QTemporaryDir folder(base + QStringLiteral("/mail-XXXXXX"));
         if (!folder.isValid())
             return failure(QStringLiteral("no folder for the attachment beside %1")
                                .arg(source.absoluteFilePath()));

@@ -31,6 +31,10 @@ struct Message
     // The file to attach, and the name the recipients see it under.
     QString attachmentPath;
     QString attachmentName;
+    // Where the copy under the visible name goes (into a fresh folder of
+    // its own); beside the attachment when empty. The mail program may read
+    // the copy after this program has ended.
+    QString attachmentFolder;
 };
 
 enum Status {

@@ -44,7 +44,10 @@ void KVXFtpHandler::connectAndLogin()
         m_dirList.clear();
     }
     KVXFtp *ftp = new KVXFtp(this);
-    ftp->setTimeout(m_timeoutMs);
+    if (m_timeoutMs >= 0)
+        ftp->setTimeout(m_timeoutMs);
+    if (m_commandTimeoutMs >= 0)
+        ftp->setCommandTimeout(m_commandTimeoutMs);
     m_ftp = ftp;
     connect(ftp, &KVXFtp::commandStarted, this, &KVXFtpHandler::slot_commandStarted);
     connect(ftp, &KVXFtp::commandFinished, this, &KVXFtpHandler::slot_commandFinished);

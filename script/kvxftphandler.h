@@ -36,8 +36,11 @@ public:
     bool put(const QString &localPath, const QString &remoteName);
     void abortAndClose();
 
-    // Milliseconds a server may stay silent before a command fails.
+    // Milliseconds a server may stay silent before a command fails, and
+    // that a command may take in all (apart from its data); unset, the FTP
+    // client's defaults hold.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void setCommandTimeout(int milliseconds) { m_commandTimeoutMs = milliseconds; }
 
     // The url as shown in messages: without user name or password.
     QString displayUrl() const;
@@ -76,7 +79,8 @@ private:
     QList<KVXUrlInfo> m_dirList;
     QString m_mkdirFolder;
     QMap<int, QFile *> m_uploads;
-    int m_timeoutMs = 30000;
+    int m_timeoutMs = -1;
+    int m_commandTimeoutMs = -1;
 };
 
 #endif // KVXFTPHANDLER_H

@@ -1,14 +1,21 @@
 #include "script/kvxphotoalbumdialog.h"
 
+#include "core/kvxtempdir.h"
 #include "core/scopedoverridecursor.h"
 #include "document/kvxdocument.h"
+#include "platform/kvxopener.h"
 #include "script/kvxscriptenv.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QVBoxLayout>
 
 KVXPhotoAlbumDialog::KVXPhotoAlbumDialog(QWidget *parent, KVXDocument *document)
@@ -60,6 +67,60 @@ KVXPhotoAlbumDialog::KVXPhotoAlbumDialog(QWidget *parent, KVXDocument *document)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QUrl KVXPhotoAlbumDialog::handOver(const QUrl &url)
+{
+    const QString page = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QString suffix = QFileInfo(page).suffix().toLower();
+    if (page.isEmpty() || !KVXTempDir::contains(page)
+        || (suffix != QLatin1String("html") && suffix != QLatin1String("htm")))
+        return url;
+    QFile in(page);
+    if (!in.open(QIODevice::ReadOnly))
+        return url;
+    // Latin-1 keeps every byte as it is, whatever the page's own encoding.
+    QString html = QString::fromLatin1(in.readAll());
+    in.close();
+    const QString folder = KVXTempDir::handOverFolder();
+    if (folder.isEmpty())
+        return url;
+
+    static const QRegularExpression reference(QStringLiteral("file://([^\"'<>\\s]+)"));
+    QHash<QString, QString> copies;
+    QString result;
+    int at = 0;
+    QRegularExpressionMatchIterator it = reference.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString path = match.captured(1);
+        QString copy = copies.value(path);
+        if (copy.isEmpty() && KVXTempDir::contains(path) && QFileInfo(path).isFile()) {
+            copy = QStringLiteral("%1/%2-%3")
+                       .arg(folder)
+                       .arg(copies.size() + 1)
+                       .arg(QFileInfo(path).fileName());
+            if (QFile::copy(path, copy))
+                copies.insert(path, copy);
+            else
+                copy.clear();
+        }
+        result += html.midRef(at, match.capturedStart() - at);
+        // The hand-over folder lies below the user's cache folder, whose
+        // path may hold blanks: the address is written encoded.
+        result += copy.isEmpty()
+            ? match.captured()
+            : QString::fromLatin1(QUrl::fromLocalFile(copy).toEncoded(QUrl::FullyEncoded));
+        at = match.capturedEnd();
+    }
+    result += html.midRef(at);
+
+    const QString target = folder + QLatin1Char('/') + QFileInfo(page).fileName();
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || out.write(result.toLatin1()) != result.size())
+        return url;
+    return QUrl::fromLocalFile(target);
+}
+
 void KVXPhotoAlbumDialog::ok_clicked()
 {
     if (m_document && m_document->state_valid()) {
@@ -67,8 +128,20 @@ void KVXPhotoAlbumDialog::ok_clicked()
         KVXScriptEnv env;
         connect(&env, &KVXScriptEnv::scriptErrorOccured, this,
                 &KVXPhotoAlbumDialog::scriptErrorOccured);
-        ScopedOverrideCursor wait(Qt::WaitCursor);
-        env.runPhotoAlbum(m_document, layout);
+        // What the layout opens is held back until the run is over, so that
+        // the page and its pictures are complete when they are moved.
+        QList<QUrl> opened;
+        const KVXOpener::Recorder previous = KVXOpener::setRecorder([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        {
+            ScopedOverrideCursor wait(Qt::WaitCursor);
+            env.runPhotoAlbum(m_document, layout);
+        }
+        KVXOpener::setRecorder(previous);
+        for (const QUrl &url : qAsConst(opened))
+            KVXOpener::openUrl(handOver(url));
     }
     accept();
 }

@@ -134,6 +134,9 @@ private slots:
     void mobileListValues();
     void dialogRestoresOptions();
     void dialogMovesFields();
+    void exportWithoutSuffixGetsCsv();
+    void reimportAsksAboutKnownCompanies_data();
+    void reimportAsksAboutKnownCompanies();
     void screenshot();
 
 private:
@@ -210,6 +213,68 @@ void TstCompanyFiles::exportSkipsNegativeCategories()
     const QString path = m_dir->filePath("firmen.txt");
     QVERIFY(runOptions(m_document, 0, "0,59,company,type", path));
     QCOMPARE(readBytes(path), QByteArray("1;;Bauherr\r\n1;;Architekt\r\n2;Neu;Dach\r\n"));
+}
+
+// The import's file dialog lists *.txt and *.csv only.
+void TstCompanyFiles::exportWithoutSuffixGetsCsv()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    QVERIFY(runOptions(m_document, 0, "3,59,type", m_dir->filePath("firmen"), &files));
+    QCOMPARE(files.requests().first().defaultSuffix, QStringLiteral("csv"));
+    QVERIFY(!QFile::exists(m_dir->filePath("firmen")));
+    QCOMPARE(readBytes(m_dir->filePath("firmen.csv")),
+             QByteArray("1;Bauherr\r\n1;Bauleitung\r\n1;Architekt\r\n"));
+    // A name with a suffix of its own keeps it.
+    QVERIFY(runOptions(m_document, 0, "3,59,type", m_dir->filePath("firmen.txt"), &files));
+    QVERIFY(QFile::exists(m_dir->filePath("firmen.txt")));
+}
+
+void TstCompanyFiles::reimportAsksAboutKnownCompanies_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("rows");
+    const QString known = QStringLiteral("2|Elektro|Muster GmbH|| 2|Dach|Neu||");
+    QTest::newRow("Ja: all lines, the known ones twice")
+        << int(QMessageBox::Yes) << true
+        << Defaults + " " + known + " " + known + " 2|Maler|Farbe||";
+    QTest::newRow("Nein: only the new line")
+        << int(QMessageBox::No) << true << Defaults + " " + known + " 2|Maler|Farbe||";
+    QTest::newRow("Abbrechen: nothing")
+        << int(QMessageBox::Cancel) << false << Defaults + " " + known;
+}
+
+// Importing the file just exported would add every company again, except
+// the three fixed rows, which it overwrites: the import says how many lines
+// name companies already there before it adds anything.
+void TstCompanyFiles::reimportAsksAboutKnownCompanies()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, accepted);
+    QFETCH(QString, rows);
+    addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
+    addCompany(m_document, 2, { "Dach", "", "", "Neu" });
+    const QString path = m_dir->filePath("firmen.csv");
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QVERIFY(runOptions(m_document, 0, "3,59,type,company", path));
+    }
+    QByteArray bytes = readBytes(path);
+    bytes += "2;Maler;Farbe\r\n";
+    writeBytes(path, bytes);
+
+    KVXMessage::Recorder boxes(static_cast<QMessageBox::StandardButton>(answer));
+    QCOMPARE(runOptions(m_document, 1, "3,59,type,company", path), accepted);
+    QVERIFY(!boxes.requests().isEmpty());
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
+    QVERIFY2(boxes.requests().first().text.startsWith(
+                 QStringLiteral("2 von 6 Zeilen der Datei nennen Firmen, die es in der Liste "
+                                "schon gibt.")),
+             qPrintable(boxes.requests().first().text));
+    // A cancel is no failure: no error box follows.
+    QCOMPARE(boxes.requests().size(), accepted ? 2 : 1);
+    QCOMPARE(companies("category,type,company,lastname,plz"), rows);
 }
 
 void TstCompanyFiles::awkwardValuesReadBack_data()

@@ -3,6 +3,7 @@
 // mail program. Message boxes, the report PDF and the mail program are
 // answered by the test.
 #include "core/kvxmessage.h"
+#include "core/kvxtempdir.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
@@ -653,6 +654,10 @@ void TstMailDialog::recipients()
     QVERIFY(QFileInfo(mail.attachmentPath).size() > 0);
     // The attachment lies in the temporary folder under its temporary name.
     QVERIFY(QFileInfo(mail.attachmentPath).fileName().startsWith(QStringLiteral("wjt_temp.")));
+    // Its copy for the mail program goes where it outlives the program.
+    QVERIFY(QFileInfo(mail.attachmentFolder).isDir());
+    QVERIFY(mail.attachmentFolder.startsWith(KVXTempDir::handOverRoot() + QLatin1Char('/')));
+    QVERIFY(!KVXTempDir::contains(mail.attachmentFolder));
 
     // A mail program that reports a failure gives the failure message.
     m_exitCode = 4;

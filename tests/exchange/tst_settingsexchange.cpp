@@ -198,6 +198,10 @@ private slots:
     void cutFileChangesNothing();
     void craftedKeysAreSkipped();
     void importedPrintoutSettingsStay();
+    void valuesInRangeAreTaken_data();
+    void valuesInRangeAreTaken();
+    void ownFileChangesNothing_data();
+    void ownFileChangesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -231,8 +235,24 @@ void TstSettingsExchange::restoreGivesEveryValueBack()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(path, true));
-    QCOMPARE(boxes.requests().size(), 0);
-    QCOMPARE(dump(), before);
+    // A file chooses neither the album's upload script nor its server: the
+    // one warning names both, and they stay as they were.
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY(boxes.lastText().contains(WjKey::PhotoAlbumLayout + QLatin1Char('\n')));
+    QVERIFY(boxes.lastText().contains(WjKey::PhotoAlbumHost));
+    // A value equal to the default the file writes for a missing key is not
+    // stored: the store then reads the same, and nothing appears that no
+    // one chose.
+    QMap<QString, QString> expected = before;
+    expected.remove(WjKey::PhotoAlbumLayout);
+    expected.remove(WjKey::PhotoAlbumHost);
+    QSettings empty(m_dir.filePath(QStringLiteral("empty.ini")), QSettings::IniFormat);
+    for (const QString &key : before.keys()) {
+        if (!key.startsWith(QLatin1String("completer_"))
+            && before.value(key) == KVXExchangeSettingsDialog::currentLine(empty, key))
+            expected.remove(key);
+    }
+    QCOMPARE(dump(), expected);
 }
 
 // Loading merges: a list size never shrinks, integer records other than sizes
@@ -374,6 +394,97 @@ void TstSettingsExchange::importedPrintoutSettingsStay()
     QCOMPARE(stored.pointSize(), 11);
     QCOMPARE(after.value(WjKey::PrintoutLeftMargin).toInt(), 30);
     QCOMPARE(after.value(WjKey::PrintoutBottomMargin).toInt(), 19);
+}
+
+void TstSettingsExchange::valuesInRangeAreTaken_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("most backups") << QByteArray("$KVX$NumberOfBackups\n25\n")
+                                  << WjKey::NumberOfBackups << "25";
+    QTest::newRow("no backups") << QByteArray("$KVX$NumberOfBackups\n0\n") << WjKey::NumberOfBackups
+                                << "0";
+    QTest::newRow("smallest photo")
+        << QByteArray("$KVX$ImageSize\n300\n") << WjKey::ImageSize << "300";
+    QTest::newRow("largest photo")
+        << QByteArray("$KVX$ImageSize\n5000\n") << WjKey::ImageSize << "5000";
+    QTest::newRow("default fonts, widest margin")
+        << QByteArray("$KVX$PrintSettings\nArial, 10,-1,5,75,0,0,0,0,0\n"
+                      "Arial,17,-1,5,75,0,0,0,0,0\nArial,9,-1,5,50,0,0,0,0,0\n"
+                      "Arial, 7,-1,5,50,0,0,0,0,0\n70\n15\n10\n15\n")
+        << WjKey::PrintoutHeaderFont << "Arial, 10,-1,5,75,0,0,0,0,0";
+    QTest::newRow("Finnish") << QByteArray("$KVX$Language\n36\n") << "language"
+                             << "36";
+    QTest::newRow("column widths") << QByteArray("$KVX$TOK_Company1Columnwidths\n120 0 10000 \n")
+                                   << WjKey::Company1ColumnWidths << "120|0|10000";
+    QTest::newRow("built-in album layout")
+        << QByteArray("$KVX$TOK_PhotoalbumUploadSettings\n2\n\n\nbau\nfotos.html\n")
+        << WjKey::PhotoAlbumLayoutIndex << "2";
+}
+
+// The bounds are those of the dialogs: what a dialog could store is taken
+// without a word, even where this PC holds something else.
+void TstSettingsExchange::valuesInRangeAreTaken()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    CWjSettings before;
+    before.setValue(WjKey::NumberOfBackups, 6);
+    before.setValue(WjKey::ImageSize, 1600);
+    before.setValue(WjKey::PrintoutHeaderFont, QStringLiteral("Arial,12,-1,5,75,0,0,0,0,0"));
+    before.setValue(QStringLiteral("language"), 42);
+    before.setValue(WjKey::PhotoAlbumLayoutIndex, 3);
+    before.sync();
+    const QString path = m_dir.filePath(QStringLiteral("range.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(dump().value(key), stored);
+}
+
+void TstSettingsExchange::ownFileChangesNothing_data()
+{
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("fresh account, load") << false << false;
+    QTest::newRow("fresh account, restore") << false << true;
+    QTest::newRow("used account, load") << true << false;
+    QTest::newRow("used account, restore") << true << true;
+}
+
+// Saving, loading what was saved and saving again: the two files are the
+// same byte for byte, the store is as it was (no language appears that the
+// user never chose), and nothing is reported.
+void TstSettingsExchange::ownFileChangesNothing()
+{
+    QFETCH(bool, used);
+    QFETCH(bool, restore);
+    if (used)
+        fillStore();
+    const QByteArray storeBefore = settingsBytes();
+    const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
+    const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(first, restore));
+    QCOMPARE(boxes.requests().size(), 0);
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+
+    QFile a(first), b(second);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    CWjSettings after;
+    QCOMPARE(after.contains(QStringLiteral("language")), used);
+    if (used)
+        QCOMPARE(after.value(QStringLiteral("language")).toInt(), 31);
+    QVERIFY(!after.childGroups().contains(QStringLiteral("completer_0")));
+    QCOMPARE(settingsBytes(), storeBefore);
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)

@@ -21,6 +21,7 @@ private slots:
     void plainAddresses_data();
     void plainAddresses();
     void startedWithArgumentList();
+    void copyGoesIntoTheGivenFolder();
     void exitCodes_data();
     void exitCodes();
     void missingProgram();
@@ -132,6 +133,21 @@ void TstMailProgram::startedWithArgumentList()
     QFile file(copy);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("%PDF-1.4 Bericht\n"));
+}
+
+// The caller names where the copy goes when the attachment's own folder
+// does not outlive the program.
+void TstMailProgram::copyGoesIntoTheGivenFolder()
+{
+    writeProgram(0);
+    QTemporaryDir lasting;
+    KVXMail::Message m = message();
+    m.attachmentFolder = lasting.path();
+    QCOMPARE(KVXMail::send(m).status, KVXMail::Sent);
+    const QStringList args = recorded();
+    const QFileInfo copy(args.value(args.indexOf(QStringLiteral("--attach")) + 1));
+    QCOMPARE(copy.dir().absolutePath().section(QLatin1Char('/'), 0, -2), lasting.path());
+    QVERIFY(copy.isFile());
 }
 
 void TstMailProgram::exitCodes_data()

@@ -1,15 +1,20 @@
 #include "core/kvxtempdir.h"
+#include "platform/kvxftp.h"
 #include "script/kvxftphandler.h"
 
 #include "../common/ftpserver.h"
 #include "../common/testmain.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -122,6 +127,8 @@ private slots:
     void unreachableHostEndsTheRun();
     void badPeersFailWithinTheTimeout_data();
     void badPeersFailWithinTheTimeout();
+    void movingDataEarnsTime_data();
+    void movingDataEarnsTime();
     void messagesShowNoUserInfo();
     void abortStillReportsDone();
     void secondConnectLeavesTheOldOneSilent();
@@ -380,6 +387,77 @@ void TestFtpUpload::badPeersFailWithinTheTimeout()
     QCOMPARE(recorder.events, QStringList({ "connect:1", "done:1" }));
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY(recorder.errors.first().size() < 1000);
+}
+
+void TestFtpUpload::movingDataEarnsTime_data()
+{
+    QTest::addColumn<int>("bytesPerSecondRequired");
+    QTest::addColumn<bool>("finished");
+    // Ten bytes 100 ms apart: a second in all, over the command's bound of
+    // 400 ms; each byte earns 1000 / rate ms.
+    QTest::newRow("slow but steady listing ends") << 5 << true;
+    QTest::newRow("slower than required is cut off") << 1000 << false;
+}
+
+// A listing that keeps coming in at the rate asked for gets the time it
+// needs; the bound of the command alone would have cut it off.
+void TestFtpUpload::movingDataEarnsTime()
+{
+    QFETCH(int, bytesPerSecondRequired);
+    QFETCH(bool, finished);
+    QTcpServer control;
+    QTcpServer data;
+    QVERIFY(control.listen(QHostAddress::LocalHost));
+    QVERIFY(data.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> controlSocket;
+    connect(&control, &QTcpServer::newConnection, this, [&] {
+        controlSocket = control.nextPendingConnection();
+        controlSocket->write("220 Bereit\r\n");
+        connect(controlSocket.data(), &QTcpSocket::readyRead, this, [&] {
+            while (controlSocket && controlSocket->canReadLine()) {
+                const QByteArray verb = controlSocket->readLine().trimmed().split(' ').value(0);
+                if (verb == "EPSV")
+                    controlSocket->write("229 Passiv (|||" + QByteArray::number(data.serverPort())
+                                         + "|)\r\n");
+                else if (verb == "MLSD")
+                    controlSocket->write("150 Liste\r\n");
+                else
+                    controlSocket->write(verb == "USER" ? "331 Passwort\r\n" : "200 OK\r\n");
+            }
+        });
+    });
+    connect(&data, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = data.nextPendingConnection();
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, &controlSocket] {
+            if (++*sent <= 10) {
+                socket->write(*sent < 10 ? "x" : "\n");
+                return;
+            }
+            timer->stop();
+            socket->disconnectFromHost();
+            if (controlSocket)
+                controlSocket->write("226 Fertig\r\n");
+        });
+        timer->start(100);
+    });
+
+    KVXFtp ftp;
+    ftp.setTimeout(5000);
+    ftp.setCommandTimeout(400);
+    ftp.setMinimumRate(bytesPerSecondRequired);
+    QSignalSpy done(&ftp, &KVXFtp::done);
+    QSignalSpy finishedCommands(&ftp, &KVXFtp::commandFinished);
+    ftp.connectToHost(QStringLiteral("127.0.0.1"), control.serverPort());
+    ftp.login(QStringLiteral("u"), QStringLiteral("p"));
+    ftp.list();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(finishedCommands.size(), 3);
+    QCOMPARE(finishedCommands.last().at(1).toBool(), !finished);
+    if (!finished)
+        QVERIFY2(ftp.errorString().startsWith(QStringLiteral("Zeitüberschreitung")),
+                 qPrintable(ftp.errorString()));
 }
 
 void TestFtpUpload::messagesShowNoUserInfo()

@@ -26,8 +26,11 @@ convert -size 200x300 xc:blue "$work/b.png"
 
 for layout in 0 column comments; do
     page=$("$tool" album "$work/Album.wj2" "$layout" "$work/page-$layout.html")
-    # The path handed over is a page in the process's temporary folder.
+    # The page handed over outlives the process, with its two pictures
+    # beside it.
     case "$page" in /*.html) ;; *) echo "not a page: $page" >&2; exit 1 ;; esac
+    [ -f "$page" ]
+    [ "$(find "$(dirname "$page")" -type f | wc -l)" = 3 ]
     [ "$(grep -o '<img' "$work/page-$layout.html" | wc -l)" = 2 ]
 done
 

@@ -36,6 +36,8 @@ grep -qx "chef@bau.de" "$work/args"
 grep -qx "maier@bau.de" "$work/args"
 grep -qx "Neubau, Bericht 012" "$work/args"
 grep -q "/Neubau - 012.pdf$" "$work/args"
+# The mail program may read the attachment after the program has ended.
+test -s "$(grep "/Neubau - 012.pdf$" "$work/args")"
 grep -q "Suedwind" "$work/attachment.txt"
 
 if MAIL_EXIT=4 "$tool" mail "$work/doc.wj2" 012 Verteiler 2>"$work/err"; then

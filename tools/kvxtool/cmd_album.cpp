@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
+#include "script/kvxphotoalbumdialog.h"
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxscriptenv.h"
 
@@ -84,6 +85,10 @@ int runAlbum(const QStringList &args)
         env.runPhotoAlbum(&document, layout);
     }
     KVXOpener::setRecorder(previous);
+    // As the album dialog hands the page over: out of the temporary folder,
+    // so that it outlives this process.
+    for (QUrl &url : handed)
+        url = KVXPhotoAlbumDialog::handOver(url);
 
     bool pageThere = false;
     for (const QUrl &url : handed) {
@@ -91,8 +96,6 @@ int runAlbum(const QStringList &args)
         if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
             pageThere = true;
     }
-    // The page lives in the process's temporary folder, which goes with the
-    // process: a copy lets the caller look at it afterwards.
     bool copied = true;
     if (args.size() == 3 && pageThere) {
         const QString page = handed.first().toLocalFile();
