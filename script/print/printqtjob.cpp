@@ -69,8 +69,11 @@ void PrintQTJob::drawClosedOutputs()
     if (!m_manager || !m_adapter->isActive())
         return;
     const int count = m_manager->closedOutputCount();
-    if (count > 0)
-        drawOutputs(count);
+    if (count <= 0)
+        return;
+    drawOutputs(count);
+    if (m_drawnHook)
+        m_drawnHook();
 }
 
 void PrintQTJob::drawOutputs(int count)

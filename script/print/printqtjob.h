@@ -52,6 +52,10 @@ public:
     // over, as are pictures that cannot be saved (still listed).
     bool run();
 
+    // Called after outputs were drawn and retired while the scripts still
+    // run, so that the caller can let go of what it read for them.
+    void setDrawnHook(std::function<void()> hook) { m_drawnHook = std::move(hook); }
+
     int pageCount() const { return m_pageCount; }
     QStringList pageFiles() const { return m_files; }
 
@@ -77,6 +81,7 @@ private:
     QStringList m_files;
     int m_pageCount = 0; // pages drawn so far
     bool m_complete = true; // every layout pass so far succeeded
+    std::function<void()> m_drawnHook;
 };
 
 } // namespace adapter
