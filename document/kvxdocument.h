@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -192,6 +193,12 @@ public:
         return false;
     }
     void releaseModels();
+    // The reports whose category models are built, and the release of the
+    // built models of every other report that hold no pending edits: a long
+    // run over many reports (a script printout) keeps only what was built
+    // before it.
+    QSet<int> entryIdsWithModels() const;
+    void releaseEntryModelsExcept(const QSet<int> &keep);
 
     KVXSqlTableModel *modelMeta() const { return m_modelMeta; }
     KVXSqlTableModel *modelKvx() const { return m_modelKvx; }

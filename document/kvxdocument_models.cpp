@@ -375,6 +375,30 @@ void KVXDocument::releaseModels()
     }
 }
 
+QSet<int> KVXDocument::entryIdsWithModels() const
+{
+    QSet<int> ids;
+    for (const auto &map : m_entryModels) {
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+void KVXDocument::releaseEntryModelsExcept(const QSet<int> &keep)
+{
+    for (auto &map : m_entryModels) {
+        for (auto it = map.begin(); it != map.end();) {
+            if (keep.contains(it.key()) || it.value()->isDirty()) {
+                ++it;
+                continue;
+            }
+            delete it.value();
+            it = map.erase(it);
+        }
+    }
+}
+
 KVXSqlTableModel *KVXDocument::modelAddressListItems(int listId)
 {
     ensureAddressListItemModel(listId);

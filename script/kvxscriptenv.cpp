@@ -377,6 +377,15 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
         else
             job = std::make_unique<print::adapter::PrintQTJob>(
                 [owner] { return newPageFile(owner); });
+        // The report models a printout builds are only read for the pages
+        // drawn already; those the program had before the run stay.
+        if (document) {
+            const QSet<int> keep = document->entryIdsWithModels();
+            job->setDrawnHook([owner, keep] {
+                if (owner)
+                    owner->releaseEntryModelsExcept(keep);
+            });
+        }
         print::PrintManager &manager = job->manager();
         print::scriptenv::registerPrintObject(engine, &manager);
         installTask(engine, entryIds, -1);

@@ -6,6 +6,7 @@
 #include "script/print/flowspaceitem.h"
 #include "script/print/flowtableitem.h"
 #include "script/print/flowtextitem.h"
+#include "script/print/outputitem.h"
 #include "script/printbinding.h"
 
 #include <climits>
@@ -15,11 +16,20 @@ namespace scriptenv {
 
 using namespace output::flow;
 
-ScriptFlowTableItem::ScriptFlowTableItem(FlowTableItem *table, QObject *parent, bool ownsTable)
+ScriptFlowTableItem::ScriptFlowTableItem(FlowTableItem *table, const output::OutputItem *output,
+                                         QObject *parent, bool ownsTable)
     : QObject(parent)
     , m_table(table)
+    , m_output(output)
     , m_ownsTable(ownsTable)
 {
+}
+
+FlowTableItem *ScriptFlowTableItem::table() const
+{
+    if (!m_ownsTable && m_output && m_output->retired())
+        return nullptr;
+    return m_table;
 }
 
 ScriptFlowTableItem::~ScriptFlowTableItem()
@@ -30,7 +40,8 @@ ScriptFlowTableItem::~ScriptFlowTableItem()
 
 bool ScriptFlowTableItem::addToCell(uint col, FlowItemBase *item)
 {
-    if (col <= uint(INT_MAX) && m_table->addItem(int(col), item))
+    FlowTableItem *target = table();
+    if (target && col <= uint(INT_MAX) && target->addItem(int(col), item))
         return true;
     item->release();
     return false;
@@ -38,27 +49,32 @@ bool ScriptFlowTableItem::addToCell(uint col, FlowItemBase *item)
 
 void ScriptFlowTableItem::addColumn(const QVariantList &width)
 {
-    m_table->addColumn(toScale(width));
+    if (FlowTableItem *target = table())
+        target->addColumn(toScale(width));
 }
 
 void ScriptFlowTableItem::setCellSpacing(const QVariantList &spacing)
 {
-    m_table->setCellSpacing(toPosition(spacing));
+    if (FlowTableItem *target = table())
+        target->setCellSpacing(toPosition(spacing));
 }
 
 void ScriptFlowTableItem::setDrawBorder(bool d)
 {
-    m_table->setDrawBorder(d);
+    if (FlowTableItem *target = table())
+        target->setDrawBorder(d);
 }
 
 void ScriptFlowTableItem::setDrawCellBorder(bool d)
 {
-    m_table->setDrawCellBorder(d);
+    if (FlowTableItem *target = table())
+        target->setDrawCellBorder(d);
 }
 
 void ScriptFlowTableItem::setBorder(const QString &color, const QVariantList &thickness)
 {
-    m_table->setBorder(toWString(color), toScale(thickness));
+    if (FlowTableItem *target = table())
+        target->setBorder(toWString(color), toScale(thickness));
 }
 
 void ScriptFlowTableItem::createExternalImage(uint col, uint pos, uint fitting,
@@ -101,14 +117,16 @@ void ScriptFlowTableItem::createTextRightAligned(uint col, const QString &font,
 
 ScriptFlowTableItem *ScriptFlowTableItem::createTable(uint col, uint pos, const QVariantList &width)
 {
-    FlowTableItem *table = newFlowTable(int(pos), toScale(width));
-    const bool taken = col <= uint(INT_MAX) && m_table->addItem(int(col), table);
-    return new ScriptFlowTableItem(table, this, !taken);
+    FlowTableItem *nested = newFlowTable(int(pos), toScale(width));
+    FlowTableItem *target = table();
+    const bool taken = target && col <= uint(INT_MAX) && target->addItem(int(col), nested);
+    return new ScriptFlowTableItem(nested, m_output, this, !taken);
 }
 
 void ScriptFlowTableItem::addRow()
 {
-    m_table->addRow();
+    if (FlowTableItem *target = table())
+        target->addRow();
 }
 
 } // namespace scriptenv

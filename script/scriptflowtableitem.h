@@ -7,6 +7,7 @@
 
 namespace print {
 namespace output {
+class OutputItem;
 namespace flow {
 class FlowItemBase;
 class FlowTableItem;
@@ -21,14 +22,16 @@ namespace scriptenv {
 // Ownership: the table normally belongs to the output or table cell that took
 // it. A nested table that its outer table refused (no row yet, no such
 // column) belongs to nobody else, so this wrapper keeps and deletes it: the
-// script may go on calling it, and nothing of it is printed.
+// script may go on calling it, and nothing of it is printed. A table taken by
+// an output goes when that output has been drawn and retired; from then on
+// every call does nothing (output is the output the table went into).
 class ScriptFlowTableItem : public QObject, public QScriptable
 {
     Q_OBJECT
 
 public:
-    ScriptFlowTableItem(output::flow::FlowTableItem *table, QObject *parent,
-                        bool ownsTable = false);
+    ScriptFlowTableItem(output::flow::FlowTableItem *table, const output::OutputItem *output,
+                        QObject *parent, bool ownsTable = false);
     ~ScriptFlowTableItem() override;
 
     Q_INVOKABLE void addColumn(const QVariantList &width);
@@ -52,12 +55,14 @@ public:
                                                                    const QVariantList &width);
     Q_INVOKABLE void addRow();
 
-    output::flow::FlowTableItem *table() const { return m_table; }
+    // Null once the output that took the table has retired it.
+    output::flow::FlowTableItem *table() const;
 
 private:
     bool addToCell(uint col, output::flow::FlowItemBase *item);
 
     output::flow::FlowTableItem *m_table;
+    const output::OutputItem *m_output;
     bool m_ownsTable;
 };
 

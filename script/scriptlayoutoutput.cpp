@@ -54,8 +54,12 @@ void ScriptLayoutOutput::createText(const QString &font, const QString &color,
 ScriptFlowTableItem *ScriptLayoutOutput::createTable(uint pos, const QVariantList &width)
 {
     FlowTableItem *table = newFlowTable(int(pos), toScale(width));
+    // A retired output would release the table at once; the wrapper keeps it
+    // instead, so that the script can go on filling it (nothing of it prints).
+    if (m_output->retired())
+        return new ScriptFlowTableItem(table, m_output, this, true);
     m_output->addItem(table);
-    return new ScriptFlowTableItem(table, this);
+    return new ScriptFlowTableItem(table, m_output, this);
 }
 
 void ScriptLayoutOutput::setResetPageNumber(bool r)

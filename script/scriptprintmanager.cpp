@@ -1,5 +1,6 @@
 #include "script/scriptprintmanager.h"
 
+#include "script/kvxscriptwatchdog.h"
 #include "script/print/printmanager.h"
 #include "script/printbinding.h"
 #include "script/scriptlayout.h"
@@ -43,13 +44,18 @@ ScriptLayout *ScriptPrintManager::createLayout(const QString &name, const QStrin
                             this);
 }
 
+// A new output may let the run draw the finished ones first (PrintQTJob);
+// that is the printout's time, not the script's, so the time limit does not
+// count it.
 ScriptPageOutput *ScriptPrintManager::createOutputPage(const QString &referencePage)
 {
+    KVXScriptWatchdog::Pause drawing;
     return new ScriptPageOutput(m_manager->createOutputPage(toWString(referencePage)), this);
 }
 
 ScriptLayoutOutput *ScriptPrintManager::createOutputLayout(const QString &layout)
 {
+    KVXScriptWatchdog::Pause drawing;
     return new ScriptLayoutOutput(m_manager->createOutputLayout(toWString(layout)), this);
 }
 

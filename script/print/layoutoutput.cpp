@@ -19,14 +19,25 @@ LayoutOutput::LayoutOutput(PrintManager &manager, const QString &layout)
 
 LayoutOutput::~LayoutOutput()
 {
+    releaseContent();
+}
+
+void LayoutOutput::releaseContent()
+{
     for (flow::FlowItemBase *item : qAsConst(m_items))
         item->release();
+    m_items.clear();
     for (PageOutput *page : qAsConst(m_pages))
         page->release();
+    m_pages.clear();
 }
 
 bool LayoutOutput::addItem(flow::FlowItemBase *item)
 {
+    if (retired()) {
+        item->release();
+        return false;
+    }
     m_items.append(item);
     return true;
 }

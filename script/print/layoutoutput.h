@@ -22,6 +22,7 @@ public:
     LayoutOutput(PrintManager &manager, const QString &layout);
     ~LayoutOutput() override;
 
+    // Takes the item; a retired output releases it at once and says false.
     bool addItem(flow::FlowItemBase *item);
 
     QString layout() const { return m_layout; }
@@ -32,6 +33,9 @@ public:
     int pageCount() override;
     bool renderPage(unsigned index) override;
     void release() override;
+
+protected:
+    void releaseContent() override;
 
 private:
     LayoutOutput(const LayoutOutput &) = delete;

@@ -23,8 +23,22 @@ public:
     virtual bool resetPageNumber() { return m_resetPageNumber; }
     virtual ~OutputItem() = default;
 
+    // Once its pages are drawn, a run that draws as it goes frees what the
+    // output held; the output itself stays, empty, for the script wrappers
+    // that may still point to it, and takes nothing more.
+    void retire()
+    {
+        m_retired = true;
+        releaseContent();
+    }
+    bool retired() const { return m_retired; }
+
+protected:
+    virtual void releaseContent() {}
+
 private:
     bool m_resetPageNumber = false;
+    bool m_retired = false;
 };
 
 } // namespace output

@@ -15,8 +15,14 @@ Page::Page(const QString &name, PrintManager &manager)
 
 Page::~Page()
 {
+    releaseContent();
+}
+
+void Page::releaseContent()
+{
     for (output::fixed::FixedItemBase *item : qAsConst(m_items))
         item->release();
+    m_items.clear();
 }
 
 output::fixed::FixedTextItem *Page::createText(const helper::Position &pos, const QString &font,
@@ -24,6 +30,8 @@ output::fixed::FixedTextItem *Page::createText(const helper::Position &pos, cons
                                                const QString &content, bool useVars,
                                                bool singleLine)
 {
+    if (retired())
+        return nullptr;
     auto *item = new output::fixed::FixedTextItem(pos, font, color, align, valign, content, useVars,
                                                   singleLine);
     m_items.append(item);
@@ -33,6 +41,8 @@ output::fixed::FixedTextItem *Page::createText(const helper::Position &pos, cons
 output::fixed::FixedLineItem *Page::createLine(const helper::Position &pos, const QString &color,
                                                const helper::Scale &thickness)
 {
+    if (retired())
+        return nullptr;
     auto *item = new output::fixed::FixedLineItem(pos, color, thickness);
     m_items.append(item);
     return item;
@@ -43,6 +53,8 @@ output::fixed::FixedImageItem *Page::createFileImage(const helper::Position &pos
                                                      int fitting, const helper::Scale &width,
                                                      const helper::Scale &height)
 {
+    if (retired())
+        return nullptr;
     auto *item
         = new output::fixed::FixedImageItem(pos, path, align, valign, fitting, width, height);
     m_items.append(item);

@@ -21,7 +21,8 @@ class FixedTextItem;
 namespace elements {
 
 // A set of fixed items: a page definition (registered by name and drawn under
-// other pages) or, through PageOutput, one printed page. Owns its items.
+// other pages) or, through PageOutput, one printed page. Owns its items. A
+// retired page takes no more items: the create calls return null.
 class Page : public IndexElement, public output::OutputItem
 {
 public:
@@ -47,6 +48,7 @@ public:
 
 protected:
     void renderOwnItems();
+    void releaseContent() override;
 
 private:
     QList<output::fixed::FixedItemBase *> m_items;

@@ -9,6 +9,8 @@
 #include "script/print/pageoutput.h"
 #include "script/print/printadapter.h"
 
+#include <algorithm>
+
 namespace print {
 
 namespace {
@@ -55,6 +57,8 @@ PrintManager::~PrintManager()
         page->release();
     for (output::OutputItem *item : qAsConst(m_outputs))
         item->release();
+    for (output::OutputItem *item : qAsConst(m_retired))
+        item->release();
     qDeleteAll(m_unregistered);
 }
 
@@ -98,6 +102,8 @@ elements::Layout *PrintManager::createLayout(const QString &name, const QString 
 
 output::PageOutput *PrintManager::createOutputPage(const QString &referencePage)
 {
+    if (m_outputStartHook)
+        m_outputStartHook();
     auto *page = new output::PageOutput(*this, referencePage);
     m_outputs.append(page);
     return page;
@@ -105,6 +111,8 @@ output::PageOutput *PrintManager::createOutputPage(const QString &referencePage)
 
 output::LayoutOutput *PrintManager::createOutputLayout(const QString &layout)
 {
+    if (m_outputStartHook)
+        m_outputStartHook();
     auto *output = new output::LayoutOutput(*this, layout);
     m_outputs.append(output);
     return output;
@@ -132,6 +140,11 @@ elements::Layout *PrintManager::layout(const QString &name) const
 
 bool PrintManager::prepare()
 {
+    return prepare(m_outputs.size());
+}
+
+bool PrintManager::prepare(int count)
+{
     backend::BackendInterface &backend = m_adapter->backend();
     if (!backend.beginPass(*this))
         return false;
@@ -139,17 +152,42 @@ bool PrintManager::prepare()
     if (!backend.pageSize(*this, width, height))
         return false;
     // A font or an output that fails must not cost the outputs after it:
-    // everything is laid out, and the failure is reported at the end.
+    // everything is laid out, and the failure is reported at the end. A font
+    // keeps the first definition of its name, so one built once stays built.
     bool complete = true;
     for (helper::Font *font : qAsConst(m_fonts)) {
-        if (!m_adapter->backend().buildFont(*this, *font))
+        if (m_builtFonts.contains(font->name()))
+            continue;
+        if (m_adapter->backend().buildFont(*this, *font))
+            m_builtFonts.insert(font->name());
+        else
             complete = false;
     }
-    for (output::OutputItem *item : qAsConst(m_outputs)) {
-        if (!item->prepare())
+    count = std::min(count, int(m_outputs.size()));
+    for (int i = 0; i < count; ++i) {
+        if (!m_outputs.at(i)->prepare())
             complete = false;
     }
     return m_adapter->backend().endPass(*this) && complete;
+}
+
+int PrintManager::closedOutputCount() const
+{
+    for (int i = m_outputs.size() - 1; i > 0; --i) {
+        if (m_outputs.at(i)->resetPageNumber())
+            return i;
+    }
+    return 0;
+}
+
+void PrintManager::retireOutputs(int count)
+{
+    count = std::min(count, int(m_outputs.size()));
+    for (int i = 0; i < count; ++i) {
+        output::OutputItem *item = m_outputs.takeFirst();
+        item->retire();
+        m_retired.append(item);
+    }
 }
 
 int PrintManager::pageCount() const

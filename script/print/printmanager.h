@@ -7,7 +7,10 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace print {
 
@@ -38,6 +41,11 @@ class PageOutput;
 // manager, so the pointer handed out stays valid for the whole run). The
 // adapter is not owned and must outlive the manager; the destructor ends
 // painting (backend endPrint) before anything else is deleted.
+//
+// A run may draw as it goes (see setOutputStartHook): outputs whose pages can
+// no longer change are laid out, drawn and retired while the scripts still
+// build later ones. prepare, pageCount and renderPage always work on the
+// outputs not yet retired; retired ones stay, empty, until the manager goes.
 class PrintManager
 {
 public:
@@ -81,6 +89,20 @@ public:
     bool prepare();
     int pageCount() const;
     bool renderPage(int index);
+
+    // Called at the start of every createOutputPage and createOutputLayout,
+    // before the new output is appended.
+    void setOutputStartHook(std::function<void()> hook) { m_outputStartHook = std::move(hook); }
+    // How many outputs at the front form whole page-numbering groups that
+    // nothing can join any more: those before the last output that starts a
+    // group of its own. The last output itself may still be filled.
+    int closedOutputCount() const;
+    // The layout pass over the first count outputs only (fonts not built yet
+    // are built first).
+    bool prepare(int count);
+    // Frees the first count outputs' content and takes them out of the
+    // outputs; they stay owned until the manager goes.
+    void retireOutputs(int count);
 
     int unit() const { return m_unit; }
     int convert(int value, int unit) const;
@@ -133,6 +155,9 @@ private:
     QMap<QString, elements::Page *> m_pages;
     QMap<QString, elements::Layout *> m_layouts;
     QList<output::OutputItem *> m_outputs;
+    QList<output::OutputItem *> m_retired;
+    QSet<QString> m_builtFonts;
+    std::function<void()> m_outputStartHook;
     int m_unit = UNIT_HIMETRIC;
     QMap<QString, QString> m_variables;
     adapter::PrintAdapter *m_adapter;

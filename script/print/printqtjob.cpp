@@ -1,5 +1,6 @@
 #include "script/print/printqtjob.h"
 
+#include "script/print/outputitem.h"
 #include "script/print/printmanager.h"
 #include "script/print/printqtadapter.h"
 
@@ -16,6 +17,7 @@ PrintQTJob::PrintQTJob(QPrinter &printer)
     , m_adapter(std::make_unique<PrintQTAdapter>(&printer))
     , m_manager(std::make_unique<PrintManager>(*m_adapter))
 {
+    m_manager->setOutputStartHook([this] { drawClosedOutputs(); });
 }
 
 PrintQTJob::PrintQTJob(PageFileFactory pageFiles)
@@ -24,6 +26,7 @@ PrintQTJob::PrintQTJob(PageFileFactory pageFiles)
     , m_adapter(std::make_unique<PrintQTAdapter>(m_picture.get()))
     , m_manager(std::make_unique<PrintManager>(*m_adapter))
 {
+    m_manager->setOutputStartHook([this] { drawClosedOutputs(); });
 }
 
 PrintQTJob::~PrintQTJob()
@@ -49,10 +52,42 @@ bool PrintQTJob::run()
         m_adapter.reset();
         return false;
     }
-    const bool prepared = m_manager->prepare();
-    m_pageCount = m_manager->pageCount();
-    for (int index = 0; index < m_pageCount; ++index) {
-        if (index > 0) {
+    drawOutputs(m_manager->outputs().size());
+    m_manager.reset();
+    if (!m_printer && m_picture) {
+        // Even a run without pages lists its one (empty) picture.
+        savePicture(m_picture.get());
+        m_picture.reset();
+    }
+    m_adapter.reset();
+    return m_complete;
+}
+
+void PrintQTJob::drawClosedOutputs()
+{
+    // A printer that could not begin painting draws nothing; run() says so.
+    if (!m_manager || !m_adapter->isActive())
+        return;
+    const int count = m_manager->closedOutputCount();
+    if (count <= 0)
+        return;
+    drawOutputs(count);
+    if (m_drawnHook)
+        m_drawnHook();
+}
+
+void PrintQTJob::drawOutputs(int count)
+{
+    if (!m_manager->prepare(count))
+        m_complete = false;
+    // The first count outputs are whole numbering groups, so their pages are
+    // the first pages of the manager's page order, numbered among themselves.
+    int pages = 0;
+    const QList<output::OutputItem *> &outputs = m_manager->outputs();
+    for (int i = 0; i < count && i < outputs.size(); ++i)
+        pages += outputs.at(i)->pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (m_pageCount > 0) {
             if (m_printer) {
                 m_printer->newPage();
             } else {
@@ -63,15 +98,9 @@ bool PrintQTJob::run()
             }
         }
         m_manager->renderPage(index);
+        ++m_pageCount;
     }
-    m_manager.reset();
-    if (!m_printer && m_picture) {
-        // Even a run without pages lists its one (empty) picture.
-        savePicture(m_picture.get());
-        m_picture.reset();
-    }
-    m_adapter.reset();
-    return prepared;
+    m_manager->retireOutputs(count);
 }
 
 void PrintQTJob::savePicture(QPicture *picture)

@@ -124,6 +124,7 @@ private slots:
     void scriptsSeeOnlyTheInvokables_data();
     void scriptsSeeOnlyTheInvokables();
     void wrappersDieWithTheEngine();
+    void retiredOutputTakesNothingMore();
 };
 
 void TstPrintBinding::flags_data()
@@ -619,6 +620,63 @@ void TstPrintBinding::wrappersDieWithTheEngine()
     run.reset();
     QVERIFY(!manager);
     QVERIFY(!page);
+}
+
+
+// A run that draws as it goes retires an output once a later one has begun its
+// own page numbers. A script that still holds the wrappers of the retired
+// output or of its tables may call them: nothing happens and nothing of it is
+// printed.
+void TstPrintBinding::retiredOutputTakesNothingMore()
+{
+    Run run;
+    QStringList drawnEarly;
+    run.manager.setOutputStartHook([&] {
+        const int count = run.manager.closedOutputCount();
+        if (count == 0 || !run.manager.prepare(count))
+            return;
+        for (int i = 0; i < run.manager.pageCount() && i < count; ++i) {
+            run.adapter.fake.drawn.clear();
+            run.manager.renderPage(i);
+            drawnEarly << texts(run.adapter.fake.drawn);
+        }
+        run.manager.retireOutputs(count);
+    });
+    run.eval(QString::fromLatin1(prelude) + QStringLiteral(R"(
+        out.setResetPageNumber(true);
+        out.createText("f", "black", "erster");
+        var t = out.createTable(F.POSITION_LEFT, [F.UNIT_HIMETRIC, 8000]);
+        t.addColumn([5, 8000]);
+        t.addRow();
+        t.createText(0, "f", "black", "zelle");
+        var second = m.createOutputLayout("L");
+        second.setResetPageNumber(true);
+        second.createText("f", "black", "zweiter");
+        var third = m.createOutputLayout("L");
+        third.createText("f", "black", "dritter");
+        t.addRow();
+        t.addColumn([5, 100]);
+        t.createText(0, "f", "black", "zu spät");
+        var n = t.createTable(0, F.POSITION_LEFT, [5, 100]);
+        n.addColumn([5, 100]);
+        n.addRow();
+        n.createText(0, "f", "black", "zu spät innen");
+        out.createText("f", "black", "zu spät außen");
+        var u = out.createTable(F.POSITION_LEFT, [5, 100]);
+        u.addColumn([5, 100]);
+        u.addRow();
+        u.createText(0, "f", "black", "zu spät Tabelle");
+    )"));
+    QCOMPARE(drawnEarly, (QStringList { QStringLiteral("erster"), QStringLiteral("zelle") }));
+    auto *table = qobject_cast<scriptenv::ScriptFlowTableItem *>(
+        run.engine.globalObject().property(QStringLiteral("t")).toQObject());
+    QVERIFY(table);
+    QVERIFY(!table->table());
+    QCOMPARE(run.manager.outputs().size(), 2);
+    const auto pages = run.renderAll();
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(texts(pages.at(0)), QStringList { QStringLiteral("zweiter") });
+    QCOMPARE(texts(pages.at(1)), QStringList { QStringLiteral("dritter") });
 }
 
 KVX_TEST_MAIN(TstPrintBinding, 0)

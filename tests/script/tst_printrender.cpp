@@ -28,6 +28,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace print;
 using helper::Position;
@@ -239,6 +240,8 @@ private slots:
     void unusableImageBetweenTexts();
     void photoEmbeddedAtPrintSize();
     void longParagraphInLinearTime();
+    void reportsDrawnAsTheyAreBuilt_data();
+    void reportsDrawnAsTheyAreBuilt();
     void cleanup();
     void cleanupTestCase();
 
@@ -890,6 +893,114 @@ void TstPrintRender::longParagraphInLinearTime()
     // Eight times the text: linear is about 8 times the time, quadratic 64.
     QVERIFY2(large < 20 * std::max<qint64>(small, 10),
              qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));
+}
+
+namespace {
+
+// A printout in the manner of the daily reports: one flowing output per
+// report, each with its own page numbers, built after the fonts, colours,
+// frame and layout. Report r is pages[r] pages long: its title, then one
+// space nearly as tall as the area for every further page.
+void buildReports(PrintManager &m, const QList<int> &pages,
+                  const std::function<void(int)> &afterOutput)
+{
+    m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
+    m.createColor(QStringLiteral("black"), QColor(0, 0, 0));
+    elements::Page *frame = m.createPage(QStringLiteral("frame"));
+    frame->createText(mm(20, 280, 190, 287), bodyFont, QStringLiteral("black"), ALIGN_CENTER,
+                      VALIGN_TOP, QStringLiteral("Seite ${page.cur}/${page.count}"), true, true);
+    m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QStringLiteral("frame"),
+                   QStringLiteral("body"))
+        ->createElement(QStringLiteral("body"), QString(), mm(20, 20, 190, 270));
+    for (int r = 0; r < pages.size(); ++r) {
+        output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+        out->setResetPageNumber(true);
+        out->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
+                                               QStringLiteral("Bericht %1").arg(r + 1)));
+        for (int p = 1; p < pages.at(r); ++p) {
+            out->addItem(output::flow::newFlowNewSpace());
+            out->addItem(output::flow::newFlowSpace(POSITION_LEFT, Scale(UNIT_MILLIMETRE, 100),
+                                                    Scale(UNIT_MILLIMETRE, 248)));
+        }
+        afterOutput(r);
+    }
+}
+
+} // namespace
+
+void TstPrintRender::reportsDrawnAsTheyAreBuilt_data()
+{
+    QTest::addColumn<bool>("pictures");
+    QTest::newRow("pdf") << false;
+    QTest::newRow("preview pictures") << true;
+}
+
+// A printout of many reports is drawn while it is built: no more than the
+// report being built and the one before it are held at any time, and every
+// page still carries its report's own page numbers.
+void TstPrintRender::reportsDrawnAsTheyAreBuilt()
+{
+    QFETCH(bool, pictures);
+    if (tool(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("poppler-utils are not installed");
+    QList<int> pages;
+    QStringList expected;
+    for (int r = 0; r < 40; ++r) {
+        pages << r % 3 + 1;
+        for (int p = 1; p <= pages.last(); ++p)
+            expected << QStringLiteral("Seite %1/%2").arg(p).arg(pages.last());
+    }
+    const QString pdf = m_dir.filePath(QStringLiteral("berichte.pdf"));
+    QStringList pictureFiles;
+    int mostHeld = 0;
+    {
+        std::unique_ptr<QPrinter> printer;
+        std::unique_ptr<adapter::PrintQTJob> job;
+        if (pictures) {
+            job = std::make_unique<adapter::PrintQTJob>([&] {
+                pictureFiles << m_dir.filePath(QStringLiteral("b%1.pic").arg(pictureFiles.size()));
+                return pictureFiles.last();
+            });
+        } else {
+            printer = adapter::PrintQTJob::newPdfPrinter(pdf);
+            job = std::make_unique<adapter::PrintQTJob>(*printer);
+        }
+        PrintManager &m = job->manager();
+        buildReports(m, pages, [&](int) { mostHeld = std::max(mostHeld, int(m.outputs().size())); });
+        QVERIFY(job->run());
+        QCOMPARE(job->pageCount(), expected.size());
+        if (pictures)
+            QCOMPARE(job->pageFiles(), pictureFiles);
+    }
+    QVERIFY2(mostHeld <= 2, qPrintable(QString::number(mostHeld)));
+
+    if (pictures) {
+        QCOMPARE(pictureFiles.size(), expected.size());
+        for (const QString &file : qAsConst(pictureFiles)) {
+            QPicture picture;
+            QVERIFY(picture.load(file));
+            QVERIFY(picture.size() > 0);
+        }
+        return;
+    }
+    const QString text = runTool(tool(QStringLiteral("pdftotext")), { pdf, QStringLiteral("-") });
+    QStringList found;
+    QStringList titles;
+    const QStringList sheets = text.split(QLatin1Char('\f'));
+    for (const QString &sheet : sheets) {
+        const QRegularExpressionMatch page
+            = QRegularExpression(QStringLiteral("Seite \\d+/\\d+")).match(sheet);
+        if (page.hasMatch())
+            found << page.captured(0);
+        const QRegularExpressionMatch title
+            = QRegularExpression(QStringLiteral("Bericht \\d+")).match(sheet);
+        if (title.hasMatch())
+            titles << title.captured(0);
+    }
+    QCOMPARE(found, expected);
+    QCOMPARE(titles.size(), pages.size());
+    QCOMPARE(titles.first(), QStringLiteral("Bericht 1"));
+    QCOMPARE(titles.last(), QStringLiteral("Bericht 40"));
 }
 
 void TstPrintRender::cleanup()

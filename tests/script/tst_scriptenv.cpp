@@ -44,6 +44,7 @@ class TstScriptEnv : public QObject
 private slots:
     void init();
     void cleanup();
+    void printoutLetsGoOfDrawnReportModels();
 
     void trCalls_data();
     void trCalls();
@@ -363,6 +364,47 @@ void TstScriptEnv::missingCommonJsLaterFilesRun()
     QCOMPARE(m_errors.first().message,
              QStringLiteral("Die Script-Datei %1 wurde nicht gefunden!").arg(path));
     QCOMPARE(output(), (QStringList { "2", "3" }));
+}
+
+// A printout of many reports reads each report's models once; those of the
+// reports already drawn are let go during the run, those the program had
+// built before it stay.
+void TstScriptEnv::printoutLetsGoOfDrawnReportModels()
+{
+    QList<int> ids;
+    for (int i = 0; i < 6; ++i)
+        ids << m_document->appendEntry();
+    QVERIFY(m_document->modelEntryAll()->submitAll());
+    m_document->modelEntryAttendee(ids.first());
+    script(QStringLiteral("common.js"), QString());
+    script(QStringLiteral("print-common.js"), QString());
+    script(QStringLiteral("print-entries.js"), QStringLiteral(R"(
+        var m = print.manager;
+        m.createFont("f", "Arial", [print.flags.UNIT_LOMETRIC, 40], false, false);
+        m.createColor("black", [0, 0, 0]);
+        m.createLayout("L", "L", "", "E").createElement("E", "",
+            [print.flags.UNIT_MILLIMETRE, 20, 20, 190, 270]);
+        for (var i = 0; i < task.entry_ids.length; ++i) {
+            var out = m.createOutputLayout("L");
+            out.setResetPageNumber(true);
+            var id = task.entry_ids[i];
+            out.createText("f", "black", "Bericht " + id + ": "
+                           + document.modelEntryAttendee(id).rowCount());
+        }
+    )"));
+    KVXScriptEnv env;
+    connectErrors(env);
+    QStringList pages;
+    QVERIFY(env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, ids, QString(),
+                         &pages));
+    QCOMPARE(m_errors.size(), 0);
+    QCOMPARE(pages.size(), ids.size());
+    const QSet<int> built = m_document->entryIdsWithModels();
+    QVERIFY(built.contains(ids.first()));
+    // The reports drawn while the script still ran are gone; at most the
+    // last two, drawn at the end, are left.
+    for (int i = 1; i < ids.size() - 2; ++i)
+        QVERIFY2(!built.contains(ids.at(i)), qPrintable(QString::number(ids.at(i))));
 }
 
 void TstScriptEnv::endlessLoopStopsAtTimeLimit()
