@@ -214,7 +214,9 @@ void TstReportPrint::reportsPrintInNumberOrder()
     const QList<int> ids = addReports(numbers.size());
     QCOMPARE(ids.size(), numbers.size());
     for (int i = 0; i < ids.size(); ++i)
-        exec(QStringLiteral("UPDATE entry SET number='%1' WHERE id=%2").arg(numbers.at(i)).arg(ids.at(i)));
+        exec(QStringLiteral("UPDATE entry SET number='%1' WHERE id=%2")
+                 .arg(numbers.at(i))
+                 .arg(ids.at(i)));
 
     // Chosen in the list from the top: the highest number first.
     QList<int> chosen = ids;

@@ -27,14 +27,15 @@ using KvxTest::PdfWord;
 
 // Words of a site diary of many lengths, so that the wrapped lines end at
 // ever other places.
-const QStringList BaseWords
-    = { QStringLiteral("Eintrag"),     QStringLiteral("Nacharbeit"),  QStringLiteral("erforderlich,"),
-        QStringLiteral("Kosten"),      QStringLiteral("5185"),        QStringLiteral("\u20ac"),
-        QStringLiteral("Bewehrung"),   QStringLiteral("im"),          QStringLiteral("Achse"),
-        QStringLiteral("Abdichtung"),  QStringLiteral("Südseite"),    QStringLiteral("laut"),
-        QStringLiteral("Plan"),        QStringLiteral("Bodenplatte"), QStringLiteral("am"),
-        QStringLiteral("Treppenhaus"), QStringLiteral("geprüft;"),    QStringLiteral("W"),
-        QStringLiteral("Dämmung"),     QStringLiteral("Geschoss"),    QStringLiteral("3.OG") };
+const QStringList BaseWords = {
+    QStringLiteral("Eintrag"),     QStringLiteral("Nacharbeit"),  QStringLiteral("erforderlich,"),
+    QStringLiteral("Kosten"),      QStringLiteral("5185"),        QStringLiteral("\u20ac"),
+    QStringLiteral("Bewehrung"),   QStringLiteral("im"),          QStringLiteral("Achse"),
+    QStringLiteral("Abdichtung"),  QStringLiteral("Südseite"),    QStringLiteral("laut"),
+    QStringLiteral("Plan"),        QStringLiteral("Bodenplatte"), QStringLiteral("am"),
+    QStringLiteral("Treppenhaus"), QStringLiteral("geprüft;"),    QStringLiteral("W"),
+    QStringLiteral("Dämmung"),     QStringLiteral("Geschoss"),    QStringLiteral("3.OG")
+};
 
 // Words per description: one to six lines in a description column.
 const int WordCounts[] = { 2, 7, 13, 19, 26, 34 };
@@ -173,12 +174,14 @@ void TstReportPrintWords::everyStoredWordPrinted()
             stored.insert(tag + QLatin1Char('f'), company);
 
             const int companyId = id++;
-            KvxTest::insertCompany(companyId, 1 + k % 2, { QString(), QString(), QString(), company });
+            KvxTest::insertCompany(companyId, 1 + k % 2,
+                                   { QString(), QString(), QString(), company });
             QVariantMap row { { QStringLiteral("id"), id++ },
                               { QStringLiteral("entry_id"), entryId },
                               { QStringLiteral("company_id"), companyId } };
-            row.insert(section.table == QLatin1String("entry_attendee") ? QStringLiteral("comment")
-                                                                         : QStringLiteral("description"),
+            row.insert(section.table == QLatin1String("entry_attendee")
+                           ? QStringLiteral("comment")
+                           : QStringLiteral("description"),
                        description);
             if (section.type)
                 row.insert(QStringLiteral("type"), section.type);
@@ -208,8 +211,7 @@ void TstReportPrintWords::everyStoredWordPrinted()
     QVERIFY(!words.isEmpty());
 
     // The printed words of each tag, in reading order.
-    static const QRegularExpression tagOf(
-        QStringLiteral("^(x[a-j]\\d+f?)_|_(x[a-j]\\d+f?)$"));
+    static const QRegularExpression tagOf(QStringLiteral("^(x[a-j]\\d+f?)_|_(x[a-j]\\d+f?)$"));
     QMap<QString, QList<PdfWord>> printed;
     QMap<QChar, PdfWord> headings;
     for (const PdfWord &word : words) {
@@ -251,7 +253,7 @@ void TstReportPrintWords::everyStoredWordPrinted()
         // Under its own heading, above the next section's.
         const QChar letter = it.key().at(1);
         const int index = int(std::find_if(sections().cbegin(), sections().cend(),
-                                            [&](const Section &s) { return s.letter == letter; })
+                                           [&](const Section &s) { return s.letter == letter; })
                               - sections().cbegin());
         if (before(found.first(), headings.value(letter))
             && qAbs(found.first().box.top() - headings.value(letter).box.top()) > 1.0)
@@ -260,10 +262,10 @@ void TstReportPrintWords::everyStoredWordPrinted()
             && !before(found.last(), headings.value(sections().at(index + 1).letter)))
             report << QStringLiteral("%1 below the next heading").arg(it.key());
     }
-    QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("%1 of %2 texts not whole:\n")
-                                              .arg(missing)
-                                              .arg(stored.size())
-                                          + report.join(QLatin1Char('\n'))));
+    QVERIFY2(
+        report.isEmpty(),
+        qPrintable(QStringLiteral("%1 of %2 texts not whole:\n").arg(missing).arg(stored.size())
+                   + report.join(QLatin1Char('\n'))));
 
     // Every date whole and on one line with its label.
     static const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$"));
@@ -300,7 +302,8 @@ void TstReportPrintWords::dateBesideLongFirmWordOnOneLine()
           { QStringLiteral("type"), 4 },
           { QStringLiteral("company_id"), 900 },
           { QStringLiteral("description"),
-            QStringLiteral("Putzriss im Treppenhaus, Nacharbeit erforderlich, Kosten 5185 \u20ac") },
+            QStringLiteral(
+                "Putzriss im Treppenhaus, Nacharbeit erforderlich, Kosten 5185 \u20ac") },
           { QStringLiteral("date"), QStringLiteral("2026-06-10") } });
 
     const QString pdf = m_dir->filePath(QStringLiteral("datum.pdf"));
@@ -312,7 +315,8 @@ void TstReportPrintWords::dateBesideLongFirmWordOnOneLine()
     const QString layout = KvxTest::pdfText(pdf, KvxTest::LayoutText);
     QVERIFY2(layout.contains(QRegularExpression(QStringLiteral("Beseitigung bis: 10\\.06\\.26"))),
              qPrintable(layout));
-    QVERIFY(layout.contains(QStringLiteral("Grundstücksentwicklungsbaustelleneinrichtungsgesellschaften")));
+    QVERIFY(layout.contains(
+        QStringLiteral("Grundstücksentwicklungsbaustelleneinrichtungsgesellschaften")));
 }
 
 KVX_TEST_MAIN(TstReportPrintWords, KvxTest::PrintApp)
