@@ -428,6 +428,7 @@ int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
         c = 0;
     } else {
         const QRect r = text_rect(painter, QRect(0, 0, c, 0), centre.text, HeadlineFlags);
+        centre.layout_width = c;
         if (r.width() < c)
             c = r.width();
         centre.height = r.height();
@@ -440,6 +441,7 @@ int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
         const QRect r = text_rect(painter, QRect(0, 0, s, 0), left.text, HeadlineFlags);
         left.height = r.height();
         left.width = r.width();
+        left.layout_width = s;
         left.x = left_margin;
     }
     CWjHeadlineCell &right = cells[2];
@@ -447,6 +449,7 @@ int CWjPrintout::layout_headlines(QPainter *painter, const QFont &font,
         const QRect r = text_rect(painter, QRect(0, 0, s, 0), right.text, HeadlineFlags);
         right.height = r.height();
         right.width = r.width();
+        right.layout_width = s;
         right.x = left_margin + usable_width - right.width;
     }
     painter->restore();
@@ -471,8 +474,11 @@ void CWjPrintout::print_headline_cells(QPainter *painter, const QFont &font,
 {
     painter->setFont(font);
     for (const CWjHeadlineCell &cell : cells) {
-        if (!cell.text.isEmpty())
-            draw_text(painter, QRect(cell.x, y, cell.width, cell.height), cell.text, HeadlineFlags);
+        if (cell.text.isEmpty())
+            continue;
+        const int width = qMax(cell.width, cell.layout_width);
+        draw_measured_text(painter, cell.x, y, width, QRect(0, 0, cell.width, cell.height),
+                           cell.text, HeadlineFlags);
     }
 }
 
@@ -640,6 +646,18 @@ void CWjPrintout::draw_text(QPainter *painter, const QRect &rect, const QString 
     const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
     painter->setClipRect(rect.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
     painter->drawText(rect, flags, text);
+}
+
+void CWjPrintout::draw_measured_text(QPainter *painter, int x, int y, int width,
+                                     const QRect &measured, const QString &text, int flags)
+{
+    const QRect layout(x, y, width, measured.height());
+    // Text that does not wrap may reach past the width (right-aligned to the
+    // left of x): the clip takes in all that was measured.
+    const QRect extent = layout.united(measured.translated(x, y - measured.y()));
+    const int halfX = single_line_rect(painter, QStringLiteral("X")).width() / 2;
+    painter->setClipRect(extent.adjusted(0, 0, halfX, 0), Qt::ReplaceClip);
+    painter->drawText(layout, flags, text);
 }
 
 void CWjPrintout::clip_to_page(QPainter *painter)

@@ -21,6 +21,8 @@ struct CWjHeadlineCell
     int width = 0;
     int height = 0;
     int x = 0;
+    // The width the text was measured at, and is laid out at when drawn.
+    int layout_width = 0;
 };
 
 // Output of a QPainter printout. The daily reports print through the PDF
@@ -94,6 +96,13 @@ public:
     void draw_single_line(QPainter *painter, const QRect &rect, const QString &text);
     QRect text_rect(QPainter *painter, const QRect &rect, const QString &text, int flags);
     void draw_text(QPainter *painter, const QRect &rect, const QString &text, int flags);
+    // Draws text at (x, y) laid out at width, the width it was measured at,
+    // so that it wraps into the lines that were measured; measured is its
+    // text_rect in QRect(0, 0, width, 0). A text laid out in its measured
+    // (bounding) width instead may wrap once more and lose its last line
+    // under the clip.
+    void draw_measured_text(QPainter *painter, int x, int y, int width, const QRect &measured,
+                            const QString &text, int flags);
     // The text with every word wider than width cut at the column edge (line
     // separators inside the word), so that word wrap keeps it in its column
     // instead of running past it. Text without word wrap in flags, and

@@ -3,6 +3,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
+#include "document/kvxprintoutrows.h"
 #include "printout/cwjtexts.h"
 #include "printout/pdfreadertimer.h"
 
@@ -23,9 +24,8 @@ const int PageTextIndex = 40;
 
 CWjPrintoutReport::CWjPrintoutReport(QObject *parent, const QList<int> &entryIds)
     : CWjPrintout(parent, QString())
-    , entry_ids(entryIds)
+    , entry_ids(KVXPrintoutRows::reportIdsInNumberOrder(entryIds))
 {
-    std::sort(entry_ids.begin(), entry_ids.end());
     heading_font = contents_font;
     small_font = contents_font;
     enable_signature_line();
@@ -218,6 +218,7 @@ void CWjPrintoutReport::print_report_head(QPainter *painter, int top)
         dateX = left_margin + w - dw;
     }
     numberRect.moveTo(left_margin, top);
+    const QRect lineMeasured = lineRect;
     lineRect.moveTo(left_margin, top + numberRect.height());
     pageRect.moveTo(pageX, baseY);
     dateRect.moveTo(dateX, baseY);
@@ -234,7 +235,8 @@ void CWjPrintoutReport::print_report_head(QPainter *painter, int top)
             pen.setColor(Qt::red);
             painter->setPen(pen);
             painter->setFont(lineFont);
-            draw_text(painter, lineRect, line, lineFlags);
+            draw_measured_text(painter, lineRect.x(), lineRect.y(), usable_width, lineMeasured,
+                               line, lineFlags);
             painter->restore();
         }
     }
@@ -257,7 +259,8 @@ void CWjPrintoutReport::print_separator(QPainter *painter, int)
 
 int CWjPrintoutReport::fit_section(QPainter *painter, const QString &title, const QString &subtitle,
                                    const CWjTextColumn &column1, const CWjTextColumn &column2,
-                                   const CWjTextColumn &column3, double f1, double f2, double f3)
+                                   const CWjTextColumn &column3, double f1, double f2, double f3,
+                                   bool wholeLastColumn)
 {
     CWjTextBlock heading { CWjTextCell(title) };
     if (!subtitle.isEmpty())
@@ -265,19 +268,22 @@ int CWjPrintoutReport::fit_section(QPainter *painter, const QString &title, cons
 
     const int size = contents_font.pointSize();
     int tried = size;
-    int result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
+    int result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3, false,
+                                 wholeLastColumn);
     while (result == -2) {
         --tried;
         if (tried < 6)
             break;
         contents_font.setPointSize(tried);
-        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3);
+        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3, false,
+                                 wholeLastColumn);
     }
     // Not even the smallest size lets the longest words stand side by side:
     // rather than leave the section out of the report, its over-long words
     // are cut at their columns' edges, at the smallest size tried.
     if (result == -2)
-        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3, true);
+        result = print_section_3(painter, heading, column1, column2, column3, f1, f2, f3, true,
+                                 wholeLastColumn);
     const bool reduced = contents_font.pointSize() != size;
     // The next section starts at the configured size again.
     if (reduced)
@@ -389,7 +395,7 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         CWjTextColumn companies, descriptions, dates;
         get_defects(id, companies, descriptions, dates);
         fit_section(painter, print_text(15), defectNote, companies, descriptions, dates, 0.2, 0.6,
-                    0.2);
+                    0.2, true);
     }
     {
         CWjTextColumn column;
@@ -400,13 +406,13 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         CWjTextColumn companies, descriptions, dates;
         get_advantage(id, companies, descriptions, dates);
         fit_section(painter, print_text(11), QString(), companies, descriptions, dates, 0.2, 0.6,
-                    0.2);
+                    0.2, true);
     }
     {
         CWjTextColumn companies, descriptions, dates;
         get_invalidities(id, companies, descriptions, dates);
         fit_section(painter, print_text(12), photos.contains(3) ? print_text(10) : QString(),
-                    companies, descriptions, dates, 0.2, 0.6, 0.2);
+                    companies, descriptions, dates, 0.2, 0.6, 0.2, true);
     }
     {
         CWjTextColumn companies, descriptions;

@@ -107,13 +107,17 @@ public:
                          const CWjTextColumn &column1, const CWjTextColumn &column2, int widthMode);
     // -2 when the longest words do not fit side by side; with
     // breakLongWords such words are cut at their column's edge instead.
+    // With wholeLastColumn the third column's lines count as words: a
+    // column of dates is as wide as its widest line, or the section does
+    // not fit.
     int print_section_3(QPainter *painter, const CWjTextBlock &heading,
                         const CWjTextColumn &column1, const CWjTextColumn &column2,
                         const CWjTextColumn &column3, double f1, double f2, double f3,
-                        bool breakLongWords = false);
+                        bool breakLongWords = false, bool wholeLastColumn = false);
     int fit_section(QPainter *painter, const QString &title, const QString &subtitle,
                     const CWjTextColumn &column1, const CWjTextColumn &column2,
-                    const CWjTextColumn &column3, double f1, double f2, double f3);
+                    const CWjTextColumn &column3, double f1, double f2, double f3,
+                    bool wholeLastColumn = false);
 
     // Ruled tables.
     bool print_workforce_table(QPainter *painter, const CWjTextBlock &heading,

@@ -212,9 +212,8 @@ int CWjPrintoutReport::print_cells(QPainter *painter, const QFont &font, const Q
                 const int h = r.height();
                 if (y + h - 1 > body_bottom)
                     breakPage();
-                const QRect placed(pos.x() + r.x(), y, r.width(), h);
                 if (paint_pass)
-                    draw_text(painter, placed, part, flags);
+                    draw_measured_text(painter, pos.x(), y, width, r, part, flags);
                 y += h;
                 lines += h / lh;
             }
@@ -400,7 +399,7 @@ bool CWjPrintoutReport::print_section_2(QPainter *painter, const CWjTextBlock &h
 int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &heading,
                                        const CWjTextColumn &column1, const CWjTextColumn &column2,
                                        const CWjTextColumn &column3, double f1, double f2,
-                                       double f3, bool breakLongWords)
+                                       double f3, bool breakLongWords, bool wholeLastColumn)
 {
     const bool blank1 = column1.isEmpty() || is_blank(column1);
     const bool blank2 = column2.isEmpty() || is_blank(column2);
@@ -434,9 +433,18 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
             w = qMax(w, cells_rect(painter, contents_font, 1, block).width());
         return w;
     };
+    // A column of dates needs its widest line: "bis: 10.06." over "26"
+    // reads as another date.
+    auto widestLine = [&](const CWjTextColumn &column) {
+        int w = 0;
+        for (const CWjTextBlock &block : column)
+            w = qMax(w, lines_rect(painter, contents_font, 1 << 20, block, BodyFlags).width());
+        // The text engine may want a unit more than the bounding width.
+        return w + 1;
+    };
     int m1 = longestWord(column1);
     int m2 = longestWord(column2);
-    int m3 = longestWord(column3);
+    int m3 = wholeLastColumn ? widestLine(column3) : longestWord(column3);
     if (inner < m1 + m2 + m3) {
         if (!breakLongWords)
             return -2;
@@ -477,6 +485,42 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
         w1 = int(f1 * r / (f1 + f2));
         w2 = int(f2 * r / (f1 + f2));
     }
+    // Sharing the rest after widening one column can leave another below
+    // its longest word, which then breaks inside (a date into two dates).
+    // While the three minima fit, every column keeps its minimum and the
+    // others share what is left in proportion.
+    const int mins[3] = { m1, m2, m3 };
+    int widths[3] = { w1, w2, w3 };
+    const double shares[3] = { f1, f2, f3 };
+    bool fixed[3] = { false, false, false };
+    for (int round = 0; round < 3; ++round) {
+        bool below = false;
+        for (int i = 0; i < 3; ++i) {
+            if (!fixed[i] && widths[i] < mins[i]) {
+                fixed[i] = true;
+                below = true;
+            }
+        }
+        if (!below)
+            break;
+        int rest = inner;
+        double restShare = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (fixed[i]) {
+                widths[i] = mins[i];
+                rest -= mins[i];
+            } else {
+                restShare += shares[i];
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (!fixed[i])
+                widths[i] = restShare > 0 ? int(shares[i] * rest / restShare) : 0;
+        }
+    }
+    w1 = widths[0];
+    w2 = widths[1];
+    w3 = widths[2];
     QVector<RowColumn> columns(3);
     columns[0].x = x1;
     columns[0].width = w1;
@@ -711,8 +755,8 @@ int CWjPrintoutReport::print_row(QPainter *painter, const QFont &font,
                         if (y + h - 1 > body_bottom && !(freshPage && !placedHere))
                             break;
                         if (paint_pass && !part.isEmpty())
-                            draw_text(painter, QRect(column.x + r.x(), y, r.width(), h), part,
-                                      BodyFlags);
+                            draw_measured_text(painter, column.x, y, column.width, r, part,
+                                               BodyFlags);
                     }
                     const int count = part.isEmpty() && twoColumns ? 1 : h / lh;
                     y += h;

@@ -515,7 +515,8 @@ void CWjPrintoutReport::print_text_box(QPainter *painter, const QRect &box, cons
     const bool cut = fitting < rects.size();
     const int drawn = cut ? qMax(0, fitting - 1) : fitting;
     for (int i = 0; i < drawn; ++i)
-        draw_text(painter, rects.at(i), lines.at(i), BodyFlags);
+        draw_measured_text(painter, box.x(), rects.at(i).y(), box.width(),
+                           rects.at(i).translated(-box.x(), 0), lines.at(i), BodyFlags);
     if (cut && fitting > 0) {
         const QString more = tr("usw...");
         QRect rect = single_line_rect(painter, more);

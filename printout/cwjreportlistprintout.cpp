@@ -163,9 +163,10 @@ QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &fo
                     break;
                 if (paint_pass && !part.text.isEmpty()) {
                     painter->setFont(part.font);
-                    const QRect placed(column.x + part.rect.x(), y, part.rect.width(),
-                                       qMin(part.height, body_bottom - y + 1));
-                    draw_text(painter, placed, part.text, column.flags);
+                    QRect shown = part.rect;
+                    shown.setHeight(qMin(part.height, body_bottom - y + 1));
+                    draw_measured_text(painter, column.x, y, column.width, shown, part.text,
+                                       column.flags);
                 }
                 y += part.height;
                 ++next[c];

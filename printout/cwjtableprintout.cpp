@@ -179,6 +179,13 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
                                      const QList<double> &fractions)
 {
     const int columns = fractions.size();
+    // Nothing to list: no dialog, no page, and a file of that name stays
+    // as it is.
+    if (rows.isEmpty()) {
+        KVXMessage::information(nullptr, title.isEmpty() ? tr("Liste drucken") : title,
+                                tr("Die Liste enthält keine Einträge. Es wurde nichts gedruckt."));
+        return;
+    }
     if (!begin_print(pdf ? PrintoutPdf : PrintoutPrinter, fileName, true))
         return;
     QPainter painter;

@@ -76,6 +76,8 @@ private slots:
     void tooWideAtSixPointsCutsTheWord();
     void pageCountAndSplitRows();
     void lineTallerThanThePageEnds();
+    void emptyListWritesNoPage_data();
+    void emptyListWritesNoPage();
 
 private:
     // Prints the rows as the deficiency list; the written PDF or empty.
@@ -377,6 +379,33 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     QVERIFY(text.contains(QLatin1String("Danach")));
     QVERIFY(text.contains(QStringLiteral("Seite %1/%1").arg(counted)));
     QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstTableListPrint::emptyListWritesNoPage_data()
+{
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("no file before") << false;
+    QTest::newRow("a file of that name before") << true;
+}
+
+void TstTableListPrint::emptyListWritesNoPage()
+{
+    QFETCH(bool, oldFile);
+    const QString out = m_dir->filePath(QStringLiteral("leer.pdf"));
+    const QByteArray before("alte Datei");
+    if (oldFile) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    QVERIFY(print({}, QStringLiteral("leer.pdf")).isEmpty());
+    QCOMPARE(QFile::exists(out), oldFile);
+    if (oldFile)
+        QCOMPARE(fileBytes(out), before);
+    QVERIFY(m_opened.isEmpty());
+    // The user learns why nothing came.
+    QCOMPARE(m_messages->requests().size(), 1);
+    QVERIFY(m_messages->requests().first().text.contains(QStringLiteral("nichts gedruckt")));
 }
 
 KVX_TEST_MAIN(TstTableListPrint, KvxTest::PrintApp)

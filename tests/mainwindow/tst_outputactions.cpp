@@ -21,6 +21,7 @@
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxprintpreviewwidget.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -466,6 +467,13 @@ void TstOutputActions::listsThroughTheDialog()
     KVXMainWindow window;
     makeReports(window, { "001" });
     setProjectName(window, QStringLiteral("Baustelle"));
+    // A list without rows writes no file: the report has one deficiency.
+    QSqlQuery row(*KVXDocument::database());
+    KvxTest::insertCompany(900, 1,
+                           { QString(), QString(), QString(), QStringLiteral("Meier Bau") });
+    QVERIFY(row.exec(
+        QStringLiteral("INSERT INTO entry_progress (entry_id, type, description, company_id) "
+                       "VALUES ((SELECT MIN(id) FROM entry), 4, 'Putzriss', 900)")));
     const QString out = m_dir->filePath(QStringLiteral("maengel.pdf"));
     files.queueAnswer(out);
     QStringList titles;

@@ -90,6 +90,8 @@ private slots:
     void cleanup();
 
     void twoOnePageReportsInIdOrder();
+    void reportsPrintInNumberOrder_data();
+    void reportsPrintInNumberOrder();
     void longReportCountsItsOwnPages();
     void previewShowsEveryPage();
     void printOpensTheViewerAfterTheFileIsWritten();
@@ -191,6 +193,45 @@ void TstReportPrint::twoOnePageReportsInIdOrder()
     QVERIFY(text.indexOf(QStringLiteral("Erster")) < text.indexOf(QStringLiteral("Zweiter")));
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstReportPrint::reportsPrintInNumberOrder_data()
+{
+    QTest::addColumn<QStringList>("numbers"); // of the reports in id order
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("renumbered") << QStringList { "006", "005", "007" }
+                                << QStringList { "005", "006", "007" };
+    QTest::newRow("index letter after its number")
+        << QStringList { "005b", "005", "005a" } << QStringList { "005", "005a", "005b" };
+    QTest::newRow("four digits after three")
+        << QStringList { "1000", "999", "0998" } << QStringList { "0998", "999", "1000" };
+}
+
+void TstReportPrint::reportsPrintInNumberOrder()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, printed);
+    const QList<int> ids = addReports(numbers.size());
+    QCOMPARE(ids.size(), numbers.size());
+    for (int i = 0; i < ids.size(); ++i)
+        exec(QStringLiteral("UPDATE entry SET number='%1' WHERE id=%2")
+                 .arg(numbers.at(i))
+                 .arg(ids.at(i)));
+
+    // Chosen in the list from the top: the highest number first.
+    QList<int> chosen = ids;
+    std::reverse(chosen.begin(), chosen.end());
+    const QString pdf = printPdf(chosen, QStringLiteral("reihe.pdf"));
+    QVERIFY(!pdf.isEmpty());
+    QStringList heads;
+    const QRegularExpression head(QStringLiteral("Baubericht-Nr\\.: (\\S+)"));
+    auto it = head.globalMatch(pdfText(pdf));
+    while (it.hasNext()) {
+        const QString number = it.next().captured(1);
+        if (heads.isEmpty() || heads.last() != number)
+            heads << number;
+    }
+    QCOMPARE(heads, printed);
 }
 
 void TstReportPrint::longReportCountsItsOwnPages()

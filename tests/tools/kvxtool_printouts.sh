@@ -25,4 +25,12 @@ pages="$(pdfinfo "$work/form.pdf" | awk '/^Pages:/ {print $2}')"
 [ "$(grep -c "Baubericht-Nr.:" <<<"$form")" = "$pages" ]
 [ "$(grep -c "Baubegehung vom:" <<<"$form")" = "$pages" ]
 grep -q "Geräte und Maschinen:" <<<"$form"
+
+# A list of a report without rows prints nothing: no file, and a file of that
+# name stays as it was.
+if "$tool" print-list "$work/doc.wj2" deficiencies "$work/leer.pdf" >/dev/null 2>&1; then exit 1; fi
+[ ! -e "$work/leer.pdf" ]
+echo "alte Datei" >"$work/alt.pdf"
+if "$tool" print-list "$work/doc.wj2" directives "$work/alt.pdf" >/dev/null 2>&1; then exit 1; fi
+[ "$(cat "$work/alt.pdf")" = "alte Datei" ]
 echo ok
