@@ -127,13 +127,26 @@ function importCompanyId(fields) {
     return null;
 }
 
+// Finds or adds the company of every row that names one, before any row is
+// appended: adding a company makes the program read its lists anew, and rows
+// appended but not yet submitted must not be in the middle of that.
+function importResolveCompanies(data) {
+    var all = [data.entry];
+    for (var i = 0; i < data.rows.length; ++i)
+        all.push(data.rows[i].fields);
+    for (var f = 0; f < all.length; ++f) {
+        if ("company_id" in all[f])
+            all[f].companyResolved = importCompanyId(all[f]);
+    }
+}
+
 function importSetFields(model, row, fieldNames, fields) {
     var ok = true;
     for (var i = 0; i < fieldNames.length; ++i) {
         var name = fieldNames[i];
         if (!(name in fields))
             continue;
-        var value = name === "company_id" ? importCompanyId(fields) : importValue(name, fields[name]);
+        var value = name === "company_id" ? fields.companyResolved : importValue(name, fields[name]);
         if (!model.setData(row, name, value))
             ok = false;
     }
@@ -180,22 +193,39 @@ function importPictures(rows) {
     return result;
 }
 
-// The ids of the rows a model holds for the new report, in the order they
-// were appended: the document gives ids in ascending order, and the report
-// is new, so its rows are exactly the ones appended.
-function importNewIds(model) {
-    var ids = [];
+// Rows are submitted in batches. A submit reads the section's rows anew, so
+// one per row made the import grow with the square of the rows; but every
+// look at a row also walks the rows appended and not yet submitted, so one
+// submit for a whole large section would do the same.
+var IMPORT_SUBMIT_ROWS = 100;
+
+// Submits the rows appended since the last submit. For workforce rows it
+// notes the ids they were given under their keys in the file: the document
+// gives ids in ascending order, so the new ids, sorted, are the rows in the
+// order they were appended. known: the ids the section held before.
+function importSubmit(model, section, batch, known, workforceIds) {
+    var ok = model.submitAll();
+    if (section.name !== "workforce")
+        return ok;
+    var fresh = [];
     var count = model.rowCount();
-    for (var r = 0; r < count; ++r)
-        ids.push(Number(model.data(r, "id")));
-    ids.sort(function (a, b) { return a - b; });
-    return ids;
+    for (var r = 0; r < count; ++r) {
+        var id = Number(model.data(r, "id"));
+        if (known[id] !== true) {
+            known[id] = true;
+            fresh.push(id);
+        }
+    }
+    fresh.sort(function (a, b) { return a - b; });
+    if (fresh.length !== batch.length)
+        ok = false;
+    for (var w = 0; w < batch.length && w < fresh.length; ++w)
+        workforceIds[kvxText(batch[w].fields["key"])] = fresh[w];
+    return ok;
 }
 
 // Adds the report; true when every row reached the document. Each section's
-// rows are appended and filled first and submitted together, once: a submit
-// reads the section's rows anew, so one per row would make the import grow
-// with the square of the rows.
+// rows are appended, filled and submitted in batches.
 function importEntry(data, pictures) {
     var entries = document.modelEntryAll();
     var row = document.appendEntry();
@@ -242,6 +272,8 @@ function importEntry(data, pictures) {
             continue;
         var model = document[section.model](entryId);
         var isPhoto = IMPORT_PHOTO_CATEGORIES[section.name] !== undefined;
+        var known = {};
+        var batch = [];
         for (var k = 0; k < items.length; ++k) {
             var item = data.rows[items[k]];
             var added;
@@ -265,15 +297,14 @@ function importEntry(data, pictures) {
                 continue;
             }
             ok = importSetFields(model, added, section.fields, item.fields) && ok;
+            batch.push(item);
+            if (batch.length >= IMPORT_SUBMIT_ROWS) {
+                ok = importSubmit(model, section, batch, known, workforceIds) && ok;
+                batch = [];
+            }
         }
-        ok = model.submitAll() && ok;
-        if (section.name === "workforce") {
-            var ids = importNewIds(model);
-            if (ids.length !== items.length)
-                ok = false;
-            for (var w = 0; w < items.length && w < ids.length; ++w)
-                workforceIds[kvxText(data.rows[items[w]].fields["key"])] = ids[w];
-        }
+        if (batch.length > 0)
+            ok = importSubmit(model, section, batch, known, workforceIds) && ok;
     }
     return ok;
 }
@@ -303,6 +334,7 @@ function importFile(path) {
                          gui.flags.Ok);
         return false;
     }
+    importResolveCompanies(data);
     var ok = importEntry(data, pictures);
     document.endTransaction();
     if (!ok) {

@@ -146,10 +146,10 @@ private:
     int reportCount();
     // Writes a report file holding rows after its report part; its path.
     QString writeReportFile(const QString &name, const QByteArray &rows);
-    // Imports a report file of `rows` rows spread over every section into a
-    // new document; the milliseconds the import took, -1 when not all rows
-    // arrived.
-    qint64 timedImport(int rows);
+    // Imports a report file of `rows` rows into a new document, spread over
+    // every section or all of them attendees; the milliseconds the import
+    // took, -1 when not all rows arrived.
+    qint64 timedImport(int rows, bool spread);
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
@@ -247,7 +247,7 @@ QString TstInstalledScripts::writeReportFile(const QString &name, const QByteArr
     return path;
 }
 
-qint64 TstInstalledScripts::timedImport(int rows)
+qint64 TstInstalledScripts::timedImport(int rows, bool spread)
 {
     KvxTest::closeDocument(m_dir, m_document);
     if (!KvxTest::openNewDocument(m_dir, m_document))
@@ -256,13 +256,13 @@ qint64 TstInstalledScripts::timedImport(int rows)
                                   "acceptance",  "directive",  "auxiliaryservice", "measure",
                                   "material",    "delivery",   "telephone",   "concern",
                                   "equipment",   "workforce" };
-    const int kindCount = int(sizeof(kinds) / sizeof(kinds[0]));
+    const int kindCount = spread ? int(sizeof(kinds) / sizeof(kinds[0])) : 1;
     QByteArray text;
     for (int k = 0; k < kindCount; ++k) {
         for (int i = k; i < rows; i += kindCount) {
             const int c = i % 5 + 1;
             text += QByteArray("[") + kinds[k] + "]\r\n";
-            if (k == kindCount - 1)
+            if (spread && k == kindCount - 1)
                 text += "key=" + QByteArray::number(i) + "\r\ncomment=Kolonne\r\npos="
                     + QByteArray::number(i) + "\r\n";
             text += "company_id=" + QByteArray::number(600 + c) + "\r\ncompany_id.list="
@@ -271,7 +271,7 @@ qint64 TstInstalledScripts::timedImport(int rows)
                 + "\r\ncompany_id.firstname=\r\ncompany_id.lastname=\r\n";
         }
     }
-    for (int i = kindCount - 1; i < rows; i += kindCount)
+    for (int i = kindCount - 1; spread && i < rows; i += kindCount)
         text += "[timerecording]\r\nworkforce=" + QByteArray::number(i)
             + "\r\nperson_count=2\r\nperson_type=Maurer\r\n";
     m_gui->answer = writeReportFile(QStringLiteral("gross.wje"), text);
@@ -288,7 +288,7 @@ qint64 TstInstalledScripts::timedImport(int rows)
         "+ (SELECT COUNT(*) FROM entry_telephone_notice) + (SELECT COUNT(*) FROM entry_concern) "
         "+ (SELECT COUNT(*) FROM entry_equipment) + (SELECT COUNT(*) FROM entry_workforce), "
         "(SELECT COUNT(*) FROM entry_time_recording)"));
-    const QString expected = QStringLiteral("%1|%2").arg(rows).arg(rows / kindCount);
+    const QString expected = QStringLiteral("%1|%2").arg(rows).arg(spread ? rows / kindCount : 0);
     if (!errors.isEmpty() || stored != expected
         || m_gui->boxes
             != QStringList { QStringLiteral(
@@ -547,17 +547,25 @@ void TstInstalledScripts::longCompanyNamesAreCutToTheirColumns()
 }
 
 // Rows of one section are submitted together: a submit per row reads the
-// section anew each time, and the import grew with the square of the rows
-// (8,000 rows took over a minute). Four times the rows may take about four
-// times as long; nine times is far from the sixteen of a square.
+// section anew each time, and the import grew with the square of a
+// section's rows (8,000 rows took over a minute). Four times the rows may
+// take about four times as long; nine times is far from the sixteen of a
+// square. Rows of every section arrive whole.
 void TstInstalledScripts::importGrowsWithTheRowsNotTheirSquare()
 {
-    const qint64 small = timedImport(280);
-    QVERIFY(small >= 0);
-    const qint64 large = timedImport(1120);
-    QVERIFY(large >= 0);
-    QVERIFY2(large < 9 * small + 300,
-             qPrintable(QStringLiteral("280 rows: %1 ms, 1120 rows: %2 ms").arg(small).arg(large)));
+    QVERIFY(timedImport(280, true) >= 0);
+    // The faster of two runs each, so one stall of a busy machine does not count.
+    qint64 small = -1;
+    qint64 large = -1;
+    for (int run = 0; run < 2; ++run) {
+        const qint64 smallRun = timedImport(500, false);
+        const qint64 largeRun = timedImport(2000, false);
+        QVERIFY(smallRun >= 0 && largeRun >= 0);
+        small = small < 0 ? smallRun : qMin(small, smallRun);
+        large = large < 0 ? largeRun : qMin(large, largeRun);
+    }
+    QVERIFY2(large < 8 * small + 150,
+             qPrintable(QStringLiteral("500 rows: %1 ms, 2000 rows: %2 ms").arg(small).arg(large)));
 }
 
 void TstInstalledScripts::companyListForTheDevice()
