@@ -580,9 +580,9 @@ QString KVXScriptDocument::companyText(const QVariant &companyId, int format)
     const int id = companyId.toInt(&isId);
     if (!openDocument() || companyId.isNull() || !isId)
         return QString();
-    static const char *const columns[] = { "type",   "firstname", "lastname", "company",
-                                           "street", "plz",       "city",     "telephone",
-                                           "telefax", "mobile",   "email" };
+    static const char *const columns[]
+        = { "type", "firstname", "lastname", "company", "street", "plz",
+            "city", "telephone", "telefax",  "mobile",  "email" };
     QSqlQuery query(*KVXDocument::database());
     query.prepare(QStringLiteral("SELECT type, firstname, lastname, company, street, plz, city, "
                                  "telephone, telefax, mobile, email FROM company WHERE id = :id"));

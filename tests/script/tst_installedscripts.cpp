@@ -15,8 +15,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QScriptEngine>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -252,10 +252,10 @@ qint64 TstInstalledScripts::timedImport(int rows, bool spread)
     KvxTest::closeDocument(m_dir, m_document);
     if (!KvxTest::openNewDocument(m_dir, m_document))
         return -1;
-    const char *const kinds[] = { "attendee",    "delay",      "obstruction", "deficiency",
-                                  "acceptance",  "directive",  "auxiliaryservice", "measure",
-                                  "material",    "delivery",   "telephone",   "concern",
-                                  "equipment",   "workforce" };
+    const char *const kinds[]
+        = { "attendee",         "delay",    "obstruction", "deficiency", "acceptance", "directive",
+            "auxiliaryservice", "measure",  "material",    "delivery",   "telephone",  "concern",
+            "equipment",        "workforce" };
     const int kindCount = spread ? int(sizeof(kinds) / sizeof(kinds[0])) : 1;
     QByteArray text;
     for (int k = 0; k < kindCount; ++k) {
@@ -263,8 +263,8 @@ qint64 TstInstalledScripts::timedImport(int rows, bool spread)
             const int c = i % 5 + 1;
             text += QByteArray("[") + kinds[k] + "]\r\n";
             if (spread && k == kindCount - 1)
-                text += "key=" + QByteArray::number(i) + "\r\ncomment=Kolonne\r\npos="
-                    + QByteArray::number(i) + "\r\n";
+                text += "key=" + QByteArray::number(i)
+                    + "\r\ncomment=Kolonne\r\npos=" + QByteArray::number(i) + "\r\n";
             text += "company_id=" + QByteArray::number(600 + c) + "\r\ncompany_id.list="
                 + QByteArray::number(c % 2 + 1) + "\r\ncompany_id.type=Gewerk "
                 + QByteArray::number(c) + "\r\ncompany_id.company=Firma " + QByteArray::number(c)
@@ -291,8 +291,8 @@ qint64 TstInstalledScripts::timedImport(int rows, bool spread)
     const QString expected = QStringLiteral("%1|%2").arg(rows).arg(spread ? rows / kindCount : 0);
     if (!errors.isEmpty() || stored != expected
         || m_gui->boxes
-            != QStringList { QStringLiteral(
-                "information: Import: Import wurde erfolgreich abgeschlossen!") }) {
+            != QStringList {
+                QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") }) {
         qWarning("%s / %s / %s", qPrintable(errors), qPrintable(stored),
                  qPrintable(m_gui->boxes.join(QLatin1Char('\n'))));
         return -1;
@@ -398,8 +398,10 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     // it goes when the document closes, before anything is imported.
     QVERIFY(bytes.contains("\r\nimage.data=/9j/"));
     QVERIFY(!bytes.contains("\r\nimage="));
-    const QStringList picturesBefore = KvxTest::queryRows(QStringLiteral(
-        "SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id")).split(QLatin1Char(' '));
+    const QStringList picturesBefore
+        = KvxTest::queryRows(
+              QStringLiteral("SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id"))
+              .split(QLatin1Char(' '));
     QVERIFY(m_document->close());
     delete m_document;
 
@@ -418,8 +420,9 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     const QStringList after = KvxTest::reportSnapshot(QStringLiteral("012"));
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
-    QCOMPARE(KvxTest::queryRows(QStringLiteral(
-                 "SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id")).split(QLatin1Char(' ')),
+    QCOMPARE(KvxTest::queryRows(
+                 QStringLiteral("SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id"))
+                 .split(QLatin1Char(' ')),
              picturesBefore);
     // Companies named by many rows are added once.
     QCOMPARE(KvxTest::queryRows(
@@ -502,11 +505,10 @@ void TstInstalledScripts::picturesOnlyFromTheFile()
     picture.replace("%1", privat.toUtf8());
     const QString images = KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM image"));
     const int reports = reportCount();
-    m_gui->answer = writeReportFile(QStringLiteral("geraet/bericht.wje"),
-                                    "[photo1]\r\npos=1\r\ncaption=Gut\r\nimage.data="
-                                        + jpeg.toBase64()
-                                        + "\r\n[photo2]\r\npos=1\r\ncaption=Privat\r\n"
-                                        + picture + "\r\n");
+    m_gui->answer
+        = writeReportFile(QStringLiteral("geraet/bericht.wje"),
+                          "[photo1]\r\npos=1\r\ncaption=Gut\r\nimage.data=" + jpeg.toBase64()
+                              + "\r\n[photo2]\r\npos=1\r\ncaption=Privat\r\n" + picture + "\r\n");
     QVERIFY(!m_gui->answer.isEmpty());
     QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
     QCOMPARE(m_gui->boxes.size(), 1);
@@ -530,8 +532,8 @@ void TstInstalledScripts::longCompanyNamesAreCutToTheirColumns()
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
     const QByteArray company = "company_id=4711\r\ncompany_id.list=2\r\ncompany_id.type="
         + QByteArray(1000, 'T') + "\r\ncompany_id.company=" + QByteArray(400000, 'F')
-        + "\r\ncompany_id.firstname=" + QByteArray(65, 'V') + "\r\ncompany_id.lastname="
-        + QByteArray(64, 'N') + "\r\n";
+        + "\r\ncompany_id.firstname=" + QByteArray(65, 'V')
+        + "\r\ncompany_id.lastname=" + QByteArray(64, 'N') + "\r\n";
     m_gui->answer = writeReportFile(QStringLiteral("lang.wje"),
                                     "[attendee]\r\n" + company + "comment=eins\r\n[attendee]\r\n"
                                         + company + "comment=zwei\r\n");

@@ -178,8 +178,8 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     const QString target = dir.filePath(QStringLiteral("ziel.wj2"));
     const QString homeB = dir.filePath(QStringLiteral("home-b"));
     QCOMPARE(tool(homeB, { QStringLiteral("new"), target }), 0);
-    QCOMPARE(tool(homeB, { QStringLiteral("script-exchange"), target, QStringLiteral("import"),
-                           exchange },
+    QCOMPARE(tool(homeB,
+                  { QStringLiteral("script-exchange"), target, QStringLiteral("import"), exchange },
                   &errors),
              0);
     QVERIFY2(!errors.contains(QStringLiteral("nicht alle")), qPrintable(errors));

@@ -492,7 +492,6 @@ void TstScriptDocument::closedDocumentGivesEmptyResults()
              QStringLiteral("0||false|false|true|-1|-1|0"));
 }
 
-
 // A table model fetches its rows in batches of 256; a script that counts must
 // see all of them, and so must a lookup by id of the last one.
 void TstScriptDocument::rowCountReachesPastTheFirstFetch()
@@ -521,8 +520,8 @@ void TstScriptDocument::companyTextAndDatesAsTheReportPrintsThem()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     KvxTest::insertCompany(501, 2,
-                           { QStringLiteral("Rohbau"), QStringLiteral("Hans"), QStringLiteral("Meier"),
-                             QStringLiteral(" Meier Bau GmbH ") });
+                           { QStringLiteral("Rohbau"), QStringLiteral("Hans"),
+                             QStringLiteral("Meier"), QStringLiteral(" Meier Bau GmbH ") });
     const QString none = run(QStringLiteral("[document.companyText(null, 1), "
                                             "document.companyText(99999, 2), "
                                             "document.date2Locale('', true), "

@@ -250,8 +250,10 @@ void TstScriptEnv::fontsTxt_data()
                "\"f5\", \"Times\", [print.flags.UNIT_LOMETRIC, 30], false, false") };
     QTest::newRow("size with a fraction is rounded to whole tenths")
         << "f2,Arial,37.5,0,0\nf3,Arial, 41.4 ,1,0\n"
-        << QStringList { call.arg("\"f2\", \"Arial\", [print.flags.UNIT_LOMETRIC, 38], false, false"),
-                         call.arg("\"f3\", \"Arial\", [print.flags.UNIT_LOMETRIC, 41], true, false") };
+        << QStringList {
+               call.arg("\"f2\", \"Arial\", [print.flags.UNIT_LOMETRIC, 38], false, false"),
+               call.arg("\"f3\", \"Arial\", [print.flags.UNIT_LOMETRIC, 41], true, false")
+           };
     QTest::newRow("size that is no number skips the line")
         << "f6,Arial,7x,0,0\nf7,Arial,,0,0\nf8,Arial,1); evil(,0,0\nf9,Arial,nan,0,0\n"
            "f9,Arial,inf,0,0\nf2,Arial, 37 ,0,0\n"
@@ -623,9 +625,11 @@ void TstScriptEnv::previewWithoutPagesGivesOnePicture()
 // it names (here a PDF file); cancelled, the run is false and no script runs.
 void TstScriptEnv::printerRunThroughTheDialog()
 {
-    const QString source = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts/");
-    for (const QString &name : { QStringLiteral("common.js"), QStringLiteral("print-common.js"),
-                                 QStringLiteral("print-companylist.js"), QStringLiteral("fonts.txt") })
+    const QString source
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts/");
+    for (const QString &name :
+         { QStringLiteral("common.js"), QStringLiteral("print-common.js"),
+           QStringLiteral("print-companylist.js"), QStringLiteral("fonts.txt") })
         QVERIFY(QFile::copy(source + name, m_scripts->filePath(name)));
     KVXScriptEnv env;
     connectErrors(env);
