@@ -138,6 +138,7 @@ private slots:
     void companyListWithoutCompanies();
     void printoutsUseTheEngineAsItIs_data();
     void printoutsUseTheEngineAsItIs();
+    void workforceSumsAndEmptyCategories();
 
 private:
     // Runs common.js, importexport-common.js and the exchange script on the
@@ -723,6 +724,79 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
     for (const QString &image : images)
         QVERIFY2(QFile::exists(image), qPrintable(image));
     QCOMPARE(images.size(), script == QLatin1String("print-entries.js") ? 1 : 0);
+}
+
+// As the report printout: a workforce row of one person sums to "1 Person",
+// one without time records has no sum line, and a project that shows empty
+// categories gets the weather heading although no weather was noted.
+void TstInstalledScripts::workforceSumsAndEmptyCategories()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("leer.wj2")));
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("UPDATE kvx SET display_empty_categories = 1")));
+    KvxTest::insertFilledReportCompanies();
+    QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry")) && query.next());
+    const int entryId = query.value(0).toInt();
+    QVERIFY(query.exec(
+        QStringLiteral("UPDATE entry SET env_weather1 = '', env_weather2 = '', env_weather3 = '', "
+                       "env_temperature = '', env_humidity = '' WHERE id = %1")
+            .arg(entryId)));
+    KvxTest::insertRow(QStringLiteral("entry_workforce"),
+                       { { "id", 801 },
+                         { "entry_id", entryId },
+                         { "company_id", 501 },
+                         { "comment", QStringLiteral("Allein") },
+                         { "person_count", 1 },
+                         { "person_type", QStringLiteral("Polier") },
+                         { "pos", 1 } });
+    KvxTest::insertRow(QStringLiteral("entry_workforce"),
+                       { { "id", 802 },
+                         { "entry_id", entryId },
+                         { "company_id", 501 },
+                         { "comment", QStringLiteral("Niemand") },
+                         { "person_count", 0 },
+                         { "person_type", QStringLiteral("") },
+                         { "pos", 2 } });
+    KvxTest::insertRow(QStringLiteral("entry_time_recording"),
+                       { { "id", 901 },
+                         { "entry_id", entryId },
+                         { "workforce_id", 801 },
+                         { "person_count", 1 },
+                         { "person_type", QStringLiteral("Polier") } });
+    QVERIFY(!QTest::currentTestFailed());
+    m_document->modelEntryAll()->select();
+    m_document->modelKvx()->select();
+
+    QScriptEngine engine;
+    engine.globalObject().setProperty(
+        QStringLiteral("tr"),
+        engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    m_document->registerScriptObject(&engine);
+    QScriptValue task = engine.newObject();
+    task.setProperty(QStringLiteral("entry_id"), -1);
+    QScriptValue list = engine.newArray();
+    list.setProperty(0, entryId);
+    task.setProperty(QStringLiteral("entry_ids"), list);
+    engine.globalObject().setProperty(QStringLiteral("task"), task);
+    const QString recorder
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
+    for (const QString &path : { recorder, sourceScripts() + QStringLiteral("/common.js"),
+                                 sourceScripts() + QStringLiteral("/print-common.js"),
+                                 sourceScripts() + QStringLiteral("/print-entries.js") }) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        engine.evaluate(QString::fromLatin1(file.readAll()));
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(engine.uncaughtException().toString()));
+    }
+    const QStringList printed
+        = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
+    QVERIFY(printed.contains(QStringLiteral("Wetter:")));
+    QVERIFY(printed.contains(QStringLiteral("1 Personen")));
+    QCOMPARE(printed.count(QStringLiteral("Person")), 1);
+    QCOMPARE(printed.count(QStringLiteral("Personen")), 0);
+    QCOMPARE(printed.count(QStringLiteral("1")), 2); // the record and its sum
+    QVERIFY(printed.contains(QStringLiteral("Niemand")));
+    QVERIFY(!printed.contains(QStringLiteral("0")));
 }
 
 KVX_TEST_MAIN(TstInstalledScripts, KvxTest::DocumentApp | KvxTest::PrintLocale)
