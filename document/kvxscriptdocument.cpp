@@ -5,8 +5,57 @@
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 
+#include "core/companyoutputformat.h"
+#include "core/kvximagelimit.h"
+
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLocale>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int ThumbnailEdge = 240;
+
+QByteArray fromBase64(const QString &text)
+{
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+// The picture of JPEG bytes, null when they are no JPEG, claim more than the
+// limit in their header, or do not decode to the size their header names.
+QImage decodeJpeg(const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !KVXImageLimit::mayDecode(bytes))
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    const QSize size = reader.size();
+    if (!size.isValid() || KVXImageLimit::exceeds(size))
+        return QImage();
+    const QImage image = reader.read();
+    return image.size() == size ? image : QImage();
+}
+
+QByteArray encodeJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(100);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+} // namespace
 
 KVXScriptDocument::KVXScriptDocument(KVXDocument *document, QObject *parent)
     : QObject(parent)
@@ -87,6 +136,54 @@ QString KVXScriptDocument::getImageThumbnailPath4Upload(int id)
 {
     KVXDocument *document = openDocument();
     return document ? document->getImageThumbnailPath4Upload(id) : QString();
+}
+
+QString KVXScriptDocument::getImageData(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? QString::fromLatin1(document->imageData(id).toBase64()) : QString();
+}
+
+QString KVXScriptDocument::getImageThumbnailData(int id)
+{
+    KVXDocument *document = openDocument();
+    return document ? QString::fromLatin1(document->thumbnailData(id).toBase64()) : QString();
+}
+
+int KVXScriptDocument::createImageFromData(const QString &image, const QString &thumbnail)
+{
+    KVXDocument *document = openDocument();
+    if (!document)
+        return -1;
+    const QByteArray picture = fromBase64(image);
+    const QImage decoded = decodeJpeg(picture);
+    if (decoded.isNull())
+        return -1;
+    QByteArray preview = fromBase64(thumbnail);
+    QImage previewImage = decodeJpeg(preview);
+    if (previewImage.isNull() || previewImage.width() > ThumbnailEdge
+        || previewImage.height() > ThumbnailEdge) {
+        previewImage = decoded.scaled(ThumbnailEdge, ThumbnailEdge, Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation);
+        preview = encodeJpeg(previewImage);
+        if (preview.isEmpty())
+            return -1;
+    }
+    const QString jpeg = QStringLiteral("image/jpeg");
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral(
+        "INSERT INTO image (image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
+        "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, :image_width, "
+        ":image_height, :thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
+    query.bindValue(QStringLiteral(":image"), picture);
+    query.bindValue(QStringLiteral(":image_ct"), jpeg);
+    query.bindValue(QStringLiteral(":image_width"), decoded.width());
+    query.bindValue(QStringLiteral(":image_height"), decoded.height());
+    query.bindValue(QStringLiteral(":thumbnail"), preview);
+    query.bindValue(QStringLiteral(":thumbnail_ct"), jpeg);
+    query.bindValue(QStringLiteral(":thumbnail_width"), previewImage.width());
+    query.bindValue(QStringLiteral(":thumbnail_height"), previewImage.height());
+    return query.exec() ? query.lastInsertId().toInt() : -1;
 }
 
 // Photo album
@@ -475,4 +572,38 @@ void KVXScriptDocument::setTimeRecordingData4PocketPcImport(int entryID, int wor
 
     workforce->setFieldData(workforceRow, countField, total, Qt::EditRole);
     workforce->setFieldData(workforceRow, typeField, summary, Qt::EditRole);
+}
+
+QString KVXScriptDocument::companyText(const QVariant &companyId, int format)
+{
+    bool isId = false;
+    const int id = companyId.toInt(&isId);
+    if (!openDocument() || companyId.isNull() || !isId)
+        return QString();
+    static const char *const columns[]
+        = { "type", "firstname", "lastname", "company", "street", "plz",
+            "city", "telephone", "telefax",  "mobile",  "email" };
+    QSqlQuery query(*KVXDocument::database());
+    query.prepare(QStringLiteral("SELECT type, firstname, lastname, company, street, plz, city, "
+                                 "telephone, telefax, mobile, email FROM company WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec() || !query.next())
+        return QString();
+    QMap<QString, QString> fields;
+    for (int i = 0; i < int(sizeof(columns) / sizeof(columns[0])); ++i)
+        fields.insert(QString::fromLatin1(columns[i]), query.value(i).toString().trimmed());
+    return format == 2 ? companyOutputFormat2ForFields(fields, true)
+                       : companyOutputFormat1ForFields(fields, true);
+}
+
+QString KVXScriptDocument::date2Locale(const QVariant &isoDate, bool withWeekday)
+{
+    const QDate date = QDate::fromString(isoDate.toString().trimmed().left(10), Qt::ISODate);
+    if (isoDate.isNull() || !date.isValid())
+        return QString();
+    const QLocale locale;
+    const QString text = locale.toString(date, QLocale::ShortFormat);
+    return withWeekday
+        ? locale.dayName(date.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(", ") + text
+        : text;
 }

@@ -32,6 +32,15 @@ public:
     Q_INVOKABLE QString getImagePath4Upload(int id);
     Q_INVOKABLE QString getImageThumbnailPath(int id);
     Q_INVOKABLE QString getImageThumbnailPath4Upload(int id);
+    // The stored JPEG of a picture and of its preview as Base64 text, so that
+    // an exchange file carries the picture itself; empty when there is none.
+    Q_INVOKABLE QString getImageData(int id);
+    Q_INVOKABLE QString getImageThumbnailData(int id);
+    // Stores a picture carried as Base64 JPEG as it is (no second encoding, so
+    // its pixels stay those of the exporting document), with its preview when
+    // one is given and readable; the new image id, -1 when the text is no
+    // readable JPEG within the picture size limit.
+    Q_INVOKABLE int createImageFromData(const QString &image, const QString &thumbnail);
 
     // Photo album
     Q_INVOKABLE QString getPhotoAlbumDir();
@@ -99,6 +108,14 @@ public:
     Q_INVOKABLE void beginTransaction();
     Q_INVOKABLE void endTransaction();
     Q_INVOKABLE QString number2Locale(const QVariant &value);
+    // A company as the report printout names it: through the user's company
+    // output format 1 or 2, the last position on a line of its own; empty
+    // when the id names no company.
+    Q_INVOKABLE QString companyText(const QVariant &companyId, int format);
+    // An ISO date in the program's locale as the report printout writes it:
+    // the short date, with the weekday's name before it when asked; empty for
+    // an empty or invalid date.
+    Q_INVOKABLE QString date2Locale(const QVariant &isoDate, bool withWeekday);
     Q_INVOKABLE void setTimeRecordingData4PocketPcImport(int entryID, int workforceRow, int count1,
                                                          const QVariant &type1, int count2,
                                                          const QVariant &type2, int count3,

@@ -138,8 +138,25 @@ void CWjPrintFirmList::calc_row_height(QPainter *painter)
 QStringList CWjPrintFirmList::wrapped_lines(QPainter *painter, const QString &text, int width)
 {
     // Breaks at word boundaries and, for a word wider than the column (an
-    // e-mail address, a long compound name), inside the word.
-    QTextLayout layout(text, painter->font(), painter->device());
+    // e-mail address, a long compound name), inside the word. The layout
+    // measures a word to its end for every line before it breaks it, so a
+    // word of many thousand characters cost time by the square of its
+    // length; zero-width spaces (not printed) every MaxRun characters of a
+    // word far wider than any column keep each measure short.
+    constexpr int MaxRun = 256;
+    const QChar zeroWidthSpace(0x200B);
+    QString laid;
+    laid.reserve(text.size() + text.size() / MaxRun);
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > MaxRun) {
+            laid += zeroWidthSpace;
+            run = 1;
+        }
+        laid += c;
+    }
+    QTextLayout layout(laid, painter->font(), painter->device());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -147,7 +164,7 @@ QStringList CWjPrintFirmList::wrapped_lines(QPainter *painter, const QString &te
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(qMax(1, width));
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << laid.mid(line.textStart(), line.textLength()).remove(zeroWidthSpace).trimmed();
     }
     layout.endLayout();
     if (lines.isEmpty())

@@ -545,11 +545,14 @@ QString KVXScriptEnv::fontCreateScriptText(const QString &fontsTxtPath)
         const QStringList fields = line.split(QLatin1Char(','));
         if (fields.size() < 5)
             continue;
-        // The size goes into the script as it stands, so it must be a number.
-        bool isInteger = false;
-        const int size = fields.at(2).trimmed().toInt(&isInteger);
-        if (!isInteger)
+        // The size goes into the script as code, so only a number may pass;
+        // the engine takes whole tenths of a millimetre, so "37.5" is rounded
+        // rather than the whole font lost.
+        bool isNumber = false;
+        const double given = fields.at(2).trimmed().toDouble(&isNumber);
+        if (!isNumber || !qIsFinite(given) || qAbs(given) > 1e6)
             continue;
+        const int size = qRound(given);
         const bool bold = !fields.at(3).startsWith(QLatin1Char('0'));
         const bool italic = !fields.at(4).startsWith(QLatin1Char('0'));
         text += createFontLine(fields.at(0), fields.at(1), QString::number(size), bold, italic);

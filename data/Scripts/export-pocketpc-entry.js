@@ -21,7 +21,8 @@
 //   workforce=17
 //   time_from=07:00:00
 //   [photo1]
-//   image=/path/of/picture.jpg  the picture file of a photo row
+//   image.data=/9j/4AAQ...     the photo's JPEG in Base64, so the file carries
+//   thumbnail.data=/9j/4AA...  its pictures; a photo without picture has none
 //   [end]                      last line
 //
 // Sections, in this order: entry, attendee, workforce, timerecording (after
@@ -34,6 +35,7 @@
 // for every other character outside printable ASCII. A company is named by
 // its id and, in the "company_id." lines, by its list, type and names, so the
 // importing document can find or add it. A reader skips lines it does not know.
+// Pictures travel only inside the file: a reader takes none from a path.
 
 function exportCompanyLines(lines, companyId) {
     lines.push(mobileFieldLine("company_id", companyId));
@@ -58,7 +60,11 @@ function exportSectionRows(lines, section, entryId) {
             lines.push(mobileFieldLine("workforce", model.data(row, "workforce_id")));
         if (section.name.indexOf("photo") === 0) {
             var imageId = model.data(row, "photo_image_id");
-            lines.push(mobileFieldLine("image", imageId === null ? null : document.getImagePath(Number(imageId))));
+            if (imageId !== null) {
+                // Base64 needs no escaping; the pictures are the file's longest lines.
+                lines.push("image.data=" + document.getImageData(Number(imageId)));
+                lines.push("thumbnail.data=" + document.getImageThumbnailData(Number(imageId)));
+            }
         }
         for (var i = 0; i < section.fields.length; ++i) {
             var field = section.fields[i];

@@ -44,50 +44,100 @@ function importValue(field, value) {
     return value;
 }
 
-function importSameCompany(model, row, fields) {
-    return kvxText(model.data(row, "company")) === kvxText(fields["company_id.company"])
-        && kvxText(model.data(row, "firstname")) === kvxText(fields["company_id.firstname"])
-        && kvxText(model.data(row, "lastname")) === kvxText(fields["company_id.lastname"])
-        && kvxText(model.data(row, "type")) === kvxText(fields["company_id.type"]);
+// The widths of the company columns: a longer name from a file is cut, as
+// the company-list import cuts it, so no value outgrows its column.
+var IMPORT_COMPANY_WIDTHS = { type: 64, company: 128, firstname: 64, lastname: 64 };
+var IMPORT_COMPANY_NAMES = ["type", "company", "firstname", "lastname"];
+
+function importCompanyNames(fields) {
+    var names = {};
+    for (var n = 0; n < IMPORT_COMPANY_NAMES.length; ++n) {
+        var name = IMPORT_COMPANY_NAMES[n];
+        names[name] = kvxText(fields["company_id." + name]).substring(0, IMPORT_COMPANY_WIDTHS[name]);
+    }
+    return names;
+}
+
+function importCompanyKey(list, names) {
+    return list + "|" + names.type + "|" + names.company + "|" + names.firstname + "|" + names.lastname;
+}
+
+// Both company lists read once: by id, and the listed ones by their names.
+// Rows of a large report name the same few companies, so every lookup after
+// the first is a look into these tables, not a walk through the lists.
+var importCompanies = null;
+
+function importCompanyIndex() {
+    if (importCompanies !== null)
+        return importCompanies;
+    importCompanies = { models: [document.modelCompany1(), document.modelCompany2()], byId: {}, byNames: {} };
+    for (var m = 0; m < importCompanies.models.length; ++m) {
+        var model = importCompanies.models[m];
+        var count = model.rowCount();
+        for (var r = 0; r < count; ++r) {
+            var names = {};
+            for (var n = 0; n < IMPORT_COMPANY_NAMES.length; ++n)
+                names[IMPORT_COMPANY_NAMES[n]] = kvxText(model.data(r, IMPORT_COMPANY_NAMES[n]));
+            var id = Number(model.data(r, "id"));
+            var same = importCompanyKey(0, names);
+            importCompanies.byId[id] = same;
+            var key = importCompanyKey(m + 1, names);
+            if (Number(model.data(r, "category")) > 0 && importCompanies.byNames[key] === undefined)
+                importCompanies.byNames[key] = id;
+        }
+    }
+    return importCompanies;
 }
 
 // The company of a row in this document: the same id where it names the same
 // company, else a listed company of the same names, else a new one in the
-// list the file names. Null when the row names no company.
-var importAddedCompanies = {};
-
+// list the file names (added once, however many rows name it). Null when the
+// row names no company.
 function importCompanyId(fields) {
     var id = importValue("company_id", fields["company_id"]);
     if (id === null || fields["company_id.company"] === undefined)
         return null;
     var list = Number(fields["company_id.list"]) === 2 ? 2 : 1;
-    var models = [document.modelCompany1(), document.modelCompany2()];
-    for (var m = 0; m < models.length; ++m) {
-        var row = models[m].rowById(id);
-        if (row >= 0 && importSameCompany(models[m], row, fields))
-            return id;
-    }
-    var model = models[list - 1];
-    var count = model.rowCount();
-    for (var r = 0; r < count; ++r) {
-        if (Number(model.data(r, "category")) > 0 && importSameCompany(model, r, fields))
-            return Number(model.data(r, "id"));
-    }
-    var key = list + "|" + fields["company_id.type"] + "|" + fields["company_id.company"] + "|"
-        + fields["company_id.firstname"] + "|" + fields["company_id.lastname"];
-    if (importAddedCompanies[key] !== undefined)
-        return importAddedCompanies[key];
+    var names = importCompanyNames(fields);
+    var index = importCompanyIndex();
+    if (index.byId[id] === importCompanyKey(0, names))
+        return id;
+    var key = importCompanyKey(list, names);
+    if (index.byNames[key] !== undefined)
+        return index.byNames[key];
+    var model = index.models[list - 1];
     var added = list === 2 ? document.appendCompany2() : document.appendCompany1();
     if (added < 0)
         return null;
-    var names = ["type", "company", "firstname", "lastname"];
-    for (var n = 0; n < names.length; ++n)
-        model.setData(added, names[n], kvxText(fields["company_id." + names[n]]));
-    var newId = Number(model.data(added, "id"));
+    for (var n = 0; n < IMPORT_COMPANY_NAMES.length; ++n)
+        model.setData(added, IMPORT_COMPANY_NAMES[n], names[IMPORT_COMPANY_NAMES[n]]);
     if (!model.submitAll())
         return null;
-    importAddedCompanies[key] = newId;
-    return newId;
+    // The list is read anew after the submit: the new row is the one whose
+    // id no row had before.
+    var count = model.rowCount();
+    for (var r = count - 1; r >= 0; --r) {
+        var newId = Number(model.data(r, "id"));
+        if (index.byId[newId] === undefined) {
+            index.byId[newId] = importCompanyKey(0, names);
+            index.byNames[key] = newId;
+            return newId;
+        }
+    }
+    return null;
+}
+
+// Finds or adds the company of every row that names one, before any row is
+// appended: adding a company makes the program read its lists anew, and rows
+// appended but not yet submitted must not be in the middle of that.
+function importResolveCompanies(data) {
+    var all = [data.entry];
+    for (var i = 0; i < data.rows.length; ++i)
+        all.push(data.rows[i].fields);
+    for (var f = 0; f < all.length; ++f) {
+        if ("company_id" in all[f])
+            all[f].companyResolved = importCompanyId(all[f]);
+    }
 }
 
 function importSetFields(model, row, fieldNames, fields) {
@@ -96,15 +146,87 @@ function importSetFields(model, row, fieldNames, fields) {
         var name = fieldNames[i];
         if (!(name in fields))
             continue;
-        var value = name === "company_id" ? importCompanyId(fields) : importValue(name, fields[name]);
+        var value = name === "company_id" ? fields.companyResolved : importValue(name, fields[name]);
         if (!model.setData(row, name, value))
             ok = false;
     }
     return ok;
 }
 
-// Adds the report; true when every row reached the document.
-function importEntry(data) {
+var IMPORT_PHOTO_CATEGORIES = {
+    photo1: "Leistungsstand", photo2: "M\u00e4ngel", photo3: "Behinderungen",
+    photo4: "Wichtige Bauma\u00dfnahmen", photo5: "Baustoffe"
+};
+
+// How a message names a photo: its category and caption.
+function importPhotoName(item) {
+    return kvxArg(tr("Foto \"%1\" (%2)"), kvxText(item.fields["caption"]),
+                  tr(IMPORT_PHOTO_CATEGORIES[item.section]));
+}
+
+// The pictures of the photo rows, stored before anything else: a picture
+// comes only from the file itself (a path in the file may name any picture
+// of this PC, and is refused). { ids: image id per photo row (-1 none),
+// refused: names of the photos that cannot be taken }.
+function importPictures(rows) {
+    var result = { ids: [], created: [], refused: [] };
+    for (var i = 0; i < rows.length; ++i) {
+        var item = rows[i];
+        result.ids.push(-1);
+        if (IMPORT_PHOTO_CATEGORIES[item.section] === undefined)
+            continue;
+        if (!kvxIsEmpty(item.fields["image"])) {
+            result.refused.push(importPhotoName(item));
+            continue;
+        }
+        var data = item.fields["image.data"];
+        if (kvxIsEmpty(data))
+            continue;
+        var imageId = document.createImageFromData(data, kvxText(item.fields["thumbnail.data"]));
+        if (imageId < 0) {
+            result.refused.push(importPhotoName(item));
+            continue;
+        }
+        result.ids[i] = imageId;
+        result.created.push(imageId);
+    }
+    return result;
+}
+
+// Rows are submitted in batches. A submit reads the section's rows anew, so
+// one per row made the import grow with the square of the rows; but every
+// look at a row also walks the rows appended and not yet submitted, so one
+// submit for a whole large section would do the same.
+var IMPORT_SUBMIT_ROWS = 100;
+
+// Submits the rows appended since the last submit. For workforce rows it
+// notes the ids they were given under their keys in the file: the document
+// gives ids in ascending order, so the new ids, sorted, are the rows in the
+// order they were appended. known: the ids the section held before.
+function importSubmit(model, section, batch, known, workforceIds) {
+    var ok = model.submitAll();
+    if (section.name !== "workforce")
+        return ok;
+    var fresh = [];
+    var count = model.rowCount();
+    for (var r = 0; r < count; ++r) {
+        var id = Number(model.data(r, "id"));
+        if (known[id] !== true) {
+            known[id] = true;
+            fresh.push(id);
+        }
+    }
+    fresh.sort(function (a, b) { return a - b; });
+    if (fresh.length !== batch.length)
+        ok = false;
+    for (var w = 0; w < batch.length && w < fresh.length; ++w)
+        workforceIds[kvxText(batch[w].fields["key"])] = fresh[w];
+    return ok;
+}
+
+// Adds the report; true when every row reached the document. Each section's
+// rows are appended, filled and submitted in batches.
+function importEntry(data, pictures) {
     var entries = document.modelEntryAll();
     var row = document.appendEntry();
     if (row < 0)
@@ -119,8 +241,10 @@ function importEntry(data) {
     var taken = false;
     var count = entries.rowCount();
     for (var r = 0; r < count && number !== undefined; ++r) {
-        if (r !== row && kvxText(entries.data(r, "number")) === kvxText(number))
+        if (r !== row && kvxText(entries.data(r, "number")) === kvxText(number)) {
             taken = true;
+            break;
+        }
     }
     var entryFields = [];
     for (var f = 0; f < MOBILE_ENTRY_FIELDS.length; ++f) {
@@ -130,40 +254,57 @@ function importEntry(data) {
     ok = importSetFields(entries, row, entryFields, fields) && ok;
     ok = entries.submitAll() && ok;
 
-    var workforceIds = {};
+    var bySection = {};
     for (var i = 0; i < data.rows.length; ++i) {
-        var item = data.rows[i];
-        var section = mobileSection(item.section);
-        if (section === null)
+        var name = data.rows[i].section;
+        if (mobileSection(name) === null)
+            continue;
+        if (bySection[name] === undefined)
+            bySection[name] = [];
+        bySection[name].push(i);
+    }
+
+    var workforceIds = {};
+    for (var s = 0; s < MOBILE_SECTIONS.length; ++s) {
+        var section = MOBILE_SECTIONS[s];
+        var items = bySection[section.name];
+        if (items === undefined)
             continue;
         var model = document[section.model](entryId);
-        var added;
-        if (section.name === "timerecording") {
-            var workforceId = workforceIds[kvxText(item.fields["workforce"])];
-            if (workforceId === undefined) {
+        var isPhoto = IMPORT_PHOTO_CATEGORIES[section.name] !== undefined;
+        var known = {};
+        var batch = [];
+        for (var k = 0; k < items.length; ++k) {
+            var item = data.rows[items[k]];
+            var added;
+            if (section.name === "timerecording") {
+                var workforceId = workforceIds[kvxText(item.fields["workforce"])];
+                if (workforceId === undefined) {
+                    ok = false;
+                    continue;
+                }
+                added = document.appendEntryTimeRecording(entryId, workforceId);
+            } else if (isPhoto) {
+                var imageId = pictures.ids[items[k]];
+                added = document[section.append](entryId, kvxText(item.fields["caption"]), imageId);
+                if (added >= 0 && imageId < 0)
+                    model.setData(added, "photo_image_id", null);
+            } else {
+                added = document[section.append](entryId);
+            }
+            if (added < 0) {
                 ok = false;
                 continue;
             }
-            added = document.appendEntryTimeRecording(entryId, workforceId);
-        } else if (section.name.indexOf("photo") === 0) {
-            var imagePath = item.fields["image"];
-            var imageId = kvxIsEmpty(imagePath) ? -1 : document.createImage(imagePath);
-            if (!kvxIsEmpty(imagePath) && imageId < 0)
-                ok = false;
-            added = document[section.append](entryId, kvxText(item.fields["caption"]), imageId);
-            if (added >= 0 && imageId < 0)
-                model.setData(added, "photo_image_id", null);
-        } else {
-            added = document[section.append](entryId);
+            ok = importSetFields(model, added, section.fields, item.fields) && ok;
+            batch.push(item);
+            if (batch.length >= IMPORT_SUBMIT_ROWS) {
+                ok = importSubmit(model, section, batch, known, workforceIds) && ok;
+                batch = [];
+            }
         }
-        if (added < 0) {
-            ok = false;
-            continue;
-        }
-        if (section.name === "workforce")
-            workforceIds[kvxText(item.fields["key"])] = Number(model.data(added, "id"));
-        ok = importSetFields(model, added, section.fields, item.fields) && ok;
-        ok = model.submitAll() && ok;
+        if (batch.length > 0)
+            ok = importSubmit(model, section, batch, known, workforceIds) && ok;
     }
     return ok;
 }
@@ -182,11 +323,25 @@ function importFile(path) {
         return false;
     }
     document.beginTransaction();
-    var ok = importEntry(data);
+    var pictures = importPictures(data.rows);
+    if (pictures.refused.length > 0) {
+        for (var i = 0; i < pictures.created.length; ++i)
+            document.deleteImage(pictures.created[i]);
+        document.endTransaction();
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 enth\u00e4lt "
+                                          + "Fotos, deren Bild nicht in der Datei selbst steht oder "
+                                          + "nicht lesbar ist:\n%2"), path, pictures.refused.join("\n")),
+                         gui.flags.Ok);
+        return false;
+    }
+    importResolveCompanies(data);
+    var ok = importEntry(data, pictures);
     document.endTransaction();
     if (!ok) {
-        gui.api.warning(title, tr("Der Bericht wurde importiert, aber nicht alle Eintr\u00e4ge konnten "
-                                  + "\u00fcbernommen werden."), gui.flags.Ok);
+        // An error, not a notice: the report in the document is not the one
+        // in the file.
+        gui.api.critical(title, tr("Der Bericht wurde importiert, aber nicht alle Eintr\u00e4ge konnten "
+                                   + "\u00fcbernommen werden."), gui.flags.Ok);
         return false;
     }
     gui.api.information(title, tr("Import wurde erfolgreich abgeschlossen!"), gui.flags.Ok);

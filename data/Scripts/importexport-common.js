@@ -79,50 +79,37 @@ function mobileHex4(code) {
 }
 
 // A value as one line of plain ASCII, whatever the code page of the file.
+// One pass of the engine's own replace: values may be long (pictures, pasted
+// texts), and a character-by-character loop in script is slow on them.
 function mobileEscape(value) {
-    var text = String(value);
-    var out = "";
-    for (var i = 0; i < text.length; ++i) {
-        var ch = text.charAt(i);
-        var code = text.charCodeAt(i);
+    return String(value).replace(/[\\\n\r\t]|[^\x20-\x7e]/g, function (ch) {
         if (ch === "\\")
-            out += "\\\\";
-        else if (ch === "\n")
-            out += "\\n";
-        else if (ch === "\r")
-            out += "\\r";
-        else if (ch === "\t")
-            out += "\\t";
-        else if (code < 0x20 || code > 0x7e)
-            out += "\\u" + mobileHex4(code);
-        else
-            out += ch;
-    }
-    return out;
+            return "\\\\";
+        if (ch === "\n")
+            return "\\n";
+        if (ch === "\r")
+            return "\\r";
+        if (ch === "\t")
+            return "\\t";
+        return "\\u" + mobileHex4(ch.charCodeAt(0));
+    });
 }
 
 // The reverse of mobileEscape; an unknown or broken escape keeps its text.
 function mobileUnescape(text) {
-    var out = "";
-    for (var i = 0; i < text.length; ++i) {
-        var ch = text.charAt(i);
-        if (ch !== "\\" || i + 1 >= text.length) {
-            out += ch;
-            continue;
-        }
-        var next = text.charAt(i + 1);
-        if (next === "n") { out += "\n"; ++i; }
-        else if (next === "r") { out += "\r"; ++i; }
-        else if (next === "t") { out += "\t"; ++i; }
-        else if (next === "\\") { out += "\\"; ++i; }
-        else if (next === "u" && /^[0-9A-Fa-f]{4}$/.test(text.substr(i + 2, 4))) {
-            out += String.fromCharCode(parseInt(text.substr(i + 2, 4), 16));
-            i += 5;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
+    if (text.indexOf("\\") < 0)
+        return text;
+    return text.replace(/\\(u[0-9A-Fa-f]{4}|[nrt\\])/g, function (all, code) {
+        if (code === "n")
+            return "\n";
+        if (code === "r")
+            return "\r";
+        if (code === "t")
+            return "\t";
+        if (code === "\\")
+            return "\\";
+        return String.fromCharCode(parseInt(code.substring(1), 16));
+    });
 }
 
 // One field line: "name=value", or the name alone for a field without value.

@@ -1,5 +1,5 @@
 // Building blocks of every printout: colours, fonts, the page frame (project
-// name, headlines, footer, page number) and the flowing body of A4 pages.
+// name, headlines, logos, footer, page number) and the flowing body of A4 pages.
 // Lengths are given in tenths of a millimetre.
 
 var PRINT_LEFT = 200;
@@ -44,42 +44,75 @@ function printCreateColors() {
     m.setFlowHighlightColor("highlight");
 }
 
-// The frame drawn under every page of a printout: project name and title at
-// the top, the headlines and footers the project shows, and the page number.
+// The project's logos as the report printout places them: [image id,
+// alignment 1 left, 2 centre, 3 right]; a second logo on the place of the
+// first moves one place on.
+function printLogos() {
+    var logos = [];
+    var first = Number(kvxProject("logo_image_id")) || 0;
+    var firstAlign = Number(kvxProject("logo_align")) || 0;
+    var second = Number(kvxProject("logo2_image_id")) || 0;
+    var secondAlign = Number(kvxProject("logo2_align")) || 0;
+    if (secondAlign !== 0 && secondAlign === firstAlign)
+        secondAlign = secondAlign % 3 + 1;
+    if (first !== 0 && firstAlign >= 1 && firstAlign <= 3)
+        logos.push([first, firstAlign]);
+    if (second !== 0 && secondAlign >= 1 && secondAlign <= 3)
+        logos.push([second, secondAlign]);
+    return logos;
+}
+
+var PRINT_LOGO_HEIGHT = 250;
+
+// The frame drawn under every page of a printout: the project's three
+// headlines, its logos, the project name and the title at the top; the three
+// footer texts and the page number at the bottom. Returns where the body
+// begins: below the logos when there are any.
 function printCreateFrame(title) {
     var f = print.flags;
     var page = print.manager.createPage("frame");
-    var name = kvxText(kvxProject("name"));
-    var shown = function (field) { return Number(kvxProject(field)) !== 0; };
-
-    page.createText(loRect(PRINT_LEFT, PRINT_TOP, PRINT_LEFT + 1100, PRINT_TOP + 60), "f2b", "black",
-                    f.ALIGN_LEFT, f.VALIGN_TOP, name, false, true);
-    page.createText(loRect(PRINT_LEFT + 1100, PRINT_TOP, PRINT_RIGHT, PRINT_TOP + 60), "f5", "black",
-                    f.ALIGN_RIGHT, f.VALIGN_TOP, title, false, true);
-    var head = [["show_headleft", "headline_left", f.ALIGN_LEFT],
-                ["show_headcenter", "headline_center", f.ALIGN_CENTER],
-                ["show_headright", "headline_right", f.ALIGN_RIGHT]];
     var third = PRINT_WIDTH / 3;
+    var aligns = [f.ALIGN_LEFT, f.ALIGN_CENTER, f.ALIGN_RIGHT];
+
+    var head = ["headline_left", "headline_center", "headline_right"];
     for (var i = 0; i < head.length; ++i) {
-        if (shown(head[i][0]))
-            page.createText(loRect(PRINT_LEFT + i * third, PRINT_TOP + 70, PRINT_LEFT + (i + 1) * third,
-                                   PRINT_TOP + 150), "f4", "grey", head[i][2], f.VALIGN_TOP,
-                            kvxText(kvxProject(head[i][1])), false, false);
+        var headline = kvxText(kvxProject(head[i]));
+        if (!kvxIsEmpty(headline))
+            page.createText(loRect(PRINT_LEFT + i * third, PRINT_TOP, PRINT_LEFT + (i + 1) * third,
+                                   PRINT_TOP + 80), "f4", "grey", aligns[i], f.VALIGN_TOP, headline, false, false);
     }
-    page.createLine(loRect(PRINT_LEFT, PRINT_BODY_TOP - 30, PRINT_RIGHT, PRINT_BODY_TOP - 30), "black", lo(3));
+    var y = PRINT_TOP + 90;
+    var logos = printLogos();
+    for (var l = 0; l < logos.length; ++l) {
+        var path = document.getImagePath(logos[l][0]);
+        if (kvxIsEmpty(path))
+            continue;
+        var left = PRINT_LEFT + (logos[l][1] - 1) * third;
+        page.createFileImage(loRect(left, y, left + third, y + PRINT_LOGO_HEIGHT), path,
+                             aligns[logos[l][1] - 1], f.VALIGN_TOP, f.FITTING_AUTO,
+                             lo(PRINT_WIDTH / 3), lo(PRINT_LOGO_HEIGHT));
+    }
+    if (logos.length > 0)
+        y += PRINT_LOGO_HEIGHT + 10;
+
+    page.createText(loRect(PRINT_LEFT, y, PRINT_LEFT + 1100, y + 60), "f2b", "black",
+                    f.ALIGN_LEFT, f.VALIGN_TOP, kvxText(kvxProject("name")), false, true);
+    page.createText(loRect(PRINT_LEFT + 1100, y, PRINT_RIGHT, y + 60), "f5", "black",
+                    f.ALIGN_RIGHT, f.VALIGN_TOP, title, false, true);
+    var bodyTop = y + 90;
+    page.createLine(loRect(PRINT_LEFT, bodyTop - 20, PRINT_RIGHT, bodyTop - 20), "black", lo(3));
 
     page.createLine(loRect(PRINT_LEFT, PRINT_BODY_BOTTOM + 20, PRINT_RIGHT, PRINT_BODY_BOTTOM + 20), "black", lo(3));
-    var foot = [["show_footerleft", "footer_left", f.ALIGN_LEFT],
-                ["show_footercenter", "footer_center", f.ALIGN_CENTER],
-                ["show_footerright", "footer_right", f.ALIGN_RIGHT]];
+    var foot = ["footer_left", "footer_center", "footer_right"];
     for (var j = 0; j < foot.length; ++j) {
-        if (shown(foot[j][0]))
+        var footer = kvxText(kvxProject(foot[j]));
+        if (!kvxIsEmpty(footer))
             page.createText(loRect(PRINT_LEFT + j * third, PRINT_BODY_BOTTOM + 30, PRINT_LEFT + (j + 1) * third,
-                                   PRINT_BOTTOM - 30), "f4", "grey", foot[j][2], f.VALIGN_TOP,
-                            kvxText(kvxProject(foot[j][1])), false, false);
+                                   PRINT_BOTTOM - 30), "f4", "grey", aligns[j], f.VALIGN_TOP, footer, false, false);
     }
     page.createText(loRect(PRINT_LEFT, PRINT_BOTTOM - 30, PRINT_RIGHT, PRINT_BOTTOM + 20), "f5", "black",
                     f.ALIGN_RIGHT, f.VALIGN_TOP, tr("Seite ${page.cur}/${page.count}"), true, true);
+    return bodyTop;
 }
 
 // Everything a printout needs before its content: fonts, colours, the frame
@@ -88,7 +121,7 @@ function printCreateFrame(title) {
 function printSetup(title) {
     printCreateFonts();
     printCreateColors();
-    printCreateFrame(title);
+    PRINT_BODY_TOP = printCreateFrame(title);
     var layout = print.manager.createLayout("body", "body", "frame", "area");
     layout.createElement("area", "", loRect(PRINT_LEFT, PRINT_BODY_TOP, PRINT_RIGHT, PRINT_BODY_BOTTOM));
 }

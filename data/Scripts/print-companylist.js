@@ -27,8 +27,8 @@ function printCompanyList() {
     printSetup(tr("Firmenliste"));
     var output = printNewOutput(true);
     output.createText("f1", "black", tr("Firmenliste"));
-    var lists = [[tr("Firmenliste 1"), document.modelCompany1()],
-                 [tr("Firmenliste 2"), document.modelCompany2()]];
+    var lists = [[tr("Am Bau beteiligte Personen"), document.modelCompany1()],
+                 [tr("Gewerke / Baufirmen"), document.modelCompany2()]];
     for (var i = 0; i < lists.length; ++i) {
         var rows = companyRows(lists[i][1]);
         printHeading(output, lists[i][0]);

@@ -1,5 +1,6 @@
 // The empty report form: the head of a daily report with blank fields and
-// ruled space under every section heading, to be filled in by hand on site.
+// ruled space under the heading of every field, to be filled in by hand on
+// site: the weather and the twenty sections of a report.
 
 function formLines(output, count) {
     for (var i = 0; i < count; ++i) {
@@ -15,36 +16,24 @@ function printEmptyForm() {
     printSpace(output, 30);
     output.createText("f2b", "black", tr("Baubegehung vom:"));
     formLines(output, 1);
-    output.createText("f2b", "black", tr("Wetter:"));
-    formLines(output, 1);
+    printHeading(output, tr("Wetter:"));
+    formLines(output, 4);
 
+    // The fields of the report printout's empty form, in its order; each has
+    // four lines to write on. No signature line: the form ends with its last
+    // field, so no page is left holding a line of its own.
     var sections = [
-        [tr("Anwesende:"), 3],
-        [tr("Bau-Besetzung:"), 4],
-        [tr("Leistungsstand:"), 4],
-        [tr("Verz\u00fcge:"), 2],
-        [tr("Behinderungen:"), 2],
-        [tr("M\u00e4ngel:"), 3],
-        [tr("Abnahmen:"), 2],
-        [tr("Weisungen:"), 2],
-        [tr("Zusatzleistungen:"), 2],
-        [tr("Wichtige Bauma\u00dfnahmen:"), 3],
-        [tr("Baustoffe:"), 3],
-        [tr("Pl\u00e4ne und Dokumente:"), 2],
-        [tr("Ger\u00e4te und Maschinen:"), 3],
-        [tr("Pr\u00fcfungen / Messungen:"), 2],
-        [tr("Eingriffe in Tragwerke:"), 2],
-        [tr("Besondere Vorkommnisse:"), 2],
-        [tr("Telefonnotizen:"), 2],
-        [tr("Bedenkenanmeldungen:"), 2],
-        [tr("Sonstige Notizen:"), 3]
+        tr("Anwesende:"), tr("Bau-Besetzung:"), tr("Leistungsstand:"), tr("Abnahmen:"),
+        tr("Besondere Vorkommnisse:"), tr("Wichtige Bauma\u00dfnahmen:"), tr("Weisungen:"),
+        tr("Eingriffe in Tragwerke:"), tr("M\u00e4ngel:"), tr("Verz\u00fcge:"), tr("Behinderungen:"),
+        tr("Bedenkenanmeldungen:"), tr("Zusatzleistungen:"), tr("Pr\u00fcfungen / Messungen:"),
+        tr("Telefonnotizen:"), tr("Sonstige Notizen:"), tr("Baustoffe:"), tr("Probek\u00f6rper:"),
+        tr("Pl\u00e4ne und Dokumente:"), tr("Ger\u00e4te und Maschinen:")
     ];
     for (var i = 0; i < sections.length; ++i) {
-        printHeading(output, sections[i][0]);
-        formLines(output, sections[i][1]);
+        printHeading(output, sections[i]);
+        formLines(output, 4);
     }
-    printSpace(output, 150);
-    output.createText("f5", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
 }
 
 printEmptyForm();

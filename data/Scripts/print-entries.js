@@ -1,85 +1,151 @@
 // The daily report printout: one flowing output per report of task.entry_ids,
-// each with its own page numbers. A report shows its head (number, date,
-// times, weather) and then every section that holds something; a project
-// that shows empty categories gets their headings as well.
+// each with its own page numbers. A report prints what the program's own
+// report printout prints, in its order and with its texts: the head (number,
+// date, times), then its sections in groups, each group closed by a rule
+// when something of it printed, then its photos. A project that shows empty
+// categories gets the headings of empty sections as well.
 
-// Every row of a section model as a plain object of the named fields.
+// Every row of a section model as a plain object of the named fields, in the
+// order of the rows' ids, as the report printout lists them.
 function entryRows(model, fields) {
     var rows = [];
     var count = model.rowCount();
     for (var row = 0; row < count; ++row) {
-        var record = {};
+        var record = { id: Number(model.data(row, "id")) };
         for (var i = 0; i < fields.length; ++i)
             record[fields[i]] = model.data(row, fields[i]);
         rows.push(record);
     }
+    rows.sort(function (a, b) { return a.id - b.id; });
     return rows;
 }
 
-function entryHours(value) {
-    if (kvxIsEmpty(value))
+function entryTrim(value) {
+    return kvxText(value).replace(/^\s+|\s+$/g, "");
+}
+
+// "07:30:00" as "07:30"; empty for 00:00, an empty or an unreadable time.
+function entryTime(value) {
+    var match = /^(\d{1,2}):(\d{2})/.exec(entryTrim(value));
+    if (!match || (Number(match[1]) === 0 && Number(match[2]) === 0))
         return "";
-    return document.number2Locale(value);
+    return kvxPad2(parseInt(match[1], 10)) + ":" + match[2];
+}
+
+function entryNumber(value) {
+    var number = Number(value);
+    return value === null || value === undefined || isNaN(number) ? 0 : number;
+}
+
+// Minutes as "h:mm Stunden".
+function entryHoursText(minutes) {
+    var sign = minutes < 0 ? "-" : "";
+    var value = Math.abs(minutes);
+    return sign + Math.floor(value / 60) + ":" + kvxPad2(value % 60) + " " + tr("Stunden");
+}
+
+// A photo category's rows, for the "(siehe Fotos)" notes.
+function entryPhotoCount(id, category) {
+    return document["modelEntryPhoto" + category](id).rowCount();
 }
 
 var entryShowEmpty = false;
+var entryPrinted = false;
 
-// The heading and table of one section; nothing at all when it is empty and
-// the project does not show empty categories.
-function entrySection(output, heading, shares, rows, note) {
-    if (rows.length === 0 && !entryShowEmpty)
+// One section: the heading (with its notes) and a table of the rows; nothing
+// when every cell is empty and the project does not show empty categories.
+// A cell may be a list of texts, printed one below the other.
+function entrySection(output, heading, notes, shares, rows) {
+    var blank = true;
+    for (var r = 0; r < rows.length && blank; ++r) {
+        for (var c = 0; c < rows[r].length && blank; ++c) {
+            var texts = rows[r][c] instanceof Array ? rows[r][c] : [rows[r][c]];
+            for (var t = 0; t < texts.length; ++t) {
+                if (!kvxIsEmpty(texts[t]))
+                    blank = false;
+            }
+        }
+    }
+    if (blank && !entryShowEmpty)
         return;
     printHeading(output, heading);
-    if (!kvxIsEmpty(note))
-        output.createText("f5", "grey", note);
-    printTable(output, shares, rows, false);
+    for (var n = 0; n < notes.length; ++n) {
+        if (!kvxIsEmpty(notes[n]))
+            output.createText("f5", "grey", notes[n]);
+    }
+    if (!blank)
+        printTable(output, shares, rows, false);
+    entryPrinted = true;
 }
 
-// A text field of the report under its heading.
-function entryTextSection(output, heading, text) {
-    if (kvxIsEmpty(text) && !entryShowEmpty)
-        return;
-    printHeading(output, heading);
-    printParagraph(output, text);
+// A text of the report under its heading.
+function entryTextSection(output, heading, notes, text) {
+    entrySection(output, heading, notes, [100], [[entryTrim(text)]]);
+}
+
+// Closes a group of sections: a rule when one of them printed.
+function entryGroupEnd(output) {
+    if (entryPrinted)
+        printRule(output);
+    entryPrinted = false;
 }
 
 function entryHead(output, id, entries) {
     var field = function (name) { return entries.dataById(id, name); };
-    output.createText("f1", "black", kvxArg(tr("Baubericht-Nr.: %1"), kvxText(field("number"))));
+    var number = kvxText(field("number"));
+    var bracket = number.indexOf("(");
+    if (bracket >= 0)
+        number = number.substring(0, bracket);
+    output.createText("f1", "black", kvxArg(tr("Baubericht-Nr.: %1"), entryTrim(number)));
     printSpace(output, 20);
-    var visit = kvxArg(tr("Baubegehung vom %1"), kvxDate(field("inspection_date")));
-    var from = kvxTime(field("inspection_time_from"));
-    var to = kvxTime(field("inspection_time_to"));
-    if (!kvxIsEmpty(from) || !kvxIsEmpty(to))
-        visit += " " + kvxJoin([from, to], " - ") + " " + tr("Uhr");
-    output.createText("f2b", "black", visit);
-
-    var weather = kvxJoin([field("env_weather1"), field("env_weather2"), field("env_weather3")], ", ");
-    var climate = [];
-    if (!kvxIsEmpty(field("env_temperature")))
-        climate.push(kvxArg(tr("Temperatur: %1\u00b0C"), kvxText(field("env_temperature"))));
-    if (!kvxIsEmpty(field("env_humidity")))
-        climate.push(kvxArg(tr("Luftfeuchtigkeit: %1%"), kvxText(field("env_humidity"))));
-    var line = kvxJoin([weather, climate.join(", ")], ", ");
-    if (!kvxIsEmpty(line)) {
-        if (!kvxIsEmpty(field("env_time")))
-            line += kvxArg(tr(" um %1 Uhr"), kvxTime(field("env_time")));
-        output.createText("f2", "black", tr("Wetter:") + " " + line);
-    }
+    var visit = document.date2Locale(field("inspection_date"), true);
+    var from = entryTime(field("inspection_time_from"));
+    var to = entryTime(field("inspection_time_to"));
+    if (from.length)
+        visit += " " + from;
+    if (to.length)
+        visit += (from.length ? "-" : " ") + to;
+    if (from.length || to.length)
+        visit += " " + tr("Uhr");
+    output.createText("f2b", "black", kvxArg(tr("Baubegehung vom %1"), visit));
     printRule(output);
+}
+
+function entryWeather(output, id, entries) {
+    var field = function (name) { return entryTrim(entries.dataById(id, name)); };
+    var parts = [field("env_weather1"), field("env_weather2"), field("env_weather3")];
+    if (field("env_temperature").length)
+        parts.push(kvxArg(tr("Temperatur: %1\u00b0C"), field("env_temperature")));
+    if (field("env_humidity").length)
+        parts.push(kvxArg(tr("Luftfeuchtigkeit: %1%"), field("env_humidity")));
+    var text = kvxJoin(parts, ", ");
+    var time = entryTime(field("env_time"));
+    if (time.length && text.length)
+        text += " " + kvxArg(tr(" um %1 Uhr"), time);
+    entryTextSection(output, tr("Wetter:"), [], text);
 }
 
 function entryAttendees(output, id) {
     var rows = entryRows(document.modelEntryAttendee(id), ["company_id", "comment"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i)
-        table.push([kvxCompanyName(rows[i].company_id), kvxText(rows[i].comment)]);
-    entrySection(output, tr("Anwesende:"), [45, 55], table);
+        table.push([document.companyText(rows[i].company_id, 2), entryTrim(rows[i].comment)]);
+    entrySection(output, tr("Anwesende:"), [], [45, 55], table);
 }
 
+// A person type as the report prints it: over 25 characters cut to 22 and "...".
+function entryPersonType(value) {
+    var text = entryTrim(value);
+    return text.length > 25 ? text.substring(0, 22) + "..." : text;
+}
+
+// The workforce rows in their order, each with its time records: company and
+// comment, then per record the persons, their type, the time, the breaks and
+// the man-hours, and a sum line when the row has persons or hours. The
+// totals come from the time records.
 function entryWorkforce(output, id) {
-    var workforce = entryRows(document.modelEntryWorkforce(id),
-                              ["id", "company_id", "comment", "person_count", "person_type", "man_hours"]);
+    var workforce = entryRows(document.modelEntryWorkforce(id), ["company_id", "comment", "pos"]);
+    workforce.sort(function (a, b) { return entryNumber(a.pos) - entryNumber(b.pos) || a.id - b.id; });
     var times = entryRows(document.modelEntryTimeRecording(id),
                           ["workforce_id", "person_count", "person_type", "time_from", "time_to", "breaks", "hours"]);
     var table = [];
@@ -87,87 +153,133 @@ function entryWorkforce(output, id) {
     var hours = 0;
     for (var i = 0; i < workforce.length; ++i) {
         var w = workforce[i];
-        persons += Number(w.person_count) || 0;
-        hours += Number(w.man_hours) || 0;
-        var people = kvxJoin([kvxArg(tr("%1 Personen"), kvxText(w.person_count)), w.person_type], " ");
-        var records = [];
+        var cells = [[], [], [], [], []];
+        var groupPersons = 0;
+        var groupHours = 0;
         for (var t = 0; t < times.length; ++t) {
             var r = times[t];
-            if (Number(r.workforce_id) !== Number(w.id))
+            if (Number(r.workforce_id) !== w.id)
                 continue;
-            var span = kvxJoin([kvxTime(r.time_from), kvxTime(r.time_to)], "-");
-            records.push(kvxJoin([kvxText(r.person_count) + " " + kvxText(r.person_type),
-                                  span.length ? span + " " + tr("Uhr") : "",
-                                  r.breaks ? "(- " + r.breaks + " " + tr("min") + ")" : "",
-                                  r.hours ? kvxArg(tr("%1 Mannstunden"), entryHours(r.hours)) : ""], " "));
+            var count = entryNumber(r.person_count);
+            var rowHours = entryNumber(r.hours);
+            groupPersons += count;
+            groupHours += rowHours;
+            var from = entryTime(r.time_from);
+            var to = entryTime(r.time_to);
+            var span = from.length && to.length ? from + "-" + to + " " + tr("Uhr") : "";
+            cells[0].push(count > 0 ? String(count) : "");
+            cells[1].push(entryPersonType(r.person_type));
+            cells[2].push(span);
+            cells[3].push(span.length && entryNumber(r.breaks) > 0
+                          ? "(- " + entryNumber(r.breaks) + " " + tr("min") + ")" : "");
+            cells[4].push(rowHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(rowHours)) : "");
         }
-        table.push([kvxCompanyName(w.company_id), [people, kvxText(w.comment)].concat(records),
-                    w.man_hours ? kvxArg(tr("%1 Mannstunden"), entryHours(w.man_hours)) : ""]);
+        persons += groupPersons;
+        hours += groupHours;
+        if (groupPersons > 0 || groupHours > 0) {
+            cells[0].push(groupPersons > 0 ? String(groupPersons) : "");
+            cells[1].push(groupPersons === 1 ? tr("Person") : groupPersons > 1 ? tr("Personen") : "");
+            cells[4].push(groupHours > 0 ? kvxArg(tr("%1 Mannstunden"), document.number2Locale(groupHours)) : "");
+        }
+        table.push([[document.companyText(w.company_id, 1), entryTrim(w.comment)]].concat(cells));
     }
-    var note = workforce.length ? kvxArg(tr("%1 Personen"), persons)
-                                      + (hours ? ", " + kvxArg(tr("%1 Mannstunden"), entryHours(hours)) : "")
-                                : "";
-    entrySection(output, tr("Bau-Besetzung:"), [30, 48, 22], table, note);
+    var notes = [];
+    if (persons > 0)
+        notes.push(kvxArg(tr("%1 Personen"), persons));
+    if (hours > 0)
+        notes.push(kvxArg(tr("%1 Mannstunden"), document.number2Locale(hours)));
+    entrySection(output, tr("Bau-Besetzung:"), [notes.join(", ")], [30, 8, 18, 18, 10, 16], table);
 }
 
-// Delays, obstructions, deficiencies and acceptances share one table layout.
-function entryProgress(output, heading, model, dateLabel) {
+// Delays, obstructions, deficiencies and acceptances: company, description
+// and, but for acceptances, the date with its label.
+function entryProgress(output, heading, notes, model, dateLabel) {
     var rows = entryRows(model, ["description", "company_id", "date"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i) {
-        var date = kvxDate(rows[i].date);
-        table.push([kvxText(rows[i].description), kvxCompanyName(rows[i].company_id),
-                    date.length && dateLabel ? dateLabel + date : date]);
+        var row = [document.companyText(rows[i].company_id, 1), entryTrim(rows[i].description)];
+        if (dateLabel !== null) {
+            var date = document.date2Locale(rows[i].date, false);
+            row.push(date.length ? dateLabel + date : "");
+        }
+        table.push(row);
     }
-    entrySection(output, heading, [50, 28, 22], table);
+    entrySection(output, heading, notes, dateLabel !== null ? [20, 60, 20] : [30, 70], table);
 }
 
-function entryTasks(output, heading, model) {
+function entryTasks(output, heading, model, format) {
     var rows = entryRows(model, ["description", "company_id"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i)
-        table.push([kvxText(rows[i].description), kvxCompanyName(rows[i].company_id)]);
-    entrySection(output, heading, [65, 35], table);
+        table.push([document.companyText(rows[i].company_id, format), entryTrim(rows[i].description)]);
+    entrySection(output, heading, [], [30, 70], table);
 }
 
-function entryMeasures(output, id) {
+function entryMeasures(output, id, notes) {
     var rows = entryRows(document.modelEntryConstructionmeasure(id),
                          ["description", "timefrom", "timeto", "company_id", "location", "kks"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i) {
         var r = rows[i];
-        table.push([kvxText(r.description),
-                    kvxJoin([kvxTime(r.timefrom), kvxTime(r.timeto)], " - ") + " " + tr("Uhr"),
-                    [kvxText(r.location), kvxText(r.kks)], kvxCompanyName(r.company_id)]);
+        var time = entryTime(r.timefrom);
+        var to = entryTime(r.timeto);
+        if (to.length)
+            time += (time.length ? " - " : "") + to;
+        if (time.length)
+            time += " " + tr("Uhr");
+        table.push([[document.companyText(r.company_id, 1), entryTrim(r.location), entryTrim(r.kks),
+                     entryTrim(r.description)], time]);
     }
-    entrySection(output, tr("Wichtige Bauma\u00dfnahmen:"), [38, 20, 22, 20], table);
+    entrySection(output, tr("Wichtige Bauma\u00dfnahmen:"), notes, [75, 25], table);
 }
 
-function entryMaterials(output, id) {
+// A stored document as the user named it: the document's store adds "_" and
+// a counter to the name it keeps.
+function entryDocumentName(value) {
+    var path = entryTrim(value);
+    if (!path.length)
+        return "";
+    var name = path.substring(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
+    var dot = name.lastIndexOf(".");
+    var base = dot >= 0 ? name.substring(0, dot) : name;
+    var suffix = dot >= 0 ? name.substring(dot + 1) : "";
+    var counter = /^(.+)_(\d+)$/.exec(base);
+    if (counter && counter[1].length >= 1)
+        base = counter[1];
+    return base + "." + suffix;
+}
+
+function entryMaterials(output, id, notes) {
     var rows = entryRows(document.modelEntryConstructionmaterial(id),
                          ["material", "quantity", "unit", "process", "company_id", "material_temperature",
                           "conditions", "workflow", "note", "document"]);
     var table = [];
     for (var i = 0; i < rows.length; ++i) {
         var r = rows[i];
-        var details = [];
-        var company = kvxCompanyName(r.company_id);
+        var parts = [entryTrim(r.material)];
+        var quantity = entryTrim(r.quantity);
+        if (/[.]/.test(quantity) || (quantity.length && !isNaN(Number(quantity)) && Number(quantity) % 1 !== 0))
+            quantity = document.number2Locale(r.quantity);
+        var unit = entryTrim(r.unit);
+        if (quantity.length || unit.length)
+            parts.push(quantity + " " + unit);
+        parts.push(entryTrim(r.process));
+        var company = document.companyText(r.company_id, 1).replace(/\n/g, " ");
         if (company.length)
-            details.push(kvxArg(tr("von Firma: %1"), company));
-        if (r.material_temperature !== null && Number(r.material_temperature) !== 0)
-            details.push(kvxArg(tr("Baustofftemperatur: %1\u00b0C"), r.material_temperature));
-        if (!kvxIsEmpty(r.conditions))
-            details.push(kvxArg(tr("Verarbeitungsbedingungen: %1"), r.conditions));
-        if (!kvxIsEmpty(r.workflow))
-            details.push(kvxArg(tr("Arbeitsabl\u00e4ufe: %1"), r.workflow));
-        if (!kvxIsEmpty(r.note))
-            details.push(kvxText(r.note));
-        if (!kvxIsEmpty(r.document))
-            details.push(kvxArg(tr("Dokument: %1"), r.document));
-        var amount = r.quantity === null ? "" : document.number2Locale(r.quantity);
-        table.push([kvxText(r.material), kvxJoin([amount, r.unit], " "), kvxText(r.process), details]);
+            parts.push(kvxArg(tr("von Firma: %1"), company));
+        if (entryNumber(r.material_temperature) > 0 && entryNumber(r.material_temperature) % 1 === 0)
+            parts.push(kvxArg(tr("Baustofftemperatur: %1\u00b0C"), entryTrim(r.material_temperature)));
+        if (entryTrim(r.conditions).length)
+            parts.push(kvxArg(tr("Verarbeitungsbedingungen: %1"), entryTrim(r.conditions)));
+        if (entryTrim(r.workflow).length)
+            parts.push(kvxArg(tr("Arbeitsabl\u00e4ufe: %1"), entryTrim(r.workflow)));
+        parts.push(entryTrim(r.note));
+        var cell = [kvxJoin(parts, ", ") + "."];
+        if (entryTrim(r.document).length)
+            cell.push(kvxArg(tr("Dokument: %1"), entryDocumentName(r.document)));
+        table.push([cell]);
     }
-    entrySection(output, tr("Baustoffe:"), [25, 15, 20, 40], table);
+    entrySection(output, tr("Baustoffe:"), notes, [100], table);
 }
 
 function entryDeliveries(output, id) {
@@ -176,21 +288,25 @@ function entryDeliveries(output, id) {
     var table = [];
     for (var i = 0; i < rows.length; ++i) {
         var r = rows[i];
-        var company = kvxCompanyName(r.company_id);
-        table.push([kvxJoin([r.deliverynumber, r.deliveryindex], " / "), kvxDate(r.deliverydate),
-                    company.length ? kvxArg(tr("\u00dcbergeben an: %1"), company) : "",
-                    [kvxText(r.comment), kvxIsEmpty(r.document) ? "" : kvxArg(tr("Dokument: %1"), r.document)]]);
+        var company = document.companyText(r.company_id, 2).replace(/\n/g, " ");
+        table.push([[entryTrim(entryTrim(r.deliverynumber) + " " + entryTrim(r.deliveryindex)),
+                     entryDocumentName(r.document)],
+                    document.date2Locale(r.deliverydate, true),
+                    [company.length ? kvxArg(tr("\u00dcbergeben an: %1"), company) : "", entryTrim(r.comment)]]);
     }
-    entrySection(output, tr("Pl\u00e4ne und Dokumente:"), [20, 15, 30, 35], table);
+    entrySection(output, tr("Pl\u00e4ne und Dokumente:"), [], [15, 15, 70], table);
 }
 
 function entryTelephone(output, id) {
     var rows = entryRows(document.modelEntryTelephoneNotice(id), ["description", "company_id", "time"]);
     var table = [];
-    for (var i = 0; i < rows.length; ++i)
-        table.push([kvxText(rows[i].description), kvxCompanyName(rows[i].company_id),
-                    kvxIsEmpty(rows[i].time) ? "" : kvxTime(rows[i].time) + " " + tr("Uhr")]);
-    entrySection(output, tr("Telefonnotizen:"), [55, 30, 15], table);
+    for (var i = 0; i < rows.length; ++i) {
+        var company = document.companyText(rows[i].company_id, 2).replace(/\n/g, " ");
+        var time = entryTime(rows[i].time);
+        table.push([company, entryTrim(rows[i].description),
+                    time.length && company.length ? time + " " + tr("Uhr") : time]);
+    }
+    entrySection(output, tr("Telefonnotizen:"), [], [42, 42, 16], table);
 }
 
 function entryEquipment(output, id) {
@@ -198,29 +314,45 @@ function entryEquipment(output, id) {
                          ["equipment", "operating_zone", "company_id", "entry_time", "exit_time",
                           "operating_time", "downtime", "downtime_reasons", "comment"]);
     var table = [];
+    var operatingTotal = 0;
+    var downtimeTotal = 0;
     for (var i = 0; i < rows.length; ++i) {
         var r = rows[i];
+        var operating = Math.round(entryNumber(r.operating_time));
+        var downtime = Math.round(entryNumber(r.downtime));
+        operatingTotal += operating;
+        downtimeTotal += downtime;
         var times = [];
-        if (!kvxIsEmpty(r.entry_time))
-            times.push(kvxArg(tr("Zugang: %1 Uhr"), kvxTime(r.entry_time)));
-        if (!kvxIsEmpty(r.exit_time))
-            times.push(kvxArg(tr("Abgang: %1 Uhr"), kvxTime(r.exit_time)));
-        if (r.operating_time !== null)
-            times.push(tr("Einsatzzeit: ") + kvxDuration(r.operating_time) + " " + tr("Stunden"));
-        if (r.downtime !== null)
-            times.push(tr("Stillstand: ") + kvxDuration(r.downtime) + " " + tr("Stunden"));
+        var presence = "";
+        var entry = entryTime(r.entry_time);
+        var exit = entryTime(r.exit_time);
+        if (entry.length)
+            presence = kvxArg(tr("Zugang: %1 Uhr"), entry);
+        if (presence.length)
+            presence += "  ";
+        if (exit.length)
+            presence += kvxArg(tr("Abgang: %1 Uhr"), exit);
+        times.push(presence);
+        if (downtime !== 0)
+            times.push(tr("Stillstand: ") + entryHoursText(downtime));
+        if (operating !== 0)
+            times.push(tr("Einsatzzeit: ") + entryHoursText(operating));
+        if (operating > 0 && operating - downtime !== 0)
+            times.push(tr("Leistungszeit: ") + entryHoursText(operating - downtime));
         var remarks = [];
-        if (!kvxIsEmpty(r.downtime_reasons))
-            remarks.push(kvxArg(tr("Stillstandsgr\u00fcnde: %1"), r.downtime_reasons));
-        if (!kvxIsEmpty(r.comment))
-            remarks.push(tr("Notiz: ") + kvxText(r.comment));
-        table.push([[kvxText(r.equipment), kvxText(r.operating_zone)], kvxCompanyName(r.company_id), times, remarks]);
+        if (entryTrim(r.downtime_reasons).length)
+            remarks.push(kvxArg(tr("Stillstandsgr\u00fcnde: %1"), entryTrim(r.downtime_reasons)));
+        if (entryTrim(r.comment).length)
+            remarks.push(tr("Notiz: ") + entryTrim(r.comment));
+        table.push([[entryTrim(r.equipment), document.companyText(r.company_id, 1), entryTrim(r.operating_zone)],
+                    times, remarks]);
     }
-    entrySection(output, tr("Ger\u00e4te und Maschinen:"), [25, 20, 25, 30], table);
-}
-
-function entryConcerns(output, id) {
-    entryTasks(output, tr("Bedenkenanmeldungen:"), document.modelEntryConcern(id));
+    var notes = [];
+    if (operatingTotal > 0)
+        notes.push(tr("Einsatzzeiten:\n") + entryHoursText(operatingTotal));
+    if (downtimeTotal > 0)
+        notes.push(tr("Stillstandszeiten:\n") + entryHoursText(downtimeTotal));
+    entrySection(output, tr("Ger\u00e4te und Maschinen:"), [notes.join("\n")], [30, 35, 35], table);
 }
 
 var entryPhotoTitles = [
@@ -231,25 +363,37 @@ var entryPhotoTitles = [
     "Bild %1 von %2 von Baustoffe"
 ];
 
-// The photos of the five categories, each with its caption and comment.
-function entryPhotos(output, id) {
-    var models = [document.modelEntryPhoto1(id), document.modelEntryPhoto2(id), document.modelEntryPhoto3(id),
-                  document.modelEntryPhoto4(id), document.modelEntryPhoto5(id)];
-    for (var c = 0; c < models.length; ++c) {
-        var rows = entryRows(models[c], ["photo_image_id", "caption", "comment", "company_id", "date"]);
+var ENTRY_PHOTO_WIDTH = 1200;
+var ENTRY_PHOTO_HEIGHT = 750;
+
+// The photos of the five categories on pages of their own, two to a page,
+// each with its caption and comment. A page starts with a photo's heading,
+// and a page holds two photos only when the first one's texts are short, so
+// a heading never stands at the foot of a page with its photo on the next.
+function entryPhotos(id) {
+    var output = null;
+    var onPage = 0;
+    for (var c = 0; c < 5; ++c) {
+        var rows = entryRows(document["modelEntryPhoto" + (c + 1)](id),
+                             ["photo_image_id", "caption", "comment", "company_id", "date", "pos"]);
+        rows.sort(function (a, b) { return entryNumber(a.pos) - entryNumber(b.pos) || a.id - b.id; });
         for (var i = 0; i < rows.length; ++i) {
             var r = rows[i];
+            if (output === null || onPage >= 2) {
+                output = printNewOutput(false);
+                onPage = 0;
+            }
             printHeading(output, kvxArg(tr(entryPhotoTitles[c]), i + 1, rows.length));
             if (r.photo_image_id !== null)
-                printImage(output, document.getImagePath(Number(r.photo_image_id)), 1200, 900);
-            printParagraph(output, kvxJoin([r.caption, kvxDate(r.date), kvxCompanyName(r.company_id)], " - "));
-            printParagraph(output, r.comment);
+                printImage(output, document.getImagePath(Number(r.photo_image_id)), ENTRY_PHOTO_WIDTH,
+                           ENTRY_PHOTO_HEIGHT);
+            var date = document.date2Locale(r.date, true);
+            printParagraph(output, kvxJoin([entryTrim(r.caption), date.length ? kvxArg(tr("Datum: %1"), date) : "",
+                                            document.companyText(r.company_id, 1).replace(/\n/g, " ")], " - "));
+            printParagraph(output, entryTrim(r.comment));
+            onPage += kvxText(r.caption).length + kvxText(r.comment).length > 300 ? 2 : 1;
         }
     }
-}
-
-function entryHasPhotos(model) {
-    return model.rowCount() > 0 ? tr("(siehe Fotos)") : "";
 }
 
 function printEntry(id) {
@@ -257,46 +401,58 @@ function printEntry(id) {
     if (entries.rowById(id) < 0)
         return;
     var field = function (name) { return entries.dataById(id, name); };
+    var seePhotos = function (category) { return entryPhotoCount(id, category) > 0 ? tr("(siehe Fotos)") : ""; };
     var output = printNewOutput(true);
+    entryPrinted = false;
 
     entryHead(output, id, entries);
+    entryWeather(output, id, entries);
+    entryGroupEnd(output);
+
     entryAttendees(output, id);
     entryWorkforce(output, id);
+    entryGroupEnd(output);
 
-    if (!kvxIsEmpty(field("progress")) || entryShowEmpty) {
-        printHeading(output, tr("Leistungsstand:"));
-        var seeProgress = entryHasPhotos(document.modelEntryPhoto1(id));
-        if (seeProgress.length)
-            output.createText("f5", "grey", seeProgress);
-        printParagraph(output, field("progress"));
-    }
-    entryProgress(output, tr("Verz\u00fcge:"), document.modelEntryDelay(id), tr("Aufarbeitung bis: "));
-    entryProgress(output, tr("Behinderungen:"), document.modelEntryObstruction(id), tr("Beseitigung bis: "));
-    entryTextSection(output, tr("M\u00e4ngelliste"), field("deficiencies"));
-    entryProgress(output, tr("M\u00e4ngel:"), document.modelEntryDfcy(id), tr("Beseitigung bis: "));
-    entryProgress(output, tr("Abnahmen:"), document.modelEntryAcceptance(id), "");
-    entryTasks(output, tr("Weisungen:"), document.modelEntryDirective(id));
-    entryTasks(output, tr("Zusatzleistungen:"), document.modelEntryAuxiliaryservice(id));
-    entryMeasures(output, id);
-    entryMaterials(output, id);
-    entryDeliveries(output, id);
-    entryEquipment(output, id);
-    entryTextSection(output, tr("Pr\u00fcfungen / Messungen:"), field("tests"));
-    entryTextSection(output, tr("Eingriffe in Tragwerke:"), field("interventions"));
-    entryTextSection(output, tr("Besondere Vorkommnisse:"), field("special_incidents"));
-    if (Number(field("construction_material_sample")) !== 0) {
-        printHeading(output, tr("Probek\u00f6rper:"));
-        printParagraph(output, tr("Es wurden Probek\u00f6rper hergestellt. Siehe hierzu anliegendes Protokoll."));
-    }
+    entryTextSection(output, tr("Leistungsstand:"), [seePhotos(1)], field("progress"));
+    entryProgress(output, tr("Abnahmen:"), [], document.modelEntryAcceptance(id), null);
+    entryTextSection(output, tr("Besondere Vorkommnisse:"), [], field("special_incidents"));
+    entryGroupEnd(output);
+
+    entryMeasures(output, id, [seePhotos(4)]);
+    entryTasks(output, tr("Weisungen:"), document.modelEntryDirective(id), 2);
+    entryTextSection(output, tr("Eingriffe in Tragwerke:"), [], field("interventions"));
+    entryGroupEnd(output);
+
+    entryProgress(output, tr("M\u00e4ngel:"), [seePhotos(2)], document.modelEntryDfcy(id), tr("Beseitigung bis: "));
+    entryTextSection(output, tr("M\u00e4ngel ohne Firmenzuordnung:"), [seePhotos(2)], field("deficiencies"));
+    entryProgress(output, tr("Verz\u00fcge:"), [], document.modelEntryDelay(id), tr("Aufarbeitung bis: "));
+    entryProgress(output, tr("Behinderungen:"), [seePhotos(3)], document.modelEntryObstruction(id),
+                  tr("Beseitigung bis: "));
+    entryTasks(output, tr("Bedenkenanmeldungen:"), document.modelEntryConcern(id), 1);
+    entryGroupEnd(output);
+
+    entryTasks(output, tr("Zusatzleistungen:"), document.modelEntryAuxiliaryservice(id), 2);
+    entryTextSection(output, tr("Pr\u00fcfungen / Messungen:"), [], field("tests"));
     if (Number(field("print_telephone_notice")) !== 0)
         entryTelephone(output, id);
-    entryConcerns(output, id);
     if (Number(field("print_notice")) !== 0)
-        entryTextSection(output, tr("Sonstige Notizen:"), field("notice"));
-    entryPhotos(output, id);
+        entryTextSection(output, tr("Sonstige Notizen:"), [], field("notice"));
+    entryGroupEnd(output);
+
+    entryMaterials(output, id, [seePhotos(5)]);
+    entryTextSection(output, tr("Probek\u00f6rper:"), [],
+                     Number(field("construction_material_sample")) !== 0
+                         ? tr("Es wurden Probek\u00f6rper hergestellt. Siehe hierzu anliegendes Protokoll.") : "");
+    entryGroupEnd(output);
+
+    entryDeliveries(output, id);
+    entryGroupEnd(output);
+
+    entryEquipment(output, id);
 
     printSpace(output, 150);
     output.createText("f5", "black", tr("Ort        Datum        Unterschrift Bauleitung"));
+    entryPhotos(id);
 }
 
 function printEntries() {

@@ -60,7 +60,8 @@ void TstSearchPreview::searchHitFillsThePreview()
     QCOMPARE(messages.lastText(), QString());
     KVXPrintPreviewWidget *preview = window.printPreviewWidget();
     auto *label = preview->findChild<QLabel *>(QStringLiteral("labelPage"));
-    QCOMPARE(label->text(), QStringLiteral("<b>Seite 1/2</b>"));
+    // The report's text, then its photo on a page of its own.
+    QCOMPARE(label->text(), QStringLiteral("<b>Seite 1/3</b>"));
 
     // The first page shows the match in the marking colour.
     const QImage page = preview->pageWidget()->grab().toImage();

@@ -12,8 +12,11 @@
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QScriptEngine>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -127,16 +130,27 @@ private slots:
     void reportTravelsToAnotherDocument();
     void brokenReportFileAddsNothing_data();
     void brokenReportFileAddsNothing();
+    void picturesOnlyFromTheFile_data();
+    void picturesOnlyFromTheFile();
+    void longCompanyNamesAreCutToTheirColumns();
+    void importGrowsWithTheRowsNotTheirSquare();
     void companyListForTheDevice();
     void companyListWithoutCompanies();
     void printoutsUseTheEngineAsItIs_data();
     void printoutsUseTheEngineAsItIs();
+    void workforceSumsAndEmptyCategories();
 
 private:
     // Runs common.js, importexport-common.js and the exchange script on the
     // open document; the uncaught exceptions of the files, empty when none.
     QString runExchange(const QString &script, int entryId);
     int reportCount();
+    // Writes a report file holding rows after its report part; its path.
+    QString writeReportFile(const QString &name, const QByteArray &rows);
+    // Imports a report file of `rows` rows into a new document, spread over
+    // every section or all of them attendees; the milliseconds the import
+    // took, -1 when not all rows arrived.
+    qint64 timedImport(int rows, bool spread);
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
@@ -221,6 +235,70 @@ int TstInstalledScripts::reportCount()
     return query.exec(QStringLiteral("SELECT COUNT(*) FROM entry")) && query.next()
         ? query.value(0).toInt()
         : -1;
+}
+
+QString TstInstalledScripts::writeReportFile(const QString &name, const QByteArray &rows)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=077\r\ninspection_date=2026-03-05\r\n" + rows
+               + "[end]\r\n");
+    return path;
+}
+
+qint64 TstInstalledScripts::timedImport(int rows, bool spread)
+{
+    KvxTest::closeDocument(m_dir, m_document);
+    if (!KvxTest::openNewDocument(m_dir, m_document))
+        return -1;
+    const char *const kinds[]
+        = { "attendee",         "delay",    "obstruction", "deficiency", "acceptance", "directive",
+            "auxiliaryservice", "measure",  "material",    "delivery",   "telephone",  "concern",
+            "equipment",        "workforce" };
+    const int kindCount = spread ? int(sizeof(kinds) / sizeof(kinds[0])) : 1;
+    QByteArray text;
+    for (int k = 0; k < kindCount; ++k) {
+        for (int i = k; i < rows; i += kindCount) {
+            const int c = i % 5 + 1;
+            text += QByteArray("[") + kinds[k] + "]\r\n";
+            if (spread && k == kindCount - 1)
+                text += "key=" + QByteArray::number(i)
+                    + "\r\ncomment=Kolonne\r\npos=" + QByteArray::number(i) + "\r\n";
+            text += "company_id=" + QByteArray::number(600 + c) + "\r\ncompany_id.list="
+                + QByteArray::number(c % 2 + 1) + "\r\ncompany_id.type=Gewerk "
+                + QByteArray::number(c) + "\r\ncompany_id.company=Firma " + QByteArray::number(c)
+                + "\r\ncompany_id.firstname=\r\ncompany_id.lastname=\r\n";
+        }
+    }
+    for (int i = kindCount - 1; spread && i < rows; i += kindCount)
+        text += "[timerecording]\r\nworkforce=" + QByteArray::number(i)
+            + "\r\nperson_count=2\r\nperson_type=Maurer\r\n";
+    m_gui->answer = writeReportFile(QStringLiteral("gross.wje"), text);
+    m_gui->boxes.clear();
+    QElapsedTimer clock;
+    clock.start();
+    const QString errors = runExchange(QStringLiteral("import-pocketpc-entry.js"), -1);
+    const qint64 elapsed = clock.elapsed();
+    const QString stored = KvxTest::queryRows(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM entry_attendee) + (SELECT COUNT(*) FROM entry_progress) "
+        "+ (SELECT COUNT(*) FROM entry_task) + (SELECT COUNT(*) FROM entry_constructionmeasure) "
+        "+ (SELECT COUNT(*) FROM entry_constructionmaterial) "
+        "+ (SELECT COUNT(*) FROM entry_scheduleddelivery) "
+        "+ (SELECT COUNT(*) FROM entry_telephone_notice) + (SELECT COUNT(*) FROM entry_concern) "
+        "+ (SELECT COUNT(*) FROM entry_equipment) + (SELECT COUNT(*) FROM entry_workforce), "
+        "(SELECT COUNT(*) FROM entry_time_recording)"));
+    const QString expected = QStringLiteral("%1|%2").arg(rows).arg(spread ? rows / kindCount : 0);
+    if (!errors.isEmpty() || stored != expected
+        || m_gui->boxes
+            != QStringList {
+                QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") }) {
+        qWarning("%s / %s / %s", qPrintable(errors), qPrintable(stored),
+                 qPrintable(m_gui->boxes.join(QLatin1Char('\n'))));
+        return -1;
+    }
+    return elapsed;
 }
 
 void TstInstalledScripts::everyScriptParsesAndIsInstalled_data()
@@ -317,16 +395,14 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
                            "Backslash \\\\ und = und \\u20AC"));
     QCOMPARE(bytes.count("[timerecording]"), 3);
 
-    // The device keeps its pictures beside the report: the document's copy
-    // of the picture goes when the document closes.
-    const int at = bytes.indexOf("\r\nimage=") + 8;
-    const int end = bytes.indexOf("\r\n", at);
-    const QString picture = m_dir->filePath(QStringLiteral("geraet-bild.jpg"));
-    QVERIFY(QFile::copy(QString::fromLatin1(bytes.mid(at, end - at)), picture));
-    bytes.replace(at, end - at, picture.toLatin1());
-    QVERIFY(exported.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    exported.write(bytes);
-    exported.close();
+    // The file carries the picture itself: the document's temporary copy of
+    // it goes when the document closes, before anything is imported.
+    QVERIFY(bytes.contains("\r\nimage.data=/9j/"));
+    QVERIFY(!bytes.contains("\r\nimage="));
+    const QStringList picturesBefore
+        = KvxTest::queryRows(
+              QStringLiteral("SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id"))
+              .split(QLatin1Char(' '));
     QVERIFY(m_document->close());
     delete m_document;
 
@@ -345,6 +421,10 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
     const QStringList after = KvxTest::reportSnapshot(QStringLiteral("012"));
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
+    QCOMPARE(KvxTest::queryRows(
+                 QStringLiteral("SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id"))
+                 .split(QLatin1Char(' ')),
+             picturesBefore);
     // Companies named by many rows are added once.
     QCOMPARE(KvxTest::queryRows(
                  QStringLiteral("SELECT category, company FROM company WHERE category > 0 "
@@ -388,6 +468,107 @@ void TstInstalledScripts::brokenReportFileAddsNothing()
     QCOMPARE(m_gui->boxes, QStringList { box.arg(path) });
     QCOMPARE(reportCount(), reports);
     QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+void TstInstalledScripts::picturesOnlyFromTheFile_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::addColumn<bool>("beside");
+
+    QTest::newRow("absolute path of a picture on this PC") << QByteArray("image=%1") << false;
+    QTest::newRow("name of a picture beside the file") << QByteArray("image=privat.jpg") << true;
+    QTest::newRow("path out of the file's folder") << QByteArray("image=../privat.jpg") << false;
+    QTest::newRow("data that is no picture")
+        << QByteArray("image.data=") + QByteArray("kein Bild").toBase64() << false;
+    QTest::newRow("data that is no Base64") << QByteArray("image.data=@@@###") << false;
+}
+
+// A report file can name any picture of this PC; the import takes pictures
+// only from the file itself and refuses the report with the photo named,
+// storing nothing, not even the good photos before it.
+void TstInstalledScripts::picturesOnlyFromTheFile()
+{
+    QFETCH(QByteArray, picture);
+    QFETCH(bool, beside);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 30));
+    // The report file lies in "geraet"; the picture beside it or one folder up.
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("geraet"))));
+    const QString privat = m_dir->filePath(beside ? QStringLiteral("geraet/privat.jpg")
+                                                  : QStringLiteral("privat.jpg"));
+    QVERIFY(image.save(privat, "JPEG"));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(image.save(&buffer, "JPEG"));
+
+    picture.replace("%1", privat.toUtf8());
+    const QString images = KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM image"));
+    const int reports = reportCount();
+    m_gui->answer
+        = writeReportFile(QStringLiteral("geraet/bericht.wje"),
+                          "[photo1]\r\npos=1\r\ncaption=Gut\r\nimage.data=" + jpeg.toBase64()
+                              + "\r\n[photo2]\r\npos=1\r\ncaption=Privat\r\n" + picture + "\r\n");
+    QVERIFY(!m_gui->answer.isEmpty());
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes.size(), 1);
+    QVERIFY2(m_gui->boxes.first().startsWith(QStringLiteral("critical: Import: ")),
+             qPrintable(m_gui->boxes.first()));
+    QVERIFY2(m_gui->boxes.first().contains(QStringLiteral("Foto \"Privat\" (M\u00e4ngel)")),
+             qPrintable(m_gui->boxes.first()));
+    QVERIFY(!m_gui->boxes.first().contains(QStringLiteral("\"Gut\"")));
+    QCOMPARE(reportCount(), reports);
+    QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM image")), images);
+    QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM entry_photo")),
+             QStringLiteral("0"));
+    QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+// The company columns have widths; a name from a file does not outgrow them
+// (the company-list import cuts the same way), and rows naming the same long
+// name share one company.
+void TstInstalledScripts::longCompanyNamesAreCutToTheirColumns()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
+    const QByteArray company = "company_id=4711\r\ncompany_id.list=2\r\ncompany_id.type="
+        + QByteArray(1000, 'T') + "\r\ncompany_id.company=" + QByteArray(400000, 'F')
+        + "\r\ncompany_id.firstname=" + QByteArray(65, 'V')
+        + "\r\ncompany_id.lastname=" + QByteArray(64, 'N') + "\r\n";
+    m_gui->answer = writeReportFile(QStringLiteral("lang.wje"),
+                                    "[attendee]\r\n" + company + "comment=eins\r\n[attendee]\r\n"
+                                        + company + "comment=zwei\r\n");
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes,
+             QStringList {
+                 QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!") });
+    QCOMPARE(KvxTest::queryRows(QStringLiteral(
+                 "SELECT length(type), length(company), length(firstname), length(lastname), "
+                 "(SELECT COUNT(*) FROM entry_attendee WHERE company_id = company.id) "
+                 "FROM company WHERE category = 2")),
+             QStringLiteral("64|128|64|64|2"));
+}
+
+// Rows of one section are submitted together: a submit per row reads the
+// section anew each time, and the import grew with the square of a
+// section's rows (8,000 rows took over a minute). Four times the rows may
+// take about four times as long; nine times is far from the sixteen of a
+// square. Rows of every section arrive whole.
+void TstInstalledScripts::importGrowsWithTheRowsNotTheirSquare()
+{
+    QVERIFY(timedImport(280, true) >= 0);
+    // The faster of two runs each, so one stall of a busy machine does not count.
+    qint64 small = -1;
+    qint64 large = -1;
+    for (int run = 0; run < 2; ++run) {
+        const qint64 smallRun = timedImport(500, false);
+        const qint64 largeRun = timedImport(2000, false);
+        QVERIFY(smallRun >= 0 && largeRun >= 0);
+        small = small < 0 ? smallRun : qMin(small, smallRun);
+        large = large < 0 ? largeRun : qMin(large, largeRun);
+    }
+    QVERIFY2(large < 8 * small + 150,
+             qPrintable(QStringLiteral("500 rows: %1 ms, 2000 rows: %2 ms").arg(small).arg(large)));
 }
 
 void TstInstalledScripts::companyListForTheDevice()
@@ -472,11 +653,13 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
     }
     reports << QStringLiteral("Baubericht-Nr.: 012") << QStringLiteral("Baubericht-Nr.: 010")
             << QStringLiteral("Baubericht-Nr.: 011")
-            << QStringLiteral("Baubegehung vom 05.03.2026 07:00 - 16:30 Uhr")
+            << QStringLiteral("Baubegehung vom Donnerstag, 05.03.26 07:00-16:30 Uhr")
             << QStringLiteral("Meier Bau GmbH") << QStringLiteral("Strom & S\u00f6hne KG")
-            << QStringLiteral("3 Maurer 07:00-15:30 Uhr (- 30 min) 24,00 Mannstunden")
+            << QStringLiteral("07:00-15:30 Uhr") << QStringLiteral("(- 30 min)")
+            << QStringLiteral("24,00 Mannstunden")
             << QStringLiteral("Seite ${page.cur}/${page.count}");
-    QTest::newRow("daily reports") << QStringLiteral("print-entries.js") << 3 << reports;
+    // Three reports and the photo pages of the one with a photo.
+    QTest::newRow("daily reports") << QStringLiteral("print-entries.js") << 4 << reports;
     QTest::newRow("empty form") << QStringLiteral("print-emptyform.js") << 1
                                 << QStringList { QStringLiteral("Baubericht-Nr.:"),
                                                  QStringLiteral("Bedenkenanmeldungen:") };
@@ -541,6 +724,79 @@ void TstInstalledScripts::printoutsUseTheEngineAsItIs()
     for (const QString &image : images)
         QVERIFY2(QFile::exists(image), qPrintable(image));
     QCOMPARE(images.size(), script == QLatin1String("print-entries.js") ? 1 : 0);
+}
+
+// As the report printout: a workforce row of one person sums to "1 Person",
+// one without time records has no sum line, and a project that shows empty
+// categories gets the weather heading although no weather was noted.
+void TstInstalledScripts::workforceSumsAndEmptyCategories()
+{
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("leer.wj2")));
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("UPDATE kvx SET display_empty_categories = 1")));
+    KvxTest::insertFilledReportCompanies();
+    QVERIFY(query.exec(QStringLiteral("SELECT id FROM entry")) && query.next());
+    const int entryId = query.value(0).toInt();
+    QVERIFY(query.exec(
+        QStringLiteral("UPDATE entry SET env_weather1 = '', env_weather2 = '', env_weather3 = '', "
+                       "env_temperature = '', env_humidity = '' WHERE id = %1")
+            .arg(entryId)));
+    KvxTest::insertRow(QStringLiteral("entry_workforce"),
+                       { { "id", 801 },
+                         { "entry_id", entryId },
+                         { "company_id", 501 },
+                         { "comment", QStringLiteral("Allein") },
+                         { "person_count", 1 },
+                         { "person_type", QStringLiteral("Polier") },
+                         { "pos", 1 } });
+    KvxTest::insertRow(QStringLiteral("entry_workforce"),
+                       { { "id", 802 },
+                         { "entry_id", entryId },
+                         { "company_id", 501 },
+                         { "comment", QStringLiteral("Niemand") },
+                         { "person_count", 0 },
+                         { "person_type", QStringLiteral("") },
+                         { "pos", 2 } });
+    KvxTest::insertRow(QStringLiteral("entry_time_recording"),
+                       { { "id", 901 },
+                         { "entry_id", entryId },
+                         { "workforce_id", 801 },
+                         { "person_count", 1 },
+                         { "person_type", QStringLiteral("Polier") } });
+    QVERIFY(!QTest::currentTestFailed());
+    m_document->modelEntryAll()->select();
+    m_document->modelKvx()->select();
+
+    QScriptEngine engine;
+    engine.globalObject().setProperty(
+        QStringLiteral("tr"),
+        engine.evaluate(QStringLiteral("(function (text) { return text; })")));
+    m_document->registerScriptObject(&engine);
+    QScriptValue task = engine.newObject();
+    task.setProperty(QStringLiteral("entry_id"), -1);
+    QScriptValue list = engine.newArray();
+    list.setProperty(0, entryId);
+    task.setProperty(QStringLiteral("entry_ids"), list);
+    engine.globalObject().setProperty(QStringLiteral("task"), task);
+    const QString recorder
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/tests/script/printrecorder.js");
+    for (const QString &path : { recorder, sourceScripts() + QStringLiteral("/common.js"),
+                                 sourceScripts() + QStringLiteral("/print-common.js"),
+                                 sourceScripts() + QStringLiteral("/print-entries.js") }) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        engine.evaluate(QString::fromLatin1(file.readAll()));
+        QVERIFY2(!engine.hasUncaughtException(), qPrintable(engine.uncaughtException().toString()));
+    }
+    const QStringList printed
+        = engine.evaluate(QStringLiteral("recorder.texts")).toVariant().toStringList();
+    QVERIFY(printed.contains(QStringLiteral("Wetter:")));
+    QVERIFY(printed.contains(QStringLiteral("1 Personen")));
+    QCOMPARE(printed.count(QStringLiteral("Person")), 1);
+    QCOMPARE(printed.count(QStringLiteral("Personen")), 0);
+    QCOMPARE(printed.count(QStringLiteral("1")), 2); // the record and its sum
+    QVERIFY(printed.contains(QStringLiteral("Niemand")));
+    QVERIFY(!printed.contains(QStringLiteral("0")));
 }
 
 KVX_TEST_MAIN(TstInstalledScripts, KvxTest::DocumentApp | KvxTest::PrintLocale)

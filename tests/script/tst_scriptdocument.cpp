@@ -10,6 +10,7 @@
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QFileInfo>
@@ -41,6 +42,8 @@ private slots:
     void imagesAndPhotoRows();
     void eachEngineOwnsItsObjects();
     void closedDocumentGivesEmptyResults();
+    void rowCountReachesPastTheFirstFetch();
+    void companyTextAndDatesAsTheReportPrintsThem();
 
 private:
     QScriptValue run(const QString &code);
@@ -487,6 +490,52 @@ void TstScriptDocument::closedDocumentGivesEmptyResults()
                                 ".join('|')"))
                  .toString(),
              QStringLiteral("0||false|false|true|-1|-1|0"));
+}
+
+// A table model fetches its rows in batches of 256; a script that counts must
+// see all of them, and so must a lookup by id of the last one.
+void TstScriptDocument::rowCountReachesPastTheFirstFetch()
+{
+    const int entryId = newReport();
+    QVERIFY(entryId > 0);
+    QSqlQuery insert(*KVXDocument::database());
+    QVERIFY(insert.prepare(QStringLiteral(
+        "INSERT INTO entry_attendee (entry_id, company_id, comment) VALUES (:entry, NULL, :c)")));
+    for (int i = 0; i < 700; ++i) {
+        insert.bindValue(QStringLiteral(":entry"), entryId);
+        insert.bindValue(QStringLiteral(":c"), QStringLiteral("Zeile %1").arg(i));
+        QVERIFY(insert.exec());
+    }
+    const int lastId = scalar(QStringLiteral("SELECT MAX(id) FROM entry_attendee")).toInt();
+    QCOMPARE(run(QStringLiteral("var m = document.modelEntryAttendee(%1);"
+                                "[m.rowCount(), m.dataById(%2, 'comment'), m.rowById(%2) >= 0]"
+                                ".join('|')")
+                     .arg(entryId)
+                     .arg(lastId))
+                 .toString(),
+             QStringLiteral("700|Zeile 699|true"));
+}
+
+void TstScriptDocument::companyTextAndDatesAsTheReportPrintsThem()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    KvxTest::insertCompany(501, 2,
+                           { QStringLiteral("Rohbau"), QStringLiteral("Hans"),
+                             QStringLiteral("Meier"), QStringLiteral(" Meier Bau GmbH ") });
+    const QString none = run(QStringLiteral("[document.companyText(null, 1), "
+                                            "document.companyText(99999, 2), "
+                                            "document.date2Locale('', true), "
+                                            "document.date2Locale('2026-02-30', false)].join('|')"))
+                             .toString();
+    QCOMPARE(none, QStringLiteral("|||"));
+    QVERIFY(!run(QStringLiteral("document.companyText(501, 1)")).toString().isEmpty());
+    QVERIFY(run(QStringLiteral("document.companyText(501, 1)"))
+                .toString()
+                .contains(QStringLiteral("Meier Bau GmbH")));
+    QCOMPARE(run(QStringLiteral("document.date2Locale('2026-03-02', true)")).toString(),
+             QStringLiteral("Montag, 02.03.26"));
+    QCOMPARE(run(QStringLiteral("document.date2Locale('2026-03-02', false)")).toString(),
+             QStringLiteral("02.03.26"));
 }
 
 KVX_TEST_MAIN(TstScriptDocument, KvxTest::DocumentApp)

@@ -5,6 +5,7 @@
 // outputs and its edge cases, and a transaction a script leaves open.
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "core/kvxprintdialogseam.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -65,6 +66,7 @@ private slots:
     void shellExecOpensThroughOpener();
     void previewWithoutPagesGivesOnePicture();
     void pdfRun();
+    void printerRunThroughTheDialog();
     void proposedPdfNames_data();
     void proposedPdfNames();
     void runsThatLoadNothing_data();
@@ -247,8 +249,15 @@ void TstScriptEnv::fontsTxt_data()
         << "f5,Times,30,0,0,x,y\r\n"
         << QStringList { call.arg(
                "\"f5\", \"Times\", [print.flags.UNIT_LOMETRIC, 30], false, false") };
-    QTest::newRow("size that is no integer skips the line")
-        << "f6,Arial,7x,0,0\nf7,Arial,,0,0\nf8,Arial,1); evil(,0,0\nf2,Arial, 37 ,0,0\n"
+    QTest::newRow("size with a fraction is rounded to whole tenths")
+        << "f2,Arial,37.5,0,0\nf3,Arial, 41.4 ,1,0\n"
+        << QStringList {
+               call.arg("\"f2\", \"Arial\", [print.flags.UNIT_LOMETRIC, 38], false, false"),
+               call.arg("\"f3\", \"Arial\", [print.flags.UNIT_LOMETRIC, 41], true, false")
+           };
+    QTest::newRow("size that is no number skips the line")
+        << "f6,Arial,7x,0,0\nf7,Arial,,0,0\nf8,Arial,1); evil(,0,0\nf9,Arial,nan,0,0\n"
+           "f9,Arial,inf,0,0\nf2,Arial, 37 ,0,0\n"
         << QStringList { call.arg(
                "\"f2\", \"Arial\", [print.flags.UNIT_LOMETRIC, 37], false, false") };
     QTest::newRow("quote and backslash escaped")
@@ -652,6 +661,41 @@ void TstScriptEnv::previewWithoutPagesGivesOnePicture()
     QCOMPARE(QFileInfo(pages.first()).suffix(), QStringLiteral("pic"));
     QPicture picture;
     QVERIFY(picture.load(pages.first()));
+}
+
+// Mode 0 asks the print dialog first: accepted, the pages go to the printer
+// it names (here a PDF file); cancelled, the run is false and no script runs.
+void TstScriptEnv::printerRunThroughTheDialog()
+{
+    const QString source
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts/");
+    for (const QString &name :
+         { QStringLiteral("common.js"), QStringLiteral("print-common.js"),
+           QStringLiteral("print-companylist.js"), QStringLiteral("fonts.txt") })
+        QVERIFY(QFile::copy(source + name, m_scripts->filePath(name)));
+    KVXScriptEnv env;
+    connectErrors(env);
+    const QString pdf = m_dir->filePath(QStringLiteral("drucker.pdf"));
+    {
+        KVXPrintDialogSeam::Recorder dialogs;
+        dialogs.queuePdf(pdf);
+        QVERIFY(env.runPrint(ScriptPrintPrinter, ScriptPrintCompanyList, m_document, {}, QString(),
+                             nullptr));
+        QCOMPARE(dialogs.requests(), 1);
+    }
+    QCOMPARE(m_errors.size(), 0);
+    QFile printed(pdf);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.readAll().startsWith("%PDF"));
+
+    // Cancelled: a script that would fail shows that none was evaluated.
+    script(QStringLiteral("print-companylist.js"), QStringLiteral("throw new Error('gedruckt');"));
+    KVXPrintDialogSeam::Recorder dialogs;
+    dialogs.queueCancel();
+    QVERIFY(!env.runPrint(ScriptPrintPrinter, ScriptPrintCompanyList, m_document, {}, QString(),
+                          nullptr));
+    QCOMPARE(dialogs.requests(), 1);
+    QCOMPARE(m_errors.size(), 0);
 }
 
 void TstScriptEnv::pdfRun()

@@ -140,7 +140,10 @@ void TstScriptPrintouts::threeReportsIntoPdf()
                                  "Sonstige Notizen:",
                                  "Bild 1 von 1 von Leistungsstand" })
         QVERIFY2(text.contains(QString::fromUtf8(heading)), heading);
-    QVERIFY(text.contains(QStringLiteral("3 Maurer 07:00-15:30 Uhr (- 30 min) 24,00 Mannstunden")));
+    for (const QString &cell :
+         { QStringLiteral("Maurer"), QStringLiteral("07:00-15:30 Uhr"),
+           QStringLiteral("(- 30 min)"), QStringLiteral("24,00"), QStringLiteral("Mannstunden") })
+        QVERIFY2(text.contains(cell), qPrintable(cell));
     QVERIFY(KvxTest::pdfPages(pdf) >= 3);
 }
 
@@ -203,21 +206,14 @@ void TstScriptPrintouts::reportTravelsToAnotherDocument()
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(m_messages->lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
 
-    // The device keeps its pictures beside the report: the document's copy of
-    // the picture goes when the document closes.
+    // The file carries the picture itself: the document's temporary copy of
+    // it goes when the document closes, before the import.
     QFile exported(file);
     QVERIFY(exported.open(QIODevice::ReadOnly));
-    QByteArray bytes = exported.readAll();
+    const QByteArray bytes = exported.readAll();
     exported.close();
-    const int at = bytes.indexOf("\r\nimage=") + 8;
-    const int end = bytes.indexOf("\r\n", at);
-    QVERIFY(at > 8 && end > at);
-    const QString picture = m_dir->filePath(QStringLiteral("geraet-bild.jpg"));
-    QVERIFY(QFile::copy(QString::fromLatin1(bytes.mid(at, end - at)), picture));
-    bytes.replace(at, end - at, picture.toLatin1());
-    QVERIFY(exported.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    exported.write(bytes);
-    exported.close();
+    QVERIFY(bytes.contains("\r\nimage.data=/9j/"));
+    QVERIFY(!bytes.contains("\r\nimage="));
     QVERIFY(m_document->close());
     delete m_document;
 

@@ -18,7 +18,7 @@ grep -q "Seite 1/1" <<<"$text"
 "$tool" script-print "$work/doc.wj2" pdf 2 - "$work/form.pdf" >/dev/null
 grep -q "Bedenkenanmeldungen:" <<<"$(pdftotext "$work/form.pdf" -)"
 "$tool" script-print "$work/doc.wj2" pdf 3 - "$work/firmen.pdf" >/dev/null
-grep -q "Firmenliste 2" <<<"$(pdftotext "$work/firmen.pdf" -)"
+grep -q "Gewerke / Baufirmen" <<<"$(pdftotext "$work/firmen.pdf" -)"
 
 preview="$("$tool" script-print "$work/doc.wj2" preview 0 001 "Bericht")"
 grep -q "^Seiten: 1$" <<<"$preview"
