@@ -13,7 +13,8 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include "tests/common/cputime.h"
+
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -356,8 +357,7 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     const QList<QStringList> rows = { row(words.join(QLatin1Char(' ')), QStringLiteral("Firma")),
                                       row(QStringLiteral("Danach")) };
 
-    QElapsedTimer clock;
-    clock.start();
+    const KvxTest::CpuTimer clock;
     int counted = 0;
     const QString pdf = print(rows, QStringLiteral("riesig.pdf"), nullptr, &counted);
     const qint64 elapsed = clock.elapsed();

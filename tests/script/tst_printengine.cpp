@@ -15,7 +15,10 @@
 #include "script/print/page.h"
 #include "script/print/pageoutput.h"
 
-#include <QElapsedTimer>
+#include "tests/common/cputime.h"
+
+#include <algorithm>
+
 #include <QtTest>
 
 using namespace print;
@@ -926,8 +929,7 @@ void TstPrintEngine::noEndlessLayout()
     out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"),
                                            QStringLiteral("after")));
 
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     QVERIFY(!e.manager.prepare());
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     const auto pages = e.renderAll();
@@ -1015,14 +1017,14 @@ void TstPrintEngine::longParagraphInLinearTime()
         for (int i = 0; i < words; ++i)
             text += QStringLiteral("wort%1 ").arg(i % 10);
         out->addItem(output::flow::newFlowText(QStringLiteral("f"), QStringLiteral("black"), text));
-        QElapsedTimer timer;
-        timer.start();
+        const KvxTest::CpuTimer timer;
         const bool ok = e.manager.prepare();
         const qint64 ms = timer.elapsed();
         return ok ? ms : -1;
     };
-    const qint64 small = layout(40000);
-    const qint64 large = layout(320000);
+    // The faster of two runs each, so that a stray pause counts for neither.
+    const qint64 small = std::min(layout(40000), layout(40000));
+    const qint64 large = std::min(layout(320000), layout(320000));
     QVERIFY(small >= 0 && large >= 0);
     // Eight times the text: linear is about 8 times the time, quadratic 64.
     QVERIFY2(large < 20 * std::max<qint64>(small, 10),

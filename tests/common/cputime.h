@@ -1,0 +1,33 @@
+#ifndef KVX_TESTS_CPUTIME_H
+#define KVX_TESTS_CPUTIME_H
+
+#include <ctime>
+
+#include <QtGlobal>
+
+namespace KvxTest {
+
+// Processor time of this process in milliseconds. Bounds on work are taken
+// in processor time, not on the clock: a machine busy with other programs
+// stretches the clock, not the work this process does.
+inline qint64 processCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Measures processor time of one call: construct, then elapsed().
+class CpuTimer
+{
+public:
+    CpuTimer() : m_start(processCpuMilliseconds()) {}
+    qint64 elapsed() const { return processCpuMilliseconds() - m_start; }
+
+private:
+    qint64 m_start;
+};
+
+} // namespace KvxTest
+
+#endif
