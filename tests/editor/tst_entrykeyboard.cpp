@@ -25,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -110,6 +111,7 @@ private slots:
     void newTextCellStartsEmpty();
     void pickedPersonKindSurvivesEscape();
     void negativeDurationEditsAsShown();
+    void valuesShownWholeWhileTheLastColumnHasRoom();
 
 private:
     // A document of one report dated 3 December 2026 with one workforce row
@@ -570,6 +572,59 @@ void TstEntryKeyboard::negativeDurationEditsAsShown()
     settle();
     QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("downtime")).toInt(), -90);
     QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+// At 1366 x 768 a material's name is not cut while the last column has room,
+// and the enlarged table keeps its titles whole.
+void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataConstructionMaterial;
+    showTabOf(ui, view);
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    QVERIFY(view->sqlModel()->setFieldData(0, QStringLiteral("material"),
+                                           QStringLiteral("Transportbeton C25/30 XC4")));
+    view->adjustColumnWidths();
+    const int material = view->fieldIndex("material");
+    const int document = view->fieldIndex("document");
+    const int need = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(material);
+    // Cut only when no other column has room beyond its title.
+    int spare = 0;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        if (column != material && !view->isColumnHidden(column))
+            spare += qMax(0, view->columnWidth(column)
+                                 - view->horizontalHeader()->sectionSizeHint(column));
+    }
+    QVERIFY2(view->columnWidth(material) >= need || spare <= 1,
+             qPrintable(QStringLiteral("%1 < %2 with %3 spare")
+                            .arg(view->columnWidth(material))
+                            .arg(need)
+                            .arg(spare)));
+    QVERIFY(view->columnWidth(document) > 0);
+
+    KVXTableView *workforce = workforceView(window);
+    bool checked = false;
+    KvxTest::whenModal<QDialog>([&checked](QDialog *dialog) {
+        auto *big = dialog->findChild<KVXTableView *>(QStringLiteral("tableView"));
+        QVERIFY(big);
+        settle();
+        QHeaderView *header = big->horizontalHeader();
+        const int hours = big->fieldIndex("man_hours");
+        const QString title = header->model()->headerData(hours, Qt::Horizontal).toString();
+        QCOMPARE(title, QStringLiteral("Mannstunden"));
+        QVERIFY2(header->sectionSize(hours) >= header->sectionSizeHint(hours),
+                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(hours))
+                                .arg(header->sectionSizeHint(hours))));
+        checked = true;
+        dialog->accept();
+    });
+    workforce->bigviewButton()->click();
+    QVERIFY(checked);
     window.closeDocument(false);
 }
 
