@@ -72,8 +72,8 @@ QModelIndex cell(QAbstractItemView *view, int row, const char *field)
 // An editor open in a cell of the view, or null.
 QWidget *openEditor(QAbstractItemView *view)
 {
-    for (QWidget *child : view->viewport()->findChildren<QWidget *>(QString(),
-                                                                     Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child :
+         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child->isVisible())
             return child;
     }
@@ -155,7 +155,8 @@ QString TstEntryKeyboard::makeDocument()
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *firms = document.modelCompany2();
     const int firm = document.appendCompany2();
-    if (firm < 0 || !firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Maurer Stein"))
+    if (firm < 0
+        || !firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Maurer Stein"))
         || !firms->submitAll())
         return QString();
     const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
@@ -322,8 +323,7 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QVERIFY2(focus->isVisible(), focus->metaObject()->className());
-    QVERIFY2(ui->tabWidget->currentWidget()->isAncestorOf(focus),
-             focus->metaObject()->className());
+    QVERIFY2(ui->tabWidget->currentWidget()->isAncestorOf(focus), focus->metaObject()->className());
 
     QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
@@ -342,9 +342,9 @@ void TstEntryKeyboard::weatherBlockInReadingOrder()
     showTabOf(ui, ui->entrydataEnvWeather1);
     ui->entrydataEnvWeather1->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(ui->entrydataEnvWeather1->hasFocus());
-    const QStringList typed = { QStringLiteral("bedeckt"), QStringLiteral("kein"),
-                                QStringLiteral("schwach"), QStringLiteral("4"),
-                                QStringLiteral("12"), QStringLiteral("07:30") };
+    const QStringList typed
+        = { QStringLiteral("bedeckt"), QStringLiteral("kein"), QStringLiteral("schwach"),
+            QStringLiteral("4"),       QStringLiteral("12"),   QStringLiteral("07:30") };
     for (const QString &text : typed) {
         QWidget *field = QApplication::focusWidget();
         QTest::keyClicks(field, text);
@@ -373,10 +373,9 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("says");
-    QTest::newRow("a day February does not have")
-        << "31.02.2026"
-        << "Ungültiges Datum"
-        << "Den 31.02.2026 gibt es nicht.";
+    QTest::newRow("a day February does not have") << "31.02.2026"
+                                                  << "Ungültiges Datum"
+                                                  << "Den 31.02.2026 gibt es nicht.";
     QTest::newRow("a thirteenth month") << "3.13.26"
                                         << "Ungültiges Datum"
                                         << "Den 3.13.26 gibt es nicht.";
@@ -405,7 +404,9 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     settle();
 
     QCOMPARE(date->text(), QStringLiteral("03.12.2026"));
-    QCOMPARE(window.document()->modelEntryAll()->fieldData(0, QStringLiteral("inspection_date"))
+    QCOMPARE(window.document()
+                 ->modelEntryAll()
+                 ->fieldData(0, QStringLiteral("inspection_date"))
                  .toDate(),
              QDate(2026, 12, 3));
     QCOMPARE(boxes.requests().size(), 1);
@@ -597,8 +598,8 @@ void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
     int spare = 0;
     for (int column = 0; column < view->model()->columnCount(); ++column) {
         if (column != material && !view->isColumnHidden(column))
-            spare += qMax(0, view->columnWidth(column)
-                                 - view->horizontalHeader()->sectionSizeHint(column));
+            spare += qMax(
+                0, view->columnWidth(column) - view->horizontalHeader()->sectionSizeHint(column));
     }
     QVERIFY2(view->columnWidth(material) >= need || spare <= 1,
              qPrintable(QStringLiteral("%1 < %2 with %3 spare")
@@ -618,7 +619,8 @@ void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
         const QString title = header->model()->headerData(hours, Qt::Horizontal).toString();
         QCOMPARE(title, QStringLiteral("Mannstunden"));
         QVERIFY2(header->sectionSize(hours) >= header->sectionSizeHint(hours),
-                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(hours))
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(header->sectionSize(hours))
                                 .arg(header->sectionSizeHint(hours))));
         checked = true;
         dialog->accept();

@@ -116,8 +116,8 @@ void recordTimeByKeys(KVXTimeRecordingWidget *dialog)
     settle();
     // Persons, their kind, from, to, breaks, man-hours: each typed or passed
     // with Tab, the last one committed with Return.
-    const QStringList cells = { QStringLiteral("2"), QStringLiteral("Helfer"), QString(),
-                                QString(),           QString(),                QStringLiteral("16") };
+    const QStringList cells = { QStringLiteral("2"), QStringLiteral("Helfer"), QString(), QString(),
+                                QString(),           QStringLiteral("16") };
     for (int i = 0; i < cells.size(); ++i) {
         if (!cells.at(i).isEmpty())
             QTest::keyClicks(QApplication::focusWidget(), cells.at(i));

@@ -43,14 +43,12 @@ void TstDurationText::initTestCase()
                  + QStringLiteral("/data/Scripts/common.js"));
     QVERIFY(common.open(QIODevice::ReadOnly));
     m_engine.evaluate(QString::fromUtf8(common.readAll()), common.fileName());
-    QVERIFY2(!m_engine.hasUncaughtException(),
-             qPrintable(m_engine.uncaughtException().toString()));
+    QVERIFY2(!m_engine.hasUncaughtException(), qPrintable(m_engine.uncaughtException().toString()));
 }
 
 QString TstDurationText::scriptDuration(const QString &argument)
 {
-    const QScriptValue value
-        = m_engine.evaluate(QStringLiteral("kvxDuration(%1)").arg(argument));
+    const QScriptValue value = m_engine.evaluate(QStringLiteral("kvxDuration(%1)").arg(argument));
     return value.toString();
 }
 
@@ -112,8 +110,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     delegate->setParent(nullptr);
     QWidget parent;
     const QModelIndex index = model->fieldModelIndex(row, field);
-    std::unique_ptr<QWidget> editor(
-        delegate->createEditor(&parent, QStyleOptionViewItem(), index));
+    std::unique_ptr<QWidget> editor(delegate->createEditor(&parent, QStyleOptionViewItem(), index));
     auto *line = qobject_cast<QLineEdit *>(editor.get());
     QVERIFY(line);
     delegate->setEditorData(line, index);

@@ -96,10 +96,10 @@ void TstFields::dateRefusedTextFallsBackWithWarning_data()
         "Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format TT.MM.JJJJ!");
     const QString missing = QStringLiteral("Ungültiges Datum");
     QTest::newRow("letters") << "heute" << false << QDate() << today << format << formatText;
-    QTest::newRow("three-digit year") << "5.3.015" << false << QDate() << today << format
-                                      << formatText;
-    QTest::newRow("empty, read with date") << "" << false << QDate() << today << format
-                                           << formatText;
+    QTest::newRow("three-digit year")
+        << "5.3.015" << false << QDate() << today << format << formatText;
+    QTest::newRow("empty, read with date")
+        << "" << false << QDate() << today << format << formatText;
     QTest::newRow("impossible day, no date held")
         << "31.02.2015" << false << QDate() << today << missing
         << "Den 31.02.2015 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.";
@@ -111,8 +111,8 @@ void TstFields::dateRefusedTextFallsBackWithWarning_data()
     QTest::newRow("thirteenth month over a date, short form")
         << "3.13.26" << false << held << held << missing
         << "Den 3.13.26 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.";
-    QTest::newRow("letters over a date") << "morgen" << false << held << held << format
-                                         << formatText;
+    QTest::newRow("letters over a date")
+        << "morgen" << false << held << held << format << formatText;
     QTest::newRow("emptied over a date") << "" << false << held << held << format << formatText;
     QTest::newRow("letters over a date, read with dateOrNull")
         << "x" << true << held << held << format << formatText;
