@@ -71,10 +71,12 @@ const KVXEntryWidget::SketchEditor &KVXEntryWidget::sketchEditor()
 // day. A table is followed by its own buttons.
 void KVXEntryWidget::setReadingTabOrder()
 {
+    // The weather block is read column by column: the three words of the
+    // sky first, then the three measured values.
     QList<QWidget *> order = { ui->entrydataInspectionDate,   ui->entrydataInspectionTimeFrom,
                                ui->entrydataInspectionTimeTo, ui->entrydataEnvWeather1,
-                               ui->entrydataEnvTemperature,   ui->entrydataEnvWeather2,
-                               ui->entrydataEnvHumidity,      ui->entrydataEnvWeather3,
+                               ui->entrydataEnvWeather2,      ui->entrydataEnvWeather3,
+                               ui->entrydataEnvTemperature,   ui->entrydataEnvHumidity,
                                ui->entrydataEnvTime,          ui->entrydataAcceptance,
                                ui->pushButtonPhotos1,         ui->pushButtonSketch1,
                                ui->entrydataProgress,         ui->entrydataSpecialIncident,

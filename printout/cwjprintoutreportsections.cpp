@@ -9,6 +9,7 @@
 #include "printout/cwjprintoutreport.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvxduration.h"
 #include "core/wjhelpers.h"
 
 #include <QLocale>
@@ -34,9 +35,7 @@ QString hoursText(int minutes)
 
 QString CWjPrintoutReport::duration_text(int minutes)
 {
-    if (minutes < 0)
-        return QLatin1Char('-') + duration_text(-minutes);
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return kvxDurationText(minutes);
 }
 
 // ---------------------------------------------------------------- sections with companies

@@ -1,5 +1,6 @@
 #include "printout/cwjreportlistprintout.h"
 
+#include "core/kvxduration.h"
 #include "core/wjconstants.h"
 
 #include <QPainter>
@@ -199,11 +200,7 @@ QString CWjReportListPrintout::company_filter(const QString &prefix, const QStri
 
 QString CWjReportListPrintout::duration_text(int minutes)
 {
-    const int amount = qAbs(minutes);
-    return QStringLiteral("%1%2:%3")
-        .arg(minutes < 0 ? QStringLiteral("-") : QString())
-        .arg(amount / 60)
-        .arg(amount % 60, 2, 10, QLatin1Char('0'));
+    return kvxDurationText(minutes);
 }
 
 CWjTextBlock CWjReportListPrintout::block_at(const CWjTextColumn &column, int index)

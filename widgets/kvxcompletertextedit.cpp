@@ -174,7 +174,10 @@ void KVXCompleterTextEdit::focusInEvent(QFocusEvent *event)
 void KVXCompleterTextEdit::focusOutEvent(QFocusEvent *event)
 {
     m_toolButton->hide();
-    if (!m_completer || !m_completer->popupHasFocus())
+    // A pop-up (the suggestion list, the context menu) opening over the
+    // field leaves the user in it: what is typed so far is no finished text.
+    const bool popupOpens = event->reason() == Qt::PopupFocusReason;
+    if (!popupOpens && (!m_completer || !m_completer->popupHasFocus()))
         emit updateCompleter(toPlainText());
     QTextEdit::focusOutEvent(event);
 }

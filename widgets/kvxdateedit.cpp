@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -55,30 +56,62 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     const QString longFormat = tr("d.M.yyyy", "Lang-Format zum Parsen eines Datum-Strings");
 
     // The short form reads two-digit years as 19xx; they are meant as 20xx.
-    QDate result = QDate::fromString(text(), shortFormat);
+    const QString typed = text();
+    QDate result = QDate::fromString(typed, shortFormat);
     if (result.isValid()) {
         result = result.addYears(100);
     } else {
-        result = QDate::fromString(text(), longFormat);
+        result = QDate::fromString(typed, longFormat);
     }
-    if (!result.isValid()) {
+    if (result.isValid()) {
+        m_lastDate = result;
+        return result;
+    }
+    // A slip of the keyboard must not move the report to another day: the
+    // field goes back to the date it held. Only a field that never held one
+    // falls back to today, or, where empty is allowed, to empty.
+    m_refusedText = typed;
+    if (m_lastDate.isValid()) {
+        result = m_lastDate;
+    } else if (nullWhenEmpty) {
+        clear();
+    } else {
         result = QDate::currentDate();
-        // No flag here: typed text was already counted by the key filter, and
-        // an empty field read while a report is shown is no input.
-        writeDate(result);
-        QTimer::singleShot(0, this, &KVXDateEdit::showFormatWarning);
     }
+    // No flag here: typed text was already counted by the key filter, and
+    // an empty field read while a report is shown is no input.
+    if (result.isValid())
+        writeDate(result);
+    QTimer::singleShot(0, this, &KVXDateEdit::showFormatWarning);
     return result;
 }
 
 void KVXDateEdit::writeDate(const QDate &date)
 {
     const QDate shown = date.isValid() ? date : QDate::currentDate();
+    m_lastDate = shown;
     setText(shown.toString(tr("dd.MM.yyyy", "Lang-Format zum Generieren eines Datum-Strings")));
+}
+
+bool KVXDateEdit::looksLikeDate(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*[0-9]{1,2}\\.[0-9]{1,2}\\.([0-9]{2}|[0-9]{4})\\s*$"));
+    return form.match(text).hasMatch();
 }
 
 void KVXDateEdit::showFormatWarning()
 {
+    const QString refused = m_refusedText;
+    m_refusedText.clear();
+    if (looksLikeDate(refused)) {
+        KVXMessage::warning(this, tr("Ungültiges Datum"),
+                            tr("Den %1 gibt es nicht. Bitte geben Sie ein Datum ein, das es im "
+                               "Kalender gibt.")
+                                .arg(refused.trimmed()),
+                            QMessageBox::Ok);
+        return;
+    }
     KVXMessage::warning(
         this, tr("Format-Fehler"),
         tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format TT.MM.JJJJ!"),

@@ -9,7 +9,8 @@ class QToolButton;
 
 // One-line date entry: typed in the short or long form, or picked in a
 // calendar that pops up from the arrow button. Reading never gives an invalid
-// date: text that is no date is replaced by today, and the user is told.
+// date: text that is no date is replaced by the date the field held before
+// (today when it held none), and the user is told.
 class KVXDateEdit : public QLineEdit
 {
     Q_OBJECT
@@ -18,7 +19,8 @@ class KVXDateEdit : public QLineEdit
 public:
     explicit KVXDateEdit(QWidget *parent = nullptr);
 
-    // Reading may rewrite the text (to today) and queue the format warning.
+    // Reading may rewrite the text (to the date held before) and queue the
+    // warning.
     QDate date();
     // As date(), but an empty text gives the null date without a warning.
     QDate dateOrNull();
@@ -48,6 +50,13 @@ protected:
 private:
     QDate readDate(bool nullWhenEmpty);
     void writeDate(const QDate &date);
+    // Day, month and year in the field's form, whether or not such a day exists.
+    static bool looksLikeDate(const QString &text);
+
+    // The date the field last showed or read: what a refused text falls back to.
+    QDate m_lastDate;
+    // What the user typed that could not be read, for the warning.
+    QString m_refusedText;
 
     QCalendarWidget *m_calendar = nullptr;
     QToolButton *m_popupButton = nullptr;

@@ -1,5 +1,6 @@
 #include "widgets/kvxitemdelegate.h"
 
+#include "core/kvxduration.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxcompanyformatrow.h"
@@ -27,6 +28,7 @@
 #include <QRegExpValidator>
 #include <QSpinBox>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <cfloat>
@@ -43,11 +45,6 @@ QObject *rehighlightSource(QObject *from)
             return object;
     }
     return nullptr;
-}
-
-QString durationText(int minutes)
-{
-    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -188,6 +185,16 @@ void KVXItemDelegate::fillCompanyComboBox(KVXDocument *document, CWjCompanyCombo
     }
 }
 
+void KVXItemDelegate::commitOnCompletion(QCompleter *completer, QWidget *editor) const
+{
+    if (!completer)
+        return;
+    // The list takes the Return that picks an entry; without a commit here
+    // the picked text would be lost to an Escape that follows.
+    connect(completer, QOverload<const QString &>::of(&QCompleter::activated), editor,
+            [this, editor] { emit const_cast<KVXItemDelegate *>(this)->commitData(editor); });
+}
+
 QWidget *KVXItemDelegate::createTextEditor(QWidget *parent, const QModelIndex &index) const
 {
     auto *editor = new KVXSpellCheckerCompleterTextEdit(parent);
@@ -197,6 +204,7 @@ QWidget *KVXItemDelegate::createTextEditor(QWidget *parent, const QModelIndex &i
             = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
         editor->setCompleter(new KVXCompleter(registerIndex(), model->objectName(), model->kind(),
                                               header, index.column(), editor));
+        commitOnCompletion(editor->completer(), editor);
     }
     if (QObject *source = rehighlightSource(parent))
         connect(source, SIGNAL(rehighlightAllSpellCheckerWidgets()), editor,
@@ -215,6 +223,7 @@ QWidget *KVXItemDelegate::createLineEditor(QWidget *parent, const QModelIndex &i
         const int regIdx = model->objectName() == tr("Bau-Besetzung") ? 1 : registerIndex();
         editor->setCompleter(new KVXCompleter(regIdx, model->objectName(), model->kind(), header,
                                               index.column(), editor));
+        commitOnCompletion(editor->completer(), editor);
     }
     return editor;
 }
@@ -289,12 +298,11 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return nullptr;
     case DocumentFamily:
         return new KVXFileLineEdit(parent, type == DocumentFileReadOnly);
-    case ReadOnlyLineFamily: {
-        auto *editor = new QLineEdit(parent);
-        editor->setFocusPolicy(Qt::StrongFocus);
-        editor->setReadOnly(true);
-        return editor;
-    }
+    case ReadOnlyLineFamily:
+        // The time recording writes these cells (the view opens it by click
+        // and by key); a read-only box in the cell would only look as if it
+        // took the typed text.
+        return nullptr;
     case DecimalFamily: {
         auto *editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -344,6 +352,7 @@ QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionV
     // The line edit does not own its completer; the list must end with the edit.
     completer->setParent(line);
     line->setCompleter(completer);
+    commitOnCompletion(completer, line);
     return editor;
 }
 
@@ -377,7 +386,10 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         break;
     case TextFamily:
         if (auto *text = qobject_cast<QTextEdit *>(editor)) {
-            text->setPlainText(collapseSpaces(value.toString()));
+            // An empty cell opens empty: the lone blank that marks an emptied
+            // cell would stay behind whatever the user types.
+            const QString shown = collapseSpaces(value.toString());
+            text->setPlainText(shown == QLatin1String(" ") ? QString() : shown);
             return;
         }
         break;
@@ -418,7 +430,7 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
     case DurationFamily:
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             const int minutes = value.toInt();
-            line->setText(minutes != 0 ? durationText(minutes) : QString());
+            line->setText(minutes != 0 ? kvxDurationText(minutes) : QString());
             return;
         }
         break;
@@ -507,12 +519,9 @@ void KVXItemDelegate::setDuration(QWidget *editor, QAbstractItemModel *model,
     if (text.isEmpty()) {
         model->setData(index, QVariant(), Qt::EditRole);
     } else {
-        const QStringList parts = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        bool hoursOk = false;
-        bool minutesOk = false;
-        if (parts.size() == 2)
-            minutes = parts.at(0).toInt(&hoursOk, 10) * 60 + parts.at(1).toInt(&minutesOk, 10);
-        if (!hoursOk || !minutesOk) {
+        // The editor shows a negative value with its sign; reading it back
+        // must give the same value, not the hours minus the minutes.
+        if (!kvxParseDuration(text, &minutes)) {
             showInvalidValue();
             return;
         }
@@ -625,6 +634,10 @@ void KVXItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     case TextFamily:
         if (auto *text = qobject_cast<QTextEdit *>(editor)) {
             const QString value = collapseSpaces(text->toPlainText());
+            // Passing through an empty cell is no edit of the report.
+            if (value == QLatin1String(" ")
+                && index.data(Qt::EditRole).toString().trimmed().isEmpty())
+                return;
             model->setData(index, value, Qt::EditRole);
             auto *completerEdit = qobject_cast<KVXCompleterTextEdit *>(editor);
             // A lone blank is what an emptied field stores, not a suggestion.
@@ -674,6 +687,22 @@ void KVXItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionVi
 }
 
 namespace {
+// The tab widget whose page holds the widget, within its own window.
+QTabWidget *enclosingTabWidget(QWidget *widget)
+{
+    for (QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()))
+            return tabs;
+    }
+    return nullptr;
+}
+
+bool isPageSwitch(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        && (key->modifiers() & Qt::ControlModifier);
+}
+
 QCompleter *completerOf(QObject *editor)
 {
     if (auto *text = qobject_cast<KVXCompleterTextEdit *>(editor))
@@ -697,6 +726,21 @@ bool KVXItemDelegate::eventFilter(QObject *object, QEvent *event)
         if (ours ? ours->popupHasFocus()
                  : completer && completer->popup() && completer->popup()->isVisible())
             return false;
+    }
+    if (event->type() == QEvent::KeyPress && object->isWidgetType()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *editor = static_cast<QWidget *>(object);
+        QTabWidget *tabs = isPageSwitch(key) ? enclosingTabWidget(editor) : nullptr;
+        if (tabs) {
+            // Ctrl+Tab goes to the next page of the form, as it does from
+            // any field; the cell keeps what was typed into it.
+            emit commitData(editor);
+            emit closeEditor(editor, NoHint);
+            QKeyEvent forwarded(key->type(), key->key(), key->modifiers(), key->text(),
+                                key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(tabs, &forwarded);
+            return true;
+        }
     }
     if (event->type() == QEvent::KeyPress && qobject_cast<QTextEdit *>(object)) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -756,7 +800,7 @@ void KVXItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const int minutes = index.data(Qt::EditRole).toInt();
         QString text;
         if (minutes != 0)
-            text = (minutes < 0 ? QStringLiteral("-") : QString()) + durationText(qAbs(minutes));
+            text = kvxDurationText(minutes);
         else if (isEditable())
             text = QStringLiteral("hh:mm");
         painter->save();

@@ -4,6 +4,7 @@
 #include "widgets/kvxitemdelegatebase.h"
 
 class CWjCompanyComboBox;
+class QCompleter;
 class KVXDocument;
 class KVXSqlTableModel;
 
@@ -118,6 +119,7 @@ private:
     // Qt's editor for the value, with a suggestion list on a line edit.
     QWidget *createPlainEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const;
+    void commitOnCompletion(QCompleter *completer, QWidget *editor) const;
     void showInvalidValue() const;
     void setDecimal(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const;
     void setEquipmentTime(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index,

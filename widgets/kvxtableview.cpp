@@ -14,9 +14,11 @@
 #include "widgets/kvxtableviewdialog.h"
 
 #include <QAbstractProxyModel>
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -227,19 +229,107 @@ void KVXTableView::adjustColumnWidths()
             QList<int> columns;
             QList<int> widths;
             QList<int> needs;
+            QList<int> contents;
+            const int last = lastShownColumn();
+            const int limit = contentsLimit();
             for (int column = 0; column < header->count(); ++column) {
                 if (isColumnHidden(column))
                     continue;
                 columns << column;
                 widths << header->sectionSize(column);
                 needs << qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
+                // The last column stretches over what is left; the others
+                // ask for their values' width, up to the limit.
+                contents << (column == last ? 0 : qMin(contentsWidth(column), limit));
             }
             widths = KVXTextWidth::keepNeeds(widths, needs);
+            widths = growToContents(widths, needs, contents);
             for (int i = 0; i < columns.size(); ++i)
                 header->resizeSection(columns.at(i), widths.at(i));
         }
     }
     header->setStretchLastSection(true);
+}
+
+QList<int> KVXTableView::growToContents(const QList<int> &widths, const QList<int> &needs,
+                                        const QList<int> &contents)
+{
+    // Values are shown whole only with room that no title needs: what the
+    // columns miss is shared out in proportion while the spare room lasts,
+    // so the table never grows wider for them.
+    int spare = 0;
+    int missing = 0;
+    for (int i = 0; i < widths.size(); ++i) {
+        spare += qMax(0, widths.at(i) - qMax(needs.at(i), contents.at(i)));
+        missing += qMax(0, contents.at(i) - widths.at(i));
+    }
+    if (missing == 0 || spare == 0)
+        return widths;
+    const int given = qMin(missing, spare);
+    QList<int> wanted;
+    int missingSoFar = 0;
+    int givenSoFar = 0;
+    for (int i = 0; i < widths.size(); ++i) {
+        const int lacking = qMax(0, contents.at(i) - widths.at(i));
+        if (lacking == 0) {
+            wanted << qMax(needs.at(i), contents.at(i));
+            continue;
+        }
+        // Rounded on the running sums, so the parts add up to what is given.
+        missingSoFar += lacking;
+        const int upTo = int(qint64(given) * missingSoFar / missing);
+        wanted << qMax(needs.at(i), widths.at(i) + upTo - givenSoFar);
+        givenSoFar = upTo;
+    }
+    return KVXTextWidth::keepNeeds(widths, wanted);
+}
+
+int KVXTableView::lastShownColumn() const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (!isColumnHidden(column))
+            return column;
+    }
+    return -1;
+}
+
+int KVXTableView::contentsLimit() const
+{
+    // A long text wraps or is cut at a third of the table rather than
+    // pushing every other column out of sight.
+    return qMax(horizontalHeader()->minimumSectionSize(), viewport()->width() / 3);
+}
+
+int KVXTableView::contentsWidth(int column) const
+{
+    if (!model() || model()->rowCount() == 0)
+        return 0;
+    return sizeHintForColumn(column);
+}
+
+void KVXTableView::commitData(QWidget *editor)
+{
+    QTableView::commitData(editor);
+    if (m_textsKeptWhole)
+        growForContents(currentIndex().column());
+}
+
+void KVXTableView::growForContents(int column)
+{
+    // A value typed longer than its column takes room the stretching last
+    // column does not need, and no more.
+    const int last = lastShownColumn();
+    if (column < 0 || column == last || last < 0 || isColumnHidden(column))
+        return;
+    QHeaderView *header = horizontalHeader();
+    const int missing = qMin(contentsWidth(column), contentsLimit()) - header->sectionSize(column);
+    const int lastNeed = qMax(KVXTextWidth::section(header, last), m_fieldNeeds.value(last));
+    const int spare = header->sectionSize(last) - lastNeed;
+    if (missing <= 0 || spare <= 0)
+        return;
+    header->resizeSection(column, header->sectionSize(column) + qMin(missing, spare));
 }
 
 void KVXTableView::setCurrentRow(int row)
@@ -448,6 +538,22 @@ void KVXTableView::customEvent(QEvent *event)
     }
 }
 
+bool KVXTableView::isTimeRecordingCell(const QModelIndex &viewIndex) const
+{
+    const KVXSqlTableModel *sql = sqlModel();
+    const QModelIndex index = toSource(viewIndex);
+    return sql && index.isValid() && sql->tableName() == WorkforceTable && index.column() >= 4
+        && index.column() <= 6;
+}
+
+void KVXTableView::startTimeRecording(const QModelIndex &viewIndex)
+{
+    KVXSqlTableModel *sql = sqlModel();
+    const int row = toSource(viewIndex).row();
+    emit mouseClick4TimeRecording(row, sql->fieldData(row, QStringLiteral("id")).toInt(),
+                                  sql->fieldData(row, QStringLiteral("entry_id")).toInt());
+}
+
 void KVXTableView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
@@ -456,17 +562,68 @@ void KVXTableView::mousePressEvent(QMouseEvent *event)
             emit right_mouse_btn_signal(currentIndex());
         return;
     }
-    KVXSqlTableModel *sql = sqlModel();
-    const QModelIndex index = toSource(indexAt(event->pos()));
-    if (event->button() == Qt::LeftButton && sql && index.isValid()
-        && sql->tableName() == WorkforceTable && index.column() >= 4 && index.column() <= 6) {
+    const QModelIndex index = indexAt(event->pos());
+    if (event->button() == Qt::LeftButton && isTimeRecordingCell(index)) {
         QTableView::mousePressEvent(event);
-        const int row = index.row();
-        emit mouseClick4TimeRecording(row, sql->fieldData(row, QStringLiteral("id")).toInt(),
-                                      sql->fieldData(row, QStringLiteral("entry_id")).toInt());
+        startTimeRecording(index);
         return;
     }
     QTableView::mousePressEvent(event);
+}
+
+bool KVXTableView::focusNextPrevChild(bool next)
+{
+    // Tab on one of the table's own buttons goes on to the next field. The
+    // item view would take it as a move of its current cell and keep the
+    // focus on the button, a trap for the keyboard.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_addButton || focus == m_deleteButton || focus == m_bigviewButton))
+        return QWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
+}
+
+bool KVXTableView::isInTabPage() const
+{
+    for (const QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QTabWidget *>(w->parentWidget()))
+            return true;
+    }
+    return false;
+}
+
+void KVXTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Ctrl+Tab is the form's way to the next page; the table would take it
+    // as Tab and move to its next cell, except from its last one.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & Qt::ControlModifier) && isInTabPage()) {
+        event->ignore();
+        return;
+    }
+
+    // A crew's persons and hours come from the time recording alone: the
+    // keys that open a cell's editor elsewhere open it here, and typed
+    // characters, which no editor could take, are not taken at all (nor sent
+    // on to the keyboard search, which would jump to another row).
+    const QModelIndex current = currentIndex();
+    if (state() != EditingState && isTimeRecordingCell(current)) {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const int key = event->key();
+        if (modifiers == Qt::NoModifier
+            && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2
+                || key == Qt::Key_Space)) {
+            event->accept();
+            startTimeRecording(current);
+            return;
+        }
+        const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
+            && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void KVXTableView::paintEvent(QPaintEvent *event)
@@ -548,6 +705,10 @@ void KVXTableView::slotButtonBigviewClicked()
             big->setColumnHidden(column, isColumnHidden(column));
     }
     big->setWidthRules(m_widthRules);
+    // The enlarged table lays its columns out by the same rules, titles and
+    // values kept whole as here.
+    big->m_textsKeptWhole = m_textsKeptWhole;
+    big->m_fieldNeeds = m_fieldNeeds;
     big->setDragEnabled(dragEnabled());
     big->setAcceptDrops(acceptDrops());
     big->setDropIndicatorShown(showDropIndicator());

@@ -44,7 +44,9 @@ public:
     void adjustColumnWidths();
     // When kept whole, adjustColumnWidths widens every column that is
     // narrower than its title or than the width given for its field (the
-    // default-length value), taking the room from columns that have some.
+    // default-length value), taking the room from columns that have some;
+    // then every column but the last, which stretches, widens to show its
+    // values up to a third of the table, with the room still spare.
     void setTextsKeptWhole(bool keep) { m_textsKeptWhole = keep; }
     void setFieldNeed(const QString &field, int width);
 
@@ -87,6 +89,8 @@ public slots:
 protected:
     void customEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -95,9 +99,24 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
+protected slots:
+    void commitData(QWidget *editor) override;
+
 private:
+    // Widths that show the columns' values whole as far as the room that no
+    // title needs allows; the total stays as it is.
+    static QList<int> growToContents(const QList<int> &widths, const QList<int> &needs,
+                                     const QList<int> &contents);
+    int lastShownColumn() const;
+    int contentsLimit() const;
+    int contentsWidth(int column) const;
+    void growForContents(int column);
     bool isOwnDrag(const QDropEvent *event) const;
     bool isTimeRecordingTable() const;
+    bool isInTabPage() const;
+    // A workforce cell whose value the time recording writes.
+    bool isTimeRecordingCell(const QModelIndex &viewIndex) const;
+    void startTimeRecording(const QModelIndex &viewIndex);
     int tabIndexForDelegate() const;
     // Converts between the view's model and the KVXSqlTableModel beneath it.
     QModelIndex toView(const QModelIndex &sourceIndex) const;

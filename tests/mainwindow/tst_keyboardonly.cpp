@@ -1,7 +1,8 @@
 // A report written with the keyboard alone through the real main window: the
 // focus walks the day's fields in reading order, a free text hands the focus
-// on with Tab, the report list is left with Tab instead of walked, and Return
-// in the toolbar's number field goes to that report.
+// on with Tab, the report list is left with Tab instead of walked, a crew's
+// persons and hours go in through the time recording, and Return in the
+// toolbar's number field goes to that report.
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -12,10 +13,13 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
+#include "widgets/kvxtimerecordingwidget.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -91,6 +95,47 @@ QStringList tabTo(const QString &target, int limit = 30)
     return {};
 }
 
+// Fills an open time recording with the keyboard alone: a new row of two
+// helpers with 16 man-hours typed by hand, then OK.
+void recordTimeByKeys(KVXTimeRecordingWidget *dialog)
+{
+    auto *table = dialog->findChild<KVXTableView *>(QStringLiteral("tableViewTimeRecording"));
+    QVERIFY(table);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != table->addButton(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    QCOMPARE(QApplication::focusWidget(), table->addButton());
+    QTest::keyClick(table->addButton(), Qt::Key_Space);
+    settle();
+    QCOMPARE(table->model()->rowCount(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Down);
+    settle();
+    // Persons, their kind, from, to, breaks, man-hours: each typed or passed
+    // with Tab, the last one committed with Return.
+    const QStringList cells = { QStringLiteral("2"), QStringLiteral("Helfer"), QString(), QString(),
+                                QString(),           QStringLiteral("16") };
+    for (int i = 0; i < cells.size(); ++i) {
+        if (!cells.at(i).isEmpty())
+            QTest::keyClicks(QApplication::focusWidget(), cells.at(i));
+        QTest::keyClick(QApplication::focusWidget(),
+                        i + 1 < cells.size() ? Qt::Key_Tab : Qt::Key_Return);
+        settle();
+    }
+    // Return ended the cell's edit, not the dialog.
+    QVERIFY(dialog->isVisible());
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk"));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != ok; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Space);
+}
+
 } // namespace
 
 class TstKeyboardOnly : public QObject
@@ -156,8 +201,8 @@ void TstKeyboardOnly::dayFieldsInReadingOrder()
 
     const QStringList order
         = { "entrydataInspectionTimeFrom", "entrydataInspectionTimeTo", "entrydataEnvWeather1",
-            "entrydataEnvTemperature",     "entrydataEnvWeather2",      "entrydataEnvHumidity",
-            "entrydataEnvWeather3",        "entrydataEnvTime" };
+            "entrydataEnvWeather2",        "entrydataEnvWeather3",      "entrydataEnvTemperature",
+            "entrydataEnvHumidity",        "entrydataEnvTime" };
     for (const QString &name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         settle();
@@ -264,6 +309,26 @@ void TstKeyboardOnly::reportWrittenWithKeyboard()
     settle();
     QCOMPARE(workforce->model()->rowCount(), 1);
 
+    // The crew's persons and hours: back into the table, along the row to
+    // its persons, and Return opens the time recording, filled by keys too.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle();
+    QCOMPARE(QApplication::focusWidget(), workforce);
+    QTest::keyClick(workforce, Qt::Key_Down);
+    const int persons = workforce->fieldIndex("person_count");
+    for (int i = 0; i < 10 && workforce->currentIndex().column() != persons; ++i)
+        QTest::keyClick(workforce, Qt::Key_Right);
+    QCOMPARE(workforce->currentIndex().column(), persons);
+    bool recorded = false;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&recorded](KVXTimeRecordingWidget *dialog) {
+        recordTimeByKeys(dialog);
+        recorded = true;
+    });
+    QTest::keyClick(workforce, Qt::Key_Return);
+    settle();
+    QVERIFY(recorded);
+    QCOMPARE(workforce->sqlModel()->fieldData(0, QStringLiteral("person_count")).toInt(), 2);
+
     // Stored by going to the other report with the toolbar's number field,
     // written by the close's Save.
     QLineEdit *number = window.gotoNumberEdit();
@@ -280,11 +345,16 @@ void TstKeyboardOnly::reportWrittenWithKeyboard()
                                      "WHERE id = %1")
                           .arg(id)),
              QStringList { QStringLiteral("2026-06-03|sonnig|Bodenplatte betoniert") });
-    QCOMPARE(
-        fileRows(
-            m_path,
-            QStringLiteral("SELECT count(*) FROM entry_workforce WHERE entry_id = %1").arg(id)),
-        QStringList { QStringLiteral("1") });
+    QCOMPARE(fileRows(m_path,
+                      QStringLiteral("SELECT person_count, person_type, man_hours FROM "
+                                     "entry_workforce WHERE entry_id = %1")
+                          .arg(id)),
+             QStringList { QStringLiteral("2|Helfer|16") });
+    QCOMPARE(fileRows(m_path,
+                      QStringLiteral("SELECT person_count, person_type, hours FROM "
+                                     "entry_time_recording WHERE entry_id = %1")
+                          .arg(id)),
+             QStringList { QStringLiteral("2|Helfer|16") });
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Dokument geändert"));
 }

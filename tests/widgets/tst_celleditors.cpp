@@ -151,7 +151,7 @@ void TstCellEditors::editorClassPerType_data()
     QTest::newRow("person count") << 15 << "QSpinBox";
     QTest::newRow("no editor") << 16 << "";
     QTest::newRow("document") << 31 << "KVXFileLineEdit";
-    QTest::newRow("read-only line") << 38 << "QLineEdit";
+    QTest::newRow("read-only line, written by the time recording") << 38 << "";
     QTest::newRow("decimal") << 39 << "QLineEdit";
     QTest::newRow("break minutes") << 42 << "QSpinBox";
     QTest::newRow("duration") << 49 << "QLineEdit";
@@ -176,8 +176,6 @@ void TstCellEditors::editorClassPerType()
         QCOMPARE(spin->singleStep(), 5);
         QCOMPARE(spin->suffix(), QStringLiteral(" min"));
     }
-    if (type == 38)
-        QVERIFY(qobject_cast<QLineEdit *>(editor.get())->isReadOnly());
     // A type the delegate does not know still brings the column's suggestions.
     if (type == 77)
         QVERIFY(qobject_cast<KVXCompleter *>(qobject_cast<QLineEdit *>(editor.get())->completer()));

@@ -24,8 +24,8 @@ private slots:
 
     void dateReading_data();
     void dateReading();
-    void dateRefusedTextBecomesTodayWithWarning_data();
-    void dateRefusedTextBecomesTodayWithWarning();
+    void dateRefusedTextFallsBackWithWarning_data();
+    void dateRefusedTextFallsBackWithWarning();
     void emptyDateOrNullIsSilent();
     void fillingDateDoesNotMarkModified();
     void calendarClickWritesDateAndMarksModified();
@@ -80,37 +80,79 @@ void TstFields::dateReading()
     QCOMPARE(field.text(), expected.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
-void TstFields::dateRefusedTextBecomesTodayWithWarning_data()
+void TstFields::dateRefusedTextFallsBackWithWarning_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("orNull");
-    QTest::newRow("letters") << "heute" << false;
-    QTest::newRow("impossible day") << "31.02.2015" << false;
-    QTest::newRow("three-digit year") << "5.3.015" << false;
-    QTest::newRow("empty, read with date") << "" << false;
-    QTest::newRow("letters, read with dateOrNull") << "x" << true;
+    QTest::addColumn<QDate>("held");
+    QTest::addColumn<QDate>("expected");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    const QDate today = QDate::currentDate();
+    const QDate held(2026, 12, 3);
+    const QString format = QStringLiteral("Format-Fehler");
+    const QString formatText = QStringLiteral(
+        "Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format TT.MM.JJJJ!");
+    const QString missing = QStringLiteral("Ungültiges Datum");
+    QTest::newRow("letters") << "heute" << false << QDate() << today << format << formatText;
+    QTest::newRow("three-digit year")
+        << "5.3.015" << false << QDate() << today << format << formatText;
+    QTest::newRow("empty, read with date")
+        << "" << false << QDate() << today << format << formatText;
+    QTest::newRow("impossible day, no date held")
+        << "31.02.2015" << false << QDate() << today << missing
+        << "Den 31.02.2015 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.";
+    // A field that held a date keeps it: a mistyped day does not move the
+    // report to another one.
+    QTest::newRow("impossible day over a date")
+        << "31.02.2026" << false << held << held << missing
+        << "Den 31.02.2026 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.";
+    QTest::newRow("thirteenth month over a date, short form")
+        << "3.13.26" << false << held << held << missing
+        << "Den 3.13.26 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.";
+    QTest::newRow("letters over a date")
+        << "morgen" << false << held << held << format << formatText;
+    QTest::newRow("emptied over a date") << "" << false << held << held << format << formatText;
+    QTest::newRow("letters over a date, read with dateOrNull")
+        << "x" << true << held << held << format << formatText;
+    // An empty cell that allows empty stays empty.
+    QTest::newRow("letters, read with dateOrNull, no date held")
+        << "x" << true << QDate() << QDate() << format << formatText;
 }
 
-void TstFields::dateRefusedTextBecomesTodayWithWarning()
+void TstFields::dateRefusedTextFallsBackWithWarning()
 {
     QFETCH(QString, text);
     QFETCH(bool, orNull);
+    QFETCH(QDate, held);
+    QFETCH(QDate, expected);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXDateEdit field;
+    if (held.isValid())
+        field.setDate(held);
     field.setText(text);
     const QDate read = orNull ? field.dateOrNull() : field.date();
-    QCOMPARE(read, QDate::currentDate());
-    QCOMPARE(field.text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(read, expected);
+    QCOMPARE(field.text(),
+             expected.isValid() ? expected.toString(QStringLiteral("dd.MM.yyyy")) : QString());
     // The warning waits for the event loop, so the caller's work is done first.
     QVERIFY(recorder.requests().isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
-    QCOMPARE(recorder.requests().first().title, QStringLiteral("Format-Fehler"));
-    QCOMPARE(recorder.lastText(),
-             QStringLiteral("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das "
-                            "Format TT.MM.JJJJ!"));
+    QCOMPARE(recorder.requests().first().title, title);
+    QCOMPARE(recorder.lastText(), message);
+
+    // A date read whole is the one a later slip falls back to.
+    field.setText(QStringLiteral("5.3.2027"));
+    QCOMPARE(field.date(), QDate(2027, 3, 5));
+    field.setText(QStringLiteral("30.02.2027"));
+    QCOMPARE(field.date(), QDate(2027, 3, 5));
+    QCoreApplication::processEvents();
 }
 
 void TstFields::emptyDateOrNullIsSilent()

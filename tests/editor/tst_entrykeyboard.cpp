@@ -1,0 +1,634 @@
+// The report editor worked with the keyboard through the real main window:
+// the workforce cells that the time recording writes open it by key and take
+// no typed text, a page switch keeps what was typed, the weather block is
+// walked in reading order, a mistyped date leaves the report's date alone,
+// and small edits reach the file as typed.
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxservices.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/kvxcompleter.h"
+#include "widgets/kvxcompleterlineedit.h"
+#include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxdateedit.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxtableview.h"
+#include "widgets/kvxtimerecordingwidget.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString sqlite(const QString &file, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), { file, sql });
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void showTabOf(Ui::KVXEntryWidgetClass *ui, QWidget *widget)
+{
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        if (ui->tabWidget->widget(i)->isAncestorOf(widget))
+            ui->tabWidget->setCurrentIndex(i);
+    }
+}
+
+QModelIndex cell(QAbstractItemView *view, int row, const char *field)
+{
+    auto *table = qobject_cast<KVXTableView *>(view);
+    return view->model()->index(row, table->fieldIndex(field));
+}
+
+// An editor open in a cell of the view, or null.
+QWidget *openEditor(QAbstractItemView *view)
+{
+    for (QWidget *child :
+         view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+// Types into the current cell of a view as a user does: the first key opens
+// the cell's editor, the others go wherever the focus then is.
+void typeIntoView(QAbstractItemView *view, const QString &text)
+{
+    QTest::keyClicks(view, text.left(1));
+    QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+}
+
+} // namespace
+
+class TstEntryKeyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void workforceKeysOpenTimeRecording_data();
+    void workforceKeysOpenTimeRecording();
+    void workforceCellsTakeNoTypedText_data();
+    void workforceCellsTakeNoTypedText();
+    void ctrlTabInATableKeepsTheTypedText_data();
+    void ctrlTabInATableKeepsTheTypedText();
+    void weatherBlockInReadingOrder();
+    void refusedDateKeepsTheReportDate_data();
+    void refusedDateKeepsTheReportDate();
+    void contextMenuStoresNoFragment();
+    void newTextCellStartsEmpty();
+    void pickedPersonKindSurvivesEscape();
+    void negativeDurationEditsAsShown();
+    void valuesShownWholeWhileTheLastColumnHasRoom();
+
+private:
+    // A document of one report dated 3 December 2026 with one workforce row
+    // of a firm, saved under a name.
+    QString makeDocument();
+    void openWindow(KVXMainWindow &window, const QString &path);
+    KVXTableView *workforceView(KVXMainWindow &window);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TstEntryKeyboard::init()
+{
+    QSettings().clear();
+    g_documentModified = false;
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = makeDocument();
+    QVERIFY(!m_path.isEmpty());
+}
+
+void TstEntryKeyboard::cleanup()
+{
+    g_documentModified = false;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_dir.reset();
+}
+
+QString TstEntryKeyboard::makeDocument()
+{
+    const QString path = m_dir->filePath(QStringLiteral("baustelle.wj2"));
+    KVXDocument document;
+    if (!document.newDocument())
+        return QString();
+    KVXAllEntryTableModel *all = document.modelEntryAll();
+    if (all->rowCount(QModelIndex(), true) < 1 && document.appendEntry() < 0)
+        return QString();
+    if (!all->setFieldData(0, QStringLiteral("inspection_date"), QDate(2026, 12, 3))
+        || !all->submitAll())
+        return QString();
+    const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *firms = document.modelCompany2();
+    const int firm = document.appendCompany2();
+    if (firm < 0
+        || !firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Maurer Stein"))
+        || !firms->submitAll())
+        return QString();
+    const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
+    const int row = document.appendEntryWorkforce(entryId);
+    if (row < 0 || !workforce->setFieldData(row, QStringLiteral("company_id"), firmId)
+        || !workforce->submitAll())
+        return QString();
+    if (document.save(path) != 0 || !document.close())
+        return QString();
+    return path;
+}
+
+void TstEntryKeyboard::openWindow(KVXMainWindow &window, const QString &path)
+{
+    window.resize(1366, 768);
+    window.show();
+    // The offscreen platform activates each floating dock as it appears; the
+    // user works in the main window.
+    QTest::qWait(100);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.openDocument(path, false, true), 0);
+    settle();
+    g_documentModified = false;
+}
+
+KVXTableView *TstEntryKeyboard::workforceView(KVXMainWindow &window)
+{
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    showTabOf(ui, ui->entrydataWorkforce);
+    return ui->entrydataWorkforce;
+}
+
+void TstEntryKeyboard::workforceKeysOpenTimeRecording_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return on the persons") << "person_count" << int(Qt::Key_Return);
+    QTest::newRow("Enter on the persons") << "person_count" << int(Qt::Key_Enter);
+    QTest::newRow("F2 on the kinds of persons") << "person_type" << int(Qt::Key_F2);
+    QTest::newRow("Space on the man-hours") << "man_hours" << int(Qt::Key_Space);
+}
+
+void TstEntryKeyboard::workforceKeysOpenTimeRecording()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    KVXTableView *view = workforceView(window);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, 0, field.toLatin1().constData()));
+    QString opened;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&opened](KVXTimeRecordingWidget *dialog) {
+        opened = dialog->windowTitle();
+        dialog->reject();
+    });
+    QTest::keyClick(view, Qt::Key(key));
+    settle();
+    QCOMPARE(opened, QStringLiteral("Baustellenbesetzung und Zeiterfassung "));
+    QVERIFY(!openEditor(view));
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstEntryKeyboard::workforceCellsTakeNoTypedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("persons") << "person_count"
+                             << "2";
+    QTest::newRow("kinds of persons") << "person_type"
+                                      << "Helfer";
+    QTest::newRow("man-hours") << "man_hours"
+                               << "16";
+}
+
+// Typed into such a cell, nothing pretends to take the text: no box opens, no
+// dialog, nothing changes, and the current cell stays.
+void TstEntryKeyboard::workforceCellsTakeNoTypedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    KVXTableView *view = workforceView(window);
+    view->setFocus();
+    const QModelIndex index = cell(view, 0, field.toLatin1().constData());
+    view->setCurrentIndex(index);
+    bool dialogOpened = false;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&dialogOpened](KVXTimeRecordingWidget *dialog) {
+        dialogOpened = true;
+        dialog->reject();
+    });
+    typeIntoView(view, typed);
+    settle();
+    QVERIFY(!openEditor(view));
+    QVERIFY(!dialogOpened);
+    QCOMPARE(view->currentIndex(), index);
+    QVERIFY(!g_documentModified);
+
+    // Tab from the comment's editor into the persons does not open a box
+    // there either: the focus stays on the table, on that cell.
+    const QModelIndex comment = cell(view, 0, "comment");
+    view->setCurrentIndex(comment);
+    view->edit(comment);
+    QWidget *editor = openEditor(view);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("Kolonne A"));
+    for (int i = 0; i < 3 && view->currentIndex() != index; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        if (view->currentIndex() != index && openEditor(view))
+            QTest::keyClick(openEditor(view), Qt::Key_Escape);
+    }
+    settle();
+    QCOMPARE(view->currentIndex(), index);
+    QVERIFY(!openEditor(view));
+    QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("comment")).toString(),
+             QStringLiteral("Kolonne A"));
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("while a cell is edited") << true << "comment";
+    QTest::newRow("on a cell in the middle of the row") << false << "company_id";
+    QTest::newRow("on the last cell") << false << "man_hours";
+}
+
+// Ctrl+Tab in a table goes to the next page wherever the table's current
+// cell is; a cell being edited is committed first, and the focus goes to the
+// new page, so what is typed next is not typed into the hidden table.
+void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, field);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = workforceView(window);
+    const QModelIndex index = cell(view, 0, field.toLatin1().constData());
+    view->setFocus();
+    view->setCurrentIndex(index);
+    if (editing) {
+        view->edit(index);
+        QWidget *editor = openEditor(view);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("Kolonne B"));
+    }
+    const int page = ui->tabWidget->currentIndex();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    settle();
+    QCOMPARE(ui->tabWidget->currentIndex(), page + 1);
+    QVERIFY(!openEditor(view));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->isVisible(), focus->metaObject()->className());
+    QVERIFY2(ui->tabWidget->currentWidget()->isAncestorOf(focus), focus->metaObject()->className());
+
+    QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    QCOMPARE(ui->tabWidget->currentIndex(), page);
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
+             editing ? QStringLiteral("Kolonne B") : QString());
+}
+
+void TstEntryKeyboard::weatherBlockInReadingOrder()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    showTabOf(ui, ui->entrydataEnvWeather1);
+    ui->entrydataEnvWeather1->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(ui->entrydataEnvWeather1->hasFocus());
+    const QStringList typed
+        = { QStringLiteral("bedeckt"), QStringLiteral("kein"), QStringLiteral("schwach"),
+            QStringLiteral("4"),       QStringLiteral("12"),   QStringLiteral("07:30") };
+    for (const QString &text : typed) {
+        QWidget *field = QApplication::focusWidget();
+        QTest::keyClicks(field, text);
+        // A suggestion list may have opened over the field.
+        if (auto *line = qobject_cast<KVXCompleterLineEdit *>(field)) {
+            if (line->completer())
+                line->completer()->popup()->hide();
+        }
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+    }
+    QCOMPARE(ui->entrydataEnvWeather2->text(), QStringLiteral("kein"));
+    QCOMPARE(ui->entrydataEnvTemperature->text(), QStringLiteral("4"));
+    QCOMPARE(ui->entrydataEnvHumidity->text(), QStringLiteral("12"));
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path,
+                    QStringLiteral("SELECT env_weather1, env_weather2, env_weather3, "
+                                   "env_temperature, env_humidity, substr(env_time, 1, 5) "
+                                   "FROM entry")),
+             typed.join(QLatin1Char('|')));
+}
+
+void TstEntryKeyboard::refusedDateKeepsTheReportDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a day February does not have") << "31.02.2026"
+                                                  << "Ungültiges Datum"
+                                                  << "Den 31.02.2026 gibt es nicht.";
+    QTest::newRow("a thirteenth month") << "3.13.26"
+                                        << "Ungültiges Datum"
+                                        << "Den 3.13.26 gibt es nicht.";
+    QTest::newRow("no date at all") << "morgen"
+                                    << "Format-Fehler"
+                                    << "Bitte verwenden Sie das Format TT.MM.JJJJ!";
+}
+
+void TstEntryKeyboard::refusedDateKeepsTheReportDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QFETCH(QString, says);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    showTabOf(ui, ui->entrydataInspectionDate);
+    KVXDateEdit *date = ui->entrydataInspectionDate;
+    QCOMPARE(date->text(), QStringLiteral("03.12.2026"));
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, typed);
+    QTest::keyClick(date, Qt::Key_Tab);
+    settle();
+
+    QCOMPARE(date->text(), QStringLiteral("03.12.2026"));
+    QCOMPARE(window.document()
+                 ->modelEntryAll()
+                 ->fieldData(0, QStringLiteral("inspection_date"))
+                 .toDate(),
+             QDate(2026, 12, 3));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().title, title);
+    QVERIFY2(boxes.lastText().contains(says), qPrintable(boxes.lastText()));
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
+             QStringLiteral("2026-12-03"));
+}
+
+// The context menu opening over a free text takes the focus for a moment;
+// the half-typed text is no suggestion.
+void TstEntryKeyboard::contextMenuStoresNoFragment()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+
+    QList<QWidget *> fields = { ui->entrydataProgress, ui->entrydataEnvWeather1 };
+    for (QWidget *field : fields) {
+        showTabOf(ui, field);
+        auto *text = qobject_cast<KVXCompleterTextEdit *>(field);
+        auto *line = qobject_cast<KVXCompleterLineEdit *>(field);
+        KVXCompleter *completer = text ? text->completer() : line->completer();
+        QVERIFY(completer);
+        const QStringList before = completer->fullTexts();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Erdarbeiten B"));
+        completer->popup()->hide();
+        QApplication::setActiveWindow(&window);
+        QTimer::singleShot(50, [] {
+            if (QWidget *menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QWidget *target = text ? text->viewport() : field;
+        const QPoint where(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, where, target->mapToGlobal(where));
+        QApplication::sendEvent(target, &event);
+        settle();
+        QVERIFY2(!completer->fullTexts().contains(QStringLiteral("Erdarbeiten B")),
+                 qPrintable(field->objectName()));
+        QCOMPARE(completer->fullTexts(), before);
+    }
+    window.closeDocument(false);
+}
+
+// A new row's text cell opens empty: the typed text is stored as typed.
+void TstEntryKeyboard::newTextCellStartsEmpty()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataDfcy;
+    showTabOf(ui, view);
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    QCOMPARE(view->model()->rowCount(), 1);
+    const QModelIndex index = cell(view, 0, "description");
+    view->setFocus();
+    view->setCurrentIndex(index);
+    typeIntoView(view, QStringLiteral("Bodenplatte"));
+    auto *editor = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Bodenplatte"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("description")).toString(),
+             QStringLiteral("Bodenplatte"));
+
+    // Passing through an empty text cell changes nothing.
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    const QModelIndex second = cell(view, 1, "description");
+    const QVariant before = view->sqlModel()->fieldData(1, QStringLiteral("description"));
+    view->setFocus();
+    view->setCurrentIndex(second);
+    view->edit(second);
+    editor = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->toPlainText(), QString());
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    QCOMPARE(view->sqlModel()->fieldData(1, QStringLiteral("description")), before);
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path,
+                    QStringLiteral("SELECT description FROM entry_progress WHERE description "
+                                   "LIKE 'Boden%'")),
+             QStringLiteral("Bodenplatte"));
+}
+
+// In the time recording a kind of person picked from the list with Return is
+// the cell's value; an Escape after it does not take it back.
+void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    KVXTableView *view = workforceView(window);
+    view->setFocus();
+    view->setCurrentIndex(cell(view, 0, "person_type"));
+    QString typedKind;
+    bool accepted = false;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
+        auto *table = dialog->findChild<KVXTableView *>(QStringLiteral("tableViewTimeRecording"));
+        QTest::keyClick(table->addButton(), Qt::Key_Space);
+        settle();
+        QCOMPARE(table->model()->rowCount(), 1);
+        table->setFocus();
+        table->setCurrentIndex(cell(table, 0, "person_type"));
+        QTest::keyClick(table, Qt::Key_P, Qt::ShiftModifier);
+        auto *line = qobject_cast<KVXCompleterLineEdit *>(QApplication::focusWidget());
+        QVERIFY(line);
+        QVERIFY(line->completer());
+        // The program's start-up writes the list; this test has none.
+        line->completer()->appendEntry(QStringLiteral("Polier/e"));
+        QTest::keyClicks(line, QStringLiteral("ol"));
+        QVERIFY(line->completer()->popup()->isVisible());
+        QTest::keyClick(line->completer()->popup(), Qt::Key_Return);
+        settle();
+        typedKind = line->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        QApplication::setActiveWindow(dialog);
+        QCOMPARE(table->sqlModel()->fieldData(0, QStringLiteral("person_type")).toString(),
+                 QStringLiteral("Polier/e"));
+        accepted = true;
+        dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
+    });
+    QTest::keyClick(view, Qt::Key_Return);
+    settle();
+    QCOMPARE(typedKind, QStringLiteral("Polier/e"));
+    QVERIFY(accepted);
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_type")).toString(),
+             QStringLiteral("Polier/e"));
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT person_type FROM entry_workforce")),
+             QStringLiteral("Polier/e"));
+}
+
+// A negative duration held by a cell opens as the cell shows it and is read
+// back unchanged when the cell is left.
+void TstEntryKeyboard::negativeDurationEditsAsShown()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataEquipment;
+    showTabOf(ui, view);
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    QVERIFY(view->sqlModel()->setFieldData(0, QStringLiteral("downtime"), -90));
+    const QModelIndex index = cell(view, 0, "downtime");
+    view->setFocus();
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("-1:30"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("downtime")).toInt(), -90);
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+// At 1366 x 768 a material's name is not cut while the last column has room,
+// and the enlarged table keeps its titles whole.
+void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    openWindow(window, m_path);
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXTableView *view = ui->entrydataConstructionMaterial;
+    showTabOf(ui, view);
+    QTest::keyClick(view->addButton(), Qt::Key_Space);
+    settle();
+    QVERIFY(view->sqlModel()->setFieldData(0, QStringLiteral("material"),
+                                           QStringLiteral("Transportbeton C25/30 XC4")));
+    view->adjustColumnWidths();
+    const int material = view->fieldIndex("material");
+    const int document = view->fieldIndex("document");
+    const int need = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(material);
+    // Cut only when no other column has room beyond its title.
+    int spare = 0;
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        if (column != material && !view->isColumnHidden(column))
+            spare += qMax(
+                0, view->columnWidth(column) - view->horizontalHeader()->sectionSizeHint(column));
+    }
+    QVERIFY2(view->columnWidth(material) >= need || spare <= 1,
+             qPrintable(QStringLiteral("%1 < %2 with %3 spare")
+                            .arg(view->columnWidth(material))
+                            .arg(need)
+                            .arg(spare)));
+    QVERIFY(view->columnWidth(document) > 0);
+
+    KVXTableView *workforce = workforceView(window);
+    bool checked = false;
+    KvxTest::whenModal<QDialog>([&checked](QDialog *dialog) {
+        auto *big = dialog->findChild<KVXTableView *>(QStringLiteral("tableView"));
+        QVERIFY(big);
+        settle();
+        QHeaderView *header = big->horizontalHeader();
+        const int hours = big->fieldIndex("man_hours");
+        const QString title = header->model()->headerData(hours, Qt::Horizontal).toString();
+        QCOMPARE(title, QStringLiteral("Mannstunden"));
+        QVERIFY2(header->sectionSize(hours) >= header->sectionSizeHint(hours),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(header->sectionSize(hours))
+                                .arg(header->sectionSizeHint(hours))));
+        checked = true;
+        dialog->accept();
+    });
+    workforce->bigviewButton()->click();
+    QVERIFY(checked);
+    window.closeDocument(false);
+}
+
+KVX_TEST_MAIN_SERVICES(TstEntryKeyboard, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_entrykeyboard.moc"
