@@ -1246,13 +1246,14 @@ bool isPlainValue(const QList<SqlToken> &tokens, int *at)
 // CONFLICT runs or decides something on every write or comparison.
 bool isPlainColumnDefinition(const QString &definition, bool *primaryKey)
 {
-    static const QStringList clauses {
-        QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),    QStringLiteral("NOT"),
-        QStringLiteral("NULL"),       QStringLiteral("UNIQUE"),     QStringLiteral("CHECK"),
-        QStringLiteral("DEFAULT"),    QStringLiteral("COLLATE"),    QStringLiteral("REFERENCES"),
-        QStringLiteral("GENERATED"),  QStringLiteral("AS")
-    };
-    static const QRegularExpression size(QStringLiteral("^\\s*[+-]?\\d+\\s*(,\\s*[+-]?\\d+\\s*)?$"));
+    static const QStringList clauses { QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                       QStringLiteral("NOT"),        QStringLiteral("NULL"),
+                                       QStringLiteral("UNIQUE"),     QStringLiteral("CHECK"),
+                                       QStringLiteral("DEFAULT"),    QStringLiteral("COLLATE"),
+                                       QStringLiteral("REFERENCES"), QStringLiteral("GENERATED"),
+                                       QStringLiteral("AS") };
+    static const QRegularExpression size(
+        QStringLiteral("^\\s*[+-]?\\d+\\s*(,\\s*[+-]?\\d+\\s*)?$"));
     const QList<SqlToken> tokens = sqlTokens(definition);
     int i = 0;
     while (i < tokens.size() && tokens.at(i).kind == SqlToken::Word
@@ -1372,7 +1373,8 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
     bool plain = createStatement.mid(last + 1).trimmed().isEmpty();
     static const QStringList tableConstraints { QStringLiteral("CONSTRAINT"),
                                                 QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
-                                                QStringLiteral("CHECK"), QStringLiteral("FOREIGN") };
+                                                QStringLiteral("CHECK"),
+                                                QStringLiteral("FOREIGN") };
     for (const QString &rawPiece :
          splitColumnList(createStatement.mid(first + 1, last - first - 1))) {
         if (!plain)
@@ -1423,8 +1425,8 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
         if (column.at(2).toInt() != 0)
             definition += QStringLiteral(" NOT NULL");
         if (formatDefinition.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
-            definition += formatDefinition.contains(QLatin1String("AUTOINCREMENT"),
-                                                    Qt::CaseInsensitive)
+            definition
+                += formatDefinition.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)
                 ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT")
                 : QStringLiteral(" PRIMARY KEY");
         QString value = plainDefaultOf(QStringLiteral("DEFAULT ") + column.at(3));
@@ -1436,13 +1438,13 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
         names << quotedName(name);
     }
     const QString list = names.join(QStringLiteral(", "));
-    const QString create
-        = QStringLiteral("CREATE TABLE %1 (%2)").arg(formatName, definitions.join(QStringLiteral(", ")));
+    const QString create = QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(formatName, definitions.join(QStringLiteral(", ")));
     *rebuild = QStringList {
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(table), quotedName(aside)),
         create,
-        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(formatName, list,
-                                                                    quotedName(aside)),
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+            .arg(formatName, list, quotedName(aside)),
     };
     // Ids drawn from the sequence of a table with AUTOINCREMENT stay drawn,
     // also those of rows deleted since. Both names are the program's own.
@@ -1880,9 +1882,9 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         || ::fstat(m_workingCopyLock, &copy) != 0 || folder.st_dev != copy.st_dev)
         return Replaced::NotHere;
 
-    const int fd = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath())
-                              .constData(),
-                          O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()).constData(),
+                 O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return Replaced::NotHere;
     QByteArray temp;
@@ -1918,8 +1920,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         return abandon(Replaced::NotHere);
     if (!passes(SaveFileWriting) || (beforeReplace && !beforeReplace()))
         return abandon(Replaced::Failed);
-    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(),
-                    RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
         != 0)
         return abandon(errno == EINVAL || errno == ENOSYS ? Replaced::NotHere : Replaced::Failed);
     // The working copy is the new copy now, and stays locked.

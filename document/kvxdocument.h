@@ -404,7 +404,8 @@ private:
     bool saveAs(const QString &newPath);
     bool saveInPlace();
     enum class Replaced { Done, Failed, NotHere };
-    Replaced replaceByWorkingCopy(const QString &target, const std::function<bool()> &beforeReplace);
+    Replaced replaceByWorkingCopy(const QString &target,
+                                  const std::function<bool()> &beforeReplace);
     bool writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace = {},
                            const std::function<void()> &undoBeforeReplace = {});
     bool rotateBackups(int generations);

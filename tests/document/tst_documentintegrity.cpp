@@ -292,15 +292,13 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun_data()
     // tool can write it; the rows already there are not checked against it.
     const QString newAttendee = QStringLiteral(
         "INSERT INTO entry_attendee (id, entry_id, comment) VALUES (90, 1, 'Probe')");
-    QTest::newRow("CHECK that fails")
-        << "entry"
-        << "locked INTEGER NOT NULL"
-        << "locked INTEGER NOT NULL CHECK(locked = 42)" << QString();
+    QTest::newRow("CHECK that fails") << "entry"
+                                      << "locked INTEGER NOT NULL"
+                                      << "locked INTEGER NOT NULL CHECK(locked = 42)" << QString();
     QTest::newRow("CHECK that is slow")
         << "entry"
         << "locked INTEGER NOT NULL"
-        << "locked INTEGER NOT NULL CHECK(length(printf('%.*c', 100000000, 'x')) > 0)"
-        << QString();
+        << "locked INTEGER NOT NULL CHECK(length(printf('%.*c', 100000000, 'x')) > 0)" << QString();
     QTest::newRow("CHECK as a table constraint")
         << "entry"
         << "print_telephone_notice INTEGER NOT NULL"
@@ -339,8 +337,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
                     { QStringLiteral("PRAGMA writable_schema = ON"),
                       QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
                                      "WHERE name = '%3'")
-                          .arg(from, QString(to).replace(QLatin1String("'"),
-                                                         QLatin1String("''")),
+                          .arg(from, QString(to).replace(QLatin1String("'"), QLatin1String("''")),
                                table),
                       QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%%%1%%'")
                           .arg(QString(to).replace(QLatin1String("'"), QLatin1String("''"))) }),
