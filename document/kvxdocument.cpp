@@ -8,6 +8,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
+#include "document/kvxfilecopy.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxscriptdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -1102,7 +1104,7 @@ QString quotedName(const QString &name)
 struct ForeignObject
 {
     QString description;
-    QString dropStatement;
+    QStringList statements;
 };
 
 // Lists longer than this are cut in messages: a planted schema may hold
@@ -1149,6 +1151,329 @@ const KVXDocument::TableMap &creationScriptTables()
 }
 } // namespace
 
+namespace {
+// One word, number, literal, quoted name or bracketed group of a column
+// definition, as far as telling the file format's own definitions apart needs.
+struct SqlToken
+{
+    enum Kind { Word, Number, Literal, Quoted, Group, Other } kind;
+    QString text;
+};
+
+QList<SqlToken> sqlTokens(const QString &text)
+{
+    QList<SqlToken> tokens;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            while (i < n && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_')))
+                ++i;
+            tokens.append({ SqlToken::Word, text.mid(start, i - start) });
+        } else if (c.isDigit() || c == QLatin1Char('.')) {
+            while (i < n && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('.')))
+                ++i;
+            tokens.append({ SqlToken::Number, text.mid(start, i - start) });
+        } else if (c == QLatin1Char('\'') || !closingQuote(c).isNull()) {
+            const QChar close = c == QLatin1Char('\'') ? c : closingQuote(c);
+            ++i;
+            while (i < n) {
+                if (text.at(i) == close) {
+                    if (close != QLatin1Char(']') && i + 1 < n && text.at(i + 1) == close) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            i = qMin(n, i + 1);
+            tokens.append({ c == QLatin1Char('\'') ? SqlToken::Literal : SqlToken::Quoted,
+                            text.mid(start, i - start) });
+        } else if (c == QLatin1Char('(')) {
+            int depth = 0;
+            QChar quote;
+            for (; i < n; ++i) {
+                const QChar d = text.at(i);
+                if (!quote.isNull()) {
+                    if (d == quote)
+                        quote = QChar();
+                } else if (d == QLatin1Char('\'') || !closingQuote(d).isNull()) {
+                    quote = d == QLatin1Char('\'') ? d : closingQuote(d);
+                } else if (d == QLatin1Char('(')) {
+                    ++depth;
+                } else if (d == QLatin1Char(')') && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+            tokens.append({ SqlToken::Group, text.mid(start + 1, i - start - 2) });
+        } else {
+            ++i;
+            tokens.append({ SqlToken::Other, QString(c) });
+        }
+    }
+    return tokens;
+}
+
+bool isWord(const QList<SqlToken> &tokens, int at, const char *word)
+{
+    return at < tokens.size() && tokens.at(at).kind == SqlToken::Word
+        && tokens.at(at).text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// A DEFAULT of a plain value: a number, a text, NULL; what the upgrade and
+// the creation script write. An expression there runs on every insert.
+bool isPlainValue(const QList<SqlToken> &tokens, int *at)
+{
+    int i = *at;
+    if (i < tokens.size() && tokens.at(i).kind == SqlToken::Group) {
+        const QList<SqlToken> inner = sqlTokens(tokens.at(i).text);
+        int j = 0;
+        if (!isPlainValue(inner, &j) || j != inner.size())
+            return false;
+        *at = i + 1;
+        return true;
+    }
+    if (i < tokens.size() && tokens.at(i).kind == SqlToken::Other
+        && (tokens.at(i).text == QLatin1String("-") || tokens.at(i).text == QLatin1String("+")))
+        ++i;
+    if (i >= tokens.size())
+        return false;
+    const SqlToken &value = tokens.at(i);
+    const bool plain = value.kind == SqlToken::Number || value.kind == SqlToken::Literal
+        || isWord(tokens, i, "NULL") || isWord(tokens, i, "TRUE") || isWord(tokens, i, "FALSE");
+    if (plain)
+        *at = i + 1;
+    return plain;
+}
+
+// Whether a column definition holds no more than the file format's own
+// kinds of clause: a type, NOT NULL, PRIMARY KEY, a DEFAULT of a plain value.
+// A CHECK, a COLLATE, a DEFAULT expression, REFERENCES, UNIQUE or ON
+// CONFLICT runs or decides something on every write or comparison.
+bool isPlainColumnDefinition(const QString &definition, bool *primaryKey)
+{
+    static const QStringList clauses { QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                       QStringLiteral("NOT"),        QStringLiteral("NULL"),
+                                       QStringLiteral("UNIQUE"),     QStringLiteral("CHECK"),
+                                       QStringLiteral("DEFAULT"),    QStringLiteral("COLLATE"),
+                                       QStringLiteral("REFERENCES"), QStringLiteral("GENERATED"),
+                                       QStringLiteral("AS") };
+    static const QRegularExpression size(
+        QStringLiteral("^\\s*[+-]?\\d+\\s*(,\\s*[+-]?\\d+\\s*)?$"));
+    const QList<SqlToken> tokens = sqlTokens(definition);
+    int i = 0;
+    while (i < tokens.size() && tokens.at(i).kind == SqlToken::Word
+           && !clauses.contains(tokens.at(i).text, Qt::CaseInsensitive))
+        ++i;
+    if (i > 0 && i < tokens.size() && tokens.at(i).kind == SqlToken::Group) {
+        if (!size.match(tokens.at(i).text).hasMatch())
+            return false;
+        ++i;
+    }
+    *primaryKey = false;
+    while (i < tokens.size()) {
+        if (isWord(tokens, i, "NOT") && isWord(tokens, i + 1, "NULL")) {
+            i += 2;
+        } else if (isWord(tokens, i, "NULL")) {
+            ++i;
+        } else if (isWord(tokens, i, "PRIMARY") && isWord(tokens, i + 1, "KEY")) {
+            *primaryKey = true;
+            i += 2;
+            if (isWord(tokens, i, "ASC") || isWord(tokens, i, "DESC"))
+                ++i;
+            if (isWord(tokens, i, "AUTOINCREMENT"))
+                ++i;
+        } else if (isWord(tokens, i, "DEFAULT")) {
+            ++i;
+            if (!isPlainValue(tokens, &i))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The DEFAULT clause of a column definition, when it gives a plain value.
+QString plainDefaultOf(const QString &definition)
+{
+    const QList<SqlToken> tokens = sqlTokens(definition);
+    for (int i = 0; i < tokens.size(); ++i) {
+        if (!isWord(tokens, i, "DEFAULT"))
+            continue;
+        int end = i + 1;
+        if (!isPlainValue(tokens, &end))
+            return QString();
+        QString value;
+        for (int j = i + 1; j < end; ++j)
+            value += tokens.at(j).kind == SqlToken::Group
+                ? QLatin1Char('(') + tokens.at(j).text + QLatin1Char(')')
+                : tokens.at(j).text;
+        return value;
+    }
+    return QString();
+}
+
+// The type words of a column definition of the creation script.
+QString typeOf(const QString &definition)
+{
+    QStringList words;
+    const QList<SqlToken> tokens = sqlTokens(definition);
+    for (const SqlToken &token : tokens) {
+        if (token.kind == SqlToken::Word
+            && !QStringList({ QStringLiteral("NOT"), QStringLiteral("NULL"),
+                              QStringLiteral("PRIMARY"), QStringLiteral("DEFAULT") })
+                    .contains(token.text, Qt::CaseInsensitive))
+            words << token.text;
+        else if (token.kind == SqlToken::Group && !words.isEmpty())
+            words.last() += QStringLiteral(" (") + token.text.trimmed() + QLatin1Char(')');
+        else
+            break;
+    }
+    return words.join(QLatin1Char(' '));
+}
+} // namespace
+
+// Whether a table of the file format carries in its definition more than
+// the format's own kinds of clause (see isPlainColumnDefinition), a table
+// constraint or a table option; statements that rebuild it to the format's
+// definition in *rebuild. The rows are kept as they are: each column keeps
+// its NOT NULL and takes the format's type, key and default.
+bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createStatement,
+                                    QStringList *rebuild)
+{
+    const TableMap &format = creationScriptTables();
+    QString formatName;
+    for (auto it = format.cbegin(); it != format.cend(); ++it)
+        if (it.key().compare(table, Qt::CaseInsensitive) == 0)
+            formatName = it.key();
+    if (formatName.isEmpty())
+        return false;
+    const TableColumns formatColumns = format.value(formatName);
+
+    QSet<QString> generated;
+    QList<QStringList> columns; // name, type, notnull, default
+    {
+        QSqlQuery info(s_database);
+        info.setForwardOnly(true);
+        info.prepare(QStringLiteral(
+            "SELECT name, type, \"notnull\", dflt_value, hidden FROM pragma_table_xinfo(:table)"));
+        info.bindValue(QStringLiteral(":table"), table);
+        if (!info.exec())
+            return false;
+        while (info.next()) {
+            const int hidden = info.value(4).toInt();
+            if (hidden == 2 || hidden == 3) {
+                generated.insert(info.value(0).toString().toLower());
+                continue;
+            }
+            columns.append({ info.value(0).toString(), info.value(1).toString(),
+                             info.value(2).toString(), info.value(3).toString() });
+        }
+    }
+
+    const int first = createStatement.indexOf(QLatin1Char('('));
+    const int last = createStatement.lastIndexOf(QLatin1Char(')'));
+    if (first < 0 || last <= first)
+        return false;
+    bool plain = createStatement.mid(last + 1).trimmed().isEmpty();
+    static const QStringList tableConstraints { QStringLiteral("CONSTRAINT"),
+                                                QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+                                                QStringLiteral("CHECK"),
+                                                QStringLiteral("FOREIGN") };
+    for (const QString &rawPiece :
+         splitColumnList(createStatement.mid(first + 1, last - first - 1))) {
+        if (!plain)
+            break;
+        const QList<SqlToken> head = sqlTokens(rawPiece);
+        if (head.isEmpty())
+            continue;
+        if (head.first().kind == SqlToken::Word
+            && tableConstraints.contains(head.first().text, Qt::CaseInsensitive)) {
+            plain = false;
+            break;
+        }
+        const TableColumns one = parseCreateTableColumns(QStringLiteral("(%1)").arg(rawPiece));
+        if (one.isEmpty())
+            continue;
+        const QString name = one.cbegin().key();
+        if (generated.contains(name.toLower()))
+            continue;
+        bool primaryKey = false;
+        if (!isPlainColumnDefinition(one.cbegin().value(), &primaryKey)) {
+            plain = false;
+            break;
+        }
+        // A key where the format has none makes the column unique.
+        for (auto it = formatColumns.cbegin(); it != formatColumns.cend(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0 && primaryKey
+                && !it.value().contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+                plain = false;
+        }
+    }
+    if (plain)
+        return false;
+
+    const QString aside = QStringLiteral("kvx_rebuilt_") + formatName;
+    QStringList definitions;
+    QStringList names;
+    for (const QStringList &column : qAsConst(columns)) {
+        const QString name = column.at(0);
+        QString formatDefinition;
+        for (auto it = formatColumns.cbegin(); it != formatColumns.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                formatDefinition = it.value();
+        static const QRegularExpression plainType(
+            QStringLiteral("^[A-Za-z_ ]*(\\(\\s*[+-]?\\d+\\s*(,\\s*[+-]?\\d+\\s*)?\\))?$"));
+        QString definition = formatDefinition.isEmpty()
+            ? (plainType.match(column.at(1)).hasMatch() ? column.at(1).simplified() : QString())
+            : typeOf(formatDefinition);
+        if (column.at(2).toInt() != 0)
+            definition += QStringLiteral(" NOT NULL");
+        if (formatDefinition.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+            definition
+                += formatDefinition.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive)
+                ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT")
+                : QStringLiteral(" PRIMARY KEY");
+        QString value = plainDefaultOf(QStringLiteral("DEFAULT ") + column.at(3));
+        if (column.at(3).isEmpty() || value.isEmpty())
+            value = plainDefaultOf(formatDefinition);
+        if (!value.isEmpty())
+            definition += QStringLiteral(" DEFAULT ") + value;
+        definitions << quotedName(name) + QLatin1Char(' ') + definition.trimmed();
+        names << quotedName(name);
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    const QString create = QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(formatName, definitions.join(QStringLiteral(", ")));
+    *rebuild = QStringList {
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(table), quotedName(aside)),
+        create,
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+            .arg(formatName, list, quotedName(aside)),
+    };
+    // Ids drawn from the sequence of a table with AUTOINCREMENT stay drawn,
+    // also those of rows deleted since. Both names are the program's own.
+    if (create.contains(QLatin1String("AUTOINCREMENT")))
+        *rebuild << QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT '%1', 0 WHERE "
+                                   "NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = '%1')")
+                        .arg(formatName)
+                 << QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, coalesce((SELECT "
+                                   "seq FROM sqlite_sequence WHERE name = '%2'), 0)) WHERE name "
+                                   "= '%1'")
+                        .arg(formatName, aside);
+    *rebuild << QStringLiteral("DROP TABLE %1").arg(quotedName(aside));
+    return true;
+}
+
 // The file format has no triggers, views or generated columns and no index
 // but the program's own. Whatever else a schema holds was put there by
 // another tool, and would run SQL of the document's choosing on open, on
@@ -1161,6 +1486,7 @@ bool KVXDocument::removeForeignSchemaObjects()
 {
     QList<ForeignObject> objects;
     QStringList tables;
+    QHash<QString, QString> tableSql;
     {
         QSet<QString> ownIndexes;
         for (const QString &table : reportSectionTables())
@@ -1178,17 +1504,19 @@ bool KVXDocument::removeForeignSchemaObjects()
             const QString sql = query.value(3).toString();
             if (type == QLatin1String("trigger"))
                 objects.append({ tr("Trigger „%1“ (Tabelle %2)").arg(name, table),
-                                 QStringLiteral("DROP TRIGGER ") + quotedName(name) });
+                                 { QStringLiteral("DROP TRIGGER ") + quotedName(name) } });
             else if (type == QLatin1String("view"))
                 objects.append({ tr("Sicht „%1“").arg(name),
-                                 QStringLiteral("DROP VIEW ") + quotedName(name) });
+                                 { QStringLiteral("DROP VIEW ") + quotedName(name) } });
             else if (type == QLatin1String("index") && !sql.isEmpty()
                      && !ownIndexes.contains(sql.simplified()))
                 objects.append({ tr("Index „%1“ (Tabelle %2)").arg(name, table),
-                                 QStringLiteral("DROP INDEX ") + quotedName(name) });
+                                 { QStringLiteral("DROP INDEX ") + quotedName(name) } });
             else if (type == QLatin1String("table")
-                     && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                     && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
                 tables << name;
+                tableSql.insert(name, sql);
+            }
         }
     }
     for (const QString &table : qAsConst(tables)) {
@@ -1207,10 +1535,19 @@ bool KVXDocument::removeForeignSchemaObjects()
             const QString column = columns.value(0).toString();
             // Later generated columns may use earlier ones: dropped first.
             generated.prepend({ tr("berechnete Spalte „%1“ (Tabelle %2)").arg(column, table),
-                                QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
-                                    .arg(quotedName(table), quotedName(column)) });
+                                { QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                                      .arg(quotedName(table), quotedName(column)) } });
         }
         objects += generated;
+    }
+    // Rebuilt after the generated columns went, which they leave out.
+    for (const QString &table : qAsConst(tables)) {
+        QStringList rebuild;
+        if (tableNeedsRebuild(table, tableSql.value(table), &rebuild))
+            objects.append({ tr("Regeln in der Definition der Tabelle %1 (zum Beispiel CHECK, "
+                                "DEFAULT-Ausdrücke oder Sortierfolgen)")
+                                 .arg(table),
+                             rebuild });
     }
     if (objects.isEmpty())
         return true;
@@ -1221,11 +1558,15 @@ bool KVXDocument::removeForeignSchemaObjects()
     QString failure;
     beginTransaction();
     for (const ForeignObject &object : qAsConst(objects)) {
-        QSqlQuery drop(s_database);
-        if (!drop.exec(object.dropStatement)) {
-            failure = drop.lastError().text();
-            break;
+        for (const QString &statement : object.statements) {
+            QSqlQuery drop(s_database);
+            if (!drop.exec(statement)) {
+                failure = drop.lastError().text();
+                break;
+            }
         }
+        if (!failure.isEmpty())
+            break;
     }
     if (failure.isEmpty() && !endTransaction())
         failure = s_database.lastError().text();
@@ -1521,6 +1862,93 @@ bool KVXDocument::writeDocumentFile(const QString &target,
     return true;
 }
 
+// Saves in place without writing the document a second time: the working
+// copy, which SQLite's commits have already written to the disk, becomes the
+// document file, and a new working copy is made from it inside the kernel,
+// as at open (not synced: the document file beside it is the durable state).
+// The steps, and what a kill between them leaves:
+// - the new copy gets a temporary name beside the document ("NAME.x.new",
+//   which the next open removes), the backups turn over;
+// - the temporary name and the working copy's name swap their files in one
+//   step: the working copy is the new copy, "NAME.x.new" the old working copy;
+// - that one is renamed over the document file.
+// At every moment the document file is either the old or the new document,
+// and the working copy holds the work. NotHere when this cannot be done where
+// the files lie (another file system, no unnamed files, no exchanging
+// rename); nothing is changed then and the document is written as a copy.
+KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
+                                                        const std::function<bool()> &beforeReplace)
+{
+    if (m_workingCopyLock < 0 || !nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        return Replaced::NotHere;
+    const QFileInfo info(target);
+    const QByteArray targetName = QFile::encodeName(
+        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    const QByteArray workingCopy = QFile::encodeName(m_lockedWorkingCopyPath);
+    struct stat document;
+    struct stat folder;
+    struct stat copy;
+    if (::stat(targetName.constData(), &document) != 0 || !S_ISREG(document.st_mode)
+        || ::stat(QFile::encodeName(QFileInfo(QFile::decodeName(targetName)).absolutePath())
+                      .constData(),
+                  &folder)
+            != 0
+        || ::fstat(m_workingCopyLock, &copy) != 0 || folder.st_dev != copy.st_dev)
+        return Replaced::NotHere;
+
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()).constData(),
+                 O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return Replaced::NotHere;
+    QByteArray temp;
+    const auto abandon = [&](Replaced result) {
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        ::close(fd);
+        return result;
+    };
+    // The document must be on the disk before it is renamed into place.
+    if (::fsync(m_workingCopyLock) != 0)
+        return abandon(Replaced::Failed);
+    // A new file: no other program can hold its lock yet.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
+        || !copyFileContents(m_workingCopyLock, fd))
+        return abandon(Replaced::Failed);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = targetName + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
+        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
+            || (errno != EEXIST
+                && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
+                            AT_SYMLINK_FOLLOW)
+                    == 0)) {
+            temp = name;
+            break;
+        }
+        if (errno != EEXIST)
+            return abandon(Replaced::NotHere);
+    }
+    if (temp.isEmpty())
+        return abandon(Replaced::NotHere);
+    if (!passes(SaveFileWriting) || (beforeReplace && !beforeReplace()))
+        return abandon(Replaced::Failed);
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
+        != 0)
+        return abandon(errno == EINVAL || errno == ENOSYS ? Replaced::NotHere : Replaced::Failed);
+    // The working copy is the new copy now, and stays locked.
+    const int previous = m_workingCopyLock;
+    m_workingCopyLock = fd;
+    ::fchmod(previous, (document.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    const bool replaced
+        = passes(SaveFileCommitting) && ::rename(temp.constData(), targetName.constData()) == 0;
+    if (!replaced)
+        ::unlink(temp.constData());
+    ::close(previous);
+    return replaced ? Replaced::Done : Replaced::Failed;
+}
+
 bool KVXDocument::saveAs(const QString &newPath)
 {
     m_filepath = newPath;
@@ -1578,21 +2006,16 @@ bool KVXDocument::saveInPlace()
     const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
+    bool backupKept = false;
     const auto keepBackup = [&]() {
-        if (generations <= 0 || backupIsCurrentDocument())
+        if (generations <= 0 || backupKept || backupIsCurrentDocument())
             return true;
-        rotateBackups(generations);
+        backupKept = true;
+        const bool newestFree = rotateBackups(generations);
         passes(SaveBackupsRotated);
-        const QString backup = backupName(m_filepath, 0);
-        // The document file is only ever replaced by renaming a new file over
-        // it, never written in place, so a second name for the old file is as
-        // good a backup as a copy, without writing the whole file again. The
-        // name goes to the file itself, not to a symbolic link in front of it:
-        // the link would show the new content once the file is replaced.
-        bool copied = ::linkat(AT_FDCWD, QFile::encodeName(m_filepath).constData(), AT_FDCWD,
-                               QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
-                == 0
-            || QFile::copy(m_filepath, backup);
+        if (!newestFree)
+            return true;
+        bool copied = writeNewestBackup(m_filepath);
         if (!passes(SaveBackupWritten))
             copied = false;
         if (!copied) {
@@ -1604,7 +2027,9 @@ bool KVXDocument::saveInPlace()
         }
         return true;
     };
-    if (!writeDocumentFile(m_filepath, keepBackup)) {
+    const Replaced replaced = replaceByWorkingCopy(m_filepath, keepBackup);
+    if (replaced == Replaced::Failed
+        || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         restoreCursor();
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
@@ -1617,30 +2042,112 @@ bool KVXDocument::saveInPlace()
 
 // True when generation 0 is the document file itself: a save cut off after
 // making it and before replacing the document. Turning the generations over
-// again would push an older state out for a second copy of the same one.
+// again would push an older state out for a second copy of the same one. A
+// link at that name is no backup, even one that leads to the document.
 bool KVXDocument::backupIsCurrentDocument() const
 {
     struct stat backup;
     struct stat document;
-    return ::stat(QFile::encodeName(backupName(m_filepath, 0)).constData(), &backup) == 0
+    return ::lstat(QFile::encodeName(backupName(m_filepath, 0)).constData(), &backup) == 0
+        && S_ISREG(backup.st_mode)
         && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
         && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino;
 }
 
-void KVXDocument::rotateBackups(int generations)
+namespace {
+// Renames a plain file without ever replacing what has the new name.
+bool renameNoReplace(const QString &from, const QString &to)
 {
-    const QString oldest = backupName(m_filepath, generations - 1);
-    if (QFileInfo::exists(oldest) && !QFile::remove(oldest))
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second name, then the first goes.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+} // namespace
+
+KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
+                                                           int generations)
+{
+    BackupRotation rotation;
+    // Whatever is no plain file under a backup name was not made by a save:
+    // a link there would carry the document to wherever it leads, a FIFO
+    // would block the copy for ever.
+    int usable = qMax(0, generations);
+    for (int k = 0; k < usable; ++k) {
+        if (KVXFileCopy::entryAt(backupName(documentPath, k)) == KVXFileCopy::Entry::Other) {
+            rotation.notPlain = backupName(documentPath, k);
+            usable = k;
+        }
+    }
+    rotation.generations = usable;
+    if (usable == 0)
+        return rotation;
+    const QString oldest = backupName(documentPath, usable - 1);
+    if (KVXFileCopy::entryAt(oldest) == KVXFileCopy::Entry::RegularFile
+        && ::unlink(QFile::encodeName(oldest).constData()) != 0 && errno != ENOENT)
+        rotation.removeFailed = oldest;
+    for (int k = usable - 1; k >= 1; --k) {
+        const QString from = backupName(documentPath, k - 1);
+        if (KVXFileCopy::entryAt(from) == KVXFileCopy::Entry::RegularFile
+            && !renameNoReplace(from, backupName(documentPath, k)))
+            rotation.renameFailed << from;
+    }
+    return rotation;
+}
+
+bool KVXDocument::writeNewestBackup(const QString &documentPath)
+{
+    const QString backup = backupName(documentPath, 0);
+    // The document file is only ever replaced by renaming a new file over
+    // it, never written in place, so a second name for the old file is as
+    // good a backup as a copy, without writing the whole file again. The
+    // name goes to the file itself, not to a symbolic link in front of it:
+    // the link would show the new content once the file is replaced. Like
+    // link(), the copy never replaces what has the name meanwhile.
+    if (::linkat(AT_FDCWD, QFile::encodeName(documentPath).constData(), AT_FDCWD,
+                 QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
+        == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return KVXFileCopy::copyNew(documentPath, backup).ok;
+}
+
+// False when generation 0 cannot be made: its name holds something that is
+// no plain file.
+bool KVXDocument::rotateBackups(int generations)
+{
+    const BackupRotation rotation = rotateBackupFiles(m_filepath, generations);
+    if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
+        && rotation.notPlain.isEmpty())
+        return true;
+    restoreCursor();
+    if (!rotation.removeFailed.isEmpty())
+        KVXMessage::warning(messageParent(), tr("Dateifehler"),
+                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                .arg(native(rotation.removeFailed)));
+    for (const QString &from : rotation.renameFailed)
         KVXMessage::warning(
             messageParent(), tr("Dateifehler"),
-            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(oldest)));
-    for (int k = generations - 1; k >= 1; --k) {
-        const QString from = backupName(m_filepath, k - 1);
-        if (QFileInfo::exists(from) && !QFile::rename(from, backupName(m_filepath, k)))
-            KVXMessage::warning(
-                messageParent(), tr("Dateifehler"),
-                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
-    }
+            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
+    if (!rotation.notPlain.isEmpty())
+        KVXMessage::warning(
+            messageParent(), tr("Datei-Warnung"),
+            tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.\nDas "
+               "Dokument selbst wird gespeichert.")
+                .arg(native(rotation.notPlain)));
+    setWaitCursor();
+    return rotation.generations > 0;
 }
 
 QString KVXDocument::settingsBackupFolder()
@@ -1663,9 +2170,14 @@ bool KVXDocument::saveSettingsBackup()
         return false;
     }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
-    QFile::remove(settingsCopyName(base, 12));
-    for (int k = 11; k >= 1; --k)
-        QFile::rename(settingsCopyName(base, k), settingsCopyName(base, k + 1));
+    // Only plain files turn over: a rename onto a link would copy through it
+    // where the plain rename is refused.
+    if (KVXFileCopy::entryAt(settingsCopyName(base, 12)) == KVXFileCopy::Entry::RegularFile)
+        QFile::remove(settingsCopyName(base, 12));
+    for (int k = 11; k >= 1; --k) {
+        if (KVXFileCopy::entryAt(settingsCopyName(base, k)) == KVXFileCopy::Entry::RegularFile)
+            renameNoReplace(settingsCopyName(base, k), settingsCopyName(base, k + 1));
+    }
     const QString newest = settingsCopyName(base, 1);
     {
         // The settings may carry personal data: the copy is the user's alone

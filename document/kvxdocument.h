@@ -96,6 +96,26 @@ public:
     static QString backupName(const QString &path, int generation);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
+    // Turns the backups of a document file over by one generation and drops
+    // the oldest, never through a symbolic link and never onto anything but
+    // a plain file: the first backup name that holds something else (a link,
+    // a FIFO, a folder) ends the rotation there, and it and the generations
+    // beyond it stay as they are. Generation 0 is then free unless its own
+    // name was the one that held something else.
+    struct BackupRotation
+    {
+        // The first backup name that holds no plain file; empty when none did.
+        QString notPlain;
+        // Generations the rotation could use (the setting, or fewer before notPlain).
+        int generations = 0;
+        QString removeFailed;
+        QStringList renameFailed;
+    };
+    static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
+    // Makes generation 0 of the document file: a second name for the file
+    // itself where the file system allows, else a copy. Never replaces
+    // anything and never writes through a link at that name.
+    static bool writeNewestBackup(const QString &documentPath);
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
@@ -394,14 +414,19 @@ private:
     bool reopenWorkingCopy(bool keepNewState);
     bool saveAs(const QString &newPath);
     bool saveInPlace();
+    enum class Replaced { Done, Failed, NotHere };
+    Replaced replaceByWorkingCopy(const QString &target,
+                                  const std::function<bool()> &beforeReplace);
     bool writeDocumentFile(const QString &target, const std::function<bool()> &beforeReplace = {},
                            const std::function<void()> &undoBeforeReplace = {});
-    void rotateBackups(int generations);
+    bool rotateBackups(int generations);
     bool passes(SaveStep step) const;
 
     // Checks of an opened working copy before anything reads its rows, and
     // the sweep of what interrupted saves left beside the document.
     bool removeForeignSchemaObjects();
+    bool tableNeedsRebuild(const QString &table, const QString &createStatement,
+                           QStringList *rebuild);
     QString damageDescription();
     QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
     void refuseIncompleteDocument(const QString &path, const QStringList &missing);

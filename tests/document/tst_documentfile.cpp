@@ -87,6 +87,8 @@ private slots:
     void twelveSettingsCopies();
     void saveAsOwnPathSavesInPlace();
     void backupOfLinkedDocumentKeepsOldContent();
+    void backupNamesAreNeverFollowed_data();
+    void backupNamesAreNeverFollowed();
     void saveAsOntoOpenDocumentIsRefused();
     void injectedSaveFailureLosesNothing_data();
     void injectedSaveFailureLosesNothing();
@@ -578,6 +580,77 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(projectName(real), QStringLiteral("Neu"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
+}
+
+void TstDocumentFile::backupNamesAreNeverFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("generation");
+    for (const char *kind : { "dangling link", "link to an existing file", "FIFO" })
+        for (int generation = 0; generation < 5; ++generation)
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 at generation %2").arg(QLatin1String(kind)).arg(generation)))
+                << QString::fromLatin1(kind) << generation;
+}
+
+// Something else than a plain file under a backup name (a link planted in a
+// shared folder, a FIFO) is never written, renamed or removed by a save, and
+// each save says so once; the generations before it turn over as usual.
+void TstDocumentFile::backupNamesAreNeverFollowed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, generation);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeDocument(file, QStringLiteral("Stand 0"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("victim")));
+    const QString victim = m_dir->filePath(QStringLiteral("victim/created-by-save"));
+    const QString planted = KVXDocument::backupName(file, generation);
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+    } else {
+        if (kind == QLatin1String("link to an existing file")) {
+            QFile out(victim);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("unberührt");
+        }
+        QVERIFY(QFile::link(victim, planted));
+    }
+    const QByteArray victimBefore = fileHash(victim);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(document.open(file));
+    const int saves = 6;
+    for (int i = 1; i <= saves; ++i) {
+        QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                 QStringLiteral("Stand %1").arg(i)));
+        QVERIFY(document.modelKvx()->submitAll());
+        QCOMPARE(document.save(), 0);
+        QCOMPARE(boxes.requests().size(), i);
+        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(planted)),
+                 qPrintable(boxes.lastText()));
+    }
+    QVERIFY(document.close());
+
+    QCOMPARE(projectName(file), QStringLiteral("Stand %1").arg(saves));
+    QCOMPARE(fileHash(victim), victimBefore);
+    QCOMPARE(QFileInfo::exists(victim), kind == QLatin1String("link to an existing file"));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("victim"))).entryList(QDir::Files).size(),
+             kind == QLatin1String("link to an existing file") ? 1 : 0);
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &info), 0);
+    if (kind == QLatin1String("FIFO"))
+        QVERIFY(S_ISFIFO(info.st_mode));
+    else
+        QCOMPARE(QFileInfo(planted).symLinkTarget(), victim);
+    // The generations before the planted name hold the states before the
+    // last saves; none is made beyond it.
+    for (int k = 0; k < generation; ++k)
+        QCOMPARE(projectName(KVXDocument::backupName(file, k)),
+                 QStringLiteral("Stand %1").arg(saves - 1 - k));
+    for (int k = generation + 1; k < 5; ++k)
+        QVERIFY2(!QFileInfo::exists(KVXDocument::backupName(file, k)),
+                 qPrintable(KVXDocument::backupName(file, k)));
 }
 
 void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()

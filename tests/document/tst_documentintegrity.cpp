@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -166,6 +167,8 @@ private slots:
     void init();
     void foreignSchemaObjectsNeverRun_data();
     void foreignSchemaObjectsNeverRun();
+    void plantedTableRulesNeverRun_data();
+    void plantedTableRulesNeverRun();
     void damageIsSaid_data();
     void damageIsSaid();
     void killedSavesKeepBackupsAndLeaveNoOrphans();
@@ -277,6 +280,122 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     QVERIFY(g_documentModified);
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(document.close());
+}
+
+void TstDocumentIntegrity::plantedTableRulesNeverRun_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("probe");
+    // Each planted rule goes straight into the stored definition, as another
+    // tool can write it; the rows already there are not checked against it.
+    const QString newAttendee = QStringLiteral(
+        "INSERT INTO entry_attendee (id, entry_id, comment) VALUES (90, 1, 'Probe')");
+    QTest::newRow("CHECK that fails") << "entry"
+                                      << "locked INTEGER NOT NULL"
+                                      << "locked INTEGER NOT NULL CHECK(locked = 42)" << QString();
+    QTest::newRow("CHECK that is slow")
+        << "entry"
+        << "locked INTEGER NOT NULL"
+        << "locked INTEGER NOT NULL CHECK(length(printf('%.*c', 100000000, 'x')) > 0)" << QString();
+    QTest::newRow("CHECK as a table constraint")
+        << "entry"
+        << "print_telephone_notice INTEGER NOT NULL"
+        << "print_telephone_notice INTEGER NOT NULL, CHECK(locked = 42)" << QString();
+    QTest::newRow("DEFAULT expression")
+        << "entry_attendee"
+        << "company_id INTEGER"
+        << "company_id INTEGER DEFAULT (length(printf('%.*c', 100000000, 'x')))" << newAttendee;
+    QTest::newRow("collation unknown to the program")
+        << "entry"
+        << "number TEXT NOT NULL"
+        << "number TEXT NOT NULL COLLATE kaputt"
+        << "SELECT count(*) FROM entry WHERE number = '001' ORDER BY number";
+    QTest::newRow("collation that changes the order")
+        << "entry_attendee"
+        << "comment TEXT NOT NULL"
+        << "comment TEXT NOT NULL COLLATE NOCASE" << newAttendee;
+}
+
+// A table of the file format whose stored definition carries rules of
+// another tool (CHECK, DEFAULT expressions, collations) is rebuilt to the
+// format's definition in the working copy at open, with one warning: no rule
+// runs, new reports are made as in any document, the rows stay, and the
+// document file itself is untouched until the user saves.
+void TstDocumentIntegrity::plantedTableRulesNeverRun()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, probe);
+    const QString clean = m_dir->filePath(QStringLiteral("clean.wj2"));
+    const QString planted = m_dir->filePath(QStringLiteral("planted.wj2"));
+    makeSample(clean);
+    QVERIFY(QFile::copy(clean, planted));
+    QCOMPARE(onFile(planted,
+                    { QStringLiteral("PRAGMA writable_schema = ON"),
+                      QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
+                                     "WHERE name = '%3'")
+                          .arg(from, QString(to).replace(QLatin1String("'"), QLatin1String("''")),
+                               table),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%%%1%%'")
+                          .arg(QString(to).replace(QLatin1String("'"), QLatin1String("''"))) }),
+             QStringList { QStringLiteral("1") });
+    const QByteArray plantedBefore = fileHash(planted);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    // What SQLite allocates at its peak while the document is opened and
+    // worked on; a rule that ran would build strings of 100 MB.
+    sqlite3_memory_highwater(1);
+    {
+        KVXDocument document;
+        QVERIFY(document.open(planted));
+        QCOMPARE(boxes.requests().size(), 1);
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
+                 qPrintable(boxes.lastText()));
+        QVERIFY(g_documentModified);
+        const int row = document.appendEntry();
+        QVERIFY(row >= 0);
+        QVERIFY2(document.modelEntryAll()->submitAll(),
+                 qPrintable(document.modelEntryAll()->lastError().text()));
+        const int copy = document.copyEntry(document.modelEntryAll()->rowById(1));
+        QVERIFY(copy >= 0);
+        QVERIFY(document.setEntryLocked(copy, true));
+        if (!probe.isEmpty()) {
+            QSqlQuery query(*KVXDocument::database());
+            QVERIFY2(query.exec(probe), qPrintable(query.lastError().text()));
+        }
+        QSqlQuery definition(*KVXDocument::database());
+        QVERIFY(definition.exec(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table)));
+        QVERIFY(definition.next());
+        const QString sql = definition.value(0).toString();
+        for (const char *rule : { "CHECK", "COLLATE", "printf" })
+            QVERIFY2(!sql.contains(QLatin1String(rule), Qt::CaseInsensitive), qPrintable(sql));
+        QVERIFY(document.close());
+    }
+    const qint64 peak = sqlite3_memory_highwater(0);
+    QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(QString::number(peak)));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(fileHash(planted), plantedBefore);
+
+    // Saved, the document keeps its rows and no longer carries the rule:
+    // the next open says nothing.
+    for (const QString &file : { clean, planted }) {
+        KVXDocument document;
+        QVERIFY(document.open(file));
+        QCOMPARE(document.save(), 0);
+        QVERIFY(document.close());
+    }
+    boxes.clear();
+    QCOMPARE(firstReport(planted), firstReport(clean));
+    KVXDocument document;
+    QVERIFY(document.open(planted));
+    QVERIFY(!g_documentModified);
+    QVERIFY(document.close());
+    QCOMPARE(boxes.requests().size(), 0);
 }
 
 void TstDocumentIntegrity::damageIsSaid_data()
