@@ -591,26 +591,29 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
 
     const int generations = KVXDocument::backupGenerations();
     if (generations > 0) {
-        const QString oldest = KVXDocument::backupName(localPath, generations - 1);
-        QFile oldestFile(oldest);
-        if (!oldestFile.remove() && oldestFile.exists()) {
-            KVXFileCopy::Outcome outcome;
-            outcome.error = oldestFile.error();
-            outcome.errorText = oldestFile.errorString();
+        // The same turn-over as a save: nothing under a backup name that is
+        // no plain file (a link, a FIFO) is written, renamed or removed.
+        const KVXDocument::BackupRotation rotation
+            = KVXDocument::rotateBackupFiles(localPath, generations);
+        if (!rotation.removeFailed.isEmpty())
             return fail(2, tr("Dateifehler"),
-                        tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(oldest))
-                            + fileErrorText(outcome));
-        }
-        for (int k = generations - 1; k >= 1; --k)
-            QFile::rename(KVXDocument::backupName(localPath, k - 1),
-                          KVXDocument::backupName(localPath, k));
-        const KVXFileCopy::Outcome backup
-            = KVXFileCopy::replace(localPath, KVXDocument::backupName(localPath, 0));
-        if (!backup.ok)
+                        tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                            .arg(native(rotation.removeFailed)));
+        const QString newest = KVXDocument::backupName(localPath, 0);
+        if (rotation.generations == 0 || !KVXDocument::writeNewestBackup(localPath))
             return fail(3, tr("Dateifehler"),
-                        tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                .arg(native(KVXDocument::backupName(localPath, 0)))
-                            + fileErrorText(backup));
+                        tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                            + (rotation.notPlain.isEmpty()
+                                   ? QString()
+                                   : tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
+                                        "(zum Beispiel eine Verknüpfung).")
+                                         .arg(native(rotation.notPlain))));
+        if (!rotation.notPlain.isEmpty() && !quiet)
+            box(this, QMessageBox::Warning, tr("Datei-Warnung"),
+                tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+                   "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+                   "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+                    .arg(native(rotation.notPlain)));
     }
 
     // The local file is replaced in one step, never deleted first: a copy

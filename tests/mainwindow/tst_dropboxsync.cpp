@@ -135,6 +135,8 @@ private slots:
     void copyFailingMidwayChangesNothing();
     void downloadRotatesBackups_data();
     void downloadRotatesBackups();
+    void downloadNeverWritesThroughBackupLinks_data();
+    void downloadNeverWritesThroughBackupLinks();
     void decodeBase64_data();
     void decodeBase64();
     void hostDbWithoutFolder_data();
@@ -623,6 +625,49 @@ void TstDropboxSync::downloadRotatesBackups()
     } else {
         QCOMPARE(projectNameInFile(local + QStringLiteral(".bak")), newestHolds);
     }
+}
+
+void TstDropboxSync::downloadNeverWritesThroughBackupLinks_data()
+{
+    QTest::addColumn<QString>("linkSuffix");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("localHolds");
+
+    // A link at the newest backup name leaves no generation to write: the
+    // download is refused and the document stays.
+    QTest::newRow("newest backup") << ".bak" << 3 << "Lokal";
+    // Further up, the backups end before the link and the download goes on.
+    QTest::newRow("older backup") << ".01.bak" << 0 << "Dropbox";
+}
+
+void TstDropboxSync::downloadNeverWritesThroughBackupLinks()
+{
+    QFETCH(QString, linkSuffix);
+    QFETCH(int, result);
+    QFETCH(QString, localHolds);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    // Backups that a rotation would move onto the linked name.
+    for (const QString &suffix : { QStringLiteral(".bak"), QStringLiteral(".01.bak") }) {
+        if (suffix == linkSuffix)
+            continue;
+        QFile file(local + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    const QString victim = m_docs + QStringLiteral("/victim");
+    QVERIFY(QFile::link(victim, local + linkSuffix));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QCOMPARE(window.copyFromDropbox(copy, local, false), result);
+    QVERIFY(!QFileInfo::exists(victim));
+    QCOMPARE(QFileInfo(local + linkSuffix).symLinkTarget(), victim);
+    QCOMPARE(projectNameInFile(local), localHolds);
+    // Said once, either way.
+    QCOMPARE(boxes.requests().size(), 1);
 }
 
 void TstDropboxSync::decodeBase64_data()
