@@ -28,6 +28,14 @@ class TextRecorder : public QPaintDevice
         bool end() override { return true; }
         void updateState(const QPaintEngineState &) override { }
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        // The base class's float and integer forms call each other: one of
+        // them must stop the round.
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawPath(const QPainterPath &) override { }
+        void drawImage(const QRectF &, const QImage &, const QRectF &,
+                       Qt::ImageConversionFlags) override
+        {
+        }
         void drawTextItem(const QPointF &, const QTextItem &textItem) override
         {
             m_texts->append(textItem.text());

@@ -30,6 +30,7 @@ public:
     static QStringList pageTexts(const QString &file);
 
     int currentPage() const { return m_current; }
+    QString pageFile(int index) const { return m_files.value(index); }
     KVXPrintPreviewA4PageWidget *pageWidget() const { return m_pageWidget; }
 
 private slots:
