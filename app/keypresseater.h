@@ -9,7 +9,8 @@ class QKeyEvent;
 // user edits marks the open document as modified. Keys that only move,
 // leave, open a menu or walk one (Escape, Tab, arrows, function keys,
 // shortcuts), and keys that answer a message box or a file dialog, mark
-// nothing, so that they never bring a save question of their own. The key press itself is passed on unchanged.
+// nothing, so that they never bring a save question of their own. The key press itself is passed on
+// unchanged.
 class KeyPressEater : public QObject
 {
     Q_OBJECT

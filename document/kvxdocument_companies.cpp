@@ -4,8 +4,8 @@
 // touched here.
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
-#include "document/kvxsqltablemodel.h"
 #include "document/kvxsavepoint.h"
+#include "document/kvxsqltablemodel.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -49,7 +49,8 @@ int KVXDocument::draftReportsNamingCompany(int companyId)
     for (const auto &models : m_entryModels) {
         for (auto it = models.cbegin(); it != models.cend(); ++it) {
             KVXSqlTableModel *model = it.value();
-            if (!model || !model->isDirty() || !KVXReportSections::isSectionTable(model->tableName())
+            if (!model || !model->isDirty()
+                || !KVXReportSections::isSectionTable(model->tableName())
                 || model->fieldIndex(QStringLiteral("company_id")) < 0)
                 continue;
             for (int row = 0; row < model->rowCount(); ++row) {
@@ -68,8 +69,8 @@ int KVXDocument::draftReportsNamingCompany(int companyId)
                 hits << QStringLiteral("SELECT 1 FROM %1 WHERE company_id = :id AND entry_id = "
                                        ":entry")
                             .arg(table);
-            stored.prepare(QStringLiteral("SELECT EXISTS (%1)")
-                               .arg(hits.join(QLatin1String(" UNION ALL "))));
+            stored.prepare(
+                QStringLiteral("SELECT EXISTS (%1)").arg(hits.join(QLatin1String(" UNION ALL "))));
             stored.bindValue(QStringLiteral(":id"), companyId);
             stored.bindValue(QStringLiteral(":entry"), entryId);
             if (stored.exec() && stored.next() && !stored.value(0).toBool()
@@ -97,8 +98,9 @@ bool KVXDocument::clearRemovedCompanyFromDrafts(int companyId)
     KVXSavepoint savepoint(this, QStringLiteral("clear_removed_company"));
     for (const QString &table : companyTables()) {
         QSqlQuery clear(*db);
-        clear.prepare(QStringLiteral("UPDATE %1 SET company_id = NULL WHERE company_id = :id AND %2")
-                          .arg(table, QLatin1String(DraftsCondition)));
+        clear.prepare(
+            QStringLiteral("UPDATE %1 SET company_id = NULL WHERE company_id = :id AND %2")
+                .arg(table, QLatin1String(DraftsCondition)));
         clear.bindValue(QStringLiteral(":id"), companyId);
         if (!clear.exec())
             return false;

@@ -42,8 +42,10 @@ void fitInto(QWidget *window, const QRect &area)
     // A window's position is its frame's top left corner.
     const int frameWidth = size.width() + margins.left() + margins.right();
     const int frameHeight = size.height() + margins.top() + margins.bottom();
-    const int x = qBound(area.left(), window->x(), qMax(area.left(), area.right() + 1 - frameWidth));
-    const int y = qBound(area.top(), window->y(), qMax(area.top(), area.bottom() + 1 - frameHeight));
+    const int x
+        = qBound(area.left(), window->x(), qMax(area.left(), area.right() + 1 - frameWidth));
+    const int y
+        = qBound(area.top(), window->y(), qMax(area.top(), area.bottom() + 1 - frameHeight));
     if (QPoint(x, y) != window->pos())
         window->move(x, y);
 }
@@ -60,7 +62,8 @@ void placeBeside(QWidget *window, const QRect &beside, const QRect &area)
         const int onTheLeft = beside.left() - width;
         // Where neither side has room, the side with more room, overlapping
         // the other window as little as the screen allows.
-        left = onTheLeft >= area.left() || beside.left() - area.left() > area.right() - beside.right()
+        left = onTheLeft >= area.left()
+                || beside.left() - area.left() > area.right() - beside.right()
             ? onTheLeft
             : left;
     }

@@ -7,8 +7,8 @@
 #include "ui_kvxprinttextseditor.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace {
 const QString GeometryGroup = QStringLiteral("Geometries/PrintTexts");

@@ -589,8 +589,8 @@ void TstStartup::keysThatChangeNothingMarkNothing_data()
     QTest::newRow("Shift alone") << "field" << int(Qt::Key_Shift) << none << false;
     QTest::newRow("Alt alone") << "field" << int(Qt::Key_Alt) << none << false;
     QTest::newRow("Ctrl+C copies") << "field" << int(Qt::Key_C) << ctrl << false;
-    QTest::newRow("Alt+D opens a menu") << "field" << int(Qt::Key_D) << int(Qt::AltModifier)
-                                        << false;
+    QTest::newRow("Alt+D opens a menu")
+        << "field" << int(Qt::Key_D) << int(Qt::AltModifier) << false;
     QTest::newRow("Escape in a menu") << "menu" << int(Qt::Key_Escape) << none << false;
     QTest::newRow("Return in a menu") << "menu" << int(Qt::Key_Return) << none << false;
     QTest::newRow("letter in a menu") << "menu" << int(Qt::Key_S) << none << false;

@@ -104,8 +104,8 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
     g_documentModified = false;
     window.document()->markChangesSaved();
 
-    auto *weather = window.entryWidget()->findChild<QLineEdit *>(
-        QStringLiteral("entrydataEnvWeather1"));
+    auto *weather
+        = window.entryWidget()->findChild<QLineEdit *>(QStringLiteral("entrydataEnvWeather1"));
     QVERIFY(weather);
     if (keys == QLatin1String("menu")) {
         QMenu *file = window.menuBar()->actions().first()->menu();

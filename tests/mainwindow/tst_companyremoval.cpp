@@ -61,12 +61,13 @@ QString makeDocument(const QString &path)
                        .arg(FirmId));
     for (int i = 0; i < 3; ++i)
         ok = ok
-            && exec(QStringLiteral("INSERT INTO entry_workforce (id, entry_id, company_id, comment, "
-                                   "person_count, person_type, man_hours, pos) VALUES (%1, %2, %3, "
-                                   "'', 2, 'Dachdecker', 16, 1)")
-                        .arg(9001 + i)
-                        .arg(ids.at(i))
-                        .arg(FirmId));
+            && exec(
+                 QStringLiteral("INSERT INTO entry_workforce (id, entry_id, company_id, comment, "
+                                "person_count, person_type, man_hours, pos) VALUES (%1, %2, %3, "
+                                "'', 2, 'Dachdecker', 16, 1)")
+                     .arg(9001 + i)
+                     .arg(ids.at(i))
+                     .arg(FirmId));
     ok = ok
         && exec(QStringLiteral("INSERT INTO entry_attendee (id, entry_id, company_id, comment) "
                                "VALUES (9101, %1, %2, '')")
@@ -170,8 +171,8 @@ void TstCompanyRemoval::removedFirmLeavesNoDanglingId()
     bool ran = false;
     KvxTest::whenModal<QDialog>([&](QDialog *dialog) {
         ran = true;
-        auto *firms = dialog->findChild<KVXCompanyTableView *>(
-            QStringLiteral("tableViewCompanies2"));
+        auto *firms
+            = dialog->findChild<KVXCompanyTableView *>(QStringLiteral("tableViewCompanies2"));
         QVERIFY(firms && firms->isVisible());
         auto *model = qobject_cast<KVXSqlTableModel *>(firms->model());
         QVERIFY(model);
@@ -206,27 +207,32 @@ void TstCompanyRemoval::removedFirmLeavesNoDanglingId()
     window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
     settle();
     const QString named = removed ? QStringLiteral("0") : QStringLiteral("2");
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT COUNT(*) FROM entry_workforce WHERE company_id "
-                                           "= %1")
-                                .arg(FirmId)),
+    QCOMPARE(sqlite(m_path,
+                    QStringLiteral("SELECT COUNT(*) FROM entry_workforce WHERE company_id "
+                                   "= %1")
+                        .arg(FirmId)),
              named);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT COUNT(*) FROM entry_attendee WHERE company_id "
-                                           "= %1")
-                                .arg(FirmId)),
+    QCOMPARE(sqlite(m_path,
+                    QStringLiteral("SELECT COUNT(*) FROM entry_attendee WHERE company_id "
+                                   "= %1")
+                        .arg(FirmId)),
              removed ? QStringLiteral("0") : QStringLiteral("1"));
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT COUNT(*) FROM company WHERE id = %1").arg(FirmId)),
-             removed ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(
+        sqlite(m_path, QStringLiteral("SELECT COUNT(*) FROM company WHERE id = %1").arg(FirmId)),
+        removed ? QStringLiteral("0") : QStringLiteral("1"));
     // No row of any report names a company the file does not hold.
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT COUNT(*) FROM entry_workforce WHERE company_id "
-                                           "IS NOT NULL AND company_id NOT IN (SELECT id FROM "
-                                           "company)")),
+    QCOMPARE(sqlite(m_path,
+                    QStringLiteral("SELECT COUNT(*) FROM entry_workforce WHERE company_id "
+                                   "IS NOT NULL AND company_id NOT IN (SELECT id FROM "
+                                   "company)")),
              QStringLiteral("0"));
     // The finished report still shows the firm, through its frozen copy.
-    QCOMPARE(sqlite(m_path,
-                    QStringLiteral("SELECT c.company, c.category FROM entry_workforce w JOIN entry e "
-                                   "ON e.id = w.entry_id JOIN company c ON c.id = w.company_id "
-                                   "WHERE e.locked = 1")),
-             QStringLiteral("Dachbau GmbH|-2"));
+    QCOMPARE(
+        sqlite(m_path,
+               QStringLiteral("SELECT c.company, c.category FROM entry_workforce w JOIN entry e "
+                              "ON e.id = w.entry_id JOIN company c ON c.id = w.company_id "
+                              "WHERE e.locked = 1")),
+        QStringLiteral("Dachbau GmbH|-2"));
     window.closeDocument(false);
 }
 

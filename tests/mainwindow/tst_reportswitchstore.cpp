@@ -155,8 +155,7 @@ QString makeShuffledDocument(const QString &path)
             q.prepare(QStringLiteral("UPDATE entry SET inspection_date = :date WHERE number LIKE "
                                      ":number"));
             q.bindValue(QStringLiteral(":date"), QString::fromLatin1(ShuffledDates[i]));
-            q.bindValue(QStringLiteral(":number"),
-                        QStringLiteral("00%1%").arg(i + 1));
+            q.bindValue(QStringLiteral(":number"), QStringLiteral("00%1%").arg(i + 1));
             if (!q.exec() || q.numRowsAffected() != 1)
                 return false;
         }
@@ -170,8 +169,8 @@ QStringList numbersHolding(const QString &path, const QString &column, const QSt
 {
     QStringList numbers;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("holding"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holding"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
@@ -530,15 +529,16 @@ void TstReportSwitchStore::saveKeepsEditorOnReport()
     KVXTableView *view = window.entryListWidget()->tableView();
     QHeaderView *header = view->horizontalHeader();
 
-    const int column = view->fieldIndex(order.endsWith(QLatin1String("date")) ? "inspection_date"
-                                                                               : "number");
+    const int column
+        = view->fieldIndex(order.endsWith(QLatin1String("date")) ? "inspection_date" : "number");
     // The header is clicked, as the user sorts.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     settle();
     if (header->sortIndicatorOrder() != Qt::AscendingOrder) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         settle();
     }
     QCOMPARE(header->sortIndicatorSection(), column);
