@@ -2,18 +2,85 @@
 
 #include "core/kvxglobals.h"
 
-#include <QEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 
 KeyPressEater::KeyPressEater(QObject *parent)
     : QObject(parent)
 {
 }
 
-bool KeyPressEater::eventFilter(QObject *watched, QEvent *event)
+bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
 {
-    if (event->type() == QEvent::KeyPress) {
-        g_documentModified = true;
+    // A menu is walked and left by keys, a message box answered, a file
+    // dialog asks for a name: none of them edits the document, and what
+    // they lead to marks it itself.
+    for (const QObject *object = receiver; object; object = object->parent()) {
+        if (qobject_cast<const QMenu *>(object) || qobject_cast<const QMenuBar *>(object)
+            || qobject_cast<const QMessageBox *>(object)
+            || qobject_cast<const QFileDialog *>(object))
+            return false;
+        if (object->isWidgetType() && static_cast<const QWidget *>(object)->isWindow())
+            break;
+    }
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Menu:
+    case Qt::Key_Help:
+    case Qt::Key_Print:
+    case Qt::Key_SysReq:
+    case Qt::Key_Pause:
+    case Qt::Key_Insert:
+        return false;
+    default:
+        break;
+    }
+    if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35)
+        return false;
+    // With Ctrl, Alt or Meta a key is a command: only the editing ones change
+    // a text.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        for (QKeySequence::StandardKey editing :
+             { QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+               QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+               QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine }) {
+            if (key->matches(editing))
+                return true;
+        }
         return false;
     }
+    return true;
+}
+
+bool KeyPressEater::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && mayChange(watched, static_cast<const QKeyEvent *>(event)))
+        g_documentModified = true;
     return QObject::eventFilter(watched, event);
 }

@@ -3,14 +3,23 @@
 
 #include <QObject>
 
-// Installed on the application object: any key press anywhere marks the open
-// document as modified. The key press itself is passed on unchanged.
+class QKeyEvent;
+
+// Installed on the application object: a key press that can change what the
+// user edits marks the open document as modified. Keys that only move,
+// leave, open a menu or walk one (Escape, Tab, arrows, function keys,
+// shortcuts), and keys that answer a message box or a file dialog, mark
+// nothing, so that they never bring a save question of their own. The key press itself is passed on
+// unchanged.
 class KeyPressEater : public QObject
 {
     Q_OBJECT
 
 public:
     explicit KeyPressEater(QObject *parent = nullptr);
+
+    // Whether the key, arriving at the receiver, may change what is edited.
+    static bool mayChange(const QObject *receiver, const QKeyEvent *key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

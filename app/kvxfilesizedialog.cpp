@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,17 @@ void KVXFileSizeDialog::ok_clicked()
     m_dontShowAgain = m_checkBox->isChecked();
     m_confirmed = true;
     accept();
+}
+
+void KVXFileSizeDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is "Abbrechen", the tick in the box included.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        cancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void KVXFileSizeDialog::cancel_clicked()

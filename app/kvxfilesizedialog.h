@@ -4,11 +4,13 @@
 #include <QDialog>
 
 class QCheckBox;
+class QKeyEvent;
 class QPushButton;
 
 // Tells that the opened document has grown beyond the configured size and
 // offers the master-data export (OK) and switching the warning off for this
-// document (check box). Both flags stay false unless a button was pressed.
+// document (check box). Both flags stay false unless a button or Escape (which
+// counts as "Abbrechen") was pressed.
 class KVXFileSizeDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 public slots:
     void ok_clicked();
     void cancel_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPushButton *m_okButton;

@@ -319,6 +319,13 @@ public:
     void replaceEntryCompanies(int row, const QMap<int, int> &companyMap);
     bool deleteEntry(int row);
     int imageUseCount(int imageId);
+    // A company leaving the lists (kvxdocument_companies.cpp): how many draft
+    // reports name it, stored or still pending; and, once its removal is in
+    // the file, the drafts' rows drop the id (finished reports name frozen
+    // copies and are not touched). False when the company is still stored or
+    // a write failed; nothing is then changed.
+    int draftReportsNamingCompany(int companyId);
+    bool clearRemovedCompanyFromDrafts(int companyId);
     // Full-text search over every report (kvxreportsearch.cpp): the hits per
     // row of the all-reports model, in row order.
     QVector<KVXSearchHits> searchReports(const KVXSearchOptions &options);

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 
@@ -290,6 +291,17 @@ void CompleterEditor::on_pushButtonCancel_clicked()
 {
     if (confirmDiscard())
         reject();
+}
+
+void CompleterEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Escape asks before lists are thrown away, as "Abbrechen" does.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CompleterEditor::closeEvent(QCloseEvent *event)

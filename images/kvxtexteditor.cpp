@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
 #include <QTextCursor>
@@ -325,6 +326,17 @@ void KVXTextEditor::on_pushButtonCancel_clicked()
 {
     if (discardConfirmed())
         reject();
+}
+
+void KVXTextEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Escape asks before an edited text goes, as "Abbrechen" does.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void KVXTextEditor::closeEvent(QCloseEvent *event)

@@ -66,6 +66,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void mergeFormat(const QTextCharFormat &format);

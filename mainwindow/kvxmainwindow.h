@@ -394,7 +394,17 @@ protected:
 private:
     void checkFileSize(const QString &path);
     void openFromMenuAction();
-    void refreshAfterSave(int row);
+    // Where the user was before a save re-read the reports: the report by
+    // its id (rows move when the list is read afresh) and the list's order.
+    struct ReportPlace
+    {
+        int row = -1;
+        int id = -1;
+        int sortColumn = -1;
+        Qt::SortOrder sortOrder = Qt::DescendingOrder;
+    };
+    ReportPlace currentReportPlace() const;
+    void refreshAfterSave(const ReportPlace &place);
     bool isExportTargetRefused(const QString &target) const;
     void connectReportDates();
     void showProjectData(int tab);

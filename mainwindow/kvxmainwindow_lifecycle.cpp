@@ -11,14 +11,20 @@
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "editor/kvxentrylistwidget.h"
+#include "editor/kvxentrywidget.h"
 #include "ui_kvxmainwindow.h"
+#include "widgets/kvxtableview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -102,7 +108,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
     // The flag alone would miss writes whose writer forgot to set it; the
     // document knows what its working copy holds beyond the file.
     if (saveRequested || documentHasUnsavedWork()) {
-        const int row = entryWidget()->currentRow();
+        const ReportPlace place = currentReportPlace();
         QMessageBox::StandardButton decision = QMessageBox::Save;
         if (!saveRequested) {
             if (readOnly) {
@@ -267,7 +273,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             }
             addRecentFile(m_document->filepath());
         }
-        refreshAfterSave(row);
+        refreshAfterSave(place);
     }
 
     if (dropboxWarned) {
@@ -277,7 +283,19 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
     return 0;
 }
 
-void KVXMainWindow::refreshAfterSave(int row)
+KVXMainWindow::ReportPlace KVXMainWindow::currentReportPlace() const
+{
+    ReportPlace place;
+    place.row = entryWidget()->currentRow();
+    place.id = place.row >= 0 ? entryWidget()->currentEntryId() : -1;
+    if (KVXTableView *list = m_entryListWidget ? m_entryListWidget->tableView() : nullptr) {
+        place.sortColumn = list->horizontalHeader()->sortIndicatorSection();
+        place.sortOrder = list->horizontalHeader()->sortIndicatorOrder();
+    }
+    return place;
+}
+
+void KVXMainWindow::refreshAfterSave(const ReportPlace &place)
 {
     auto renewDraftSuffixes = [this]() {
         KVXAllEntryTableModel *reports = m_document->modelEntryAll();
@@ -288,6 +306,31 @@ void KVXMainWindow::refreshAfterSave(int row)
             m_document->updateDraftSuffix(i);
     };
     renewDraftSuffixes();
+    // The save read the reports afresh, and the list took its first order
+    // again: the user's order comes back, and the editor goes back to the
+    // report it was on, wherever that now stands.
+    KVXTableView *list = m_entryListWidget ? m_entryListWidget->tableView() : nullptr;
+    if (list && list->model() && place.sortColumn >= 0) {
+        QHeaderView *header = list->horizontalHeader();
+        if (header->sortIndicatorSection() != place.sortColumn
+            || header->sortIndicatorOrder() != place.sortOrder) {
+            // The sort puts the focus on the list; the user stays where the
+            // save found them.
+            const QPointer<QWidget> focus = QApplication::focusWidget();
+            list->setSortIndicator(place.sortColumn, place.sortOrder);
+            if (focus)
+                focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    int row = place.row;
+    if (place.id >= 0) {
+        KVXAllEntryTableModel *reports = m_document->modelEntryAll();
+        // A report the file no longer holds (the Dropbox version was taken)
+        // leaves the editor at the row it was at.
+        const int found = reports ? reports->rowById(place.id) : -1;
+        if (found >= 0)
+            row = found;
+    }
     entryWidget()->actionGoto(row, -1);
     WjEventsController::instance()->post(SelectEntryRow, row);
     renewDraftSuffixes();

@@ -19,6 +19,7 @@
 #include "lists/cwjmangellistedialog.h"
 #include "lists/cwjtablelists.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "mainwindow/kvxwindowplacement.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
 #include "printout/cwjprintfirmlist.h"
@@ -26,6 +27,7 @@
 #include "printout/cwjprintoutreport.h"
 #include "script/kvxphotoalbumdialog.h"
 #include "script/kvxphotoalbumuploaddialog.h"
+#include "script/kvxprintpreviewwidget.h"
 #include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
 
@@ -301,6 +303,21 @@ void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QStrin
     scripts.runPrint(3, 0, m_document, QList<int> { entryId }, QString(), &pages, text,
                      caseSensitive, wholeWord);
     showPrintPreviewPages(pages);
+    // The user asked for the hit: the preview opens on its page.
+    const int hitPage = m_printPreviewWidget->firstPageWithText(
+        text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (hitPage > 0)
+        m_printPreviewWidget->showPage(hitPage);
+    // Beside the hits, so that the next one can be picked, and whole on the
+    // screen.
+    const QRect area = KVXWindowPlacement::availableArea(this);
+    if (m_dockWidgetPrintPreview->isFloating()) {
+        if (m_dockWidgetSearch->isVisible() && m_dockWidgetSearch->isFloating())
+            KVXWindowPlacement::placeBeside(m_dockWidgetPrintPreview,
+                                            m_dockWidgetSearch->frameGeometry(), area);
+        else
+            KVXWindowPlacement::fitInto(m_dockWidgetPrintPreview, area);
+    }
 }
 
 // --- lists, company list, form ----------------------------------------------------
@@ -641,7 +658,12 @@ void KVXMainWindow::on_actionBerichte_bearbeiten_triggered()
     });
     designer->setWindowTitle(tr("Werkjournal - Berichtseditor"));
     designer->setAttribute(Qt::WA_DeleteOnClose);
+    // On the window's screen and whole on it, however small the screen is.
+    const QRect area = KVXWindowPlacement::availableArea(this);
+    designer->move(area.topLeft() + QPoint(40, 40));
+    KVXWindowPlacement::fitInto(designer, area);
     designer->show();
+    KVXWindowPlacement::fitInto(designer, area);
 }
 
 // --- mail, mobile device, company-list files, photo album --------------------------

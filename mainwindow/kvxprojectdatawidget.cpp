@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScrollBar>
 #include <QSqlError>
@@ -159,6 +160,7 @@ void KVXProjectDataWidget::slotDocumentClosed(KVXDocument *document)
 {
     Q_UNUSED(document)
     m_document = nullptr;
+    m_removedCompanyIds.clear();
     m_modelCompany1 = nullptr;
     m_modelCompany2 = nullptr;
     setEnabled(false);
@@ -187,8 +189,8 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
         return;
     view->setFieldHidden(QStringLiteral("id"), true);
     view->setFieldHidden(QStringLiteral("category"), true);
-    if (view == m_ui->tableViewCompanies1)
-        view->setConfirmDelete(false);
+    // The dialog asks itself, with the reports that name the company.
+    view->setConfirmDelete(false);
     applyStoredWidths(view, key, true);
     // Every title and the kinds of a new document's first rows whole: the
     // list is at least as wide as all of them together.
@@ -345,6 +347,9 @@ void KVXProjectDataWidget::actionRevert()
         m_modelCompany1->revertAll();
     if (m_modelCompany2)
         m_modelCompany2->revertAll();
+    // A removal that a sorting header already stored cannot come back.
+    clearRemovedCompanies();
+    m_removedCompanyIds.clear();
     KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
     if (project) {
         const auto value = [project](const char *column) {
@@ -409,6 +414,7 @@ void KVXProjectDataWidget::actionSubmit()
     if (checkBoxSnapshot() != m_checkBoxSnapshot)
         g_documentModified = true;
     setNormalFilters();
+    clearRemovedCompanies();
 }
 
 quint64 KVXProjectDataWidget::checkBoxSnapshot() const
@@ -470,12 +476,25 @@ void KVXProjectDataWidget::on_pushButtonCancel_clicked()
     reject();
 }
 
+void KVXProjectDataWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Escape takes the way of "Abbrechen": the output formats read back, the
+    // modified flag as it was, the geometry stored.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void KVXProjectDataWidget::closeEvent(QCloseEvent *event)
 {
     // Neither accept nor reject: what was typed stays in the fields, and
     // what the company lists changed stays in the document (written before
     // the filter change, which would drop it).
     setNormalFilters();
+    clearRemovedCompanies();
     saveGeometrySettings();
     event->accept();
 }
@@ -538,14 +557,64 @@ void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonDeleteClicked()
         g_documentModified = true;
         return;
     }
-    if (KVXMessage::question(this, tr("Eintrag entfernen"),
-                             tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
+    removeCompany(m_modelCompany1, selected.first().row());
+}
+
+void KVXProjectDataWidget::on_tableViewCompanies2_signalButtonDeleteClicked()
+{
+    QItemSelectionModel *selection = m_ui->tableViewCompanies2->selectionModel();
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty())
+        return;
+    removeCompany(m_modelCompany2, selected.first().row());
+}
+
+void KVXProjectDataWidget::removeCompany(KVXSqlTableModel *model, int row)
+{
+    const int id = model ? model->fieldData(row, QStringLiteral("id")).toInt() : 0;
+    const int drafts = m_document && id > 0 ? m_document->draftReportsNamingCompany(id) : 0;
+    QString text = tr("Soll der gewählte Eintrag tatsächlich entfernt werden?");
+    if (drafts == 1)
+        text += tr("\n\nEr wird in einem Berichtsentwurf genannt und dort ebenfalls entfernt. "
+                   "Abgeschlossene Berichte behalten ihn.");
+    else if (drafts > 1)
+        text += tr("\n\nEr wird in %1 Berichtsentwürfen genannt und dort ebenfalls entfernt. "
+                   "Abgeschlossene Berichte behalten ihn.")
+                    .arg(drafts);
+    if (KVXMessage::question(this, tr("Eintrag entfernen"), text,
                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (m_modelCompany1)
-        m_modelCompany1->removeRows(selected.first().row(), 1);
+    if (!model)
+        return;
+    model->removeRows(row, 1);
     g_documentModified = true;
+    if (id <= 0)
+        return;
+    // The reports let go of the company once its removal is in the file;
+    // until then "Abbrechen" can still bring it back with every report that
+    // names it.
+    m_removedCompanyIds << id;
+    for (QComboBox *box : { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 }) {
+        if (m_allCompanyModel && m_allCompanyModel->idForRow(box->currentIndex()) == id)
+            box->setCurrentIndex(-1);
+    }
+}
+
+void KVXProjectDataWidget::clearRemovedCompanies()
+{
+    if (!m_document) {
+        m_removedCompanyIds.clear();
+        return;
+    }
+    QList<int> kept;
+    for (int id : qAsConst(m_removedCompanyIds)) {
+        // False while the company is still in the file: its removal waits
+        // for the next store of the list, or is undone by a revert.
+        if (!m_document->clearRemovedCompanyFromDrafts(id))
+            kept << id;
+    }
+    m_removedCompanyIds = kept;
 }
 
 // --- output formats ---------------------------------------------------------

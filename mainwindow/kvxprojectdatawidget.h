@@ -60,6 +60,7 @@ public slots:
     void on_tableViewCompanies1_signalButtonAddClicked();
     void on_tableViewCompanies1_signalButtonDeleteClicked();
     void on_tableViewCompanies2_signalButtonAddClicked();
+    void on_tableViewCompanies2_signalButtonDeleteClicked();
     void sl_printProjectData();
     void slot_updateCompanyOutputFormat2FieldIdx1(int index);
     void slot_updateCompanyOutputFormat2FieldIdx2(int index);
@@ -79,6 +80,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     quint64 checkBoxSnapshot() const;
@@ -88,6 +90,8 @@ private:
     void setLiveFilters();
     void setNormalFilters();
     void setCompanyFilter(KVXSqlTableModel *model, const QString &filter);
+    void removeCompany(KVXSqlTableModel *model, int row);
+    void clearRemovedCompanies();
 
     Ui::KVXProjectDataWidgetClass *m_ui;
     KVXDocument *m_document = nullptr;
@@ -100,6 +104,8 @@ private:
     // "Drucken" or a sorting header stored since then is no longer the
     // dialog's to cancel.
     qint64 m_writtenRowsAtOpening = 0;
+    // Companies removed from a list whose reports still name them.
+    QList<int> m_removedCompanyIds;
 };
 
 #endif // KVXPROJECTDATAWIDGET_H

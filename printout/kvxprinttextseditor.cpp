@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace {
 const QString GeometryGroup = QStringLiteral("Geometries/PrintTexts");
@@ -89,6 +90,17 @@ void KVXPrintTextsEditor::on_pb_factoryDefaults_clicked()
 {
     CWjTexts::instance()->reset();
     m_ui->tableView->setModel(model);
+}
+
+void KVXPrintTextsEditor::keyPressEvent(QKeyEvent *event)
+{
+    // QDialog's own Escape would drop the edited texts without a word.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        on_pushButtonCancel_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void KVXPrintTextsEditor::closeEvent(QCloseEvent *event)

@@ -37,6 +37,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Ui::KVXPrintTextsEditorClass *m_ui;

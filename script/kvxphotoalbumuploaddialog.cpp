@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -802,6 +803,17 @@ void KVXPhotoAlbumUploadDialog::slot_ftpDone(bool error)
     resetRun();
     m_hostUrl.clear();
     upload_->setEnabled(true);
+}
+
+void KVXPhotoAlbumUploadDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is "Beenden": a running upload is not left behind unasked.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        closeDialog_clicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void KVXPhotoAlbumUploadDialog::closeDialog_clicked()

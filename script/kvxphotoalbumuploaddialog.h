@@ -56,6 +56,9 @@ public slots:
     void slot_photosPerPageChanged(int value);
     void scriptErrorOccured(const QString &file, int linenumber, const QString &message);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void buildForm();
     void initDialog();

@@ -22,9 +22,15 @@ public:
 
     // Starts over at the first page of files.
     void setPageFiles(const QStringList &files);
+    // Shows the page from its top left corner, whatever was scrolled before.
     void showPage(int index);
+    // The first page whose drawn text holds the text, -1 for none.
+    int firstPageWithText(const QString &text, Qt::CaseSensitivity sensitivity) const;
+    // The text a page file draws, its pieces in drawing order.
+    static QStringList pageTexts(const QString &file);
 
     int currentPage() const { return m_current; }
+    QString pageFile(int index) const { return m_files.value(index); }
     KVXPrintPreviewA4PageWidget *pageWidget() const { return m_pageWidget; }
 
 private slots:

@@ -119,6 +119,8 @@ void TstCoreDialogs::fileSizeAnswers_data()
     QTest::newRow("OK ticked") << "OK" << true << 1 << true << true;
     QTest::newRow("Abbrechen ticked") << "Abbrechen" << true << 0 << true << false;
     QTest::newRow("closed ticked") << "close" << true << 0 << false << false;
+    // Escape is "Abbrechen", the ticked box included.
+    QTest::newRow("Escape ticked") << "Escape" << true << 0 << true << false;
 }
 
 void TstCoreDialogs::fileSizeAnswers()
@@ -135,6 +137,8 @@ void TstCoreDialogs::fileSizeAnswers()
         modal->findChild<QCheckBox *>()->setChecked(ticked);
         if (button == QLatin1String("close"))
             modal->close();
+        else if (button == QLatin1String("Escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
         else
             QTest::mouseClick(buttonWithText(modal, button), Qt::LeftButton);
     });

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +77,8 @@ private slots:
     void shippedDictionaries();
     void missingSqliteDriver();
     void keyPressMarksDocumentModified();
+    void keysThatChangeNothingMarkNothing_data();
+    void keysThatChangeNothingMarkNothing();
     void smallIconsAre22Pixels();
     void restartStartsProgramWithArguments();
     void registryKeyReadsSettings();
@@ -558,6 +563,68 @@ void TstStartup::keyPressMarksDocumentModified()
     // The key still reaches its receiver.
     QCOMPARE(edit.text(), QStringLiteral("a"));
     qApp->removeEventFilter(&eater);
+}
+
+void TstStartup::keysThatChangeNothingMarkNothing_data()
+{
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("marks");
+
+    const int none = int(Qt::NoModifier);
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("letter in a field") << "field" << int(Qt::Key_X) << none << true;
+    QTest::newRow("space") << "field" << int(Qt::Key_Space) << none << true;
+    QTest::newRow("backspace") << "field" << int(Qt::Key_Backspace) << none << true;
+    QTest::newRow("delete") << "field" << int(Qt::Key_Delete) << none << true;
+    QTest::newRow("Return") << "field" << int(Qt::Key_Return) << none << true;
+    QTest::newRow("Ctrl+V pastes") << "field" << int(Qt::Key_V) << ctrl << true;
+    QTest::newRow("Ctrl+Z undoes") << "field" << int(Qt::Key_Z) << ctrl << true;
+    QTest::newRow("Escape") << "field" << int(Qt::Key_Escape) << none << false;
+    QTest::newRow("Tab") << "field" << int(Qt::Key_Tab) << none << false;
+    QTest::newRow("arrow") << "field" << int(Qt::Key_Down) << none << false;
+    QTest::newRow("Home") << "field" << int(Qt::Key_Home) << none << false;
+    QTest::newRow("F1") << "field" << int(Qt::Key_F1) << none << false;
+    QTest::newRow("Shift alone") << "field" << int(Qt::Key_Shift) << none << false;
+    QTest::newRow("Alt alone") << "field" << int(Qt::Key_Alt) << none << false;
+    QTest::newRow("Ctrl+C copies") << "field" << int(Qt::Key_C) << ctrl << false;
+    QTest::newRow("Alt+D opens a menu")
+        << "field" << int(Qt::Key_D) << int(Qt::AltModifier) << false;
+    QTest::newRow("Escape in a menu") << "menu" << int(Qt::Key_Escape) << none << false;
+    QTest::newRow("Return in a menu") << "menu" << int(Qt::Key_Return) << none << false;
+    QTest::newRow("letter in a menu") << "menu" << int(Qt::Key_S) << none << false;
+    QTest::newRow("Return in a message box") << "box" << int(Qt::Key_Return) << none << false;
+}
+
+void TstStartup::keysThatChangeNothingMarkNothing()
+{
+    QFETCH(QString, receiver);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, marks);
+
+    KeyPressEater eater;
+    qApp->installEventFilter(&eater);
+    QLineEdit edit;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Speichern"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("Weiter?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    g_documentModified = false;
+    QWidget *target = &edit;
+    if (receiver == QLatin1String("menu")) {
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        target = &menu;
+    } else if (receiver == QLatin1String("box")) {
+        box.show();
+        target = box.button(QMessageBox::Yes);
+    }
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(g_documentModified, marks);
+    qApp->removeEventFilter(&eater);
+    g_documentModified = false;
 }
 
 void TstStartup::smallIconsAre22Pixels()

@@ -60,7 +60,7 @@ private slots:
     void okMakesTheTextUniform();
     void cancelAndCloseAskInEditModeOnly_data();
     void cancelAndCloseAskInEditModeOnly();
-    void escapeRejectsWithoutQuestion();
+    void escapeAsksAsCancelDoes();
     void pickingAgainCountsAsChange();
     void setterWithoutChangeEmitsNothing();
     void symbolModeListsSymbolFonts();
@@ -204,15 +204,23 @@ void TstTextEditor::cancelAndCloseAskInEditModeOnly()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
-void TstTextEditor::escapeRejectsWithoutQuestion()
+void TstTextEditor::escapeAsksAsCancelDoes()
 {
     KVXTextEditor dialog(Qt::black, KVXTextEditor::ModeEditText, nullptr);
     dialog.show();
     dialog.insertText(QStringLiteral("x"));
+    // Escape goes the way of "Abbrechen": the edited text is not dropped
+    // unasked, and "Nein" keeps it.
+    m_messages->setAnswer(QMessageBox::No);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m_messages->requests().size(), 1);
+    QCOMPARE(m_messages->requests().first().title, QStringLiteral("Änderungen verwerfen"));
+    QCOMPARE(dialog.textField()->toPlainText(), QStringLiteral("x"));
+    m_messages->setAnswer(QMessageBox::Yes);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(m_messages->requests().size(), 0);
 }
 
 void TstTextEditor::pickingAgainCountsAsChange()

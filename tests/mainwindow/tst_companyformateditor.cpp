@@ -1,6 +1,6 @@
 // The output format tab of the project data dialog: the formats read from
 // and written to "CompanyOutputFormats", the factory defaults, the previews,
-// and what "Abbrechen" and Escape do to an edited format.
+// and what "Abbrechen" and Escape (the same) do to an edited format.
 #include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxprojectdatawidget.h"
@@ -28,8 +28,8 @@ private slots:
     void defaultsAndOkWriteTheKeys();
     void personPreview_data();
     void personPreview();
-    void cancelRestoresEscapeKeeps_data();
-    void cancelRestoresEscapeKeeps();
+    void cancelAndEscapeRestore_data();
+    void cancelAndEscapeRestore();
     void unknownStoredNameReadsEmpty();
 
 private:
@@ -156,14 +156,14 @@ void TstCompanyFormatEditor::personPreview()
     QCOMPARE(companyOutputFormat2Field3InBrackets(), brackets3);
 }
 
-void TstCompanyFormatEditor::cancelRestoresEscapeKeeps_data()
+void TstCompanyFormatEditor::cancelAndEscapeRestore_data()
 {
     QTest::addColumn<bool>("escape");
     QTest::newRow("Abbrechen") << false;
     QTest::newRow("Escape") << true;
 }
 
-void TstCompanyFormatEditor::cancelRestoresEscapeKeeps()
+void TstCompanyFormatEditor::cancelAndEscapeRestore()
 {
     QFETCH(bool, escape);
     QSettings().setValue(QStringLiteral("CompanyOutputFormats/format1Field2"),
@@ -177,12 +177,10 @@ void TstCompanyFormatEditor::cancelRestoresEscapeKeeps()
         else
             child<QPushButton>(dialog, "pushButtonCancel")->click();
     });
-    const int expected = escape ? CompanyFieldCity : CompanyFieldLastname;
+    const int expected = CompanyFieldLastname;
     QCOMPARE(companyOutputFormat1FieldIdx2(), expected);
     QCOMPARE(child<QComboBox>(dialog, "cbxFormat1Field2")->currentIndex(), expected);
-    QCOMPARE(preview(dialog, 1),
-             escape ? QStringLiteral("Musterstadt  Architekt")
-                    : QStringLiteral("Mustermann  Architekt"));
+    QCOMPARE(preview(dialog, 1), QStringLiteral("Mustermann  Architekt"));
     QCOMPARE(QSettings().value(QStringLiteral("CompanyOutputFormats/format1Field2")).toString(),
              QStringLiteral("lastname"));
 }

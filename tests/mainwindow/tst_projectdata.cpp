@@ -230,13 +230,13 @@ void TstProjectData::cancelRestoresFlagAndFields()
     QVERIFY(!child<QCheckBox>("cb_footright")->isChecked());
     QCOMPARE(project()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Alt"));
 
-    // Escape rejects as well, but leaves the flag as it stands.
+    // Escape takes the same way, the flag included.
     runDialog(0, [this]() {
         child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Neu"));
         g_documentModified = true;
         QTest::keyClick(m_widget, Qt::Key_Escape);
     });
-    QCOMPARE(g_documentModified, true);
+    QCOMPARE(g_documentModified, false);
     QCOMPARE(child<QLineEdit>("lineEditProjectname")->text(), QStringLiteral("Alt"));
 }
 

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -141,6 +142,51 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Six reports whose dates run in another order than their numbers, so that
+// a list sorted by date and the same list in number order put different
+// reports on every row.
+QString makeShuffledDocument(const QString &path)
+{
+    static const char *const ShuffledDates[]
+        = { "2026-03-15", "2026-03-10", "2026-03-14", "2026-03-11", "2026-03-16", "2026-03-12" };
+    return KvxTest::savedDocument(path, 6, QString(), [] {
+        for (int i = 0; i < 6; ++i) {
+            QSqlQuery q(*KVXDocument::database());
+            q.prepare(QStringLiteral("UPDATE entry SET inspection_date = :date WHERE number LIKE "
+                                     ":number"));
+            q.bindValue(QStringLiteral(":date"), QString::fromLatin1(ShuffledDates[i]));
+            q.bindValue(QStringLiteral(":number"), QStringLiteral("00%1%").arg(i + 1));
+            if (!q.exec() || q.numRowsAffected() != 1)
+                return false;
+        }
+        return true;
+    });
+}
+
+// The numbers of the reports whose column holds the value, read past the
+// program.
+QStringList numbersHolding(const QString &path, const QString &column, const QString &value)
+{
+    QStringList numbers;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holding"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT number FROM entry WHERE %1 = :value ORDER BY number")
+                          .arg(column));
+            q.bindValue(QStringLiteral(":value"), value);
+            if (q.exec())
+                while (q.next())
+                    numbers << q.value(0).toString().left(3);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holding"));
+    return numbers;
+}
+
 } // namespace
 
 class TstReportSwitchStore : public QObject
@@ -155,6 +201,8 @@ private slots:
     void listCommandsActOnChosenReport_data();
     void listCommandsActOnChosenReport();
     void arrowKeyAfterLockMovesBoth();
+    void saveKeepsEditorOnReport_data();
+    void saveKeepsEditorOnReport();
     void calendarFollowsNewAndOpen();
 
 private:
@@ -448,6 +496,120 @@ void TstReportSwitchStore::calendarFollowsNewAndOpen()
                            .toDate();
     QVERIFY(date.isValid());
     QCOMPARE(calendar->selectedDate(), date);
+    window.closeDocument(false);
+}
+
+void TstReportSwitchStore::saveKeepsEditorOnReport_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("save");
+
+    for (const char *order : { "sorted by date", "sorted by number" })
+        for (const char *save : { "Speichern", "Speichern unter", "finished report" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(order, save)))
+                << QString::fromLatin1(order) << QString::fromLatin1(save);
+}
+
+// The user sorts the list by a header (both orders differ from the one a
+// document opens with), picks 005, types and saves: the save reads the
+// reports afresh, and the editor and the list must stay on 005 in the
+// user's order, so that what is typed next lands in 005.
+void TstReportSwitchStore::saveKeepsEditorOnReport()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, save);
+
+    m_path = makeShuffledDocument(m_dir->filePath(QStringLiteral("gemischt.wj2")));
+    QVERIFY(!m_path.isEmpty());
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KVXFileDialog::Recorder files;
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXEntryWidget *editor = window.entryWidget();
+    KVXTableView *view = window.entryListWidget()->tableView();
+    QHeaderView *header = view->horizontalHeader();
+
+    const int column
+        = view->fieldIndex(order.endsWith(QLatin1String("date")) ? "inspection_date" : "number");
+    // The header is clicked, as the user sorts.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    settle();
+    if (header->sortIndicatorOrder() != Qt::AscendingOrder) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        settle();
+    }
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    const QStringList listOrder = [&window]() {
+        QStringList numbers;
+        KVXDocument *document = window.document();
+        for (int row = 0; row < document->modelEntryAll()->rowCount(QModelIndex(), true); ++row)
+            numbers << document->entryNumberText(row).left(3);
+        return numbers;
+    }();
+    const QStringList expectedOrder = order.endsWith(QLatin1String("date"))
+        ? QStringList { "002", "004", "006", "003", "001", "005" }
+        : QStringList { "001", "002", "003", "004", "005", "006" };
+    QCOMPARE(listOrder, expectedOrder);
+
+    clickListRow(window, QStringLiteral("005"));
+    QTRY_COMPARE(currentNumber(window), QStringLiteral("005"));
+    const int id005 = idOfNumber(window, QStringLiteral("005"));
+
+    auto *weather = editor->findChild<QLineEdit *>(QStringLiteral("entrydataEnvWeather1"));
+    auto typeWeather = [weather](const QString &text) {
+        weather->setFocus();
+        QTRY_VERIFY(weather->hasFocus());
+        weather->selectAll();
+        QTest::keyClicks(weather, text);
+    };
+    typeWeather(QStringLiteral("Wetter-A"));
+
+    QString file = m_path;
+    if (save == QLatin1String("finished report")) {
+        editor->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
+        settle();
+        QVERIFY(window.document()->modelEntryAll()->dataById(id005, "locked").toBool());
+        window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+    } else if (save == QLatin1String("Speichern unter")) {
+        file = m_dir->filePath(QStringLiteral("kopie.wj2"));
+        files.queueAnswer(file);
+        window.findChild<QAction *>(QStringLiteral("actionFileSaveAs"))->trigger();
+    } else {
+        window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+    }
+    settle();
+    QCOMPARE(window.documentFilePath(), file);
+    QCOMPARE(numbersHolding(file, QStringLiteral("env_weather1"), QStringLiteral("Wetter-A")),
+             QStringList { "005" });
+
+    // The editor, the list and the list's order are the user's as before.
+    QCOMPARE(editor->currentEntryId(), id005);
+    QCOMPARE(currentNumber(window), QStringLiteral("005"));
+    QTRY_COMPARE(listNumber(window), QStringLiteral("005"));
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    KVXDocument *document = window.document();
+    for (int row = 0; row < expectedOrder.size(); ++row)
+        QCOMPARE(document->entryNumberText(row).left(3), expectedOrder.at(row));
+
+    if (save != QLatin1String("finished report")) {
+        // What is typed next goes to 005 too, through a second save.
+        typeWeather(QStringLiteral("Wetter-B"));
+        window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+        settle();
+        QCOMPARE(numbersHolding(file, QStringLiteral("env_weather1"), QStringLiteral("Wetter-B")),
+                 QStringList { "005" });
+        QCOMPARE(numbersHolding(file, QStringLiteral("env_weather1"), QStringLiteral("Wetter-A")),
+                 QStringList());
+        QCOMPARE(editor->currentEntryId(), id005);
+    } else {
+        // A finished report takes no typing: the editor shows it locked.
+        QVERIFY(!weather->isEnabled() || weather->isReadOnly());
+    }
     window.closeDocument(false);
 }
 

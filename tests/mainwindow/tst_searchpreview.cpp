@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -24,6 +26,7 @@ class TstSearchPreview : public QObject
 
 private slots:
     void searchHitFillsThePreview();
+    void previewOpensOnThePageOfTheHit();
 };
 
 void TstSearchPreview::searchHitFillsThePreview()
@@ -74,6 +77,61 @@ void TstSearchPreview::searchHitFillsThePreview()
         }
     }
     QVERIFY(marked > 20);
+    window.closeDocument(false);
+}
+
+// A hit that only the second page shows: the preview opens there, at the
+// top of the page, although the page before was scrolled to its foot.
+void TstSearchPreview::previewOpensOnThePageOfTheHit()
+{
+    KVXMessage::Recorder messages(QMessageBox::Ok);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("baustelle.wj2"));
+    {
+        KVXDocument document;
+        QVERIFY(document.newDocument());
+        QCOMPARE(KvxTest::filledReports(&document, dir, { 12 }).size(), 1);
+        QCOMPARE(document.save(path), 0);
+        QVERIFY(document.close());
+    }
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(path, false, true), 0);
+    auto *search = window.findChild<KVXSearchWidget *>();
+    auto *field = search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"));
+    auto *tree = search->findChild<QTreeWidget *>(QStringLiteral("treeWidgetResult"));
+    auto pick = [&](const QString &text) {
+        field->setText(text);
+        QTest::mouseClick(search->findChild<QPushButton *>(QStringLiteral("pushButtonSearch")),
+                          Qt::LeftButton);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        tree->itemDoubleClicked(tree->topLevelItem(0), 0);
+    };
+    KVXPrintPreviewWidget *preview = window.printPreviewWidget();
+    QScrollBar *scroll = preview->findChild<QScrollArea *>()->verticalScrollBar();
+
+    pick(QStringLiteral("Ger\u00fcst"));
+    QCOMPARE(preview->currentPage(), 0);
+    // A text of the report that the first page does not show, the second does.
+    const QStringList first = KVXPrintPreviewWidget::pageTexts(preview->pageFile(0));
+    const QStringList second = KVXPrintPreviewWidget::pageTexts(preview->pageFile(1));
+    QString onlySecond;
+    for (const QString &text : KvxTest::filledReportTexts(QStringLiteral("12"))) {
+        const QString words = text.section(QLatin1Char(' '), 1, 2);
+        if (!first.join(QLatin1Char(' ')).contains(words)
+            && second.join(QLatin1Char(' ')).contains(words)) {
+            onlySecond = words;
+            break;
+        }
+    }
+    QVERIFY2(!onlySecond.isEmpty(), qPrintable(second.join(QLatin1Char('|'))));
+    scroll->setValue(scroll->maximum());
+
+    pick(onlySecond);
+    QCOMPARE(preview->currentPage(), 1);
+    QCOMPARE(preview->findChild<QLabel *>(QStringLiteral("labelPage"))->text(),
+             QStringLiteral("<b>Seite 2/2</b>"));
+    QCOMPARE(scroll->value(), 0);
     window.closeDocument(false);
 }
 

@@ -1,0 +1,131 @@
+// What a company that leaves the lists leaves behind in the reports. Draft
+// reports name live list rows; finished reports name their frozen copies,
+// so only drafts can hold the id of a removed company, and only drafts are
+// touched here.
+#include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
+#include "document/kvxsavepoint.h"
+#include "document/kvxsqltablemodel.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+namespace {
+
+// The section tables whose rows name a company, once each.
+QStringList companyTables()
+{
+    QStringList tables;
+    for (const KVXReportSections::Section &section : KVXReportSections::all()) {
+        const QString table = QString::fromLatin1(section.table);
+        if (section.companies && !tables.contains(table))
+            tables << table;
+    }
+    return tables;
+}
+
+const char DraftsCondition[] = "entry_id IN (SELECT id FROM entry WHERE locked = 0)";
+
+} // namespace
+
+int KVXDocument::draftReportsNamingCompany(int companyId)
+{
+    QSqlDatabase *db = database();
+    if (!m_valid || !db->isOpen() || companyId <= 0)
+        return 0;
+    QStringList parts;
+    for (const QString &table : companyTables())
+        parts << QStringLiteral("SELECT entry_id FROM %1 WHERE company_id = :id AND %2")
+                     .arg(table, QLatin1String(DraftsCondition));
+    QSqlQuery query(*db);
+    query.prepare(QStringLiteral("SELECT COUNT(DISTINCT entry_id) FROM (%1)")
+                      .arg(parts.join(QLatin1String(" UNION ALL "))));
+    query.bindValue(QStringLiteral(":id"), companyId);
+    if (!query.exec() || !query.next())
+        return 0;
+    int count = query.value(0).toInt();
+    // Rows the editor holds but has not stored yet name the company too.
+    QSet<int> pendingReports;
+    for (const auto &models : m_entryModels) {
+        for (auto it = models.cbegin(); it != models.cend(); ++it) {
+            KVXSqlTableModel *model = it.value();
+            if (!model || !model->isDirty()
+                || !KVXReportSections::isSectionTable(model->tableName())
+                || model->fieldIndex(QStringLiteral("company_id")) < 0)
+                continue;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->fieldData(row, QStringLiteral("company_id"), Qt::EditRole).toInt()
+                    == companyId)
+                    pendingReports.insert(it.key());
+            }
+        }
+    }
+    if (!pendingReports.isEmpty()) {
+        // Those already counted from the file are not counted twice.
+        QSqlQuery stored(*db);
+        for (int entryId : qAsConst(pendingReports)) {
+            QStringList hits;
+            for (const QString &table : companyTables())
+                hits << QStringLiteral("SELECT 1 FROM %1 WHERE company_id = :id AND entry_id = "
+                                       ":entry")
+                            .arg(table);
+            stored.prepare(
+                QStringLiteral("SELECT EXISTS (%1)").arg(hits.join(QLatin1String(" UNION ALL "))));
+            stored.bindValue(QStringLiteral(":id"), companyId);
+            stored.bindValue(QStringLiteral(":entry"), entryId);
+            if (stored.exec() && stored.next() && !stored.value(0).toBool()
+                && !isEntryIdLocked(entryId))
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool KVXDocument::clearRemovedCompanyFromDrafts(int companyId)
+{
+    QSqlDatabase *db = database();
+    if (!m_valid || !db->isOpen() || companyId <= 0)
+        return false;
+    {
+        // A company still in the file (the removal was not stored) keeps
+        // every report that names it.
+        QSqlQuery exists(*db);
+        exists.prepare(QStringLiteral("SELECT COUNT(*) FROM company WHERE id = :id"));
+        exists.bindValue(QStringLiteral(":id"), companyId);
+        if (!exists.exec() || !exists.next() || exists.value(0).toInt() != 0)
+            return false;
+    }
+    KVXSavepoint savepoint(this, QStringLiteral("clear_removed_company"));
+    for (const QString &table : companyTables()) {
+        QSqlQuery clear(*db);
+        clear.prepare(
+            QStringLiteral("UPDATE %1 SET company_id = NULL WHERE company_id = :id AND %2")
+                .arg(table, QLatin1String(DraftsCondition)));
+        clear.bindValue(QStringLiteral(":id"), companyId);
+        if (!clear.exec())
+            return false;
+    }
+    if (!savepoint.commit())
+        return false;
+
+    // The report models built so far show the file again; one with edits
+    // not yet stored keeps them and loses only the company.
+    for (const auto &models : m_entryModels) {
+        for (auto it = models.cbegin(); it != models.cend(); ++it) {
+            KVXSqlTableModel *model = it.value();
+            if (!model || model->fieldIndex(QStringLiteral("company_id")) < 0
+                || isEntryIdLocked(it.key()))
+                continue;
+            if (!model->isDirty()) {
+                model->select();
+                continue;
+            }
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->fieldData(row, QStringLiteral("company_id"), Qt::EditRole).toInt()
+                    == companyId)
+                    model->setFieldData(row, QStringLiteral("company_id"), QVariant());
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#ifndef KVXWINDOWPLACEMENT_H
+#define KVXWINDOWPLACEMENT_H
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+// Where a top-level window of the program goes on a small screen: whole on
+// the screen, and where it asks for it beside another window, not over it.
+namespace KVXWindowPlacement {
+
+// The part of the screen that windows may take (without panels) of the
+// screen the widget is on; the primary screen's when it is on none.
+QRect availableArea(const QWidget *widget);
+
+// What the window manager adds around the window (title bar, borders); a
+// guess before the window was first shown.
+QMargins frameMargins(const QWidget *window);
+
+// Shrinks the window as far as its minimum allows so that it lies whole
+// within the area with its frame, and moves it inside.
+void fitInto(QWidget *window, const QRect &area);
+
+// Puts the window right of the frame `beside`, or left of it where there is
+// no room on the right, at its top; whole on the area in any case.
+void placeBeside(QWidget *window, const QRect &beside, const QRect &area);
+
+} // namespace KVXWindowPlacement
+
+#endif // KVXWINDOWPLACEMENT_H

@@ -1,0 +1,138 @@
+// A document the user has not touched is closed and replaced without the
+// save question, however many keys walked the menus or the form on the way;
+// a typed letter still brings the question. Runs the window with the
+// program's key filter installed, as kvxdesk does.
+#include "app/keypresseater.h"
+#include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/testservices.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString SaveQuestion
+    = QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?");
+
+int questions(const KVXMessage::Recorder &boxes)
+{
+    int count = 0;
+    for (const KVXMessage::Request &request : boxes.requests())
+        count += request.text == SaveQuestion ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class TstUntouchedQuestion : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void keysThatChangeNothingAskNothing_data();
+    void keysThatChangeNothingAskNothing();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_other;
+    KeyPressEater *m_eater = nullptr;
+};
+
+void TstUntouchedQuestion::init()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    m_dir = new QTemporaryDir;
+    m_other = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("andere.wj2")), 2);
+    QVERIFY(!m_other.isEmpty());
+    g_documentModified = false;
+    m_eater = new KeyPressEater;
+    qApp->installEventFilter(m_eater);
+}
+
+void TstUntouchedQuestion::cleanup()
+{
+    qApp->removeEventFilter(m_eater);
+    delete m_eater;
+    m_eater = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    g_documentModified = false;
+}
+
+void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("asks");
+    for (const char *then : { "close", "open another" }) {
+        QTest::newRow(qPrintable(QStringLiteral("Escape in a menu, %1").arg(then)))
+            << "menu" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("Tab and arrows in the form, %1").arg(then)))
+            << "walk" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("a letter typed, %1").arg(then)))
+            << "type" << then << true;
+    }
+}
+
+void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, then);
+    QFETCH(bool, asks);
+
+    KVXMessage::Recorder boxes(QMessageBox::Discard);
+    KVXMainWindow window;
+    window.resize(1200, 760);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (!window.document()->state_valid())
+        QVERIFY(window.newDocument());
+    QVERIFY(window.document()->state_new());
+    g_documentModified = false;
+    window.document()->markChangesSaved();
+
+    auto *weather
+        = window.entryWidget()->findChild<QLineEdit *>(QStringLiteral("entrydataEnvWeather1"));
+    QVERIFY(weather);
+    if (keys == QLatin1String("menu")) {
+        QMenu *file = window.menuBar()->actions().first()->menu();
+        QVERIFY(file);
+        file->popup(window.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        QTest::keyClick(file, Qt::Key_Down);
+        QTest::keyClick(file, Qt::Key_Escape);
+    } else if (keys == QLatin1String("walk")) {
+        weather->setFocus();
+        QTest::keyClick(weather, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        weather->setFocus();
+        QTest::keyClick(weather, Qt::Key_K);
+    }
+    QCoreApplication::processEvents();
+
+    boxes.clear();
+    if (then == QLatin1String("close"))
+        window.closeDocument(true);
+    else
+        window.openDocument(m_other, false, false);
+    QCOMPARE(questions(boxes), asks ? 1 : 0);
+    window.closeDocument(false);
+}
+
+KVX_TEST_MAIN_SERVICES(TstUntouchedQuestion, KvxTest::DocumentApp | KvxTest::Fonts)
+#include "tst_untouchedquestion.moc"
