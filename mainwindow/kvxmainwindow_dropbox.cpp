@@ -601,13 +601,14 @@ int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &lo
                             .arg(native(rotation.removeFailed)));
         const QString newest = KVXDocument::backupName(localPath, 0);
         if (rotation.generations == 0 || !KVXDocument::writeNewestBackup(localPath))
-            return fail(3, tr("Dateifehler"),
-                        tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
-                            + (rotation.notPlain.isEmpty()
-                                   ? QString()
-                                   : tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
-                                        "(zum Beispiel eine Verknüpfung).")
-                                         .arg(native(rotation.notPlain))));
+            return fail(
+                3, tr("Dateifehler"),
+                tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                    + (rotation.notPlain.isEmpty()
+                           ? QString()
+                           : tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
+                                "(zum Beispiel eine Verknüpfung).")
+                                 .arg(native(rotation.notPlain))));
         if (!rotation.notPlain.isEmpty() && !quiet)
             box(this, QMessageBox::Warning, tr("Datei-Warnung"),
                 tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "

@@ -34,7 +34,7 @@ public:
     bool retired() const { return m_retired; }
 
 protected:
-    virtual void releaseContent() {}
+    virtual void releaseContent() { }
 
 private:
     bool m_resetPageNumber = false;

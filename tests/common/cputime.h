@@ -21,7 +21,10 @@ inline qint64 processCpuMilliseconds()
 class CpuTimer
 {
 public:
-    CpuTimer() : m_start(processCpuMilliseconds()) {}
+    CpuTimer()
+        : m_start(processCpuMilliseconds())
+    {
+    }
     qint64 elapsed() const { return processCpuMilliseconds() - m_start; }
 
 private:

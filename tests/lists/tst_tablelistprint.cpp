@@ -12,8 +12,8 @@
 #include "tests/common/pdfreader.h"
 #include "tests/common/testmain.h"
 
-#include <QDir>
 #include "tests/common/cputime.h"
+#include <QDir>
 
 #include <QFile>
 #include <QFontMetrics>

@@ -622,7 +622,6 @@ void TstPrintBinding::wrappersDieWithTheEngine()
     QVERIFY(!page);
 }
 
-
 // A run that draws as it goes retires an output once a later one has begun its
 // own page numbers. A script that still holds the wrappers of the retired
 // output or of its tables may call them: nothing happens and nothing of it is

@@ -966,7 +966,8 @@ void TstPrintRender::reportsDrawnAsTheyAreBuilt()
             job = std::make_unique<adapter::PrintQTJob>(*printer);
         }
         PrintManager &m = job->manager();
-        buildReports(m, pages, [&](int) { mostHeld = std::max(mostHeld, int(m.outputs().size())); });
+        buildReports(m, pages,
+                     [&](int) { mostHeld = std::max(mostHeld, int(m.outputs().size())); });
         QVERIFY(job->run());
         QCOMPARE(job->pageCount(), expected.size());
         if (pictures)

@@ -404,8 +404,8 @@ void TstScriptEnv::printoutLetsGoOfDrawnReportModels()
     KVXScriptEnv env;
     connectErrors(env);
     QStringList pages;
-    QVERIFY(env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, ids, QString(),
-                         &pages));
+    QVERIFY(
+        env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, ids, QString(), &pages));
     QCOMPARE(m_errors.size(), 0);
     QCOMPARE(pages.size(), ids.size());
     const QSet<int> built = m_document->entryIdsWithModels();
