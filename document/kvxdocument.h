@@ -336,6 +336,10 @@ public:
     // A picture reduced to the photo size setting first when scale is set.
     int createImageFromImage(const QImage &image, bool scale);
     int updateImage(int id, const QPixmap &pixmap, bool scale);
+    // A new record of pictures already encoded as JPEG, stored as they are
+    // (an exchange file's photo keeps its bytes); -1 when the write fails.
+    int createImageFromJpeg(const QByteArray &picture, const QSize &size,
+                            const QByteArray &thumbnail, const QSize &thumbnailSize);
     QList<int> imageIds();
     QByteArray imageData(int id);
     QByteArray thumbnailData(int id);
@@ -462,6 +466,8 @@ private:
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     int storeImage(const QImage &image, int id);
+    int writeImageRow(int id, const QByteArray &picture, const QSize &size,
+                      const QByteArray &thumbnail, const QSize &thumbnailSize);
     QString exportImageFile(int id, bool thumbnail);
     bool runUpgradeSteps(const TableMap &tables);
     void renumberPhotoPositions();

@@ -146,6 +146,24 @@ int KVXDocument::storeImage(const QImage &image, int id)
         m_imageError = tr("Das Bild konnte nicht als JPEG gespeichert werden.");
         return -1;
     }
+    const int result = writeImageRow(id, picture, image.size(), preview, thumbnail.size());
+    if (result < 0)
+        m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
+    return result;
+}
+
+int KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
+                                     const QByteArray &thumbnail, const QSize &thumbnailSize)
+{
+    m_lastStoreSqlError = QSqlError();
+    return writeImageRow(-1, picture, size, thumbnail, thumbnailSize);
+}
+
+// Inserts a new record (id < 0: its id) or replaces the pictures of an
+// existing one (0); -1 when the statement fails.
+int KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
+                               const QByteArray &thumbnail, const QSize &thumbnailSize)
+{
     QSqlQuery query(*database());
     if (id < 0) {
         query.prepare(
@@ -164,15 +182,14 @@ int KVXDocument::storeImage(const QImage &image, int id)
         query.bindValue(QStringLiteral(":id"), id);
     }
     query.bindValue(QStringLiteral(":image"), picture);
-    query.bindValue(QStringLiteral(":image_width"), image.width());
-    query.bindValue(QStringLiteral(":image_height"), image.height());
-    query.bindValue(QStringLiteral(":thumbnail"), preview);
+    query.bindValue(QStringLiteral(":image_width"), size.width());
+    query.bindValue(QStringLiteral(":image_height"), size.height());
+    query.bindValue(QStringLiteral(":thumbnail"), thumbnail);
     query.bindValue(QStringLiteral(":thumbnail_ct"), JpegType);
-    query.bindValue(QStringLiteral(":thumbnail_width"), thumbnail.width());
-    query.bindValue(QStringLiteral(":thumbnail_height"), thumbnail.height());
+    query.bindValue(QStringLiteral(":thumbnail_width"), thumbnailSize.width());
+    query.bindValue(QStringLiteral(":thumbnail_height"), thumbnailSize.height());
     if (!query.exec()) {
         m_lastStoreSqlError = query.lastError();
-        m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
         return -1;
     }
     return id < 0 ? query.lastInsertId().toInt() : 0;

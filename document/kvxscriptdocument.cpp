@@ -169,21 +169,7 @@ int KVXScriptDocument::createImageFromData(const QString &image, const QString &
         if (preview.isEmpty())
             return -1;
     }
-    const QString jpeg = QStringLiteral("image/jpeg");
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral(
-        "INSERT INTO image (image, image_ct, image_width, image_height, thumbnail, thumbnail_ct, "
-        "thumbnail_width, thumbnail_height) VALUES (:image, :image_ct, :image_width, "
-        ":image_height, :thumbnail, :thumbnail_ct, :thumbnail_width, :thumbnail_height)"));
-    query.bindValue(QStringLiteral(":image"), picture);
-    query.bindValue(QStringLiteral(":image_ct"), jpeg);
-    query.bindValue(QStringLiteral(":image_width"), decoded.width());
-    query.bindValue(QStringLiteral(":image_height"), decoded.height());
-    query.bindValue(QStringLiteral(":thumbnail"), preview);
-    query.bindValue(QStringLiteral(":thumbnail_ct"), jpeg);
-    query.bindValue(QStringLiteral(":thumbnail_width"), previewImage.width());
-    query.bindValue(QStringLiteral(":thumbnail_height"), previewImage.height());
-    return query.exec() ? query.lastInsertId().toInt() : -1;
+    return document->createImageFromJpeg(picture, decoded.size(), preview, previewImage.size());
 }
 
 // Photo album

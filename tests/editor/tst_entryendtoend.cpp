@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -67,13 +67,7 @@ int runProgram(const std::function<void(KVXMainWindow *)> &whileUp)
     return KVXProgram::run(*qApp);
 }
 
-QString sqlite(const QString &file, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { file, sql });
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using KvxTest::sqlite;
 
 // Types into a cell of a sub-table view as a user does: the cell editor opens,
 // takes the keys and commits them when the focus leaves it.

@@ -12,6 +12,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
@@ -31,7 +32,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -47,13 +47,7 @@
 
 namespace {
 
-QString sqlite(const QString &file, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { file, sql });
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using KvxTest::sqlite;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

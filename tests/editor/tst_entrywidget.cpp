@@ -12,6 +12,7 @@
 #include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentryinsertdialog.h"
 #include "editor/kvxentrywidget.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
@@ -21,7 +22,6 @@
 #include "widgets/kvxtimeedit.h"
 
 #include <QCheckBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -45,14 +45,7 @@ protected:
     void customEvent(QEvent *event) override { values << static_cast<WjEvent *>(event)->at(0); }
 };
 
-// The text sqlite3 prints for a query on a document file.
-QString sqlite(const QString &file, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { file, sql });
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using KvxTest::sqlite;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxcompanytableview.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
@@ -86,14 +86,7 @@ QString makeDocument(const QString &path)
     return path;
 }
 
-QString sqlite(const QString &file, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { file, sql });
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("sqlite3 did not finish");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using KvxTest::sqlite;
 
 void settle()
 {

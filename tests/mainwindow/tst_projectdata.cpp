@@ -8,13 +8,13 @@
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -113,11 +113,7 @@ void TstProjectData::runDialog(int tab, const std::function<void()> &action)
 
 QString TstProjectData::sqlite(const QString &sql)
 {
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { m_path, sql });
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("sqlite3 did not finish");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return KvxTest::sqlite(m_path, sql);
 }
 
 void TstProjectData::okStoresTheProjectRow()

@@ -17,6 +17,7 @@
 #include "widgets/kvxcompanytableview.h"
 #include "widgets/kvxtableview.h"
 
+#include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -39,14 +39,7 @@ namespace {
 const QString SaveQuestion
     = QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?");
 
-QString sqlite(const QString &file, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), { file, sql });
-    if (!process.waitForFinished(10000))
-        return QStringLiteral("sqlite3 did not finish");
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using KvxTest::sqlite;
 
 int countOf(const QList<KVXMessage::Request> &requests, const QString &text)
 {
