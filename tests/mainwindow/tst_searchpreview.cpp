@@ -27,7 +27,20 @@ class TstSearchPreview : public QObject
 private slots:
     void searchHitFillsThePreview();
     void previewOpensOnThePageOfTheHit();
+
+private:
+    static void saveFilledReport(const QTemporaryDir &dir, const QString &path);
 };
+
+// A document of one filled report, saved and closed.
+void TstSearchPreview::saveFilledReport(const QTemporaryDir &dir, const QString &path)
+{
+    KVXDocument document;
+    QVERIFY(document.newDocument());
+    QCOMPARE(KvxTest::filledReports(&document, dir, { 12 }).size(), 1);
+    QCOMPARE(document.save(path), 0);
+    QVERIFY(document.close());
+}
 
 void TstSearchPreview::searchHitFillsThePreview()
 {
@@ -35,13 +48,9 @@ void TstSearchPreview::searchHitFillsThePreview()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("baustelle.wj2"));
-    {
-        KVXDocument document;
-        QVERIFY(document.newDocument());
-        QCOMPARE(KvxTest::filledReports(&document, dir, { 12 }).size(), 1);
-        QCOMPARE(document.save(path), 0);
-        QVERIFY(document.close());
-    }
+    saveFilledReport(dir, path);
+    if (QTest::currentTestFailed())
+        return;
 
     KVXMainWindow window;
     QCOMPARE(window.openDocument(path, false, true), 0);
@@ -88,13 +97,9 @@ void TstSearchPreview::previewOpensOnThePageOfTheHit()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("baustelle.wj2"));
-    {
-        KVXDocument document;
-        QVERIFY(document.newDocument());
-        QCOMPARE(KvxTest::filledReports(&document, dir, { 12 }).size(), 1);
-        QCOMPARE(document.save(path), 0);
-        QVERIFY(document.close());
-    }
+    saveFilledReport(dir, path);
+    if (QTest::currentTestFailed())
+        return;
     KVXMainWindow window;
     QCOMPARE(window.openDocument(path, false, true), 0);
     auto *search = window.findChild<KVXSearchWidget *>();
