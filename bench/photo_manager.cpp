@@ -180,10 +180,13 @@ int storeAlone(const QString &file, const QString &folder)
         QElapsedTimer timer;
         const qint64 cpuStart = cpuMs();
         timer.start();
-        for (const QFileInfo &info : files) {
-            if (document.createImage(info.absoluteFilePath()) < 0)
-                return 1;
-        }
+        QStringList paths;
+        for (const QFileInfo &info : files)
+            paths << info.absoluteFilePath();
+        int refused = 0;
+        document.createImages(paths, [&refused](int, int id) { refused += id < 0 ? 1 : 0; });
+        if (refused > 0)
+            return 1;
         const qint64 ms = timer.elapsed();
         const qint64 cpu = cpuMs() - cpuStart;
         out() << "cpu " << cpu << "\n";

@@ -332,6 +332,12 @@ public:
 
     // Image store
     int createImage(const QString &path);
+    // The pictures of many files, stored in the order given. The files are
+    // decoded and encoded on several threads, a bounded number at a time, so
+    // memory stays bounded however many are chosen; each picture is stored on
+    // the calling thread and handed to stored(index, id) before the next one
+    // is stored. id -1: refused, imageError() says why, as after createImage.
+    void createImages(const QStringList &paths, const std::function<void(int, int)> &stored);
     int createImageFromPixmap(const QPixmap &pixmap);
     // A picture reduced to the photo size setting first when scale is set.
     int createImageFromImage(const QImage &image, bool scale);
@@ -353,6 +359,11 @@ public:
     QString getImageThumbnailPath4Upload(int id);
     QStringList uploadFiles() const;
     void clearUploadFiles();
+    // A picture as the image store encodes it (JPEG, quality 100); empty
+    // when it cannot be encoded.
+    static QByteArray encodeJpeg(const QImage &image);
+    // A picture file made ready for its row (kvxdocument_images.cpp).
+    struct PreparedImage;
     // Why the last createImage or updateImage refused its picture, for the
     // caller's message; empty after a success.
     QString imageError() const { return m_imageError; }
@@ -466,6 +477,7 @@ private:
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     int storeImage(const QImage &image, int id);
+    int storePrepared(const PreparedImage &prepared, int id);
     int writeImageRow(int id, const QByteArray &picture, const QSize &size,
                       const QByteArray &thumbnail, const QSize &thumbnailSize);
     QString exportImageFile(int id, bool thumbnail);

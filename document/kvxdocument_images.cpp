@@ -17,27 +17,22 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <QThreadPool>
 #include <QVariant>
+#include <QWaitCondition>
+
+#include <vector>
 
 namespace {
 const QString JpegType = QStringLiteral("image/jpeg");
 constexpr int ThumbnailEdge = 240;
-
-QByteArray encodeJpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(100);
-    if (!writer.write(image))
-        return QByteArray();
-    return bytes;
-}
 
 int configuredImageSize()
 {
@@ -48,10 +43,12 @@ int configuredImageSize()
 }
 
 // The JPEG decoder fills a damaged or cut-off picture with grey and reports
-// the damage only as a warning; those warnings are caught while one picture
-// is read, so such a file is refused instead of stored half grey.
+// the damage only as a warning; those warnings are caught while pictures are
+// read, so such a file is refused instead of stored half grey. The handler is
+// the whole program's, so it is installed once by the thread that stores and
+// each reading thread notes its own decoder's complaint.
 QtMessageHandler s_previousHandler = nullptr;
-bool s_decoderComplained = false;
+thread_local bool t_decoderComplained = false;
 
 void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -59,21 +56,32 @@ void catchDecoderWarnings(QtMsgType type, const QMessageLogContext &context, con
         && (message.contains(QLatin1String("Corrupt JPEG"))
             || message.contains(QLatin1String("Premature end"))
             || message.contains(QLatin1String("JPEG datastream")))) {
-        s_decoderComplained = true;
+        t_decoderComplained = true;
         return;
     }
     if (s_previousHandler)
         s_previousHandler(type, context, message);
 }
 
+class DecoderWarningCatcher
+{
+public:
+    DecoderWarningCatcher() { s_previousHandler = qInstallMessageHandler(catchDecoderWarnings); }
+    ~DecoderWarningCatcher()
+    {
+        qInstallMessageHandler(s_previousHandler);
+        s_previousHandler = nullptr;
+    }
+    DecoderWarningCatcher(const DecoderWarningCatcher &) = delete;
+    DecoderWarningCatcher &operator=(const DecoderWarningCatcher &) = delete;
+};
+
+// Only while a DecoderWarningCatcher is installed.
 QImage readPicture(QImageReader &reader)
 {
-    s_decoderComplained = false;
-    s_previousHandler = qInstallMessageHandler(catchDecoderWarnings);
+    t_decoderComplained = false;
     QImage image = reader.read();
-    qInstallMessageHandler(s_previousHandler);
-    s_previousHandler = nullptr;
-    if (s_decoderComplained)
+    if (t_decoderComplained)
         return QImage();
     return image;
 }
@@ -112,6 +120,94 @@ QSize decodeStep(const QSize &source, int edge)
     return source;
 }
 
+} // namespace
+
+// A picture file decoded, reduced to the photo size and encoded with its
+// thumbnail, ready for its row; or why it is refused. Made on any thread.
+struct KVXDocument::PreparedImage
+{
+    QByteArray picture;
+    QSize size;
+    QByteArray thumbnail;
+    QSize thumbnailSize;
+    QString error;
+};
+
+namespace {
+using PreparedImage = KVXDocument::PreparedImage;
+
+PreparedImage encodePicture(const QImage &image)
+{
+    PreparedImage prepared;
+    const QImage thumbnail = fitInto(image, ThumbnailEdge);
+    if (thumbnail.isNull()) {
+        prepared.error = KVXDocument::tr("Aus dem Bild konnte keine Vorschau erstellt werden.");
+        return prepared;
+    }
+    prepared.picture = KVXDocument::encodeJpeg(image);
+    prepared.thumbnail = KVXDocument::encodeJpeg(thumbnail);
+    if (prepared.picture.isEmpty() || prepared.thumbnail.isEmpty()) {
+        prepared.error = KVXDocument::tr("Das Bild konnte nicht als JPEG gespeichert werden.");
+        return prepared;
+    }
+    prepared.size = image.size();
+    prepared.thumbnailSize = thumbnail.size();
+    return prepared;
+}
+
+// Touches no settings and no connection, so that it runs on any thread.
+PreparedImage prepareImageFile(const QString &path, int edge)
+{
+    PreparedImage refused;
+    const QString name = QFileInfo(path).fileName();
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        refused.error = KVXDocument::tr("Die Bilddatei %1 existiert nicht.").arg(name);
+        return refused;
+    }
+    if (file.size() == 0) {
+        refused.error = KVXDocument::tr("Die Bilddatei %1 ist leer.").arg(name);
+        return refused;
+    }
+    QImageReader reader(path);
+    // The size is read from the header, before anything is decoded, so a
+    // huge picture cannot exhaust memory.
+    const QSize size = reader.size();
+    if (KVXImageLimit::exceeds(size)) {
+        refused.error = KVXDocument::tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können "
+                                        "Bilder bis 100 Megapixel eingefügt werden.")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height());
+        return refused;
+    }
+    if (reader.format() == "jpeg") {
+        const QSize step = decodeStep(size, edge);
+        if (step != size)
+            reader.setScaledSize(step);
+    }
+    const QImage image = readPicture(reader);
+    if (image.isNull()) {
+        refused.error
+            = KVXDocument::tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
+        return refused;
+    }
+    return encodePicture(reduceTo(image, edge));
+}
+
+// About the memory that decoding the file takes at its peak: the decoded
+// picture and its reduced copy, from the size in the header. Files whose
+// header tells nothing, or that are refused before decoding, cost little.
+qint64 decodingCost(const QString &path, int edge)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || KVXImageLimit::exceeds(size))
+        return QFileInfo(path).size();
+    const QSize decoded = reader.format() == "jpeg" ? decodeStep(size, edge) : size;
+    return 2 * 4 * qint64(decoded.width()) * decoded.height();
+}
+
 void removeExportedFiles(QHash<int, QString> &images, QHash<int, QString> &thumbnails, int id)
 {
     for (const QString &file : { images.take(id), thumbnails.take(id) }) {
@@ -134,22 +230,33 @@ QByteArray selectBlob(const QString &statement, int id)
 // Inserts a new record (id < 0) or replaces the picture of an existing one.
 int KVXDocument::storeImage(const QImage &image, int id)
 {
+    return storePrepared(encodePicture(image), id);
+}
+
+int KVXDocument::storePrepared(const PreparedImage &prepared, int id)
+{
     m_lastStoreSqlError = QSqlError();
-    const QImage thumbnail = fitInto(image, ThumbnailEdge);
-    if (thumbnail.isNull()) {
-        m_imageError = tr("Aus dem Bild konnte keine Vorschau erstellt werden.");
+    if (!prepared.error.isEmpty()) {
+        m_imageError = prepared.error;
         return -1;
     }
-    const QByteArray picture = encodeJpeg(image);
-    const QByteArray preview = encodeJpeg(thumbnail);
-    if (picture.isEmpty() || preview.isEmpty()) {
-        m_imageError = tr("Das Bild konnte nicht als JPEG gespeichert werden.");
-        return -1;
-    }
-    const int result = writeImageRow(id, picture, image.size(), preview, thumbnail.size());
+    const int result = writeImageRow(id, prepared.picture, prepared.size, prepared.thumbnail,
+                                     prepared.thumbnailSize);
     if (result < 0)
         m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
     return result;
+}
+
+QByteArray KVXDocument::encodeJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(100);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
 }
 
 int KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
@@ -198,44 +305,94 @@ int KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &s
 int KVXDocument::createImage(const QString &path)
 {
     m_imageError.clear();
-    const QString name = QFileInfo(path).fileName();
-    const QFileInfo file(path);
-    if (!file.isFile()) {
-        m_imageError = tr("Die Bilddatei %1 existiert nicht.").arg(name);
-        return -1;
+    PreparedImage prepared;
+    {
+        const DecoderWarningCatcher catcher;
+        prepared = prepareImageFile(path, configuredImageSize());
     }
-    if (file.size() == 0) {
-        m_imageError = tr("Die Bilddatei %1 ist leer.").arg(name);
-        return -1;
-    }
-    QImageReader reader(path);
-    // The size is read from the header, before anything is decoded, so a
-    // huge picture cannot exhaust memory.
-    const QSize size = reader.size();
-    if (KVXImageLimit::exceeds(size)) {
-        m_imageError
-            = tr("Das Bild %1 ist mit %2 x %3 Pixeln zu groß. Es können Bilder bis 100 Megapixel "
-                 "eingefügt werden.")
-                  .arg(name)
-                  .arg(size.width())
-                  .arg(size.height());
-        return -1;
-    }
-    const int edge = configuredImageSize();
-    if (reader.format() == "jpeg") {
-        const QSize step = decodeStep(size, edge);
-        if (step != size)
-            reader.setScaledSize(step);
-    }
-    const QImage image = readPicture(reader);
-    if (image.isNull()) {
-        m_imageError = tr("Die Datei %1 ist kein lesbares Bild oder beschädigt.").arg(name);
-        return -1;
-    }
-    const int id = storeImage(reduceTo(image, edge), -1);
+    const int id = storePrepared(prepared, -1);
     if (id >= 0)
         m_imageError.clear();
     return id;
+}
+
+void KVXDocument::createImages(const QStringList &paths,
+                               const std::function<void(int, int)> &stored)
+{
+    const int edge = configuredImageSize();
+    const int count = paths.size();
+    // Decoding is what a photo costs; the rows are cheap and stay on this
+    // thread with the connection. A photo waits for a thread while the
+    // pictures being decoded would pass the memory budget, and no more than
+    // a few photos are decoded ahead of the one being stored.
+    const int threads = qBound(1, QThread::idealThreadCount(), 8);
+    const int ahead = 2 * threads;
+    constexpr qint64 MemoryBudget = qint64(256) << 20;
+
+    struct Slot
+    {
+        PreparedImage prepared;
+        qint64 cost = -1;
+        bool done = false;
+    };
+    std::vector<Slot> pending { size_t(count) };
+    // Costs are read from the headers on this thread, outside the lock, for
+    // every photo that may be started next.
+    auto estimate = [&](int from) {
+        for (int index = from; index < count && index <= from + ahead; ++index) {
+            if (pending[size_t(index)].cost < 0)
+                pending[size_t(index)].cost = decodingCost(paths.at(index), edge);
+        }
+    };
+    QMutex mutex;
+    QWaitCondition finished;
+    qint64 decoding = 0;
+    int running = 0;
+    int next = 0;
+
+    const DecoderWarningCatcher catcher;
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    // Starts what the budget allows; called with the mutex held.
+    auto launch = [&](int storing) {
+        while (next < count && next - storing < ahead) {
+            const Slot &slot = pending[size_t(next)];
+            if (running > 0 && (running >= threads || decoding + slot.cost > MemoryBudget))
+                break;
+            decoding += slot.cost;
+            ++running;
+            const int index = next++;
+            pool.start([&, index]() {
+                PreparedImage prepared = prepareImageFile(paths.at(index), edge);
+                QMutexLocker locker(&mutex);
+                Slot &done = pending[size_t(index)];
+                done.prepared = std::move(prepared);
+                done.done = true;
+                decoding -= done.cost;
+                --running;
+                finished.wakeAll();
+            });
+        }
+    };
+    for (int index = 0; index < count; ++index) {
+        PreparedImage prepared;
+        estimate(index);
+        {
+            QMutexLocker locker(&mutex);
+            launch(index);
+            while (!pending[size_t(index)].done)
+                finished.wait(&mutex);
+            prepared = std::move(pending[size_t(index)].prepared);
+            // The next photos decode while this one is stored.
+            launch(index + 1);
+        }
+        m_imageError.clear();
+        const int id = storePrepared(prepared, -1);
+        if (id >= 0)
+            m_imageError.clear();
+        stored(index, id);
+    }
+    pool.waitForDone();
 }
 
 int KVXDocument::createImageFromPixmap(const QPixmap &pixmap)

@@ -12,7 +12,6 @@
 #include <QDate>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,16 +42,6 @@ QImage decodeJpeg(const QByteArray &bytes)
         return QImage();
     const QImage image = reader.read();
     return image.size() == size ? image : QImage();
-}
-
-QByteArray encodeJpeg(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "JPEG");
-    writer.setQuality(100);
-    return writer.write(image) ? bytes : QByteArray();
 }
 
 } // namespace
@@ -165,7 +154,7 @@ int KVXScriptDocument::createImageFromData(const QString &image, const QString &
         || previewImage.height() > ThumbnailEdge) {
         previewImage = decoded.scaled(ThumbnailEdge, ThumbnailEdge, Qt::KeepAspectRatio,
                                       Qt::SmoothTransformation);
-        preview = encodeJpeg(previewImage);
+        preview = KVXDocument::encodeJpeg(previewImage);
         if (preview.isEmpty())
             return -1;
     }

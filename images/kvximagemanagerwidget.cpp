@@ -597,12 +597,12 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         return 0;
     QStringList refused;
     int added = 0;
-    for (const QString &path : paths) {
-        const int id = m_document->createImage(path);
+    m_document->createImages(paths, [&](int index, int id) {
         if (id < 0) {
             refused << m_document->imageError();
-            continue;
+            return;
         }
+        const QString &path = paths.at(index);
         const QDateTime taken = captureDateTime(path);
         const QDate date = taken.isValid() ? taken.date() : QFileInfo(path).lastModified().date();
         const QString caption = QFileInfo(path).fileName();
@@ -611,11 +611,11 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
             m_model->revertAll();
             m_document->deleteImage(id);
             refused << tr("Das Bild %1 konnte dem Bericht nicht hinzugefügt werden.").arg(caption);
-            continue;
+            return;
         }
         m_createdImageIds.append(id);
         ++added;
-    }
+    });
     if (added > 0)
         g_documentModified = true;
     if (!refused.isEmpty()) {

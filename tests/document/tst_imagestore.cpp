@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
+
 class TstImageStore : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,7 @@ private slots:
     void reducedPhotoLooksTheSame();
     void badInputAddsNoRow_data();
     void badInputAddsNoRow();
+    void manyFilesStoredInOrder();
     void readBackAndMetadata();
     void updateAndDeleteDropExportedFiles();
     void uploadListOrder();
@@ -227,6 +231,86 @@ void TstImageStore::badInputAddsNoRow()
     QCOMPARE(imageRows(), 0);
     QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))), -1);
     QCOMPARE(imageRows(), 0);
+}
+
+// Many files at once are decoded on several threads; what is stored, and in
+// which order, must be what storing them one by one gives, refusals included.
+void TstImageStore::manyFilesStoredInOrder()
+{
+    CWjSettings().setValue(WjKey::ImageSize, 400);
+    QStringList paths;
+    QStringList bad;
+    for (int n = 0; n < 14; ++n) {
+        // Sizes that take the decoder's own steps, and some that do not.
+        const int width = n % 3 == 0 ? 1600 : 300 + 37 * n;
+        const int height = n % 3 == 0 ? 1200 : 200 + 23 * n;
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(n * 25, 200, 220));
+        QPainter painter(&image);
+        painter.fillRect(n * 7, n * 5, width / 3, height / 4, Qt::darkBlue);
+        painter.end();
+        const QString path
+            = m_dir->filePath(QStringLiteral("p%1.%2").arg(n, 2, 10, QLatin1Char('0'))
+                                  .arg(n % 4 == 1 ? QStringLiteral("png") : QStringLiteral("jpg")));
+        QVERIFY(image.save(path));
+        paths << path;
+    }
+    QFile jpeg(paths.at(0));
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray bytes = jpeg.readAll();
+    auto writeBad = [this, &paths, &bad](int at, const QString &name, const QByteArray &content) {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        paths.insert(at, path);
+        bad << path;
+    };
+    writeBad(2, QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+    writeBad(7, QStringLiteral("text.jpg"), QByteArray("kein Bild\n"));
+    writeBad(11, QStringLiteral("empty.jpg"), QByteArray());
+    paths.insert(15, m_dir->filePath(QStringLiteral("missing.jpg")));
+    bad << paths.at(15);
+
+    QList<int> order;
+    QList<int> ids;
+    QStringList errors;
+    m_document->createImages(paths, [&](int index, int id) {
+        order << index;
+        ids << id;
+        errors << m_document->imageError();
+        // Stored before the next one is handed over.
+        QCOMPARE(imageRows(), int(std::count_if(ids.cbegin(), ids.cend(), [](int i) {
+                     return i >= 0;
+                 })));
+    });
+    QVector<int> expectedOrder(paths.size());
+    std::iota(expectedOrder.begin(), expectedOrder.end(), 0);
+    QCOMPARE(order, expectedOrder.toList());
+
+    int previous = 0;
+    for (int index = 0; index < paths.size(); ++index) {
+        const QString &path = paths.at(index);
+        const int one = m_document->createImage(path);
+        QCOMPARE(errors.at(index), m_document->imageError());
+        if (bad.contains(path)) {
+            QCOMPARE(ids.at(index), -1);
+            QCOMPARE(one, -1);
+            QVERIFY(!errors.at(index).isEmpty());
+            continue;
+        }
+        QVERIFY2(ids.at(index) > previous, qPrintable(path));
+        previous = ids.at(index);
+        QVERIFY(errors.at(index).isEmpty());
+        QVERIFY(one > 0);
+        QCOMPARE(m_document->imageData(ids.at(index)), m_document->imageData(one));
+        QCOMPARE(m_document->thumbnailData(ids.at(index)), m_document->thumbnailData(one));
+        QVariantMap many;
+        QVariantMap single;
+        QVERIFY(m_document->getImageMetadata(ids.at(index), many));
+        QVERIFY(m_document->getImageMetadata(one, single));
+        QCOMPARE(many, single);
+    }
 }
 
 void TstImageStore::readBackAndMetadata()
