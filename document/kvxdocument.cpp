@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScriptEngine>
 #include <QSet>
+#include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +37,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <limits>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -56,6 +59,10 @@ QSqlDatabase s_database;
 bool s_schemaCleaned = false;
 KVXDocument::SaveFaultInjector s_saveFaultInjector;
 KVXDocument::SettingsFileWriter s_settingsFileWriter;
+
+QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
+bool documentWalksClean(const QString &path);
+bool sameFileState(const struct stat &a, const struct stat &b);
 
 QString native(const QString &path)
 {
@@ -864,6 +871,16 @@ bool KVXDocument::open(const QString &path)
     const QString workingCopy = path + WorkingCopySuffix;
     setWaitCursor();
 
+    // The damage check walks every table, which costs about what the copy
+    // costs. Where the working copy is about to be made, the document file
+    // itself is walked on another thread meanwhile: the copy holds the same
+    // bytes, as long as the file did not change in between. Only a clean walk
+    // counts; anything else is checked again in the working copy, as always.
+    struct stat before;
+    std::future<bool> earlyWalk;
+    if (!nameTaken(workingCopy) && ::stat(QFile::encodeName(path).constData(), &before) == 0)
+        earlyWalk = std::async(std::launch::async, documentWalksClean, path);
+
     bool createdWorkingCopy = false;
     switch (takeWorkingCopy(path, workingCopy, &createdWorkingCopy)) {
     case WorkingCopyTaken:
@@ -932,7 +949,15 @@ bool KVXDocument::open(const QString &path)
         restoreCursor();
         return false;
     }
-    const QString damage = damageDescription();
+    bool walkedClean = false;
+    if (earlyWalk.valid()) {
+        walkedClean = earlyWalk.get();
+        struct stat after;
+        walkedClean = walkedClean && createdWorkingCopy
+            && ::stat(QFile::encodeName(path).constData(), &after) == 0
+            && sameFileState(before, after);
+    }
+    const QString damage = walkedClean ? QString() : damageDescription();
     if (!damage.isEmpty()) {
         abandonOpen(createdWorkingCopy);
         refuseIncompleteDocument(path, damage.split(QLatin1Char('\n')));
@@ -1605,27 +1630,67 @@ bool KVXDocument::removeForeignSchemaObjects()
 // part of a full check of a photo-heavy file, which every open would pay.
 QString KVXDocument::damageDescription()
 {
+    return tableWalkFindings(s_database, [](const QString &table) {
+        return tr("Tabelle %1 ist beschädigt").arg(table);
+    });
+}
+
+namespace {
+QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged)
+{
     QStringList tables;
     QStringList findings;
     {
-        QSqlQuery query(s_database);
+        QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
             findings << query.lastError().text();
         while (query.next())
             tables << query.value(0).toString();
     }
-    QStringList damaged;
+    QStringList damagedTables;
     for (const QString &table : qAsConst(tables)) {
-        QSqlQuery count(s_database);
+        QSqlQuery count(db);
         if (!count.exec(
                 QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table)))) {
-            damaged << tr("Tabelle %1 ist beschädigt").arg(table);
+            damagedTables << damaged(table);
             if (findings.isEmpty())
                 findings << count.lastError().text();
         }
     }
-    return (damaged + findings).join(QLatin1Char('\n'));
+    return (damagedTables + findings).join(QLatin1Char('\n'));
 }
+
+// The same walk over the document file itself, on a connection of its own
+// that only reads, so that it can run on another thread while the working
+// copy is being made of the same bytes.
+bool documentWalksClean(const QString &path)
+{
+    static QAtomicInt serial;
+    const QString connection
+        = QStringLiteral("WJTDOC-walk-%1").arg(serial.fetchAndAddRelaxed(1));
+    bool clean = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            clean = tableWalkFindings(db, [](const QString &table) { return table; }).isEmpty();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return clean;
+}
+
+// What identifies the contents of a file that nobody writes in between.
+bool sameFileState(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+} // namespace
 
 // Tables and columns of the file format that the document lacks. Before the
 // upgrade only the tables it cannot make are asked for.
