@@ -22,6 +22,7 @@ public:
 
     backend::BackendInterface &backend() override { return m_backend; }
     void setDevice(QPaintDevice *device) { m_backend.setDevice(device); }
+    void setLookingAhead(bool on) { m_backend.setLookingAhead(on); }
     bool isActive() const { return m_backend.isActive(); }
 
 private:

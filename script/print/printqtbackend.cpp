@@ -15,6 +15,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPicture>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -67,6 +69,7 @@ bool PrintQTBackend::beginPrint(PrintManager &)
 
 bool PrintQTBackend::endPrint(PrintManager &)
 {
+    m_decodes.clear();
     qDeleteAll(m_fonts);
     m_fonts.clear();
     delete m_painter;
@@ -248,6 +251,8 @@ QRect PrintQTBackend::itemRect(PrintManager &manager, const helper::Position &po
 
 bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedTextItem &item)
 {
+    if (m_lookingAhead)
+        return true;
     QString content = item.content();
     if (item.useVars())
         manager.substituteVariables(content);
@@ -420,19 +425,89 @@ bool PrintQTBackend::drawImage(PrintManager &manager, const output::fixed::Fixed
     if (target.width() <= 0 || target.height() <= 0)
         return true;
 
-    QImageReader reader(item.path());
     const QSize decoded = decodeSize(target, source);
-    if (decoded != source)
-        reader.setScaledSize(decoded);
-    const QImage image = reader.read();
+    if (m_lookingAhead) {
+        m_decodes.push_back({ item.path(), decoded, decoded != source, {} });
+        return true;
+    }
+    const QImage image = takeDecoded(item.path(), decoded, decoded != source);
     if (image.isNull())
         return false;
     m_painter->drawImage(target, image);
     return true;
 }
 
+namespace {
+QImage decodeFile(const QString &path, const QSize &decoded, bool scaled)
+{
+    QImageReader reader(path);
+    if (scaled)
+        reader.setScaledSize(decoded);
+    return reader.read();
+}
+} // namespace
+
+void PrintQTBackend::setLookingAhead(bool on)
+{
+    m_lookingAhead = on;
+    if (!on && !m_decodes.empty())
+        startDecodes();
+}
+
+// Keeps a few photos decoding ahead of the drawing: as many as there are
+// threads, and no more than about 256 MB of pixels, so a printout of
+// thousands of photos holds only those few.
+void PrintQTBackend::startDecodes()
+{
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
+    }
+    const size_t ahead = size_t(m_pool->maxThreadCount());
+    qint64 bytes = 0;
+    for (size_t i = 0; i < m_decodes.size() && i < ahead; ++i) {
+        Decode &decode = m_decodes[i];
+        bytes += 4 * qint64(decode.decoded.width()) * decode.decoded.height();
+        if (i > 0 && bytes > (qint64(256) << 20))
+            break;
+        if (decode.image.valid())
+            continue;
+        auto task = std::make_shared<std::packaged_task<QImage()>>(
+            [path = decode.path, size = decode.decoded, scaled = decode.scaled] {
+                return decodeFile(path, size, scaled);
+            });
+        decode.image = task->get_future().share();
+        m_pool->start([task] { (*task)(); });
+    }
+}
+
+// The photo decoded ahead when it is the next one looked ahead at; decoded
+// here otherwise (a drawing that differs from the look-ahead is drawn as
+// ever, only without the head start).
+QImage PrintQTBackend::takeDecoded(const QString &path, const QSize &decoded, bool scaled)
+{
+    for (size_t i = 0; i < m_decodes.size(); ++i) {
+        if (m_decodes[i].path != path || m_decodes[i].decoded != decoded
+            || m_decodes[i].scaled != scaled)
+            continue;
+        // Photos skipped by the drawing are not waited for: the pool's
+        // threads finish them and their results are dropped.
+        Decode decode = std::move(m_decodes[i]);
+        m_decodes.erase(m_decodes.begin(), m_decodes.begin() + long(i) + 1);
+        if (!decode.image.valid()) {
+            startDecodes();
+            return decodeFile(path, decoded, scaled);
+        }
+        startDecodes();
+        return decode.image.get();
+    }
+    return decodeFile(path, decoded, scaled);
+}
+
 bool PrintQTBackend::drawLine(PrintManager &manager, const output::fixed::FixedLineItem &item)
 {
+    if (m_lookingAhead)
+        return true;
     const helper::Color *color = manager.color(item.color());
     if (!color || !isActive())
         return false;

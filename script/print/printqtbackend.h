@@ -3,13 +3,20 @@
 
 #include "script/print/backendinterface.h"
 
+#include <QImage>
 #include <QMap>
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+#include <deque>
+#include <future>
+#include <memory>
 
 class QFont;
 class QPaintDevice;
 class QPainter;
+class QThreadPool;
 
 namespace print {
 namespace helper {
@@ -59,6 +66,11 @@ public:
     bool drawImage(PrintManager &manager, const output::fixed::FixedImageItem &item) override;
     bool drawLine(PrintManager &manager, const output::fixed::FixedLineItem &item) override;
 
+    // While looking ahead nothing is drawn: the pages are walked once so that
+    // the photos they will draw are decoded on other threads, a bounded
+    // number at a time, in the order in which the drawing asks for them.
+    void setLookingAhead(bool on);
+
 private:
     PrintQTBackend(const PrintQTBackend &) = delete;
     PrintQTBackend &operator=(const PrintQTBackend &) = delete;
@@ -72,6 +84,19 @@ private:
     QPaintDevice *m_device;
     QPainter *m_painter = nullptr;
     QMap<QString, QFont *> m_fonts;
+
+    struct Decode
+    {
+        QString path;
+        QSize decoded;
+        bool scaled = false;
+        std::shared_future<QImage> image;
+    };
+    QImage takeDecoded(const QString &path, const QSize &decoded, bool scaled);
+    void startDecodes();
+    bool m_lookingAhead = false;
+    std::deque<Decode> m_decodes;
+    std::unique_ptr<QThreadPool> m_pool;
 };
 
 } // namespace backend

@@ -86,6 +86,13 @@ void PrintQTJob::drawOutputs(int count)
     const QList<output::OutputItem *> &outputs = m_manager->outputs();
     for (int i = 0; i < count && i < outputs.size(); ++i)
         pages += outputs.at(i)->pageCount();
+    // Decoding photos is what a page of photos costs; walking the pages once
+    // without drawing tells the backend which photos come, so that they are
+    // decoded on other threads while the pages are drawn.
+    m_adapter->setLookingAhead(true);
+    for (int index = 0; index < pages; ++index)
+        m_manager->renderPage(index);
+    m_adapter->setLookingAhead(false);
     for (int index = 0; index < pages; ++index) {
         if (m_pageCount > 0) {
             if (m_printer) {
