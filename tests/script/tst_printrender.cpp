@@ -239,6 +239,7 @@ private slots:
     void unusableImageBetweenTexts_data();
     void unusableImageBetweenTexts();
     void photoEmbeddedAtPrintSize();
+    void photosDrawnInTheirOrder();
     void longParagraphInLinearTime();
     void reportsDrawnAsTheyAreBuilt_data();
     void reportsDrawnAsTheyAreBuilt();
@@ -852,6 +853,92 @@ void TstPrintRender::photoEmbeddedAtPrintSize()
     const int width = fields.value(3).toInt();
     const int height = fields.value(4).toInt();
     QVERIFY2(width >= 950 && width <= 1005 && qAbs(width * 3 - height * 4) <= 4, qPrintable(list));
+}
+
+// The photos of a run are decoded on other threads ahead of the drawing;
+// each must still land in its own place, in order, a photo used twice and an
+// unreadable one between them included.
+void TstPrintRender::photosDrawnInTheirOrder()
+{
+    const QList<QColor> colours = { Qt::red,     Qt::green,      Qt::blue,       Qt::yellow,
+                                    Qt::magenta, Qt::cyan,       Qt::darkRed,    Qt::darkGreen,
+                                    Qt::darkBlue, Qt::darkYellow, Qt::darkMagenta };
+    QStringList photos;
+    for (int n = 0; n < colours.size(); ++n) {
+        // Large enough that the decoder's own steps are taken.
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(colours.at(n));
+        const QString path = m_dir.filePath(QStringLiteral("farbe%1.jpg").arg(n));
+        QVERIFY(image.save(path, "JPEG", 95));
+        photos << path;
+    }
+    const QString broken = m_dir.filePath(QStringLiteral("kaputt.jpg"));
+    {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kein Bild");
+    }
+    // The drawing order: every photo, the third once more, a file that is
+    // no picture in the middle.
+    QStringList order = photos;
+    order.insert(5, broken);
+    order.insert(8, photos.at(2));
+    QList<QColor> expected = colours;
+    expected.insert(7, colours.at(2));
+
+    QStringList pages;
+    int n = 0;
+    {
+        adapter::PrintQTJob job([&] {
+            const QString path = m_dir.filePath(QStringLiteral("farben%1.pic").arg(++n));
+            pages << path;
+            return path;
+        });
+        PrintManager &m = job.manager();
+        m.createLayout(QStringLiteral("L"), QStringLiteral("L"), QString(), QStringLiteral("E"))
+            ->createElement(QStringLiteral("E"), QString(), mm(20, 20, 190, 277));
+        output::LayoutOutput *out = m.createOutputLayout(QStringLiteral("L"));
+        for (const QString &photo : qAsConst(order))
+            out->addItem(output::flow::newFlowImage(POSITION_LEFT, FITTING_AUTO,
+                                                    Scale(UNIT_PERCENT, 25), Scale(), photo));
+        job.run();
+    }
+    QVERIFY(pages.size() >= 2);
+
+    // Down the middle of the photos' column, page by page: the colours met,
+    // as runs of one colour; the blended rows at the edges are left out.
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24
+            && qAbs(a.blue() - b.blue()) < 24;
+    };
+    QList<QColor> found;
+    for (const QString &page : qAsConst(pages)) {
+        const QImage image = replay(page, QSize(840, 1188));
+        QVERIFY(!image.isNull());
+        QList<QPair<QColor, int>> runs;
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor px(image.pixel(160, y));
+            if (!runs.isEmpty() && near(runs.last().first, px))
+                ++runs.last().second;
+            else
+                runs.append({ px, 1 });
+        }
+        for (const auto &run : qAsConst(runs)) {
+            const bool white = run.first.red() > 240 && run.first.green() > 240
+                && run.first.blue() > 240;
+            if (!white && run.second >= 5)
+                found << run.first;
+        }
+    }
+    QCOMPARE(found.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QColor &want = expected.at(i);
+        const QColor &got = found.at(i);
+        QVERIFY2(near(want, got),
+                 qPrintable(QStringLiteral("photo %1: %2 instead of %3")
+                                .arg(i)
+                                .arg(got.name(), want.name())));
+    }
 }
 
 void TstPrintRender::longParagraphInLinearTime()
