@@ -1,6 +1,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
@@ -835,7 +836,7 @@ bool KVXDocument::newDocument()
         writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
                              { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 
-    g_documentModified = false;
+    clearDocumentModified();
     markChangesSaved();
     return true;
 }
@@ -968,7 +969,7 @@ bool KVXDocument::open(const QString &path)
     readFileVersion();
     markChangesSaved();
     emit documentOpened(this);
-    g_documentModified = s_schemaCleaned;
+    s_schemaCleaned ? markDocumentModified() : clearDocumentModified();
     runOpenPasses();
     markChangesSaved();
     restoreCursor();
@@ -1803,7 +1804,7 @@ int KVXDocument::save(const QString &newPath)
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
         return 2;
-    g_documentModified = false;
+    clearDocumentModified();
     markChangesSaved();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "widgets/kvxtableview.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
@@ -282,6 +283,19 @@ QList<int> KVXTableView::growToContents(const QList<int> &widths, const QList<in
         givenSoFar = upTo;
     }
     return KVXTextWidth::keepNeeds(widths, wanted);
+}
+
+int KVXTableView::columnsWidthForContents(int limit) const
+{
+    const QHeaderView *header = horizontalHeader();
+    int width = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (isColumnHidden(column))
+            continue;
+        const int title = qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
+        width += qMax(title, limit > 0 ? qMin(contentsWidth(column), limit) : 0);
+    }
+    return width;
 }
 
 int KVXTableView::lastShownColumn() const
@@ -653,7 +667,7 @@ void KVXTableView::currentChanged(const QModelIndex &current, const QModelIndex 
 
 void KVXTableView::slotButtonAddClicked()
 {
-    g_documentModified = true;
+    markDocumentModified();
     emit signalButtonAddClicked();
 }
 
@@ -686,7 +700,7 @@ void KVXTableView::slotButtonDeleteClicked()
                                sql->fieldData(source.row(), QStringLiteral("entry_id")).toInt());
     }
     model()->removeRows(row, 1);
-    g_documentModified = true;
+    markDocumentModified();
     emit signalButtonDeleteClicked();
 }
 

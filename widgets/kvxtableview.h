@@ -49,6 +49,10 @@ public:
     // values up to a third of the table, with the room still spare.
     void setTextsKeptWhole(bool keep) { m_textsKeptWhole = keep; }
     void setFieldNeed(const QString &field, int width);
+    // The width of the columns together when each shows its title (or the
+    // width given for its field) and its values up to `limit` whole; with a
+    // limit of 0 only the titles.
+    int columnsWidthForContents(int limit) const;
 
     void setCurrentRow(int row);
     void setEditable(bool editable);

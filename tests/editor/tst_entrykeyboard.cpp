@@ -3,6 +3,7 @@
 // no typed text, a page switch keeps what was typed, the weather block is
 // walked in reading order, a mistyped date leaves the report's date alone,
 // and small edits reach the file as typed.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -121,7 +122,7 @@ private:
 void TstEntryKeyboard::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = std::make_unique<QTemporaryDir>();
     m_path = makeDocument();
     QVERIFY(!m_path.isEmpty());
@@ -129,7 +130,7 @@ void TstEntryKeyboard::init()
 
 void TstEntryKeyboard::cleanup()
 {
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     m_dir.reset();
 }
@@ -175,7 +176,7 @@ void TstEntryKeyboard::openWindow(KVXMainWindow &window, const QString &path)
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(window.openDocument(path, false, true), 0);
     settle();
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 KVXTableView *TstEntryKeyboard::workforceView(KVXMainWindow &window)
