@@ -29,6 +29,8 @@
 namespace {
 
 const QString GeometryKey = QStringLiteral("Geometries/ProjectData/Geometry");
+// A firm's name is what a company list is read by: it may take half the list.
+const int CompanyValuesLimitDivisor = 2;
 const QString NormalFilter1 = QStringLiteral("category = '1' OR category = '-1'");
 const QString NormalFilter2 = QStringLiteral("category = '2' OR category = '-2'");
 const QString LiveFilter1 = QStringLiteral("category = '1'");
@@ -201,6 +203,7 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
                                  KVXDocument::tr("Architekt") })
         typeNeed = qMax(typeNeed, KVXTextWidth::cell(view, type));
     view->setTextsKeptWhole(true);
+    view->setContentsLimitDivisor(CompanyValuesLimitDivisor);
     view->setFieldNeed(QStringLiteral("type"), typeNeed);
     int needed = 0;
     for (int column = 0; column < view->horizontalHeader()->count(); ++column) {
@@ -475,9 +478,9 @@ void KVXProjectDataWidget::showEvent(QShowEvent *event)
 
 int KVXProjectDataWidget::companyValueLimit(const QRect &area) const
 {
-    // As the lists themselves cut a value: at a third of their width, which
-    // is at most a third of the screen.
-    return area.isEmpty() ? 0 : area.width() / 3;
+    // As the lists themselves cut a value: at a share of their width, which
+    // is at most that share of the screen.
+    return area.isEmpty() ? 0 : area.width() / CompanyValuesLimitDivisor;
 }
 
 void KVXProjectDataWidget::fitCompanyColumns()

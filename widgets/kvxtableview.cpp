@@ -231,6 +231,7 @@ void KVXTableView::adjustColumnWidths()
             QList<int> widths;
             QList<int> needs;
             QList<int> contents;
+            QList<int> wholeContents;
             const int last = lastShownColumn();
             const int limit = contentsLimit();
             for (int column = 0; column < header->count(); ++column) {
@@ -241,10 +242,16 @@ void KVXTableView::adjustColumnWidths()
                 needs << qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
                 // The last column stretches over what is left; the others
                 // ask for their values' width, up to the limit.
-                contents << (column == last ? 0 : qMin(contentsWidth(column), limit));
+                const int values = column == last ? 0 : contentsWidth(column);
+                contents << qMin(values, limit);
+                wholeContents << values;
             }
             widths = KVXTextWidth::keepNeeds(widths, needs);
             widths = growToContents(widths, needs, contents);
+            // The limit keeps one long value from taking the room of the
+            // others; room that is still spare after they had theirs shows
+            // it whole.
+            widths = growToContents(widths, needs, wholeContents);
             for (int i = 0; i < columns.size(); ++i)
                 header->resizeSection(columns.at(i), widths.at(i));
         }
@@ -311,9 +318,10 @@ int KVXTableView::lastShownColumn() const
 
 int KVXTableView::contentsLimit() const
 {
-    // A long text wraps or is cut at a third of the table rather than
+    // A long text wraps or is cut at a share of the table rather than
     // pushing every other column out of sight.
-    return qMax(horizontalHeader()->minimumSectionSize(), viewport()->width() / 3);
+    return qMax(horizontalHeader()->minimumSectionSize(),
+                viewport()->width() / m_contentsLimitDivisor);
 }
 
 int KVXTableView::contentsWidth(int column) const

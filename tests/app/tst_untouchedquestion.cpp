@@ -10,9 +10,11 @@
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxreport.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testservices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -86,6 +88,8 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
             << "walk" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a search typed, %1").arg(then)))
             << "search" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("a report definition typed, %1").arg(then)))
+            << "designer" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a letter typed, %1").arg(then)))
             << "type" << then << true;
     }
@@ -135,6 +139,19 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
         QTest::keyClick(search, Qt::Key_Backspace);
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(search->text(), QStringLiteral("Beto"));
+    } else if (keys == QLatin1String("designer")) {
+        window.findChild<QAction *>(QStringLiteral("actionBerichte_bearbeiten"))->trigger();
+        KVXReportDesigner *designer = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            designer = designer ? designer : qobject_cast<KVXReportDesigner *>(top);
+        QVERIFY(designer);
+        QVERIFY(QTest::qWaitForWindowExposed(designer));
+        QApplication::setActiveWindow(designer);
+        designer->editor()->setFocus();
+        QTest::keyClicks(designer->editor(), QStringLiteral("<report/>"));
+        QCOMPARE(designer->editor()->toPlainText(), QStringLiteral("<report/>"));
+        designer->editor()->document()->setModified(false);
+        designer->close();
     } else {
         weather->setFocus();
         QTest::keyClick(weather, Qt::Key_K);
