@@ -1,6 +1,6 @@
 #include "app/keypresseater.h"
 
-#include "core/kvxglobals.h"
+#include "core/kvxdocumentmodified.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -15,6 +15,13 @@ KeyPressEater::KeyPressEater(QObject *parent)
 
 bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
 {
+    // The window system hands a key to the window first, which passes it on
+    // to the widget with the focus: only that widget tells what it edits.
+    if (!receiver || !receiver->isWidgetType())
+        return false;
+    // Searching or jumping to a date stores nothing in the document.
+    if (KVXDocumentModified::keysEditNothing(receiver))
+        return false;
     // A menu is walked and left by keys, a message box answered, a file
     // dialog asks for a name: none of them edits the document, and what
     // they lead to marks it itself.
@@ -81,6 +88,6 @@ bool KeyPressEater::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress
         && mayChange(watched, static_cast<const QKeyEvent *>(event)))
-        g_documentModified = true;
+        markDocumentModified();
     return QObject::eventFilter(watched, event);
 }

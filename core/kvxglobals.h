@@ -1,9 +1,9 @@
 #ifndef KVXGLOBALS_H
 #define KVXGLOBALS_H
 
-// Unsaved changes of the open document. Set by a key press that may change what
-// is edited (KeyPressEater) and by editing code, cleared by new, open and save; read by the save
-// question.
+// Unsaved changes of the open document, read by the save question. Written
+// only through markDocumentModified() and clearDocumentModified()
+// (core/kvxdocumentmodified.h), which the window title follows.
 extern bool g_documentModified;
 
 // Set by the settings exchange after it has written new column widths of the

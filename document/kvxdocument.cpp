@@ -1,6 +1,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
@@ -842,7 +843,7 @@ bool KVXDocument::newDocument()
         writeCompleterValues(5, tr("Baustoffe"), tr("Einheit"),
                              { tr("m"), tr("m²"), tr("m³"), tr("kg"), tr("t") });
 
-    g_documentModified = false;
+    clearDocumentModified();
     markChangesSaved();
     return true;
 }
@@ -993,7 +994,7 @@ bool KVXDocument::open(const QString &path)
     readFileVersion();
     markChangesSaved();
     emit documentOpened(this);
-    g_documentModified = s_schemaCleaned;
+    s_schemaCleaned ? markDocumentModified() : clearDocumentModified();
     runOpenPasses();
     markChangesSaved();
     restoreCursor();
@@ -1868,7 +1869,7 @@ int KVXDocument::save(const QString &newPath)
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
         return 2;
-    g_documentModified = false;
+    clearDocumentModified();
     markChangesSaved();
     return 0;
 }

@@ -7,6 +7,7 @@
 // it was, and the next open simply tries again.
 #include "document/kvxdocument.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -493,7 +494,7 @@ void KVXDocument::runOpenPasses()
             ensureEntryModels(
                 m_modelEntryAll->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt());
             freezeEntryCompanies(row);
-            g_documentModified = true;
+            markDocumentModified();
         }
     }
     renumberPhotoPositions();

@@ -5,6 +5,7 @@
 // does not name rows of this model.
 #include "document/kvxsqltablemodel.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxreportsections.h"
@@ -221,7 +222,7 @@ bool KVXSqlTableModel::dropCopy(const QByteArray &bytes, const QModelIndex &targ
     if (table != TimeRecordingTable)
         quiet.submit();
     quiet.finish();
-    g_documentModified = true;
+    markDocumentModified();
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -276,7 +277,7 @@ bool KVXSqlTableModel::dropRowMove(const QByteArray &bytes, const QModelIndex &t
     quiet.submit();
     m_movingRows = false;
     quiet.finish();
-    g_documentModified = true;
+    markDocumentModified();
     const QModelIndex focus = cellIndex(targetRow, target.column());
     if (focus.isValid())
         emit setItemFocus(focus);
@@ -335,7 +336,7 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
     }
     quiet.submit();
     quiet.finish();
-    g_documentModified = true;
+    markDocumentModified();
     emit setItemFocus(newFirst, target.column());
     emit reselectRows(newFirst, count);
     return true;

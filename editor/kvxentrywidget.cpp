@@ -1,6 +1,7 @@
 #include "editor/kvxentrywidget.h"
 
 #include "core/cwjconfig.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
@@ -708,7 +709,7 @@ void KVXEntryWidget::actionGoto(int row, int tab)
     m_submitFailed = false;
     updateGui();
     emit currentRowChanged(m_currentRow);
-    g_documentModified = documentModified;
+    documentModified ? markDocumentModified() : clearDocumentModified();
 }
 
 void KVXEntryWidget::gotoAndSelect(int row)

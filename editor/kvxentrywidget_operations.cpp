@@ -3,6 +3,7 @@
 // id: the list may be sorted by anything, so neither the first nor the last
 // row is known to be the new report.
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
@@ -72,7 +73,7 @@ void KVXEntryWidget::actionNew()
         reportStoreFailure(all);
     // Ids only grow: the newest report has the largest.
     const int id = m_document->maxEntryId();
-    g_documentModified = true;
+    markDocumentModified();
     gotoAndSelect(all->rowById(id));
 }
 
@@ -85,7 +86,7 @@ void KVXEntryWidget::actionCopy()
         return;
     // The copy re-reads the model, so its row is stale; ids only grow.
     const int id = m_document->maxEntryId();
-    g_documentModified = true;
+    markDocumentModified();
     gotoAndSelect(m_document->modelEntryAll()->rowById(id));
 }
 
@@ -119,7 +120,7 @@ void KVXEntryWidget::actionDelete()
         gotoAndSelect(row < rowCountAll() ? row : -1);
         return;
     }
-    g_documentModified = true;
+    markDocumentModified();
     const int count = rowCountAll();
     if (count < 1) {
         actionToInvalid();
@@ -196,7 +197,7 @@ void KVXEntryWidget::actionInsert()
         = m_document->insertEntry(chosen, &failures, [this](int row) { gotoAndSelect(row); });
     if (id < 0)
         return;
-    g_documentModified = true;
+    markDocumentModified();
     if (failures & KVXDocument::NewReportNotStored)
         reportStoreFailure(all);
     if (all->rowById(id) < 0 || !reportNumberStore(failures))

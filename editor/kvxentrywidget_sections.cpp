@@ -2,6 +2,7 @@
 // help, photos, sketches, time recording and the spell-check marks.
 
 #include "core/cwjconfig.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
@@ -94,19 +95,19 @@ void KVXEntryWidget::slot_entrydataEquipment_addButtonClicked()
 void KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged(int state)
 {
     Q_UNUSED(state)
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXEntryWidget::slot_entrydataPrintNotice_stateChanged(int state)
 {
     Q_UNUSED(state)
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXEntryWidget::slot_entrydataPrintTelephoneNotice_stateChanged(int state)
 {
     Q_UNUSED(state)
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXEntryWidget::on_pushButton_help1_clicked()

@@ -2,6 +2,7 @@
 
 #include "ui_kvxexportoptionsdialog.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
@@ -361,7 +362,7 @@ bool KVXExportoptionsDialog::importCompanyList()
         }
         return false;
     }
-    g_documentModified = true;
+    markDocumentModified();
     KVXMessage::information(this, tr("Import"), tr("Import wurde erfolgreich abgeschlossen!"));
     return true;
 }

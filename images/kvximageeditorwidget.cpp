@@ -4,6 +4,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -1344,7 +1345,7 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
             KVXMessage::critical(this, title, lead + QLatin1Char('\n') + m_document->imageError());
             return false;
         }
-        g_documentModified = true;
+        markDocumentModified();
         return true;
     }
 
@@ -1387,7 +1388,7 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
         return false;
     }
     m_storedImageId = id;
-    g_documentModified = true;
+    markDocumentModified();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "images/kvximagemanagerwidget.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
@@ -192,7 +193,7 @@ void KVXImageManagerWidget::slot_entryWidget_currentRowChanged(int row)
     }
     table->adjustColumnWidths();
 
-    g_documentModified = true;
+    markDocumentModified();
     setEnabled(true);
 
     connect(m_model, &KVXSqlTableModel::update_header, this, &KVXImageManagerWidget::update_header);
@@ -205,7 +206,7 @@ void KVXImageManagerWidget::slot_entryWidget_currentRowChanged(int row)
     connect(m_model, &KVXSqlTableModel::reselectRows, this,
             &KVXImageManagerWidget::slotReselectRows);
     // A drop has already written the new order to the working copy.
-    connect(m_model, &KVXSqlTableModel::reselectRows, this, [] { g_documentModified = true; });
+    connect(m_model, &KVXSqlTableModel::reselectRows, this, [] { markDocumentModified(); });
 
     applySizes();
     ui->pushButtonStartPhotoEditor->setEnabled(true);
@@ -530,7 +531,7 @@ void KVXImageManagerWidget::on_pushButtonOk_clicked()
     setWindowState(windowState() & ~Qt::WindowMaximized);
     saveSizes();
     accept();
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXImageManagerWidget::reject()
@@ -617,7 +618,7 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         ++added;
     });
     if (added > 0)
-        g_documentModified = true;
+        markDocumentModified();
     if (!refused.isEmpty()) {
         KVXMessage::warning(this, tr("Bilder hinzufügen"),
                             tr("Diese Dateien wurden nicht hinzugefügt:\n\n%1")
@@ -647,7 +648,7 @@ void KVXImageManagerWidget::on_toolButtonAddImages_clicked()
                            QFileDialog::Options(), FileDialogImageAdd);
     ScopedOverrideCursor cursor(Qt::WaitCursor);
     const int added = addFiles(paths);
-    g_documentModified = true;
+    markDocumentModified();
     afterAdding(added);
 }
 
@@ -723,7 +724,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveImages_clicked()
     setWaitCursor();
     for (int i = rows.size() - 1; i >= 0; --i)
         removeModelRow(rows.at(i));
-    g_documentModified = true;
+    markDocumentModified();
     m_model->fetchAll();
     const int remaining = m_model->rowCount();
     // The photo before the removed ones stays in view; never a row outside the table.
@@ -751,7 +752,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveAll_clicked()
     if (!isBound())
         return;
     submitModel();
-    g_documentModified = true;
+    markDocumentModified();
     m_model->fetchAll();
     const int rows = m_model->rowCount();
     setWaitCursor();

@@ -1,6 +1,7 @@
 #include "lists/cwjmangellistedialog.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
@@ -55,7 +56,7 @@ public:
         : m_kept(g_documentModified)
     {
     }
-    ~ModifiedFlagGuard() { g_documentModified = m_kept; }
+    ~ModifiedFlagGuard() { m_kept ? markDocumentModified() : clearDocumentModified(); }
 
 private:
     bool m_kept;

@@ -1,5 +1,6 @@
 #include "mainwindow/kvxmainwindow.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
@@ -155,6 +156,11 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_dockWidgetSearch->setWidget(m_searchWidget);
     connect(m_searchWidget, &KVXSearchWidget::entryClicked, this,
             &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
+    // Finding a report by text or date and looking at a preview edit nothing.
+    for (QDockWidget *dock : { m_dockWidgetEntryDate, m_dockWidgetPrintPreview, m_dockWidgetSearch })
+        KVXDocumentModified::setKeysEditNothing(dock);
+    connect(KVXDocumentModified::instance(), &KVXDocumentModified::changed, this,
+            &KVXMainWindow::updateWindowTitle);
 
     // The tips and language dialogs belong to the program's shell, which
     // installs them through the shell hooks.

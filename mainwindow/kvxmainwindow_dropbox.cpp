@@ -9,6 +9,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
@@ -1020,8 +1021,7 @@ bool KVXMainWindow::startDropboxSync()
                 return false;
             }
             addRecentFile(path);
-            g_documentModified = false;
-            updateWindowTitle();
+            clearDocumentModified();
         }
     }
 
@@ -1152,7 +1152,7 @@ bool KVXMainWindow::stopDropboxSync()
                         .arg(native(path)));
                 return false;
             }
-            g_documentModified = false;
+            clearDocumentModified();
             if (copyFromDropbox(dropboxPath, path, false) != 0)
                 return false;
             if (!m_document->open(path)) {

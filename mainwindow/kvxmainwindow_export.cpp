@@ -8,6 +8,7 @@
 // the open document was saved; the open document's file is never a target.
 #include "mainwindow/kvxmainwindow.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
@@ -226,7 +227,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
             return;
         m_document->forgetExportedTo();
         if (wasSaved && m_document->save() != 0)
-            g_documentModified = true;
+            markDocumentModified();
     };
     auto failExport = [&](bool wasSaved) {
         KVXMessage::critical(this, tr("Fehler"),
@@ -371,7 +372,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
             restoreCursor();
             return;
         }
-        g_documentModified = false;
+        clearDocumentModified();
     } else {
         setWaitCursor();
         notice.setText(tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "

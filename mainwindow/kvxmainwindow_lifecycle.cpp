@@ -4,6 +4,7 @@
 // questions and the order of the steps around it.
 #include "mainwindow/kvxmainwindow.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
@@ -334,11 +335,10 @@ void KVXMainWindow::refreshAfterSave(const ReportPlace &place)
     entryWidget()->actionGoto(row, -1);
     WjEventsController::instance()->post(SelectEntryRow, row);
     renewDraftSuffixes();
-    g_documentModified = false;
     // After a discard as after a save: what the working copy holds now is
     // no longer the user's to be asked about.
     m_document->markChangesSaved();
-    updateWindowTitle();
+    clearDocumentModified();
 }
 
 bool KVXMainWindow::newDocument()
@@ -353,8 +353,7 @@ bool KVXMainWindow::newDocument()
             tr("Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten!"));
         return false;
     }
-    g_documentModified = false;
-    updateWindowTitle();
+    clearDocumentModified();
     m_ui->actionStartDropboxSync->setEnabled(true);
     m_ui->actionStopDropboxSync->setEnabled(false);
     syncCompleterTexts();

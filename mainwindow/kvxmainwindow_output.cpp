@@ -7,6 +7,7 @@
 // objects live on the slot's stack, except the preview and designer windows,
 // which delete themselves when closed.
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
@@ -658,6 +659,8 @@ void KVXMainWindow::on_actionBerichte_bearbeiten_triggered()
     });
     designer->setWindowTitle(tr("Werkjournal - Berichtseditor"));
     designer->setAttribute(Qt::WA_DeleteOnClose);
+    // It edits a report definition file, not the document.
+    KVXDocumentModified::setKeysEditNothing(designer);
     // On the window's screen and whole on it, however small the screen is.
     const QRect area = KVXWindowPlacement::availableArea(this);
     designer->move(area.topLeft() + QPoint(40, 40));

@@ -2,6 +2,7 @@
 
 #include "core/companyoutputformat.h"
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
@@ -11,6 +12,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/allcompanymodel.h"
+#include "mainwindow/kvxwindowplacement.h"
 #include "ui_kvxprojectdatawidget.h"
 #include "widgets/kvxcompanytableview.h"
 
@@ -27,6 +29,8 @@
 namespace {
 
 const QString GeometryKey = QStringLiteral("Geometries/ProjectData/Geometry");
+// A firm's name is what a company list is read by: it may take half the list.
+const int CompanyValuesLimitDivisor = 2;
 const QString NormalFilter1 = QStringLiteral("category = '1' OR category = '-1'");
 const QString NormalFilter2 = QStringLiteral("category = '2' OR category = '-2'");
 const QString LiveFilter1 = QStringLiteral("category = '1'");
@@ -199,6 +203,7 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
                                  KVXDocument::tr("Architekt") })
         typeNeed = qMax(typeNeed, KVXTextWidth::cell(view, type));
     view->setTextsKeptWhole(true);
+    view->setContentsLimitDivisor(CompanyValuesLimitDivisor);
     view->setFieldNeed(QStringLiteral("type"), typeNeed);
     int needed = 0;
     for (int column = 0; column < view->horizontalHeader()->count(); ++column) {
@@ -212,6 +217,7 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
     view->setMinimumWidth(needed + rowHeader + view->verticalScrollBar()->sizeHint().width()
                           + 2 * view->frameWidth() + 5);
     view->adjustColumnWidths();
+    view->setProperty("kvxFittedWidth", 0);
     view->setSortingEnabled(true);
 }
 
@@ -412,7 +418,7 @@ void KVXProjectDataWidget::actionSubmit()
     if (m_allCompanyModel)
         m_allCompanyModel->submitAll();
     if (checkBoxSnapshot() != m_checkBoxSnapshot)
-        g_documentModified = true;
+        markDocumentModified();
     setNormalFilters();
     clearRemovedCompanies();
 }
@@ -451,9 +457,47 @@ void KVXProjectDataWidget::showEvent(QShowEvent *event)
     // The form's own minimum is a floor only: what the fields and lists need
     // with this font wins, and a stored smaller size too gives way.
     setMinimumSize(minimumSize().expandedTo(layout()->totalMinimumSize()));
-    resize(size().expandedTo(minimumSize()));
+    // The company lists are as wide as their titles at the minimum; the
+    // dialog grows by what their values (a long firm name) need beyond that,
+    // as far as the screen allows.
+    const QRect area = KVXWindowPlacement::availableArea(this);
+    int valuesNeed = 0;
+    for (const KVXCompanyTableView *view : { m_ui->tableViewCompanies1, m_ui->tableViewCompanies2 })
+        valuesNeed = qMax(valuesNeed, view->columnsWidthForContents(companyValueLimit(area))
+                                          - view->columnsWidthForContents(0));
+    const QSize before = size();
+    resize(size().expandedTo(minimumSize()).expandedTo(
+        QSize(minimumWidth() + valuesNeed, minimumHeight())));
+    // Grown about its centre, where it was placed, then kept on the screen.
+    move(pos() - QPoint((width() - before.width()) / 2, (height() - before.height()) / 2));
+    KVXWindowPlacement::fitInto(this, area);
     QDialog::showEvent(event);
     syncFormatWidgets();
+    fitCompanyColumns();
+}
+
+int KVXProjectDataWidget::companyValueLimit(const QRect &area) const
+{
+    // As the lists themselves cut a value: at a share of their width, which
+    // is at most that share of the screen.
+    return area.isEmpty() ? 0 : area.width() / CompanyValuesLimitDivisor;
+}
+
+void KVXProjectDataWidget::fitCompanyColumns()
+{
+    // The lists lie on a page that may be hidden; a hidden page takes its
+    // size only when shown, so each list is fitted at the first width it
+    // is shown with.
+    layout()->activate();
+    for (KVXCompanyTableView *view : { m_ui->tableViewCompanies1, m_ui->tableViewCompanies2 }) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const int width = view->viewport()->width();
+        if (view->property("kvxFittedWidth").toInt() == width)
+            continue;
+        view->setProperty("kvxFittedWidth", width);
+        view->adjustColumnWidths();
+    }
 }
 
 void KVXProjectDataWidget::on_pushButtonOk_clicked()
@@ -471,7 +515,7 @@ void KVXProjectDataWidget::on_pushButtonCancel_clicked()
     syncFormatWidgets();
     const bool storedWhileOpen
         = m_document && m_document->writtenRowCount() != m_writtenRowsAtOpening;
-    g_documentModified = m_savedModified || storedWhileOpen;
+    m_savedModified || storedWhileOpen ? markDocumentModified() : clearDocumentModified();
     saveGeometrySettings();
     reject();
 }
@@ -512,6 +556,8 @@ void KVXProjectDataWidget::sl_printProjectData()
 void KVXProjectDataWidget::slot_tabChanged(int index)
 {
     m_ui->pbPrint->setEnabled(index != 2);
+    if (isVisible())
+        fitCompanyColumns();
 }
 
 void KVXProjectDataWidget::on_lineEditHeadlineLeft_editingFinished()
@@ -538,7 +584,7 @@ void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonAddClicked()
     if (!m_document)
         return;
     m_document->appendCompany1(QString());
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXProjectDataWidget::on_tableViewCompanies2_signalButtonAddClicked()
@@ -546,7 +592,7 @@ void KVXProjectDataWidget::on_tableViewCompanies2_signalButtonAddClicked()
     if (!m_document)
         return;
     m_document->appendCompany2();
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonDeleteClicked()
@@ -554,7 +600,7 @@ void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonDeleteClicked()
     QItemSelectionModel *selection = m_ui->tableViewCompanies1->selectionModel();
     const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty()) {
-        g_documentModified = true;
+        markDocumentModified();
         return;
     }
     removeCompany(m_modelCompany1, selected.first().row());
@@ -588,7 +634,7 @@ void KVXProjectDataWidget::removeCompany(KVXSqlTableModel *model, int row)
     if (!model)
         return;
     model->removeRows(row, 1);
-    g_documentModified = true;
+    markDocumentModified();
     if (id <= 0)
         return;
     // The reports let go of the company once its removal is in the file;

@@ -92,6 +92,8 @@ private:
     void setCompanyFilter(KVXSqlTableModel *model, const QString &filter);
     void removeCompany(KVXSqlTableModel *model, int row);
     void clearRemovedCompanies();
+    int companyValueLimit(const QRect &area) const;
+    void fitCompanyColumns();
 
     Ui::KVXProjectDataWidgetClass *m_ui;
     KVXDocument *m_document = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
@@ -282,7 +283,7 @@ bool CWjProjectLogoPanel::save_logo()
     }
     if (!savepoint.commit())
         return false;
-    g_documentModified = true;
+    markDocumentModified();
     old_image_id = 0;
     image_id = newId;
     align = newId != 0 ? current_align() : 0;

@@ -1,6 +1,7 @@
 #include "widgets/cwjcompanycombobox.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -33,7 +34,7 @@ void CWjCompanyComboBox::showEvent(QShowEvent *event)
 void CWjCompanyComboBox::slot_selectedCompanyChanged(int index)
 {
     if (index != 0) {
-        g_documentModified = true;
+        markDocumentModified();
         return;
     }
     createEntry(Firms);
@@ -42,7 +43,7 @@ void CWjCompanyComboBox::slot_selectedCompanyChanged(int index)
 void CWjCompanyComboBox::slot_selectedPersonChanged(int index)
 {
     if (index != 0) {
-        g_documentModified = true;
+        markDocumentModified();
         return;
     }
     createEntry(Persons);
@@ -51,7 +52,7 @@ void CWjCompanyComboBox::slot_selectedPersonChanged(int index)
 void CWjCompanyComboBox::slot_selectedEntryChanged(int index)
 {
     if (index != 0) {
-        g_documentModified = true;
+        markDocumentModified();
         return;
     }
     createEntry(ByCategory);
@@ -95,7 +96,7 @@ void CWjCompanyComboBox::createEntry(Target target)
         setEditable(false);
     }
     delete dialog;
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, const QString &name,

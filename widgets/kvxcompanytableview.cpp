@@ -1,5 +1,6 @@
 #include "widgets/kvxcompanytableview.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/wjevent.h"
 
@@ -29,6 +30,6 @@ bool KVXCompanyTableView::edit(const QModelIndex &index, EditTrigger trigger, QE
         if (id >= 1 && id <= 3 && index.column() == fieldIndex("type"))
             return false;
     }
-    g_documentModified = true;
+    markDocumentModified();
     return QAbstractItemView::edit(index, trigger, event);
 }

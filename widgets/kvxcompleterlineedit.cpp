@@ -1,5 +1,6 @@
 #include "widgets/kvxcompleterlineedit.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterendofword.h"
@@ -75,7 +76,7 @@ void KVXCompleterLineEdit::insertCompletion(const QString &displayText)
     if (!m_completer)
         return;
     setText(m_completer->fullText(displayText));
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXCompleterLineEdit::on_toolButtonCompleter_clicked(bool)

@@ -1,5 +1,6 @@
 #include "widgets/kvxcompletertextedit.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterendofword.h"
@@ -80,7 +81,7 @@ void KVXCompleterTextEdit::insertCompletion(const QString &displayText)
     cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(full);
     setTextCursor(cursor);
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXCompleterTextEdit::openPopup()

@@ -1,5 +1,6 @@
 #include "widgets/kvxdateedit.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 
@@ -121,7 +122,7 @@ void KVXDateEdit::showFormatWarning()
 void KVXDateEdit::on_calendarWidget_clicked(const QDate &date)
 {
     writeDate(date);
-    g_documentModified = true;
+    markDocumentModified();
     m_calendar->hide();
     emit valuePicked();
 }

@@ -1,5 +1,6 @@
 #include "widgets/kvxfilelineedit.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
@@ -271,7 +272,7 @@ void KVXFileLineEdit::completer_clicked()
         writeCounter(counterPath, next);
         setText(copyName);
         showButtons(true);
-        g_documentModified = true;
+        markDocumentModified();
     } else {
         KVXMessage::warning(this, tr("Fehler"),
                             tr("Die gewählte Datei konnte nicht kopiert werden."));

@@ -325,8 +325,10 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case DurationFamily: {
         auto *editor = new QLineEdit(parent);
         editor->setAlignment(Qt::AlignCenter);
+        // A negative value opens with its sign; the editor must take back
+        // what it shows, or the user could not leave the cell.
         editor->setValidator(
-            new QRegExpValidator(QRegExp(QStringLiteral("(?:[0-9]+:[0-5][0-9])?")), editor));
+            new QRegExpValidator(QRegExp(QStringLiteral("(?:-?[0-9]+:[0-5][0-9])?")), editor));
         return editor;
     }
     case CheckBoxFamily:

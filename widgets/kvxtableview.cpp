@@ -1,6 +1,7 @@
 #include "widgets/kvxtableview.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
@@ -230,6 +231,7 @@ void KVXTableView::adjustColumnWidths()
             QList<int> widths;
             QList<int> needs;
             QList<int> contents;
+            QList<int> wholeContents;
             const int last = lastShownColumn();
             const int limit = contentsLimit();
             for (int column = 0; column < header->count(); ++column) {
@@ -240,10 +242,16 @@ void KVXTableView::adjustColumnWidths()
                 needs << qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
                 // The last column stretches over what is left; the others
                 // ask for their values' width, up to the limit.
-                contents << (column == last ? 0 : qMin(contentsWidth(column), limit));
+                const int values = column == last ? 0 : contentsWidth(column);
+                contents << qMin(values, limit);
+                wholeContents << values;
             }
             widths = KVXTextWidth::keepNeeds(widths, needs);
             widths = growToContents(widths, needs, contents);
+            // The limit keeps one long value from taking the room of the
+            // others; room that is still spare after they had theirs shows
+            // it whole.
+            widths = growToContents(widths, needs, wholeContents);
             for (int i = 0; i < columns.size(); ++i)
                 header->resizeSection(columns.at(i), widths.at(i));
         }
@@ -284,6 +292,19 @@ QList<int> KVXTableView::growToContents(const QList<int> &widths, const QList<in
     return KVXTextWidth::keepNeeds(widths, wanted);
 }
 
+int KVXTableView::columnsWidthForContents(int limit) const
+{
+    const QHeaderView *header = horizontalHeader();
+    int width = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (isColumnHidden(column))
+            continue;
+        const int title = qMax(KVXTextWidth::section(header, column), m_fieldNeeds.value(column));
+        width += qMax(title, limit > 0 ? qMin(contentsWidth(column), limit) : 0);
+    }
+    return width;
+}
+
 int KVXTableView::lastShownColumn() const
 {
     const QHeaderView *header = horizontalHeader();
@@ -297,9 +318,10 @@ int KVXTableView::lastShownColumn() const
 
 int KVXTableView::contentsLimit() const
 {
-    // A long text wraps or is cut at a third of the table rather than
+    // A long text wraps or is cut at a share of the table rather than
     // pushing every other column out of sight.
-    return qMax(horizontalHeader()->minimumSectionSize(), viewport()->width() / 3);
+    return qMax(horizontalHeader()->minimumSectionSize(),
+                viewport()->width() / m_contentsLimitDivisor);
 }
 
 int KVXTableView::contentsWidth(int column) const
@@ -653,7 +675,7 @@ void KVXTableView::currentChanged(const QModelIndex &current, const QModelIndex 
 
 void KVXTableView::slotButtonAddClicked()
 {
-    g_documentModified = true;
+    markDocumentModified();
     emit signalButtonAddClicked();
 }
 
@@ -686,7 +708,7 @@ void KVXTableView::slotButtonDeleteClicked()
                                sql->fieldData(source.row(), QStringLiteral("entry_id")).toInt());
     }
     model()->removeRows(row, 1);
-    g_documentModified = true;
+    markDocumentModified();
     emit signalButtonDeleteClicked();
 }
 

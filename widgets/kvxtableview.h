@@ -46,9 +46,16 @@ public:
     // narrower than its title or than the width given for its field (the
     // default-length value), taking the room from columns that have some;
     // then every column but the last, which stretches, widens to show its
-    // values up to a third of the table, with the room still spare.
+    // values up to a third of the table (or the share set below), with the
+    // room still spare.
     void setTextsKeptWhole(bool keep) { m_textsKeptWhole = keep; }
+    // Values are shown whole up to the table's width divided by this.
+    void setContentsLimitDivisor(int divisor) { m_contentsLimitDivisor = qMax(1, divisor); }
     void setFieldNeed(const QString &field, int width);
+    // The width of the columns together when each shows its title (or the
+    // width given for its field) and its values up to `limit` whole; with a
+    // limit of 0 only the titles.
+    int columnsWidthForContents(int limit) const;
 
     void setCurrentRow(int row);
     void setEditable(bool editable);
@@ -128,6 +135,7 @@ private:
     bool m_confirmDelete = true;
     WidthRules m_widthRules;
     bool m_textsKeptWhole = false;
+    int m_contentsLimitDivisor = 3;
     QMap<int, int> m_fieldNeeds;
     bool m_selectingByCode = false;
     bool m_layoutDone = false;

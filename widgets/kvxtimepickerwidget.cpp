@@ -2,6 +2,7 @@
 
 #include "ui_kvxtimepickerwidget.h"
 
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 
 KVXTimePickerWidget::KVXTimePickerWidget(QWidget *parent)
@@ -98,7 +99,7 @@ void KVXTimePickerWidget::on_pushButtonOK_clicked()
 {
     emit okClicked(m_time);
     accept();
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXTimePickerWidget::on_pushButtonCancel_clicked()

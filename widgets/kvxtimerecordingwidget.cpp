@@ -1,6 +1,7 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
@@ -283,7 +284,7 @@ void KVXTimeRecordingWidget::slot_removeButtonClicked()
 void KVXTimeRecordingWidget::dataChangedHandler(const QModelIndex &topLeft,
                                                 const QModelIndex &bottomRight)
 {
-    g_documentModified = true;
+    markDocumentModified();
     m_modified = true;
     if (topLeft == bottomRight && fieldOf(topLeft) == PersonCount)
         calculateRowHours(topLeft);
@@ -293,7 +294,7 @@ void KVXTimeRecordingWidget::slotUpdateHours(const QModelIndex &index, bool clea
 {
     if (!m_model)
         return;
-    g_documentModified = true;
+    markDocumentModified();
     m_modified = true;
     const int row = index.row();
     const QString field = fieldOf(index);
@@ -554,7 +555,7 @@ void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
     calculateTotalHours();
     calculatePersonCountAndTypes();
     accept();
-    g_documentModified = true;
+    markDocumentModified();
 }
 
 void KVXTimeRecordingWidget::on_pushButtonCancel_clicked()

@@ -6,6 +6,7 @@
 // effect each action must have, and an action the table does not know fails.
 #include "app/kvxshell.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
@@ -256,7 +257,7 @@ void TstEveryAction::initTestCase()
 void TstEveryAction::init()
 {
     m_events.clear();
-    g_documentModified = false;
+    clearDocumentModified();
     installRecorders();
 }
 
@@ -358,7 +359,7 @@ void TstEveryAction::actionDoesSomething()
         window->gotoNumberEdit()->setText(window->document()->entryNumberText(0));
     // Save must have something to write.
     if (name == QLatin1String("actionFileSave"))
-        g_documentModified = true;
+        markDocumentModified();
 
     QAction *action = window->findChild<QAction *>(name);
     QVERIFY(action);

@@ -4,6 +4,7 @@
 #include "app/keypresseater.h"
 #include "app/kvxstartup.h"
 #include "app/myproxystyle.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
@@ -91,7 +92,7 @@ void TstStartup::init()
 {
     QSettings().clear();
     resetSpellChecker();
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstStartup::resetSpellChecker()
@@ -611,7 +612,7 @@ void TstStartup::keysThatChangeNothingMarkNothing()
     menu.addAction(QStringLiteral("Speichern"));
     QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("Weiter?"),
                     QMessageBox::Yes | QMessageBox::No);
-    g_documentModified = false;
+    clearDocumentModified();
     QWidget *target = &edit;
     if (receiver == QLatin1String("menu")) {
         menu.popup(QPoint(10, 10));
@@ -624,7 +625,7 @@ void TstStartup::keysThatChangeNothingMarkNothing()
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(g_documentModified, marks);
     qApp->removeEventFilter(&eater);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstStartup::smallIconsAre22Pixels()

@@ -1,17 +1,22 @@
 // A document the user has not touched is closed and replaced without the
-// save question, however many keys walked the menus or the form on the way;
-// a typed letter still brings the question. Runs the window with the
+// save question, however many keys walked the menus or the form or typed a
+// search on the way; a letter typed into the report still brings the
+// question, and the title shows the mark at once. Runs the window with the
 // program's key filter installed, as kvxdesk does.
 #include "app/keypresseater.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxreport.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testservices.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,7 +60,7 @@ void TstUntouchedQuestion::init()
     m_dir = new QTemporaryDir;
     m_other = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("andere.wj2")), 2);
     QVERIFY(!m_other.isEmpty());
-    g_documentModified = false;
+    clearDocumentModified();
     m_eater = new KeyPressEater;
     qApp->installEventFilter(m_eater);
 }
@@ -68,7 +73,7 @@ void TstUntouchedQuestion::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
@@ -81,6 +86,10 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
             << "menu" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("Tab and arrows in the form, %1").arg(then)))
             << "walk" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("a search typed, %1").arg(then)))
+            << "search" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("a report definition typed, %1").arg(then)))
+            << "designer" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a letter typed, %1").arg(then)))
             << "type" << then << true;
     }
@@ -101,7 +110,7 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
     if (!window.document()->state_valid())
         QVERIFY(window.newDocument());
     QVERIFY(window.document()->state_new());
-    g_documentModified = false;
+    clearDocumentModified();
     window.document()->markChangesSaved();
 
     auto *weather
@@ -119,11 +128,37 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
         QTest::keyClick(weather, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else if (keys == QLatin1String("search")) {
+        window.dockWidgetSearch()->show();
+        auto *search = window.dockWidgetSearch()->findChild<QLineEdit *>(
+            QStringLiteral("lineEditSearchText"));
+        QVERIFY(search);
+        QApplication::setActiveWindow(window.dockWidgetSearch());
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("Beton"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(search->text(), QStringLiteral("Beto"));
+    } else if (keys == QLatin1String("designer")) {
+        window.findChild<QAction *>(QStringLiteral("actionBerichte_bearbeiten"))->trigger();
+        KVXReportDesigner *designer = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            designer = designer ? designer : qobject_cast<KVXReportDesigner *>(top);
+        QVERIFY(designer);
+        QVERIFY(QTest::qWaitForWindowExposed(designer));
+        QApplication::setActiveWindow(designer);
+        designer->editor()->setFocus();
+        QTest::keyClicks(designer->editor(), QStringLiteral("<report/>"));
+        QCOMPARE(designer->editor()->toPlainText(), QStringLiteral("<report/>"));
+        designer->editor()->document()->setModified(false);
+        designer->close();
     } else {
         weather->setFocus();
         QTest::keyClick(weather, Qt::Key_K);
     }
     QCoreApplication::processEvents();
+    // The title tells at once, not at the next tick of the clock.
+    QCOMPARE(window.windowTitle().startsWith(QLatin1Char('*')), asks);
 
     boxes.clear();
     if (then == QLatin1String("close"))

@@ -1,6 +1,7 @@
 // Documents of earlier program versions: every upgrade step on the old-schema
 // fixture, the rows it carries over, the passes after opening, the backup of
 // the old file, and a failed upgrade that must leave everything as it was.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -95,7 +96,7 @@ void TstUpgrade::init()
     m_path = m_dir->filePath(QStringLiteral("alt.wj2"));
     m_document = new KVXDocument;
     m_boxes = new KVXMessage::Recorder(QMessageBox::Ok);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstUpgrade::cleanup()
@@ -318,7 +319,7 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
     // Once saved as the current version, no pass runs again.
     QCOMPARE(m_document->save(), 0);
     QVERIFY(m_document->close());
-    g_documentModified = false;
+    clearDocumentModified();
     QVERIFY(m_document->open(m_path));
     QVERIFY(!g_documentModified);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);

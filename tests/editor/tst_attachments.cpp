@@ -2,6 +2,7 @@
 // number, opening through the opener only, and names that must not reach
 // files outside the attachment folder.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -104,7 +105,7 @@ void TstAttachments::attachCopiesUnderARunningNumber()
                               | QFileDevice::ExeOther);
     KVXFileLineEdit field(nullptr, false);
     field.show();
-    g_documentModified = false;
+    clearDocumentModified();
     QCOMPARE(attach(field, plan), QStringLiteral("Plan_00001.pdf"));
     QVERIFY(g_documentModified);
     QVERIFY(field.openButton()->isVisible());

@@ -3,6 +3,7 @@
 // spell-check walk over freshly typed text, the keys of the table cells and
 // the suggestion lists, all through the real main window.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -190,13 +191,13 @@ private:
 void TstEntryKeepsEdits::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
 void TstEntryKeepsEdits::cleanup()
 {
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     m_dir.reset();
 }
@@ -233,7 +234,7 @@ void TstEntryKeepsEdits::openWindow(KVXMainWindow &window, const QString &path)
     QVERIFY(QTest::qWaitForWindowActive(&window));
     if (!path.isEmpty())
         QCOMPARE(window.openDocument(path, false, true), 0);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile_data()

@@ -3,6 +3,7 @@
 // no typed text, a page switch keeps what was typed, the weather block is
 // walked in reading order, a mistyped date leaves the report's date alone,
 // and small edits reach the file as typed.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -121,7 +122,7 @@ private:
 void TstEntryKeyboard::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = std::make_unique<QTemporaryDir>();
     m_path = makeDocument();
     QVERIFY(!m_path.isEmpty());
@@ -129,7 +130,7 @@ void TstEntryKeyboard::init()
 
 void TstEntryKeyboard::cleanup()
 {
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     m_dir.reset();
 }
@@ -175,7 +176,7 @@ void TstEntryKeyboard::openWindow(KVXMainWindow &window, const QString &path)
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(window.openDocument(path, false, true), 0);
     settle();
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 KVXTableView *TstEntryKeyboard::workforceView(KVXMainWindow &window)
@@ -543,8 +544,9 @@ void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
              QStringLiteral("Polier/e"));
 }
 
-// A negative duration held by a cell opens as the cell shows it and is read
-// back unchanged when the cell is left.
+// A negative duration held by a cell opens as the cell shows it, is read
+// back unchanged when the cell is left, and can be typed over in the same
+// form.
 void TstEntryKeyboard::negativeDurationEditsAsShown()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -557,15 +559,30 @@ void TstEntryKeyboard::negativeDurationEditsAsShown()
     settle();
     QVERIFY(view->sqlModel()->setFieldData(0, QStringLiteral("downtime"), -90));
     const QModelIndex index = cell(view, 0, "downtime");
-    view->setFocus();
-    view->setCurrentIndex(index);
-    view->edit(index);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    QCOMPARE(editor->text(), QStringLiteral("-1:30"));
-    QTest::keyClick(editor, Qt::Key_Tab);
-    settle();
-    QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("downtime")).toInt(), -90);
+    const struct {
+        const char *typed;
+        int stored;
+    } steps[] = { { nullptr, -90 }, { "-2:15", -135 } };
+    for (const auto &step : steps) {
+        view->setFocus();
+        view->setCurrentIndex(index);
+        view->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        if (step.typed) {
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromLatin1(step.typed));
+            QCOMPARE(editor->text(), QString::fromLatin1(step.typed));
+        } else {
+            QCOMPARE(editor->text(), QStringLiteral("-1:30"));
+        }
+        QTest::keyClick(editor, Qt::Key_Tab);
+        settle();
+        // Tab leaves the cell: a value the editor refuses would keep the
+        // user in it.
+        QVERIFY(view->currentIndex() != index);
+        QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("downtime")).toInt(), step.stored);
+    }
     QVERIFY(boxes.requests().isEmpty());
     window.closeDocument(false);
 }

@@ -1,6 +1,7 @@
 // The daily-report editor on a real document: its form, the field binding
 // and storing, switching reports, finishing, the report operations and the
 // section buttons. Values are checked in the stored file with sqlite3.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
@@ -424,7 +425,7 @@ void TstEntryWidget::switchKeepsDocumentModifiedFlag()
     openEditor();
     addReports(1);
     for (bool before : { false, true }) {
-        g_documentModified = before;
+        before ? markDocumentModified() : clearDocumentModified();
         m_editor->actionGoto(0, -1);
         m_editor->actionGoto(1, -1);
         QCOMPARE(g_documentModified, before);

@@ -2,6 +2,7 @@
 // options dialog, and the mobile device's .wjm list, checked byte by byte and
 // through the rows the document holds afterwards.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -432,7 +433,7 @@ void TstCompanyFiles::reader()
         path = m_dir->filePath("ein.csv");
         writeBytes(path, file);
     }
-    g_documentModified = false;
+    clearDocumentModified();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
     const bool accepted = runOptions(m_document, 1, options, path, &files);

@@ -3,6 +3,7 @@
 // edited photo under its own id), store failures keep the drawing, Cancel and
 // closing ask, and the commands on selected objects.
 #include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -81,7 +82,7 @@ void TstImageEditor::init()
     m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
     m_document = std::make_unique<KVXDocument>();
     QVERIFY(m_document->newDocument());
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstImageEditor::cleanup()

@@ -3,6 +3,7 @@
 // binding to a report and the remembered column widths.
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -87,7 +88,7 @@ void TstImageManager::init()
     m_manager->slot_entryWidget_currentRowChanged(0);
     m_reportId = m_manager->reportId();
     QVERIFY(m_reportId > 0);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstImageManager::cleanup()
@@ -320,7 +321,7 @@ void TstImageManager::removeSelected()
     const int otherReport = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
     QVERIFY(m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared) >= 0);
     QVERIFY(m_document->modelEntryPhoto1(otherReport)->submitAll());
-    g_documentModified = false;
+    clearDocumentModified();
 
     table()->setCurrentRow(selected.last());
     table()->clearSelection();
@@ -383,7 +384,7 @@ void TstImageManager::removeAllOnEmptyCategory()
 void TstImageManager::dropReordersAndMarksModified()
 {
     addPhotos(4);
-    g_documentModified = false;
+    clearDocumentModified();
     QAbstractItemModel *view = table()->model();
     QAbstractItemModelTester tester(view, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QMimeData *data = view->mimeData({ view->index(0, 5) });
@@ -540,7 +541,7 @@ void TstImageManager::closingWritesSizesOnlyOnOk()
     QVERIFY(!settings.contains(WjKey::ImageManagerColumns));
 
     m_manager->show();
-    g_documentModified = false;
+    clearDocumentModified();
     m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
     QVERIFY(!m_manager->isVisible());
     QVERIFY(g_documentModified);

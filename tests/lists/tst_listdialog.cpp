@@ -2,6 +2,7 @@
 // under "MangelPrintDialog", the company ids it hands over, and that filling
 // it leaves the document unmodified.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -29,7 +30,7 @@ public:
     explicit MarkingDateEdit(QWidget *parent)
         : QDateEdit(parent)
     {
-        connect(this, &QDateEdit::dateChanged, [] { g_documentModified = true; });
+        connect(this, &QDateEdit::dateChanged, [] { markDocumentModified(); });
     }
 };
 
@@ -77,7 +78,7 @@ void TstListDialog::init()
     QSettings().remove(QStringLiteral("MangelPrintDialog"));
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     QVERIFY(KvxTest::loadListFixture());
-    g_documentModified = false;
+    clearDocumentModified();
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
 

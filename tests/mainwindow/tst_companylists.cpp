@@ -2,6 +2,7 @@
 // behind the address choices, the company table view (fixed types of the
 // first three rows, always editable), column widths, adding and removing
 // rows, and the printout's sort reset by a revert.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -68,7 +69,7 @@ void TstCompanyLists::init()
 {
     QSettings().clear();
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("c.wj2")));
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstCompanyLists::cleanup()
@@ -193,7 +194,7 @@ void TstCompanyLists::typeOfTheFirstThreeRowsIsFixed()
     KVXSqlTableModel *persons = m_document->modelCompany1();
     QVERIFY(m_document->appendCompany1(QStringLiteral("Prüfer")) >= 0);
     QVERIFY(persons->submitAll());
-    g_documentModified = false;
+    clearDocumentModified();
     KVXCompanyTableView view;
     view.setModel(persons);
     view.show();
@@ -326,7 +327,7 @@ void TstCompanyLists::removeButtons()
     QVERIFY(m_document->appendCompany2() >= 0);
     QVERIFY(m_document->modelCompany2()->submitAll());
     KVXProjectDataWidget *dialog = bindDialog();
-    g_documentModified = false;
+    clearDocumentModified();
     KVXCompanyTableView *table = view(dialog, list);
     KVXSqlTableModel *model = list == 1 ? m_document->modelCompany1() : m_document->modelCompany2();
     const int before = model->rowCount();

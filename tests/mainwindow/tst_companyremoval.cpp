@@ -2,6 +2,7 @@
 // question says how many, and once the removal is kept the drafts hold no
 // id of a company that is gone; finished reports keep their frozen copy.
 // Driven through the window's menu and read back from the file with sqlite3.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -115,7 +116,7 @@ void TstCompanyRemoval::init()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("firmen.wj2")));
     QVERIFY(!m_path.isEmpty());
@@ -130,7 +131,7 @@ void TstCompanyRemoval::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstCompanyRemoval::removedFirmLeavesNoDanglingId_data()

@@ -4,6 +4,7 @@
 // refused over an open document, copies that fail midway, the host.db
 // decoding, and what the app folder may hold under a document's name.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -172,7 +173,7 @@ private:
 void TstDropboxSync::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     m_home = qgetenv("HOME");
@@ -195,7 +196,7 @@ void TstDropboxSync::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
     QSettings().clear();
 }
 
@@ -287,7 +288,7 @@ void TstDropboxSync::switchOnCancelKeepsEditsMarked()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     QCOMPARE(window.openDocument(path, true, true), 0);
-    g_documentModified = true;
+    markDocumentModified();
     boxes.clear();
     boxes.queueAnswer(QMessageBox::Ok); // "Vorgang fortsetzen?"
     boxes.queueAnswer(QMessageBox::Cancel); // "Änderungen speichern?"
@@ -303,7 +304,7 @@ void TstDropboxSync::switchOnCancelKeepsEditsMarked()
     for (const KVXMessage::Request &request : boxes.requests())
         asked = asked || request.title == QStringLiteral("Dokument geändert");
     QVERIFY(asked);
-    g_documentModified = false;
+    clearDocumentModified();
     QVERIFY(window.closeDocument(false));
 }
 
@@ -1052,7 +1053,7 @@ void TstDropboxSync::outageIsOneNoticePerRun()
     {
         KVXMainWindow window;
         QCOMPARE(window.openDocument(local, true, true), 0);
-        g_documentModified = true;
+        markDocumentModified();
         QCOMPARE(window.saveDocument(false, true), 0);
         window.syncCompleterTexts();
         QVERIFY(window.syncFilesWithNewerDropboxVersion().isEmpty());

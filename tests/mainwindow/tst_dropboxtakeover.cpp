@@ -3,6 +3,7 @@
 // from the main window, in a HOME of their own whose host.db names a
 // temporary Dropbox folder.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -109,7 +110,7 @@ private:
 void TstDropboxTakeover::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(m_dir->path()));
@@ -127,7 +128,7 @@ void TstDropboxTakeover::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 QString TstDropboxTakeover::localFolder(const QString &name) const
@@ -613,7 +614,7 @@ void TstDropboxTakeover::listDialogOpens()
         window.addSyncFile(path, m_phoneTime);
         paths.prepend(QFileInfo(path).absoluteFilePath());
     }
-    g_documentModified = false; // the documents above were made elsewhere
+    clearDocumentModified(); // the documents above were made elsewhere
     const QString before = window.document()->filepath();
     messages.clear();
 
@@ -668,7 +669,7 @@ void TstDropboxTakeover::listDialogKeepsOpenWhenSaveQuestionCancelled()
     const QString path = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("listed.wj2")));
     window.addSyncFile(path, m_phoneTime);
     const QString before = window.document()->filepath();
-    g_documentModified = true;
+    markDocumentModified();
     messages.clear();
 
     KVXSyncListDialog dialog(&window);

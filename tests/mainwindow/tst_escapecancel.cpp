@@ -2,6 +2,7 @@
 // asks or puts back, the key asks and puts back the same, opened the way the
 // user opens the dialog, from the window's menu.
 #include "core/companyoutputformat.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -75,7 +76,7 @@ void TstEscapeCancel::init()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")), 2);
     QVERIFY(!m_path.isEmpty());
@@ -86,7 +87,7 @@ void TstEscapeCancel::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 bool TstEscapeCancel::openWindow(KVXMainWindow &window)
@@ -97,7 +98,7 @@ bool TstEscapeCancel::openWindow(KVXMainWindow &window)
     if (!QTest::qWaitForWindowExposed(&window) || window.openDocument(m_path, false, true) != 0)
         return false;
     settle();
-    g_documentModified = false;
+    clearDocumentModified();
     return true;
 }
 
@@ -213,7 +214,7 @@ void TstEscapeCancel::projectDataPutsBackWhatCancelDoes()
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("lineEditProjectname"));
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("Zusatz"));
-        g_documentModified = true; // as the program's key filter marks it
+        markDocumentModified(); // as the program's key filter marks it
         leave(dialog, how);
         if (dialog->isVisible())
             dialog->done(QDialog::Accepted);

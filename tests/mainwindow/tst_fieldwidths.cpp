@@ -4,6 +4,7 @@
 // and the time recording show their titles and their default-length values
 // whole. Each check asks Qt itself what a text needs (the line edit's own
 // scrolling, the header's and the view's size hints), not the program's sums.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -156,6 +158,8 @@ private slots:
     void reportList();
     void projectData_data();
     void projectData();
+    void projectDataFirmName_data();
+    void projectDataFirmName();
     void searchResults();
     void timeRecording();
 
@@ -178,7 +182,7 @@ void TstFieldWidths::init()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("breiten.wj2")));
     QVERIFY(!m_path.isEmpty());
@@ -189,7 +193,7 @@ void TstFieldWidths::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 bool TstFieldWidths::openWindow(KVXMainWindow &window)
@@ -351,6 +355,72 @@ void TstFieldWidths::projectData()
     QVERIFY(seen);
     QCOMPARE(shown, value);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+}
+
+void TstFieldWidths::projectDataFirmName_data()
+{
+    QTest::addColumn<QString>("firm");
+    QTest::newRow("28 characters") << QStringLiteral("Hoch- und Tiefbau Maier GmbH");
+    QTest::newRow("60 characters")
+        << QStringLiteral("Hoch- und Tiefbau Gebrüder Steinmetz-Oberhuber GmbH & Co. KG");
+}
+
+// The dialog takes the width a long firm name needs, as far as the screen
+// goes, and stays on the screen.
+void TstFieldWidths::projectDataFirmName()
+{
+    QFETCH(QString, firm);
+    // The offscreen screen is 800 pixels wide; with a small font the
+    // dialog's minimum leaves room on it to grow into, as a laptop's
+    // 1366 pixels do with the desktop's font.
+    struct FontKept {
+        QFont font = QApplication::font();
+        ~FontKept() { QApplication::setFont(font); }
+    } kept;
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 6));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window));
+    KVXDocument *document = window.document();
+    const int row = document->appendCompany2();
+    QVERIFY(row >= 0);
+    QVERIFY(document->modelCompany2()->setFieldData(row, QStringLiteral("company"), firm));
+    QVERIFY(document->modelCompany2()->submitAll());
+
+    int shown = 0;
+    int needed = 0;
+    QRect frame;
+    QRect area;
+    int minimum = 0;
+    KvxTest::whenModal<KVXProjectDataWidget>([&](KVXProjectDataWidget *dialog) {
+        settle();
+        dialog->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+        settle();
+        auto *view = dialog->findChild<KVXTableView *>(QStringLiteral("tableViewCompanies2"));
+        const int column = view->fieldIndex("company");
+        shown = view->columnWidth(column);
+        needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+        frame = dialog->frameGeometry();
+        area = dialog->screen()->availableGeometry();
+        minimum = dialog->minimumWidth();
+        dialog->reject();
+    });
+    window.findChild<QAction *>(QStringLiteral("actionSettingsProjectData"))->trigger();
+    QVERIFY(needed > 0);
+    QVERIFY2(minimum < area.width(), "the dialog has no room to grow on this screen");
+    QVERIFY2(shown >= needed || frame.width() >= area.width(),
+             qPrintable(QStringLiteral("firm name needs %1, has %2; dialog %3 wide of %4")
+                            .arg(needed)
+                            .arg(shown)
+                            .arg(frame.width())
+                            .arg(area.width())));
+    QVERIFY2(area.contains(frame),
+             qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())));
+    window.closeDocument(false);
 }
 
 void TstFieldWidths::searchResults()

@@ -3,6 +3,7 @@
 // on with Tab, the report list is left with Tab instead of walked, a crew's
 // persons and hours go in through the time recording, and Return in the
 // toolbar's number field goes to that report.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -163,7 +164,7 @@ void TstKeyboardOnly::init()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("tastatur.wj2")));
     QVERIFY(!m_path.isEmpty());
@@ -174,7 +175,7 @@ void TstKeyboardOnly::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 bool TstKeyboardOnly::openWindow(KVXMainWindow &window)
@@ -186,7 +187,7 @@ bool TstKeyboardOnly::openWindow(KVXMainWindow &window)
         || window.openDocument(m_path, false, true) != 0)
         return false;
     settle();
-    g_documentModified = false;
+    clearDocumentModified();
     return true;
 }
 

@@ -3,6 +3,7 @@
 // warning and the language dialog's restart request.
 #include "app/kvxlanguagewidget.h"
 #include "app/kvxshell.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -57,7 +58,7 @@ private:
 void TstMainWindow::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
 }
 
@@ -173,7 +174,7 @@ void TstMainWindow::saveQuestionOnClose()
     new KVXShell(&window);
     window.show();
     QCOMPARE(window.openDocument(path, false, true), 0);
-    g_documentModified = true;
+    markDocumentModified();
 
     QCOMPARE(window.close(), closed);
     QCOMPARE(recorder.requests().size(), 1);
@@ -182,7 +183,7 @@ void TstMainWindow::saveQuestionOnClose()
     QCOMPARE(window.document()->state_valid(), !closed);
     QCOMPARE(g_documentModified, modifiedAfter);
     QCOMPARE(QSettings().contains(QStringLiteral("MainWindow/geometry")), closed);
-    g_documentModified = false;
+    clearDocumentModified();
     window.closeDocument(false);
 }
 

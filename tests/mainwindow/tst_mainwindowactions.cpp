@@ -1,6 +1,7 @@
 // What the main window's actions and the requests of its editor and docks
 // do: the title and header, the docks, navigation and the number field, the
 // help pages, spell checking and the stored suggestion fields.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -96,7 +97,7 @@ void TstMainWindowActions::init()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    g_documentModified = false;
+    clearDocumentModified();
     g_spellChecker = nullptr;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     m_dir = new QTemporaryDir;

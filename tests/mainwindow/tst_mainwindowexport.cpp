@@ -2,6 +2,7 @@
 // open document, run through the main window's actions and checked by
 // reading the written files with SQL.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -121,7 +122,7 @@ void TstMainWindowExport::initTestCase()
 void TstMainWindowExport::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
 }
 
@@ -130,7 +131,7 @@ void TstMainWindowExport::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 QString TstMainWindowExport::makePredecessor(const QString &name)
@@ -202,7 +203,7 @@ void TstMainWindowExport::followUpDocument()
     dialogs.queueAnswer(followUp);
     KVXMainWindow window;
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
-    g_documentModified = true;
+    markDocumentModified();
 
     action(window, "actionExportMasterData")->trigger();
 
@@ -440,7 +441,7 @@ void TstMainWindowExport::exportRefusals()
     } else if (situation == QLatin1String("upgraded")) {
         window.document()->setUpgraded(true);
     } else {
-        g_documentModified = true;
+        markDocumentModified();
     }
     boxes.clear();
     boxes.setAnswer(QMessageBox::StandardButton(answer));
@@ -454,7 +455,7 @@ void TstMainWindowExport::exportRefusals()
     QCOMPARE(window.document()->upgraded(), upgradedAfter);
     if (situation != QLatin1String("protected"))
         QCOMPARE(bytes(path), before);
-    g_documentModified = false;
+    clearDocumentModified();
     window.document()->setUpgraded(false);
     QVERIFY(window.closeDocument(false));
 }
@@ -635,7 +636,7 @@ void TstMainWindowExport::compactionQuestions()
     window.document()->modelEntryAll()->setFieldData(editor->currentRow(), "env_weather1",
                                                      QStringLiteral("Probe"));
     QVERIFY(editor->isDirty());
-    g_documentModified = modified;
+    modified ? markDocumentModified() : clearDocumentModified();
 
     window.on_actionCompactDB_triggered();
 
@@ -653,7 +654,7 @@ void TstMainWindowExport::compactionQuestions()
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
     QCOMPARE(g_documentModified, modified && !compacted);
-    g_documentModified = false;
+    clearDocumentModified();
     QVERIFY(window.closeDocument(false));
 }
 

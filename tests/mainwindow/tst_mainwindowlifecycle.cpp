@@ -3,6 +3,7 @@
 // format refusal, the recent-documents menu and the file-size warning that
 // leads into the master-data export.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -53,7 +54,7 @@ private:
 void TstMainWindowLifecycle::init()
 {
     QSettings().clear();
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
 }
 
@@ -67,7 +68,7 @@ void TstMainWindowLifecycle::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 QString TstMainWindowLifecycle::makeDocument(const QString &name)
@@ -212,7 +213,7 @@ void TstMainWindowLifecycle::replacingWriteProtectedDocument()
     if (!protect(path))
         QSKIP("no way to write-protect a file here");
     const QDateTime before = QFileInfo(path).lastModified();
-    g_documentModified = true;
+    markDocumentModified();
     boxes.clear();
     boxes.setAnswer(QMessageBox::StandardButton(answer));
 
@@ -231,7 +232,7 @@ void TstMainWindowLifecycle::replacingWriteProtectedDocument()
     QCOMPARE(window.document()->state_valid(), !closed);
     QCOMPARE(g_documentModified, !closed);
     QCOMPARE(QFileInfo(path).lastModified(), before);
-    g_documentModified = false;
+    clearDocumentModified();
     window.closeDocument(false);
 }
 
@@ -243,7 +244,7 @@ void TstMainWindowLifecycle::saveOfUntitledDocumentAsksForName()
     QVERIFY(window.document()->state_new());
     const QString path = m_dir->filePath(QStringLiteral("erstes.wj2"));
     dialogs.queueAnswer(path);
-    g_documentModified = true;
+    markDocumentModified();
 
     window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
 

@@ -2,6 +2,7 @@
 // close rules of "OK", "Abbrechen", Escape and the window's close button,
 // printing from the dialog, the headline hint and the company-list filters
 // while it is open.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
@@ -81,7 +82,7 @@ void TstProjectData::init()
     connect(m_document, &KVXDocument::documentClosed, m_widget,
             &KVXProjectDataWidget::slotDocumentClosed);
     m_widget->slotDocumentOpened(m_document);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstProjectData::cleanup()
@@ -218,7 +219,7 @@ void TstProjectData::cancelRestoresFlagAndFields()
     runDialog(0, [this]() {
         child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Neu"));
         child<QCheckBox>("cb_footright")->click();
-        g_documentModified = true; // as a key press would
+        markDocumentModified(); // as a key press would
         child<QPushButton>("pushButtonCancel")->click();
     });
     QCOMPARE(g_documentModified, false);
@@ -229,7 +230,7 @@ void TstProjectData::cancelRestoresFlagAndFields()
     // Escape takes the same way, the flag included.
     runDialog(0, [this]() {
         child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Neu"));
-        g_documentModified = true;
+        markDocumentModified();
         QTest::keyClick(m_widget, Qt::Key_Escape);
     });
     QCOMPARE(g_documentModified, false);

@@ -3,6 +3,7 @@
 // left, and the list's commands must act on the report the user chose even
 // when storing the current report re-sorts the list under them.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -218,7 +219,7 @@ void TstReportSwitchStore::init()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")));
     QVERIFY(!m_path.isEmpty());
@@ -235,7 +236,7 @@ void TstReportSwitchStore::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 bool TstReportSwitchStore::openWindow(KVXMainWindow &window)
@@ -247,7 +248,7 @@ bool TstReportSwitchStore::openWindow(KVXMainWindow &window)
         || window.openDocument(m_path, false, true) != 0)
         return false;
     settle();
-    g_documentModified = false;
+    clearDocumentModified();
     return true;
 }
 

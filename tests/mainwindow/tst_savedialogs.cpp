@@ -3,6 +3,7 @@
 // open dialog filters for, and PDFs are proposed in the user's own folder,
 // never in the program's.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
@@ -43,7 +44,7 @@ void TstSaveDialogs::init()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir = new QTemporaryDir;
     KVXOpener::setRecorder([](const QUrl &) { return true; });
 }

@@ -5,6 +5,7 @@
 // A drop marks it; a dialog's "Abbrechen" does not take back what "Drucken"
 // or a sorting header has already stored.
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -104,12 +105,12 @@ void TstUnsavedWork::init()
     QSettings().setValue(QStringLiteral("Reports/stdReportDir"), m_dir->filePath("none"));
     m_path = makeDocument();
     QVERIFY(!m_path.isEmpty());
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstUnsavedWork::cleanup()
 {
-    g_documentModified = false;
+    clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -260,7 +261,7 @@ void TstUnsavedWork::everyWritePathMakesTheCloseAsk()
     if (QTest::currentTestFailed())
         return;
     // As a writer that forgets to mark the document would leave it.
-    g_documentModified = false;
+    clearDocumentModified();
 
     QCOMPARE(window.documentHasUnsavedWork(), asks);
     window.updateWindowTitle();
@@ -327,7 +328,7 @@ void TstUnsavedWork::storedThenCancelledDialogIsSavedOnClose()
                 KVXSqlTableModel *people = window.document()->modelCompany1();
                 QVERIFY(
                     people->setFieldData(0, QStringLiteral("lastname"), QStringLiteral("Huber")));
-                g_documentModified = true;
+                markDocumentModified();
                 auto *view = dialog->findChild<KVXCompanyTableView *>(
                     QStringLiteral("tableViewCompanies1"));
                 QHeaderView *header = view->horizontalHeader();
@@ -338,7 +339,7 @@ void TstUnsavedWork::storedThenCancelledDialogIsSavedOnClose()
             } else {
                 dialog->findChild<QLineEdit *>(QStringLiteral("lineEditProjectname"))
                     ->setText(QStringLiteral("Brücke Süd"));
-                g_documentModified = true; // as the key presses would
+                markDocumentModified(); // as the key presses would
                 dialog->findChild<QPushButton *>(QStringLiteral("pbPrint"))->click();
             }
             dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
@@ -367,7 +368,7 @@ void TstUnsavedWork::discardIsAskedOnce()
     KVXMainWindow window;
     QCOMPARE(window.openDocument(m_path, false, true), 0);
     write(window, ModelSubmit);
-    g_documentModified = false;
+    clearDocumentModified();
     window.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();
     QCOMPARE(countOf(boxes.requests(), SaveQuestion), 1);
     QVERIFY(window.document()->state_valid());

@@ -3,6 +3,7 @@
 // logo as the page header of a printout shows it.
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -55,7 +56,7 @@ void TstLogoDialog::init()
 {
     CWjSettings().remove(WjKey::ImageSize);
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstLogoDialog::cleanup()
@@ -176,7 +177,7 @@ void TstLogoDialog::unchangedOkKeepsRow()
     }
     const QString before = row(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx"));
     const int images = count(QStringLiteral("SELECT count(*) FROM image"));
-    g_documentModified = false;
+    clearDocumentModified();
     {
         CWjProjectLogoDialog dialog(nullptr);
         QCOMPARE(dialog.panel(0)->picture.size(), QSize(300, 100));
@@ -256,7 +257,7 @@ void TstLogoDialog::failedWriteRollsBack()
     QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER no_logo BEFORE UPDATE OF logo_image_id "
                                          "ON kvx BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")),
              qPrintable(trigger.lastError().text()));
-    g_documentModified = false;
+    clearDocumentModified();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
         CWjProjectLogoDialog dialog(nullptr);

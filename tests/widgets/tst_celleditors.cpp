@@ -1,5 +1,6 @@
 // The cell editors of the report tables: which editor each type gets, how
 // values are shown, and what an edit writes back, on a real document's models.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -89,7 +90,7 @@ void TstCellEditors::init()
     QVERIFY(m_document->newDocument());
     m_entryId = newReport();
     QVERIFY(m_entryId > 0);
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstCellEditors::cleanup()

@@ -1,5 +1,6 @@
 // The date field, the time field with its validator and the time picker:
 // what they accept, how they read and write, and what the picker preselects.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "tests/common/testmain.h"
@@ -20,7 +21,7 @@ class TstFields : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { g_documentModified = false; }
+    void init() { clearDocumentModified(); }
 
     void dateReading_data();
     void dateReading();

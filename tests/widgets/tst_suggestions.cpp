@@ -2,6 +2,7 @@
 // layout every reader relies on, the built-in lists, how typed texts become
 // suggestions, and what the popup offers while typing.
 #include "core/completerstore.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxcompleter.h"
@@ -94,7 +95,7 @@ void TstSuggestions::init()
     settings.clear();
     settings.setValue(QStringLiteral("language"), 42);
     g_completerTextsChanged = false;
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstSuggestions::groupNamesEscaped_data()

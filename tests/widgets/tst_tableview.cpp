@@ -1,6 +1,7 @@
 // The table view: its buttons, removal with and without asking, the workforce
 // row's time records, the time-recording click, sorting by header click, the
 // event bus, column widths, refused outside drops and the enlarged view.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
@@ -94,7 +95,7 @@ void TstTableView::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("v.wj2")));
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
-    g_documentModified = false;
+    clearDocumentModified();
 }
 
 void TstTableView::cleanup()
