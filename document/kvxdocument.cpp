@@ -1,6 +1,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
@@ -54,8 +55,6 @@ QSqlDatabase s_database;
 // Set by an open that took schema objects of another tool out of the working
 // copy: the document then differs from its file until it is saved.
 bool s_schemaCleaned = false;
-KVXDocument::SaveFaultInjector s_saveFaultInjector;
-KVXDocument::SettingsFileWriter s_settingsFileWriter;
 
 QString native(const QString &path)
 {
@@ -463,19 +462,10 @@ QSqlDatabase *KVXDocument::database()
     return &s_database;
 }
 
-void KVXDocument::setSettingsFileWriter(SettingsFileWriter writer)
-{
-    s_settingsFileWriter = std::move(writer);
-}
-
-void KVXDocument::setSaveFaultInjector(SaveFaultInjector injector)
-{
-    s_saveFaultInjector = std::move(injector);
-}
-
 bool KVXDocument::passes(SaveStep step) const
 {
-    return !s_saveFaultInjector || s_saveFaultInjector(step);
+    const auto &fault = kvxHooks().saveStepFault;
+    return !fault || fault(step);
 }
 
 QWidget *KVXDocument::messageParent() const
@@ -2159,7 +2149,8 @@ QString KVXDocument::settingsBackupFolder()
 
 bool KVXDocument::saveSettingsBackup()
 {
-    if (!s_settingsFileWriter)
+    const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
+    if (!writeSettingsFile)
         return true;
     const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
@@ -2189,7 +2180,7 @@ bool KVXDocument::saveSettingsBackup()
             return false;
         file.setPermissions(UserOnly);
     }
-    return s_settingsFileWriter(newest);
+    return writeSettingsFile(newest);
 }
 
 // ---------------------------------------------------------------------------

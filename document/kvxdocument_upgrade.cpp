@@ -7,6 +7,7 @@
 // it was, and the next open simply tries again.
 #include "document/kvxdocument.h"
 
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -22,7 +23,6 @@
 #include <QVector>
 
 namespace {
-KVXDocument::UpgradeFaultInjector s_upgradeFaultInjector;
 
 struct AddColumnStep
 {
@@ -90,7 +90,8 @@ public:
     bool begin(int step)
     {
         m_step = step;
-        if (s_upgradeFaultInjector && !s_upgradeFaultInjector(step))
+        const auto &fault = kvxHooks().upgradeStepFault;
+        if (fault && !fault(step))
             return fail(QStringLiteral("Schritt %1 abgebrochen").arg(step));
         return true;
     }
@@ -327,11 +328,6 @@ bool rebuildMaterials(StepRunner &run)
         && run.exec(QStringLiteral("DROP TABLE entry_constructionmaterial_backup;"));
 }
 } // namespace
-
-void KVXDocument::setUpgradeFaultInjector(UpgradeFaultInjector injector)
-{
-    s_upgradeFaultInjector = std::move(injector);
-}
 
 bool KVXDocument::upgradeSchema(const TableMap &tables)
 {

@@ -2,6 +2,7 @@
 // and storing, switching reports, finishing, the report operations and the
 // section buttons. Values are checked in the stored file with sqlite3.
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
@@ -109,7 +110,7 @@ void TstEntryWidget::init()
 
 void TstEntryWidget::cleanup()
 {
-    KVXEntryWidget::setSketchEditor(nullptr);
+    kvxHooks().editSketch = nullptr;
     if (m_document->state_valid())
         m_document->close();
     delete m_editor;
@@ -724,7 +725,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     openEditor();
     int canvasWidth = 0;
     int seenCategory = 0;
-    KVXEntryWidget::setSketchEditor(
+    kvxHooks().editSketch = 
         [&](KVXDocument *document, int entryId, const QPixmap &canvas, int category, QWidget *) {
             canvasWidth = canvas.width();
             seenCategory = category;
@@ -734,7 +735,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
                                         imageId);
             document->modelEntryPhoto2(entryId)->submitAll();
             return imageId;
-        });
+        };
     QSignalSpy photos(m_editor, &KVXEntryWidget::displayPhotos2);
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(seenCategory, 2);
@@ -742,8 +743,8 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     QCOMPARE(photos.count(), 1);
     QCOMPARE(photos.first().first().toInt(), 0);
 
-    KVXEntryWidget::setSketchEditor(
-        [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; });
+    kvxHooks().editSketch = 
+        [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; };
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(photos.count(), 1);
 }
@@ -783,10 +784,10 @@ void TstEntryWidget::sketchButtonChecksCanvas()
     QSettings().setValue(QStringLiteral("sketch/width"), width);
     QSettings().setValue(QStringLiteral("sketch/height"), height);
     QSize seen;
-    KVXEntryWidget::setSketchEditor([&](KVXDocument *, int, const QPixmap &canvas, int, QWidget *) {
+    kvxHooks().editSketch = [&](KVXDocument *, int, const QPixmap &canvas, int, QWidget *) {
         seen = canvas.size();
         return -1;
-    });
+    };
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_editor->form()->pushButtonSketch1->click();
     QCOMPARE(seen, size);

@@ -5,6 +5,7 @@
 // decoding, and what the app folder may hold under a document's name.
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -190,7 +191,7 @@ void TstDropboxSync::init()
 
 void TstDropboxSync::cleanup()
 {
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -555,9 +556,9 @@ void TstDropboxSync::copyFailingMidwayChangesNothing()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     const QString target = upload ? copy : local;
-    KVXFileCopy::setFaultInjector([target](const QString &to) {
+    kvxHooks().fileCopyFault = [target](const QString &to) {
         return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096 : -1;
-    });
+    };
     const int result = upload ? window.copyToDropbox(local, copy, false)
                               : window.copyFromDropbox(copy, local, false);
     QCOMPARE(result, upload ? 2 : 4);
@@ -572,7 +573,7 @@ void TstDropboxSync::copyFailingMidwayChangesNothing()
     QCOMPARE(leftovers, QStringList());
 
     // Without the fault the same copy goes through.
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     QCOMPARE(upload ? window.copyToDropbox(local, copy, false)
                     : window.copyFromDropbox(copy, local, false),
              0);

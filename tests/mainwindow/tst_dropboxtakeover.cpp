@@ -4,6 +4,7 @@
 // temporary Dropbox folder.
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -284,10 +285,10 @@ void TstDropboxTakeover::replacingNeverDeletesFirst()
     messages.clear();
     answerDialogs(dialogs, source, { folder });
 
-    const KVXFileCopy::FaultInjector previous
-        = KVXFileCopy::setFaultInjector([](const QString &) { return qint64(4096); });
+    const auto previous
+        = std::exchange(kvxHooks().fileCopyFault, [](const QString &) { return qint64(4096); });
     window.syncNewDropboxFile();
-    KVXFileCopy::setFaultInjector(previous);
+    kvxHooks().fileCopyFault = previous;
 
     QCOMPARE(contentOf(target), QByteArray("the local one"));
     QCOMPARE(QFileInfo(target).lastModified(), oldTime);
