@@ -23,7 +23,7 @@ KVXShell::KVXShell(KVXMainWindow *window)
     m_languageWidget->setDocumentPath([window] { return window->documentFilePath(); });
     m_languageWidget->setCloseDocument([window] { return window->closeDocument(true); });
 
-    KVXShellHooks hooks;
+    KVXWindowHooks hooks;
     hooks.showTip = [this] { m_tipsWidget->exec(); };
     hooks.chooseLanguage = [this] { chooseLanguage(); };
     hooks.editFileSizeSettings = [window] {
@@ -45,7 +45,7 @@ void KVXShell::chooseLanguage()
     m_languageWidget->exec();
 }
 
-KVXShellHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
+KVXWindowHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
 {
     if (!KVXFileSizeDialog::exceedsThreshold(bytes, KVXFileSizeConfigDialog::storedFileSize()))
         return {};
@@ -55,7 +55,7 @@ KVXShellHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
                                                "exportieren.")
                                  .arg(KVXFileSizeDialog::sizeInMegabytes(bytes)));
     dialog.exec();
-    KVXShellHooks::FileSizeAnswer answer;
+    KVXWindowHooks::FileSizeAnswer answer;
     answer.dontShowAgain = dialog.dontShowAgain();
     answer.exportWanted = dialog.wasConfirmed();
     return answer;

@@ -27,7 +27,7 @@ private:
     void chooseLanguage();
     void checkForUpdates();
     void networkReplyFinished(QNetworkReply *reply);
-    KVXShellHooks::FileSizeAnswer warnFileSize(qint64 bytes);
+    KVXWindowHooks::FileSizeAnswer warnFileSize(qint64 bytes);
 
     KVXMainWindow *m_window;
     KVXTipsWidget *m_tipsWidget;

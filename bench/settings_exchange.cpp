@@ -3,6 +3,7 @@
 // 20 suggestion lists of 500 texts each (TEXTS in the environment changes
 // the 500). Prints medians in milliseconds.
 #include "core/cwjsettings.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
@@ -82,11 +83,11 @@ int main(int argc, char *argv[])
     document.newDocument();
     const QString path = dir.filePath(QStringLiteral("doc.wj2"));
     document.save(path);
-    KVXDocument::SettingsFileWriter writer
+    const std::function<bool(const QString &)> writer
         = [](const QString &file) { return KVXExchangeSettingsDialog::writeSettingsFile(file); };
-    KVXDocument::setSettingsFileWriter({});
+    kvxHooks().writeSettingsFile = nullptr;
     const double saveAlone = median(runs, [&] { document.save(); });
-    KVXDocument::setSettingsFileWriter(writer);
+    kvxHooks().writeSettingsFile = writer;
     const double saveWithCopy = median(runs, [&] { document.save(); });
     const double copyAlone = median(runs, [&] { document.saveSettingsBackup(); });
     document.close();

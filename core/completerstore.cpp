@@ -1,6 +1,7 @@
 #include "core/completerstore.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,6 @@ const char *const DefaultsContext = "CompleterEditor";
 QString defaultsText(const char *source)
 {
     return QCoreApplication::translate(DefaultsContext, source);
-}
-
-std::function<void()> &completersInUseUpdater()
-{
-    static std::function<void()> updater;
-    return updater;
 }
 
 } // namespace
@@ -121,15 +116,10 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
     g_completerTextsChanged = true;
 }
 
-void setCompletersInUseUpdater(std::function<void()> updater)
-{
-    completersInUseUpdater() = std::move(updater);
-}
-
 void updateCompletersInUse()
 {
-    if (completersInUseUpdater())
-        completersInUseUpdater()();
+    if (const auto &update = kvxHooks().updateCompletersInUse)
+        update();
 }
 
 void writeDefaultCompleterValues(bool onlyIfMissing)

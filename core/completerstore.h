@@ -45,11 +45,9 @@ QStringList readCompleterValues(QSettings &settings);
 void writeCompleterValues(int regIdx, const QString &table, const QString &field,
                           const QStringList &values);
 
-// The suggestion fields in use are built by the main window, far above;
-// the program's services install, once, what makes them read their lists
-// again. Whoever has changed the stored lists calls updateCompletersInUse;
-// without an updater it does nothing.
-void setCompletersInUseUpdater(std::function<void()> updater);
+// The suggestion fields in use are built by the main window, far above
+// (kvxHooks().updateCompletersInUse). Whoever has changed the stored lists
+// calls this; without the hook it does nothing.
 void updateCompletersInUse();
 
 // Replaces the current language's lists by the built-in ones. With

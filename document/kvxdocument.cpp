@@ -2,6 +2,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
@@ -58,8 +59,6 @@ QSqlDatabase s_database;
 // Set by an open that took schema objects of another tool out of the working
 // copy: the document then differs from its file until it is saved.
 bool s_schemaCleaned = false;
-KVXDocument::SaveFaultInjector s_saveFaultInjector;
-KVXDocument::SettingsFileWriter s_settingsFileWriter;
 
 QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
 bool documentWalksClean(const QString &path);
@@ -471,19 +470,10 @@ QSqlDatabase *KVXDocument::database()
     return &s_database;
 }
 
-void KVXDocument::setSettingsFileWriter(SettingsFileWriter writer)
-{
-    s_settingsFileWriter = std::move(writer);
-}
-
-void KVXDocument::setSaveFaultInjector(SaveFaultInjector injector)
-{
-    s_saveFaultInjector = std::move(injector);
-}
-
 bool KVXDocument::passes(SaveStep step) const
 {
-    return !s_saveFaultInjector || s_saveFaultInjector(step);
+    const auto &fault = kvxHooks().saveStepFault;
+    return !fault || fault(step);
 }
 
 QWidget *KVXDocument::messageParent() const
@@ -2225,7 +2215,8 @@ QString KVXDocument::settingsBackupFolder()
 
 bool KVXDocument::saveSettingsBackup()
 {
-    if (!s_settingsFileWriter)
+    const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
+    if (!writeSettingsFile)
         return true;
     const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
@@ -2255,7 +2246,7 @@ bool KVXDocument::saveSettingsBackup()
             return false;
         file.setPermissions(UserOnly);
     }
-    return s_settingsFileWriter(newest);
+    return writeSettingsFile(newest);
 }
 
 // ---------------------------------------------------------------------------

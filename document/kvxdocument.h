@@ -20,6 +20,9 @@ class KVXSqlTableModel;
 struct KVXSearchHits;
 struct KVXSearchOptions;
 enum KVXPhotoCategory : int;
+namespace KVXReportSections {
+struct Section;
+}
 class QDate;
 class QImage;
 class QPixmap;
@@ -229,6 +232,18 @@ public:
     KVXAllEntryTableModel *modelEntryAll() const { return m_modelEntryAll; }
     KVXSqlTableModel *modelAddressListItems(int listId);
 
+    // The model of one report's rows of a section (an index into
+    // KVXReportSections::all()), built on first use; null for an index that
+    // names no section. Only the one model asked for is built: a report
+    // operation that touches a few sections must not pay for all of them.
+    KVXSqlTableModel *modelOfSection(int section, int entryId);
+    KVXSqlTableModel *modelOfSection(const KVXReportSections::Section &section, int entryId);
+    // Adds a row to a report's section with the section's defaults, the
+    // given values over them; the row in the section's model, -1 on failure.
+    int appendToSection(int section, int entryId,
+                        const QHash<QString, QVariant> &values = QHash<QString, QVariant>());
+
+    // The sections' models and rows under the names scripts and callers use.
     KVXSqlTableModel *modelEntryAttendee(int entryId);
     KVXSqlTableModel *modelEntryWorkforce(int entryId);
     KVXSqlTableModel *modelEntryTimeRecording(int entryId);
@@ -374,12 +389,8 @@ public:
     // image id 0 with alignment 0 means none.
     bool setProjectLogo(int logoIndex, int imageId, int alignment);
 
-    // Upgrade: a test hook asked before each step of the schema upgrade
-    // (by its number); returning false makes that step fail like an SQL error.
-    using UpgradeFaultInjector = std::function<bool(int step)>;
-    static void setUpgradeFaultInjector(UpgradeFaultInjector injector);
-
-    // Steps of a save in place or save-as, in order, for failure tests.
+    // Steps of a save in place or save-as, in order, for failure tests
+    // (kvxHooks().saveStepFault).
     enum SaveStep {
         SaveConnectionClosed, // connection closed, nothing written yet
         SaveFileWriting, // part of the new document file written (false: write error)
@@ -389,16 +400,8 @@ public:
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
         SaveReopening // before the working copy is reopened (false: open failed)
     };
-    // A test hook called as save() reaches each step; returning false makes
-    // that step fail as a real I/O failure would. Empty function: no hook.
-    using SaveFaultInjector = std::function<bool(SaveStep)>;
-    static void setSaveFaultInjector(SaveFaultInjector injector);
-
-    // Writes the settings safety copy that every save leaves in the user's
-    // data folder. The settings file format belongs to the exchange room,
-    // whose writer the program's services install; without one no copy is made.
-    using SettingsFileWriter = std::function<bool(const QString &path)>;
-    static void setSettingsFileWriter(SettingsFileWriter writer);
+    // Where every save leaves the settings safety copy that
+    // kvxHooks().writeSettingsFile writes; without that hook no copy is made.
     static QString settingsBackupFolder();
 
 signals:
@@ -490,7 +493,6 @@ private:
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
-    KVXSqlTableModel *entryModel(int category, int entryId);
     bool entryModelsDirty(int entryId) const;
     int reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);

@@ -11,17 +11,10 @@
 #include <QTime>
 
 namespace {
-struct Column
-{
-    const char *field;
-    int type;
-    const char *title; // nullptr: no title
-    int display; // 0: none
-};
+using Column = KVXReportSections::ModelColumn;
 
 constexpr int Bool = QVariant::Bool;
 constexpr int Int = QVariant::Int;
-constexpr int Double = QVariant::Double;
 constexpr int String = QVariant::String;
 constexpr int ByteArray = QVariant::ByteArray;
 constexpr int Date = QVariant::Date;
@@ -31,130 +24,24 @@ constexpr int DateTime = QVariant::DateTime;
 // The column title that is shown untranslated in every language.
 const char *const Sigma = "\xce\xa3";
 
+bool isSigma(const char *title)
+{
+    return qstrcmp(title, Sigma) == 0;
+}
+
 // The order in which a report's models are built (indexes of the sections).
 const int buildOrder[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 14, 15, 16, 19 };
 
 using namespace KVXReportSections;
 
-QList<Column> categoryColumns(ColumnSet set)
-{
-    switch (set) {
-    case AttendeeColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Anwesende Person"), 1 },
-                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 } };
-    case WorkforceColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
-                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Tagewerk"), 0 },
-                 { "person_count", Int, Sigma, 0 },
-                 { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
-                 { "man_hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } };
-    case TimeRecordingColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "workforce_id", Int, nullptr, 0 },
-                 { "person_count", Int, Sigma, 0 },
-                 { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
-                 { "time_from", Time, QT_TRANSLATE_NOOP("KVXDocument", "von"), 0 },
-                 { "time_to", Time, QT_TRANSLATE_NOOP("KVXDocument", "bis"), 0 },
-                 { "breaks", Int, QT_TRANSLATE_NOOP("KVXDocument", "Pausen"),
-                   KVXSqlTableModel::Minutes },
-                 { "hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } };
-    case ProgressColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "type", Int, nullptr, 0 },
-                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
-    case PhotoColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "pos", Int, QT_TRANSLATE_NOOP("KVXDocument", "Position"), 0 },
-                 { "type", Int, nullptr, 0 },
-                 { "photo_image_id", Int, nullptr, 0 },
-                 { "caption", String, QT_TRANSLATE_NOOP("KVXDocument", "Titel"), 0 },
-                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
-                 { "date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
-    case TaskColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "type", Int, nullptr, 0 },
-                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 3 } };
-    case MeasureColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
-                 { "timefrom", Time, QT_TRANSLATE_NOOP("KVXDocument", "Von (Uhrzeit)"), 0 },
-                 { "timeto", Time, QT_TRANSLATE_NOOP("KVXDocument", "Bis (Uhrzeit)"), 0 },
-                 { "location", String, QT_TRANSLATE_NOOP("KVXDocument", "Ort"),
-                   KVXSqlTableModel::LocationChoice },
-                 { "kks", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"),
-                   KVXSqlTableModel::KksChoice },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
-    case MaterialColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
-                 { "material", String, QT_TRANSLATE_NOOP("KVXDocument", "Baustoff"), 0 },
-                 { "quantity", Double, QT_TRANSLATE_NOOP("KVXDocument", "Menge"), 0 },
-                 { "unit", String, QT_TRANSLATE_NOOP("KVXDocument", "Einheit"), 0 },
-                 { "process", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorgang"), 0 },
-                 { "note", String, QT_TRANSLATE_NOOP("KVXDocument", "Memo"), 0 },
-                 { "material_temperature", Int, QT_TRANSLATE_NOOP("KVXDocument", "°C"), 0 },
-                 { "conditions", String, QT_TRANSLATE_NOOP("KVXDocument", "Verarbeitung"), 0 },
-                 { "workflow", String, QT_TRANSLATE_NOOP("KVXDocument", "Arbeitsablauf"), 0 },
-                 { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } };
-    case DeliveryColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "deliverynumber", String, QT_TRANSLATE_NOOP("KVXDocument", "Nummer"), 0 },
-                 { "deliveryindex", String, QT_TRANSLATE_NOOP("KVXDocument", "Index"), 0 },
-                 { "deliverydate", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Eingegangen bei"), 5 },
-                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
-                 { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } };
-    case TelephoneColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 5 },
-                 { "time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Uhrzeit"), 0 } };
-    case ConcernColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 } };
-    case EquipmentColumns:
-        return { { "id", Int, nullptr, 0 },
-                 { "entry_id", Int, nullptr, 0 },
-                 { "equipment", String, QT_TRANSLATE_NOOP("KVXDocument", "Gerät"), 0 },
-                 { "operating_zone", String, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzbereich"),
-                   0 },
-                 { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), 2 },
-                 { "entry_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Zugang"), 0 },
-                 { "exit_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Abgang"), 0 },
-                 { "operating_time", Int, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzzeit"), 0 },
-                 { "downtime", Int, QT_TRANSLATE_NOOP("KVXDocument", "Stillstand"), 0 },
-                 { "downtime_reasons", String,
-                   QT_TRANSLATE_NOOP("KVXDocument", "Stillstandsgründe"), 0 },
-                 { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), 0 } };
-    }
-    return {};
-}
-
-void applyColumns(KVXSqlTableModel *model, const QList<Column> &columns)
+void applyColumns(KVXSqlTableModel *model, const QVector<Column> &columns)
 {
     for (const Column &column : columns) {
         const QString field = QString::fromLatin1(column.field);
         model->setFieldType(field, column.type);
         if (column.title) {
             const QString title
-                = column.title == Sigma ? QString::fromUtf8(Sigma) : KVXDocument::tr(column.title);
+                = isSigma(column.title) ? QString::fromUtf8(Sigma) : KVXDocument::tr(column.title);
             model->setFieldHeaderData(field, Qt::Horizontal, title, Qt::EditRole);
         }
         if (column.display)
@@ -162,7 +49,7 @@ void applyColumns(KVXSqlTableModel *model, const QList<Column> &columns)
     }
 }
 
-QList<Column> companyColumns(bool firstList)
+QVector<Column> companyColumns(bool firstList)
 {
     return { { "id", Int, nullptr, 0 },
              { "category", Int, nullptr, 0 },
@@ -342,9 +229,7 @@ void KVXDocument::ensureEntryModel(int index, int entryId)
     model->sectionId = category.sectionId;
     if (category.sortByPos)
         model->setSort(model->fieldIndex(QStringLiteral("pos")), Qt::AscendingOrder);
-    applyColumns(model, categoryColumns(category.columns));
-    if (category.dateTitle)
-        applyColumns(model, { { "date", Date, category.dateTitle, 0 } });
+    applyColumns(model, category.columns);
     model->select();
     model->setReadOnly(isEntryIdLocked(entryId));
     m_entryModels[index].insert(entryId, model);
@@ -405,93 +290,218 @@ KVXSqlTableModel *KVXDocument::modelAddressListItems(int listId)
     return m_modelAddressListItems.value(listId);
 }
 
-// Only the one model asked for is built: a report operation that touches a
-// few categories must not pay for selecting all twenty.
-KVXSqlTableModel *KVXDocument::entryModel(int category, int entryId)
+KVXSqlTableModel *KVXDocument::modelOfSection(int section, int entryId)
 {
-    ensureEntryModel(category, entryId);
-    return m_entryModels[category].value(entryId);
+    if (section < 0 || section >= m_entryModels.size())
+        return nullptr;
+    ensureEntryModel(section, entryId);
+    return m_entryModels[section].value(entryId);
 }
+
+KVXSqlTableModel *KVXDocument::modelOfSection(const KVXReportSections::Section &section,
+                                              int entryId)
+{
+    return modelOfSection(KVXReportSections::indexOf(section), entryId);
+}
+
+int KVXDocument::appendToSection(int section, int entryId, const QHash<QString, QVariant> &values)
+{
+    KVXSqlTableModel *model = modelOfSection(section, entryId);
+    if (!model)
+        return -1;
+    QHash<QString, QVariant> row = KVXReportSections::at(section).newRow(model);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        row.insert(it.key(), it.value());
+    row.insert(QStringLiteral("entry_id"), entryId);
+    return model->appendRow(row);
+}
+
+namespace {
+int sectionOfKind(KVXSqlTableModel::TableKind kind)
+{
+    return KVXReportSections::indexOfKind(kind);
+}
+} // namespace
 
 KVXSqlTableModel *KVXDocument::modelEntryAttendee(int entryId)
 {
-    return entryModel(0, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Attendee), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryWorkforce(int entryId)
 {
-    return entryModel(1, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Workforce), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryTimeRecording(int entryId)
 {
-    return entryModel(2, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::TimeRecording), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryDelay(int entryId)
 {
-    return entryModel(3, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Delay), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryObstruction(int entryId)
 {
-    return entryModel(4, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Obstruction), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryDfcy(int entryId)
 {
-    return entryModel(5, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Deficiency), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryAcceptance(int entryId)
 {
-    return entryModel(6, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Acceptance), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryPhoto1(int entryId)
 {
-    return entryModel(7, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoProgress), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryPhoto2(int entryId)
 {
-    return entryModel(8, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoDeficiency), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryPhoto3(int entryId)
 {
-    return entryModel(9, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoObstruction), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryPhoto4(int entryId)
 {
-    return entryModel(10, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoConstructionMeasure), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryPhoto5(int entryId)
 {
-    return entryModel(11, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoConstructionMaterial), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryDirective(int entryId)
 {
-    return entryModel(12, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Directive), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryAuxiliaryservice(int entryId)
 {
-    return entryModel(13, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::AuxiliaryService), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryConstructionmeasure(int entryId)
 {
-    return entryModel(14, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::ConstructionMeasure), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryConstructionmaterial(int entryId)
 {
-    return entryModel(15, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::ConstructionMaterial), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryScheduleddelivery(int entryId)
 {
-    return entryModel(16, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::ScheduledDelivery), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryTelephoneNotice(int entryId)
 {
-    return entryModel(17, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::TelephoneNotice), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryConcern(int entryId)
 {
-    return entryModel(18, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Concern), entryId);
 }
 KVXSqlTableModel *KVXDocument::modelEntryEquipment(int entryId)
 {
-    return entryModel(19, entryId);
+    return modelOfSection(sectionOfKind(KVXSqlTableModel::Equipment), entryId);
+}
+
+int KVXDocument::appendEntryAttendee(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Attendee), entryId);
+}
+int KVXDocument::appendEntryWorkforce(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Workforce), entryId);
+}
+int KVXDocument::appendEntryDelay(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Delay), entryId);
+}
+int KVXDocument::appendEntryObstruction(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Obstruction), entryId);
+}
+int KVXDocument::appendEntryDfcy(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Deficiency), entryId);
+}
+int KVXDocument::appendEntryAcceptance(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Acceptance), entryId);
+}
+int KVXDocument::appendEntryDirective(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Directive), entryId);
+}
+int KVXDocument::appendEntryAuxiliaryservice(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::AuxiliaryService), entryId);
+}
+int KVXDocument::appendEntryConstructionmeasure(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::ConstructionMeasure), entryId);
+}
+int KVXDocument::appendEntryConstructionmaterial(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::ConstructionMaterial), entryId);
+}
+int KVXDocument::appendEntryScheduleddelivery(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::ScheduledDelivery), entryId);
+}
+int KVXDocument::appendEntryTelephoneNotice(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::TelephoneNotice), entryId);
+}
+int KVXDocument::appendEntryConcern(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Concern), entryId);
+}
+int KVXDocument::appendEntryEquipment(int entryId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::Equipment), entryId);
+}
+
+int KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
+{
+    return appendToSection(sectionOfKind(KVXSqlTableModel::TimeRecording), entryId,
+                           { { QStringLiteral("workforce_id"), workforceId } });
+}
+
+int KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                                  const QString &caption, int imageId)
+{
+    return appendToSection(
+        KVXReportSections::indexOfPhotoCategory(category), entryId,
+        { { QStringLiteral("photo_image_id"),
+            imageId == 0 ? QVariant(QVariant::Int) : QVariant(imageId) },
+          { QStringLiteral("caption"), caption.isNull() ? QStringLiteral("") : caption },
+          { QStringLiteral("date"), date } });
+}
+
+int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
+{
+    return appendEntryPhoto(PhotoCategoryProgress, entryId, date, caption, imageId);
+}
+int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
+{
+    return appendEntryPhoto(PhotoCategoryDeficiency, entryId, date, caption, imageId);
+}
+int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
+{
+    return appendEntryPhoto(PhotoCategoryObstruction, entryId, date, caption, imageId);
+}
+int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
+{
+    return appendEntryPhoto(PhotoCategoryConstructionMeasure, entryId, date, caption, imageId);
+}
+int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
+                                   int imageId)
+{
+    return appendEntryPhoto(PhotoCategoryConstructionMaterial, entryId, date, caption, imageId);
 }
 
 int KVXDocument::appendAddressList()

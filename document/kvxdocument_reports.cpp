@@ -35,11 +35,6 @@ const QString IdField = QStringLiteral("id");
 const QString EntryIdField = QStringLiteral("entry_id");
 const QString Empty = QStringLiteral("");
 
-QVariant nullInt()
-{
-    return QVariant(QVariant::Int);
-}
-
 QString numberAt(const KVXSqlTableModel *model, int row)
 {
     return model ? model->fieldData(row, NumberField, Qt::EditRole).toString() : QString();
@@ -375,208 +370,6 @@ int KVXDocument::appendEntry()
 // ---------------------------------------------------------------------------
 // Category rows
 
-namespace {
-int appendTo(KVXSqlTableModel *model, int entryId, QHash<QString, QVariant> values)
-{
-    if (!model)
-        return -1;
-    values.insert(EntryIdField, entryId);
-    return model->appendRow(values);
-}
-
-QHash<QString, QVariant> progressValues(int type)
-{
-    return { { QStringLiteral("type"), type },
-             { QStringLiteral("description"), Empty },
-             { QStringLiteral("company_id"), nullInt() },
-             { QStringLiteral("date"), QVariant(QVariant::Date) } };
-}
-
-QHash<QString, QVariant> taskValues(int type)
-{
-    return { { QStringLiteral("type"), type },
-             { QStringLiteral("description"), Empty },
-             { QStringLiteral("company_id"), nullInt() } };
-}
-} // namespace
-
-int KVXDocument::appendEntryAttendee(int entryId)
-{
-    return appendTo(
-        modelEntryAttendee(entryId), entryId,
-        { { QStringLiteral("company_id"), nullInt() }, { QStringLiteral("comment"), Empty } });
-}
-
-int KVXDocument::appendEntryWorkforce(int entryId)
-{
-    KVXSqlTableModel *model = modelEntryWorkforce(entryId);
-    if (!model)
-        return -1;
-    return appendTo(model, entryId,
-                    { { QStringLiteral("company_id"), nullInt() },
-                      { QStringLiteral("comment"), Empty },
-                      { QStringLiteral("person_count"), 0 },
-                      { QStringLiteral("person_type"), Empty },
-                      { QStringLiteral("pos"), model->maxPos() + 1 } });
-}
-
-int KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
-{
-    return appendTo(modelEntryTimeRecording(entryId), entryId,
-                    { { QStringLiteral("workforce_id"), workforceId },
-                      { QStringLiteral("person_count"), 0 },
-                      { QStringLiteral("person_type"), Empty },
-                      { QStringLiteral("breaks"), nullInt() },
-                      { QStringLiteral("time_from"), QVariant(QVariant::Time) },
-                      { QStringLiteral("time_to"), QVariant(QVariant::Time) },
-                      { QStringLiteral("hours"), QVariant(QVariant::Double) } });
-}
-
-int KVXDocument::appendEntryDelay(int entryId)
-{
-    return appendTo(modelEntryDelay(entryId), entryId, progressValues(1));
-}
-
-int KVXDocument::appendEntryObstruction(int entryId)
-{
-    return appendTo(modelEntryObstruction(entryId), entryId, progressValues(2));
-}
-
-int KVXDocument::appendEntryDfcy(int entryId)
-{
-    return appendTo(modelEntryDfcy(entryId), entryId, progressValues(4));
-}
-
-int KVXDocument::appendEntryAcceptance(int entryId)
-{
-    return appendTo(modelEntryAcceptance(entryId), entryId, progressValues(3));
-}
-
-int KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
-                                  const QString &caption, int imageId)
-{
-    const int section = KVXReportSections::indexOfPhotoCategory(category);
-    if (section < 0)
-        return -1;
-    KVXSqlTableModel *model = (this->*KVXReportSections::at(section).model)(entryId);
-    if (!model)
-        return -1;
-    const int rows = model->rowCount(QModelIndex(), true);
-    return appendTo(
-        model, entryId,
-        { { QStringLiteral("pos"), rows + 1 },
-          { QStringLiteral("type"), int(category) },
-          { QStringLiteral("photo_image_id"), imageId == 0 ? nullInt() : QVariant(imageId) },
-          { QStringLiteral("caption"), caption.isNull() ? Empty : caption },
-          { QStringLiteral("comment"), Empty },
-          { QStringLiteral("date"), date } });
-}
-
-int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
-{
-    return appendEntryPhoto(PhotoCategoryProgress, entryId, date, caption, imageId);
-}
-
-int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
-{
-    return appendEntryPhoto(PhotoCategoryDeficiency, entryId, date, caption, imageId);
-}
-
-int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
-{
-    return appendEntryPhoto(PhotoCategoryObstruction, entryId, date, caption, imageId);
-}
-
-int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
-{
-    return appendEntryPhoto(PhotoCategoryConstructionMeasure, entryId, date, caption, imageId);
-}
-
-int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
-{
-    return appendEntryPhoto(PhotoCategoryConstructionMaterial, entryId, date, caption, imageId);
-}
-
-int KVXDocument::appendEntryDirective(int entryId)
-{
-    return appendTo(modelEntryDirective(entryId), entryId, taskValues(1));
-}
-
-int KVXDocument::appendEntryAuxiliaryservice(int entryId)
-{
-    return appendTo(modelEntryAuxiliaryservice(entryId), entryId, taskValues(2));
-}
-
-int KVXDocument::appendEntryConstructionmeasure(int entryId)
-{
-    return appendTo(modelEntryConstructionmeasure(entryId), entryId,
-                    { { QStringLiteral("description"), Empty },
-                      { QStringLiteral("timefrom"), QTime::currentTime() },
-                      { QStringLiteral("timeto"), QTime::currentTime() },
-                      { QStringLiteral("location"), QVariant(QVariant::String) },
-                      { QStringLiteral("kks"), QVariant(QVariant::String) },
-                      { QStringLiteral("company_id"), nullInt() } });
-}
-
-int KVXDocument::appendEntryConstructionmaterial(int entryId)
-{
-    return appendTo(modelEntryConstructionmaterial(entryId), entryId,
-                    { { QStringLiteral("company_id"), nullInt() },
-                      { QStringLiteral("material"), Empty },
-                      { QStringLiteral("quantity"), QVariant(QVariant::Double) },
-                      { QStringLiteral("unit"), Empty },
-                      { QStringLiteral("process"), Empty },
-                      { QStringLiteral("note"), Empty },
-                      { QStringLiteral("material_temperature"), 0 },
-                      { QStringLiteral("conditions"), Empty },
-                      { QStringLiteral("workflow"), Empty },
-                      { QStringLiteral("document"), Empty } });
-}
-
-int KVXDocument::appendEntryScheduleddelivery(int entryId)
-{
-    return appendTo(modelEntryScheduleddelivery(entryId), entryId,
-                    { { QStringLiteral("deliverynumber"), Empty },
-                      { QStringLiteral("deliveryindex"), Empty },
-                      { QStringLiteral("deliverydate"), QDate::currentDate() },
-                      { QStringLiteral("company_id"), nullInt() },
-                      { QStringLiteral("comment"), Empty },
-                      { QStringLiteral("document"), Empty } });
-}
-
-int KVXDocument::appendEntryTelephoneNotice(int entryId)
-{
-    return appendTo(modelEntryTelephoneNotice(entryId), entryId,
-                    { { QStringLiteral("description"), Empty },
-                      { QStringLiteral("company_id"), nullInt() },
-                      { QStringLiteral("time"), QTime::currentTime() } });
-}
-
-int KVXDocument::appendEntryConcern(int entryId)
-{
-    return appendTo(
-        modelEntryConcern(entryId), entryId,
-        { { QStringLiteral("description"), Empty }, { QStringLiteral("company_id"), nullInt() } });
-}
-
-int KVXDocument::appendEntryEquipment(int entryId)
-{
-    return appendTo(modelEntryEquipment(entryId), entryId,
-                    { { QStringLiteral("equipment"), Empty },
-                      { QStringLiteral("operating_zone"), Empty },
-                      { QStringLiteral("company_id"), nullInt() },
-                      { QStringLiteral("entry_time"), QVariant(QVariant::Time) },
-                      { QStringLiteral("exit_time"), QVariant(QVariant::Time) },
-                      { QStringLiteral("operating_time"), nullInt() },
-                      { QStringLiteral("downtime"), nullInt() },
-                      { QStringLiteral("downtime_reasons"), Empty },
-                      { QStringLiteral("comment"), Empty } });
-}
 
 // ---------------------------------------------------------------------------
 // Copying
@@ -677,7 +470,7 @@ bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
     const int timeIndex = KVXReportSections::indexOfKind(KVXSqlTableModel::TimeRecording);
     bool ok = true;
     for (int index = 0; index < KVXReportSections::count(); ++index) {
-        if (!KVXReportSections::at(index).append || index == workforceIndex)
+        if (!KVXReportSections::at(index).addedAlone || index == workforceIndex)
             continue;
         const QString table = QLatin1String(KVXReportSections::at(index).table);
         QList<QSqlRecord> rows = entryCategoryRows(index, sourceId);
@@ -772,15 +565,15 @@ int KVXDocument::copyEntry(int row)
     };
     // Photos are not copied; workforce rows go below, with their time recordings.
     for (const Section &category : KVXReportSections::all()) {
-        if (!category.append || category.kind == KVXSqlTableModel::Workforce)
+        if (!category.addedAlone || category.kind == KVXSqlTableModel::Workforce)
             continue;
-        KVXSqlTableModel *source = (this->*category.model)(sourceId);
-        KVXSqlTableModel *target = (this->*category.model)(newId);
+        KVXSqlTableModel *source = modelOfSection(category, sourceId);
+        KVXSqlTableModel *target = modelOfSection(category, newId);
         if (!source || !target)
             continue;
         const int rows = source->rowCount(QModelIndex(), true);
         for (int r = 0; r < rows; ++r) {
-            const int added = (this->*category.append)(newId);
+            const int added = appendToSection(KVXReportSections::indexOf(category), newId);
             if (added >= 0)
                 copyColumns(source, r, target, added, ownColumns);
         }
@@ -833,7 +626,7 @@ QList<KVXSqlTableModel *> KVXDocument::companyCategoryModels(int entryId)
     QList<KVXSqlTableModel *> models;
     for (const Section &section : KVXReportSections::all()) {
         if (section.companies)
-            models << (this->*section.model)(entryId);
+            models << modelOfSection(section, entryId);
     }
     return models;
 }

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -23,7 +24,6 @@
 #include <QVector>
 
 namespace {
-KVXDocument::UpgradeFaultInjector s_upgradeFaultInjector;
 
 struct AddColumnStep
 {
@@ -91,7 +91,8 @@ public:
     bool begin(int step)
     {
         m_step = step;
-        if (s_upgradeFaultInjector && !s_upgradeFaultInjector(step))
+        const auto &fault = kvxHooks().upgradeStepFault;
+        if (fault && !fault(step))
             return fail(QStringLiteral("Schritt %1 abgebrochen").arg(step));
         return true;
     }
@@ -328,11 +329,6 @@ bool rebuildMaterials(StepRunner &run)
         && run.exec(QStringLiteral("DROP TABLE entry_constructionmaterial_backup;"));
 }
 } // namespace
-
-void KVXDocument::setUpgradeFaultInjector(UpgradeFaultInjector injector)
-{
-    s_upgradeFaultInjector = std::move(injector);
-}
 
 bool KVXDocument::upgradeSchema(const TableMap &tables)
 {

@@ -1,5 +1,7 @@
 #include "document/kvxfilecopy.h"
 
+#include "core/kvxhooks.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -14,12 +16,6 @@
 namespace KVXFileCopy {
 
 namespace {
-
-FaultInjector &injectorSlot()
-{
-    static FaultInjector injector;
-    return injector;
-}
 
 Outcome failure(QFileDevice::FileError error, int code)
 {
@@ -115,8 +111,8 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
     ::flock(temp.fd, LOCK_EX | LOCK_NB);
 
     qint64 allowed = -1;
-    if (injectorSlot())
-        allowed = injectorSlot()(target);
+    if (const auto &fault = kvxHooks().fileCopyFault)
+        allowed = fault(target);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const ssize_t got = ::read(in.fd, buffer.data(), size_t(buffer.size()));
@@ -214,13 +210,6 @@ void removeStaleTemporaries(const QString &target)
             && named.st_ino == file.st_ino)
             ::unlink(path.constData());
     }
-}
-
-FaultInjector setFaultInjector(FaultInjector injector)
-{
-    FaultInjector previous = injectorSlot();
-    injectorSlot() = std::move(injector);
-    return previous;
 }
 
 } // namespace KVXFileCopy

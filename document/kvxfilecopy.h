@@ -43,11 +43,6 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
 // a lock on its file, which keeps it.
 void removeStaleTemporaries(const QString &target);
 
-// A test hook: how many bytes a copy to target may write before it fails as
-// a full disk would; a negative answer lets it run. Returns the previous one.
-using FaultInjector = std::function<qint64(const QString &target)>;
-FaultInjector setFaultInjector(FaultInjector injector);
-
 } // namespace KVXFileCopy
 
 #endif // KVXFILECOPY_H

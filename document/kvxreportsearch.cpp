@@ -153,7 +153,7 @@ int KVXReportSearch::countSection(int index, int entryId)
     if (!m_document->hasEntryModels(entryId))
         return m_fileHits.value(index).value(entryId);
     const Section &section = KVXReportSections::at(index);
-    KVXSqlTableModel *model = (m_document->*section.model)(entryId);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, entryId);
     if (!model)
         return 0;
     QVector<int> columns;
@@ -224,7 +224,7 @@ void KVXReportSearch::countFileHits(KVXAllEntryTableModel *model)
         const Section &section = KVXReportSections::at(index);
         if (section.searchGroup == KVXReportSections::NotSearched)
             continue;
-        KVXSqlTableModel *typed = (m_document->*section.model)(modelled);
+        KVXSqlTableModel *typed = m_document->modelOfSection(section, modelled);
         unbuilt.remove(modelled);
         if (!typed)
             continue;

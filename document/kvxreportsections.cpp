@@ -1,7 +1,10 @@
 #include "document/kvxreportsections.h"
 
-#include "document/kvxdocument.h"
+#include "document/kvxcelleditortypes.h"
 #include "document/kvxsqltablemodel.h"
+
+#include <QDate>
+#include <QTime>
 
 namespace KVXReportSections {
 
@@ -10,181 +13,491 @@ constexpr bool Fixed = true;
 constexpr bool Share = false;
 constexpr bool Company = true;
 constexpr bool Plain = false;
+
+constexpr int Int = QVariant::Int;
+constexpr int Double = QVariant::Double;
+constexpr int String = QVariant::String;
+constexpr int Date = QVariant::Date;
+constexpr int Time = QVariant::Time;
+
+// The column title that is shown untranslated in every language.
+const char *const Sigma = "\xce\xa3";
+
+using E = KVXCellEditorTypes;
+using M = KVXSqlTableModel;
+using Values = QHash<QString, QVariant>;
+
+// What a new row writes into a TEXT NOT NULL column, and an empty number.
+QString empty()
+{
+    return QStringLiteral("");
+}
+
+QVariant nullInt()
+{
+    return QVariant(QVariant::Int);
+}
+
+// Column lists shared by the sections of one table.
+QVector<ModelColumn> progressColumns(const char *dateTitle)
+{
+    QVector<ModelColumn> columns {
+        { "id", Int, nullptr, 0 },
+        { "entry_id", Int, nullptr, 0 },
+        { "type", Int, nullptr, 0 },
+        { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+        { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"), M::CompanyList2Format1 }
+    };
+    // Acceptances show no date: the column keeps no type of its own there.
+    if (dateTitle)
+        columns.append({ "date", Date, dateTitle, 0 });
+    return columns;
+}
+
+QVector<ModelColumn> photoColumns()
+{
+    return { { "id", Int, nullptr, 0 },
+             { "entry_id", Int, nullptr, 0 },
+             { "pos", Int, QT_TRANSLATE_NOOP("KVXDocument", "Position"), 0 },
+             { "type", Int, nullptr, 0 },
+             { "photo_image_id", Int, nullptr, 0 },
+             { "caption", String, QT_TRANSLATE_NOOP("KVXDocument", "Titel"), 0 },
+             { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
+             { "date", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
+             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+               M::CompanyList2Format1 } };
+}
+
+QVector<ModelColumn> taskColumns()
+{
+    return { { "id", Int, nullptr, 0 },
+             { "entry_id", Int, nullptr, 0 },
+             { "type", Int, nullptr, 0 },
+             { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+               M::CompanyList2Format2 } };
+}
+
+QVector<EditedColumn> progressEditors(int descriptionEditor)
+{
+    return { { "description", descriptionEditor }, { "date", E::DateOrEmpty } };
+}
+
+QVector<EditedColumn> photoEditors()
+{
+    return { { "comment", E::PhotoCommentLine } };
+}
+
+Values attendeeRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("company_id"), nullInt() }, { QStringLiteral("comment"), empty() } };
+}
+
+Values workforceRow(KVXSqlTableModel *model)
+{
+    return { { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("comment"), empty() },
+             { QStringLiteral("person_count"), 0 },
+             { QStringLiteral("person_type"), empty() },
+             { QStringLiteral("pos"), model->maxPos() + 1 } };
+}
+
+// The caller adds the workforce row the times belong to.
+Values timeRecordingRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("person_count"), 0 },
+             { QStringLiteral("person_type"), empty() },
+             { QStringLiteral("breaks"), nullInt() },
+             { QStringLiteral("time_from"), QVariant(QVariant::Time) },
+             { QStringLiteral("time_to"), QVariant(QVariant::Time) },
+             { QStringLiteral("hours"), QVariant(QVariant::Double) } };
+}
+
+template <int Type>
+Values progressRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("type"), Type },
+             { QStringLiteral("description"), empty() },
+             { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("date"), QVariant(QVariant::Date) } };
+}
+
+// The caller adds the picture, its caption and date.
+template <int Category>
+Values photoRow(KVXSqlTableModel *model)
+{
+    return { { QStringLiteral("pos"), model->rowCount(QModelIndex(), true) + 1 },
+             { QStringLiteral("type"), Category },
+             { QStringLiteral("photo_image_id"), nullInt() },
+             { QStringLiteral("caption"), empty() },
+             { QStringLiteral("comment"), empty() },
+             { QStringLiteral("date"), QVariant(QVariant::Date) } };
+}
+
+template <int Type>
+Values taskRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("type"), Type },
+             { QStringLiteral("description"), empty() },
+             { QStringLiteral("company_id"), nullInt() } };
+}
+
+Values measureRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("description"), empty() },
+             { QStringLiteral("timefrom"), QTime::currentTime() },
+             { QStringLiteral("timeto"), QTime::currentTime() },
+             { QStringLiteral("location"), QVariant(QVariant::String) },
+             { QStringLiteral("kks"), QVariant(QVariant::String) },
+             { QStringLiteral("company_id"), nullInt() } };
+}
+
+Values materialRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("material"), empty() },
+             { QStringLiteral("quantity"), QVariant(QVariant::Double) },
+             { QStringLiteral("unit"), empty() },
+             { QStringLiteral("process"), empty() },
+             { QStringLiteral("note"), empty() },
+             { QStringLiteral("material_temperature"), 0 },
+             { QStringLiteral("conditions"), empty() },
+             { QStringLiteral("workflow"), empty() },
+             { QStringLiteral("document"), empty() } };
+}
+
+Values deliveryRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("deliverynumber"), empty() },
+             { QStringLiteral("deliveryindex"), empty() },
+             { QStringLiteral("deliverydate"), QDate::currentDate() },
+             { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("comment"), empty() },
+             { QStringLiteral("document"), empty() } };
+}
+
+Values telephoneRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("description"), empty() },
+             { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("time"), QTime::currentTime() } };
+}
+
+Values concernRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("description"), empty() }, { QStringLiteral("company_id"), nullInt() } };
+}
+
+Values equipmentRow(KVXSqlTableModel *)
+{
+    return { { QStringLiteral("equipment"), empty() },
+             { QStringLiteral("operating_zone"), empty() },
+             { QStringLiteral("company_id"), nullInt() },
+             { QStringLiteral("entry_time"), QVariant(QVariant::Time) },
+             { QStringLiteral("exit_time"), QVariant(QVariant::Time) },
+             { QStringLiteral("operating_time"), nullInt() },
+             { QStringLiteral("downtime"), nullInt() },
+             { QStringLiteral("downtime_reasons"), empty() },
+             { QStringLiteral("comment"), empty() } };
+}
 } // namespace
 
 const QVector<Section> &all()
 {
-    using D = KVXDocument;
-    using M = KVXSqlTableModel;
     // clang-format off
     static const QVector<Section> sections {
         // kind, name, table,
-        //   type, section id, sorted by pos, column set, date title,
+        //   type, section id, sorted by pos,
+        //   member name, model columns,
         //   photo category, companies,
-        //   model, append, editor view,
+        //   new row, added alone, editor view,
         //   shown columns,
+        //   cell editors,
         //   search group, searched columns,
         //   suggestion page, suggested columns
         { M::Attendee, "attendee", "entry_attendee",
-          0, 7, false, AttendeeColumns, nullptr,
+          0, 7, false,
+          "Attendee",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Anwesende Person"),
+              M::CompanyList1Format2 },
+            { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 } },
           0, true,
-          &D::modelEntryAttendee, &D::appendEntryAttendee, "entrydataAttendees",
+          &attendeeRow, true, "entrydataAttendees",
           { { "company_id", Share, 50 }, { "comment", Share, 50 } },
+          { { "comment", E::AttendeeCommentText } },
           SearchAttendance, { { "company_id", Company }, { "comment", Plain } },
           1, { "comment" } },
         { M::Workforce, "workforce", "entry_workforce",
-          0, 8, true, WorkforceColumns, nullptr,
+          0, 8, true,
+          "Workforce",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::CompanyList2Format1 },
+            { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Tagewerk"), 0 },
+            { "person_count", Int, Sigma, 0 },
+            { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
+            { "man_hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } },
           0, true,
-          &D::modelEntryWorkforce, &D::appendEntryWorkforce, "entrydataWorkforce",
+          &workforceRow, true, "entrydataWorkforce",
           { { "company_id", Share, 30 }, { "comment", Share, 30 }, { "person_count", Fixed, 30 },
             { "person_type", Share, 40 }, { "man_hours", Fixed, 70 } },
+          { { "comment", E::WorkforceCommentText }, { "person_count", E::ReadOnlyLine },
+            { "person_type", E::ReadOnlyLine }, { "man_hours", E::ReadOnlyLine } },
           SearchAttendance, { { "company_id", Company }, { "comment", Plain },
                               { "person_count", Plain }, { "person_type", Plain },
                               { "man_hours", Plain } },
           1, { "comment" } },
         { M::TimeRecording, "timerecording", "entry_time_recording",
-          0, 0, false, TimeRecordingColumns, nullptr,
+          0, 0, false,
+          "TimeRecording",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "workforce_id", Int, nullptr, 0 },
+            { "person_count", Int, Sigma, 0 },
+            { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
+            { "time_from", Time, QT_TRANSLATE_NOOP("KVXDocument", "von"), 0 },
+            { "time_to", Time, QT_TRANSLATE_NOOP("KVXDocument", "bis"), 0 },
+            { "breaks", Int, QT_TRANSLATE_NOOP("KVXDocument", "Pausen"), M::Minutes },
+            { "hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } },
           0, false,
-          &D::modelEntryTimeRecording, nullptr, nullptr,
+          &timeRecordingRow, false, nullptr,
           {},
+          { { "person_count", E::PersonCount }, { "person_type", E::PersonTypeLine },
+            { "time_from", E::TimeRecordingTime }, { "time_to", E::TimeRecordingTime },
+            { "breaks", E::BreakMinutes }, { "hours", E::Hours } },
           NotSearched, {},
           1, { "person_type" } },
         { M::Delay, "delay", "entry_progress",
-          1, 3, false, ProgressColumns, QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung"),
+          1, 3, false,
+          "Delay", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung")),
           0, true,
-          &D::modelEntryDelay, &D::appendEntryDelay, "entrydataDelay",
+          &progressRow<1>, true, "entrydataDelay",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
+          progressEditors(E::DelayText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
           2, { "description" } },
         { M::Obstruction, "obstruction", "entry_progress",
-          2, 1, false, ProgressColumns, QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung"),
+          2, 1, false,
+          "Obstruction", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
           0, true,
-          &D::modelEntryObstruction, &D::appendEntryObstruction, "entrydataObstruction",
+          &progressRow<2>, true, "entrydataObstruction",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
+          progressEditors(E::ObstructionText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
           2, { "description" } },
         { M::Deficiency, "deficiency", "entry_progress",
-          4, 2, false, ProgressColumns, QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung"),
+          4, 2, false,
+          "Dfcy", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
           0, true,
-          &D::modelEntryDfcy, &D::appendEntryDfcy, "entrydataDfcy",
+          &progressRow<4>, true, "entrydataDfcy",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
+          progressEditors(E::DeficiencyText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
           2, { "description" } },
         { M::Acceptance, "acceptance", "entry_progress",
-          3, 4, false, ProgressColumns, nullptr,
+          3, 4, false,
+          "Acceptance", progressColumns(nullptr),
           0, true,
-          &D::modelEntryAcceptance, &D::appendEntryAcceptance, "entrydataAcceptance",
+          &progressRow<3>, true, "entrydataAcceptance",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
+          progressEditors(E::AcceptanceText),
           SearchProgress, { { "description", Plain }, { "company_id", Company } },
           0, { "description" } },
         { M::PhotoProgress, "photo1", "entry_photo",
-          PhotoCategoryProgress, 0, true, PhotoColumns, nullptr,
+          PhotoCategoryProgress, 0, true,
+          "Photo1", photoColumns(),
           PhotoCategoryProgress, true,
-          &D::modelEntryPhoto1, nullptr, nullptr,
+          &photoRow<PhotoCategoryProgress>, false, nullptr,
           {},
+          photoEditors(),
           NotSearched, {},
           0, { "comment" } },
         { M::PhotoDeficiency, "photo2", "entry_photo",
-          PhotoCategoryDeficiency, 0, true, PhotoColumns, nullptr,
+          PhotoCategoryDeficiency, 0, true,
+          "Photo2", photoColumns(),
           PhotoCategoryDeficiency, true,
-          &D::modelEntryPhoto2, nullptr, nullptr,
+          &photoRow<PhotoCategoryDeficiency>, false, nullptr,
           {},
+          photoEditors(),
           NotSearched, {},
           2, { "comment" } },
         { M::PhotoObstruction, "photo3", "entry_photo",
-          PhotoCategoryObstruction, 0, true, PhotoColumns, nullptr,
+          PhotoCategoryObstruction, 0, true,
+          "Photo3", photoColumns(),
           PhotoCategoryObstruction, true,
-          &D::modelEntryPhoto3, nullptr, nullptr,
+          &photoRow<PhotoCategoryObstruction>, false, nullptr,
           {},
+          photoEditors(),
           NotSearched, {},
           2, { "comment" } },
         { M::PhotoConstructionMeasure, "photo4", "entry_photo",
-          PhotoCategoryConstructionMeasure, 0, true, PhotoColumns, nullptr,
+          PhotoCategoryConstructionMeasure, 0, true,
+          "Photo4", photoColumns(),
           PhotoCategoryConstructionMeasure, true,
-          &D::modelEntryPhoto4, nullptr, nullptr,
+          &photoRow<PhotoCategoryConstructionMeasure>, false, nullptr,
           {},
+          photoEditors(),
           NotSearched, {},
           4, { "comment" } },
         { M::PhotoConstructionMaterial, "photo5", "entry_photo",
-          PhotoCategoryConstructionMaterial, 0, true, PhotoColumns, nullptr,
+          PhotoCategoryConstructionMaterial, 0, true,
+          "Photo5", photoColumns(),
           PhotoCategoryConstructionMaterial, true,
-          &D::modelEntryPhoto5, nullptr, nullptr,
+          &photoRow<PhotoCategoryConstructionMaterial>, false, nullptr,
           {},
+          photoEditors(),
           NotSearched, {},
           5, { "comment" } },
         { M::Directive, "directive", "entry_task",
-          1, 6, false, TaskColumns, nullptr,
+          1, 6, false,
+          "Directive", taskColumns(),
           0, true,
-          &D::modelEntryDirective, &D::appendEntryDirective, "entrydataDirective",
+          &taskRow<1>, true, "entrydataDirective",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
+          { { "description", E::DirectiveText } },
           SearchWorkflow, { { "description", Plain }, { "company_id", Company } },
           4, { "description" } },
         { M::AuxiliaryService, "auxiliaryservice", "entry_task",
-          2, 5, false, TaskColumns, nullptr,
+          2, 5, false,
+          "Auxiliaryservice", taskColumns(),
           0, true,
-          &D::modelEntryAuxiliaryservice, &D::appendEntryAuxiliaryservice,
-          "entrydataAuxiliaryService",
+          &taskRow<2>, true, "entrydataAuxiliaryService",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
+          { { "description", E::AdditionalServiceText } },
           SearchRemarks, { { "description", Plain }, { "company_id", Company } },
           3, { "description" } },
         { M::ConstructionMeasure, "measure", "entry_constructionmeasure",
-          0, 0, false, MeasureColumns, nullptr,
+          0, 0, false,
+          "Constructionmeasure",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+            { "timefrom", Time, QT_TRANSLATE_NOOP("KVXDocument", "Von (Uhrzeit)"), 0 },
+            { "timeto", Time, QT_TRANSLATE_NOOP("KVXDocument", "Bis (Uhrzeit)"), 0 },
+            { "location", String, QT_TRANSLATE_NOOP("KVXDocument", "Ort"), M::LocationChoice },
+            { "kks", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), M::KksChoice },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::CompanyList2Format1 } },
           0, true,
-          &D::modelEntryConstructionmeasure, &D::appendEntryConstructionmeasure,
-          "entrydataConstructionMeasures",
+          &measureRow, true, "entrydataConstructionMeasures",
           { { "description", Share, 18 }, { "timefrom", Share, 14 }, { "timeto", Share, 14 },
             { "location", Share, 18 }, { "kks", Share, 18 }, { "company_id", Share, 18 } },
+          { { "description", E::MeasureText } },
           SearchWorkflow, { { "description", Plain }, { "timefrom", Plain }, { "timeto", Plain },
                             { "company_id", Company } },
           4, { "description", "location", "kks" } },
         { M::ConstructionMaterial, "material", "entry_constructionmaterial",
-          0, 0, false, MaterialColumns, nullptr,
+          0, 0, false,
+          "Constructionmaterial",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::CompanyList2Format1 },
+            { "material", String, QT_TRANSLATE_NOOP("KVXDocument", "Baustoff"), 0 },
+            { "quantity", Double, QT_TRANSLATE_NOOP("KVXDocument", "Menge"), 0 },
+            { "unit", String, QT_TRANSLATE_NOOP("KVXDocument", "Einheit"), 0 },
+            { "process", String, QT_TRANSLATE_NOOP("KVXDocument", "Vorgang"), 0 },
+            { "note", String, QT_TRANSLATE_NOOP("KVXDocument", "Memo"), 0 },
+            { "material_temperature", Int, QT_TRANSLATE_NOOP("KVXDocument", "°C"), 0 },
+            { "conditions", String, QT_TRANSLATE_NOOP("KVXDocument", "Verarbeitung"), 0 },
+            { "workflow", String, QT_TRANSLATE_NOOP("KVXDocument", "Arbeitsablauf"), 0 },
+            { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } },
           0, true,
-          &D::modelEntryConstructionmaterial, &D::appendEntryConstructionmaterial,
-          "entrydataConstructionMaterial",
+          &materialRow, true, "entrydataConstructionMaterial",
           { { "company_id", Share, 17 }, { "material", Share, 21 }, { "quantity", Fixed, 60 },
             { "unit", Fixed, 60 }, { "process", Share, 12 }, { "note", Share, 14 },
             { "material_temperature", Fixed, 35 }, { "conditions", Share, 12 },
             { "workflow", Share, 12 }, { "document", Share, 12 } },
+          { { "material", E::MaterialText }, { "quantity", E::Decimal }, { "unit", E::UnitLine },
+            { "process", E::ProcessLine }, { "note", E::NoteLine },
+            { "conditions", E::ConditionsLine }, { "workflow", E::WorkflowLine },
+            { "document", E::DocumentFile } },
           SearchMaterials, { { "material", Plain }, { "quantity", Plain }, { "unit", Plain },
                              { "process", Plain }, { "company_id", Company },
                              { "material_temperature", Plain }, { "conditions", Plain },
                              { "workflow", Plain }, { "note", Plain } },
           5, { "workflow", "material", "unit", "note", "conditions", "process" } },
         { M::ScheduledDelivery, "delivery", "entry_scheduleddelivery",
-          0, 0, false, DeliveryColumns, nullptr,
+          0, 0, false,
+          "Scheduleddelivery",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "deliverynumber", String, QT_TRANSLATE_NOOP("KVXDocument", "Nummer"), 0 },
+            { "deliveryindex", String, QT_TRANSLATE_NOOP("KVXDocument", "Index"), 0 },
+            { "deliverydate", Date, QT_TRANSLATE_NOOP("KVXDocument", "Datum"), 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Eingegangen bei"),
+              M::AnyCompanyListFormat2 },
+            { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
+            { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } },
           0, true,
-          &D::modelEntryScheduleddelivery, &D::appendEntryScheduleddelivery,
-          "entrydataScheduledDelivery",
+          &deliveryRow, true, "entrydataScheduledDelivery",
           { { "deliverynumber", Share, 10 }, { "deliveryindex", Share, 10 },
             { "deliverydate", Share, 20 }, { "company_id", Share, 20 }, { "comment", Share, 20 },
             { "document", Share, 20 } },
+          { { "document", E::DocumentFile }, { "deliverynumber", E::DeliveryNumberLine },
+            { "deliveryindex", E::DeliveryIndexLine }, { "comment", E::DeliveryCommentLine } },
           SearchDeliveries, { { "deliverynumber", Plain }, { "deliveryindex", Plain },
                               { "deliverydate", Plain }, { "company_id", Company },
                               { "comment", Plain } },
           6, { "comment", "deliveryindex", "deliverynumber" } },
         { M::TelephoneNotice, "telephone", "entry_telephone_notice",
-          0, 9, false, TelephoneColumns, nullptr,
+          0, 9, false,
+          "TelephoneNotice",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::AnyCompanyListFormat2 },
+            { "time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Uhrzeit"), 0 } },
           0, true,
-          &D::modelEntryTelephoneNotice, &D::appendEntryTelephoneNotice, "entrydataTelephoneNotice",
+          &telephoneRow, true, "entrydataTelephoneNotice",
           { { "description", Share, 42 }, { "company_id", Share, 42 }, { "time", Share, 16 } },
+          { { "description", E::TelephoneNoticeText } },
           SearchRemarks, { { "description", Plain }, { "company_id", Company }, { "time", Plain } },
           3, { "description" } },
         { M::Concern, "concern", "entry_concern",
-          0, 10, false, ConcernColumns, nullptr,
+          0, 10, false,
+          "Concern",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::CompanyList2Format1 } },
           0, true,
-          &D::modelEntryConcern, &D::appendEntryConcern, "entrydataConcern",
+          &concernRow, true, "entrydataConcern",
           { { "description", Share, 60 }, { "company_id", Share, 40 } },
+          { { "description", E::ConcernText } },
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
           2, { "description" } },
         { M::Equipment, "equipment", "entry_equipment",
-          0, 0, false, EquipmentColumns, nullptr,
+          0, 0, false,
+          "Equipment",
+          { { "id", Int, nullptr, 0 },
+            { "entry_id", Int, nullptr, 0 },
+            { "equipment", String, QT_TRANSLATE_NOOP("KVXDocument", "Gerät"), 0 },
+            { "operating_zone", String, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzbereich"), 0 },
+            { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
+              M::CompanyList2Format1 },
+            { "entry_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Zugang"), 0 },
+            { "exit_time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Abgang"), 0 },
+            { "operating_time", Int, QT_TRANSLATE_NOOP("KVXDocument", "Einsatzzeit"), 0 },
+            { "downtime", Int, QT_TRANSLATE_NOOP("KVXDocument", "Stillstand"), 0 },
+            { "downtime_reasons", String, QT_TRANSLATE_NOOP("KVXDocument", "Stillstandsgründe"),
+              0 },
+            { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), 0 } },
           0, true,
-          &D::modelEntryEquipment, &D::appendEntryEquipment, "entrydataEquipment",
+          &equipmentRow, true, "entrydataEquipment",
           { { "equipment", Share, 20 }, { "operating_zone", Share, 21 },
             { "company_id", Share, 20 }, { "entry_time", Fixed, 50 }, { "exit_time", Fixed, 50 },
             { "operating_time", Fixed, 60 }, { "downtime", Fixed, 60 },
             { "downtime_reasons", Share, 22 }, { "comment", Share, 17 } },
+          { { "equipment", E::EquipmentLine }, { "operating_zone", E::EquipmentLine },
+            { "downtime_reasons", E::EquipmentLine }, { "comment", E::EquipmentLine },
+            { "entry_time", E::EquipmentEntryTime }, { "exit_time", E::EquipmentExitTime },
+            { "operating_time", E::OperatingTime }, { "downtime", E::Downtime } },
           SearchEquipment, { { "equipment", Plain }, { "operating_zone", Plain },
                              { "company_id", Company }, { "entry_time", Plain },
                              { "exit_time", Plain }, { "operating_time", Plain },
@@ -194,6 +507,11 @@ const QVector<Section> &all()
     };
     // clang-format on
     return sections;
+}
+
+int indexOf(const Section &section)
+{
+    return indexOfKind(section.kind);
 }
 
 const Section &at(int index)

@@ -1,11 +1,12 @@
 #ifndef KVXREPORTSECTIONS_H
 #define KVXREPORTSECTIONS_H
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
-class KVXDocument;
 class KVXSqlTableModel;
 
 // The photo categories of a report; the numbers are the values of column
@@ -25,20 +26,24 @@ enum KVXPhotoCategory : int {
 // the suggestion lists) reads this list, so a new section is added here once.
 namespace KVXReportSections {
 
-// The column types and titles a section's model is given.
-enum ColumnSet {
-    AttendeeColumns,
-    WorkforceColumns,
-    TimeRecordingColumns,
-    ProgressColumns,
-    PhotoColumns,
-    TaskColumns,
-    MeasureColumns,
-    MaterialColumns,
-    DeliveryColumns,
-    TelephoneColumns,
-    ConcernColumns,
-    EquipmentColumns
+// A column of a section's model: its value type (a QVariant::Type), its title
+// (translated in the context "KVXDocument"; nullptr: none) and its display
+// kind (a KVXSqlTableModel::DisplayKind; 0: none).
+struct ModelColumn
+{
+    const char *field;
+    int type;
+    const char *title;
+    int display;
+};
+
+// The cell editor a column of the report editor's table asks for by name
+// (a KVXCellEditorTypes::EditorType); it wins over the editor the column's
+// value type or display kind would give.
+struct EditedColumn
+{
+    const char *field;
+    int editor;
 };
 
 // A column the report editor shows: a share of the table's width in percent,
@@ -72,8 +77,9 @@ enum SearchGroup {
     SearchGroupCount
 };
 
-using ModelGetter = KVXSqlTableModel *(KVXDocument::*)(int entryId);
-using Appender = int (KVXDocument::*)(int entryId);
+// The values of a new row of a section besides its entry_id, read from the
+// section's model where they depend on the rows there (the next position).
+using NewRowValues = QHash<QString, QVariant> (*)(KVXSqlTableModel *model);
 
 struct Section
 {
@@ -81,18 +87,21 @@ struct Section
     const char *name; // a short key for the command line
     const char *table;
     int type; // value of column "type" of the section's rows; 0: every row of the report
-    int sectionId; // what the cell editors of description columns go by; 0: none
+    int sectionId; // the model's KVXSqlTableModel::sectionId; 0: none
     bool sortByPos;
-    ColumnSet columns;
-    const char *dateTitle; // title of an untyped "date" column; nullptr: none
+    // What follows "modelEntry" and "appendEntry" in the names under which
+    // the document and the scripts hand out this section's model and rows.
+    const char *member;
+    QVector<ModelColumn> columns;
     int photoCategory; // KVXPhotoCategory of a photo section; 0: no photos
     bool companies; // rows name companies, frozen when the report is finished
-    ModelGetter model;
-    // Adds an empty row to a report; nullptr where a row needs more than the
-    // report (a photo its picture, a time recording its workforce row).
-    Appender append;
+    NewRowValues newRow;
+    // Whether a row can be added with nothing but its report; not so for a
+    // photo (it needs its picture) or a time recording (its workforce row).
+    bool addedAlone;
     const char *view; // object name of the report editor's table; nullptr: none
     QVector<ShownColumn> shown;
+    QVector<EditedColumn> editors;
     SearchGroup searchGroup;
     QVector<SearchedColumn> searched;
     int suggestionPage; // editor page whose suggestion lists the columns use; -1: none
@@ -106,6 +115,8 @@ const Section &at(int index);
 int count();
 // -1 for a kind that is no report section.
 int indexOfKind(int kind);
+// -1 for a row that is not one of all().
+int indexOf(const Section &section);
 // -1 for a name that is no section's.
 int indexOfName(const QString &name);
 // The photo section of a category; -1 for an unknown category.

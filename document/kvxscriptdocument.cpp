@@ -2,6 +2,7 @@
 
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 
@@ -62,16 +63,19 @@ QObject *KVXScriptDocument::wrap(KVXSqlTableModel *model)
     return new KVXScriptSqlTableModel(model, this);
 }
 
-QObject *KVXScriptDocument::wrapEntryModel(EntryModelGetter getter, int entryId)
+QObject *KVXScriptDocument::sectionModel(int kind, int entryId)
 {
     KVXDocument *document = openDocument();
-    return wrap(document ? (document->*getter)(entryId) : nullptr);
+    return wrap(document
+                    ? document->modelOfSection(KVXReportSections::indexOfKind(kind), entryId)
+                    : nullptr);
 }
 
-int KVXScriptDocument::appendToEntry(EntryAppender appender, int entryId)
+int KVXScriptDocument::appendToSection(int kind, int entryId)
 {
     KVXDocument *document = openDocument();
-    return document ? (document->*appender)(entryId) : -1;
+    return document ? document->appendToSection(KVXReportSections::indexOfKind(kind), entryId)
+                    : -1;
 }
 
 int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QString &caption,
@@ -246,102 +250,102 @@ QObject *KVXScriptDocument::modelEntryAll()
 
 QObject *KVXScriptDocument::modelEntryAttendee(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryAttendee, entry_id);
+    return sectionModel(KVXSqlTableModel::Attendee, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryWorkforce(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryWorkforce, entry_id);
+    return sectionModel(KVXSqlTableModel::Workforce, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryTimeRecording(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryTimeRecording, entry_id);
+    return sectionModel(KVXSqlTableModel::TimeRecording, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryDelay(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryDelay, entry_id);
+    return sectionModel(KVXSqlTableModel::Delay, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryObstruction(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryObstruction, entry_id);
+    return sectionModel(KVXSqlTableModel::Obstruction, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryDfcy(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryDfcy, entry_id);
+    return sectionModel(KVXSqlTableModel::Deficiency, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryAcceptance(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryAcceptance, entry_id);
+    return sectionModel(KVXSqlTableModel::Acceptance, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryPhoto1(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryPhoto1, entry_id);
+    return sectionModel(KVXSqlTableModel::PhotoProgress, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryPhoto2(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryPhoto2, entry_id);
+    return sectionModel(KVXSqlTableModel::PhotoDeficiency, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryPhoto3(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryPhoto3, entry_id);
+    return sectionModel(KVXSqlTableModel::PhotoObstruction, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryPhoto4(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryPhoto4, entry_id);
+    return sectionModel(KVXSqlTableModel::PhotoConstructionMeasure, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryPhoto5(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryPhoto5, entry_id);
+    return sectionModel(KVXSqlTableModel::PhotoConstructionMaterial, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryDirective(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryDirective, entry_id);
+    return sectionModel(KVXSqlTableModel::Directive, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryAuxiliaryservice(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryAuxiliaryservice, entry_id);
+    return sectionModel(KVXSqlTableModel::AuxiliaryService, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryConstructionmeasure(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryConstructionmeasure, entry_id);
+    return sectionModel(KVXSqlTableModel::ConstructionMeasure, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryConstructionmaterial(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryConstructionmaterial, entry_id);
+    return sectionModel(KVXSqlTableModel::ConstructionMaterial, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryScheduleddelivery(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryScheduleddelivery, entry_id);
+    return sectionModel(KVXSqlTableModel::ScheduledDelivery, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryTelephoneNotice(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryTelephoneNotice, entry_id);
+    return sectionModel(KVXSqlTableModel::TelephoneNotice, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryConcern(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryConcern, entry_id);
+    return sectionModel(KVXSqlTableModel::Concern, entry_id);
 }
 
 QObject *KVXScriptDocument::modelEntryEquipment(int entry_id)
 {
-    return wrapEntryModel(&KVXDocument::modelEntryEquipment, entry_id);
+    return sectionModel(KVXSqlTableModel::Equipment, entry_id);
 }
 
 // Appending
@@ -366,12 +370,12 @@ int KVXScriptDocument::appendEntry()
 
 int KVXScriptDocument::appendEntryAttendee(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryAttendee, entry_id);
+    return appendToSection(KVXSqlTableModel::Attendee, entry_id);
 }
 
 int KVXScriptDocument::appendEntryWorkforce(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryWorkforce, entry_id);
+    return appendToSection(KVXSqlTableModel::Workforce, entry_id);
 }
 
 int KVXScriptDocument::appendEntryTimeRecording(int entry_id, int workforce_id)
@@ -382,22 +386,22 @@ int KVXScriptDocument::appendEntryTimeRecording(int entry_id, int workforce_id)
 
 int KVXScriptDocument::appendEntryDelay(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryDelay, entry_id);
+    return appendToSection(KVXSqlTableModel::Delay, entry_id);
 }
 
 int KVXScriptDocument::appendEntryObstruction(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryObstruction, entry_id);
+    return appendToSection(KVXSqlTableModel::Obstruction, entry_id);
 }
 
 int KVXScriptDocument::appendEntryDfcy(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryDfcy, entry_id);
+    return appendToSection(KVXSqlTableModel::Deficiency, entry_id);
 }
 
 int KVXScriptDocument::appendEntryAcceptance(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryAcceptance, entry_id);
+    return appendToSection(KVXSqlTableModel::Acceptance, entry_id);
 }
 
 int KVXScriptDocument::appendEntryPhoto1(int entry_id, const QString &caption, int photo_image_id)
@@ -427,42 +431,42 @@ int KVXScriptDocument::appendEntryPhoto5(int entry_id, const QString &caption, i
 
 int KVXScriptDocument::appendEntryDirective(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryDirective, entry_id);
+    return appendToSection(KVXSqlTableModel::Directive, entry_id);
 }
 
 int KVXScriptDocument::appendEntryAuxiliaryservice(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryAuxiliaryservice, entry_id);
+    return appendToSection(KVXSqlTableModel::AuxiliaryService, entry_id);
 }
 
 int KVXScriptDocument::appendEntryConstructionmeasure(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryConstructionmeasure, entry_id);
+    return appendToSection(KVXSqlTableModel::ConstructionMeasure, entry_id);
 }
 
 int KVXScriptDocument::appendEntryConstructionmaterial(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryConstructionmaterial, entry_id);
+    return appendToSection(KVXSqlTableModel::ConstructionMaterial, entry_id);
 }
 
 int KVXScriptDocument::appendEntryScheduleddelivery(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryScheduleddelivery, entry_id);
+    return appendToSection(KVXSqlTableModel::ScheduledDelivery, entry_id);
 }
 
 int KVXScriptDocument::appendEntryTelephoneNotice(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryTelephoneNotice, entry_id);
+    return appendToSection(KVXSqlTableModel::TelephoneNotice, entry_id);
 }
 
 int KVXScriptDocument::appendEntryConcern(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryConcern, entry_id);
+    return appendToSection(KVXSqlTableModel::Concern, entry_id);
 }
 
 int KVXScriptDocument::appendEntryEquipment(int entry_id)
 {
-    return appendToEntry(&KVXDocument::appendEntryEquipment, entry_id);
+    return appendToSection(KVXSqlTableModel::Equipment, entry_id);
 }
 
 // Other

@@ -126,10 +126,10 @@ private:
     // build models on a closed connection.
     KVXDocument *openDocument() const;
     QObject *wrap(KVXSqlTableModel *model);
-    using EntryModelGetter = KVXSqlTableModel *(KVXDocument::*)(int);
-    QObject *wrapEntryModel(EntryModelGetter getter, int entryId);
-    using EntryAppender = int (KVXDocument::*)(int);
-    int appendToEntry(EntryAppender appender, int entryId);
+    // Every section's getter and appender of the script's face goes through
+    // these, by the section's table kind.
+    QObject *sectionModel(int kind, int entryId);
+    int appendToSection(int kind, int entryId);
     using PhotoAppender = int (KVXDocument::*)(int, const QDate &, const QString &, int);
     int appendPhoto(PhotoAppender appender, int entryId, const QString &caption, int imageId);
 

@@ -30,12 +30,6 @@
 
 namespace {
 
-KVXEntryWidget::SketchEditor &sketchEditorHook()
-{
-    static KVXEntryWidget::SketchEditor editor;
-    return editor;
-}
-
 // The values a new user meets first; the fields show them whole in any font.
 const QString TimeSample = QStringLiteral("00:00");
 const QString TemperatureSample = QStringLiteral("-00,0");
@@ -54,18 +48,6 @@ void fitLineEdit(QLineEdit *edit, const QString &sample)
 }
 
 } // namespace
-
-KVXEntryWidget::SketchEditor KVXEntryWidget::setSketchEditor(SketchEditor editor)
-{
-    SketchEditor previous = sketchEditorHook();
-    sketchEditorHook() = std::move(editor);
-    return previous;
-}
-
-const KVXEntryWidget::SketchEditor &KVXEntryWidget::sketchEditor()
-{
-    return sketchEditorHook();
-}
 
 // The buttons of a table are made after the whole form, so without an order of
 // our own Tab jumps from the first fields into them and skips the rest of the
@@ -232,7 +214,7 @@ QList<KVXSqlTableModel *> KVXEntryWidget::subTableModels(int entryId) const
     if (!m_document)
         return models;
     for (const SubTable &table : subTables())
-        models << (m_document->*table.section->model)(entryId);
+        models << m_document->modelOfSection(*table.section, entryId);
     return models;
 }
 
@@ -670,7 +652,7 @@ void KVXEntryWidget::actionGoto(int row, int tab)
         QList<KVXSqlTableModel *> models;
         for (const SubTable &table : subTables()) {
             KVXTableView *view = table.view;
-            KVXSqlTableModel *model = (m_document->*table.section->model)(id);
+            KVXSqlTableModel *model = m_document->modelOfSection(*table.section, id);
             models << model;
             view->setModel(model);
             view->hideAllColumns();

@@ -35,16 +35,6 @@ class KVXEntryWidget : public QWidget
     Q_OBJECT
 
 public:
-    // Runs the sketch editor on a blank canvas for a report and returns the id
-    // of the image it stored, or -1 when nothing was stored (cancelled). The
-    // program's services install it (KVXServices::install): the sketch
-    // editor lives in a sibling room.
-    using SketchEditor
-        = std::function<int(KVXDocument *document, int entryId, const QPixmap &canvas,
-                            KVXPhotoCategory category, QWidget *parent)>;
-    static SketchEditor setSketchEditor(SketchEditor editor);
-    static const SketchEditor &sketchEditor();
-
     explicit KVXEntryWidget(QWidget *parent = nullptr);
     ~KVXEntryWidget() override;
 

@@ -4,6 +4,7 @@
 #include "core/cwjconfig.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsketchcanvas.h"
@@ -200,7 +201,8 @@ void KVXEntryWidget::createSketch(KVXPhotoCategory category)
     if (!m_document || m_currentRow < 0 || category < PhotoCategoryProgress
         || category > PhotoCategoryObstruction)
         return;
-    const SketchEditor &editor = sketchEditor();
+    // The sketch editor lives in a sibling room; the program's services install it.
+    const auto &editor = kvxHooks().editSketch;
     if (!editor)
         return;
     const int entryId = m_currentId;
@@ -208,8 +210,7 @@ void KVXEntryWidget::createSketch(KVXPhotoCategory category)
     if (imageId == -1)
         return;
     const int section = KVXReportSections::indexOfPhotoCategory(category);
-    KVXSqlTableModel *photos
-        = section < 0 ? nullptr : (m_document->*KVXReportSections::at(section).model)(entryId);
+    KVXSqlTableModel *photos = m_document->modelOfSection(section, entryId);
     int row = -1;
     const int rows = photos ? photos->rowCount(QModelIndex(), true) : 0;
     for (int i = 0; i < rows && row < 0; ++i) {

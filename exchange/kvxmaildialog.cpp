@@ -1,5 +1,6 @@
 #include "exchange/kvxmaildialog.h"
 
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxallentrytablemodel.h"
@@ -16,12 +17,6 @@
 #include <QSqlError>
 
 namespace {
-KVXMailDialog::ReportPdfWriter &pdfWriterSlot()
-{
-    static KVXMailDialog::ReportPdfWriter writer;
-    return writer;
-}
-
 // A date column as the models hand it out: a date, or its ISO text,
 // sometimes with a time behind it.
 QDate dateValue(const QVariant &value)
@@ -60,13 +55,6 @@ KVXMailDialog::KVXMailDialog(QWidget *parent)
 KVXMailDialog::~KVXMailDialog()
 {
     delete m_ui;
-}
-
-KVXMailDialog::ReportPdfWriter KVXMailDialog::setReportPdfWriter(ReportPdfWriter writer)
-{
-    ReportPdfWriter previous = pdfWriterSlot();
-    pdfWriterSlot() = std::move(writer);
-    return previous;
 }
 
 QString KVXMailDialog::defaultSubject()
@@ -444,7 +432,10 @@ bool KVXMailDialog::sendMail(int addressListId)
     const QString projectName = project->dataById(1, QStringLiteral("name")).toString();
 
     const QString pdf = m_document->getFreeTempFile(QStringLiteral("pdf"));
-    const bool written = pdfWriterSlot() && pdfWriterSlot()(this, m_entryId, pdf);
+    // The printouts belong to another room; without its writer no report
+    // can be mailed.
+    const auto &writeReportPdf = kvxHooks().writeReportPdf;
+    const bool written = writeReportPdf && writeReportPdf(this, m_entryId, pdf);
     const QFileInfo pdfFile(pdf);
     if (!written || !pdfFile.isFile() || pdfFile.size() == 0) {
         KVXMessage::critical(this, tr("Fehler"),

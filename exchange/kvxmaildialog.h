@@ -44,12 +44,6 @@ public:
     // list; false after a message saying why nothing was handed over.
     bool sendMail(int addressListId);
 
-    // Writes one report as a PDF file without asking. The printouts belong
-    // to another room, whose writer the program's services install; without
-    // one no report can be mailed.
-    using ReportPdfWriter = std::function<bool(QWidget *parent, int entryId, const QString &path)>;
-    static ReportPdfWriter setReportPdfWriter(ReportPdfWriter writer);
-
     static QString defaultSubject();
     static QString defaultBody();
     // The placeholders of the templates replaced, in their fixed order.

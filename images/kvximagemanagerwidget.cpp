@@ -61,7 +61,7 @@ int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, 
 KVXSqlTableModel *categoryModel(KVXDocument *document, KVXPhotoCategory category, int reportId)
 {
     const int section = KVXReportSections::indexOfPhotoCategory(category);
-    return section < 0 ? nullptr : (document->*KVXReportSections::at(section).model)(reportId);
+    return document->modelOfSection(section, reportId);
 }
 } // namespace
 

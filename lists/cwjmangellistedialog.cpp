@@ -9,11 +9,11 @@
 #include "lists/cwjprintoutequipment.h"
 #include "lists/cwjtablelists.h"
 #include "printout/cwjprintouttimerecording.h"
+#include "widgets/kvxdateedit.h"
 
 #include <QBitArray>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,12 +30,6 @@
 
 namespace {
 const QString ClassName = QStringLiteral("CWjMangelListeDialog");
-
-CWjMangelListeDialog::DateFieldFactory &dateFieldFactory()
-{
-    static CWjMangelListeDialog::DateFieldFactory factory;
-    return factory;
-}
 
 QFrame *separator(QWidget *parent)
 {
@@ -68,14 +62,6 @@ bool isReportStyle(CWjTableLists::Kind kind)
 }
 } // namespace
 
-CWjMangelListeDialog::DateFieldFactory
-CWjMangelListeDialog::setDateFieldFactory(DateFieldFactory factory)
-{
-    DateFieldFactory previous = dateFieldFactory();
-    dateFieldFactory() = std::move(factory);
-    return previous;
-}
-
 CWjMangelListeDialog::CWjMangelListeDialog(QWidget *parent, int entryId, CWjTableLists::Kind kind,
                                            bool pdfOutput)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
@@ -100,16 +86,8 @@ CWjMangelListeDialog::CWjMangelListeDialog(QWidget *parent, int entryId, CWjTabl
     dateFilterCheck = new QCheckBox(tr("Nach &Datum"), selectionBox);
     fromLabel = new QLabel(tr("von"), selectionBox);
     toLabel = new QLabel(tr("bis"), selectionBox);
-    auto makeDateField = [this]() -> QWidget * {
-        if (dateFieldFactory())
-            return dateFieldFactory()(selectionBox);
-        auto *field = new QDateEdit(selectionBox);
-        field->setCalendarPopup(true);
-        field->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        return field;
-    };
-    fromDateEdit = makeDateField();
-    toDateEdit = makeDateField();
+    fromDateEdit = new KVXDateEdit(selectionBox);
+    toDateEdit = new KVXDateEdit(selectionBox);
     sortByDateRadio = new QRadioButton(tr("Nach Datum"), this);
     ascendingRadio = new QRadioButton(tr("Aufsteigend"), this);
     descendingRadio = new QRadioButton(tr("Absteigend"), this);
@@ -295,15 +273,15 @@ void CWjMangelListeDialog::setKindTexts()
         companyListOutputCheck->setText(tr("&Zusätzliche Firmenliste mit Gesamtleistungszeiten"));
 }
 
-QDate CWjMangelListeDialog::fieldDate(QWidget *field) const
+QDate CWjMangelListeDialog::fieldDate(KVXDateEdit *field) const
 {
-    return field->property("date").toDate();
+    return field->date();
 }
 
-void CWjMangelListeDialog::setFieldDate(QWidget *field, const QDate &date)
+void CWjMangelListeDialog::setFieldDate(KVXDateEdit *field, const QDate &date)
 {
     const ModifiedFlagGuard guard;
-    field->setProperty("date", date);
+    field->setDate(date);
 }
 
 void CWjMangelListeDialog::showEvent(QShowEvent *event)

@@ -7,10 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 #include "lists/cwjtablelists.h"
 
+class KVXDateEdit;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -22,19 +21,11 @@ class QShowEvent;
 // The one dialog behind the ten lists across reports: which reports, which
 // companies, the order and (kinds 8 and 9) the totals by company; the
 // choices are kept under "MangelPrintDialog" and shared by all kinds.
-//
-// The date fields come from a factory that an upper floor may install (the
-// program's services give the shared date field, KVXDateEdit); without one a plain
-// QDateEdit serves. Either way the field has a "date" property.
 class CWjMangelListeDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    using DateFieldFactory = std::function<QWidget *(QWidget *parent)>;
-    // Installs the factory of the date fields; returns the previous one.
-    static DateFieldFactory setDateFieldFactory(DateFieldFactory factory);
-
     CWjMangelListeDialog(QWidget *parent, int currentEntryId, CWjTableLists::Kind listKind,
                          bool pdf);
 
@@ -68,8 +59,8 @@ private:
     void loadSettings();
     void saveSettings(const QList<int> &companyIds);
     void checkCompanies(const QList<int> &ids);
-    QDate fieldDate(QWidget *field) const;
-    void setFieldDate(QWidget *field, const QDate &date);
+    QDate fieldDate(KVXDateEdit *field) const;
+    void setFieldDate(KVXDateEdit *field, const QDate &date);
     void setKindTexts();
 
 public:
@@ -87,8 +78,8 @@ public:
     QCheckBox *dateFilterCheck = nullptr;
     QLabel *fromLabel = nullptr;
     QLabel *toLabel = nullptr;
-    QWidget *fromDateEdit = nullptr;
-    QWidget *toDateEdit = nullptr;
+    KVXDateEdit *fromDateEdit = nullptr;
+    KVXDateEdit *toDateEdit = nullptr;
     QRadioButton *sortByDateRadio = nullptr;
     QRadioButton *ascendingRadio = nullptr;
     QRadioButton *descendingRadio = nullptr;

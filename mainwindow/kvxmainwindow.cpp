@@ -563,10 +563,10 @@ void KVXMainWindow::on_actionExportImportSettings_triggered()
 }
 
 // Suggestions are switched per list in the suggestion-text editor; this
-// switch of its own does nothing yet, and says so.
+// action sits in no menu and stays without effect, so that nothing it could
+// be reached from changes a setting behind the editor's back.
 void KVXMainWindow::on_actionCompleter_triggered()
 {
-    pendingOutput(QStringLiteral("completer-switch"));
 }
 
 void KVXMainWindow::on_actionStartSpellChecking_triggered()

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "core/kvxhooks.h"
+
 class KVXDocument;
 class KVXEntryDateWidget;
 class KVXEntryListWidget;
@@ -34,27 +36,6 @@ enum Kind : int;
 namespace Ui {
 class KVXMainWindowClass;
 }
-
-// What the program's shell does for the window: the dialogs that act on the
-// whole program live above this floor, so the shell installs them here.
-// An empty hook leaves its action without effect.
-struct KVXShellHooks
-{
-    std::function<void()> showTip;
-    std::function<void()> chooseLanguage;
-    std::function<void()> editFileSizeSettings;
-    std::function<void()> editPrintoutFonts;
-    std::function<void()> checkForUpdates;
-    std::function<bool()> hasNetworkConnection;
-    // Warns about a document of this size when it passes the stored
-    // threshold and tells what the user chose there.
-    struct FileSizeAnswer
-    {
-        bool dontShowAgain = false;
-        bool exportWanted = false;
-    };
-    std::function<FileSizeAnswer(qint64 bytes)> warnFileSize;
-};
 
 // One document for which Dropbox synchronisation is switched on. lastSync is
 // the local file's modification time at the end of its last successful
@@ -84,7 +65,8 @@ public:
     ~KVXMainWindow() override;
 
     KVXDocument *document() const { return m_document; }
-    void setShellHooks(const KVXShellHooks &hooks) { m_shell = hooks; }
+    // The program's shell fills these once for each window (KVXShell).
+    void setShellHooks(const KVXWindowHooks &hooks) { m_shell = hooks; }
 
     // Output (kvxmainwindow_output.cpp).
     bool selectEntries(QList<int> &ids, int preset, const QString &labelText);
@@ -95,17 +77,6 @@ public:
     // The name parts a suggested PDF name takes from the document, made safe
     // to stand in one file name.
     static QString fileNamePart(const QString &text);
-
-    // Where the list actions hand over: without a runner, the list dialog of
-    // the kind; tests install one that records instead.
-    using ListDialogRunner
-        = std::function<void(KVXMainWindow *window, int entryId, CWjTableLists::Kind kind, bool pdf,
-                             const QString &projectName)>;
-    static ListDialogRunner setListDialogRunner(ListDialogRunner runner);
-    // Where the actions whose dialogs and scripts are not in place yet hand
-    // over ("pocketpc-export", "album", ...); tests record here.
-    using PendingOutputHook = std::function<void(const QString &what, const QList<int> &ids)>;
-    static PendingOutputHook setPendingOutputHook(PendingOutputHook hook);
 
     // The one save routine. saveRequested: the user chose Save or Save As
     // (false: saving is offered before the document goes). 0 saved or nothing
@@ -424,14 +395,13 @@ private:
     QString projectName() const;
     QString entryPdfName(int entryId) const;
     bool findProjectDataReport(QString &path);
-    void pendingOutput(const QString &what, const QList<int> &ids = QList<int>());
     void runListDialog(int entryId, CWjTableLists::Kind kind, bool pdf, const QString &projectName);
     bool documentIsNew() const;
     bool documentWantsFileSizeWarning();
 
     Ui::KVXMainWindowClass *m_ui;
     KVXDocument *m_document = nullptr;
-    KVXShellHooks m_shell;
+    KVXWindowHooks m_shell;
     QStringList m_recentFileList;
     QList<KVXSyncFileRecord> m_syncFileList;
     // The user was told this run that Dropbox cannot be reached.

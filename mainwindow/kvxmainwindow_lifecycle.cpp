@@ -418,7 +418,7 @@ void KVXMainWindow::checkFileSize(const QString &path)
 {
     if (!m_shell.warnFileSize || !documentWantsFileSizeWarning())
         return;
-    const KVXShellHooks::FileSizeAnswer answer = m_shell.warnFileSize(QFileInfo(path).size());
+    const KVXWindowHooks::FileSizeAnswer answer = m_shell.warnFileSize(QFileInfo(path).size());
     if (answer.dontShowAgain) {
         m_document->setNoFileSizeWarning();
         saveDocument(false, true);

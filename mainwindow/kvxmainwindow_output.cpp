@@ -42,18 +42,6 @@
 #include <QSqlDatabase>
 
 namespace {
-KVXMainWindow::ListDialogRunner &listRunnerSlot()
-{
-    static KVXMainWindow::ListDialogRunner runner;
-    return runner;
-}
-
-KVXMainWindow::PendingOutputHook &pendingSlot()
-{
-    static KVXMainWindow::PendingOutputHook hook;
-    return hook;
-}
-
 QString programDir()
 {
     return QCoreApplication::applicationDirPath();
@@ -77,20 +65,6 @@ QString noEntryText()
                                        "Sie haben keinen Bautagesbericht ausgewählt!");
 }
 } // namespace
-
-KVXMainWindow::ListDialogRunner KVXMainWindow::setListDialogRunner(ListDialogRunner runner)
-{
-    ListDialogRunner previous = listRunnerSlot();
-    listRunnerSlot() = std::move(runner);
-    return previous;
-}
-
-KVXMainWindow::PendingOutputHook KVXMainWindow::setPendingOutputHook(PendingOutputHook hook)
-{
-    PendingOutputHook previous = pendingSlot();
-    pendingSlot() = std::move(hook);
-    return previous;
-}
 
 QString KVXMainWindow::fileNamePart(const QString &text)
 {
@@ -120,17 +94,6 @@ QString KVXMainWindow::entryPdfName(int entryId) const
     const QString number
         = m_document->modelEntryAll()->dataById(entryId, QStringLiteral("number")).toString();
     return tr("%1 - Bericht %2.pdf").arg(projectName(), fileNamePart(number));
-}
-
-void KVXMainWindow::pendingOutput(const QString &what, const QList<int> &ids)
-{
-    if (pendingSlot()) {
-        pendingSlot()(what, ids);
-        return;
-    }
-    KVXMessage::information(this, tr("Hinweis"),
-                            tr("Diese Funktion steht in dieser Version noch nicht zur "
-                               "Verfügung."));
 }
 
 // --- choosing reports ---------------------------------------------------------
@@ -332,8 +295,8 @@ void KVXMainWindow::runListAction(CWjTableLists::Kind kind, bool pdf)
     if (!currentEntryId(id, false))
         return;
     const QString name = pdf ? projectName() : QString();
-    if (listRunnerSlot())
-        listRunnerSlot()(this, id, kind, pdf, name);
+    if (const auto &runner = kvxHooks().runListDialog)
+        runner(this, id, kind, pdf, name);
     else
         runListDialog(id, kind, pdf, name);
 }

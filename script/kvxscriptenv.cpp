@@ -1,5 +1,6 @@
 #include "script/kvxscriptenv.h"
 
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjfiledialogs.h"
@@ -37,12 +38,6 @@ QString &folderOverride()
 {
     static QString folder = qEnvironmentVariable("KVX_SCRIPT_DIR");
     return folder;
-}
-
-KVXScriptEnv::PrintTextsSource &printTextsSource()
-{
-    static KVXScriptEnv::PrintTextsSource source;
-    return source;
 }
 
 QMap<QString, QString> &printTextMap()
@@ -221,11 +216,6 @@ void KVXScriptEnv::setScriptFolder(const QString &folder)
     folderOverride() = folder;
 }
 
-void KVXScriptEnv::setPrintTextsSource(PrintTextsSource source)
-{
-    printTextsSource() = std::move(source);
-}
-
 QMap<QString, QString> KVXScriptEnv::printTextOverrides()
 {
     return printTextMap();
@@ -284,8 +274,8 @@ void KVXScriptEnv::installTr(QScriptEngine *engine)
 {
     printTextMap().clear();
     engine->globalObject().setProperty(QStringLiteral("tr"), engine->newFunction(scriptTr));
-    if (printTextsSource())
-        printTextMap() = printTextsSource()();
+    if (const auto &printTexts = kvxHooks().printTexts)
+        printTextMap() = printTexts();
 }
 
 void KVXScriptEnv::installTask(QScriptEngine *engine, const QList<int> &entryIds, int entryId)

@@ -83,12 +83,8 @@ public:
                                 const QString &message);
     static void setScriptFolder(const QString &folder);
 
-    // Where tr finds the user's printed texts (template, as translated ->
-    // printed text). The program installs the printouts' texts; without a
-    // source there are none.
-    using PrintTextsSource = std::function<QMap<QString, QString>()>;
-    static void setPrintTextsSource(PrintTextsSource source);
-    // As the latest run that installed tr filled it.
+    // The user's printed texts (template, as translated -> printed text) as
+    // the latest run that installed tr read them from kvxHooks().printTexts.
     static QMap<QString, QString> printTextOverrides();
 
     // How the program's objects are shown to scripts: their own methods only.

@@ -12,6 +12,7 @@
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxfilelineedit.h"
+#include "widgets/kvxspellchecker.h"
 #include "widgets/kvxspellcheckercompletertextedit.h"
 #include "widgets/kvxtimeedit.h"
 
@@ -33,21 +34,6 @@
 
 #include <cfloat>
 #include <climits>
-
-namespace {
-
-// The nearest owner of the editor that re-checks spelling on request (the
-// main window's signal rehighlightAllSpellCheckerWidgets()), or null.
-QObject *rehighlightSource(QObject *from)
-{
-    for (QObject *object = from; object; object = object->parent()) {
-        if (object->metaObject()->indexOfSignal("rehighlightAllSpellCheckerWidgets()") >= 0)
-            return object;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 KVXItemDelegate::KVXItemDelegate(int registerIndex, QObject *parent)
     : KVXItemDelegateBase(registerIndex, parent)
@@ -206,9 +192,11 @@ QWidget *KVXItemDelegate::createTextEditor(QWidget *parent, const QModelIndex &i
                                               header, index.column(), editor));
         commitOnCompletion(editor->completer(), editor);
     }
-    if (QObject *source = rehighlightSource(parent))
-        connect(source, SIGNAL(rehighlightAllSpellCheckerWidgets()), editor,
-                SLOT(slot_rehighlight()));
+    // The switch flips the one checker of the process; the editor redraws
+    // its marks whichever window it sits in.
+    if (g_spellChecker)
+        connect(g_spellChecker, &KVXSpellChecker::activeChanged, editor,
+                &KVXSpellCheckerCompleterTextEdit::slot_rehighlight);
     return editor;
 }
 

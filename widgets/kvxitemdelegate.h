@@ -1,6 +1,7 @@
 #ifndef KVXITEMDELEGATE_H
 #define KVXITEMDELEGATE_H
 
+#include "document/kvxcelleditortypes.h"
 #include "widgets/kvxitemdelegatebase.h"
 
 class CWjCompanyComboBox;
@@ -12,65 +13,11 @@ class KVXSqlTableModel;
 // known only by its editor type; the model assigns the types when it makes
 // the delegate (KVXSqlTableModel::createItemDelegate). Editors live for
 // one edit; the view deletes them with their suggestion lists and validators.
-class KVXItemDelegate : public KVXItemDelegateBase
+class KVXItemDelegate : public KVXItemDelegateBase, public KVXCellEditorTypes
 {
     Q_OBJECT
 
 public:
-    enum EditorType {
-        PersonPicker = 1,
-        FirmPickerFormat1 = 2,
-        FirmPickerFormat2 = 3,
-        CheckBox = 4,
-        PersonTypeLine = 5,
-        MeasureText = 6,
-        MaterialText = 7,
-        ProcessLine = 8,
-        NoteLine = 9,
-        ConditionsLine = 10,
-        WorkflowLine = 11,
-        DescriptionText = 12,
-        Date = 13,
-        Time = 14,
-        PersonCount = 15,
-        NoEditor = 16,
-        PersonOrFirmPicker = 17,
-        ObstructionText = 18,
-        DeficiencyText = 19,
-        DelayText = 20,
-        AcceptanceText = 21,
-        AdditionalServiceText = 22,
-        DirectiveText = 23,
-        AttendeeCommentText = 24,
-        WorkforceCommentText = 25,
-        DeliveryNumberLine = 26,
-        DeliveryIndexLine = 27,
-        DeliveryCommentLine = 28,
-        SpareLine = 29,
-        PhotoCommentLine = 30,
-        DocumentFile = 31,
-        DocumentFileReadOnly = 32,
-        LocationLine = 33,
-        KksLine = 34,
-        DateOrEmpty = 35,
-        TelephoneNoticeText = 36,
-        ConcernText = 37,
-        ReadOnlyLine = 38,
-        Decimal = 39,
-        TimeOrEmpty = 40,
-        DecimalReadOnly = 41,
-        BreakMinutes = 42,
-        Hours = 43,
-        TimeRecordingTime = 44,
-        UnitLine = 45,
-        EquipmentLine = 46,
-        EquipmentEntryTime = 47,
-        EquipmentExitTime = 48,
-        OperatingTime = 49,
-        Downtime = 50
-    };
-    Q_ENUM(EditorType)
-
     enum Family {
         NoFamily,
         CompanyFamily,

@@ -21,6 +21,14 @@ KVXSpellChecker::KVXSpellChecker(const QString &userDictionaryPath)
 
 KVXSpellChecker::~KVXSpellChecker() = default;
 
+void KVXSpellChecker::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged(active);
+}
+
 bool KVXSpellChecker::load(const QString &dictionaryBase)
 {
     const QString affPath = dictionaryBase + QLatin1String(".aff");

@@ -1,6 +1,7 @@
 #ifndef KVXSPELLCHECKER_H
 #define KVXSPELLCHECKER_H
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +13,13 @@ class QTextCodec;
 // The one spell checker of the process (g_spellChecker): a Hunspell instance
 // over the dictionary of the chosen language plus the user's own words, kept
 // one per line in the user dictionary file.
-class KVXSpellChecker
+class KVXSpellChecker : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit KVXSpellChecker(const QString &userDictionaryPath);
-    ~KVXSpellChecker();
-    KVXSpellChecker(const KVXSpellChecker &) = delete;
-    KVXSpellChecker &operator=(const KVXSpellChecker &) = delete;
+    ~KVXSpellChecker() override;
 
     // Builds the checker from "<base>.aff" and "<base>.dic" and reads the user
     // dictionary (created empty when missing). False when no usable checker
@@ -35,11 +36,16 @@ public:
     void addToUserDictionary(const QString &word);
 
     bool isActive() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
+    void setActive(bool active);
 
     bool isLoaded() const { return m_loaded; }
     QString encoding() const { return m_encoding; }
     QString userDictionaryPath() const { return m_userDictionaryPath; }
+
+signals:
+    // Checking was switched on or off: every field that shows the checker's
+    // marks draws them again.
+    void activeChanged(bool active);
 
 private:
     std::unique_ptr<Hunspell> m_hunspell;

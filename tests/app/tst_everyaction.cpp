@@ -8,6 +8,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "document/kvxallentrytablemodel.h"
@@ -222,8 +223,7 @@ private:
     QTemporaryDir m_dir;
     QString m_fixture;
     QStringList m_events;
-    KVXMainWindow::ListDialogRunner m_previousRunner;
-    KVXMainWindow::PendingOutputHook m_previousHook;
+    decltype(KVXHooks::runListDialog) m_previousRunner;
 };
 
 void TstEveryAction::initTestCase()
@@ -267,8 +267,7 @@ void TstEveryAction::cleanup()
     KVXFileDialog::setResponder({});
     KVXPrintDialogSeam::setResponder({});
     KVXOpener::setRecorder({});
-    KVXMainWindow::setListDialogRunner(m_previousRunner);
-    KVXMainWindow::setPendingOutputHook(m_previousHook);
+    kvxHooks().runListDialog = m_previousRunner;
 }
 
 void TstEveryAction::installRecorders()
@@ -294,14 +293,10 @@ void TstEveryAction::installRecorders()
         m_events << QStringLiteral("opened:") + url.toString();
         return true;
     });
-    m_previousRunner = KVXMainWindow::setListDialogRunner(
-        [this](KVXMainWindow *, int, int kind, bool, const QString &) {
-            m_events << QStringLiteral("list-dialog:%1").arg(kind);
-        });
-    m_previousHook
-        = KVXMainWindow::setPendingOutputHook([this](const QString &what, const QList<int> &) {
-              m_events << QStringLiteral("pending:") + what;
-          });
+    m_previousRunner = std::exchange(kvxHooks().runListDialog,
+                                     [this](QWidget *, int, int kind, bool, const QString &) {
+                                         m_events << QStringLiteral("list-dialog:%1").arg(kind);
+                                     });
 }
 
 void TstEveryAction::everyActionHasAnEffectListed()

@@ -1,5 +1,6 @@
 // The document file: schema of a new document, opening through the working
 // copy, saving with backups and safety copies, and what failures leave behind.
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -119,7 +120,7 @@ void TstDocumentFile::init()
     QVERIFY(m_dir->isValid());
     QDir(settingsFolder()).removeRecursively();
     QSettings().remove(QStringLiteral("file/NumberOfBackups"));
-    KVXDocument::setSaveFaultInjector({});
+    kvxHooks().saveStepFault = nullptr;
 }
 
 void TstDocumentFile::newDocumentHasEverySchemaColumn_data()
@@ -721,9 +722,9 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     QVERIFY(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    KVXDocument::setSaveFaultInjector([step](KVXDocument::SaveStep at) { return int(at) != step; });
+    kvxHooks().saveStepFault = [step](int at) { return int(at) != step; };
     QCOMPARE(document.save(saveAs ? target : QString()), 2);
-    KVXDocument::setSaveFaultInjector({});
+    kvxHooks().saveStepFault = nullptr;
     QVERIFY(!boxes.requests().isEmpty());
     QCOMPARE(projectName(target), fileHasNewContent ? QStringLiteral("Neu") : targetBefore);
     QCOMPARE(document.state_valid(), stillOpen);
@@ -787,11 +788,11 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
             _exit(3);
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"));
         document.modelKvx()->submitAll();
-        KVXDocument::setSaveFaultInjector([step](KVXDocument::SaveStep at) {
+        kvxHooks().saveStepFault = [step](int at) {
             if (int(at) == step)
                 raise(SIGKILL);
             return true;
-        });
+        };
         document.save();
         _exit(4); // the step was never reached
     }
@@ -860,10 +861,10 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
         QCOMPARE(document.save(), 0);
     } else if (how == QLatin1String("failed save")) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument::setSaveFaultInjector(
-            [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileCommitting; });
+        kvxHooks().saveStepFault = 
+            [](int step) { return step != KVXDocument::SaveFileCommitting; };
         QCOMPARE(document.save(), 2);
-        KVXDocument::setSaveFaultInjector({});
+        kvxHooks().saveStepFault = nullptr;
     }
     QVERIFY(document.state_valid());
     QSqlQuery pragma(*KVXDocument::database());
@@ -999,11 +1000,11 @@ void TstDocumentFile::workingCopyIsNeverFollowed()
 void TstDocumentFile::settingsCopyIsNeverFollowed()
 {
     QString written;
-    KVXDocument::setSettingsFileWriter([&written](const QString &path) {
+    kvxHooks().writeSettingsFile = [&written](const QString &path) {
         written = path;
         QFile out(path);
         return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0;
-    });
+    };
     const QString folder = settingsFolder();
     QVERIFY(QDir().mkpath(folder));
     const QString base = folder + QStringLiteral("/WJT-Settings.");
@@ -1025,7 +1026,7 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     KVXDocument document;
     QVERIFY(document.newDocument());
     QVERIFY(!document.saveSettingsBackup());
-    KVXDocument::setSettingsFileWriter({});
+    kvxHooks().writeSettingsFile = nullptr;
     QVERIFY(document.close());
     QVERIFY(written.isEmpty());
     QFile f(victim);

@@ -3,6 +3,7 @@
 // empty lists, interrupted saves leave no orphans and keep the backups, and a
 // name that is no plain file or a racing second program is handled.
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -185,7 +186,7 @@ void TstDocumentIntegrity::init()
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     QSettings().remove(QStringLiteral("file/NumberOfBackups"));
-    KVXDocument::setSaveFaultInjector({});
+    kvxHooks().saveStepFault = nullptr;
 }
 
 void TstDocumentIntegrity::foreignSchemaObjectsNeverRun_data()
@@ -507,11 +508,11 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
             document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                              QStringLiteral("Abgebrochen %1").arg(kill));
             document.modelKvx()->submitAll();
-            KVXDocument::setSaveFaultInjector([](KVXDocument::SaveStep at) {
+            kvxHooks().saveStepFault = [](int at) {
                 if (at == KVXDocument::SaveFileWriting)
                     raise(SIGKILL);
                 return true;
-            });
+            };
             document.save();
             _exit(4);
         }

@@ -88,8 +88,8 @@ int TstReportSectionList::rowsOf(const KVXReportSections::Section &section, int 
 int TstReportSectionList::addRow(int index, int entryId)
 {
     const KVXReportSections::Section &section = KVXReportSections::at(index);
-    if (section.append)
-        return (m_document->*section.append)(entryId);
+    if (section.addedAlone)
+        return m_document->appendToSection(index, entryId);
     const QDate day(2026, 5, 4);
     switch (section.photoCategory) {
     case PhotoCategoryProgress:
@@ -168,7 +168,7 @@ void TstReportSectionList::namedColumnsExist()
     QCOMPARE(section.type != 0, columns.contains(QStringLiteral("type")));
     // The model of the section is the one the document hands out for it.
     const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
-    KVXSqlTableModel *model = (m_document->*section.model)(entryId);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, entryId);
     QVERIFY(model);
     QCOMPARE(model->kind(), section.kind);
     QCOMPARE(model->tableName(), QLatin1String(section.table));
@@ -196,7 +196,7 @@ void TstReportSectionList::copyAndDeleteReachEverySection()
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     const int sourceId = reports->fieldData(0, QStringLiteral("id")).toInt();
     QVERIFY(addRow(index, sourceId) >= 0);
-    KVXSqlTableModel *model = (m_document->*section.model)(sourceId);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, sourceId);
     if (pending)
         QVERIFY(model->isDirty());
     else
@@ -258,8 +258,8 @@ void TstReportSectionList::searchReadsEverySearchedText()
     const KVXReportSections::Section &section = KVXReportSections::at(index);
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     int entryId = reports->fieldData(0, QStringLiteral("id")).toInt();
-    KVXSqlTableModel *model = (m_document->*section.model)(entryId);
-    const int row = (m_document->*section.append)(entryId);
+    KVXSqlTableModel *model = m_document->modelOfSection(section, entryId);
+    const int row = m_document->appendToSection(index, entryId);
     QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
     QVERIFY(model->submitAll());

@@ -2,6 +2,7 @@
 // the working copy counts, a save or a fresh open starts anew, what open
 // writes for itself (upgrade, id counters, indexes) does not count, and a
 // save that fails keeps the work counted.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -56,7 +57,7 @@ void TstUnsavedChanges::init()
 
 void TstUnsavedChanges::cleanup()
 {
-    KVXDocument::setSaveFaultInjector({});
+    kvxHooks().saveStepFault = nullptr;
     if (m_document->state_valid())
         m_document->close();
     delete m_document;
@@ -170,19 +171,19 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
     QVERIFY(m_document->modelKvx()->submitAll());
 
     // The save closes the connection, fails writing and opens the working copy again.
-    KVXDocument::setSaveFaultInjector(
-        [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileWriting; });
+    kvxHooks().saveStepFault = 
+        [](int step) { return step != KVXDocument::SaveFileWriting; };
     QCOMPARE(m_document->save(), 2);
     QVERIFY(m_document->state_valid());
     QVERIFY(m_document->hasUnsavedChanges());
 
-    KVXDocument::setSaveFaultInjector({});
+    kvxHooks().saveStepFault = nullptr;
     QCOMPARE(m_document->save(), 0);
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A failed save of a clean document leaves it clean.
-    KVXDocument::setSaveFaultInjector(
-        [](KVXDocument::SaveStep step) { return step != KVXDocument::SaveFileWriting; });
+    kvxHooks().saveStepFault = 
+        [](int step) { return step != KVXDocument::SaveFileWriting; };
     QCOMPARE(m_document->save(), 2);
     QVERIFY(!m_document->hasUnsavedChanges());
 }

@@ -2,6 +2,7 @@
 // fixture, the rows it carries over, the passes after opening, the backup of
 // the old file, and a failed upgrade that must leave everything as it was.
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -101,7 +102,7 @@ void TstUpgrade::init()
 
 void TstUpgrade::cleanup()
 {
-    KVXDocument::setUpgradeFaultInjector({});
+    kvxHooks().upgradeStepFault = nullptr;
     if (m_document->state_valid())
         m_document->close();
     delete m_document;
@@ -365,10 +366,10 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
     const QByteArray copy = fileHash(workingCopy);
 
     QList<int> stepsAsked;
-    KVXDocument::setUpgradeFaultInjector([&](int step) {
+    kvxHooks().upgradeStepFault = [&](int step) {
         stepsAsked << step;
         return step != failingStep;
-    });
+    };
     QVERIFY(!m_document->open(m_path));
     QVERIFY(stepsAsked.contains(failingStep));
     QVERIFY(stepsAsked.size() > 1);
@@ -381,7 +382,7 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
         QCOMPARE(fileHash(workingCopy), copy);
 
     // The next open starts from the beginning and succeeds.
-    KVXDocument::setUpgradeFaultInjector({});
+    kvxHooks().upgradeStepFault = nullptr;
     QVERIFY(m_document->open(m_path));
     QCOMPARE(schemaColumns(), m_currentSchema);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording")).toInt(), 6);

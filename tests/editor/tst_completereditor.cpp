@@ -2,6 +2,7 @@
 // in what order, what OK writes (and what it leaves alone), the reset, and
 // the question on cancelling.
 #include "core/completerstore.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjglobals.h"
 #include "editor/completereditor.h"
@@ -177,7 +178,7 @@ void TstCompleterEditor::init()
 
 void TstCompleterEditor::cleanup()
 {
-    setCompletersInUseUpdater({});
+    kvxHooks().updateCompletersInUse = nullptr;
 }
 
 void TstCompleterEditor::listsOrderedByRegisterWithTitles()
@@ -406,7 +407,7 @@ void TstCompleterEditor::unsavedPopupRemovalIsSeen()
     completer->popup()->hide();
     QCOMPARE(storedValues(Language + "/Witterung Wind/simple").size(), 4);
 
-    setCompletersInUseUpdater([&field]() { field->completer()->reload(); });
+    kvxHooks().updateCompletersInUse = [&field]() { field->completer()->reload(); };
     CompleterEditor dialog;
     chooseRow(dialog, QStringLiteral("Bautenstand - Witterung Wind"));
     QCOMPARE(shownValues(dialog), QStringList({ "windig", "böig", "stürmisch" }));
@@ -449,12 +450,12 @@ void TstCompleterEditor::cancelAsksFirst()
 void TstCompleterEditor::updaterRunsBeforeReadingAndAfterOk()
 {
     QStringList calls;
-    setCompletersInUseUpdater([&calls]() {
+    kvxHooks().updateCompletersInUse = [&calls]() {
         // Stands for a list in use whose record the main window completes.
         calls << QStringLiteral("update");
         writeCompleterValues(7, QStringLiteral("Geräte und Maschinen"), QStringLiteral("Gerät"),
                              { QStringLiteral("Bagger") });
-    });
+    };
     CompleterEditor dialog;
     QCOMPARE(calls.size(), 1);
     QVERIFY(rowTitles(dialog).contains(

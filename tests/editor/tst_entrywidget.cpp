@@ -3,6 +3,7 @@
 // section buttons. Values are checked in the stored file with sqlite3.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
@@ -110,7 +111,7 @@ void TstEntryWidget::init()
 
 void TstEntryWidget::cleanup()
 {
-    KVXEntryWidget::setSketchEditor(nullptr);
+    kvxHooks().editSketch = nullptr;
     if (m_document->state_valid())
         m_document->close();
     delete m_editor;
@@ -725,7 +726,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     openEditor();
     int canvasWidth = 0;
     int seenCategory = 0;
-    KVXEntryWidget::setSketchEditor(
+    kvxHooks().editSketch = 
         [&](KVXDocument *document, int entryId, const QPixmap &canvas, int category, QWidget *) {
             canvasWidth = canvas.width();
             seenCategory = category;
@@ -735,7 +736,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
                                         imageId);
             document->modelEntryPhoto2(entryId)->submitAll();
             return imageId;
-        });
+        };
     QSignalSpy photos(m_editor, &KVXEntryWidget::displayPhotos2);
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(seenCategory, 2);
@@ -743,8 +744,8 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     QCOMPARE(photos.count(), 1);
     QCOMPARE(photos.first().first().toInt(), 0);
 
-    KVXEntryWidget::setSketchEditor(
-        [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; });
+    kvxHooks().editSketch = 
+        [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; };
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(photos.count(), 1);
 }
@@ -784,10 +785,10 @@ void TstEntryWidget::sketchButtonChecksCanvas()
     QSettings().setValue(QStringLiteral("sketch/width"), width);
     QSettings().setValue(QStringLiteral("sketch/height"), height);
     QSize seen;
-    KVXEntryWidget::setSketchEditor([&](KVXDocument *, int, const QPixmap &canvas, int, QWidget *) {
+    kvxHooks().editSketch = [&](KVXDocument *, int, const QPixmap &canvas, int, QWidget *) {
         seen = canvas.size();
         return -1;
-    });
+    };
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_editor->form()->pushButtonSketch1->click();
     QCOMPARE(seen, size);

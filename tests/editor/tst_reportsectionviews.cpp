@@ -87,7 +87,7 @@ void TstReportSectionViews::tableShowsItsSection()
     KVXSqlTableModel *model = view->sqlModel();
     QVERIFY(model);
     QCOMPARE(model->kind(), section.kind);
-    QCOMPARE(model, (m_document->*section.model)(m_editor->currentEntryId()));
+    QCOMPARE(model, m_document->modelOfSection(section, m_editor->currentEntryId()));
 
     QStringList shown;
     for (int column = 0; column < model->columnCount(); ++column) {

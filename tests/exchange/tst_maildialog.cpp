@@ -2,6 +2,7 @@
 // subject and body templates, the checks before sending and what reaches the
 // mail program. Message boxes, the report PDF and the mail program are
 // answered by the test.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "core/wjevent.h"
@@ -162,7 +163,7 @@ void TstMailDialog::init()
         m_sent << message;
         return m_exitCode;
     });
-    KVXMailDialog::setReportPdfWriter([this](QWidget *, int entryId, const QString &path) {
+    kvxHooks().writeReportPdf = [this](QWidget *, int entryId, const QString &path) {
         ++m_pdfRequests;
         if (entryId != m_entryId || m_pdfKind == QLatin1String("none"))
             return false;
@@ -172,7 +173,7 @@ void TstMailDialog::init()
         if (m_pdfKind == QLatin1String("pdf"))
             file.write("%PDF-1.4 report\n");
         return true;
-    });
+    };
     m_dialog = new KVXMailDialog;
 }
 
@@ -181,7 +182,7 @@ void TstMailDialog::cleanup()
     delete m_dialog;
     m_dialog = nullptr;
     KVXMail::setRecorder({});
-    KVXMailDialog::setReportPdfWriter({});
+    kvxHooks().writeReportPdf = nullptr;
     KvxTest::closeDocument(m_dir, m_document);
 }
 
@@ -723,7 +724,7 @@ void TstMailDialog::noPdfNoMail()
     QFETCH(QString, pdf);
     m_pdfKind = pdf;
     if (pdf == QLatin1String("hook"))
-        KVXMailDialog::setReportPdfWriter({});
+        kvxHooks().writeReportPdf = nullptr;
     const int id = addList(QStringLiteral("Verteiler"), entries(QStringLiteral("A:a@b.de")));
     m_dialog->slotDocumentOpened(m_document);
     m_dialog->setEntryId(m_entryId);

@@ -11,9 +11,9 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
 #include "tests/common/testmain.h"
+#include "widgets/kvxdateedit.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,17 +23,6 @@
 #include <QtTest>
 
 namespace {
-// A date field that counts every fill as a change of the document.
-class MarkingDateEdit : public QDateEdit
-{
-public:
-    explicit MarkingDateEdit(QWidget *parent)
-        : QDateEdit(parent)
-    {
-        connect(this, &QDateEdit::dateChanged, [] { markDocumentModified(); });
-    }
-};
-
 QListWidgetItem *itemOf(QListWidget *list, const QString &text)
 {
     const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
@@ -84,7 +73,6 @@ void TstListDialog::init()
 
 void TstListDialog::cleanup()
 {
-    CWjMangelListeDialog::setDateFieldFactory(nullptr);
     delete m_messages;
     m_messages = nullptr;
     KvxTest::closeDocument(m_dir, m_document);
@@ -245,12 +233,10 @@ void TstListDialog::sameNameGathersEveryRow()
 
 void TstListDialog::openAndCancelLeavesDocumentUnmodified()
 {
-    CWjMangelListeDialog::setDateFieldFactory(
-        [](QWidget *parent) -> QWidget * { return new MarkingDateEdit(parent); });
     QSettings().setValue(QStringLiteral("MangelPrintDialog/fromDate"), QDate(2024, 5, 3));
     QSettings().setValue(QStringLiteral("MangelPrintDialog/toDate"), QDate(2024, 5, 9));
     CWjMangelListeDialog dialog(nullptr, 201, CWjTableLists::Equipment, true);
-    QVERIFY(dynamic_cast<MarkingDateEdit *>(dialog.fromDateEdit));
+    QVERIFY(qobject_cast<KVXDateEdit *>(dialog.fromDateEdit));
     dialog.show();
     QCOMPARE(dialog.fromDateEdit->property("date").toDate(), QDate(2024, 5, 3));
     dialog.cancelButton->click();

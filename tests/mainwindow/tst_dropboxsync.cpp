@@ -6,6 +6,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -191,7 +192,7 @@ void TstDropboxSync::init()
 
 void TstDropboxSync::cleanup()
 {
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -556,9 +557,9 @@ void TstDropboxSync::copyFailingMidwayChangesNothing()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     const QString target = upload ? copy : local;
-    KVXFileCopy::setFaultInjector([target](const QString &to) {
+    kvxHooks().fileCopyFault = [target](const QString &to) {
         return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096 : -1;
-    });
+    };
     const int result = upload ? window.copyToDropbox(local, copy, false)
                               : window.copyFromDropbox(copy, local, false);
     QCOMPARE(result, upload ? 2 : 4);
@@ -573,7 +574,7 @@ void TstDropboxSync::copyFailingMidwayChangesNothing()
     QCOMPARE(leftovers, QStringList());
 
     // Without the fault the same copy goes through.
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     QCOMPARE(upload ? window.copyToDropbox(local, copy, false)
                     : window.copyFromDropbox(copy, local, false),
              0);

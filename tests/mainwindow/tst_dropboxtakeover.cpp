@@ -5,6 +5,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -285,10 +286,10 @@ void TstDropboxTakeover::replacingNeverDeletesFirst()
     messages.clear();
     answerDialogs(dialogs, source, { folder });
 
-    const KVXFileCopy::FaultInjector previous
-        = KVXFileCopy::setFaultInjector([](const QString &) { return qint64(4096); });
+    const auto previous
+        = std::exchange(kvxHooks().fileCopyFault, [](const QString &) { return qint64(4096); });
     window.syncNewDropboxFile();
-    KVXFileCopy::setFaultInjector(previous);
+    kvxHooks().fileCopyFault = previous;
 
     QCOMPARE(contentOf(target), QByteArray("the local one"));
     QCOMPARE(QFileInfo(target).lastModified(), oldTime);

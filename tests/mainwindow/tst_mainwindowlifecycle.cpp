@@ -365,11 +365,11 @@ void TstMainWindowLifecycle::fileSizeWarningStartsExport()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs; // the export's target dialog is cancelled
     KVXMainWindow window;
-    KVXShellHooks hooks;
+    KVXWindowHooks hooks;
     int warned = 0;
     hooks.warnFileSize = [&warned](qint64) {
         ++warned;
-        KVXShellHooks::FileSizeAnswer answer;
+        KVXWindowHooks::FileSizeAnswer answer;
         answer.exportWanted = true;
         return answer;
     };

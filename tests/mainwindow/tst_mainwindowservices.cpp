@@ -1,6 +1,7 @@
 // The program's services are installed once for the process; a window that
 // comes and goes leaves them as they are, and the cell editors of its tables
-// find the window's spell-check switch through their own parents.
+// follow the process's spell-check switch.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
@@ -8,25 +9,27 @@
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
-#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 #include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxspellchecker.h"
 
 #include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
-class ProbeWindow : public KVXMainWindow
+class ProbeChecker : public KVXSpellChecker
 {
 public:
-    int rehighlightReceivers() const
+    ProbeChecker()
+        : KVXSpellChecker(QString())
     {
-        return receivers(SIGNAL(rehighlightAllSpellCheckerWidgets()));
     }
+    int switchReceivers() const { return receivers(SIGNAL(activeChanged(bool))); }
 };
 } // namespace
 
@@ -37,8 +40,8 @@ class TstMainWindowServices : public QObject
 private slots:
     void initTestCase();
     void windowsLeaveTheHooksAlone();
-    void textEditorsFollowTheirWindowsSpellCheck_data();
-    void textEditorsFollowTheirWindowsSpellCheck();
+    void textEditorsFollowTheSpellCheckSwitch_data();
+    void textEditorsFollowTheSpellCheckSwitch();
 };
 
 void TstMainWindowServices::initTestCase()
@@ -53,46 +56,47 @@ void TstMainWindowServices::windowsLeaveTheHooksAlone()
 {
     KVXMessage::Recorder boxes(QMessageBox::No);
     bool sketchCalled = false;
-    bool dateFieldCalled = false;
-    KVXEntryWidget::setSketchEditor([&](KVXDocument *, int, const QPixmap &, int, QWidget *) {
+    kvxHooks().editSketch = [&](KVXDocument *, int, const QPixmap &, int, QWidget *) {
         sketchCalled = true;
         return -1;
-    });
-    CWjMangelListeDialog::setDateFieldFactory([&](QWidget *) -> QWidget * {
-        dateFieldCalled = true;
-        return nullptr;
-    });
+    };
     {
         KVXMainWindow first;
         KVXMainWindow second;
     }
-    KVXEntryWidget::sketchEditor()(nullptr, 0, QPixmap(), PhotoCategoryProgress, nullptr);
-    const CWjMangelListeDialog::DateFieldFactory factory
-        = CWjMangelListeDialog::setDateFieldFactory(nullptr);
-    QVERIFY(factory);
-    factory(nullptr);
+    QVERIFY(kvxHooks().editSketch);
+    kvxHooks().editSketch(nullptr, 0, QPixmap(), PhotoCategoryProgress, nullptr);
     QVERIFY(sketchCalled);
-    QVERIFY(dateFieldCalled);
 
-    // The program's own are back with the next installation.
+    // The program's own are back with the next installation, and it fills
+    // every hook of the program's part.
     KVXServices::install();
-    QVERIFY(KVXEntryWidget::sketchEditor());
+    QVERIFY(kvxHooks().editSketch);
+    QVERIFY(kvxHooks().writeSettingsFile);
+    QVERIFY(kvxHooks().writeReportPdf);
+    QVERIFY(kvxHooks().printTexts);
+    QVERIFY(kvxHooks().updateCompletersInUse);
+    // The test seams stay empty in the program.
+    QVERIFY(!kvxHooks().upgradeStepFault);
+    QVERIFY(!kvxHooks().saveStepFault);
+    QVERIFY(!kvxHooks().fileCopyFault);
+    QVERIFY(!kvxHooks().runListDialog);
 }
 
-void TstMainWindowServices::textEditorsFollowTheirWindowsSpellCheck_data()
+void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch_data()
 {
     QTest::addColumn<bool>("insideWindow");
-    QTest::addColumn<int>("added");
-    QTest::newRow("editor inside the window") << true << 1;
-    QTest::newRow("editor outside any window") << false << 0;
+    QTest::newRow("editor inside the window") << true;
+    QTest::newRow("editor outside any window") << false;
 }
 
-void TstMainWindowServices::textEditorsFollowTheirWindowsSpellCheck()
+void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
 {
     QFETCH(bool, insideWindow);
-    QFETCH(int, added);
     KVXMessage::Recorder boxes(QMessageBox::No);
-    ProbeWindow window;
+    ProbeChecker checker;
+    KVXSpellChecker *const previous = std::exchange(g_spellChecker, &checker);
+    KVXMainWindow window;
     KVXDocument *document = window.document();
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
@@ -102,13 +106,14 @@ void TstMainWindowServices::textEditorsFollowTheirWindowsSpellCheck()
     QWidget outside;
     QWidget *parent = insideWindow ? static_cast<QWidget *>(window.entryWidget()) : &outside;
 
-    const int before = window.rehighlightReceivers();
+    const int before = checker.switchReceivers();
     QWidget *editor = delegate->createEditor(
         parent, QStyleOptionViewItem(), workforce->fieldModelIndex(row, QStringLiteral("comment")));
     QVERIFY(editor);
-    QCOMPARE(window.rehighlightReceivers() - before, added);
+    QCOMPARE(checker.switchReceivers() - before, 1);
     delete editor;
-    QCOMPARE(window.rehighlightReceivers(), before);
+    QCOMPARE(checker.switchReceivers(), before);
+    g_spellChecker = previous;
 }
 
 QTEST_MAIN(TstMainWindowServices)

@@ -3,6 +3,7 @@
 // list dialog, the report engine's data sheet and own reports, and the checks
 // before mail and the photo album.
 #include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
@@ -166,7 +167,6 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QStringList m_opened;
-    QStringList m_pending;
 };
 
 void TstOutputActions::initTestCase()
@@ -186,24 +186,16 @@ void TstOutputActions::init()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     m_dir = new QTemporaryDir;
     m_opened.clear();
-    m_pending.clear();
     KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url.toLocalFile();
         return true;
-    });
-    KVXMainWindow::setPendingOutputHook([this](const QString &what, const QList<int> &ids) {
-        QStringList parts;
-        for (int id : ids)
-            parts << QString::number(id);
-        m_pending << what + QLatin1Char(' ') + parts.join(QLatin1Char(','));
     });
 }
 
 void TstOutputActions::cleanup()
 {
     KVXOpener::setRecorder({});
-    KVXMainWindow::setPendingOutputHook({});
-    KVXMainWindow::setListDialogRunner({});
+    kvxHooks().runListDialog = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -424,10 +416,10 @@ void TstOutputActions::listActions()
     const int currentId
         = window.document()->modelEntryAll()->fieldData(1, "id", Qt::EditRole).toInt();
     QStringList calls;
-    KVXMainWindow::setListDialogRunner(
-        [&calls](KVXMainWindow *, int entryId, int k, bool p, const QString &project) {
-            calls << QStringLiteral("%1 %2 %3 %4").arg(entryId).arg(k).arg(p).arg(project);
-        });
+    kvxHooks().runListDialog = [&calls](QWidget *, int entryId, int k, bool p,
+                                        const QString &project) {
+        calls << QStringLiteral("%1 %2 %3 %4").arg(entryId).arg(k).arg(p).arg(project);
+    };
     QAction *a = action(window, actionName);
     QVERIFY(a);
     QCOMPARE(a->text(), title);
@@ -449,8 +441,7 @@ void TstOutputActions::listActionsNeedCurrentReport()
     KVXMainWindow window;
     makeReports(window, { "001" }, -1);
     int calls = 0;
-    KVXMainWindow::setListDialogRunner(
-        [&calls](KVXMainWindow *, int, int, bool, const QString &) { ++calls; });
+    kvxHooks().runListDialog = [&calls](QWidget *, int, int, bool, const QString &) { ++calls; };
     action(window, "actionMangelListe")->trigger();
     action(window, "actionMangelListePDF")->trigger();
     QCOMPARE(calls, 0);
@@ -488,14 +479,13 @@ void TstOutputActions::listsThroughTheDialog()
              QStringLiteral("Baustelle -  Mängelliste.pdf"));
     QVERIFY(QFile::exists(out));
 
-    // Kinds 8 and 9 run through the same dialog; nothing goes to the hand-over.
+    // Kinds 8 and 9 run through the same dialog.
     KvxTest::whenModal<CWjMangelListeDialog>([&titles](CWjMangelListeDialog *dialog) {
         titles << dialog->windowTitle();
         dialog->reject();
     });
     action(window, "actionEquipment")->trigger();
     QCOMPARE(titles.size(), 2);
-    QVERIFY(m_pending.isEmpty());
     window.closeDocument(false);
 }
 
@@ -647,8 +637,7 @@ void TstOutputActions::searchHitOpensPreviewDock()
     window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
     QVERIFY(!window.entryWidget()->isDirty());
     QVERIFY(!window.dockWidgetPrintPreview()->isHidden());
-    // The report script renders the preview itself: nothing is handed over.
-    QCOMPARE(m_pending, QStringList());
+    // The report script renders the preview itself.
     QCOMPARE(window.printPreviewWidget()->currentPage(), 0);
     window.closeDocument(false);
 }
@@ -658,11 +647,10 @@ void TstOutputActions::handOvers_data()
     QTest::addColumn<QString>("actionName");
     QTest::addColumn<int>("answer"); // to the question, if one comes
     QTest::addColumn<bool>("asks");
-    QTest::addColumn<QString>("pending"); // %1: id of the current report
     QTest::newRow("mobile export, no")
-        << "actionEntryExportPocketPC" << int(QMessageBox::No) << true << "";
+        << "actionEntryExportPocketPC" << int(QMessageBox::No) << true;
     QTest::newRow("mobile companies, no")
-        << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true << "";
+        << "actionEntryExportPocketPCCompany" << int(QMessageBox::No) << true;
 }
 
 void TstOutputActions::handOvers()
@@ -670,11 +658,9 @@ void TstOutputActions::handOvers()
     QFETCH(QString, actionName);
     QFETCH(int, answer);
     QFETCH(bool, asks);
-    QFETCH(QString, pending);
     KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
     makeReports(window, { "001" });
-    const int id = window.document()->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
     QAction *a = action(window, actionName);
     QVERIFY(a);
     a->trigger();
@@ -684,7 +670,6 @@ void TstOutputActions::handOvers()
         QCOMPARE(recorder.requests().first().buttons,
                  QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
     }
-    QCOMPARE(m_pending, pending.isEmpty() ? QStringList() : QStringList { pending.arg(id) });
     window.closeDocument(false);
 }
 
@@ -773,12 +758,10 @@ void TstOutputActions::uploadPhotoCount()
     if (message.isEmpty()) {
         QVERIFY(recorder.requests().isEmpty());
         QCOMPARE(uploadCount, QStringLiteral("Das Fotoalbum umfasst 1 Fotos."));
-        QVERIFY(m_pending.isEmpty());
     } else {
         QCOMPARE(recorder.requests().size(), 1);
         QCOMPARE(recorder.requests().first().title, QStringLiteral("Fotoalbum hochladen"));
         QCOMPARE(recorder.lastText(), message);
-        QVERIFY(m_pending.isEmpty());
     }
     window.closeDocument(false);
 }

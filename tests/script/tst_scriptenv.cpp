@@ -4,6 +4,7 @@
 // scripts can and cannot reach, the gui and io objects, the print run's
 // outputs and its edge cases, and a transaction a script leaves open.
 #include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "document/kvxallentrytablemodel.h"
@@ -100,14 +101,14 @@ void TstScriptEnv::init()
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("s.wj2")));
     m_scripts = new QTemporaryDir;
     KVXScriptEnv::setScriptFolder(m_scripts->path());
-    KVXScriptEnv::setPrintTextsSource(nullptr);
+    kvxHooks().printTexts = nullptr;
     QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
 }
 
 void TstScriptEnv::cleanup()
 {
     KVXScriptEnv::setScriptFolder(QString());
-    KVXScriptEnv::setPrintTextsSource(nullptr);
+    kvxHooks().printTexts = nullptr;
     QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
     m_scripts->setAutoRemove(!QTest::currentTestFailed());
     delete m_scripts;
@@ -186,12 +187,12 @@ void TstScriptEnv::trCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, result);
-    KVXScriptEnv::setPrintTextsSource([] {
+    kvxHooks().printTexts = [] {
         QMap<QString, QString> map;
         map.insert(QStringLiteral("Wetter:"), QStringLiteral("Witterung:"));
         map.insert(QStringLiteral("Sand"), QString());
         return map;
-    });
+    };
     script(QStringLiteral("common.js"),
            reportJs()
                + QStringLiteral("try { report(%1); } catch (e) { report('ERR:' + e.message); }\n")

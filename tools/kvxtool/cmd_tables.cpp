@@ -34,7 +34,7 @@ KVXSqlTableModel *reportTable(KVXDocument &document, const QString &number, cons
         if (document.entryNumberText(row) == number
             || reports->fieldData(row, QStringLiteral("number")).toString() == number) {
             const int entryId = reports->fieldData(row, QStringLiteral("id")).toInt();
-            return (document.*KVXReportSections::at(section).model)(entryId);
+            return document.modelOfSection(section, entryId);
         }
     }
     KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(number));

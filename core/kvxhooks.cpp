@@ -1,0 +1,7 @@
+#include "core/kvxhooks.h"
+
+KVXHooks &kvxHooks()
+{
+    static KVXHooks hooks;
+    return hooks;
+}

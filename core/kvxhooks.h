@@ -1,0 +1,92 @@
+#ifndef KVXHOOKS_H
+#define KVXHOOKS_H
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class KVXDocument;
+class QPixmap;
+class QWidget;
+
+// Every place where a floor hands work to a floor above it, and every seam a
+// test uses to reach what a user would do or what the machine would fail at,
+// in one list. The floors below call through here and link nothing above;
+// what fills a hook says so in its line. An empty hook means: not installed,
+// and each caller says what it then does.
+//
+// The seams to the outside world (message boxes, file and print dialogs,
+// opening files, mail, FTP) stay with their classes in core/ and platform/,
+// where every caller already goes: KVXMessage::setResponder,
+// KVXFileDialog::setResponder, KVXPrintDialogSeam::setResponder,
+// KVXOpener::setRecorder.
+struct KVXHooks
+{
+    // --- The program's services: filled once per process by
+    // KVXServices::install() (mainwindow/kvxservices.cpp), before the first
+    // window or document. -------------------------------------------------
+
+    // document/: writes the settings safety copy every save leaves; the
+    // settings file format belongs to the exchange room. Empty: no copy.
+    std::function<bool(const QString &path)> writeSettingsFile;
+    // editor/: runs the pictures room's sketch editor on a canvas; the new
+    // image id, -1 when nothing was stored. Empty: the sketch buttons do nothing.
+    std::function<int(KVXDocument *document, int entryId, const QPixmap &canvas, int category,
+                      QWidget *parent)>
+        editSketch;
+    // exchange/: the report PDF that the mail dialog attaches, as the
+    // report printout writes it. Empty: no attachment can be made.
+    std::function<bool(QWidget *parent, int entryId, const QString &path)> writeReportPdf;
+    // script/: the user's wording of the printouts' texts for the scripts' tr.
+    // Empty: the scripts' own texts.
+    std::function<QMap<QString, QString>()> printTexts;
+    // core/: makes the suggestion fields of every open window read their
+    // lists again after the stored lists changed. Empty: nothing in use.
+    std::function<void()> updateCompletersInUse;
+
+    // --- Test seams: empty in the program; a test fills one and empties
+    // it again in its cleanup. ---------------------------------------------
+
+    // document/: asked before each step of the schema upgrade (its number);
+    // false makes that step fail like an SQL error.
+    std::function<bool(int step)> upgradeStepFault;
+    // document/: asked as a save reaches each KVXDocument::SaveStep; false
+    // makes that step fail as a real I/O failure would.
+    std::function<bool(int step)> saveStepFault;
+    // document/: how many bytes a copy to target may write before it fails
+    // as a full disk would; a negative answer lets it run.
+    std::function<qint64(const QString &target)> fileCopyFault;
+    // mainwindow/: takes the list actions (entry id, CWjTableLists::Kind,
+    // PDF or printer, project name) instead of the list dialog.
+    std::function<void(QWidget *window, int entryId, int kind, bool pdf,
+                       const QString &projectName)>
+        runListDialog;
+};
+
+// The hooks of the process.
+KVXHooks &kvxHooks();
+
+// What the program's shell does for one main window: the dialogs that act
+// on the whole program live in app/, above the window. Filled per window by
+// KVXShell (app/kvxshell.cpp), which the program makes for each window; an
+// empty hook leaves its action without effect.
+struct KVXWindowHooks
+{
+    std::function<void()> showTip;
+    std::function<void()> chooseLanguage;
+    std::function<void()> editFileSizeSettings;
+    std::function<void()> editPrintoutFonts;
+    std::function<void()> checkForUpdates;
+    std::function<bool()> hasNetworkConnection;
+    // Warns about a document of this size when it passes the stored
+    // threshold and tells what the user chose there.
+    struct FileSizeAnswer
+    {
+        bool dontShowAgain = false;
+        bool exportWanted = false;
+    };
+    std::function<FileSizeAnswer(qint64 bytes)> warnFileSize;
+};
+
+#endif // KVXHOOKS_H
