@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QSqlError>
 
 namespace {
 KVXMailDialog::ReportPdfWriter &pdfWriterSlot()
@@ -153,7 +152,7 @@ QList<int> KVXMailDialog::addressListIds() const
 
 void KVXMailDialog::noteStoreFailure(KVXSqlTableModel *model)
 {
-    const QString text = model->lastError().text();
+    const QString text = model->lastErrorText();
     if (!m_storeError.isEmpty())
         m_storeError += QLatin1Char('\n');
     m_storeError += text.isEmpty() ? model->tableName() : text;
