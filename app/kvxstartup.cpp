@@ -5,6 +5,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "document/kvxdatabasedrivers.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -319,7 +319,7 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
 bool ensureSqliteDriver()
 {
     const QStringList drivers
-        = driverOverride().active ? driverOverride().drivers : QSqlDatabase::drivers();
+        = driverOverride().active ? driverOverride().drivers : availableDatabaseDrivers();
     if (drivers.contains(QStringLiteral("QSQLITE")))
         return true;
     KVXMessage::critical(

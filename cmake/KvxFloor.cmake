@@ -1,18 +1,20 @@
-# kvx_add_floor(<target> [USES <floor targets>...] [EXCLUDE <files>...])
+# kvx_add_floor(<target> [USES <floor targets>...] [LIBS <libraries>...]
+#               [EXCLUDE <files>...])
 # One static library of every source, header and form of the calling folder
 # (new files are picked up by the glob). USES is this floor's row of the floor
-# table: the floors below that it may call. They are linked PUBLIC, so whoever
-# links a floor gets everything under it, and a call up a floor finds nothing
-# to link against.
+# table: the floors below that it may call. LIBS are the libraries beyond Qt's
+# base that the floor itself uses. Both are linked PUBLIC, so whoever links a
+# floor gets everything under it, and a call up a floor or into a library the
+# floor does not name finds nothing to link against.
 function(kvx_add_floor target)
-  cmake_parse_arguments(F "" "" "USES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(F "" "" "USES;LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.ui")
   foreach(excluded ${F_EXCLUDE})
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()
   add_library(${target} STATIC ${sources})
-  target_link_libraries(${target} PUBLIC kvx_common ${F_USES})
+  target_link_libraries(${target} PUBLIC kvx_common ${F_USES} ${F_LIBS})
   kvx_check_floor(${target})
 endfunction()
 

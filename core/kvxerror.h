@@ -6,22 +6,42 @@
 // What a floor below the window hands up when something failed: the text a
 // site manager can act on, and the technical detail (driver message, file,
 // statement) that belongs beside it, never in place of it. A default value is
-// success. Lower floors return it; the window decides where it is shown.
+// success. Lower floors return it; one place shows it
+// (KVXMessage::showError), so every failure reads the same way.
 class KvxError
 {
 public:
+    // How the box that shows it looks; a failure is critical unless it says
+    // otherwise. A notice is no failure, but travels the same way where the
+    // user must read it before the work goes on.
+    enum class Severity { Information, Warning, Critical, Question };
+
     KvxError() = default;
     static KvxError failure(const QString &userText, const QString &detail = QString());
+    // A message with the box title it is known by.
+    static KvxError critical(const QString &title, const QString &userText,
+                             const QString &detail = QString());
+    static KvxError warning(const QString &title, const QString &userText,
+                            const QString &detail = QString());
+    static KvxError information(const QString &title, const QString &userText);
+    static KvxError question(const QString &title, const QString &userText);
 
     bool isError() const { return m_failed; }
     bool isOk() const { return !m_failed; }
     QString userText() const { return m_userText; }
     QString detail() const { return m_detail; }
+    QString title() const { return m_title; }
+    Severity severity() const { return m_severity; }
     // The user text, with the detail on its own paragraph where there is one.
     QString fullText() const;
 
 private:
+    static KvxError make(Severity severity, const QString &title, const QString &userText,
+                         const QString &detail);
+
     bool m_failed = false;
+    Severity m_severity = Severity::Critical;
+    QString m_title;
     QString m_userText;
     QString m_detail;
 };

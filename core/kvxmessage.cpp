@@ -1,5 +1,7 @@
 #include "core/kvxmessage.h"
 
+#include "core/kvxerror.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 
@@ -49,6 +51,34 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     }
     const int result = box.exec();
     return QMessageBox::StandardButton(result);
+}
+
+QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+{
+    if (!error.isError())
+        return QMessageBox::NoButton;
+    Request request;
+    switch (error.severity()) {
+    case KvxError::Severity::Information:
+        request.icon = QMessageBox::Information;
+        break;
+    case KvxError::Severity::Warning:
+        request.icon = QMessageBox::Warning;
+        break;
+    case KvxError::Severity::Critical:
+        request.icon = QMessageBox::Critical;
+        break;
+    case KvxError::Severity::Question:
+        request.icon = QMessageBox::Question;
+        break;
+    }
+    request.title = error.title();
+    request.text = error.fullText();
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return show(parent, request);
 }
 
 static QMessageBox::StandardButton showWith(QMessageBox::Icon icon, QWidget *parent,

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class KvxError;
 class QWidget;
 
 // Every message box of the program goes through these helpers, never through
@@ -56,6 +57,14 @@ question(QWidget *parent, const QString &title, const QString &text,
 
 // Shows (or hands to the responder) a box of any icon.
 QMessageBox::StandardButton show(QWidget *parent, const Request &request);
+
+// The one place an error value from below the window becomes a box: its
+// title, its icon by severity, and its user text with the detail beneath.
+// Nothing is shown for a value that is no error; the answer is then NoButton.
+QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
+                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                      QMessageBox::StandardButton defaultButton
+                                      = QMessageBox::NoButton);
 
 // A responder for tests and the command-line harness: records every request and
 // answers with a fixed button (or the box's default, then its first button).

@@ -1,14 +1,11 @@
 #include "core/wjhelpers.h"
 
-#include "core/kvxmessage.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSqlError>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -97,29 +94,6 @@ void centerOnDesktop(QWidget *widget)
         return;
     const QRect area = availableDesktop();
     widget->move((area.width() - widget->width()) >> 1, (area.height() - widget->height()) >> 1);
-}
-
-void reportSqlError(const QSqlError &error, const QString &className, const QString &functionName,
-                    int line)
-{
-    if (!error.isValid() || error.type() == QSqlError::NoError)
-        return;
-    QStringList parts;
-    const QString driverText = error.driverText();
-    const QString databaseText = error.databaseText();
-    if (!driverText.isEmpty())
-        parts << driverText;
-    if (!databaseText.isEmpty() && databaseText != driverText)
-        parts << databaseText;
-    if (!className.isEmpty())
-        parts << QStringLiteral("Class name: %1").arg(className);
-    if (!functionName.isEmpty())
-        parts << QStringLiteral("Function name: %1").arg(functionName);
-    if (line != -1)
-        parts << QStringLiteral("Line: %1").arg(line);
-    if (parts.isEmpty())
-        return;
-    KVXMessage::critical(nullptr, QString(), parts.join(QLatin1Char('\n')), QMessageBox::Ok);
 }
 
 QString joinInBrackets(const QString &inner, const QString &outer, bool newLine)

@@ -7,11 +7,10 @@
 
 class QCursor;
 class QSize;
-class QSqlError;
 class QWidget;
 
 // Helpers the whole program shares. Later code calls these rather than
-// writing its own cursor, sizing or SQL-error handling.
+// writing their own cursor or sizing code.
 
 // Lets the application process all pending events once.
 void processPendingEvents();
@@ -35,12 +34,6 @@ void resizeWidthToDesktop(QWidget *widget, int widthPercent, bool centre);
 void centerOnDesktop(QWidget *widget);
 // The size that resizeToDesktop gives on an available area of this size.
 QSize shareOfDesktop(const QSize &available, int widthPercent, int heightPercent);
-
-// Shows a critical box with the driver and database texts of a failed
-// statement and where it was issued; shows nothing for an error that is none.
-// A line of -1 is left out.
-void reportSqlError(const QSqlError &error, const QString &className, const QString &functionName,
-                    int line);
 
 // outer + " (" + inner + ")" (or "\n(" with newLine); either text alone
 // without brackets.

@@ -437,13 +437,15 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
         if (!setAside)
             return Taking::NotMade;
         restoreCursor();
-        KVXMessage::warning(
-            messageParent, KVXDocument::tr("Datei-Warnung"),
-            KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
-                            "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
-                            "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
-                            "seinem zuletzt gespeicherten Stand geöffnet.")
-                .arg(native(workingCopy), native(aside)));
+        KVXDocument::showMessage(
+            messageParent,
+            KvxError::warning(
+                KVXDocument::tr("Datei-Warnung"),
+                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                                "seinem zuletzt gespeicherten Stand geöffnet.")
+                    .arg(native(workingCopy), native(aside))));
         setWaitCursor();
     }
     return Taking::NotMade;
@@ -524,11 +526,13 @@ void KVXDocument::abandonOpen(bool removeWorkingCopy)
 
 void KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
 {
-    KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                         tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
-                            "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
-                            "Dokument wird nicht geöffnet; es wurde nichts verändert.")
-                             .arg(native(workingCopy)));
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::critical(tr("Dateifehler"),
+                           tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
+                              "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
+                              "Dokument wird nicht geöffnet; es wurde nichts verändert.")
+                               .arg(native(workingCopy))));
 }
 
 void KVXDocument::makeImageFolder()
@@ -758,21 +762,25 @@ bool KVXDocument::newDocument()
     // locked, as it moves beside the document at the first save.
     bool madeWorkingCopy = false;
     if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Working Copy Datei konnte nicht erstellt werden.")));
         return false;
     }
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
         abandonOpen(true);
-        KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
+        KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), error));
         return false;
     }
 
     auto failInitialisation = [this]() {
         abandonOpen(true);
-        KVXMessage::critical(messageParent(), tr("interner Fehler"),
-                             tr("Datenbank-Initialisierung fehlgeschlagen."));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("interner Fehler"),
+                               tr("Datenbank-Initialisierung fehlgeschlagen.")));
         return false;
     };
 
@@ -846,16 +854,20 @@ bool KVXDocument::open(const QString &path)
     if (m_valid)
         return false;
     if (!QFileInfo::exists(path)) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Datei\n%1\nexistiert nicht.").arg(native(path))));
         return false;
     }
     if (!isPlainFile(path)) {
         // A FIFO or device would block the copy for ever, or never end it.
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
-                                "geöffnet.")
-                                 .arg(native(path)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
+                                  "geöffnet.")
+                                   .arg(native(path))));
         return false;
     }
     m_upgraded = false;
@@ -878,16 +890,20 @@ bool KVXDocument::open(const QString &path)
         break;
     case WorkingCopyNotMade:
         restoreCursor();
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Die Working Copy Datei konnte nicht erstellt werden."));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Working Copy Datei konnte nicht erstellt werden.")));
         return false;
     case WorkingCopyInUse:
         restoreCursor();
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
-                                "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
-                                "öffnen.")
-                                 .arg(native(path)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
+                                  "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
+                                  "öffnen.")
+                                   .arg(native(path))));
         return false;
     case WorkingCopyNotPlain:
         restoreCursor();
@@ -899,13 +915,15 @@ bool KVXDocument::open(const QString &path)
     removeStaleSaveFiles(path);
     if (!QFileInfo(path).isWritable()) {
         restoreCursor();
-        KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
-                            tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-                               "Datei speichern wollen, "
-                               "können Sie dies nur unter einem anderen Namen oder in einen "
-                               "anderen Ordner.\nWählen Sie "
-                               "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                                .arg(native(path)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(tr("Datei-Warnung"),
+                              tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                                 "Datei speichern wollen, "
+                                 "können Sie dies nur unter einem anderen Namen oder in einen "
+                                 "anderen Ordner.\nWählen Sie "
+                                 "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                                  .arg(native(path))));
         setWaitCursor();
     }
 
@@ -913,7 +931,7 @@ bool KVXDocument::open(const QString &path)
         const QString error = s_database.lastError().text();
         abandonOpen(createdWorkingCopy);
         restoreCursor();
-        KVXMessage::warning(nullptr, tr("Datenbankfehler"), error);
+        KVXDocument::showMessage(nullptr, KvxError::warning(tr("Datenbankfehler"), error));
         return false;
     }
     if (!connectionIsOnLockedFile()) {
@@ -930,7 +948,9 @@ bool KVXDocument::open(const QString &path)
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
             restoreCursor();
-            KVXMessage::warning(nullptr, tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
+            KVXDocument::showMessage(
+                nullptr,
+                KvxError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table)));
             return false;
         }
     }
@@ -1591,24 +1611,28 @@ bool KVXDocument::removeForeignSchemaObjects()
         rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
         m_transactionDepth = 0;
         restoreCursor();
-        KVXMessage::critical(
-            messageParent(), tr("Datenbankfehler"),
-            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören und "
-               "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument wird nicht geöffnet; "
-               "es wurde nichts verändert.")
-                .arg(listForMessage(names), failure));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(
+                tr("Datenbankfehler"),
+                tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören und "
+                   "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument wird nicht geöffnet; "
+                   "es wurde nichts verändert.")
+                    .arg(listForMessage(names), failure)));
         setWaitCursor();
         return false;
     }
     s_schemaCleaned = true;
     restoreCursor();
-    KVXMessage::warning(
-        messageParent(), tr("Datei-Warnung"),
-        tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören:\n%1\n\n"
-           "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
-           "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
-           "gespeichert.")
-            .arg(listForMessage(names)));
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::warning(
+            tr("Datei-Warnung"),
+            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören:\n%1\n\n"
+               "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
+               "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
+               "gespeichert.")
+                .arg(listForMessage(names))));
     setWaitCursor();
     return true;
 }
@@ -1724,10 +1748,12 @@ QStringList KVXDocument::missingSchemaParts(const TableMap &tables, bool tablesO
 void KVXDocument::refuseIncompleteDocument(const QString &path, const QStringList &missing)
 {
     restoreCursor();
-    KVXMessage::critical(messageParent(), tr("Datenbankfehler"),
-                         tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
-                            "geöffnet; es wurde nichts verändert.\n\n%2")
-                             .arg(native(path), listForMessage(missing)));
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::critical(tr("Datenbankfehler"),
+                           tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
+                              "geöffnet; es wurde nichts verändert.\n\n%2")
+                               .arg(native(path), listForMessage(missing))));
 }
 
 // A save cut off (a crash, a kill, a full disk) leaves its new file beside
@@ -1767,53 +1793,64 @@ int KVXDocument::save(const QString &newPath)
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        KVXMessage::warning(
-            messageParent(), tr("Speicher-Fehler"),
-            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
-               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
-               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
-               "Ordner.")
-                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Speicher-Fehler"),
+                tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
+                   "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+                   "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+                   "Ordner.")
+                    .arg(native(newPath), native(newPath + WorkingCopySuffix))));
         return 1;
     }
 
     if (!inPlace && QFileInfo(newPath).isDir()) {
-        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
-                            tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
-                               "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
-                               "einen anderen Namen.")
-                                .arg(native(newPath)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(tr("Speicher-Fehler"),
+                              tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                                 "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
+                                 "einen anderen Namen.")
+                                  .arg(native(newPath))));
         return 1;
     }
     if (!inPlace && nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
-        KVXMessage::critical(
-            messageParent(), tr("Dateifehler"),
-            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(
+                tr("Dateifehler"),
+                tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
         return 2;
     }
 
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable()) {
-        KVXMessage::warning(messageParent(), tr("Speicher-Fehler"),
-                            tr("Sie können die Datei %1 nicht speichern, da sie keine "
-                               "Schreibrechte besitzen.\nWählen Sie "
-                               "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
-                               "unter einem anderen Namen "
-                               "oder in einen anderen Ordner zu speichern.\n")
-                                .arg(native(m_filepath)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(tr("Speicher-Fehler"),
+                              tr("Sie können die Datei %1 nicht speichern, da sie keine "
+                                 "Schreibrechte besitzen.\nWählen Sie "
+                                 "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
+                                 "unter einem anderen Namen "
+                                 "oder in einen anderen Ordner zu speichern.\n")
+                                  .arg(native(m_filepath))));
         return 1;
     }
     if (m_upgraded) {
-        const auto answer = KVXMessage::warning(
-            messageParent(), tr("Datei-Warnung"),
-            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
-               "Dokument "
-               "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
-               "Dokument "
-               "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang fortsetzen?"),
+        const auto answer = KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
+                   "Dokument "
+                   "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
+                   "Dokument "
+                   "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang "
+                   "fortsetzen?")),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
             return 1;
@@ -1832,7 +1869,9 @@ int KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            KVXMessage::critical(messageParent(), tr("Datenbankfehler"), commit.lastError().text());
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
             return 2;
         }
     }
@@ -1870,7 +1909,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
         || !connectionIsOnLockedFile()) {
         const QString error = s_database.lastError().text();
         dropConnection(false);
-        KVXMessage::critical(messageParent(), tr("Datenbankfehler"), error);
+        KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), error));
         return false;
     }
     m_valid = true;
@@ -2026,8 +2065,10 @@ bool KVXDocument::saveAs(const QString &newPath)
             followWorkingCopy(oldWorkingCopy);
     };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        KVXMessage::critical(messageParent(), tr("Dateifehler"),
-                             tr("Fehler beim Kopieren der Working Copy Datei."));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Fehler beim Kopieren der Working Copy Datei.")));
         return false;
     }
     QFile::setPermissions(newWorkingCopy, UserOnly);
@@ -2055,7 +2096,8 @@ int KVXDocument::backupGenerations()
 bool KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty()) {
-        KVXMessage::critical(messageParent(), tr("interner Fehler"), tr("Dateiname fehlt."));
+        KVXDocument::showMessage(messageParent(),
+                                 KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
         return false;
     }
     setWaitCursor();
@@ -2076,9 +2118,11 @@ bool KVXDocument::saveInPlace()
             copied = false;
         if (!copied) {
             restoreCursor();
-            KVXMessage::warning(
-                messageParent(), tr("Dateifehler"),
-                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath)));
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(
+                    tr("Dateifehler"),
+                    tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
             setWaitCursor();
         }
         return true;
@@ -2087,9 +2131,11 @@ bool KVXDocument::saveInPlace()
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         restoreCursor();
-        KVXMessage::warning(
-            messageParent(), tr("Dateifehler"),
-            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Dateifehler"),
+                tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
     }
     restoreCursor();
@@ -2187,21 +2233,27 @@ bool KVXDocument::rotateBackups(int generations)
         return true;
     restoreCursor();
     if (!rotation.removeFailed.isEmpty())
-        KVXMessage::warning(messageParent(), tr("Dateifehler"),
-                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                .arg(native(rotation.removeFailed)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(tr("Dateifehler"),
+                              tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                  .arg(native(rotation.removeFailed))));
     for (const QString &from : rotation.renameFailed)
-        KVXMessage::warning(
-            messageParent(), tr("Dateifehler"),
-            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Dateifehler"),
+                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
     if (!rotation.notPlain.isEmpty())
-        KVXMessage::warning(
-            messageParent(), tr("Datei-Warnung"),
-            tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
-               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
-               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.\nDas "
-               "Dokument selbst wird gespeichert.")
-                .arg(native(rotation.notPlain)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+                   "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+                   "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.\nDas "
+                   "Dokument selbst wird gespeichert.")
+                    .arg(native(rotation.notPlain))));
     setWaitCursor();
     return rotation.generations > 0;
 }
@@ -2220,10 +2272,12 @@ bool KVXDocument::saveSettingsBackup()
         return true;
     const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        KVXMessage::critical(
-            nullptr, tr("Fehler"),
-            tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
-                .arg(folder));
+        KVXDocument::showMessage(
+            nullptr,
+            KvxError::critical(
+                tr("Fehler"),
+                tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
+                    .arg(folder)));
         return false;
     }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
@@ -2275,9 +2329,11 @@ bool KVXDocument::close()
     m_transactionDepth = 0;
     dropConnection(false);
     if (!removeLockedWorkingCopy()) {
-        KVXMessage::warning(
-            messageParent(), tr("Dateifehler"),
-            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Dateifehler"),
+                tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
     }
     return true;
@@ -2337,12 +2393,14 @@ bool KVXDocument::idCounterHasRoom(qint64 counter)
 void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
 {
     m_counterRefused = true;
-    KVXMessage::critical(messageParent(), tr("Nummernvergabe"),
-                         tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
-                            "angelegt werden.\nDas Dokument ist beschädigt oder wurde "
-                            "verändert. Legen Sie eine neue Datei an.")
-                             .arg(table)
-                             .arg(counter));
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::critical(tr("Nummernvergabe"),
+                           tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
+                              "angelegt werden.\nDas Dokument ist beschädigt oder wurde "
+                              "verändert. Legen Sie eine neue Datei an.")
+                               .arg(table)
+                               .arg(counter)));
 }
 
 // The next id of a table is free when its counter has room; the reason is

@@ -1,9 +1,13 @@
 #ifndef KVXDOCUMENT_H
 #define KVXDOCUMENT_H
 
+#include "core/kvxerror.h"
+#include "document/kvxsqlerror.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMessageBox>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -54,6 +58,14 @@ public:
     ~KVXDocument() override;
 
     static QSqlDatabase *database();
+
+    // The one way the document's own messages reach the user (a file it
+    // cannot open, a number it cannot give, a question before it goes on),
+    // through the program's error box; the answer is the button chosen.
+    static QMessageBox::StandardButton
+    showMessage(QWidget *parent, const KvxError &message,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // The tables of a report's sections: each row names its report by entry_id.
     static const QStringList &reportSectionTables();
@@ -196,7 +208,7 @@ public:
     // (0 done or done before, 1 the references could not be read), and the
     // VACUUM of the working copy.
     int deleteUnreferencedImages();
-    bool vacuum(QSqlError *error = nullptr);
+    KvxError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
     // also when the document cannot tell).

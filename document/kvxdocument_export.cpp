@@ -82,7 +82,7 @@ bool isCopyableTable(const QString &table, const QString &condition)
 
 void sqlWarning(const QSqlError &error, QWidget *parent = nullptr)
 {
-    KVXMessage::warning(parent, QStringLiteral("SQL Error"), error.text());
+    KVXDocument::showMessage(parent, KvxError::warning(QStringLiteral("SQL Error"), error.text()));
 }
 
 } // namespace
@@ -355,12 +355,13 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     // counters at the end of their range would wrap to negative ones.
     const int highestNumber = maxEntryNumberValue();
     if (highestNumber >= std::numeric_limits<int>::max()) {
-        KVXMessage::critical(
+        KVXDocument::showMessage(
             messageParent(),
-            QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
-            QCoreApplication::translate(WindowContext,
-                                        "Die höchste Bauberichtnummer ist zu groß; der "
-                                        "Folgebericht kann keine Nummer erhalten."));
+            KvxError::critical(
+                QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
+                QCoreApplication::translate(WindowContext,
+                                            "Die höchste Bauberichtnummer ist zu groß; der "
+                                            "Folgebericht kann keine Nummer erhalten.")));
         return false;
     }
     if (!exportDb.transaction())
@@ -375,12 +376,14 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (counter.exec() && counter.next()) {
             const qint64 last = counter.value(1).toLongLong();
             if (last < 0 || last >= std::numeric_limits<int>::max()) {
-                KVXMessage::critical(
-                    messageParent(), QCoreApplication::translate(WindowContext, "Nummernvergabe"),
-                    QCoreApplication::translate(WindowContext,
-                                                "Der Zähler der Tabelle entry steht auf %1; der "
-                                                "Folgebericht kann keine Nummer erhalten.")
-                        .arg(last));
+                KVXDocument::showMessage(
+                    messageParent(),
+                    KvxError::critical(QCoreApplication::translate(WindowContext, "Nummernvergabe"),
+                                       QCoreApplication::translate(
+                                           WindowContext,
+                                           "Der Zähler der Tabelle entry steht auf %1; der "
+                                           "Folgebericht kann keine Nummer erhalten.")
+                                           .arg(last)));
                 return false;
             }
             newId = int(last + 1);
@@ -530,7 +533,7 @@ int KVXDocument::deleteUnreferencedImages()
     return 0;
 }
 
-bool KVXDocument::vacuum(QSqlError *error)
+KvxError KVXDocument::vacuum()
 {
     // VACUUM refuses to run while any statement on the connection is still
     // stepping: the models read their rows lazily, so every one of them is
@@ -541,8 +544,6 @@ bool KVXDocument::vacuum(QSqlError *error)
     }
     QSqlQuery vacuum(*database());
     if (vacuum.exec(QStringLiteral("VACUUM")))
-        return true;
-    if (error)
-        *error = vacuum.lastError();
-    return false;
+        return KvxError();
+    return KvxError::warning(QStringLiteral("SQL Error"), vacuum.lastError().text());
 }

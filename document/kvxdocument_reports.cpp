@@ -265,11 +265,13 @@ int KVXDocument::appendEntry()
     else if (highest == 9999)
         widenEntryNumbers(5);
     if (highest >= 99999) {
-        KVXMessage::critical(
-            nullptr, tr("Bauberichtnummer ungültig "),
-            tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
-               "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
-               "neue Datei an."));
+        KVXDocument::showMessage(
+            nullptr,
+            KvxError::critical(
+                tr("Bauberichtnummer ungültig "),
+                tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+                   "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
+                   "neue Datei an.")));
         return -1;
     }
     const int width = qMax(3, entryNumberDigitCount(0));
@@ -303,12 +305,13 @@ int KVXDocument::appendEntry()
             }
         }
         if (!takenIn.isNull()) {
-            const auto answer
-                = KVXMessage::question(nullptr, tr("Warnung"),
-                                       tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
-                                          "vergeben!\nNummer trotzdem vergeben?")
-                                           .arg(candidate, takenIn),
-                                       QMessageBox::Yes | QMessageBox::No);
+            const auto answer = KVXDocument::showMessage(
+                nullptr,
+                KvxError::question(tr("Warnung"),
+                                   tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
+                                      "vergeben!\nNummer trotzdem vergeben?")
+                                       .arg(candidate, takenIn)),
+                QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 return -1;
         }
@@ -670,7 +673,7 @@ void KVXDocument::reportStoreError(const QString &what, const QString &detail)
              "(zum Beispiel, weil der Datenträger voll oder die Datei beschädigt ist).");
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n\n") + detail.trimmed();
-    KVXMessage::critical(messageParent(), tr("Datenbankfehler"), text);
+    KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), text));
 }
 
 void KVXDocument::freezeEntryCompanies(int row)

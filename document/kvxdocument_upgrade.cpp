@@ -357,7 +357,8 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
     auto failed = [&run]() {
         restoreCursor();
-        KVXMessage::warning(nullptr, QStringLiteral("SQL Error"), run.error());
+        KVXDocument::showMessage(nullptr,
+                                 KvxError::warning(QStringLiteral("SQL Error"), run.error()));
         setWaitCursor();
         return false;
     };
@@ -556,11 +557,14 @@ void KVXDocument::renumberPhotoPositions()
 
 void KVXDocument::showUpgradeNotice()
 {
-    KVXMessage::warning(
-        messageParent(), tr("Datei-Warnung"),
-        tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
-           "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
-           "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren Programmversionen "
-           "bearbeiten.\n"),
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::warning(
+            tr("Datei-Warnung"),
+            tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
+               "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
+               "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren "
+               "Programmversionen "
+               "bearbeiten.\n")),
         QMessageBox::Ok);
 }

@@ -3,8 +3,8 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvximagelimit.h"
-#include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "document/kvxdocument.h"
 
 #include <QCoreApplication>
 
@@ -28,17 +28,20 @@ QPixmap make(QWidget *parent)
         && !KVXImageLimit::exceeds(width, height)) {
         size = QSize(int(width), int(height));
     } else {
-        KVXMessage::warning(
-            parent, QCoreApplication::translate(context, "Skizze erstellen"),
-            QCoreApplication::translate(
-                context,
-                "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist nicht möglich. Eine Skizze "
-                "muss mindestens 1 Pixel und darf höchstens 100 Megapixel groß sein.\nDie Skizze "
-                "wird mit %3 x %4 Pixeln angelegt.")
-                .arg(settings.value(WjKey::SketchWidth).toString(),
-                     settings.value(WjKey::SketchHeight).toString())
-                .arg(size.width())
-                .arg(size.height()));
+        KVXDocument::showMessage(
+            parent,
+            KvxError::warning(
+                QCoreApplication::translate(context, "Skizze erstellen"),
+                QCoreApplication::translate(context,
+                                            "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist "
+                                            "nicht möglich. Eine Skizze "
+                                            "muss mindestens 1 Pixel und darf höchstens 100 "
+                                            "Megapixel groß sein.\nDie Skizze "
+                                            "wird mit %3 x %4 Pixeln angelegt.")
+                    .arg(settings.value(WjKey::SketchWidth).toString(),
+                         settings.value(WjKey::SketchHeight).toString())
+                    .arg(size.width())
+                    .arg(size.height())));
     }
     QPixmap canvas(size);
     canvas.fill(Qt::white);

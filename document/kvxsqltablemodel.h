@@ -1,6 +1,8 @@
 #ifndef KVXSQLTABLEMODEL_H
 #define KVXSQLTABLEMODEL_H
 
+#include "core/kvxerror.h"
+
 #include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
@@ -50,6 +52,17 @@ public:
         PhotoConstructionMaterial = 26
     };
     Q_ENUM(TableKind)
+
+    // The last failed select or submit as the error value the window shows,
+    // with userText in front of the driver's words; no error after a success.
+    // lastErrorText is the driver's words alone, for messages that embed them.
+    KvxError storeError(const QString &userText = QString()) const;
+    QString lastErrorText() const;
+    // The column's field name (empty past the last column) and a row's value
+    // as the store holds it, buffered edits included.
+    QString columnField(int column) const;
+    QVariant storedValue(int row, int column) const;
+    QVariant storedValue(int row, const QString &field) const;
 
     enum DisplayKind {
         CompanyList1Format2 = 1,

@@ -7,7 +7,7 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
-#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 
 #include <QDataStream>
@@ -303,9 +303,11 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
         return false;
     for (int i = 1; i < block.size(); ++i) {
         if (block.at(i) != block.at(i - 1) + 1) {
-            KVXMessage::information(
-                nullptr, tr("Drag&Drop-Fehler"),
-                tr("Sie können nur einzelne Bilder oder geschlossene Bereiche verschieben!"));
+            KVXDocument::showMessage(
+                nullptr,
+                KvxError::information(
+                    tr("Drag&Drop-Fehler"),
+                    tr("Sie können nur einzelne Bilder oder geschlossene Bereiche verschieben!")));
             return false;
         }
     }

@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
-#include <QSqlRecord>
 
 namespace {
 enum PieItem { PieDisplay = 0, PiePrint, PiePdf, PieCopy, PieDelete, PieMail };
@@ -83,7 +82,7 @@ QVariant KVXEntryListWidget::idOfRow(int row) const
 bool KVXEntryListWidget::isRowLocked(int row) const
 {
     // A row beyond the model gives an empty record, which reads as unlocked.
-    return m_model && m_model->record(row).value(QStringLiteral("locked")).toBool();
+    return m_model && m_model->storedValue(row, QStringLiteral("locked")).toBool();
 }
 
 void KVXEntryListWidget::emitDateOfRow(int row)

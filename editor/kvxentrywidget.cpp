@@ -24,7 +24,6 @@
 #include <QLocale>
 #include <QMetaMethod>
 #include <QSettings>
-#include <QSqlError>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -416,9 +415,10 @@ void KVXEntryWidget::updateWorkforceCount()
 
 void KVXEntryWidget::reportStoreFailure(KVXSqlTableModel *model)
 {
-    const QSqlError error = model->lastError();
-    if (error.isValid() && error.type() != QSqlError::NoError)
-        reportSqlError(error, QStringLiteral("KVXEntryWidget"), QStringLiteral("actionSubmit"), -1);
+    const KvxError error
+        = model->storeError(tr("Die Änderungen des Berichts konnten nicht gespeichert werden."));
+    if (error.isError())
+        KVXMessage::showError(nullptr, error);
     else
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Die Änderungen des Berichts konnten nicht gespeichert werden."));

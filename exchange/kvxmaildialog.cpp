@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QSqlError>
 
 namespace {
 // A date column as the models hand it out: a date, or its ISO text,
@@ -141,7 +140,7 @@ QList<int> KVXMailDialog::addressListIds() const
 
 void KVXMailDialog::noteStoreFailure(KVXSqlTableModel *model)
 {
-    const QString text = model->lastError().text();
+    const QString text = model->lastErrorText();
     if (!m_storeError.isEmpty())
         m_storeError += QLatin1Char('\n');
     m_storeError += text.isEmpty() ? model->tableName() : text;

@@ -29,7 +29,6 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
-#include <QSqlTableModel>
 
 #include <libexif/exif-data.h>
 
@@ -166,7 +165,7 @@ void KVXImageManagerWidget::slot_entryWidget_currentRowChanged(int row)
     }
     m_reportId = reportId;
     m_model = model;
-    m_model->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    m_model->setEditStrategy(KVXSqlTableModel::OnManualSubmit);
     m_proxyModel = new QSortFilterProxyModel(this);
     m_proxyModel->setSourceModel(m_model);
     m_proxyModel->setDynamicSortFilter(true);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QList>
 #include <QMainWindow>
-#include <QSqlDatabase>
 #include <QStringList>
 
 #include <functional>
@@ -165,10 +164,9 @@ public:
     // folder and switches synchronisation on for it.
     void syncNewDropboxFile();
 
-    // Master-data export into a follow-up document, written by the document
-    // through the export connection whose database name is the file to write.
-    bool exportMasterData(QSqlDatabase exportDb, const QString &exportPath);
-    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
+    // Master-data export into a follow-up document: the document writes
+    // file, to be moved to exportPath.
+    bool exportMasterData(const QString &file, const QString &exportPath);
     int tableColumnCount(const QString &table);
     QString exportedToPath(bool *found);
 

@@ -14,6 +14,7 @@
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
+#include "document/kvxmasterdataexport.h"
 #include "ui_kvxmainwindow.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSqlError>
 
 namespace {
 
-const char ExportConnection[] = "EXPORTDOC";
 int s_compactionPause = 5000;
 
 QString native(const QString &path)
@@ -124,15 +123,9 @@ int KVXMainWindow::tableColumnCount(const QString &table)
     return m_document->tableColumnCount(table);
 }
 
-bool KVXMainWindow::copyTableRows(QSqlDatabase target, const QString &table,
-                                  const QString &condition)
+bool KVXMainWindow::exportMasterData(const QString &file, const QString &exportPath)
 {
-    return m_document->copyTableRows(target, table, condition);
-}
-
-bool KVXMainWindow::exportMasterData(QSqlDatabase exportDb, const QString &exportPath)
-{
-    if (!m_document->writeMasterDataExport(exportDb, exportPath)) {
+    if (!writeMasterDataExportFile(m_document, file, exportPath)) {
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Export-Datenbank konnte nicht erstellt werden!"));
         return false;
@@ -205,16 +198,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
     }
 
     const QString temporary = m_document->getFreeTempFile(QString());
-    bool exported = false;
-    {
-        QSqlDatabase exportDb
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ExportConnection));
-        exportDb.setDatabaseName(temporary);
-        exported = exportMasterData(exportDb, target);
-        exportDb.close();
-    }
-    QSqlDatabase::removeDatabase(QLatin1String(ExportConnection));
-    if (!exported) {
+    if (!exportMasterData(temporary, target)) {
         QFile::remove(temporary);
         return;
     }
@@ -395,11 +379,11 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         return;
     }
 
-    QSqlError vacuumError;
-    if (!m_document->vacuum(&vacuumError)) {
+    const KvxError vacuumError = m_document->vacuum();
+    if (vacuumError.isError()) {
         hideNotice();
         restoreCursor();
-        KVXMessage::warning(nullptr, QStringLiteral("SQL Error"), vacuumError.text());
+        KVXMessage::showError(nullptr, vacuumError);
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
                                 "werden."));

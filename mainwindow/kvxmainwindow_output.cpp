@@ -14,6 +14,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportrows.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "exchange/kvxexportoptionsdialog.h"
@@ -39,7 +40,6 @@
 #include <QLocale>
 #include <QPrinter>
 #include <QSettings>
-#include <QSqlDatabase>
 
 namespace {
 QString programDir()
@@ -50,13 +50,6 @@ QString programDir()
 QString reportLanguage()
 {
     return QLocale().name().left(2);
-}
-
-QSqlDatabase reportConnection()
-{
-    if (QSqlDatabase *db = KVXDocument::database())
-        return *db;
-    return QSqlDatabase::database(QStringLiteral("WJTDOC"), false);
 }
 
 QString noEntryText()
@@ -428,7 +421,7 @@ bool prepareReport(KVXReport &report, const QString &path)
 {
     report.setReportFile(path);
     report.setCurrentLanguage(reportLanguage());
-    report.setDatabase(reportConnection());
+    report.setRowSource(KVXDocumentReportRows::ofOpenDocument());
     report.runReportToPreview();
     if (report.hasError()) {
         KVXMessage::critical(

@@ -19,15 +19,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
-
-#include <sqlite3.h>
 
 namespace {
 constexpr double Dpi = KVXReportOutput::DotsPerInch;
@@ -126,9 +120,9 @@ void KVXReport::setCurrentLanguage(const QString &language)
     m_language = language.left(2);
 }
 
-void KVXReport::setDatabase(const QSqlDatabase &database)
+void KVXReport::setRowSource(std::shared_ptr<KVXReportRowSource> rows)
 {
-    m_database = database;
+    m_rows = std::move(rows);
     m_ran = false;
 }
 
@@ -190,54 +184,6 @@ void KVXReport::setLimits(int maxRows, int maxMilliseconds)
     m_maxMilliseconds = maxMilliseconds;
 }
 
-// Asked by SQLite every few thousand steps of a statement; non-zero stops it.
-int KVXReport::progressCheck(void *report)
-{
-    const auto *self = static_cast<const KVXReport *>(report);
-    return self->m_runTimer.hasExpired(self->m_maxMilliseconds) ? 1 : 0;
-}
-
-namespace {
-// The SQLite handle behind a connection of Qt's SQLite driver, or null.
-sqlite3 *sqliteHandle(const QSqlDatabase &database)
-{
-    if (!database.driver())
-        return nullptr;
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// Bounds the time and the value size of the statements on one connection
-// while it lives, and takes the bounds off again.
-class StatementBounds
-{
-public:
-    StatementBounds(sqlite3 *handle, int (*check)(void *), void *context)
-        : m_handle(handle)
-    {
-        if (!m_handle)
-            return;
-        sqlite3_progress_handler(m_handle, 1000, check, context);
-        m_length = sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, KVXReport::MaxValueBytes);
-    }
-    ~StatementBounds()
-    {
-        if (!m_handle)
-            return;
-        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
-        sqlite3_limit(m_handle, SQLITE_LIMIT_LENGTH, m_length);
-    }
-    StatementBounds(const StatementBounds &) = delete;
-    StatementBounds &operator=(const StatementBounds &) = delete;
-
-private:
-    sqlite3 *m_handle;
-    int m_length = 0;
-};
-} // namespace
-
 bool KVXReport::runSource(const QString &name, const QString &sql)
 {
     const QString reason = checkDataSource(sql);
@@ -247,50 +193,31 @@ bool KVXReport::runSource(const QString &name, const QString &sql)
     while (statement.endsWith(QLatin1Char(';')))
         statement.chop(1);
 
-    QSqlQuery guard(m_database);
-    // Even a statement that passed the checks cannot write while this holds.
-    if (!guard.exec(QStringLiteral("PRAGMA query_only = ON")))
-        return fail(tr("Datenquelle \"%1\": die Verbindung lässt sich nicht schreibgeschützt "
-                       "öffnen (%2).")
-                        .arg(name, guard.lastError().text()));
     Source source;
-    QString error;
     bool tooManyRows = false;
     bool tooMuchText = false;
-    {
-        const StatementBounds bounds(sqliteHandle(m_database), &KVXReport::progressCheck, this);
-        QSqlQuery query(m_database);
-        query.setForwardOnly(true);
-        if (!query.exec(statement)) {
-            error = query.lastError().text();
-        } else {
-            const QSqlRecord record = query.record();
-            for (int i = 0; i < record.count(); ++i)
-                source.columns << record.fieldName(i);
-            while (query.next()) {
-                if (++m_rowsRead > m_maxRows) {
-                    tooManyRows = true;
-                    break;
-                }
-                QStringList row;
-                for (int i = 0; i < record.count(); ++i) {
-                    row << query.value(i).toString();
-                    m_textRead += row.last().size();
-                }
-                source.rows << row;
-                if (m_textRead > MaxTextCharacters) {
-                    tooMuchText = true;
-                    break;
-                }
-                if (m_runTimer.hasExpired(m_maxMilliseconds))
-                    break;
+    const KVXReportRowSource::Result result = m_rows->read(
+        statement, MaxValueBytes, [this]() { return m_runTimer.hasExpired(m_maxMilliseconds); },
+        [&](const QStringList &row) {
+            if (++m_rowsRead > m_maxRows) {
+                tooManyRows = true;
+                return false;
             }
-            // A step that failed ends the rows like the last one did.
-            if (error.isEmpty() && query.lastError().isValid())
-                error = query.lastError().text();
-        }
-    }
-    guard.exec(QStringLiteral("PRAGMA query_only = OFF"));
+            for (const QString &value : row)
+                m_textRead += value.size();
+            source.rows << row;
+            if (m_textRead > MaxTextCharacters) {
+                tooMuchText = true;
+                return false;
+            }
+            return !m_runTimer.hasExpired(m_maxMilliseconds);
+        });
+    if (!result.readOnly)
+        return fail(tr("Datenquelle \"%1\": die Verbindung lässt sich nicht schreibgeschützt "
+                       "öffnen (%2).")
+                        .arg(name, result.error));
+    source.columns = result.columns;
+    const QString error = result.error;
     if (m_runTimer.hasExpired(m_maxMilliseconds))
         return fail(tr("Datenquelle \"%1\": die Abfrage dauert länger als %2 Sekunden und wurde "
                        "abgebrochen. Der Bericht wird nicht erstellt.")
@@ -530,18 +457,18 @@ bool KVXReport::runReportToPreview()
         return fail(tr("Die Datei %1 ist keine Berichtsvorlage.").arg(m_file));
 
     const QDomElement firstSource = root.firstChildElement(QStringLiteral("datasource"));
-    if (!firstSource.isNull() && !m_database.isOpen())
+    if (!firstSource.isNull() && !(m_rows && m_rows->isOpen()))
         return fail(tr("Es ist kein Dokument geöffnet."));
     for (QDomElement s = firstSource; !s.isNull();
          s = s.nextSiblingElement(QStringLiteral("datasource"))) {
         if (!runSource(s.attribute(QStringLiteral("name")), s.text())) {
-            m_database = QSqlDatabase();
+            m_rows.reset();
             return false;
         }
     }
-    // The rows are read: holding the connection longer would keep the
+    // The rows are read: holding the source longer would keep the
     // document's connection alive after it closes.
-    m_database = QSqlDatabase();
+    m_rows.reset();
     m_output.title = substitute(root.attribute(QStringLiteral("title")));
     layoutBody(root.firstChildElement(QStringLiteral("body")));
     if (m_output.pages.isEmpty())

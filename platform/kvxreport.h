@@ -3,7 +3,7 @@
 
 // A small report engine: a definition file of ours (XML) names read-only
 // queries and a flow of texts, lines and tables; the engine runs the queries
-// on a connection the caller gives it and lays the result out on A4 pages
+// through a row source the caller gives it and lays the result out on A4 pages
 // that paint on a preview, a printer or a PDF alike.
 //
 // Definition files are user files, so their SQL is not trusted: every data
@@ -23,17 +23,47 @@
 #include <QMap>
 #include <QObject>
 #include <QRectF>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QDomElement;
 class QLabel;
 class QPainter;
 class QPlainTextEdit;
 class QPrinter;
+
+// Where a run reads its rows. The engine checks every statement before it
+// hands it over and counts what comes back; the source owns the connection
+// and keeps it from writing while the statement runs.
+class KVXReportRowSource
+{
+public:
+    struct Result
+    {
+        QStringList columns;
+        // False when the connection could not be made read-only; the
+        // statement then did not run.
+        bool readOnly = true;
+        // The driver's text of a failed statement or step; empty on success.
+        QString error;
+    };
+    virtual ~KVXReportRowSource() = default;
+
+    virtual bool isOpen() const = 0;
+    // Runs one statement that passed KVXReport::checkDataSource. No value
+    // may be larger than maxValueBytes; stop() is asked every few thousand
+    // steps and a true answer aborts the statement; each row goes to row(),
+    // and a false answer ends the reading.
+    virtual Result read(const QString &statement, int maxValueBytes,
+                        const std::function<bool()> &stop,
+                        const std::function<bool(const QStringList &)> &row)
+        = 0;
+};
 
 // The laid-out pages of one run. Units are dots of 1/300 inch on an A4 page.
 class KVXReportOutput
@@ -75,9 +105,9 @@ public:
     // Two-letter language code; elements with a "lang" attribute only count
     // for that language.
     void setCurrentLanguage(const QString &language);
-    // The connection the next run reads from; it stays the caller's and is
-    // let go when the run has read its rows.
-    void setDatabase(const QSqlDatabase &database);
+    // Where the next run reads from; let go when the run has read its rows,
+    // so a report never keeps a closed document's connection alive.
+    void setRowSource(std::shared_ptr<KVXReportRowSource> rows);
 
     // Reads the definition, runs its queries and lays out the pages.
     bool runReportToPreview();
@@ -130,7 +160,7 @@ private:
 
     QString m_file;
     QString m_language;
-    QSqlDatabase m_database;
+    std::shared_ptr<KVXReportRowSource> m_rows;
     QString m_error;
     KVXReportOutput m_output;
     QMap<QString, Source> m_sources;
@@ -141,8 +171,6 @@ private:
     int m_rowsRead = 0;
     qint64 m_textRead = 0;
     QElapsedTimer m_runTimer;
-
-    static int progressCheck(void *report);
 };
 
 // Shows the pages of a run and pages through them.

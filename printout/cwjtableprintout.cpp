@@ -4,6 +4,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
+#include "document/kvxsqlerror.h"
 #include "printout/cwjtexts.h"
 
 #include <QLocale>

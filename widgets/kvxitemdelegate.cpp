@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QRegExpValidator>
 #include <QSpinBox>
-#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -334,7 +333,7 @@ QWidget *KVXItemDelegate::createPlainEditor(QWidget *parent, const QStyleOptionV
     auto *line = qobject_cast<QLineEdit *>(editor);
     if (!line || !model)
         return editor;
-    QString field = model->record().fieldName(index.column());
+    QString field = model->columnField(index.column());
     if (field.isEmpty())
         field = QString::number(index.column());
     auto *completer = new KVXCompleter(registerIndex(), model->tableName(), model->kind(), field,

@@ -24,8 +24,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -448,7 +446,7 @@ void KVXTableView::sortByColumn(int column)
         return;
     m_selectingByCode = true;
     const QModelIndex current = toSource(currentIndex());
-    const int currentId = current.isValid() ? sql->record(current.row()).value(0).toInt() : 0;
+    const int currentId = current.isValid() ? sql->storedValue(current.row(), 0).toInt() : 0;
     const Qt::SortOrder order = horizontalHeader()->sortIndicatorOrder();
     // Sorting selects the rows anew, which would drop what is still buffered.
     if (!sql->submitAll()) {
@@ -457,8 +455,7 @@ void KVXTableView::sortByColumn(int column)
         const bool wasBlocked = header->blockSignals(true);
         header->setSortIndicator(m_sortColumn, m_sortOrder);
         header->blockSignals(wasBlocked);
-        reportSqlError(sql->lastError(), QStringLiteral("KVXTableView"),
-                       QStringLiteral("sortByColumn"), __LINE__);
+        KVXMessage::showError(nullptr, sql->storeError());
         return;
     }
     sql->sort(column, order);
@@ -480,7 +477,7 @@ void KVXTableView::sortByColumn(int column)
         : sql == document->modelCompany2() ? 2
                                            : 0;
     if (list)
-        WjGlobals::setCompanyListSort(list, companySortField(sql->record().fieldName(column)),
+        WjGlobals::setCompanyListSort(list, companySortField(sql->columnField(column)),
                                       order == Qt::AscendingOrder ? 0 : 1);
 }
 

@@ -26,8 +26,6 @@
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSpacerItem>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QTime>
 
 #include <cmath>
@@ -201,7 +199,7 @@ int KVXTimeRecordingWidget::exec()
 
 QString KVXTimeRecordingWidget::fieldOf(const QModelIndex &index) const
 {
-    return m_model && index.isValid() ? m_model->record().fieldName(index.column()) : QString();
+    return m_model && index.isValid() ? m_model->columnField(index.column()) : QString();
 }
 
 void KVXTimeRecordingWidget::calculateRowHours(const QModelIndex &index)
@@ -458,7 +456,7 @@ int KVXTimeRecordingWidget::rowHeaderWidth() const
 
 int KVXTimeRecordingWidget::columnNeed(int column) const
 {
-    const QString field = m_model->record().fieldName(column);
+    const QString field = m_model->columnField(column);
     int need = KVXTextWidth::section(m_tableView->horizontalHeader(), column);
     if (field == TimeFrom || field == TimeTo) {
         // Their cells are edited in a time field with its button.
@@ -543,7 +541,7 @@ void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
         // nothing is handed back and the edits stay to be tried again.
         KVXTransactionGuard guard(m_document);
         const bool stored = m_model->submitAll();
-        const QString error = m_model->lastError().text();
+        const QString error = m_model->lastErrorText();
         const bool committed = guard.end();
         if (!stored || !committed) {
             KVXMessage::critical(

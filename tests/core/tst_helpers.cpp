@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSqlError>
 #include <QWidget>
 #include <QtTest>
 
@@ -19,8 +18,6 @@ private slots:
     void originalFileName();
     void joinInBrackets_data();
     void joinInBrackets();
-    void reportSqlError_data();
-    void reportSqlError();
     void intListsRoundTrip();
     void nestedWaitCursorsEndAtFirstRestore();
     void scopedCursorAlwaysPushesOneLevel();
@@ -86,65 +83,6 @@ void TstHelpers::joinInBrackets()
     QFETCH(bool, newLine);
     QFETCH(QString, expected);
     QCOMPARE(::joinInBrackets(inner, outer, newLine), expected);
-}
-
-void TstHelpers::reportSqlError_data()
-{
-    QTest::addColumn<QString>("driverText");
-    QTest::addColumn<QString>("databaseText");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("functionName");
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("expected"); // empty: no box at all
-
-    const int stmt = QSqlError::StatementError;
-    QTest::newRow("all parts") << "Treiber"
-                               << "no such table: x" << stmt << "CWjPrintout"
-                               << "print" << 42
-                               << "Treiber\nno such table: x\nClass name: CWjPrintout\n"
-                                  "Function name: print\nLine: 42";
-    QTest::newRow("equal texts shown once") << "kaputt"
-                                            << "kaputt" << stmt << ""
-                                            << "" << 7 << "kaputt\nLine: 7";
-    QTest::newRow("line -1 left out") << "kaputt"
-                                      << "" << stmt << ""
-                                      << "f" << -1 << "kaputt\nFunction name: f";
-    QTest::newRow("class name first, no leading break")
-        << ""
-        << "" << int(QSqlError::UnknownError) << "CWjX"
-        << "" << -1 << "Class name: CWjX";
-    QTest::newRow("no error type shows nothing") << "Treiber"
-                                                 << "Text" << int(QSqlError::NoError) << "CWjX"
-                                                 << "f" << 1 << "";
-    QTest::newRow("nothing to say shows nothing") << ""
-                                                  << "" << int(QSqlError::UnknownError) << ""
-                                                  << "" << -1 << "";
-}
-
-void TstHelpers::reportSqlError()
-{
-    QFETCH(QString, driverText);
-    QFETCH(QString, databaseText);
-    QFETCH(int, type);
-    QFETCH(QString, className);
-    QFETCH(QString, functionName);
-    QFETCH(int, line);
-    QFETCH(QString, expected);
-
-    KVXMessage::Recorder recorder;
-    ::reportSqlError(QSqlError(driverText, databaseText, QSqlError::ErrorType(type)), className,
-                     functionName, line);
-    if (expected.isEmpty()) {
-        QVERIFY(recorder.requests().isEmpty());
-        return;
-    }
-    QCOMPARE(recorder.requests().size(), 1);
-    const KVXMessage::Request &box = recorder.requests().first();
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.text, expected);
 }
 
 void TstHelpers::intListsRoundTrip()

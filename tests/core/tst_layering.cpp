@@ -1,9 +1,11 @@
 // The folders are floors: a file may include its own folder and the floors
 // below it, never one above, and siblings on one floor talk through the main
-// window or the event bus. The table below is the design, and the floors'
-// link lists in the CMake files are the same table; a new arrow is a
-// decision taken in the commit that changes both.
+// window or the event bus. The floors' link lists in the CMake files
+// (kvx_add_floor ... USES ... LIBS ...) are the design; the include table
+// below, and the table in the README, are checked against them, so a new
+// arrow is a decision taken in the commit that changes all three.
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -68,6 +70,93 @@ QString checkInclude(const QString &file, const QString &included)
     return QString();
 }
 
+// One floor's row of the link lists: the floors it uses and the libraries
+// beyond Qt's base it names.
+struct LinkRow
+{
+    QString folder;
+    QSet<QString> uses;
+    QSet<QString> libs;
+};
+
+// kvx_add_floor(<target> USES ... LIBS ... EXCLUDE ...) of every folder's
+// CMakeLists.txt, by target.
+QMap<QString, LinkRow> readLinkLists(const QDir &root)
+{
+    QMap<QString, LinkRow> rows;
+    const QRegularExpression call(QStringLiteral("kvx_add_floor\\(([^)]*)\\)"));
+    QDirIterator walk(root.path(), { QStringLiteral("CMakeLists.txt") }, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString folder = root.relativeFilePath(QFileInfo(path).path());
+        if (folder.startsWith(QLatin1String("build")) || folder.startsWith(QLatin1String("tests")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString text;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+            text += line.section(QLatin1Char('#'), 0, 0) + QLatin1Char(' ');
+        auto it = call.globalMatch(text);
+        while (it.hasNext()) {
+            const QStringList words = it.next().captured(1).split(
+                QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            // The function's own definition names its parameter, not a floor.
+            if (words.isEmpty() || !words.first().startsWith(QLatin1String("kvx_")))
+                continue;
+            LinkRow row;
+            row.folder = folder;
+            QSet<QString> *into = nullptr;
+            for (const QString &word : words.mid(1)) {
+                if (word == QLatin1String("USES"))
+                    into = &row.uses;
+                else if (word == QLatin1String("LIBS"))
+                    into = &row.libs;
+                else if (word == QLatin1String("EXCLUDE"))
+                    into = nullptr;
+                else if (into)
+                    into->insert(word);
+            }
+            rows.insert(words.first(), row);
+        }
+    }
+    return rows;
+}
+
+// Every floor a target reaches through its USES, itself left out.
+QSet<QString> reachedFolders(const QMap<QString, LinkRow> &rows, const QString &target)
+{
+    QSet<QString> folders;
+    QStringList todo = rows.value(target).uses.values();
+    QSet<QString> seen;
+    while (!todo.isEmpty()) {
+        const QString next = todo.takeFirst();
+        if (seen.contains(next))
+            continue;
+        seen.insert(next);
+        // A library that no kvx_add_floor makes (the resource bundle) is a
+        // floor of its own that uses nothing of ours.
+        folders.insert(rows.contains(next) ? rows.value(next).folder
+                                           : next.mid(int(qstrlen("kvx_"))));
+        todo += rows.value(next).uses.values();
+    }
+    return folders;
+}
+
+QSet<QString> backticked(const QString &cell, const QString &prefix)
+{
+    QSet<QString> names;
+    const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
+    auto it = quoted.globalMatch(cell);
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1);
+        if (name.startsWith(prefix))
+            names.insert(name);
+    }
+    return names;
+}
+
 } // namespace
 
 class TstLayering : public QObject
@@ -78,6 +167,8 @@ private slots:
     void rule_data();
     void rule();
     void sourcesFollowTheFloors();
+    void includeTableFollowsTheLinkLists();
+    void readmeTableFollowsTheLinkLists();
 };
 
 void TstLayering::rule_data()
@@ -175,6 +266,61 @@ void TstLayering::sourcesFollowTheFloors()
     }
     QVERIFY(files > 50);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+void TstLayering::includeTableFollowsTheLinkLists()
+{
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    QVERIFY(rows.size() >= 12);
+    QStringList disagreements;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const QString folder = it.value().folder;
+        if (!allowedIncludes().contains(folder)) {
+            disagreements << QStringLiteral("%1 (%2) is in no floor of the include table")
+                                 .arg(it.key(), folder);
+            continue;
+        }
+        const QSet<QString> linked = reachedFolders(rows, it.key());
+        const QSet<QString> included = allowedIncludes().value(folder);
+        if (linked != included) {
+            QStringList l = linked.values(), i = included.values();
+            l.sort();
+            i.sort();
+            disagreements << QStringLiteral("%1: links %2, may include %3")
+                                 .arg(folder, l.join(QLatin1Char(' ')), i.join(QLatin1Char(' ')));
+        }
+    }
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1Char('\n'))));
+}
+
+void TstLayering::readmeTableFollowsTheLinkLists()
+{
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    QFile readme(root.filePath(QStringLiteral("README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QSet<QString> described;
+    QStringList disagreements;
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('|'));
+        // | folder | target | uses | links |
+        if (cells.size() != 6 || !cells.at(2).contains(QLatin1String("`kvx_")))
+            continue;
+        const QSet<QString> uses = backticked(cells.at(3), QStringLiteral("kvx_"));
+        QSet<QString> libs = backticked(cells.at(4), QString());
+        for (const QString &target : backticked(cells.at(2), QStringLiteral("kvx_"))) {
+            described.insert(target);
+            const LinkRow row = rows.value(target);
+            if (row.uses != uses || row.libs != libs)
+                disagreements << QStringLiteral("README row of %1 differs from its CMakeLists.txt")
+                                     .arg(target);
+        }
+    }
+    for (const QString &target : rows.keys())
+        if (!described.contains(target))
+            disagreements << QStringLiteral("%1 has no row in the README").arg(target);
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstLayering)

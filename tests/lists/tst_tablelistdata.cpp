@@ -404,8 +404,9 @@ void TstTableListData::readErrorIsReportedAndStops()
     QVERIFY(!list.read_data(bits("010"), false, QDate(), QDate(), {}));
     QVERIFY(list.rows.isEmpty());
     QCOMPARE(m_messages->requests().size(), 1);
-    QVERIFY(m_messages->lastText().contains(QLatin1String("Class name: CWjPrintoutDirectives")));
-    QVERIFY(m_messages->lastText().contains(QLatin1String("Function name: read_data")));
+    // The driver's text names what failed; where in the code is no news to the user.
+    QVERIFY(m_messages->lastText().contains(QLatin1String("entry_task")));
+    QVERIFY(!m_messages->lastText().contains(QLatin1String("Class name")));
     m_messages->clear();
 }
 

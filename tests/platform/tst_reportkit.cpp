@@ -1,5 +1,6 @@
-// The report engine: which data sources it lets run, what it lays out from a
-// definition, and that a refused or failing definition leaves the data alone.
+// The report engine over a document connection: which data sources it lets run, what it lays out
+// from a definition, and that a refused or failing definition leaves the data alone.
+#include "document/kvxreportrows.h"
 #include "platform/kvxreport.h"
 
 #include <QElapsedTimer>
@@ -127,7 +128,7 @@ void TstReportKit::fieldsAndTable()
                        "</body></report>"));
     KVXReport report;
     report.setReportFile(path);
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     QSignalSpy finished(&report, &KVXReport::reportFinished);
     QVERIFY(report.runReportToPreview());
     QVERIFY(!report.hasError());
@@ -149,7 +150,7 @@ void TstReportKit::pdfShowsText()
                        "<text>$F{p.name}</text></body></report>"));
     KVXReport report;
     report.setReportFile(path);
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     const QString pdf = m_dir->filePath(QStringLiteral("out.pdf"));
     QVERIFY(report.runReportToPDF(pdf));
     QProcess text;
@@ -177,7 +178,7 @@ void TstReportKit::refusedDefinitionChangesNothing()
             .arg(sql.toHtmlEscaped()));
     KVXReport report;
     report.setReportFile(path);
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     QVERIFY(!report.runReportToPreview());
     QVERIFY(report.hasError());
     QVERIFY(report.lastErrorMsg().contains(QStringLiteral("\"x\"")));
@@ -204,7 +205,7 @@ void TstReportKit::brokenDefinitions()
     QFETCH(QString, reason);
     KVXReport report;
     report.setReportFile(writeDefinition(QStringLiteral("broken.xml"), xml));
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     QVERIFY(!report.runReportToPreview());
     QVERIFY2(report.lastErrorMsg().contains(reason), qPrintable(report.lastErrorMsg()));
     const QString pdf = m_dir->filePath(QStringLiteral("none.pdf"));
@@ -244,7 +245,7 @@ void TstReportKit::longTableBreaksPages()
                        "</table></body></report>"));
     KVXReport report;
     report.setReportFile(path);
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     QSignalSpy pages(&report, &KVXReport::pageProgress);
     QVERIFY(report.runReportToPreview());
     QVERIFY(report.output().pageCount() > 1);
@@ -288,7 +289,7 @@ void TstReportKit::boundedSources()
             .arg(sql.toHtmlEscaped()));
     KVXReport report;
     report.setReportFile(path);
-    report.setDatabase(m_db);
+    report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     report.setLimits(5000, milliseconds);
     QElapsedTimer timer;
     timer.start();
@@ -314,7 +315,7 @@ void TstReportKit::boundedSources()
         QStringLiteral("<report><datasource name='f'>SELECT company FROM company</datasource>"
                        "<body><table source='f'><column title='Firma' field='company'/>"
                        "</table></body></report>")));
-    small.setDatabase(m_db);
+    small.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     small.setLimits(5000, 500);
     QVERIFY2(small.runReportToPreview(), qPrintable(small.lastErrorMsg()));
     QVERIFY(small.output().plainText().contains(QStringLiteral("Dach Krause")));

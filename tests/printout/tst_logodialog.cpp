@@ -268,7 +268,9 @@ void TstLogoDialog::failedWriteRollsBack()
     }
     // The first logo stays as stored, its old row included; the second is written.
     QCOMPARE(boxes.requests().size(), 1);
-    QVERIFY2(boxes.lastText().contains(QLatin1String("update_kvx")), qPrintable(boxes.lastText()));
+    // The store's own words reach the user; where in the code it failed does not.
+    QVERIFY2(boxes.lastText().contains(QLatin1String("gesperrt")), qPrintable(boxes.lastText()));
+    QVERIFY(!boxes.lastText().contains(QLatin1String("update_kvx")));
     QCOMPARE(row(QStringLiteral("SELECT logo_image_id, logo_align FROM kvx")), before);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 2);
     QVERIFY(count(QStringLiteral("SELECT logo2_image_id FROM kvx")) > 0);

@@ -4,9 +4,9 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxdocumentreadouts.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
 
 namespace {
 
@@ -72,11 +72,7 @@ int runInfo(const QStringList &args)
             KvxTool::out(QStringLiteral("%1: missing").arg(table));
             continue;
         }
-        // The name is one of the program's own list, never text from the file.
-        QSqlQuery count(*KVXDocument::database());
-        count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-        KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(
-            count.next() ? count.value(0).toLongLong() : -1));
+        KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(documentTableRowCount(table)));
     }
     return document.close() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxdocumentreadouts.h"
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "printout/cwjprojectlogodialog.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <functional>
@@ -146,15 +146,13 @@ int runSetLogo(const QStringList &args)
     }
     const int saved = done ? document.save() : 0;
     if (done && saved == 0) {
-        QSqlQuery query(QStringLiteral("SELECT k.logo_image_id, k.logo_align, k.logo2_image_id, "
-                                       "k.logo2_align FROM kvx k"),
-                        *KVXDocument::database());
-        if (query.next())
+        ProjectLogos logos;
+        if (readProjectLogos(&logos))
             KvxTool::out(QStringLiteral("logo %1 %2, logo2 %3 %4")
-                             .arg(query.value(0).toInt())
-                             .arg(query.value(1).toInt())
-                             .arg(query.value(2).toInt())
-                             .arg(query.value(3).toInt()));
+                             .arg(logos.imageId)
+                             .arg(logos.alignment)
+                             .arg(logos.secondImageId)
+                             .arg(logos.secondAlignment));
     }
     document.close();
     return done && saved == 0 ? 0 : 1;

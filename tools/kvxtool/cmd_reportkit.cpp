@@ -3,6 +3,7 @@
 #include "tools/kvxtool/kvxtool.h"
 
 #include "document/kvxdocument.h"
+#include "document/kvxreportrows.h"
 #include "platform/kvxreport.h"
 
 #include <QFileInfo>
@@ -14,7 +15,7 @@ bool writeReport(const QString &definition, const QString &out)
     KVXReport report;
     report.setReportFile(definition);
     report.setCurrentLanguage(QLocale().name().left(2));
-    report.setDatabase(*KVXDocument::database());
+    report.setRowSource(KVXDocumentReportRows::ofOpenDocument());
     if (!report.runReportToPreview() || !report.runReportToPDF(out)) {
         KvxTool::error(QStringLiteral("Fehler bei Berichtsvorlage: %1").arg(report.lastErrorMsg()));
         return false;
@@ -32,7 +33,7 @@ int runReport(const QStringList &args)
     KVXDocument document;
     if (!document.open(args.at(0)))
         return 1;
-    const bool ok = KVXDocument::database() && writeReport(args.at(1), args.at(2));
+    const bool ok = document.state_valid() && writeReport(args.at(1), args.at(2));
     document.close();
     return ok ? 0 : 1;
 }

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -54,8 +53,7 @@ int runAddReports(const QStringList &args)
         }
         if (!document.modelEntryAll()->submitAll()) {
             // The store's own words: a full disk or a damaged file.
-            KVXMessage::critical(nullptr, tr("Fehler"),
-                                 document.modelEntryAll()->lastError().text());
+            KVXMessage::critical(nullptr, tr("Fehler"), document.modelEntryAll()->lastErrorText());
             return false;
         }
         if (!guard.end()) {

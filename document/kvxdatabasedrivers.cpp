@@ -1,0 +1,8 @@
+#include "document/kvxdatabasedrivers.h"
+
+#include <QSqlDatabase>
+
+QStringList availableDatabaseDrivers()
+{
+    return QSqlDatabase::drivers();
+}
