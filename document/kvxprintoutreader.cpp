@@ -1,0 +1,233 @@
+// Every statement behind the printouts: the rows come back as plain values,
+// so that a printout never holds a query and the company columns are listed
+// in one place. Every value reaches SQL bound to a placeholder; column names
+// are the callers' constants, checked to be plain names before they are
+// spliced in.
+#include "document/kvxprintoutreader.h"
+
+#include "core/companyoutputformat.h"
+#include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+using Bindings = QList<QPair<QString, QVariant>>;
+
+bool isPlainName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    return plain.match(name).hasMatch();
+}
+
+KvxError nameError(const QString &name)
+{
+    return KvxError::failure(KVXPrintoutReader::readFailedText(),
+                             QStringLiteral("no column name: %1").arg(name));
+}
+
+// "<table>.a, <table>.b" of checked names; an error names the first bad one.
+KvxError qualified(const QString &table, const QStringList &columns, QString &list)
+{
+    QStringList parts;
+    for (const QString &column : columns) {
+        if (!isPlainName(column))
+            return nameError(column);
+        parts << table + QLatin1Char('.') + column;
+    }
+    list = parts.join(QStringLiteral(", "));
+    return KvxError();
+}
+
+// ", company.id, company.type, ..." for the tail of a select list.
+QString companyTail()
+{
+    QString tail = QStringLiteral(", company.id");
+    for (const QString &field : companyFieldNames())
+        tail += QStringLiteral(", company.") + field;
+    return tail;
+}
+
+// Runs a statement whose first ownCount columns are the row's own and, with
+// withCompany, ends in companyTail().
+KvxError run(const QString &statement, const Bindings &values, int ownCount, bool withCompany,
+             KVXPrintRows &rows)
+{
+    QSqlDatabase *db = KVXDocument::database();
+    if (!db || !db->isOpen())
+        return KvxError::failure(KVXPrintoutReader::readFailedText(),
+                                 QStringLiteral("no open document"));
+    QSqlQuery query(*db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+    for (const auto &value : values)
+        query.bindValue(value.first, value.second);
+    if (!query.exec())
+        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+
+    const QSqlRecord record = query.record();
+    QSharedPointer<KVXPrintRow::Columns> columns(new KVXPrintRow::Columns);
+    for (int i = 0; i < ownCount && i < record.count(); ++i) {
+        if (!columns->index.contains(record.fieldName(i)))
+            columns->index.insert(record.fieldName(i), i);
+    }
+    if (withCompany) {
+        columns->companyPresent = ownCount;
+        columns->companyFirst = ownCount + 1;
+    }
+    const int width = record.count();
+    while (query.next()) {
+        KVXPrintRow row;
+        row.m_columns = columns;
+        row.m_values.reserve(width);
+        for (int i = 0; i < width; ++i)
+            row.m_values.append(query.value(i));
+        row.m_hasCompany = withCompany && !row.m_values.value(ownCount).isNull();
+        rows.append(row);
+    }
+    if (query.lastError().type() != QSqlError::NoError)
+        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+    return KvxError();
+}
+
+} // namespace
+
+QVariant KVXPrintRow::value(const QString &column) const
+{
+    if (!m_columns)
+        return QVariant();
+    const auto it = m_columns->index.constFind(column);
+    return it == m_columns->index.constEnd() ? QVariant() : m_values.value(it.value());
+}
+
+QString KVXPrintRow::text(const QString &column) const
+{
+    return value(column).toString().trimmed();
+}
+
+QDate KVXPrintRow::date(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (v.type() == QVariant::Date)
+        return v.toDate();
+    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+QMap<QString, QString> KVXPrintRow::companyFields() const
+{
+    QMap<QString, QString> fields;
+    const QStringList &names = companyFieldNames();
+    const int first = m_columns ? m_columns->companyFirst : -1;
+    for (int i = 0; i < names.size(); ++i) {
+        fields.insert(names.at(i),
+                      first < 0 ? QString() : m_values.value(first + i).toString().trimmed());
+    }
+    return fields;
+}
+
+QString KVXPrintoutReader::readFailedText()
+{
+    return QCoreApplication::translate("KVXPrintoutReader",
+                                       "Die Daten für den Ausdruck konnten nicht aus dem "
+                                       "Dokument gelesen werden.");
+}
+
+KvxError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows)
+{
+    QString list;
+    const KvxError error = qualified(QStringLiteral("entry"), columns, list);
+    if (error.isError())
+        return error;
+    return run(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM entry WHERE id=:id"),
+               { { QStringLiteral(":id"), entryId } }, columns.size(), false, rows);
+}
+
+KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList &columns,
+                                        KVXPrintRows &rows)
+{
+    const int index = KVXReportSections::indexOfKind(kind);
+    if (index < 0)
+        return KvxError::failure(readFailedText(), QStringLiteral("no section: %1").arg(kind));
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    const QString table = QString::fromLatin1(section.table);
+    QStringList own { QStringLiteral("id") };
+    for (const QString &column : columns) {
+        if (!own.contains(column))
+            own << column;
+    }
+    QString list;
+    const KvxError error = qualified(table, own, list);
+    if (error.isError())
+        return error;
+
+    QString statement = QStringLiteral("SELECT ") + list;
+    if (section.companies) {
+        statement += companyTail() + QStringLiteral(" FROM ") + table
+            + QStringLiteral(" LEFT JOIN company ON company.id=") + table
+            + QStringLiteral(".company_id");
+    } else {
+        statement += QStringLiteral(" FROM ") + table;
+    }
+    statement += QStringLiteral(" WHERE ") + table + QStringLiteral(".entry_id=:entry_id");
+    Bindings values { { QStringLiteral(":entry_id"), entryId } };
+    if (section.type != 0) {
+        statement += QStringLiteral(" AND ") + table + QStringLiteral(".type=:type");
+        values.append({ QStringLiteral(":type"), section.type });
+    }
+    statement += QStringLiteral(" ORDER BY ") + table + QStringLiteral(".id");
+    return run(statement, values, own.size(), section.companies, rows);
+}
+
+KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
+{
+    // Rows of equal pos are kept apart by their id, so that each workforce
+    // row is one group with its own sums. The time recordings have no index
+    // on their workforce row: those of the report's workforce rows are taken
+    // out once, rather than the whole table searched for every row.
+    const QString statement
+        = QStringLiteral("WITH report_time_recording AS MATERIALIZED "
+                         "(SELECT * FROM entry_time_recording WHERE workforce_id IN "
+                         "(SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
+                         "SELECT entry_workforce.id, entry_workforce.comment, "
+                         "entry_workforce.person_count, entry_workforce.man_hours, "
+                         "entry_time_recording.person_count AS tr_person_count, "
+                         "entry_time_recording.person_type, entry_time_recording.time_from, "
+                         "entry_time_recording.time_to, entry_time_recording.breaks, "
+                         "entry_time_recording.hours")
+        + companyTail()
+        + QStringLiteral(" FROM entry_workforce "
+                         "LEFT JOIN report_time_recording AS entry_time_recording "
+                         "ON entry_time_recording.workforce_id=entry_workforce.id "
+                         "LEFT JOIN company ON company.id=entry_workforce.company_id "
+                         "WHERE entry_workforce.entry_id=:entry_id "
+                         "ORDER BY entry_workforce.pos, entry_workforce.id, "
+                         "entry_time_recording.id ASC");
+    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 10, true, rows);
+}
+
+KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
+{
+    return run(QStringLiteral(
+                   "SELECT entry_photo.id, entry_photo.type, image.image_width, image.image_height "
+                   "FROM entry_photo,image ON image.id=entry_photo.photo_image_id "
+                   "WHERE entry_photo.entry_id=:entry_id ORDER BY entry_photo.type, entry_photo.pos"),
+               { { QStringLiteral(":entry_id"), entryId } }, 4, false, rows);
+}
+
+KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
+{
+    return run(QStringLiteral("SELECT entry_photo.pos, entry_photo.type, entry_photo.caption, "
+                              "entry_photo.date, entry_photo.comment, image.image")
+                   + companyTail()
+                   + QStringLiteral(" FROM entry_photo "
+                                    "JOIN image ON image.id=entry_photo.photo_image_id "
+                                    "LEFT JOIN company ON company.id=entry_photo.company_id "
+                                    "WHERE entry_photo.id=:id"),
+               { { QStringLiteral(":id"), photoId } }, 6, true, rows);
+}

@@ -1,0 +1,90 @@
+#ifndef KVXPRINTOUTREADER_H
+#define KVXPRINTOUTREADER_H
+
+#include "core/kvxerror.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// One row the printouts and lists are handed: its own values by column name
+// and, where it names a company, that company's fields. Printouts lay such
+// rows out; every statement that fills them lives in this floor.
+class KVXPrintRow
+{
+public:
+    QVariant value(const QString &column) const;
+    // Trimmed text; empty for NULL or a column the row does not have.
+    QString text(const QString &column) const;
+    // A stored ISO date; anything after the date is no part of it.
+    QDate date(const QString &column) const;
+    int id() const { return value(QStringLiteral("id")).toInt(); }
+    // Whether the row's company still exists in the company table.
+    bool hasCompany() const { return m_hasCompany; }
+    // The company's fields under companyFieldNames(), trimmed; every field
+    // empty where there is no company, as the output formats expect.
+    QMap<QString, QString> companyFields() const;
+
+    // How the columns of one statement's rows are found; shared by its rows.
+    struct Columns
+    {
+        QHash<QString, int> index;
+        int companyPresent = -1; // column that is not NULL when the company exists
+        int companyFirst = -1; // first of the companyFieldNames() columns
+    };
+    QSharedPointer<const Columns> m_columns;
+    QVector<QVariant> m_values;
+    bool m_hasCompany = false;
+};
+
+using KVXPrintRows = QList<KVXPrintRow>;
+
+// What a table list across reports asks for; a reversed date range is put
+// in order by the caller.
+struct KVXListScope
+{
+    bool currentReport = false;
+    int currentEntryId = 0;
+    bool dateFilter = false;
+    QDate fromDate;
+    QDate toDate;
+    // Only rows of these companies; empty: no limit.
+    QList<int> companyIds;
+};
+
+namespace KVXPrintoutReader {
+
+// The report row's values of the given columns; no row for an unknown
+// report. Column names are the callers' constants and are checked as such.
+KvxError entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows);
+
+// The rows of one report section (a KVXSqlTableModel::TableKind of the
+// section catalogue) in id order, each with its company where it names one
+// that still exists.
+KvxError sectionRows(int kind, int entryId, const QStringList &columns, KVXPrintRows &rows);
+
+// The report's workforce rows in their order, each joined to its time
+// recordings (tr_person_count, person_type, time_from, time_to, breaks,
+// hours; NULL for a row without any) and to its company.
+KvxError workforceRows(int entryId, KVXPrintRows &rows);
+
+// The report's photos (id, type, image_width, image_height) by category and
+// position; photos without a picture row are left out.
+KvxError photoIdents(int entryId, KVXPrintRows &rows);
+
+// One photo with its picture (pos, type, caption, date, comment, image) and
+// its company; no row where the photo or its picture is gone.
+KvxError photoRows(int photoId, KVXPrintRows &rows);
+
+// The text shown above the technical detail of a failed read.
+QString readFailedText();
+
+} // namespace KVXPrintoutReader
+
+#endif // KVXPRINTOUTREADER_H
