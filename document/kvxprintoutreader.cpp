@@ -53,9 +53,17 @@ QString companyTail()
     return tail;
 }
 
-// Runs a statement whose first ownCount columns are the row's own and, with
-// withCompany, ends in companyTail().
-KvxError run(const QString &statement, const Bindings &values, int ownCount, bool withCompany,
+// What follows a statement's own columns.
+enum class Company {
+    None,
+    // companyTail(): a row has its company where company.id is not NULL.
+    Joined,
+    // companyFieldList() of a statement that reads only rows with a company.
+    Present
+};
+
+// Runs a statement whose first ownCount columns are the row's own.
+KvxError run(const QString &statement, const Bindings &values, int ownCount, Company company,
              KVXPrintRows &rows)
 {
     QSqlDatabase *db = KVXDocument::database();
@@ -77,9 +85,11 @@ KvxError run(const QString &statement, const Bindings &values, int ownCount, boo
         if (!columns->index.contains(record.fieldName(i)))
             columns->index.insert(record.fieldName(i), i);
     }
-    if (withCompany) {
+    if (company == Company::Joined) {
         columns->companyPresent = ownCount;
         columns->companyFirst = ownCount + 1;
+    } else if (company == Company::Present) {
+        columns->companyFirst = ownCount;
     }
     const int width = record.count();
     while (query.next()) {
@@ -88,12 +98,46 @@ KvxError run(const QString &statement, const Bindings &values, int ownCount, boo
         row.m_values.reserve(width);
         for (int i = 0; i < width; ++i)
             row.m_values.append(query.value(i));
-        row.m_hasCompany = withCompany && !row.m_values.value(ownCount).isNull();
+        row.m_hasCompany = company == Company::Present
+            || (company == Company::Joined && !row.m_values.value(ownCount).isNull());
         rows.append(row);
     }
     if (query.lastError().type() != QSqlError::NoError)
         return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
     return KvxError();
+}
+
+// The company columns without the id, for statements that only read rows
+// whose company exists.
+QString companyFieldList()
+{
+    QString list;
+    for (const QString &field : companyFieldNames())
+        list += QStringLiteral(", company.") + field;
+    return list;
+}
+
+QString withoutCompanyCondition(const QString &table)
+{
+    return QStringLiteral("(%1.company_id IS NULL OR NOT EXISTS (SELECT * FROM company where "
+                          "company.id=%1.company_id))")
+        .arg(table);
+}
+
+// The date range, then the current report, in the order the lists add them.
+QString scopeClause(const KVXListScope &scope, const QString &reportClause, Bindings &values)
+{
+    QString clause;
+    if (scope.dateFilter) {
+        clause += QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
+        values.append({ QStringLiteral(":fromDate"), scope.fromDate.toString(Qt::ISODate) });
+        values.append({ QStringLiteral(":toDate"), scope.toDate.toString(Qt::ISODate) });
+    }
+    if (scope.currentReport) {
+        clause += reportClause;
+        values.append({ QStringLiteral(":id"), scope.currentEntryId });
+    }
+    return clause;
 }
 
 } // namespace
@@ -138,6 +182,18 @@ QString KVXPrintoutReader::readFailedText()
                                        "Dokument gelesen werden.");
 }
 
+QString KVXPrintoutReader::companyFilter(const QString &table, const QList<int> &companyIds)
+{
+    if (companyIds.isEmpty())
+        return QString();
+    QStringList ids;
+    ids.reserve(companyIds.size());
+    for (int id : companyIds)
+        ids << QString::number(id);
+    return QStringLiteral(" AND ") + table
+        + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
+}
+
 KvxError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows)
 {
     QString list;
@@ -145,7 +201,7 @@ KvxError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, K
     if (error.isError())
         return error;
     return run(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM entry WHERE id=:id"),
-               { { QStringLiteral(":id"), entryId } }, columns.size(), false, rows);
+               { { QStringLiteral(":id"), entryId } }, columns.size(), Company::None, rows);
 }
 
 KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList &columns,
@@ -181,7 +237,7 @@ KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList
         values.append({ QStringLiteral(":type"), section.type });
     }
     statement += QStringLiteral(" ORDER BY ") + table + QStringLiteral(".id");
-    return run(statement, values, own.size(), section.companies, rows);
+    return run(statement, values, own.size(), section.companies ? Company::Joined : Company::None, rows);
 }
 
 KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
@@ -208,7 +264,7 @@ KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
                          "WHERE entry_workforce.entry_id=:entry_id "
                          "ORDER BY entry_workforce.pos, entry_workforce.id, "
                          "entry_time_recording.id ASC");
-    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 10, true, rows);
+    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 10, Company::Joined, rows);
 }
 
 KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
@@ -217,7 +273,7 @@ KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
                    "SELECT entry_photo.id, entry_photo.type, image.image_width, image.image_height "
                    "FROM entry_photo,image ON image.id=entry_photo.photo_image_id "
                    "WHERE entry_photo.entry_id=:entry_id ORDER BY entry_photo.type, entry_photo.pos"),
-               { { QStringLiteral(":entry_id"), entryId } }, 4, false, rows);
+               { { QStringLiteral(":entry_id"), entryId } }, 4, Company::None, rows);
 }
 
 KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
@@ -229,5 +285,120 @@ KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
                                     "JOIN image ON image.id=entry_photo.photo_image_id "
                                     "LEFT JOIN company ON company.id=entry_photo.company_id "
                                     "WHERE entry_photo.id=:id"),
-               { { QStringLiteral(":id"), photoId } }, 6, true, rows);
+               { { QStringLiteral(":id"), photoId } }, 6, Company::Joined, rows);
+}
+
+KvxError KVXPrintoutReader::listRows(const KVXListRequest &request, KVXListRows &rows)
+{
+    const int index = KVXReportSections::indexOfKind(request.kind);
+    if (index < 0) {
+        return KvxError::failure(readFailedText(),
+                                 QStringLiteral("no section: %1").arg(request.kind));
+    }
+    const KVXReportSections::Section &section = KVXReportSections::at(index);
+    const QString table = QString::fromLatin1(section.table);
+    QString list;
+    KvxError error = qualified(table, request.columns, list);
+    if (error.isError())
+        return error;
+    for (const QString &name : { request.textColumn, request.reportTextColumn }) {
+        if (!name.isEmpty() && !isPlainName(name))
+            return nameError(name);
+    }
+    QStringList conditions;
+    if (section.type != 0)
+        conditions << table + QStringLiteral(".type=%1").arg(section.type);
+    if (!request.textColumn.isEmpty())
+        conditions << QStringLiteral("LENGTH(TRIM(%1.%2))>0").arg(table, request.textColumn);
+    const QString reportClause = QStringLiteral(" AND %1.entry_id=:id").arg(table);
+    const QString select
+        = QStringLiteral("SELECT ") + list + QStringLiteral(", entry.inspection_date");
+    const int ownCount = request.columns.size() + 1;
+
+    {
+        Bindings values;
+        QString statement = select + companyFieldList() + QStringLiteral(" FROM ") + table
+            + QStringLiteral(",entry,company ON entry.id=%1.entry_id AND company.id = "
+                             "%1.company_id")
+                  .arg(table);
+        if (!conditions.isEmpty())
+            statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        else
+            statement += QStringLiteral(" WHERE 1");
+        statement += scopeClause(request.scope, reportClause, values);
+        statement += KVXPrintoutReader::companyFilter(table, request.scope.companyIds);
+        error = run(statement, values, ownCount, Company::Present, rows.withCompany);
+        if (error.isError())
+            return error;
+    }
+    if (!request.withoutCompany)
+        return KvxError();
+
+    if (!request.reportTextColumn.isEmpty()) {
+        Bindings values;
+        const QString statement
+            = QStringLiteral("SELECT inspection_date,%1 FROM entry WHERE LENGTH(TRIM(%1))>0")
+                  .arg(request.reportTextColumn)
+            + scopeClause(request.scope, QStringLiteral(" AND id=:id"), values);
+        error = run(statement, values, 2, Company::None, rows.reportTexts);
+        if (error.isError())
+            return error;
+    }
+
+    Bindings values;
+    conditions.insert(section.type != 0 ? 1 : 0, withoutCompanyCondition(table));
+    const QString statement = select + QStringLiteral(" FROM ") + table
+        + QStringLiteral(",entry ON entry.id=%1.entry_id WHERE ").arg(table)
+        + conditions.join(QStringLiteral(" AND "))
+        + scopeClause(request.scope, reportClause, values);
+    return run(statement, values, ownCount, Company::None, rows.withoutCompany);
+}
+
+KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows)
+{
+    const QString columns = QStringLiteral(
+        "SELECT entry_equipment.id, entry_equipment.equipment, entry_equipment.operating_zone, "
+        "entry_equipment.company_id, entry_equipment.entry_time, entry_equipment.exit_time, "
+        "entry_equipment.operating_time, entry_equipment.downtime, "
+        "entry_equipment.downtime_reasons, entry_equipment.comment, entry.inspection_date");
+    const int ownCount = 11;
+    const QString order = request.ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    // The current report alone, or else the date range.
+    auto scopeOf = [&request](Bindings &values) {
+        if (request.scope.currentReport) {
+            values.append({ QStringLiteral(":entry_id"), request.scope.currentEntryId });
+            return QStringLiteral(" AND entry_equipment.entry_id=:entry_id");
+        }
+        if (!request.scope.dateFilter)
+            return QString();
+        values.append({ QStringLiteral(":fromDate"),
+                        request.scope.fromDate.toString(Qt::ISODate) });
+        values.append({ QStringLiteral(":toDate"), request.scope.toDate.toString(Qt::ISODate) });
+        return QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
+    };
+
+    {
+        Bindings values;
+        QString statement = columns + companyTail()
+            + QStringLiteral(" FROM entry_equipment,entry,company "
+                             "ON entry.id=entry_equipment.entry_id "
+                             "WHERE company.id = entry_equipment.company_id")
+            + KVXPrintoutReader::companyFilter(QStringLiteral("entry_equipment"), request.scope.companyIds)
+            + scopeOf(values);
+        statement += request.byCompany
+            ? QStringLiteral(" ORDER BY company.company, entry_equipment.equipment, "
+                             "entry.inspection_date ")
+            : QStringLiteral(" ORDER BY entry_equipment.equipment, company.company, "
+                             "entry.inspection_date ");
+        const KvxError error = run(statement + order, values, ownCount, Company::Joined, rows.withCompany);
+        if (error.isError() || !request.withoutCompany)
+            return error;
+    }
+    Bindings values;
+    const QString statement = columns
+        + QStringLiteral(" FROM entry_equipment,entry ON entry.id=entry_equipment.entry_id "
+                         "WHERE ")
+        + withoutCompanyCondition(QStringLiteral("entry_equipment")) + scopeOf(values)
+        + QStringLiteral(" ORDER BY entry_equipment.equipment, entry.inspection_date ") + order;
+    return run(statement, values, ownCount, Company::None, rows.withoutCompany);
 }

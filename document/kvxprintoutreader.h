@@ -58,6 +58,41 @@ struct KVXListScope
     QList<int> companyIds;
 };
 
+// One table list across reports: the rows of a report section's table
+// (each with its report's inspection_date), those whose company exists
+// first, then, where asked, the report rows' own texts and the rows without
+// a company.
+struct KVXListRequest
+{
+    int kind = 0; // KVXSqlTableModel::TableKind of the section
+    QStringList columns;
+    // Rows whose text here is empty are left out; empty: every row.
+    QString textColumn;
+    KVXListScope scope;
+    bool withoutCompany = false;
+    // A text column of the report row itself listed among the rows without
+    // a company (the report's free deficiency text); empty: none.
+    QString reportTextColumn;
+};
+
+struct KVXListRows
+{
+    KVXPrintRows withCompany;
+    KVXPrintRows reportTexts;
+    KVXPrintRows withoutCompany;
+};
+
+// What the equipment lists read: every column of an equipment row with its
+// report's inspection_date, grouped by machine and company or by company and
+// machine, each group by date in the order asked.
+struct KVXEquipmentRequest
+{
+    KVXListScope scope;
+    bool withoutCompany = false;
+    bool byCompany = false;
+    bool ascending = true;
+};
+
 namespace KVXPrintoutReader {
 
 // The report row's values of the given columns; no row for an unknown
@@ -81,6 +116,14 @@ KvxError photoIdents(int entryId, KVXPrintRows &rows);
 // One photo with its picture (pos, type, caption, date, comment, image) and
 // its company; no row where the photo or its picture is gone.
 KvxError photoRows(int photoId, KVXPrintRows &rows);
+
+// Rows read before a failure stay in rows.
+KvxError listRows(const KVXListRequest &request, KVXListRows &rows);
+KvxError equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows);
+
+// " AND <table>.company_id IN (3,5)"; a null string for no ids. Only
+// numbers reach the statement.
+QString companyFilter(const QString &table, const QList<int> &companyIds);
 
 // The text shown above the technical detail of a failed read.
 QString readFailedText();
