@@ -6,6 +6,7 @@
 #include "document/kvxprintoutreader.h"
 
 #include "core/companyoutputformat.h"
+#include "core/wjglobals.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 
@@ -14,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <limits>
 
 namespace {
 
@@ -161,6 +164,12 @@ QDate KVXPrintRow::date(const QString &column) const
     if (v.type() == QVariant::Date)
         return v.toDate();
     return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+}
+
+QVariant KVXPrintRow::companyId() const
+{
+    const int present = m_columns ? m_columns->companyPresent : -1;
+    return present < 0 ? QVariant() : m_values.value(present);
 }
 
 QMap<QString, QString> KVXPrintRow::companyFields() const
@@ -401,4 +410,126 @@ KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KV
         + withoutCompanyCondition(QStringLiteral("entry_equipment")) + scopeOf(values)
         + QStringLiteral(" ORDER BY entry_equipment.equipment, entry.inspection_date ") + order;
     return run(statement, values, ownCount, Company::None, rows.withoutCompany);
+}
+
+bool KVXPrintoutReader::documentIsOpen()
+{
+    QSqlDatabase *db = KVXDocument::database();
+    return db && db->isOpen();
+}
+
+KvxError KVXPrintoutReader::projectRows(KVXPrintRows &rows)
+{
+    return run(QStringLiteral("SELECT * FROM kvx"), {}, std::numeric_limits<int>::max(),
+               Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::imageRows(int imageId, KVXPrintRows &rows)
+{
+    return run(QStringLiteral("SELECT image FROM image WHERE id=:id"),
+               { { QStringLiteral(":id"), imageId } }, 1, Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::companyListRows(int list, KVXPrintRows &rows)
+{
+    // The statement takes its sort column only from the columns of table
+    // company; anything else was refused when it was set.
+    return run(WjGlobals::companyListSelectStatement(list), {}, std::numeric_limits<int>::max(),
+               Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::reportDates(const KVXListScope &scope, bool ascending,
+                                        KVXPrintRows &rows)
+{
+    QString statement = QStringLiteral("SELECT id, inspection_date FROM entry");
+    Bindings values;
+    if (scope.currentReport) {
+        statement += QStringLiteral(" WHERE id=:id");
+        values.append({ QStringLiteral(":id"), scope.currentEntryId });
+    } else if (scope.dateFilter) {
+        statement += QStringLiteral(" WHERE entry.inspection_date BETWEEN :fromDate AND :toDate");
+        values.append({ QStringLiteral(":fromDate"), scope.fromDate.toString(Qt::ISODate) });
+        values.append({ QStringLiteral(":toDate"), scope.toDate.toString(Qt::ISODate) });
+    }
+    statement += ascending ? QStringLiteral(" ORDER BY inspection_date ASC")
+                           : QStringLiteral(" ORDER BY inspection_date DESC");
+    return run(statement, values, 2, Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::timeRecordingRows(int entryId, const QList<int> &companyIds,
+                                              KVXPrintRows &rows)
+{
+    // The time records have no index by workforce row: taking this report's
+    // first lets SQLite index them for the join instead of scanning all of
+    // them once per workforce row.
+    const QString statement
+        = QStringLiteral(
+              "WITH time_records AS MATERIALIZED (SELECT * FROM entry_time_recording "
+              "WHERE workforce_id IN (SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
+              "SELECT entry_workforce.id, entry_workforce.comment, entry_workforce.person_count, "
+              "entry_workforce.man_hours, entry_workforce.company_id AS workforce_company_id, "
+              "entry_time_recording.person_count AS tr_person_count, "
+              "entry_time_recording.person_type, entry_time_recording.time_from, "
+              "entry_time_recording.time_to, entry_time_recording.breaks, "
+              "entry_time_recording.hours")
+        + companyTail()
+        + QStringLiteral(" FROM entry_workforce "
+                         "LEFT JOIN time_records AS entry_time_recording "
+                         "ON entry_time_recording.workforce_id=entry_workforce.id "
+                         "LEFT JOIN company ON company.id=entry_workforce.company_id "
+                         "WHERE entry_workforce.entry_id=:entry_id")
+        + companyFilter(QStringLiteral("entry_workforce"), companyIds)
+        + QStringLiteral(" ORDER BY entry_workforce.id, entry_time_recording.id ASC");
+    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 11, Company::Joined,
+               rows);
+}
+
+KvxError KVXPrintoutReader::companyHourRows(const KVXListScope &scope, KVXPrintRows &rows)
+{
+    QString statement = QStringLiteral(
+        "SELECT entry_workforce.entry_id, company.id AS company_id, "
+        "company.company AS company_name, entry_time_recording.hours "
+        "FROM entry INNER JOIN entry_workforce ON entry.id=entry_workforce.entry_id "
+        "LEFT JOIN entry_time_recording ON entry_time_recording.workforce_id=entry_workforce.id "
+        "LEFT JOIN company ON company.id=entry_workforce.company_id");
+    Bindings values;
+    bool where = false;
+    if (scope.currentReport) {
+        statement += QStringLiteral(" WHERE entry.id=:id");
+        values.append({ QStringLiteral(":id"), scope.currentEntryId });
+        where = true;
+    } else if (scope.dateFilter) {
+        statement += QStringLiteral(" WHERE entry.inspection_date BETWEEN :fromDate AND :toDate");
+        values.append({ QStringLiteral(":fromDate"), scope.fromDate.toString(Qt::ISODate) });
+        values.append({ QStringLiteral(":toDate"), scope.toDate.toString(Qt::ISODate) });
+        where = true;
+    }
+    const QString filter = companyFilter(QStringLiteral("entry_workforce"), scope.companyIds);
+    // The filter starts with " AND "; the first condition needs a WHERE.
+    statement += where || filter.isEmpty() ? filter : QStringLiteral(" WHERE") + filter.mid(4);
+    statement += QStringLiteral(" ORDER BY company.company ASC");
+    return run(statement, values, 4, Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::listTwoCompanyRows(KVXPrintRows &rows)
+{
+    return run(QStringLiteral("SELECT id,type,company FROM company WHERE category=2"), {}, 3,
+               Company::None, rows);
+}
+
+KvxError KVXPrintoutReader::sameNameCompanyIds(int companyId, QList<int> &ids)
+{
+    KVXPrintRows named;
+    KvxError error = run(QStringLiteral("SELECT company FROM company WHERE id=:id"),
+                         { { QStringLiteral(":id"), companyId } }, 1, Company::None, named);
+    if (error.isError() || named.isEmpty())
+        return error;
+    // Bound values: a name with a quote gathers its rows like any other.
+    KVXPrintRows same;
+    error = run(QStringLiteral("SELECT id FROM company WHERE company=:name"),
+                { { QStringLiteral(":name"), named.first().value(QStringLiteral("company")) } },
+                1, Company::None, same);
+    for (const KVXPrintRow &row : qAsConst(same))
+        ids << row.id();
+    return error;
 }

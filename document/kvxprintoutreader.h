@@ -27,6 +27,8 @@ public:
     int id() const { return value(QStringLiteral("id")).toInt(); }
     // Whether the row's company still exists in the company table.
     bool hasCompany() const { return m_hasCompany; }
+    // The joined company's id; NULL where there is none.
+    QVariant companyId() const;
     // The company's fields under companyFieldNames(), trimmed; every field
     // empty where there is no company, as the output formats expect.
     QMap<QString, QString> companyFields() const;
@@ -120,6 +122,40 @@ KvxError photoRows(int photoId, KVXPrintRows &rows);
 // Rows read before a failure stay in rows.
 KvxError listRows(const KVXListRequest &request, KVXListRows &rows);
 KvxError equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows);
+
+// The reports in scope (id, inspection_date) by date; the current report
+// alone, or else the date range where one is set.
+KvxError reportDates(const KVXListScope &scope, bool ascending, KVXPrintRows &rows);
+
+// One report's workforce rows with their time recordings for the time
+// recording list: the workforce columns (workforce_company_id among them),
+// tr_person_count, person_type, time_from, time_to, breaks, hours, and the
+// company. Only rows of scope's companies where it names some.
+KvxError timeRecordingRows(int entryId, const QList<int> &companyIds, KVXPrintRows &rows);
+
+// Hours by company over the reports in scope: entry_id, company_id (NULL
+// without a company), company_name, hours; by company name.
+KvxError companyHourRows(const KVXListScope &scope, KVXPrintRows &rows);
+
+// The companies of list 2 a list can be limited to: id, type, company.
+KvxError listTwoCompanyRows(KVXPrintRows &rows);
+
+// The ids of every company named as the one with this id, so that a
+// company and its frozen copies are chosen together; none for an unknown id.
+KvxError sameNameCompanyIds(int companyId, QList<int> &ids);
+
+// Whether a document is open to read from.
+bool documentIsOpen();
+
+// The project row with every column (one row, or none in a broken file).
+KvxError projectRows(KVXPrintRows &rows);
+
+// A stored picture's bytes (column image); no row for an unknown id.
+KvxError imageRows(int imageId, KVXPrintRows &rows);
+
+// The rows of company list 1 or 2 in the user's order of that list, with
+// every column of table company.
+KvxError companyListRows(int list, KVXPrintRows &rows);
 
 // " AND <table>.company_id IN (3,5)"; a null string for no ids. Only
 // numbers reach the statement.

@@ -186,18 +186,6 @@ QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &fo
     return bottoms;
 }
 
-QString CWjReportListPrintout::company_filter(const QString &prefix, const QString &table,
-                                              const QList<int> &companyIds)
-{
-    if (companyIds.isEmpty())
-        return QString();
-    QStringList ids;
-    ids.reserve(companyIds.size());
-    for (int id : companyIds)
-        ids << QString::number(id);
-    return prefix + table + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
-}
-
 QString CWjReportListPrintout::duration_text(int minutes)
 {
     return kvxDurationText(minutes);

@@ -71,9 +71,6 @@ public:
     void print_company_table(QPainter *painter, const CWjTextColumn &c1, const CWjTextColumn &c2,
                              const CWjTextColumn &c3);
 
-    // " AND entry_x.company_id IN (3,7)" behind the prefix; empty for no ids.
-    static QString company_filter(const QString &prefix, const QString &table,
-                                  const QList<int> &companyIds);
     // Whole minutes as "h:mm", a negative amount as "-h:mm".
     static QString duration_text(int minutes);
 
