@@ -311,10 +311,10 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     bool afterSeparator = false;
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, block_at(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
+        columns[0] = { x1, w1, cwjBlockAt(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
                        false };
-        columns[1] = { x2, w2, block_at(dateTimeBlocks, i), flags2, false };
-        columns[2] = { x3, w3, block_at(remarkBlocks, i), flags3, false };
+        columns[1] = { x2, w2, cwjBlockAt(dateTimeBlocks, i), flags2, false };
+        columns[2] = { x3, w3, cwjBlockAt(remarkBlocks, i), flags3, false };
         const int height = row_height(painter, contents_font, columns);
         if (breaks_before(height))
             next_page(painter);

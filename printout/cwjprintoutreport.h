@@ -294,6 +294,9 @@ private:
         CWjPrintoutReport *m_report;
     };
     bool m_inHeading = false;
+    // The heading of a ruled table in the label column, on the next page
+    // where it does not fit; the bottom of the heading's row.
+    int print_table_heading(QPainter *painter, const CWjTextBlock &heading);
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 

@@ -466,7 +466,7 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
             RowColumn column;
             column.x = xs[c];
             column.width = ws[c];
-            column.block = block_at(lists.at(c), k);
+            column.block = cwjBlockAt(lists.at(c), k);
             column.flags = flags[c];
             column.baseFontMetrics = baseMetrics[c];
             columns << column;

@@ -191,11 +191,6 @@ QString CWjReportListPrintout::duration_text(int minutes)
     return kvxDurationText(minutes);
 }
 
-CWjTextBlock CWjReportListPrintout::block_at(const CWjTextColumn &column, int index)
-{
-    return index < column.size() ? column.at(index) : CWjTextBlock();
-}
-
 int CWjReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column, int maximum)
 {
     int width = 0;
@@ -224,9 +219,9 @@ void CWjReportListPrintout::print_company_table(QPainter *painter, const CWjText
     const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, block_at(c1, i), left, false };
-        columns[1] = { x2, w2, block_at(c2, i), right, false };
-        columns[2] = { x3, w3, block_at(c3, i), right, false };
+        columns[0] = { x1, w1, cwjBlockAt(c1, i), left, false };
+        columns[1] = { x2, w2, cwjBlockAt(c2, i), right, false };
+        columns[2] = { x3, w3, cwjBlockAt(c3, i), right, false };
         const int height = row_height(painter, contents_font, columns);
         if (breaks_before(height))
             next_page(painter);

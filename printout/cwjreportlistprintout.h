@@ -62,8 +62,6 @@ public:
     // row does not fit on the page it starts on.
     QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
 
-    // The column's block at index, an empty block past its end.
-    static CWjTextBlock block_at(const CWjTextColumn &column, int index);
     // Width of the column's widest block in the contents font, at most maximum.
     int widest(QPainter *painter, const CWjTextColumn &column, int maximum);
     // The per-company summary: name left, period and totals right-aligned,
