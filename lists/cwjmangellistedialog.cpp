@@ -5,11 +5,12 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "lists/cwjprintoutequipment.h"
 #include "lists/cwjtablelists.h"
 #include "printout/cwjprintouttimerecording.h"
 #include "widgets/kvxdateedit.h"
+#include "printout/cwjreaderror.h"
 
 #include <QBitArray>
 #include <QButtonGroup>
@@ -23,13 +24,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <QVariant>
 
 namespace {
-const QString ClassName = QStringLiteral("CWjMangelListeDialog");
 
 QFrame *separator(QWidget *parent)
 {
@@ -298,23 +296,20 @@ void CWjMangelListeDialog::showEvent(QShowEvent *event)
 
 void CWjMangelListeDialog::read_data()
 {
-    QSqlQuery q(*KVXDocument::database());
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT id,type,company FROM company WHERE category=2"))) {
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            const QString type = q.value(1).toString().simplified();
-            const QString company = q.value(2).toString().simplified();
-            const QString text = joinInBrackets(type, company, false);
-            if (text.isEmpty())
-                continue;
-            auto *item = new QListWidgetItem(text, companyList);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-            item->setData(Qt::UserRole, id);
-        }
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::listTwoCompanyRows(rows));
+    for (const KVXPrintRow &row : qAsConst(rows)) {
+        const int id = row.id();
+        const QString type = row.value(QStringLiteral("type")).toString().simplified();
+        const QString company = row.value(QStringLiteral("company")).toString().simplified();
+        const QString text = joinInBrackets(type, company, false);
+        if (text.isEmpty())
+            continue;
+        auto *item = new QListWidgetItem(text, companyList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, id);
     }
-    reportSqlError(q.lastError(), ClassName, QStringLiteral("read_data"), __LINE__);
 }
 
 void CWjMangelListeDialog::loadSettings()
@@ -461,24 +456,8 @@ bool CWjMangelListeDialog::selectedCompanyIds(QList<int> &ids)
             continue;
         const int id = item->data(Qt::UserRole).toInt();
         const int before = ids.size();
-        // Bound values: a name with a quote gathers its rows like any other.
-        QSqlQuery q(*KVXDocument::database());
-        q.setForwardOnly(true);
-        if (q.prepare(QStringLiteral("SELECT company FROM company WHERE id=:id"))) {
-            q.bindValue(QStringLiteral(":id"), id);
-            if (q.exec() && q.next()) {
-                const QString name = q.value(0).toString();
-                QSqlQuery same(*KVXDocument::database());
-                same.setForwardOnly(true);
-                if (same.prepare(QStringLiteral("SELECT id FROM company WHERE company=:name"))) {
-                    same.bindValue(QStringLiteral(":name"), name);
-                    if (same.exec()) {
-                        while (same.next())
-                            ids << same.value(0).toInt();
-                    }
-                }
-            }
-        }
+        // A failed look-up still keeps the company itself.
+        KVXPrintoutReader::sameNameCompanyIds(id, ids);
         if (ids.size() == before)
             ids << id;
     }

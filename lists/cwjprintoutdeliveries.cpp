@@ -2,15 +2,13 @@
 
 #include "core/companyoutputformat.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
 
-#include <QSqlQuery>
 
 namespace {
 const int TitleText = 32;
 const int HandoverText = 33;
 const int DocumentText = 45;
-const QString ClassName = QStringLiteral("CWjPrintoutDeliveries");
 
 void appendPiece(QString &text, const QString &separator, const QString &piece)
 {
@@ -62,9 +60,8 @@ bool CWjPrintoutDeliveries::read_data(const QBitArray &scope, bool dateFilter, Q
                                       QDate toDate, const QList<int> &companyIds)
 {
     const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
-    QSqlQuery query(*KVXDocument::database());
 
-    auto appendRow = [&](const CWjResultRow &r, const QString &handover) {
+    auto appendRow = [&](const KVXPrintRow &r, const QString &handover) {
         const QDate reportDate = r.date(QStringLiteral("inspection_date"));
         const QDate planDate = r.date(QStringLiteral("deliverydate"));
         rows << (QStringList() << delivery_text(r.text(QStringLiteral("deliverynumber")),
@@ -76,38 +73,19 @@ bool CWjPrintoutDeliveries::read_data(const QBitArray &scope, bool dateFilter, Q
     };
 
     // Unlike the other lists, rows with empty texts are listed too.
-    const QString columns = QStringLiteral(
-        "SELECT entry_scheduleddelivery.deliverynumber, entry_scheduleddelivery.deliveryindex, "
-        "entry_scheduleddelivery.deliverydate, entry_scheduleddelivery.comment, "
-        "entry_scheduleddelivery.document, entry.inspection_date");
-    const QString withCompany = columns
-        + QStringLiteral(", company.type, company.firstname, company.lastname, company.company, "
-                         "company.street, company.plz, company.city, company.telephone, "
-                         "company.telefax, company.mobile, company.email FROM "
-                         "entry_scheduleddelivery,entry,company ON "
-                         "entry.id=entry_scheduleddelivery.entry_id WHERE company.id = "
-                         "entry_scheduleddelivery.company_id");
-    const QString reportClause = QStringLiteral(" AND entry_scheduleddelivery.entry_id=:id");
-    const QString companyClause = filter.onlyCompanies
-        ? company_filter(QStringLiteral("entry_scheduleddelivery"), filter.companyIds)
-        : QString();
-    if (!run_statement(query, withCompany, filter, reportClause, companyClause, ClassName, __LINE__,
-                       [&](const CWjResultRow &r) {
-                           appendRow(r,
-                                     handover_text(
-                                         companyOutputFormat2ForFields(r.company_fields(), false),
-                                         r.text(QStringLiteral("comment"))));
-                       }))
-        return false;
-    if (!filter.withoutCompany)
-        return true;
-
-    const QString withoutCompany = columns
-        + QStringLiteral(" FROM entry_scheduleddelivery,entry ON "
-                         "entry.id=entry_scheduleddelivery.entry_id WHERE "
-                         "(entry_scheduleddelivery.company_id IS NULL OR NOT EXISTS (SELECT * "
-                         "FROM company where company.id=entry_scheduleddelivery.company_id))");
-    return run_statement(
-        query, withoutCompany, filter, reportClause, QString(), ClassName, __LINE__,
-        [&](const CWjResultRow &r) { appendRow(r, r.text(QStringLiteral("comment"))); });
+    KVXListRequest request;
+    request.kind = KVXSqlTableModel::ScheduledDelivery;
+    request.columns = QStringList { QStringLiteral("deliverynumber"),
+                                    QStringLiteral("deliveryindex"),
+                                    QStringLiteral("deliverydate"), QStringLiteral("comment"),
+                                    QStringLiteral("document") };
+    KVXListRows read;
+    const bool ok = read_list(request, filter, read);
+    for (const KVXPrintRow &r : qAsConst(read.withCompany)) {
+        appendRow(r, handover_text(companyOutputFormat2ForFields(r.companyFields(), false),
+                                   r.text(QStringLiteral("comment"))));
+    }
+    for (const KVXPrintRow &r : qAsConst(read.withoutCompany))
+        appendRow(r, r.text(QStringLiteral("comment")));
+    return ok;
 }

@@ -3,19 +3,15 @@
 #include "core/companyoutputformat.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "printout/cwjreaderror.h"
 
 #include <QLocale>
 #include <QPainter>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-const QString ClassName = QStringLiteral("CWjPrintoutEquipment");
 const int TextOn = 53;
 const int TextFromTo = 54;
 const int TextEntryTime = 59;
@@ -52,28 +48,31 @@ CWjPrintoutEquipment::CWjPrintoutEquipment(QObject *parent, int currentEntryId,
     entry_ids = entryIds;
 }
 
-QString CWjPrintoutEquipment::scope_clause(const QBitArray &scope, bool dateFilter, QDate &fromDate,
-                                           QDate &toDate) const
+bool CWjPrintoutEquipment::read_equipment(const QBitArray &scope, const QBitArray &sort,
+                                          bool dateFilter, QDate fromDate, QDate toDate,
+                                          const QList<int> &companyIds, bool byCompany,
+                                          KVXListRows &rows)
 {
-    if (scope.testBit(0))
-        return QStringLiteral(" AND entry_equipment.entry_id=:entry_id");
-    if (!dateFilter)
-        return QString();
+    KVXEquipmentRequest request;
+    request.scope.currentReport = scope.testBit(0);
+    request.scope.currentEntryId = current_entry_id;
+    request.scope.dateFilter = dateFilter;
     if (toDate < fromDate)
         std::swap(fromDate, toDate);
-    return QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
+    request.scope.fromDate = fromDate;
+    request.scope.toDate = toDate;
+    if (scope.testBit(2))
+        request.scope.companyIds = companyIds;
+    request.withoutCompany = scope.testBit(1);
+    request.byCompany = byCompany;
+    request.ascending = sort.testBit(1);
+    return !showReadError(KVXPrintoutReader::equipmentRows(request, rows));
 }
 
 namespace {
-void bindScope(QSqlQuery &q, const QBitArray &scope, bool dateFilter, int currentId,
-               const QDate &fromDate, const QDate &toDate)
+QString companyName(const KVXPrintRow &row)
 {
-    if (scope.testBit(0)) {
-        q.bindValue(QStringLiteral(":entry_id"), currentId);
-    } else if (dateFilter) {
-        q.bindValue(QStringLiteral(":fromDate"), fromDate.toString(Qt::ISODate));
-        q.bindValue(QStringLiteral(":toDate"), toDate.toString(Qt::ISODate));
-    }
+    return row.companyFields().value(QStringLiteral("company"));
 }
 } // namespace
 
@@ -87,173 +86,110 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
 {
     const QString totals = print_text(TextTotals);
     const QString hoursWord = QLatin1Char(' ') + tr("Stunden");
-    const QString clause = scope_clause(scope, dateFilter, fromDate, toDate);
-    const QString order = sort.testBit(1) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    KVXListRows read;
+    const bool ok = read_equipment(scope, sort, dateFilter, fromDate, toDate, companyIds, false,
+                                   read);
 
-    auto run = [&](bool withCompany) {
-        QString sql;
-        if (withCompany) {
-            sql = QStringLiteral(
-                "SELECT entry_equipment.id, entry_equipment.equipment, "
-                "entry_equipment.operating_zone, entry_equipment.company_id, "
-                "entry_equipment.entry_time, entry_equipment.exit_time, "
-                "entry_equipment.operating_time, entry_equipment.downtime, "
-                "entry_equipment.downtime_reasons, entry_equipment.comment, company.type, "
-                "company.firstname, company.lastname, company.company, company.street, "
-                "company.plz, company.city, company.telephone, company.telefax, company.mobile, "
-                "company.email, entry.inspection_date "
-                "FROM entry_equipment,entry,company ON entry.id=entry_equipment.entry_id "
-                "WHERE company.id = entry_equipment.company_id");
-            if (scope.testBit(2))
-                sql += company_filter(QStringLiteral(" AND "), QStringLiteral("entry_equipment"),
-                                      companyIds);
-            sql += clause;
-            sql += QStringLiteral(" ORDER BY entry_equipment.equipment, company.company, "
-                                  "entry.inspection_date ")
-                + order;
-        } else {
-            sql = QStringLiteral(
-                "SELECT entry_equipment.id, entry_equipment.equipment, "
-                "entry_equipment.operating_zone, entry_equipment.entry_time, "
-                "entry_equipment.exit_time, entry_equipment.operating_time, "
-                "entry_equipment.downtime, entry_equipment.downtime_reasons, "
-                "entry_equipment.comment, entry.inspection_date "
-                "FROM entry_equipment,entry ON entry.id=entry_equipment.entry_id "
-                "WHERE (entry_equipment.company_id IS NULL OR NOT EXISTS "
-                "(SELECT * FROM company where company.id=entry_equipment.company_id))");
-            sql += clause;
-            sql += QStringLiteral(" ORDER BY entry_equipment.equipment, entry.inspection_date ")
-                + order;
-        }
-        QSqlQuery q(*KVXDocument::database());
-        q.setForwardOnly(true);
-        if (q.prepare(sql)) {
-            bindScope(q, scope, dateFilter, current_entry_id, fromDate, toDate);
-            if (q.exec()) {
-                const QSqlRecord r = q.record();
-                const int cE = r.indexOf(QStringLiteral("equipment"));
-                const int cZ = r.indexOf(QStringLiteral("operating_zone"));
-                const int cT1 = r.indexOf(QStringLiteral("entry_time"));
-                const int cT2 = r.indexOf(QStringLiteral("exit_time"));
-                const int cO = r.indexOf(QStringLiteral("operating_time"));
-                const int cD = r.indexOf(QStringLiteral("downtime"));
-                const int cR = r.indexOf(QStringLiteral("downtime_reasons"));
-                const int cN = r.indexOf(QStringLiteral("comment"));
-                const int cDate = r.indexOf(QStringLiteral("inspection_date"));
-                const int cC = r.indexOf(QStringLiteral("company"));
-                QVector<int> cFields;
-                for (const QString &field : companyFieldNames())
-                    cFields << r.indexOf(field);
+    auto take = [&](const KVXPrintRows &rows, bool withCompany) {
+        int sumO = 0;
+        int sumD = 0;
+        int n = 0;
+        bool first = true;
+        QString lastE, lastC, lastZ;
+        auto closeGroup = [&]() {
+            if (n < 2 || (sumO <= 0 && sumD <= 0))
+                return;
+            equipmentBlocks << CWjTextBlock();
+            dateTimeBlocks << CWjTextBlock();
+            remarkBlocks << CWjTextBlock();
+            equipmentBlocks << CWjTextBlock { CWjTextCell(totals) };
+            dateTimeBlocks << CWjTextBlock {
+                CWjTextCell(print_text(TextDowntime) + duration_text(sumD) + hoursWord),
+                CWjTextCell(print_text(TextOperating) + duration_text(sumO) + hoursWord),
+                CWjTextCell(print_text(TextPerformance) + duration_text(sumO - sumD)
+                            + hoursWord)
+            };
+            remarkBlocks << CWjTextBlock();
+        };
+        for (const KVXPrintRow &r : rows) {
+            const QString E = r.text(QStringLiteral("equipment"));
+            const QString Z = r.text(QStringLiteral("operating_zone"));
+            const int O = r.value(QStringLiteral("operating_time")).toInt();
+            const int D = r.value(QStringLiteral("downtime")).toInt();
+            const QString R = r.text(QStringLiteral("downtime_reasons"));
+            const QString N = r.text(QStringLiteral("comment"));
+            const QString T1 = time_text(r.text(QStringLiteral("entry_time")));
+            const QString T2 = time_text(r.text(QStringLiteral("exit_time")));
+            const QString C = withCompany ? companyName(r) : QString();
 
-                int sumO = 0;
-                int sumD = 0;
-                int n = 0;
-                bool first = true;
-                QString lastE, lastC, lastZ;
-                auto closeGroup = [&]() {
-                    if (n < 2 || (sumO <= 0 && sumD <= 0))
-                        return;
-                    equipmentBlocks << CWjTextBlock();
-                    dateTimeBlocks << CWjTextBlock();
-                    remarkBlocks << CWjTextBlock();
-                    equipmentBlocks << CWjTextBlock { CWjTextCell(totals) };
-                    dateTimeBlocks << CWjTextBlock {
-                        CWjTextCell(print_text(TextDowntime) + duration_text(sumD) + hoursWord),
-                        CWjTextCell(print_text(TextOperating) + duration_text(sumO) + hoursWord),
-                        CWjTextCell(print_text(TextPerformance) + duration_text(sumO - sumD)
-                                    + hoursWord)
-                    };
-                    remarkBlocks << CWjTextBlock();
-                };
-                while (q.next()) {
-                    const QString E = q.value(cE).toString().trimmed();
-                    const QString Z = q.value(cZ).toString().trimmed();
-                    const int O = q.value(cO).toInt();
-                    const int D = q.value(cD).toInt();
-                    const QString R = q.value(cR).toString().trimmed();
-                    const QString N = q.value(cN).toString().trimmed();
-                    const QString T1 = time_text(q.value(cT1).toString().trimmed());
-                    const QString T2 = time_text(q.value(cT2).toString().trimmed());
-                    const QString C = withCompany ? q.value(cC).toString().trimmed() : QString();
-
-                    const bool starts = first || E != lastE || (withCompany && C != lastC);
-                    if (starts && !first) {
-                        closeGroup();
-                        sumO = sumD = 0;
-                    }
-                    n = starts ? 1 : n + 1;
-
-                    CWjTextBlock column1;
-                    if (starts) {
-                        column1 << CWjTextCell(E, heading_font);
-                        if (withCompany) {
-                            QMap<QString, QString> fields;
-                            for (int i = 0; i < cFields.size(); ++i)
-                                fields.insert(companyFieldNames().at(i),
-                                              q.value(cFields.at(i)).toString().trimmed());
-                            column1 << CWjTextCell(companyOutputFormat1ForFields(fields, true));
-                        }
-                        column1 << CWjTextCell(Z, small_font);
-                    } else if (Z != lastZ) {
-                        column1 << CWjTextCell(Z, small_font);
-                    }
-                    equipmentBlocks << column1;
-
-                    QString W;
-                    if (!T1.isEmpty())
-                        W = print_text(TextEntryTime).arg(T1);
-                    if (!W.isEmpty())
-                        W += QStringLiteral("  ");
-                    if (!T2.isEmpty())
-                        W += print_text(TextExitTime).arg(T2);
-                    const bool times = !T1.isEmpty() || !T2.isEmpty();
-                    if (times)
-                        W += QLatin1Char('\n');
-                    if (D > 0)
-                        W += print_text(TextDowntime) + duration_text(D) + hoursWord
-                            + QLatin1Char('\n');
-                    if (O > 0 || D > 0)
-                        W += print_text(TextOperating) + duration_text(O) + hoursWord
-                            + QLatin1Char('\n') + print_text(TextPerformance) + duration_text(O - D)
-                            + hoursWord;
-                    dateTimeBlocks
-                        << CWjTextBlock { CWjTextCell(dateText(q.value(cDate))), CWjTextCell(W) };
-
-                    CWjTextBlock column3;
-                    const bool durations = O > 0 || D > 0;
-                    if (!R.isEmpty()) {
-                        if (times)
-                            column3 << CWjTextCell(QString()) << CWjTextCell(QString());
-                        else if (durations)
-                            column3 << CWjTextCell(QString());
-                        column3 << CWjTextCell(print_text(TextReasons).arg(R));
-                    }
-                    if (!N.isEmpty()) {
-                        if (R.isEmpty() && (times || durations))
-                            column3 << CWjTextCell(QString());
-                        column3 << CWjTextCell(print_text(TextNote) + N);
-                    }
-                    remarkBlocks << column3;
-
-                    sumO += O;
-                    sumD += D;
-                    lastE = E;
-                    lastC = C;
-                    lastZ = Z;
-                    first = false;
-                }
+            const bool starts = first || E != lastE || (withCompany && C != lastC);
+            if (starts && !first) {
                 closeGroup();
+                sumO = sumD = 0;
             }
-        }
-        reportSqlError(q.lastError(), ClassName, QStringLiteral("getEquipmentData"), __LINE__);
-        return q.lastError().type() == QSqlError::NoError;
-    };
+            n = starts ? 1 : n + 1;
 
-    if (!run(true))
-        return false;
-    if (!scope.testBit(1))
-        return true;
-    return run(false);
+            CWjTextBlock column1;
+            if (starts) {
+                column1 << CWjTextCell(E, heading_font);
+                if (withCompany) {
+                    column1 << CWjTextCell(
+                        companyOutputFormat1ForFields(r.companyFields(), true));
+                }
+                column1 << CWjTextCell(Z, small_font);
+            } else if (Z != lastZ) {
+                column1 << CWjTextCell(Z, small_font);
+            }
+            equipmentBlocks << column1;
+
+            QString W;
+            if (!T1.isEmpty())
+                W = print_text(TextEntryTime).arg(T1);
+            if (!W.isEmpty())
+                W += QStringLiteral("  ");
+            if (!T2.isEmpty())
+                W += print_text(TextExitTime).arg(T2);
+            const bool times = !T1.isEmpty() || !T2.isEmpty();
+            if (times)
+                W += QLatin1Char('\n');
+            if (D > 0)
+                W += print_text(TextDowntime) + duration_text(D) + hoursWord
+                    + QLatin1Char('\n');
+            if (O > 0 || D > 0)
+                W += print_text(TextOperating) + duration_text(O) + hoursWord
+                    + QLatin1Char('\n') + print_text(TextPerformance) + duration_text(O - D)
+                    + hoursWord;
+            dateTimeBlocks
+                << CWjTextBlock { CWjTextCell(dateText(r.value(QStringLiteral("inspection_date")))), CWjTextCell(W) };
+
+            CWjTextBlock column3;
+            const bool durations = O > 0 || D > 0;
+            if (!R.isEmpty()) {
+                if (times)
+                    column3 << CWjTextCell(QString()) << CWjTextCell(QString());
+                else if (durations)
+                    column3 << CWjTextCell(QString());
+                column3 << CWjTextCell(print_text(TextReasons).arg(R));
+            }
+            if (!N.isEmpty()) {
+                if (R.isEmpty() && (times || durations))
+                    column3 << CWjTextCell(QString());
+                column3 << CWjTextCell(print_text(TextNote) + N);
+            }
+            remarkBlocks << column3;
+
+            sumO += O;
+            sumD += D;
+            lastE = E;
+            lastC = C;
+            lastZ = Z;
+            first = false;
+        }
+        closeGroup();
+    };
+    take(read.withCompany, true);
+    take(read.withoutCompany, false);
+    return ok;
 }
 
 void CWjPrintoutEquipment::getEquipmentCompanyData(const QBitArray &scope, const QBitArray &sort,
@@ -261,87 +197,43 @@ void CWjPrintoutEquipment::getEquipmentCompanyData(const QBitArray &scope, const
                                                    const QList<int> &companyIds,
                                                    QList<CWjEquipmentUsage> &usages)
 {
-    const QString clause = scope_clause(scope, dateFilter, fromDate, toDate);
-    const QString order = sort.testBit(1) ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    KVXListRows read;
+    read_equipment(scope, sort, dateFilter, fromDate, toDate, companyIds, true, read);
 
-    auto run = [&](bool withCompany) {
-        QString sql;
-        if (withCompany) {
-            sql = QStringLiteral(
-                "SELECT entry_equipment.id, entry_equipment.equipment, entry_equipment.company_id, "
-                "entry_equipment.operating_time, entry_equipment.downtime, company.company, "
-                "entry.inspection_date FROM entry_equipment,entry,company "
-                "ON entry.id=entry_equipment.entry_id WHERE company.id = "
-                "entry_equipment.company_id");
-            if (scope.testBit(2))
-                sql += company_filter(QStringLiteral(" AND "), QStringLiteral("entry_equipment"),
-                                      companyIds);
-            sql += clause;
-            sql += QStringLiteral(" ORDER BY company.company, entry_equipment.equipment, "
-                                  "entry.inspection_date ")
-                + order;
-        } else {
-            sql = QStringLiteral(
-                "SELECT entry_equipment.id, entry_equipment.equipment, "
-                "entry_equipment.operating_time, entry_equipment.downtime, entry.inspection_date "
-                "FROM entry_equipment,entry ON entry.id=entry_equipment.entry_id "
-                "WHERE (entry_equipment.company_id IS NULL OR NOT EXISTS "
-                "(SELECT * FROM company where company.id=entry_equipment.company_id))");
-            sql += clause;
-            sql += QStringLiteral(" ORDER BY entry_equipment.equipment, entry.inspection_date ")
-                + order;
-        }
-        QSqlQuery q(*KVXDocument::database());
-        q.setForwardOnly(true);
-        if (q.prepare(sql)) {
-            bindScope(q, scope, dateFilter, current_entry_id, fromDate, toDate);
-            if (q.exec()) {
-                const QSqlRecord r = q.record();
-                const int cE = r.indexOf(QStringLiteral("equipment"));
-                const int cO = r.indexOf(QStringLiteral("operating_time"));
-                const int cD = r.indexOf(QStringLiteral("downtime"));
-                const int cId = r.indexOf(QStringLiteral("company_id"));
-                const int cC = r.indexOf(QStringLiteral("company"));
-                const int cDate = r.indexOf(QStringLiteral("inspection_date"));
-                bool first = true;
-                QString lastE, lastC;
-                while (q.next()) {
-                    const QString E = q.value(cE).toString().trimmed();
-                    const QString C = withCompany ? q.value(cC).toString().trimmed() : QString();
-                    const int O = q.value(cO).toInt();
-                    const int D = q.value(cD).toInt();
-                    const QDate d = QDate::fromString(q.value(cDate).toString().trimmed().left(10),
-                                                      Qt::ISODate);
-                    if (first || E != lastE || C != lastC) {
-                        CWjEquipmentUsage usage;
-                        usage.companyId = withCompany ? q.value(cId).toInt() : 0;
-                        usage.company = C;
-                        usage.equipment = E;
-                        usage.operatingMinutes = O;
-                        usage.performanceMinutes = O - D;
-                        usage.firstDate = usage.lastDate = d;
-                        usages << usage;
-                    } else {
-                        CWjEquipmentUsage &usage = usages.last();
-                        if (d < usage.firstDate)
-                            usage.firstDate = d;
-                        if (d > usage.lastDate)
-                            usage.lastDate = d;
-                        usage.operatingMinutes += O;
-                        usage.performanceMinutes += O - D;
-                    }
-                    first = false;
-                    lastE = E;
-                    lastC = C;
-                }
+    auto take = [&](const KVXPrintRows &rows, bool withCompany) {
+        bool first = true;
+        QString lastE, lastC;
+        for (const KVXPrintRow &r : rows) {
+            const QString E = r.text(QStringLiteral("equipment"));
+            const QString C = withCompany ? companyName(r) : QString();
+            const int O = r.value(QStringLiteral("operating_time")).toInt();
+            const int D = r.value(QStringLiteral("downtime")).toInt();
+            const QDate d = r.date(QStringLiteral("inspection_date"));
+            if (first || E != lastE || C != lastC) {
+                CWjEquipmentUsage usage;
+                usage.companyId = withCompany ? r.value(QStringLiteral("company_id")).toInt() : 0;
+                usage.company = C;
+                usage.equipment = E;
+                usage.operatingMinutes = O;
+                usage.performanceMinutes = O - D;
+                usage.firstDate = usage.lastDate = d;
+                usages << usage;
+            } else {
+                CWjEquipmentUsage &usage = usages.last();
+                if (d < usage.firstDate)
+                    usage.firstDate = d;
+                if (d > usage.lastDate)
+                    usage.lastDate = d;
+                usage.operatingMinutes += O;
+                usage.performanceMinutes += O - D;
             }
+            first = false;
+            lastE = E;
+            lastC = C;
         }
-        reportSqlError(q.lastError(), ClassName, QStringLiteral("getEquipmentCompanyData"),
-                       __LINE__);
-        return q.lastError().type() == QSqlError::NoError;
     };
-    if (run(true) && scope.testBit(1))
-        run(false);
+    take(read.withCompany, true);
+    take(read.withoutCompany, false);
 }
 
 // ---------------------------------------------------------------- job
@@ -419,10 +311,10 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     bool afterSeparator = false;
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, block_at(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
+        columns[0] = { x1, w1, cwjBlockAt(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
                        false };
-        columns[1] = { x2, w2, block_at(dateTimeBlocks, i), flags2, false };
-        columns[2] = { x3, w3, block_at(remarkBlocks, i), flags3, false };
+        columns[1] = { x2, w2, cwjBlockAt(dateTimeBlocks, i), flags2, false };
+        columns[2] = { x3, w3, cwjBlockAt(remarkBlocks, i), flags3, false };
         const int height = row_height(painter, contents_font, columns);
         if (breaks_before(height))
             next_page(painter);

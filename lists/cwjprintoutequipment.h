@@ -59,9 +59,11 @@ public:
                             const QList<int> &companyIds);
 
 private:
-    // The scope and date clause of both statements; binds what it added.
-    QString scope_clause(const QBitArray &scope, bool dateFilter, QDate &fromDate,
-                         QDate &toDate) const;
+    // The rows of both lists: by machine and company, or byCompany by
+    // company and machine. A failed read is shown; false then.
+    bool read_equipment(const QBitArray &scope, const QBitArray &sort, bool dateFilter,
+                        QDate fromDate, QDate toDate, const QList<int> &companyIds,
+                        bool byCompany, KVXListRows &rows);
 };
 
 #endif // CWJPRINTOUTEQUIPMENT_H

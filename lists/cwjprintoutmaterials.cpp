@@ -2,10 +2,9 @@
 
 #include "core/companyoutputformat.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
 
 #include <QLocale>
-#include <QSqlQuery>
 
 namespace {
 const int TitleText = 25;
@@ -14,7 +13,6 @@ const int TemperatureText = 27;
 const int ConditionsText = 28;
 const int WorkflowText = 29;
 const int DocumentText = 45;
-const QString ClassName = QStringLiteral("CWjPrintoutMaterials");
 
 void appendPiece(QString &text, const QString &separator, const QString &piece)
 {
@@ -37,7 +35,7 @@ QString CWjPrintoutMaterials::date_label(const QString &dateText)
     return labelled(tr("Erfasst am: "), dateText);
 }
 
-QString CWjPrintoutMaterials::material_text(const CWjResultRow &row, const QString &companyText)
+QString CWjPrintoutMaterials::material_text(const KVXPrintRow &row, const QString &companyText)
 {
     const QString separator = QStringLiteral(", ");
     QString quantity = row.text(QStringLiteral("quantity"));
@@ -76,49 +74,26 @@ bool CWjPrintoutMaterials::read_data(const QBitArray &scope, bool dateFilter, QD
                                      QDate toDate, const QList<int> &companyIds)
 {
     const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
-    QSqlQuery query(*KVXDocument::database());
 
-    auto appendRow = [&](const CWjResultRow &r, const QString &company) {
+    auto appendRow = [&](const KVXPrintRow &r, const QString &company) {
         const QDate date = r.date(QStringLiteral("inspection_date"));
         rows << (QStringList() << material_text(r, company) << company
                                << date_label(date_text(date)) << sort_date_text(date));
     };
 
-    const QString columns = QStringLiteral(
-        "SELECT entry_constructionmaterial.material, entry_constructionmaterial.quantity, "
-        "entry_constructionmaterial.unit, entry_constructionmaterial.process, "
-        "entry_constructionmaterial.material_temperature, entry_constructionmaterial.conditions, "
-        "entry_constructionmaterial.workflow, entry_constructionmaterial.note, "
-        "entry_constructionmaterial.document, entry.inspection_date");
-    const QString withCompany
-        = columns
-        + QStringLiteral(
-              ", company.type, company.firstname, company.lastname, company.company, "
-              "company.street, company.plz, company.city, company.telephone, company.telefax, "
-              "company.mobile, company.email FROM entry_constructionmaterial,entry,company ON "
-              "entry.id=entry_constructionmaterial.entry_id AND company.id = "
-              "entry_constructionmaterial.company_id WHERE "
-              "LENGTH(TRIM(entry_constructionmaterial.material))>0");
-    const QString reportClause = QStringLiteral(" AND entry_constructionmaterial.entry_id=:id");
-    const QString companyClause = filter.onlyCompanies
-        ? company_filter(QStringLiteral("entry_constructionmaterial"), filter.companyIds)
-        : QString();
-    if (!run_statement(query, withCompany, filter, reportClause, companyClause, ClassName, __LINE__,
-                       [&](const CWjResultRow &r) {
-                           appendRow(r, companyOutputFormat1ForFields(r.company_fields(), false));
-                       }))
-        return false;
-    if (!filter.withoutCompany)
-        return true;
-
-    const QString withoutCompany
-        = columns
-        + QStringLiteral(
-              " FROM entry_constructionmaterial,entry ON "
-              "entry.id=entry_constructionmaterial.entry_id WHERE "
-              "(entry_constructionmaterial.company_id IS NULL OR NOT EXISTS (SELECT * FROM "
-              "company where company.id=entry_constructionmaterial.company_id)) AND "
-              "LENGTH(TRIM(entry_constructionmaterial.material))>0");
-    return run_statement(query, withoutCompany, filter, reportClause, QString(), ClassName,
-                         __LINE__, [&](const CWjResultRow &r) { appendRow(r, QString()); });
+    KVXListRequest request;
+    request.kind = KVXSqlTableModel::ConstructionMaterial;
+    request.columns = QStringList { QStringLiteral("material"),   QStringLiteral("quantity"),
+                                    QStringLiteral("unit"),       QStringLiteral("process"),
+                                    QStringLiteral("material_temperature"),
+                                    QStringLiteral("conditions"), QStringLiteral("workflow"),
+                                    QStringLiteral("note"),       QStringLiteral("document") };
+    request.textColumn = QStringLiteral("material");
+    KVXListRows read;
+    const bool ok = read_list(request, filter, read);
+    for (const KVXPrintRow &r : qAsConst(read.withCompany))
+        appendRow(r, companyOutputFormat1ForFields(r.companyFields(), false));
+    for (const KVXPrintRow &r : qAsConst(read.withoutCompany))
+        appendRow(r, QString());
+    return ok;
 }

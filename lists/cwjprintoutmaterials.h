@@ -23,7 +23,7 @@ public:
 
     // The sentence of the first column; companyText is empty for a row
     // without a company.
-    static QString material_text(const CWjResultRow &row, const QString &companyText);
+    static QString material_text(const KVXPrintRow &row, const QString &companyText);
 };
 
 #endif // CWJPRINTOUTMATERIALS_H

@@ -9,9 +9,9 @@
 #include "core/wjconstants.h"
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
+#include "document/allcompanymodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "mainwindow/allcompanymodel.h"
 #include "mainwindow/kvxwindowplacement.h"
 #include "ui_kvxprojectdatawidget.h"
 #include "widgets/kvxcompanytableview.h"
@@ -150,8 +150,7 @@ void KVXProjectDataWidget::slotDocumentOpened(KVXDocument *document)
                     WjKey::Company2ColumnWidths);
     m_modelCompany1 = document->modelCompany1();
     m_modelCompany2 = document->modelCompany2();
-    if (KVXDocument::database())
-        m_allCompanyModel = new AllCompanyModel(this, *KVXDocument::database());
+    m_allCompanyModel = new AllCompanyModel(this);
     for (QComboBox *box : { m_ui->combo_address1, m_ui->combo_address2, m_ui->combo_address3 }) {
         box->setModel(m_allCompanyModel);
         box->setModelColumn(1);
@@ -394,10 +393,11 @@ void KVXProjectDataWidget::actionRevert()
 
 void KVXProjectDataWidget::actionSubmit()
 {
-    if (m_modelCompany1)
-        m_modelCompany1->submitAll();
-    if (m_modelCompany2)
-        m_modelCompany2->submitAll();
+    QStringList failures;
+    for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model && !model->submitAll())
+            failures << model->lastError().text();
+    }
     KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
     if (project) {
         const auto store = [project](const char *column, const QVariant &value) {
@@ -413,10 +413,17 @@ void KVXProjectDataWidget::actionSubmit()
             const int row = (m_ui->*field.box)->currentIndex();
             store(field.column, m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0);
         }
-        project->submitAll();
+        if (!project->submitAll())
+            failures << project->lastError().text();
     }
-    if (m_allCompanyModel)
-        m_allCompanyModel->submitAll();
+    // The address choices show what the company lists now hold.
+    if (m_allCompanyModel && !m_allCompanyModel->refresh())
+        failures << m_allCompanyModel->lastErrorText();
+    if (!failures.isEmpty()) {
+        KVXMessage::warning(this, tr("Projektdaten"),
+                            tr("Die Projektdaten konnten nicht vollständig gespeichert werden.")
+                                + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n')));
+    }
     if (checkBoxSnapshot() != m_checkBoxSnapshot)
         markDocumentModified();
     setNormalFilters();

@@ -4,13 +4,11 @@
 #include "core/wjconstants.h"
 #include "core/wjglobals.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
+#include "printout/cwjreaderror.h"
 
 #include <QPainter>
 #include <QPrinter>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTextLayout>
 
 namespace {
@@ -100,26 +98,16 @@ int CWjPrintFirmList::blocks_per_page() const
 
 bool CWjPrintFirmList::read_data()
 {
-    QSqlQuery query(*KVXDocument::database());
     for (int list = 1; list <= 2; ++list) {
-        // The statement takes its sort column only from the columns of
-        // table company; anything else was refused when it was set.
-        if (query.prepare(WjGlobals::companyListSelectStatement(list)) && query.exec()) {
-            const QSqlRecord record = query.record();
-            QList<int> positions;
-            for (const QString &column : companyFieldNames())
-                positions << record.indexOf(column);
-            while (query.next()) {
-                QStringList row;
-                for (int position : qAsConst(positions))
-                    row << query.value(position).toString().simplified();
-                rows << row;
-            }
-        }
-        reportSqlError(query.lastError(), QStringLiteral("CWjPrintFirmList"),
-                       QStringLiteral("read_data"), __LINE__);
-        if (query.lastError().type() != QSqlError::NoError)
+        KVXPrintRows read;
+        if (showReadError(KVXPrintoutReader::companyListRows(list, read)))
             return false;
+        for (const KVXPrintRow &company : qAsConst(read)) {
+            QStringList row;
+            for (const QString &column : companyFieldNames())
+                row << company.value(column).toString().simplified();
+            rows << row;
+        }
     }
     return true;
 }

@@ -9,9 +9,10 @@
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "platform/kvxopener.h"
 #include "printout/cwjprintpreview.h"
+#include "printout/cwjreaderror.h"
 #include "printout/cwjtexts.h"
 
 #include <QApplication>
@@ -23,9 +24,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPrinter>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -675,68 +673,55 @@ int CWjPrintout::second_logo_align(int logoAlign, int logo2Align)
 
 void CWjPrintout::read_page_info()
 {
-    QSqlQuery query(*KVXDocument::database());
-    if (query.exec(QStringLiteral("SELECT * FROM kvx"))) {
-        const QSqlRecord record = query.record();
-        const int logoId = record.indexOf(QStringLiteral("logo_image_id"));
-        const int logo2Id = record.indexOf(QStringLiteral("logo2_image_id"));
-        const int align = record.indexOf(QStringLiteral("logo_align"));
-        const int align2 = record.indexOf(QStringLiteral("logo2_align"));
-        const int headlineColumns[3] = { record.indexOf(QStringLiteral("headline_left")),
-                                         record.indexOf(QStringLiteral("headline_center")),
-                                         record.indexOf(QStringLiteral("headline_right")) };
-        const int footerColumns[3] = { record.indexOf(QStringLiteral("footer_left")),
-                                       record.indexOf(QStringLiteral("footer_center")),
-                                       record.indexOf(QStringLiteral("footer_right")) };
-        const int emptyCategories = record.indexOf(QStringLiteral("display_empty_categories"));
-        if (query.next()) {
-            const int firstLogo = query.value(logoId).toInt();
-            const int secondLogo = query.value(logo2Id).toInt();
-            logo_align = query.value(align).toInt();
-            logo2_align = query.value(align2).toInt();
-            for (int i = 0; i < 3; ++i) {
-                CWjHeadlineCell cell;
-                cell.text = query.value(headlineColumns[i]).toString();
-                headlines[i] = cell;
-                footers[i] = query.value(footerColumns[i]).toString();
-            }
-            display_empty_categories = query.value(emptyCategories).toBool();
-            if (firstLogo != 0)
-                read_image(firstLogo, logo);
-            if (secondLogo != 0)
-                read_image(secondLogo, logo2);
-            logo2_align = second_logo_align(logo_align, logo2_align);
-        }
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::projectRows(rows)) || rows.isEmpty())
+        return;
+    const KVXPrintRow &row = rows.first();
+    const int firstLogo = row.value(QStringLiteral("logo_image_id")).toInt();
+    const int secondLogo = row.value(QStringLiteral("logo2_image_id")).toInt();
+    logo_align = row.value(QStringLiteral("logo_align")).toInt();
+    logo2_align = row.value(QStringLiteral("logo2_align")).toInt();
+    const QString headlineColumns[3] = { QStringLiteral("headline_left"),
+                                         QStringLiteral("headline_center"),
+                                         QStringLiteral("headline_right") };
+    const QString footerColumns[3] = { QStringLiteral("footer_left"),
+                                       QStringLiteral("footer_center"),
+                                       QStringLiteral("footer_right") };
+    for (int i = 0; i < 3; ++i) {
+        CWjHeadlineCell cell;
+        cell.text = row.value(headlineColumns[i]).toString();
+        headlines[i] = cell;
+        footers[i] = row.value(footerColumns[i]).toString();
     }
-    reportSqlError(query.lastError(), QStringLiteral("CWjPrintout"),
-                   QStringLiteral("read_page_info"), __LINE__);
+    display_empty_categories = row.value(QStringLiteral("display_empty_categories")).toBool();
+    if (firstLogo != 0)
+        read_image(firstLogo, logo);
+    if (secondLogo != 0)
+        read_image(secondLogo, logo2);
+    logo2_align = second_logo_align(logo_align, logo2_align);
 }
 
 void CWjPrintout::read_image(int id, QImage &image)
 {
     image = QImage();
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT image FROM image WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), id);
-    if (query.exec() && query.next()) {
-        QByteArray bytes = query.value(QStringLiteral("image")).toByteArray();
-        if (!bytes.isEmpty()) {
-            // A stored picture may come from anywhere: look at its size before
-            // decoding, which would allocate whatever the header claims.
-            QBuffer buffer(&bytes);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (KVXImageLimit::exceeds(size)) {
-                KVXMessage::warning(nullptr, tr("Warnung"),
-                                    tr("Ein Logo ist zu groß (%1 x %2 Pixel) und wird nicht "
-                                       "gedruckt.")
-                                        .arg(size.width())
-                                        .arg(size.height()));
-            } else if (!reader.read(&image)) {
-                image = QImage();
-            }
-        }
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::imageRows(id, rows));
+    if (rows.isEmpty())
+        return;
+    QByteArray bytes = rows.first().value(QStringLiteral("image")).toByteArray();
+    if (bytes.isEmpty())
+        return;
+    // A stored picture may come from anywhere: look at its size before
+    // decoding, which would allocate whatever the header claims.
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (KVXImageLimit::exceeds(size)) {
+        KVXMessage::warning(nullptr, tr("Warnung"),
+                            tr("Ein Logo ist zu groß (%1 x %2 Pixel) und wird nicht gedruckt.")
+                                .arg(size.width())
+                                .arg(size.height()));
+    } else if (!reader.read(&image)) {
+        image = QImage();
     }
-    reportSqlError(query.lastError(), QStringLiteral("CWjPrintout"), QStringLiteral("read_image"),
-                   __LINE__);
 }

@@ -3,6 +3,7 @@
 
 #include "printout/cwjprintout.h"
 #include "printout/cwjtextcell.h"
+#include "document/kvxprintoutreader.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -21,7 +22,6 @@
 
 class QImage;
 class QPainter;
-class QSqlQuery;
 
 // What a photo page holds, named by the orientations of its photos in order
 // (L landscape, P portrait). Pages that start with a portrait are 10 and up.
@@ -246,29 +246,22 @@ private:
         bool pageBroken, paintPass, sectionPrinted;
     };
 
-    using Bindings = QList<QPair<QString, QVariant>>;
-    // Runs one reader statement with its values bound and hands every row to
-    // take; the outcome, success included, goes to the SQL error reporter
-    // under the reader's name.
-    void read_rows(const QString &statement, const Bindings &values, const QString &function,
-                   int line, const std::function<void(const QSqlQuery &)> &take);
-    // "company.type, company.firstname, ..." for a select list.
-    static QString company_columns();
-    // The company display formats' input from a row holding the company
-    // columns; typeColumn names the column that holds the company's type.
-    static QMap<QString, QString>
-    company_fields(const QSqlQuery &query, const QString &typeColumn = QStringLiteral("type"));
-    static QString text_value(const QSqlQuery &query, const QString &name);
-    // The progress kinds' two statements: delays 1, obstructions 2,
-    // acceptances 3, deficiencies 4; dates only where a column is given.
-    void read_progress(int entryId, int type, const QString &function1, const QString &function2,
-                       QString (*dateText)(const QString &), CWjTextColumn &companies,
-                       CWjTextColumn &descriptions, CWjTextColumn *dates);
+    // The rows of one report section in id order, each handed to take with
+    // whether its company still exists; a failed read is shown and gives no
+    // rows, and the printout goes on.
+    void read_section(int kind, int entryId, const QStringList &columns,
+                      const std::function<void(const KVXPrintRow &, bool)> &take);
+    // The report row's values; none for a failed read (shown) or no report.
+    KVXPrintRows read_entry(int entryId, const QStringList &columns);
+    // The progress kinds: delays 1, obstructions 2, acceptances 3,
+    // deficiencies 4; dates only where a column is given.
+    void read_progress(int entryId, int type, QString (*dateText)(const QString &),
+                       CWjTextColumn &companies, CWjTextColumn &descriptions,
+                       CWjTextColumn *dates);
     // One text column or flag of the report row; name is a constant of the
     // caller's, never data.
-    void read_entry_text(int entryId, const QString &name, const QString &function, int line,
-                         CWjTextColumn &column);
-    bool read_entry_flag(int entryId, const QString &name, const QString &function, int line);
+    void read_entry_text(int entryId, const QString &name, CWjTextColumn &column);
+    bool read_entry_flag(int entryId, const QString &name);
     void paint_photo_page(QPainter *painter, int layout, const QList<CWjPhotoIdent> &photos);
     bool load_photo(const QByteArray &bytes, const QString &label, QImage &image);
     int photo_count(int photoId) const;
@@ -301,6 +294,9 @@ private:
         CWjPrintoutReport *m_report;
     };
     bool m_inHeading = false;
+    // The heading of a ruled table in the label column, on the next page
+    // where it does not fit; the bottom of the heading's row.
+    int print_table_heading(QPainter *painter, const CWjTextBlock &heading);
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 

@@ -16,11 +16,6 @@
 namespace {
 const int ProtectedLineCount = 12;
 
-CWjTextBlock blockAt(const CWjTextColumn &column, int index)
-{
-    return index >= 0 && index < column.size() ? column.at(index) : CWjTextBlock();
-}
-
 int longestColumn(const QList<CWjTextColumn> &columns)
 {
     int rows = 0;
@@ -556,7 +551,7 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
     for (int k = 0; k < rows; ++k) {
         QVector<RowColumn> columns = layout;
         for (int c = 0; c < columns.size(); ++c)
-            columns[c].block = blockAt(data.at(c), k);
+            columns[c].block = cwjBlockAt(data.at(c), k);
 
         bool broke = false;
         bool computed = false;
@@ -812,6 +807,25 @@ bool blockIsEmpty(const CWjTextBlock &block)
 }
 } // namespace
 
+int CWjPrintoutReport::print_table_heading(QPainter *painter, const CWjTextBlock &heading)
+{
+    QRect hr;
+    {
+        HeadingScope scope(this);
+        hr = cells_rect(painter, heading_font, label_width, heading);
+    }
+    if (current_y + hr.height() - 1 > body_bottom)
+        next_page(painter);
+    {
+        HeadingScope scope(this);
+        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
+                    HeadingFlags, false);
+    }
+    const int headingBottom = current_y + hr.height() + line_height - 1;
+    page_broken = false;
+    return headingBottom;
+}
+
 bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBlock &heading,
                                               const CWjTextColumn &c1, const CWjTextColumn &c2,
                                               const CWjTextColumn &c3, const CWjTextColumn &c4,
@@ -837,20 +851,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
     if (allBlank && !display_empty_categories)
         return false;
 
-    QRect hr;
-    {
-        HeadingScope scope(this);
-        hr = cells_rect(painter, heading_font, label_width, heading);
-    }
-    if (current_y + hr.height() - 1 > body_bottom)
-        next_page(painter);
-    {
-        HeadingScope scope(this);
-        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                    HeadingFlags, false);
-    }
-    const int headingBottom = current_y + hr.height() + line_height - 1;
-    page_broken = false;
+    const int headingBottom = print_table_heading(painter, heading);
 
     if (rows > 0) {
         const int g = half_char_width;
@@ -887,7 +888,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             CWjTextBlock blocks[6];
             int tallest = 0;
             for (int c = 0; c < 6; ++c) {
-                blocks[c] = blockAt(data.at(c), i);
+                blocks[c] = cwjBlockAt(data.at(c), i);
                 tallest = qMax(
                     tallest,
                     lines_rect(painter, contents_font, w[c], blocks[c], printFlags[c]).height());
@@ -960,20 +961,7 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     if (blank1 && blank2 && blank3 && !shown)
         return false;
 
-    QRect hr;
-    {
-        HeadingScope scope(this);
-        hr = cells_rect(painter, heading_font, label_width, heading);
-    }
-    if (current_y + hr.height() - 1 > body_bottom)
-        next_page(painter);
-    {
-        HeadingScope scope(this);
-        print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading, -1,
-                    HeadingFlags, false);
-    }
-    const int headingBottom = current_y + hr.height() + line_height - 1;
-    page_broken = false;
+    const int headingBottom = print_table_heading(painter, heading);
 
     if (rows > 0) {
         const int g = half_char_width;
@@ -1012,7 +1000,7 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
             CWjTextBlock blocks[3];
             int tallest = 0;
             for (int c = 0; c < 3; ++c) {
-                blocks[c] = blockAt(data.at(c), i);
+                blocks[c] = cwjBlockAt(data.at(c), i);
                 tallest
                     = qMax(tallest,
                            lines_rect(painter, contents_font, w[c], blocks[c], flags[c]).height());

@@ -13,17 +13,14 @@
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "printout/cwjreaderror.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-const QString ClassName = QStringLiteral("CWjPrintoutReport");
 
 // The print text of the first caption line of each photo category.
 int categoryTextIndex(int category)
@@ -90,28 +87,20 @@ void CWjPrintoutReport::get_photo_idents(int entryId, QMap<int, QList<CWjPhotoId
         list->clear();
     QList<CWjPhotoIdent> found[5];
 
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral(
-        "SELECT entry_photo.id, entry_photo.type, image.image_width, image.image_height "
-        "FROM entry_photo,image ON image.id=entry_photo.photo_image_id "
-        "WHERE entry_photo.entry_id=:entry_id ORDER BY entry_photo.type, entry_photo.pos"));
-    query.bindValue(QStringLiteral(":entry_id"), entryId);
-    if (query.exec()) {
-        while (query.next()) {
-            CWjPhotoIdent photo;
-            photo.id = query.value(QStringLiteral("id")).toInt();
-            photo.type = query.value(QStringLiteral("type")).toInt();
-            photo.width = query.value(QStringLiteral("image_width")).toInt();
-            photo.height = query.value(QStringLiteral("image_height")).toInt();
-            if (photo.type < 1 || photo.type > 5)
-                continue;
-            ids[photo.type - 1]->append(photo.id);
-            found[photo.type - 1] << photo;
-        }
-    }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_photo_idents"), __LINE__);
-    if (query.lastError().type() != QSqlError::NoError)
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::photoIdents(entryId, rows)))
         return;
+    for (const KVXPrintRow &row : qAsConst(rows)) {
+        CWjPhotoIdent photo;
+        photo.id = row.value(QStringLiteral("id")).toInt();
+        photo.type = row.value(QStringLiteral("type")).toInt();
+        photo.width = row.value(QStringLiteral("image_width")).toInt();
+        photo.height = row.value(QStringLiteral("image_height")).toInt();
+        if (photo.type < 1 || photo.type > 5)
+            continue;
+        ids[photo.type - 1]->append(photo.id);
+        found[photo.type - 1] << photo;
+    }
     for (int category = 1; category <= 5; ++category) {
         if (!found[category - 1].isEmpty())
             photos.insert(category, found[category - 1]);
@@ -160,53 +149,30 @@ bool CWjPrintoutReport::get_photo(int photoId, QImage &image, CWjTextBlock &capt
 {
     image = QImage();
     bool loaded = false;
-    auto take = [&](QSqlQuery &query, bool hasCompany) {
-        const int pos = query.value(QStringLiteral("pos")).toInt();
-        const int type = query.value(QStringLiteral("type")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int pos = row.value(QStringLiteral("pos")).toInt();
+        const int type = row.value(QStringLiteral("type")).toInt();
         const int index = categoryTextIndex(type);
         const QString first = index < 0
             ? QString()
             : print_text(index).arg(QString::number(pos), QString::number(photo_count(photoId)));
-        loaded = load_photo(query.value(QStringLiteral("image")).toByteArray(),
+        loaded = load_photo(row.value(QStringLiteral("image")).toByteArray(),
                             index < 0 ? tr("Position %1").arg(pos) : first, image);
         if (!loaded || index < 0)
             return;
-        caption << CWjTextCell(first) << CWjTextCell(text_value(query, QStringLiteral("caption")))
+        caption << CWjTextCell(first) << CWjTextCell(row.text(QStringLiteral("caption")))
                 << CWjTextCell(print_text(37).arg(
-                       long_date_text(text_value(query, QStringLiteral("date")))));
+                       long_date_text(row.text(QStringLiteral("date")))));
         if (hasCompany)
             caption << CWjTextCell(companyOutputFormat1ForFields(
-                company_fields(query, QStringLiteral("ftype")), true));
-        caption << CWjTextCell(text_value(query, QStringLiteral("comment")));
+                row.companyFields(), true));
+        caption << CWjTextCell(row.text(QStringLiteral("comment")));
     };
 
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT entry_photo.pos, entry_photo.type, entry_photo.caption, "
-                                 "entry_photo.date, entry_photo.comment, company.type as ftype, "
-                                 "company.firstname, company.lastname, company.company, "
-                                 "company.street, company.plz, company.city, company.telephone, "
-                                 "company.telefax, company.mobile, company.email, image.image "
-                                 "FROM entry_photo, company, image "
-                                 "ON company.id=entry_photo.company_id "
-                                 "AND image.id=entry_photo.photo_image_id "
-                                 "WHERE entry_photo.id=:id"));
-    query.bindValue(QStringLiteral(":id"), photoId);
-    if (query.exec() && query.next())
-        take(query, true);
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_photo"), __LINE__);
-    if (loaded)
-        return true;
-
-    query.prepare(QStringLiteral(
-        "SELECT entry_photo.pos, entry_photo.type, entry_photo.caption, entry_photo.date, "
-        "entry_photo.comment, image.image FROM entry_photo, image "
-        "ON image.id=entry_photo.photo_image_id WHERE entry_photo.id=:id "
-        "AND (entry_photo.company_id IS NULL OR NOT EXISTS "
-        "(SELECT * FROM company where company.id=entry_photo.company_id))"));
-    query.bindValue(QStringLiteral(":id"), photoId);
-    if (query.exec() && query.next())
-        take(query, false);
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_photo"), __LINE__);
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::photoRows(photoId, rows));
+    for (const KVXPrintRow &row : qAsConst(rows))
+        take(row, row.hasCompany());
     return loaded;
 }
 

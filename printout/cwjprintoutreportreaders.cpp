@@ -1,63 +1,38 @@
-// Readers of the daily report printout: each runs its own statements on the
-// document connection and turns the rows into text cells. A failed statement
-// is reported and contributes no rows; the printout goes on.
+// Readers of the daily report printout: each takes its rows from the
+// document and turns them into text cells. A failed read is shown and
+// contributes no rows; the printout goes on.
 #include "printout/cwjprintoutreport.h"
 
 #include "core/companyoutputformat.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "printout/cwjreaderror.h"
 
 #include <QDate>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTime>
 
 namespace {
-const QString ClassName = QStringLiteral("CWjPrintoutReport");
 QString hoursText(double hours)
 {
     return QLocale().toString(hours, 'f', 2);
 }
 } // namespace
 
-QString CWjPrintoutReport::text_value(const QSqlQuery &query, const QString &name)
+void CWjPrintoutReport::read_section(int kind, int entryId, const QStringList &columns,
+                                     const std::function<void(const KVXPrintRow &, bool)> &take)
 {
-    return query.value(name).toString().trimmed();
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::sectionRows(kind, entryId, columns, rows));
+    for (const KVXPrintRow &row : qAsConst(rows))
+        take(row, row.hasCompany());
 }
 
-QMap<QString, QString> CWjPrintoutReport::company_fields(const QSqlQuery &query,
-                                                         const QString &typeColumn)
+KVXPrintRows CWjPrintoutReport::read_entry(int entryId, const QStringList &columns)
 {
-    QMap<QString, QString> fields;
-    for (const QString &name : companyFieldNames()) {
-        fields.insert(name, text_value(query, name == QLatin1String("type") ? typeColumn : name));
-    }
-    return fields;
-}
-
-QString CWjPrintoutReport::company_columns()
-{
-    QStringList columns;
-    for (const QString &field : companyFieldNames())
-        columns << QStringLiteral("company.") + field;
-    return columns.join(QStringLiteral(", "));
-}
-
-void CWjPrintoutReport::read_rows(const QString &statement, const Bindings &values,
-                                  const QString &function, int line,
-                                  const std::function<void(const QSqlQuery &)> &take)
-{
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(statement);
-    for (const auto &value : values)
-        query.bindValue(value.first, value.second);
-    if (query.exec()) {
-        while (query.next())
-            take(query);
-    }
-    reportSqlError(query.lastError(), ClassName, function, line);
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::entryRows(entryId, columns, rows));
+    return rows;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -128,31 +103,26 @@ void CWjPrintoutReport::append_blocks(const QMap<int, CWjTextBlock> &blocksById,
 
 QString CWjPrintoutReport::get_report_number()
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT number FROM entry WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), current_entry_id);
     QString number;
-    if (query.exec() && query.next()) {
-        number = query.value(QStringLiteral("number")).toString();
+    for (const KVXPrintRow &row : read_entry(current_entry_id, { QStringLiteral("number") })) {
+        number = row.value(QStringLiteral("number")).toString();
         const int bracket = number.indexOf(QLatin1Char('('));
         if (bracket >= 0)
             number.truncate(bracket);
     }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_report_number"), __LINE__);
     return print_text(39).arg(number.trimmed());
 }
 
 QString CWjPrintoutReport::get_inspection_datime()
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT inspection_date, inspection_time_from, "
-                                 "inspection_time_to FROM entry WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), current_entry_id);
     QString text;
-    if (query.exec() && query.next()) {
-        text = long_date_text(text_value(query, QStringLiteral("inspection_date")));
-        const QString from = time_text(text_value(query, QStringLiteral("inspection_time_from")));
-        const QString to = time_text(text_value(query, QStringLiteral("inspection_time_to")));
+    const QStringList columns { QStringLiteral("inspection_date"),
+                                QStringLiteral("inspection_time_from"),
+                                QStringLiteral("inspection_time_to") };
+    for (const KVXPrintRow &row : read_entry(current_entry_id, columns)) {
+        text = long_date_text(row.text(QStringLiteral("inspection_date")));
+        const QString from = time_text(row.text(QStringLiteral("inspection_time_from")));
+        const QString to = time_text(row.text(QStringLiteral("inspection_time_to")));
         if (!from.isEmpty())
             text += QLatin1Char(' ') + from;
         if (!to.isEmpty())
@@ -160,7 +130,6 @@ QString CWjPrintoutReport::get_inspection_datime()
         if (!from.isEmpty() || !to.isEmpty())
             text += QLatin1Char(' ') + print_text(4);
     }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_inspection_datime"), __LINE__);
     return print_text(42).arg(text);
 }
 
@@ -168,18 +137,17 @@ QString CWjPrintoutReport::get_inspection_datime()
 
 void CWjPrintoutReport::get_weather(int entryId, CWjTextColumn &column)
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT env_time, env_weather1, env_weather2, env_weather3, "
-                                 "env_temperature, env_humidity FROM entry WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), entryId);
-    if (query.exec() && query.next()) {
-        const QString time = time_text(text_value(query, QStringLiteral("env_time")));
-        QString text = text_value(query, QStringLiteral("env_weather1"));
-        const QString temperature = text_value(query, QStringLiteral("env_temperature"));
-        const QString humidity = text_value(query, QStringLiteral("env_humidity"));
+    const QStringList columns { QStringLiteral("env_time"),        QStringLiteral("env_weather1"),
+                                QStringLiteral("env_weather2"),    QStringLiteral("env_weather3"),
+                                QStringLiteral("env_temperature"), QStringLiteral("env_humidity") };
+    for (const KVXPrintRow &row : read_entry(entryId, columns)) {
+        const QString time = time_text(row.text(QStringLiteral("env_time")));
+        QString text = row.text(QStringLiteral("env_weather1"));
+        const QString temperature = row.text(QStringLiteral("env_temperature"));
+        const QString humidity = row.text(QStringLiteral("env_humidity"));
         const QStringList parts {
-            text_value(query, QStringLiteral("env_weather2")),
-            text_value(query, QStringLiteral("env_weather3")),
+            row.text(QStringLiteral("env_weather2")),
+            row.text(QStringLiteral("env_weather3")),
             temperature.isEmpty() ? QString() : print_text(1).arg(temperature),
             humidity.isEmpty() ? QString() : print_text(2).arg(humidity),
         };
@@ -194,52 +162,19 @@ void CWjPrintoutReport::get_weather(int entryId, CWjTextColumn &column)
             text += QLatin1Char(' ') + print_text(3).arg(time);
         column << CWjTextBlock { CWjTextCell(text) };
     }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_weather"), __LINE__);
 }
 
 void CWjPrintoutReport::get_attendee(int entryId, CWjTextColumn &companies, CWjTextColumn &comments)
 {
-    QMap<int, CWjTextBlock> companyBlocks;
-    QMap<int, CWjTextBlock> commentBlocks;
-    {
-        QSqlQuery query(*KVXDocument::database());
-        query.prepare(QStringLiteral("SELECT entry_attendee.id, entry_attendee.comment, ")
-                      + company_columns()
-                      + QStringLiteral(" FROM entry_attendee,company "
-                                       "ON company.id=entry_attendee.company_id "
-                                       "WHERE entry_attendee.entry_id=:entry_id"));
-        query.bindValue(QStringLiteral(":entry_id"), entryId);
-        if (query.exec()) {
-            while (query.next()) {
-                const int id = query.value(QStringLiteral("id")).toInt();
-                companyBlocks.insert(
-                    id,
-                    { CWjTextCell(companyOutputFormat2ForFields(company_fields(query), true)) });
-                commentBlocks.insert(
-                    id, { CWjTextCell(text_value(query, QStringLiteral("comment")), small_font) });
-            }
-        }
-        reportSqlError(query.lastError(), ClassName, QStringLiteral("get_attendee"), __LINE__);
-    }
-    {
-        QSqlQuery query(*KVXDocument::database());
-        query.prepare(QStringLiteral(
-            "SELECT id, comment FROM entry_attendee WHERE entry_id=:entry_id "
-            "AND (company_id IS NULL "
-            "OR NOT EXISTS (SELECT * FROM company where company.id=entry_attendee.company_id))"));
-        query.bindValue(QStringLiteral(":entry_id"), entryId);
-        if (query.exec()) {
-            while (query.next()) {
-                const int id = query.value(QStringLiteral("id")).toInt();
-                companyBlocks.insert(id, { CWjTextCell(QString("")) });
-                commentBlocks.insert(
-                    id, { CWjTextCell(text_value(query, QStringLiteral("comment")), small_font) });
-            }
-        }
-        reportSqlError(query.lastError(), ClassName, QStringLiteral("get_attendee"), __LINE__);
-    }
-    append_blocks(companyBlocks, companies);
-    append_blocks(commentBlocks, comments);
+    read_section(KVXSqlTableModel::Attendee, entryId, { QStringLiteral("comment") },
+                 [&](const KVXPrintRow &row, bool hasCompany) {
+                     companies << CWjTextBlock { hasCompany
+                                                     ? CWjTextCell(companyOutputFormat2ForFields(
+                                                         row.companyFields(), true))
+                                                     : CWjTextCell(QString("")) };
+                     comments << CWjTextBlock { CWjTextCell(row.text(QStringLiteral("comment")),
+                                                            small_font) };
+                 });
 }
 
 int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColumn &c2,
@@ -248,31 +183,8 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
 {
     totalHours = 0;
     int totalPersons = 0;
-    QSqlQuery query(*KVXDocument::database());
-    // Rows of equal pos are kept apart by their id, so that each workforce
-    // row is one group with its own sums. The time recordings have no index
-    // on their workforce row: those of the report's workforce rows are taken
-    // out once, rather than the whole table searched for every row.
-    query.prepare(
-        QStringLiteral("WITH report_time_recording AS MATERIALIZED "
-                       "(SELECT * FROM entry_time_recording WHERE workforce_id IN "
-                       "(SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
-                       "SELECT entry_workforce.id, entry_workforce.comment, "
-                       "entry_workforce.person_count, entry_workforce.man_hours, ")
-        + company_columns()
-        + QStringLiteral(", entry_time_recording.person_count AS tr_person_count, "
-                         "entry_time_recording.person_type, entry_time_recording.time_from, "
-                         "entry_time_recording.time_to, entry_time_recording.breaks, "
-                         "entry_time_recording.hours "
-                         "FROM entry_workforce "
-                         "LEFT JOIN report_time_recording AS entry_time_recording "
-                         "ON entry_time_recording.workforce_id=entry_workforce.id "
-                         "LEFT JOIN company ON company.id=entry_workforce.company_id "
-                         "WHERE entry_workforce.entry_id=:entry_id "
-                         "ORDER BY entry_workforce.pos, entry_workforce.id, "
-                         "entry_time_recording.id ASC"));
-    query.bindValue(QStringLiteral(":entry_id"), entryId);
-    if (query.exec()) {
+    KVXPrintRows rows;
+    if (!showReadError(KVXPrintoutReader::workforceRows(entryId, rows))) {
         QList<CWjTextColumn *> outputs { &c2, &c3, &c4, &c5, &c6 };
         QVector<CWjTextBlock> acc(5);
         bool haveGroup = false;
@@ -301,17 +213,17 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
                 outputs[i]->append(acc[i]);
             acc = QVector<CWjTextBlock>(5);
         };
-        while (query.next()) {
+        for (const KVXPrintRow &row : qAsConst(rows)) {
             anyRow = true;
-            const int id = query.value(QStringLiteral("id")).toInt();
-            const QString company = companyOutputFormat1ForFields(company_fields(query), true);
-            const QString comment = text_value(query, QStringLiteral("comment"));
-            const int persons = query.value(QStringLiteral("tr_person_count")).toInt();
-            QString type = text_value(query, QStringLiteral("person_type"));
-            const QString from = time_text(text_value(query, QStringLiteral("time_from")));
-            const QString to = time_text(text_value(query, QStringLiteral("time_to")));
-            const int breaks = query.value(QStringLiteral("breaks")).toInt();
-            const double hours = query.value(QStringLiteral("hours")).toDouble();
+            const int id = row.value(QStringLiteral("id")).toInt();
+            const QString company = companyOutputFormat1ForFields(row.companyFields(), true);
+            const QString comment = row.text(QStringLiteral("comment"));
+            const int persons = row.value(QStringLiteral("tr_person_count")).toInt();
+            QString type = row.text(QStringLiteral("person_type"));
+            const QString from = time_text(row.text(QStringLiteral("time_from")));
+            const QString to = time_text(row.text(QStringLiteral("time_to")));
+            const int breaks = row.value(QStringLiteral("breaks")).toInt();
+            const double hours = row.value(QStringLiteral("hours")).toDouble();
             totalPersons += persons;
             totalHours += hours;
 
@@ -347,16 +259,11 @@ int CWjPrintoutReport::get_workforce(int entryId, CWjTextColumn &c1, CWjTextColu
             appendSums();
         flush();
     }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_workforce"), __LINE__);
     return totalPersons;
 }
 
 void CWjPrintoutReport::get_progress(int entryId, CWjTextColumn &column)
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT progress FROM entry WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), entryId);
-    if (query.exec() && query.next())
-        column << CWjTextBlock { CWjTextCell(text_value(query, QStringLiteral("progress"))) };
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("get_progress"), __LINE__);
+    for (const KVXPrintRow &row : read_entry(entryId, { QStringLiteral("progress") }))
+        column << CWjTextBlock { CWjTextCell(row.text(QStringLiteral("progress"))) };
 }

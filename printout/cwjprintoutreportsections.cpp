@@ -1,35 +1,42 @@
 // Readers of the report sections from the acceptances on: the sections that
 // list entries with their companies, the texts of the report row and the
-// tables of telephone notes, materials, deliveries and equipment.
-//
-// A table section is read by two statements, the rows whose company exists
-// and the rows without one or whose company is gone; both fill the same maps
-// keyed by row id, so every row prints once, in id order, each with its own
-// company cell. Every value reaches SQL bound to a placeholder.
+// tables of telephone notes, materials, deliveries and equipment. The rows
+// come from the document in id order, each with its company where that still
+// exists; here they only become text cells.
 #include "printout/cwjprintoutreport.h"
 
 #include "core/companyoutputformat.h"
 #include "core/kvxduration.h"
 #include "core/wjhelpers.h"
+#include "document/kvxprintoutreader.h"
+#include "document/kvxsqltablemodel.h"
+#include "printout/cwjreaderror.h"
 
 #include <QLocale>
-#include <QSqlQuery>
 
 namespace {
-const QString EntryIdName = QStringLiteral(":entry_id");
-
-// The condition that picks the rows of a table whose company is not there.
-QString withoutCompany(const QString &table)
-{
-    return QStringLiteral(" AND (company_id IS NULL OR NOT EXISTS "
-                          "(SELECT * FROM company where company.id=%1.company_id))")
-        .arg(table);
-}
+using M = KVXSqlTableModel;
 
 QString hoursText(int minutes)
 {
     return CWjPrintoutReport::duration_text(minutes) + QLatin1Char(' ')
         + CWjPrintoutReport::tr("Stunden");
+}
+
+// The progress sections by the type the editor stores: delays 1,
+// obstructions 2, acceptances 3, deficiencies 4.
+int progressKind(int type)
+{
+    switch (type) {
+    case 1:
+        return M::Delay;
+    case 2:
+        return M::Obstruction;
+    case 3:
+        return M::Acceptance;
+    default:
+        return M::Deficiency;
+    }
 }
 } // namespace
 
@@ -40,39 +47,27 @@ QString CWjPrintoutReport::duration_text(int minutes)
 
 // ---------------------------------------------------------------- sections with companies
 
-void CWjPrintoutReport::read_progress(int entryId, int type, const QString &function1,
-                                      const QString &function2,
-                                      QString (*dateText)(const QString &),
+void CWjPrintoutReport::read_progress(int entryId, int type, QString (*dateText)(const QString &),
                                       CWjTextColumn &companies, CWjTextColumn &descriptions,
                                       CWjTextColumn *dates)
 {
     QMap<int, CWjTextBlock> companyBlocks, descriptionBlocks, dateBlocks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         companyBlocks.insert(
             id,
-            { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(company_fields(query), true))
+            { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true))
                          : CWjTextCell() });
         descriptionBlocks.insert(id,
-                                 { CWjTextCell(text_value(query, QStringLiteral("description"))) });
+                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
         if (dates)
             dateBlocks.insert(id,
-                              { CWjTextCell(dateText(text_value(query, QStringLiteral("date")))) });
+                              { CWjTextCell(dateText(row.text(QStringLiteral("date")))) });
     };
-    const Bindings values { { EntryIdName, entryId }, { QStringLiteral(":type"), type } };
-    const QString date = dates ? QStringLiteral(", entry_progress.date") : QString();
-    read_rows(QStringLiteral("SELECT entry_progress.id, entry_progress.description, ")
-                  + company_columns() + date
-                  + QStringLiteral(" FROM entry_progress,company "
-                                   "ON company.id=entry_progress.company_id "
-                                   "WHERE entry_progress.entry_id=:entry_id "
-                                   "AND entry_progress.type=:type"),
-              values, function1, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(
-        QStringLiteral("SELECT id, description") + (dates ? QStringLiteral(", date") : QString())
-            + QStringLiteral(" FROM entry_progress WHERE entry_id=:entry_id")
-            + withoutCompany(QStringLiteral("entry_progress")) + QStringLiteral(" AND type=:type"),
-        values, function2, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(progressKind(type), entryId,
+                 dates ? QStringList { QStringLiteral("description"), QStringLiteral("date") }
+                       : QStringList { QStringLiteral("description") },
+                 take);
     append_blocks(companyBlocks, companies);
     append_blocks(descriptionBlocks, descriptions);
     if (dates)
@@ -82,56 +77,44 @@ void CWjPrintoutReport::read_progress(int entryId, int type, const QString &func
 void CWjPrintoutReport::get_advantage(int entryId, CWjTextColumn &companies,
                                       CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 1, QStringLiteral("get_advantage"), QStringLiteral("get_advantage"),
-                  &CWjPrintoutReport::catch_up_date_text, companies, descriptions, &dates);
+    read_progress(entryId, 1, &CWjPrintoutReport::catch_up_date_text, companies, descriptions, &dates);
 }
 
 void CWjPrintoutReport::get_invalidities(int entryId, CWjTextColumn &companies,
                                          CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 2, QStringLiteral("get_invalidities"),
-                  QStringLiteral("get_invalidities"), &CWjPrintoutReport::removal_date_text,
+    read_progress(entryId, 2, &CWjPrintoutReport::removal_date_text,
                   companies, descriptions, &dates);
 }
 
 void CWjPrintoutReport::get_acceptance(int entryId, CWjTextColumn &companies,
                                        CWjTextColumn &descriptions)
 {
-    read_progress(entryId, 3, QStringLiteral("get_acceptance"), QStringLiteral("get_acceptance"),
-                  nullptr, companies, descriptions, nullptr);
+    read_progress(entryId, 3, nullptr, companies, descriptions, nullptr);
 }
 
 void CWjPrintoutReport::get_defects(int entryId, CWjTextColumn &companies,
                                     CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 4, QStringLiteral("get_defects.1"), QStringLiteral("get_defects.2"),
-                  &CWjPrintoutReport::removal_date_text, companies, descriptions, &dates);
+    read_progress(entryId, 4, &CWjPrintoutReport::removal_date_text, companies, descriptions, &dates);
 }
 
 void CWjPrintoutReport::get_concerns(int entryId, CWjTextColumn &companies,
                                      CWjTextColumn &descriptions)
 {
     QMap<int, CWjTextBlock> companyBlocks, descriptionBlocks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         companyBlocks.insert(
             id,
-            { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(company_fields(query), true))
+            { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true))
                          : CWjTextCell() });
         descriptionBlocks.insert(id,
-                                 { CWjTextCell(text_value(query, QStringLiteral("description"))) });
+                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
     };
-    const Bindings values { { EntryIdName, entryId } };
-    const QString function = QStringLiteral("get_concerns");
-    read_rows(QStringLiteral("SELECT entry_concern.id, entry_concern.description, ")
-                  + company_columns()
-                  + QStringLiteral(" FROM entry_concern,company "
-                                   "ON company.id=entry_concern.company_id "
-                                   "WHERE entry_concern.entry_id=:entry_id"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, description FROM entry_concern WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_concern")),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::Concern, entryId,
+                 { QStringLiteral("description") },
+                 take);
     append_blocks(companyBlocks, companies);
     append_blocks(descriptionBlocks, descriptions);
 }
@@ -140,27 +123,18 @@ void CWjPrintoutReport::get_tasks(int entryId, int taskType, CWjTextColumn &comp
                                   CWjTextColumn &descriptions)
 {
     QMap<int, CWjTextBlock> companyBlocks, descriptionBlocks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         companyBlocks.insert(
             id,
-            { hasCompany ? CWjTextCell(companyOutputFormat2ForFields(company_fields(query), true))
+            { hasCompany ? CWjTextCell(companyOutputFormat2ForFields(row.companyFields(), true))
                          : CWjTextCell() });
         descriptionBlocks.insert(id,
-                                 { CWjTextCell(text_value(query, QStringLiteral("description"))) });
+                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
     };
-    const Bindings values { { EntryIdName, entryId }, { QStringLiteral(":type"), taskType } };
-    const QString function = QStringLiteral("get_tasks");
-    read_rows(QStringLiteral("SELECT entry_task.id, entry_task.description, ") + company_columns()
-                  + QStringLiteral(" FROM entry_task,company "
-                                   "ON company.id=entry_task.company_id "
-                                   "WHERE entry_task.entry_id=:entry_id "
-                                   "AND entry_task.type=:type"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, description FROM entry_task WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_task"))
-                  + QStringLiteral(" AND type=:type"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(taskType == 2 ? M::AuxiliaryService : M::Directive, entryId,
+                 { QStringLiteral("description") },
+                 take);
     append_blocks(companyBlocks, companies);
     append_blocks(descriptionBlocks, descriptions);
 }
@@ -168,22 +142,22 @@ void CWjPrintoutReport::get_tasks(int entryId, int taskType, CWjTextColumn &comp
 void CWjPrintoutReport::get_measures(int entryId, CWjTextColumn &blocks, CWjTextColumn &times)
 {
     QMap<int, CWjTextBlock> detailBlocks, timeBlocks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         CWjTextBlock detail { hasCompany ? CWjTextCell(
-                                  companyOutputFormat1ForFields(company_fields(query), true))
+                                  companyOutputFormat1ForFields(row.companyFields(), true))
                                          : CWjTextCell() };
-        const QString location = text_value(query, QStringLiteral("location"));
-        const QString kks = text_value(query, QStringLiteral("kks"));
+        const QString location = row.text(QStringLiteral("location"));
+        const QString kks = row.text(QStringLiteral("kks"));
         if (!location.isEmpty())
             detail << CWjTextCell(location);
         if (!kks.isEmpty())
             detail << CWjTextCell(kks);
-        detail << CWjTextCell(text_value(query, QStringLiteral("description")), small_font);
+        detail << CWjTextCell(row.text(QStringLiteral("description")), small_font);
         detailBlocks.insert(id, detail);
 
-        const QString from = time_text(text_value(query, QStringLiteral("timefrom")));
-        const QString to = time_text(text_value(query, QStringLiteral("timeto")));
+        const QString from = time_text(row.text(QStringLiteral("timefrom")));
+        const QString to = time_text(row.text(QStringLiteral("timeto")));
         QString time = from;
         if (!to.isEmpty()) {
             if (!time.isEmpty())
@@ -194,100 +168,71 @@ void CWjPrintoutReport::get_measures(int entryId, CWjTextColumn &blocks, CWjText
             time += QLatin1Char(' ') + print_text(4);
         timeBlocks.insert(id, { CWjTextCell(time) });
     };
-    const Bindings values { { EntryIdName, entryId } };
-    const QString function = QStringLiteral("get_measures");
-    read_rows(QStringLiteral("SELECT entry_constructionmeasure.id, "
-                             "entry_constructionmeasure.description, "
-                             "entry_constructionmeasure.timefrom, "
-                             "entry_constructionmeasure.timeto, "
-                             "entry_constructionmeasure.location, "
-                             "entry_constructionmeasure.kks, ")
-                  + company_columns()
-                  + QStringLiteral(" FROM entry_constructionmeasure,company "
-                                   "ON company.id=entry_constructionmeasure.company_id "
-                                   "WHERE entry_constructionmeasure.entry_id=:entry_id"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, description, timefrom, timeto, location, kks "
-                             "FROM entry_constructionmeasure WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_constructionmeasure")),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::ConstructionMeasure, entryId,
+                 { QStringLiteral("description"), QStringLiteral("timefrom"), QStringLiteral("timeto"), QStringLiteral("location"), QStringLiteral("kks") },
+                 take);
     append_blocks(detailBlocks, blocks);
     append_blocks(timeBlocks, times);
 }
 
 // ---------------------------------------------------------------- texts of the report row
 
-void CWjPrintoutReport::read_entry_text(int entryId, const QString &name, const QString &function,
-                                        int line, CWjTextColumn &column)
+void CWjPrintoutReport::read_entry_text(int entryId, const QString &name, CWjTextColumn &column)
 {
-    // The column name is one of the readers' own constants, never data.
-    read_rows(QStringLiteral("SELECT %1 FROM entry WHERE id=:id").arg(name),
-              { { QStringLiteral(":id"), entryId } }, function, line, [&](const QSqlQuery &query) {
-                  column << CWjTextBlock { CWjTextCell(text_value(query, name)) };
-              });
+    for (const KVXPrintRow &row : read_entry(entryId, { name }))
+        column << CWjTextBlock { CWjTextCell(row.text(name)) };
 }
 
 void CWjPrintoutReport::get_anonymous_defects(int entryId, CWjTextColumn &column)
 {
-    read_entry_text(entryId, QStringLiteral("deficiencies"),
-                    QStringLiteral("get_anonymous_defects"), __LINE__, column);
+    read_entry_text(entryId, QStringLiteral("deficiencies"), column);
 }
 
 void CWjPrintoutReport::get_tests(int entryId, CWjTextColumn &column)
 {
-    read_entry_text(entryId, QStringLiteral("tests"), QStringLiteral("get_tests"), __LINE__,
-                    column);
+    read_entry_text(entryId, QStringLiteral("tests"), column);
 }
 
 void CWjPrintoutReport::get_interventions(int entryId, CWjTextColumn &column)
 {
-    read_entry_text(entryId, QStringLiteral("interventions"), QStringLiteral("get_interventions"),
-                    __LINE__, column);
+    read_entry_text(entryId, QStringLiteral("interventions"), column);
 }
 
 void CWjPrintoutReport::get_incidents(int entryId, CWjTextColumn &column)
 {
-    read_entry_text(entryId, QStringLiteral("special_incidents"), QStringLiteral("get_incidents"),
-                    __LINE__, column);
+    read_entry_text(entryId, QStringLiteral("special_incidents"), column);
 }
 
 void CWjPrintoutReport::get_notice(int entryId, CWjTextColumn &column)
 {
-    read_entry_text(entryId, QStringLiteral("notice"), QStringLiteral("get_notice"), __LINE__,
-                    column);
+    read_entry_text(entryId, QStringLiteral("notice"), column);
 }
 
 void CWjPrintoutReport::get_sample(int entryId, CWjTextColumn &column)
 {
-    read_rows(QStringLiteral("SELECT construction_material_sample FROM entry WHERE id=:id"),
-              { { QStringLiteral(":id"), entryId } }, QStringLiteral("get_sample"), __LINE__,
-              [&](const QSqlQuery &query) {
-                  const bool made
-                      = query.value(QStringLiteral("construction_material_sample")).toBool();
-                  column << CWjTextBlock { CWjTextCell(made ? print_text(31) : QString("")) };
-              });
+    const QString name = QStringLiteral("construction_material_sample");
+    for (const KVXPrintRow &row : read_entry(entryId, { name })) {
+        const bool made = row.value(name).toBool();
+        column << CWjTextBlock { CWjTextCell(made ? print_text(31) : QString("")) };
+    }
 }
 
-bool CWjPrintoutReport::read_entry_flag(int entryId, const QString &name, const QString &function,
-                                        int line)
+bool CWjPrintoutReport::read_entry_flag(int entryId, const QString &name)
 {
     bool flag = false;
-    read_rows(QStringLiteral("SELECT %1 FROM entry WHERE id=:id").arg(name),
-              { { QStringLiteral(":id"), entryId } }, function, line,
-              [&](const QSqlQuery &query) { flag = query.value(name).toInt() != 0; });
+    for (const KVXPrintRow &row : read_entry(entryId, { name }))
+        flag = row.value(name).toInt() != 0;
     return flag;
 }
 
 bool CWjPrintoutReport::get_printStatus4Notice(int entryId)
 {
-    return read_entry_flag(entryId, QStringLiteral("print_notice"),
-                           QStringLiteral("get_printStatus4Notice"), __LINE__);
+    return read_entry_flag(entryId, QStringLiteral("print_notice"));
 }
 
 bool CWjPrintoutReport::get_printStatus4TelephoneNotice(int entryId)
 {
-    return read_entry_flag(entryId, QStringLiteral("print_telephone_notice"),
-                           QStringLiteral("get_printStatus4TelephoneNotice"), __LINE__);
+    return read_entry_flag(entryId, QStringLiteral("print_telephone_notice"));
 }
 
 // ---------------------------------------------------------------- tables of the report
@@ -296,32 +241,21 @@ void CWjPrintoutReport::get_telephone_notice(int entryId, CWjTextColumn &c1, CWj
                                              CWjTextColumn &c3)
 {
     QMap<int, CWjTextBlock> companies, descriptions, times;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         companies.insert(
             id,
-            { hasCompany ? CWjTextCell(companyOutputFormat2ForFields(company_fields(query), false))
+            { hasCompany ? CWjTextCell(companyOutputFormat2ForFields(row.companyFields(), false))
                          : CWjTextCell(QString("")) });
-        descriptions.insert(id, { CWjTextCell(text_value(query, QStringLiteral("description"))) });
-        QString time = time_text(text_value(query, QStringLiteral("time")));
+        descriptions.insert(id, { CWjTextCell(row.text(QStringLiteral("description"))) });
+        QString time = time_text(row.text(QStringLiteral("time")));
         if (hasCompany && !time.isEmpty())
             time += QLatin1Char(' ') + print_text(4);
         times.insert(id, { CWjTextCell(time) });
     };
-    const Bindings values { { EntryIdName, entryId } };
-    const QString function = QStringLiteral("get_telephone_notice");
-    read_rows(QStringLiteral("SELECT entry_telephone_notice.id, "
-                             "entry_telephone_notice.description, ")
-                  + company_columns()
-                  + QStringLiteral(", entry_telephone_notice.time "
-                                   "FROM entry_telephone_notice,company "
-                                   "ON company.id=entry_telephone_notice.company_id "
-                                   "WHERE entry_telephone_notice.entry_id=:entry_id"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, description, time FROM entry_telephone_notice "
-                             "WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_telephone_notice")),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::TelephoneNotice, entryId,
+                 { QStringLiteral("description"), QStringLiteral("time") },
+                 take);
     append_blocks(companies, c1);
     append_blocks(descriptions, c2);
     append_blocks(times, c3);
@@ -330,67 +264,53 @@ void CWjPrintoutReport::get_telephone_notice(int entryId, CWjTextColumn &c1, CWj
 void CWjPrintoutReport::get_materials(int entryId, CWjTextColumn &column)
 {
     QMap<int, CWjTextBlock> blocks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        QString sentence = text_value(query, QStringLiteral("material"));
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        QString sentence = row.text(QStringLiteral("material"));
         auto add = [&sentence](const QString &part) {
             if (!sentence.isEmpty())
                 sentence += QStringLiteral(", ");
             sentence += part;
         };
-        QString quantity = text_value(query, QStringLiteral("quantity"));
-        const QString unit = text_value(query, QStringLiteral("unit"));
+        QString quantity = row.text(QStringLiteral("quantity"));
+        const QString unit = row.text(QStringLiteral("unit"));
         if (quantity.contains(QLatin1Char('.')))
             quantity
-                = QLocale().toString(query.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
+                = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
         if (!quantity.isEmpty() || !unit.isEmpty())
             add(quantity + QLatin1Char(' ') + unit);
-        const QString process = text_value(query, QStringLiteral("process"));
+        const QString process = row.text(QStringLiteral("process"));
         if (!process.isEmpty())
             add(process);
         if (hasCompany) {
-            const QString company = companyOutputFormat1ForFields(company_fields(query), false);
+            const QString company = companyOutputFormat1ForFields(row.companyFields(), false);
             if (!company.isEmpty())
                 add(print_text(26).arg(company));
         }
-        const QString temperature = text_value(query, QStringLiteral("material_temperature"));
+        const QString temperature = row.text(QStringLiteral("material_temperature"));
         bool number = false;
         const int degrees = temperature.toInt(&number);
         if (number && degrees > 0)
             add(print_text(27).arg(temperature));
-        const QString conditions = text_value(query, QStringLiteral("conditions"));
+        const QString conditions = row.text(QStringLiteral("conditions"));
         if (!conditions.isEmpty())
             add(print_text(28).arg(conditions));
-        const QString workflow = text_value(query, QStringLiteral("workflow"));
+        const QString workflow = row.text(QStringLiteral("workflow"));
         if (!workflow.isEmpty())
             add(print_text(29).arg(workflow));
-        const QString note = text_value(query, QStringLiteral("note"));
+        const QString note = row.text(QStringLiteral("note"));
         if (!note.isEmpty())
             add(note);
         sentence += QLatin1Char('.');
 
         CWjTextBlock block { CWjTextCell(sentence) };
-        const QString document = text_value(query, QStringLiteral("document"));
+        const QString document = row.text(QStringLiteral("document"));
         if (!document.isEmpty())
             block << CWjTextCell(print_text(45).arg(originalFileName(document)));
-        blocks.insert(query.value(QStringLiteral("id")).toInt(), block);
+        blocks.insert(row.id(), block);
     };
-    const Bindings values { { EntryIdName, entryId } };
-    const QString function = QStringLiteral("get_materials");
-    const QString own
-        = QStringLiteral("id, material, quantity, unit, process, material_temperature, "
-                         "conditions, workflow, note, document");
-    read_rows(
-        QStringLiteral("SELECT ") + QStringLiteral("entry_constructionmaterial.")
-            + own.split(QStringLiteral(", ")).join(QStringLiteral(", entry_constructionmaterial."))
-            + QStringLiteral(", ") + company_columns()
-            + QStringLiteral(" FROM entry_constructionmaterial,company "
-                             "ON company.id=entry_constructionmaterial.company_id "
-                             "WHERE entry_constructionmaterial.entry_id=:entry_id"),
-        values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT ") + own
-                  + QStringLiteral(" FROM entry_constructionmaterial WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_constructionmaterial")),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::ConstructionMaterial, entryId,
+                 { QStringLiteral("material"), QStringLiteral("quantity"), QStringLiteral("unit"), QStringLiteral("process"), QStringLiteral("material_temperature"), QStringLiteral("conditions"), QStringLiteral("workflow"), QStringLiteral("note"), QStringLiteral("document") },
+                 take);
     append_blocks(blocks, column);
 }
 
@@ -398,43 +318,28 @@ void CWjPrintoutReport::get_documents(int entryId, CWjTextColumn &c1, CWjTextCol
                                       CWjTextColumn &c3)
 {
     QMap<int, CWjTextBlock> numbers, dates, handovers;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
         const QString number
-            = (text_value(query, QStringLiteral("deliverynumber")) + QLatin1Char(' ')
-               + text_value(query, QStringLiteral("deliveryindex")))
+            = (row.text(QStringLiteral("deliverynumber")) + QLatin1Char(' ')
+               + row.text(QStringLiteral("deliveryindex")))
                   .trimmed();
         numbers.insert(
             id,
             { CWjTextCell(number),
-              CWjTextCell(originalFileName(text_value(query, QStringLiteral("document")))) });
+              CWjTextCell(originalFileName(row.text(QStringLiteral("document")))) });
         dates.insert(
-            id, { CWjTextCell(long_date_text(text_value(query, QStringLiteral("deliverydate")))) });
+            id, { CWjTextCell(long_date_text(row.text(QStringLiteral("deliverydate")))) });
         CWjTextBlock handover;
         if (hasCompany)
             handover << CWjTextCell(
-                print_text(33).arg(companyOutputFormat2ForFields(company_fields(query), false)));
-        handover << CWjTextCell(text_value(query, QStringLiteral("comment")));
+                print_text(33).arg(companyOutputFormat2ForFields(row.companyFields(), false)));
+        handover << CWjTextCell(row.text(QStringLiteral("comment")));
         handovers.insert(id, handover);
     };
-    const QString function = QStringLiteral("get_documents");
-    read_rows(QStringLiteral("SELECT entry_scheduleddelivery.id, "
-                             "entry_scheduleddelivery.deliverynumber, "
-                             "entry_scheduleddelivery.deliveryindex, "
-                             "entry_scheduleddelivery.document, "
-                             "entry_scheduleddelivery.deliverydate, "
-                             "entry_scheduleddelivery.comment, ")
-                  + company_columns()
-                  + QStringLiteral(" FROM entry_scheduleddelivery, company "
-                                   "ON company.id=entry_scheduleddelivery.company_id "
-                                   "WHERE entry_scheduleddelivery.entry_id=:entry_id"),
-              { { EntryIdName, entryId } }, function, __LINE__,
-              [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, deliverynumber, deliveryindex, document, deliverydate, "
-                             "comment FROM entry_scheduleddelivery WHERE entry_id=:id")
-                  + withoutCompany(QStringLiteral("entry_scheduleddelivery")),
-              { { QStringLiteral(":id"), entryId } }, function, __LINE__,
-              [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::ScheduledDelivery, entryId,
+                 { QStringLiteral("deliverynumber"), QStringLiteral("deliveryindex"), QStringLiteral("document"), QStringLiteral("deliverydate"), QStringLiteral("comment") },
+                 take);
     append_blocks(numbers, c1);
     append_blocks(dates, c2);
     append_blocks(handovers, c3);
@@ -445,26 +350,26 @@ void CWjPrintoutReport::get_equipment(int entryId, CWjTextColumn &c1, CWjTextCol
                                       int &downtimeMinutes)
 {
     QMap<int, CWjTextBlock> machines, times, remarks;
-    auto take = [&](const QSqlQuery &query, bool hasCompany) {
-        const int id = query.value(QStringLiteral("id")).toInt();
-        const int operating = query.value(QStringLiteral("operating_time")).toInt();
-        const int downtime = query.value(QStringLiteral("downtime")).toInt();
+    auto take = [&](const KVXPrintRow &row, bool hasCompany) {
+        const int id = row.id();
+        const int operating = row.value(QStringLiteral("operating_time")).toInt();
+        const int downtime = row.value(QStringLiteral("downtime")).toInt();
         operatingMinutes += operating;
         downtimeMinutes += downtime;
 
-        CWjTextBlock machine { CWjTextCell(text_value(query, QStringLiteral("equipment")),
+        CWjTextBlock machine { CWjTextCell(row.text(QStringLiteral("equipment")),
                                            heading_font) };
         if (hasCompany)
-            machine << CWjTextCell(companyOutputFormat1ForFields(company_fields(query), true));
-        const QString zone = text_value(query, QStringLiteral("operating_zone"));
+            machine << CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true));
+        const QString zone = row.text(QStringLiteral("operating_zone"));
         if (!zone.isEmpty())
             machine << CWjTextCell(zone, small_font);
         machines.insert(id, machine);
 
         CWjTextBlock time;
         QString presence;
-        const QString entry = time_text(text_value(query, QStringLiteral("entry_time")));
-        const QString exit = time_text(text_value(query, QStringLiteral("exit_time")));
+        const QString entry = time_text(row.text(QStringLiteral("entry_time")));
+        const QString exit = time_text(row.text(QStringLiteral("exit_time")));
         if (!entry.isEmpty())
             presence = print_text(59).arg(entry);
         if (!presence.isEmpty())
@@ -483,31 +388,17 @@ void CWjPrintoutReport::get_equipment(int entryId, CWjTextColumn &c1, CWjTextCol
         times.insert(id, time);
 
         CWjTextBlock remark;
-        const QString reasons = text_value(query, QStringLiteral("downtime_reasons"));
-        const QString comment = text_value(query, QStringLiteral("comment"));
+        const QString reasons = row.text(QStringLiteral("downtime_reasons"));
+        const QString comment = row.text(QStringLiteral("comment"));
         if (!reasons.isEmpty())
             remark << CWjTextCell(print_text(63).arg(reasons));
         if (!comment.isEmpty())
             remark << CWjTextCell(print_text(67) + comment);
         remarks.insert(id, remark);
     };
-    const Bindings values { { EntryIdName, entryId } };
-    const QString function = QStringLiteral("get_equipment");
-    read_rows(QStringLiteral("SELECT entry_equipment.id, entry_equipment.equipment, "
-                             "entry_equipment.operating_zone, entry_equipment.entry_time, "
-                             "entry_equipment.exit_time, entry_equipment.operating_time, "
-                             "entry_equipment.downtime, entry_equipment.downtime_reasons, "
-                             "entry_equipment.comment, ")
-                  + company_columns()
-                  + QStringLiteral(" FROM entry_equipment,company "
-                                   "ON company.id=entry_equipment.company_id "
-                                   "WHERE entry_equipment.entry_id=:entry_id"),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, true); });
-    read_rows(QStringLiteral("SELECT id, equipment, operating_zone, entry_time, exit_time, "
-                             "operating_time, downtime, downtime_reasons, comment "
-                             "FROM entry_equipment WHERE entry_id=:entry_id")
-                  + withoutCompany(QStringLiteral("entry_equipment")),
-              values, function, __LINE__, [&](const QSqlQuery &q) { take(q, false); });
+    read_section(M::Equipment, entryId,
+                 { QStringLiteral("equipment"), QStringLiteral("operating_zone"), QStringLiteral("entry_time"), QStringLiteral("exit_time"), QStringLiteral("operating_time"), QStringLiteral("downtime"), QStringLiteral("downtime_reasons"), QStringLiteral("comment") },
+                 take);
     append_blocks(machines, c1);
     append_blocks(times, c2);
     append_blocks(remarks, c3);

@@ -4,22 +4,19 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
-#include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
+#include "printout/cwjreaderror.h"
 
 #include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <utility>
 
 const int CWjPrintoutTimeRecording::MinimumFirstColumn = 150;
 
 namespace {
-const QString ClassName = QStringLiteral("CWjPrintoutTimeRecording");
 const int TextUhr = 4;
 const int TextPersons = 8;
 const int TextManHours = 49;
@@ -60,37 +57,30 @@ void CWjPrintoutTimeRecording::getEntries2Print(const QBitArray &scope, const QB
                                                 bool dateFilter, QDate fromDate, QDate toDate,
                                                 QList<CWjEntryDate> &entries)
 {
-    QString sql = QStringLiteral("SELECT id, inspection_date FROM entry");
-    const bool current = scope.testBit(0);
-    const bool byDate = !current && dateFilter;
-    if (current) {
-        sql += QStringLiteral(" WHERE id=:id");
-    } else if (byDate) {
-        if (toDate < fromDate)
-            std::swap(fromDate, toDate);
-        sql += QStringLiteral(" WHERE entry.inspection_date BETWEEN :fromDate AND :toDate");
+    if (toDate < fromDate)
+        std::swap(fromDate, toDate);
+    KVXPrintRows rows;
+    showReadError(KVXPrintoutReader::reportDates(list_scope(scope, dateFilter, fromDate, toDate),
+                                                 sort.testBit(1), rows));
+    for (const KVXPrintRow &row : qAsConst(rows)) {
+        CWjEntryDate entry;
+        entry.id = row.value(QStringLiteral("id")).toInt();
+        entry.dateText = long_date_text(row.text(QStringLiteral("inspection_date")));
+        entries << entry;
     }
-    sql += sort.testBit(1) ? QStringLiteral(" ORDER BY inspection_date ASC")
-                           : QStringLiteral(" ORDER BY inspection_date DESC");
-    QSqlQuery q(*KVXDocument::database());
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        if (current)
-            q.bindValue(QStringLiteral(":id"), current_entry_id);
-        if (byDate) {
-            q.bindValue(QStringLiteral(":fromDate"), fromDate.toString(Qt::ISODate));
-            q.bindValue(QStringLiteral(":toDate"), toDate.toString(Qt::ISODate));
-        }
-        if (q.exec()) {
-            while (q.next()) {
-                CWjEntryDate entry;
-                entry.id = q.value(0).toInt();
-                entry.dateText = long_date_text(q.value(1).toString().trimmed());
-                entries << entry;
-            }
-        }
-    }
-    reportSqlError(q.lastError(), ClassName, QStringLiteral("getEntries2Print"), __LINE__);
+}
+
+KVXListScope CWjPrintoutTimeRecording::list_scope(const QBitArray &scope, bool dateFilter,
+                                                  const QDate &fromDate,
+                                                  const QDate &toDate) const
+{
+    KVXListScope listScope;
+    listScope.currentReport = scope.testBit(0);
+    listScope.currentEntryId = current_entry_id;
+    listScope.dateFilter = dateFilter;
+    listScope.fromDate = fromDate;
+    listScope.toDate = toDate;
+    return listScope;
 }
 
 int CWjPrintoutTimeRecording::getTimeRecordingData(
@@ -100,55 +90,10 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
     double &totalHours)
 {
     totalHours = 0.0;
-    // The time records have no index by workforce row: taking this report's
-    // first lets SQLite index them for the join instead of scanning all of
-    // them once per workforce row.
-    QString sql = QStringLiteral(
-        "WITH time_records AS MATERIALIZED (SELECT * FROM entry_time_recording "
-        "WHERE workforce_id IN (SELECT id FROM entry_workforce WHERE entry_id=:entry_id)) "
-        "SELECT entry_workforce.id, entry_workforce.comment, entry_workforce.person_count, "
-        "entry_workforce.man_hours, entry_workforce.company_id AS workforceCompanyID, "
-        "company.id AS companyCompanyID, company.type, company.firstname, company.lastname, "
-        "company.company, company.street, company.plz, company.city, company.telephone, "
-        "company.telefax, company.mobile, company.email, "
-        "entry_time_recording.person_count AS tr_person_count, "
-        "entry_time_recording.person_type, entry_time_recording.time_from, "
-        "entry_time_recording.time_to, entry_time_recording.breaks, entry_time_recording.hours "
-        "FROM entry_workforce "
-        "LEFT JOIN time_records AS entry_time_recording "
-        "ON entry_time_recording.workforce_id=entry_workforce.id "
-        "LEFT JOIN company ON company.id=entry_workforce.company_id "
-        "WHERE entry_workforce.entry_id=:entry_id");
-    if (scope.testBit(2))
-        sql += company_filter(QStringLiteral(" AND "), QStringLiteral("entry_workforce"),
-                              companyIds);
-    sql += QStringLiteral(" ORDER BY entry_workforce.id, entry_time_recording.id ASC");
-
-    QSqlQuery q(*KVXDocument::database());
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        q.bindValue(QStringLiteral(":entry_id"), entryId);
-        ok = q.exec();
-    }
-    reportSqlError(q.lastError(), ClassName, QStringLiteral("getTimeRecordingData"), __LINE__);
-    if (!ok)
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::timeRecordingRows(
+            entryId, scope.testBit(2) ? companyIds : QList<int>(), rows)))
         return 0;
-
-    const QSqlRecord record = q.record();
-    const int cId = record.indexOf(QStringLiteral("id"));
-    const int cComment = record.indexOf(QStringLiteral("comment"));
-    const int cWorkforceCompany = record.indexOf(QStringLiteral("workforceCompanyID"));
-    const int cCompanyCompany = record.indexOf(QStringLiteral("companyCompanyID"));
-    const int cPersons = record.indexOf(QStringLiteral("tr_person_count"));
-    const int cType = record.indexOf(QStringLiteral("person_type"));
-    const int cFrom = record.indexOf(QStringLiteral("time_from"));
-    const int cTo = record.indexOf(QStringLiteral("time_to"));
-    const int cBreaks = record.indexOf(QStringLiteral("breaks"));
-    const int cHours = record.indexOf(QStringLiteral("hours"));
-    QVector<int> cFields;
-    for (const QString &field : companyFieldNames())
-        cFields << record.indexOf(field);
 
     int persons = 0;
     int groupPersons = 0;
@@ -179,9 +124,9 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         pendingHours.clear();
     };
 
-    while (q.next()) {
-        const QVariant workforceCompany = q.value(cWorkforceCompany);
-        const QVariant companyCompany = q.value(cCompanyCompany);
+    for (const KVXPrintRow &r : qAsConst(rows)) {
+        const QVariant workforceCompany = r.value(QStringLiteral("workforce_company_id"));
+        const QVariant companyCompany = r.companyId();
         if (!scope.testBit(1) && (workforceCompany.isNull() || companyCompany.isNull()))
             continue;
 
@@ -189,18 +134,14 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         if (workforceCompany.toInt() == 0 || companyCompany.toInt() == 0) {
             companyText = print_text(TextWithoutCompany);
         } else {
-            QMap<QString, QString> fields;
-            for (int i = 0; i < cFields.size(); ++i)
-                fields.insert(companyFieldNames().at(i),
-                              q.value(cFields.at(i)).toString().trimmed());
-            companyText = companyOutputFormat1ForFields(fields, true);
+            companyText = companyOutputFormat1ForFields(r.companyFields(), true);
         }
-        const int rowPersons = q.value(cPersons).toInt();
-        const double rowHours = q.value(cHours).toDouble();
+        const int rowPersons = r.value(QStringLiteral("tr_person_count")).toInt();
+        const double rowHours = r.value(QStringLiteral("hours")).toDouble();
         persons += rowPersons;
         totalHours += rowHours;
 
-        const int id = q.value(cId).toInt();
+        const int id = r.value(QStringLiteral("id")).toInt();
         if (lastId == -1 || lastId != id)
             newRow = true;
         if (lastId != -1 && lastId != id) {
@@ -211,21 +152,21 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
         }
         if (newRow) {
             companyBlocks << CWjTextBlock { CWjTextCell(companyText),
-                                            CWjTextCell(q.value(cComment).toString().trimmed(),
+                                            CWjTextCell(r.text(QStringLiteral("comment")),
                                                         small_font) };
             if (lastId != -1)
                 flushPending();
         }
 
-        QString type = q.value(cType).toString().trimmed();
+        QString type = r.text(QStringLiteral("person_type"));
         if (type.size() > 25)
             type = type.left(22) + QStringLiteral("...");
-        const QString from = time_text(q.value(cFrom).toString().trimmed());
-        const QString to = time_text(q.value(cTo).toString().trimmed());
+        const QString from = time_text(r.text(QStringLiteral("time_from")));
+        const QString to = time_text(r.text(QStringLiteral("time_to")));
         QString time;
         if (!from.isEmpty() && !to.isEmpty())
             time = from + QLatin1Char('-') + to + QLatin1Char(' ') + print_text(TextUhr);
-        const int breaks = q.value(cBreaks).toInt();
+        const int breaks = r.value(QStringLiteral("breaks")).toInt();
         QString breakText;
         if (!time.isEmpty() && breaks > 0)
             breakText = QStringLiteral("(- ") + QString::number(breaks) + QLatin1Char(' ')
@@ -253,83 +194,51 @@ void CWjPrintoutTimeRecording::getTimeRecordingCompanyData(const QBitArray &scop
                                                            const QList<int> &companyIds,
                                                            QList<CWjCompanyHours> &companies)
 {
-    QString sql = QStringLiteral(
-        "SELECT entry_workforce.entry_id, company.id, company.company, entry_time_recording.hours "
-        "FROM entry INNER JOIN entry_workforce ON entry.id=entry_workforce.entry_id "
-        "LEFT JOIN entry_time_recording ON entry_time_recording.workforce_id=entry_workforce.id "
-        "LEFT JOIN company ON company.id=entry_workforce.company_id");
-    const bool current = scope.testBit(0);
-    const bool byDate = !current && dateFilter;
-    if (current) {
-        sql += QStringLiteral(" WHERE entry.id=:id");
-    } else if (byDate) {
-        if (toDate < fromDate)
-            std::swap(fromDate, toDate);
-        sql += QStringLiteral(" WHERE entry.inspection_date BETWEEN :fromDate AND :toDate");
-    }
+    if (toDate < fromDate)
+        std::swap(fromDate, toDate);
+    KVXListScope listScope = list_scope(scope, dateFilter, fromDate, toDate);
     if (scope.testBit(2))
-        sql += company_filter(current || byDate ? QStringLiteral(" AND ")
-                                                : QStringLiteral(" WHERE "),
-                              QStringLiteral("entry_workforce"), companyIds);
-    sql += QStringLiteral(" ORDER BY company.company ASC");
-
-    QSqlQuery q(*KVXDocument::database());
-    q.setForwardOnly(true);
-    if (q.prepare(sql)) {
-        if (current)
-            q.bindValue(QStringLiteral(":id"), current_entry_id);
-        if (byDate) {
-            q.bindValue(QStringLiteral(":fromDate"), fromDate.toString(Qt::ISODate));
-            q.bindValue(QStringLiteral(":toDate"), toDate.toString(Qt::ISODate));
-        }
-        if (q.exec()) {
-            // A report's date is asked once, however many rows it has.
-            QHash<int, QDate> dates;
-            while (q.next()) {
-                if (!scope.testBit(1) && q.value(1).isNull())
-                    continue;
-                const int entryId = q.value(0).toInt();
-                const int companyId = q.value(1).toInt();
-                const QString company = q.value(2).toString().trimmed();
-                const double hours = q.value(3).toDouble();
-                auto found = dates.constFind(entryId);
-                if (found == dates.constEnd())
-                    found = dates.insert(entryId, getInspectionDate(entryId));
-                const QDate date = found.value();
-                if (companies.isEmpty() || companies.last().company != company) {
-                    CWjCompanyHours line;
-                    line.companyId = companyId;
-                    line.company = company;
-                    line.hours = hours;
-                    line.firstDate = line.lastDate = date;
-                    companies << line;
-                } else {
-                    CWjCompanyHours &line = companies.last();
-                    line.hours += hours;
-                    if (date < line.firstDate)
-                        line.firstDate = date;
-                    if (date > line.lastDate)
-                        line.lastDate = date;
-                }
-            }
+        listScope.companyIds = companyIds;
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::companyHourRows(listScope, rows)))
+        return;
+    // A report's date is asked once, however many rows it has.
+    QHash<int, QDate> dates;
+    for (const KVXPrintRow &row : qAsConst(rows)) {
+        if (!scope.testBit(1) && row.value(QStringLiteral("company_id")).isNull())
+            continue;
+        const int entryId = row.value(QStringLiteral("entry_id")).toInt();
+        const int companyId = row.value(QStringLiteral("company_id")).toInt();
+        const QString company = row.text(QStringLiteral("company_name"));
+        const double hours = row.value(QStringLiteral("hours")).toDouble();
+        auto found = dates.constFind(entryId);
+        if (found == dates.constEnd())
+            found = dates.insert(entryId, getInspectionDate(entryId));
+        const QDate date = found.value();
+        if (companies.isEmpty() || companies.last().company != company) {
+            CWjCompanyHours line;
+            line.companyId = companyId;
+            line.company = company;
+            line.hours = hours;
+            line.firstDate = line.lastDate = date;
+            companies << line;
+        } else {
+            CWjCompanyHours &line = companies.last();
+            line.hours += hours;
+            if (date < line.firstDate)
+                line.firstDate = date;
+            if (date > line.lastDate)
+                line.lastDate = date;
         }
     }
-    reportSqlError(q.lastError(), ClassName, QStringLiteral("getTimeRecordingCompanyData"),
-                   __LINE__);
 }
 
 QDate CWjPrintoutTimeRecording::getInspectionDate(int entryId)
 {
-    QSqlQuery q(*KVXDocument::database());
-    q.setForwardOnly(true);
-    QDate date;
-    if (q.prepare(QStringLiteral("SELECT inspection_date FROM entry WHERE id=:id"))) {
-        q.bindValue(QStringLiteral(":id"), entryId);
-        if (q.exec() && q.next())
-            date = QDate::fromString(q.value(0).toString().trimmed().left(10), Qt::ISODate);
-    }
-    reportSqlError(q.lastError(), ClassName, QStringLiteral("getInspectionDate"), __LINE__);
-    return date;
+    KVXPrintRows rows;
+    showReadError(
+        KVXPrintoutReader::entryRows(entryId, { QStringLiteral("inspection_date") }, rows));
+    return rows.isEmpty() ? QDate() : rows.first().date(QStringLiteral("inspection_date"));
 }
 
 // ---------------------------------------------------------------- job
@@ -557,7 +466,7 @@ bool CWjPrintoutTimeRecording::print_columns(QPainter *painter, int headingLineH
             RowColumn column;
             column.x = xs[c];
             column.width = ws[c];
-            column.block = block_at(lists.at(c), k);
+            column.block = cwjBlockAt(lists.at(c), k);
             column.flags = flags[c];
             column.baseFontMetrics = baseMetrics[c];
             columns << column;

@@ -1,6 +1,7 @@
 #ifndef CWJPRINTOUTTIMERECORDING_H
 #define CWJPRINTOUTTIMERECORDING_H
 
+#include "document/kvxprintoutreader.h"
 #include "printout/cwjreportlistprintout.h"
 
 #include <QBitArray>
@@ -74,6 +75,9 @@ public:
     int w6 = 150;
 
 private:
+    // The reports a list covers, as the document's readers take it.
+    KVXListScope list_scope(const QBitArray &scope, bool dateFilter, const QDate &fromDate,
+                            const QDate &toDate) const;
     struct Options
     {
         QBitArray scope;

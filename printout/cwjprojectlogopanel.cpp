@@ -8,8 +8,10 @@
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
+#include "printout/cwjreaderror.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,8 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -128,51 +128,48 @@ void CWjProjectLogoPanel::show_logo()
 
 bool CWjProjectLogoPanel::read_1_image()
 {
-    QSqlQuery query(*KVXDocument::database());
-    if (query.exec(QStringLiteral("SELECT logo_image_id,logo_align FROM kvx")) && query.next())
-        return read_image(query.value(0).toInt(), query.value(1).toInt());
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_1_image"), __LINE__);
-    return false;
+    return read_stored(QStringLiteral("logo_image_id"), QStringLiteral("logo_align"));
 }
 
 bool CWjProjectLogoPanel::read_2_image()
 {
-    QSqlQuery query(*KVXDocument::database());
-    if (query.exec(QStringLiteral("SELECT logo2_image_id,logo2_align FROM kvx")) && query.next())
-        return read_image(query.value(0).toInt(), query.value(1).toInt());
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_2_image"), __LINE__);
-    return false;
+    return read_stored(QStringLiteral("logo2_image_id"), QStringLiteral("logo2_align"));
+}
+
+bool CWjProjectLogoPanel::read_stored(const QString &idColumn, const QString &alignColumn)
+{
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::projectRows(rows)) || rows.isEmpty())
+        return false;
+    return read_image(rows.first().value(idColumn).toInt(),
+                      rows.first().value(alignColumn).toInt());
 }
 
 bool CWjProjectLogoPanel::read_image(int imageId, int alignment)
 {
-    QSqlQuery query(*KVXDocument::database());
-    query.prepare(QStringLiteral("SELECT image FROM image WHERE id=:id"));
-    query.bindValue(QStringLiteral(":id"), imageId);
-    if (query.exec() && query.next()) {
-        QByteArray bytes = query.value(0).toByteArray();
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        // A stored picture may come from anywhere: its size is checked before
-        // decoding would allocate whatever the header claims.
-        if (KVXImageLimit::exceeds(reader.size())) {
-            KVXMessage::warning(this, tr("Logo bearbeiten"),
-                                tr("Das gespeicherte Logo ist mit %1 x %2 Pixeln zu groß und "
-                                   "wird nicht angezeigt.")
-                                    .arg(reader.size().width())
-                                    .arg(reader.size().height()));
-            return false;
-        }
-        QImage image;
-        if (reader.read(&image)) {
-            image_id = imageId;
-            align = alignment;
-            picture = image;
-            return true;
-        }
+    KVXPrintRows rows;
+    if (showReadError(KVXPrintoutReader::imageRows(imageId, rows)) || rows.isEmpty())
+        return false;
+    QByteArray bytes = rows.first().value(QStringLiteral("image")).toByteArray();
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    // A stored picture may come from anywhere: its size is checked before
+    // decoding would allocate whatever the header claims.
+    if (KVXImageLimit::exceeds(reader.size())) {
+        KVXMessage::warning(this, tr("Logo bearbeiten"),
+                            tr("Das gespeicherte Logo ist mit %1 x %2 Pixeln zu groß und "
+                               "wird nicht angezeigt.")
+                                .arg(reader.size().width())
+                                .arg(reader.size().height()));
+        return false;
     }
-    reportSqlError(query.lastError(), ClassName, QStringLiteral("read_image"), __LINE__);
-    return false;
+    QImage image;
+    if (!reader.read(&image))
+        return false;
+    image_id = imageId;
+    align = alignment;
+    picture = image;
+    return true;
 }
 
 void CWjProjectLogoPanel::append_clicked()
@@ -256,11 +253,8 @@ bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 
 bool CWjProjectLogoPanel::save_logo()
 {
-    if (!g_document || !KVXDocument::database()->isOpen()) {
-        reportSqlError(KVXDocument::database()->lastError(), ClassName, QStringLiteral("save_logo"),
-                       __LINE__);
+    if (!g_document || !KVXPrintoutReader::documentIsOpen())
         return false;
-    }
     // This logo's writes are undone alone, also inside an open transaction.
     KVXSavepoint savepoint(g_document, QStringLiteral("project_logo"));
 

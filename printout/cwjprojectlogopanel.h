@@ -39,6 +39,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The stored logo named by two columns of the project row.
+    bool read_stored(const QString &idColumn, const QString &alignColumn);
     bool delete_old_image(int imageId);
     int append_new_image(const QImage &image);
     bool update_kvx(int imageId, int alignment);

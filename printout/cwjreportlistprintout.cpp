@@ -186,26 +186,9 @@ QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &fo
     return bottoms;
 }
 
-QString CWjReportListPrintout::company_filter(const QString &prefix, const QString &table,
-                                              const QList<int> &companyIds)
-{
-    if (companyIds.isEmpty())
-        return QString();
-    QStringList ids;
-    ids.reserve(companyIds.size());
-    for (int id : companyIds)
-        ids << QString::number(id);
-    return prefix + table + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
-}
-
 QString CWjReportListPrintout::duration_text(int minutes)
 {
     return kvxDurationText(minutes);
-}
-
-CWjTextBlock CWjReportListPrintout::block_at(const CWjTextColumn &column, int index)
-{
-    return index < column.size() ? column.at(index) : CWjTextBlock();
 }
 
 int CWjReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column, int maximum)
@@ -236,9 +219,9 @@ void CWjReportListPrintout::print_company_table(QPainter *painter, const CWjText
     const int rows = qMax(c1.size(), qMax(c2.size(), c3.size()));
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, block_at(c1, i), left, false };
-        columns[1] = { x2, w2, block_at(c2, i), right, false };
-        columns[2] = { x3, w3, block_at(c3, i), right, false };
+        columns[0] = { x1, w1, cwjBlockAt(c1, i), left, false };
+        columns[1] = { x2, w2, cwjBlockAt(c2, i), right, false };
+        columns[2] = { x3, w3, cwjBlockAt(c3, i), right, false };
         const int height = row_height(painter, contents_font, columns);
         if (breaks_before(height))
             next_page(painter);

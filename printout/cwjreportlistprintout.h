@@ -62,8 +62,6 @@ public:
     // row does not fit on the page it starts on.
     QVector<int> print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
 
-    // The column's block at index, an empty block past its end.
-    static CWjTextBlock block_at(const CWjTextColumn &column, int index);
     // Width of the column's widest block in the contents font, at most maximum.
     int widest(QPainter *painter, const CWjTextColumn &column, int maximum);
     // The per-company summary: name left, period and totals right-aligned,
@@ -71,9 +69,6 @@ public:
     void print_company_table(QPainter *painter, const CWjTextColumn &c1, const CWjTextColumn &c2,
                              const CWjTextColumn &c3);
 
-    // " AND entry_x.company_id IN (3,7)" behind the prefix; empty for no ids.
-    static QString company_filter(const QString &prefix, const QString &table,
-                                  const QList<int> &companyIds);
     // Whole minutes as "h:mm", a negative amount as "-h:mm".
     static QString duration_text(int minutes);
 

@@ -4,14 +4,12 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
-#include "document/kvxsqlerror.h"
+#include "printout/cwjreaderror.h"
 #include "printout/cwjtexts.h"
 
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
 #include <QVariant>
 #include <QVector>
@@ -101,48 +99,6 @@ QString sortCompany(const QStringList &row)
     return row.value(CWjTablePrintout::sort_company_cell).toLower();
 }
 } // namespace
-
-CWjResultRow::CWjResultRow(const QSqlQuery &query)
-    : m_query(query)
-    , m_record(query.record())
-{
-}
-
-int CWjResultRow::index(const QString &column) const
-{
-    auto it = m_indexes.constFind(column);
-    if (it == m_indexes.constEnd())
-        it = m_indexes.insert(column, m_record.indexOf(column));
-    return it.value();
-}
-
-QVariant CWjResultRow::value(const QString &column) const
-{
-    const int i = index(column);
-    return i < 0 ? QVariant() : m_query.value(i);
-}
-
-QString CWjResultRow::text(const QString &column) const
-{
-    return value(column).toString().trimmed();
-}
-
-QDate CWjResultRow::date(const QString &column) const
-{
-    const QVariant v = value(column);
-    if (v.type() == QVariant::Date)
-        return v.toDate();
-    // Stored as ISO text; anything after the date is no part of it.
-    return QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
-}
-
-QMap<QString, QString> CWjResultRow::company_fields() const
-{
-    QMap<QString, QString> fields;
-    for (const QString &name : companyFieldNames())
-        fields.insert(name, text(name));
-    return fields;
-}
 
 CWjTablePrintout::CWjTablePrintout(QObject *parent, int currentEntryId, const QString &title)
     : CWjPrintout(parent, title)
@@ -536,18 +492,6 @@ bool CWjTablePrintout::less_by_company_descending(const QStringList &a, const QS
     return sortDate(a) < sortDate(b);
 }
 
-QString CWjTablePrintout::company_filter(const QString &table, const QList<int> &companyIds)
-{
-    if (companyIds.isEmpty())
-        return QString();
-    QStringList ids;
-    ids.reserve(companyIds.size());
-    for (int id : companyIds)
-        ids << QString::number(id);
-    return QStringLiteral(" AND ") + table
-        + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
-}
-
 QString CWjTablePrintout::format_time(const QString &isoTime)
 {
     const QTime time = QTime::fromString(isoTime.trimmed(), Qt::ISODate);
@@ -592,32 +536,16 @@ CWjListFilter CWjTablePrintout::list_filter(const QBitArray &scope, bool dateFil
     return filter;
 }
 
-bool CWjTablePrintout::run_statement(QSqlQuery &query, QString statement,
-                                     const CWjListFilter &filter, const QString &reportClause,
-                                     const QString &companyClause, const QString &className,
-                                     int line,
-                                     const std::function<void(const CWjResultRow &)> &takeRow)
+bool CWjTablePrintout::read_list(KVXListRequest request, const CWjListFilter &filter,
+                                 KVXListRows &rows)
 {
-    if (filter.dateFilter)
-        statement += QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
-    if (filter.currentReport)
-        statement += reportClause;
-    statement += companyClause;
-
-    query.setForwardOnly(true);
-    if (query.prepare(statement)) {
-        if (filter.currentReport)
-            query.bindValue(QStringLiteral(":id"), current_entry_id);
-        if (filter.dateFilter) {
-            query.bindValue(QStringLiteral(":fromDate"), filter.fromDate.toString(Qt::ISODate));
-            query.bindValue(QStringLiteral(":toDate"), filter.toDate.toString(Qt::ISODate));
-        }
-        if (query.exec()) {
-            const CWjResultRow row(query);
-            while (query.next())
-                takeRow(row);
-        }
-    }
-    reportSqlError(query.lastError(), className, QStringLiteral("read_data"), line);
-    return query.lastError().type() == QSqlError::NoError;
+    request.scope.currentReport = filter.currentReport;
+    request.scope.currentEntryId = current_entry_id;
+    request.scope.dateFilter = filter.dateFilter;
+    request.scope.fromDate = filter.fromDate;
+    request.scope.toDate = filter.toDate;
+    if (filter.onlyCompanies)
+        request.scope.companyIds = filter.companyIds;
+    request.withoutCompany = filter.withoutCompany;
+    return !showReadError(KVXPrintoutReader::listRows(request, rows));
 }

@@ -1,6 +1,7 @@
 #ifndef CWJTABLEPRINTOUT_H
 #define CWJTABLEPRINTOUT_H
 
+#include "document/kvxprintoutreader.h"
 #include "printout/cwjprintout.h"
 
 #include <QBitArray>
@@ -8,14 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QPainter;
-class QSqlQuery;
 class QVariant;
 
 // What one read_data call of a table list asks for, with a reversed date
@@ -29,28 +28,6 @@ struct CWjListFilter
     QDate fromDate;
     QDate toDate;
     QList<int> companyIds;
-};
-
-// Reads the columns of one result row by their names, looking each name up
-// once per statement rather than once per row.
-class CWjResultRow
-{
-public:
-    explicit CWjResultRow(const QSqlQuery &query);
-
-    QVariant value(const QString &column) const;
-    // Trimmed text; empty for NULL or a missing column.
-    QString text(const QString &column) const;
-    QDate date(const QString &column) const;
-    // The company columns of the row, trimmed, by column name.
-    QMap<QString, QString> company_fields() const;
-
-private:
-    int index(const QString &column) const;
-
-    const QSqlQuery &m_query;
-    QSqlRecord m_record;
-    mutable QHash<QString, int> m_indexes;
 };
 
 // A table of three or four columns of word-wrapped text over the page engine,
@@ -77,9 +54,6 @@ public:
     void print_3_columns(bool pdf, const QString &fileName, double f1, double f2, double f3);
     bool begin_print(CWjPrintoutMode mode, const QString &fileName, bool ask);
 
-    // " AND <table>.company_id IN (3,5)"; a null string for no ids. Only
-    // numbers reach the statement.
-    static QString company_filter(const QString &table, const QList<int> &companyIds);
     // "hh:mm" of an ISO time; empty for midnight, an empty or no time.
     static QString format_time(const QString &isoTime);
 
@@ -110,14 +84,10 @@ public:
 
     static CWjListFilter list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                      QDate toDate, const QList<int> &companyIds);
-    // One statement of read_data: appends the date clause, reportClause (when
-    // limited to the current report) and companyClause in that order, binds,
-    // runs, hands every result row to takeRow and reports the outcome through
-    // the SQL error reporter. False after an SQL error.
-    bool run_statement(QSqlQuery &query, QString statement, const CWjListFilter &filter,
-                       const QString &reportClause, const QString &companyClause,
-                       const QString &className, int line,
-                       const std::function<void(const CWjResultRow &)> &takeRow);
+    // The rows of one list in the filter's scope, from the document; a
+    // failed read is shown, and false is returned with what was read
+    // before it.
+    bool read_list(KVXListRequest request, const CWjListFilter &filter, KVXListRows &rows);
 
     static const int ColumnGap;
     static const int CellFlags;

@@ -31,6 +31,12 @@ using CWjTextBlock = QList<CWjTextCell>;
 // One block per printed row; the columns of a section line up by index.
 using CWjTextColumn = QList<CWjTextBlock>;
 
+// The block of a row; an empty one past either end of a shorter column.
+inline CWjTextBlock cwjBlockAt(const CWjTextColumn &column, int index)
+{
+    return index >= 0 && index < column.size() ? column.at(index) : CWjTextBlock();
+}
+
 // A photo of a report with its category and picture size.
 struct CWjPhotoIdent
 {

@@ -4,6 +4,7 @@
 #include "core/companyoutputformat.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "lists/cwjmangelprintout.h"
 #include "lists/cwjprintoutauxiliaryservices.h"
 #include "lists/cwjprintoutdelays.h"
@@ -404,9 +405,11 @@ void TstTableListData::readErrorIsReportedAndStops()
     QVERIFY(!list.read_data(bits("010"), false, QDate(), QDate(), {}));
     QVERIFY(list.rows.isEmpty());
     QCOMPARE(m_messages->requests().size(), 1);
-    // The driver's text names what failed; where in the code is no news to the user.
+    // The user reads what failed and the driver's reason, not where in the code.
+    QVERIFY(m_messages->lastText().startsWith(KVXPrintoutReader::readFailedText()));
     QVERIFY(m_messages->lastText().contains(QLatin1String("entry_task")));
     QVERIFY(!m_messages->lastText().contains(QLatin1String("Class name")));
+    QVERIFY(!m_messages->lastText().contains(QLatin1String("Line:")));
     m_messages->clear();
 }
 
@@ -646,7 +649,7 @@ void TstTableListData::companyFilter()
 {
     QFETCH(QList<int>, ids);
     QFETCH(QString, expected);
-    const QString clause = CWjTablePrintout::company_filter(QStringLiteral("entry_task"), ids);
+    const QString clause = KVXPrintoutReader::companyFilter(QStringLiteral("entry_task"), ids);
     QCOMPARE(clause, expected);
     QCOMPARE(clause.isNull(), ids.isEmpty());
 }

@@ -11,7 +11,7 @@
 #include "core/wjglobals.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "mainwindow/allcompanymodel.h"
+#include "document/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
@@ -154,7 +154,7 @@ void TstCompanyLists::addressChoiceText()
     insertCompany(40, 2, first, last, company, type);
     // A frozen copy reads as the row it was copied from.
     insertCompany(41, -2, first, last, company, type);
-    AllCompanyModel model(nullptr, *KVXDocument::database());
+    AllCompanyModel model;
     QAbstractItemModelTester tester(&model);
     for (int id : { 40, 41 }) {
         const int row = model.rowForId(id);
@@ -166,7 +166,7 @@ void TstCompanyLists::addressChoiceText()
 
 void TstCompanyLists::idsAndRows()
 {
-    AllCompanyModel model(nullptr, *KVXDocument::database());
+    AllCompanyModel model;
     QCOMPARE(model.rowCount(), 3);
     for (int id = 1; id <= 3; ++id)
         QCOMPARE(model.idForRow(model.rowForId(id)), id);

@@ -7,7 +7,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "mainwindow/allcompanymodel.h"
+#include "document/allcompanymodel.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
@@ -35,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void okStoresTheProjectRow();
+    void failedStoreIsReported();
     void textThatLooksLikeMarkupStaysAsTyped();
     void storedAddressWithoutCompanyLoadsEmpty_data();
     void storedAddressWithoutCompanyLoadsEmpty();
@@ -134,6 +135,26 @@ void TstProjectData::okStoresTheProjectRow()
                  "select name, show_projectname, show_address1, address1, address2, address3 "
                  "from kvx")),
              QStringLiteral("Brücke Nord|1|1|3|0|0"));
+}
+
+void TstProjectData::failedStoreIsReported()
+{
+    // A temporary trigger refuses the project row's update for this
+    // connection only; the file itself is not changed.
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_kvx BEFORE UPDATE ON kvx "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    KVXMessage::Recorder messages(QMessageBox::Ok);
+    runDialog(0, [this]() {
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Brücke Süd"));
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(messages.lastText().contains(QStringLiteral("nicht vollständig gespeichert")),
+             qPrintable(messages.lastText()));
+    QVERIFY2(messages.lastText().contains(QLatin1String("refused")),
+             qPrintable(messages.lastText()));
 }
 
 void TstProjectData::textThatLooksLikeMarkupStaysAsTyped()

@@ -4,6 +4,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "platform/kvxopener.h"
 #include "printout/cwjprintouttimerecording.h"
 #include "tests/common/documentfixture.h"
@@ -198,12 +199,9 @@ void TstWorkforceList::companyHours()
 
 void TstWorkforceList::companyFilter()
 {
-    QCOMPARE(CWjPrintoutTimeRecording::company_filter(QStringLiteral(" AND "),
-                                                      QStringLiteral("entry_workforce"), { 3, 7 }),
+    QCOMPARE(KVXPrintoutReader::companyFilter(QStringLiteral("entry_workforce"), { 3, 7 }),
              QStringLiteral(" AND entry_workforce.company_id IN (3,7)"));
-    QVERIFY(CWjPrintoutTimeRecording::company_filter(QStringLiteral(" AND "),
-                                                     QStringLiteral("entry_workforce"), {})
-                .isEmpty());
+    QVERIFY(KVXPrintoutReader::companyFilter(QStringLiteral("entry_workforce"), {}).isEmpty());
     CWjPrintoutTimeRecording list(nullptr, 201, QList<int>());
     QList<CWjCompanyHours> lines;
     list.getTimeRecordingCompanyData(bits("001"), false, QDate(), QDate(), { 12 }, lines);

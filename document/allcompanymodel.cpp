@@ -1,10 +1,41 @@
-#include "mainwindow/allcompanymodel.h"
+#include "document/allcompanymodel.h"
 
-AllCompanyModel::AllCompanyModel(QObject *parent, const QSqlDatabase &db)
-    : QSqlTableModel(parent, db)
+#include "document/kvxdocument.h"
+
+#include <QSqlError>
+
+namespace {
+QSqlDatabase documentDatabase()
 {
+    QSqlDatabase *db = KVXDocument::database();
+    return db ? *db : QSqlDatabase();
+}
+} // namespace
+
+AllCompanyModel::AllCompanyModel(QObject *parent)
+    : QSqlTableModel(parent, documentDatabase())
+{
+    if (!database().isOpen())
+        return;
     setTable(QStringLiteral("company"));
     select();
+}
+
+Qt::ItemFlags AllCompanyModel::flags(const QModelIndex &index) const
+{
+    return QSqlTableModel::flags(index) & ~Qt::ItemIsEditable;
+}
+
+bool AllCompanyModel::refresh()
+{
+    if (tableName().isEmpty())
+        return true;
+    return select();
+}
+
+QString AllCompanyModel::lastErrorText() const
+{
+    return lastError().text();
 }
 
 QVariant AllCompanyModel::data(const QModelIndex &index, int role) const

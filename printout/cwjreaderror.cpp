@@ -1,0 +1,9 @@
+#include "printout/cwjreaderror.h"
+
+#include "core/kvxerror.h"
+#include "core/kvxmessage.h"
+
+bool showReadError(const KvxError &error)
+{
+    return KVXMessage::showError(nullptr, error) != QMessageBox::NoButton;
+}
