@@ -136,7 +136,7 @@ void KVXMainWindow::on_actionDropboxSyncShortHelpNotebook_triggered()
 void KVXMainWindow::syncNewDropboxFile()
 {
     const QString title = tr("Dropbox Synchronisation");
-    const QString appFolderName = dropboxAppFolderName();
+    const QString appFolderName = KVXDropboxSync::appFolderName();
 
     if (KVXMessage::information(
             this, title,
@@ -155,13 +155,13 @@ void KVXMainWindow::syncNewDropboxFile()
     QString dropboxFolder;
     if (getDropboxFolder(dropboxFolder) != 0)
         return;
-    const QString appFolder = dropboxAppFolder(dropboxFolder);
+    const QString appFolder = KVXDropboxSync::appFolder(dropboxFolder);
     if (!QFileInfo(appFolder).isDir()) {
         KVXMessage::Request request;
         request.icon = QMessageBox::Critical;
         request.title = tr("Dropbox Fehler");
-        request.text
-            = dropboxAppFolderMissingText(dropboxFolder) + tr("\nDer Vorgang wird abgebrochen.");
+        request.text = KVXDropboxSync::appFolderMissingText(dropboxFolder)
+            + tr("\nDer Vorgang wird abgebrochen.");
         request.textFormat = Qt::PlainText;
         KVXMessage::show(this, request);
         return;
