@@ -1221,6 +1221,9 @@ void TstDropboxExchange::switchOffWithoutAppFolderOrCopy()
                                                                 "nicht")),
              qPrintable(offer.text));
     QCOMPARE(sync.isSyncFile(local), !agree);
+    // The question, the offer and, when agreed, that it is off: no notice of
+    // an outage on top of the offer that already named the problem.
+    QVERIFY2(boxes.requests().size() == (agree ? 3 : 2), qPrintable(texts(boxes)));
     if (agree)
         QVERIFY(boxes.lastText().startsWith(
             QStringLiteral("Die Synchronisation über Dropbox wurde ausgeschaltet.")));
