@@ -2124,9 +2124,10 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath)
 
 QString kvxNotPlainBackupText(const QString &backupPath)
 {
-    return KVXDocument::tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
-              "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
-              "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+    return KVXDocument::tr(
+               "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
         .arg(native(backupPath));
 }
 
@@ -2148,10 +2149,9 @@ bool KVXDocument::rotateBackups(int generations)
             messageParent(), tr("Dateifehler"),
             tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from)));
     if (!rotation.notPlain.isEmpty())
-        KVXMessage::warning(
-            messageParent(), tr("Datei-Warnung"),
-            kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
-                + tr("Das Dokument selbst wird gespeichert."));
+        KVXMessage::warning(messageParent(), tr("Datei-Warnung"),
+                            kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
+                                + tr("Das Dokument selbst wird gespeichert."));
     setWaitCursor();
     return rotation.generations > 0;
 }

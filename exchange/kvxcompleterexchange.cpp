@@ -377,9 +377,8 @@ KvxError importTexts(const QString &appFolder)
         return KvxError::failure(QString());
     QSettings::SettingsMap map;
     QFile file(path);
-    const KvxError read = file.open(QIODevice::ReadOnly)
-        ? readXmlSettings(file, map)
-        : KvxError::failure(file.errorString());
+    const KvxError read = file.open(QIODevice::ReadOnly) ? readXmlSettings(file, map)
+                                                         : KvxError::failure(file.errorString());
     if (read.isError())
         return KvxError::failure(
             QCoreApplication::translate("KVXMainWindow",

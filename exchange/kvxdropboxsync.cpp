@@ -16,8 +16,8 @@
 #include <QSettings>
 
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -66,8 +66,8 @@ QString fileErrorText(const KVXFileCopy::Outcome &outcome)
 QString outageNote()
 {
     return KVXDropboxSync::tr("Bis zum nächsten Programmstart wird nicht mehr automatisch über "
-                             "Dropbox synchronisiert, und dieser Hinweis erscheint nicht noch "
-                             "einmal. Ihre Dokumente bleiben unverändert.");
+                              "Dropbox synchronisiert, und dieser Hinweis erscheint nicht noch "
+                              "einmal. Ihre Dokumente bleiben unverändert.");
 }
 
 // Gives the local file a modification time later than every time a conflict
@@ -152,13 +152,14 @@ public:
         m_progress.hide();
     }
     template<typename Result>
-    Result fail(Result result, const QString &text)
+    Result fail(Result result, const QString &text,
+                const QString &title = KVXDropboxSync::tr("Dateifehler"))
     {
         end();
         if (!m_quiet) {
             KVXMessage::Request request;
             request.icon = QMessageBox::Critical;
-            request.title = KVXDropboxSync::tr("Dateifehler");
+            request.title = title;
             request.text = text;
             request.textFormat = Qt::PlainText;
             m_user.message(request);
@@ -730,8 +731,8 @@ int KVXDropboxSync::checkConflict(const QString &localPath, const QString &appFo
         return 0;
 
     // The local file always wins; the Dropbox copy is kept beside it.
-    const QString backup = backupFileName(QFileInfo(localPath).absolutePath(),
-                                                 QFileInfo(localPath).fileName());
+    const QString backup
+        = backupFileName(QFileInfo(localPath).absolutePath(), QFileInfo(localPath).fileName());
     box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
         tr("Es ist ein Datei-Konflikt entstanden:\n\n") + reason
             + tr("\nDie Dropbox-Datei wird durch die lokale Datei ersetzt.\nEin Backup der "
@@ -873,6 +874,147 @@ void KVXDropboxSync::offerSyncBeforeClose()
         syncAll();
 }
 
+// --- a document from another device ---------------------------------------------------
+
+void KVXDropboxSync::takeOverNewDocument()
+{
+    const QString title = tr("Dropbox Synchronisation");
+    const QString appFolderName = KVXDropboxSync::appFolderName();
+
+    if (box(QMessageBox::Information, title,
+            tr("Um die Dropbox-Synchronisation für ein auf dem Mobilgerät neu erstelltes "
+               "Dokument einzuschalten, muss das Dokument im Ihrem Dropbox-Ordner (Unterordner "
+               "%1) liegen.\nDas Dokument wird in einen lokalen Ordner kopiert und steht dort "
+               "zur Bearbeitung zur Verfügung.\nBearbeiten Sie immer die Datei in diesem Ordner "
+               "und nie im Dropbox-Ordner!\nStellen Sie sicher, dass das Dokument nie "
+               "gleichzeitig auf beiden Geräten bearbeitet wird, da sonst ein Konflikt "
+               "auftritt.\n\nVorgang fortsetzen?")
+                .arg(appFolderName),
+            QMessageBox::Ok | QMessageBox::Cancel)
+        != QMessageBox::Ok)
+        return;
+
+    QString dropboxFolder;
+    if (getDropboxFolder(dropboxFolder) != 0)
+        return;
+    const QString appFolder = KVXDropboxSync::appFolder(dropboxFolder);
+    if (!QFileInfo(appFolder).isDir()) {
+        box(QMessageBox::Critical, tr("Dropbox Fehler"),
+            appFolderMissingText(dropboxFolder) + tr("\nDer Vorgang wird abgebrochen."));
+        return;
+    }
+
+    box(QMessageBox::Information, title,
+        tr("Wählen Sie im folgenden Dialog die neue Datei in Ihrem Dropbox-Ordner aus.\n"));
+    const QString source = m_user.chooseDropboxDocument(appFolder);
+    if (source.isEmpty())
+        return;
+    const QFileInfo sourceInfo(source);
+    const QString fileName = sourceInfo.fileName();
+
+    if (isSyncFile(source)) {
+        box(QMessageBox::Information, title,
+            tr("Synchronisation ist für dieses Dokument bereits eingeschaltet."));
+        return;
+    }
+    // Only a plain file is a document another device left there; a link could
+    // point anywhere on this PC.
+    if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile) {
+        box(QMessageBox::Critical, tr("Dropbox Fehler"),
+            tr("%1 ist keine gewöhnliche Datei und kann nicht übernommen werden.")
+                .arg(native(source)));
+        return;
+    }
+
+    box(QMessageBox::Information, title,
+        tr("Wählen Sie im folgenden Dialog den Ordner, in dem Sie das Dokument bearbeiten und "
+           "speichern wollen.\n"));
+    QString folder = m_user.chooseTakeOverFolder();
+    if (folder.isEmpty())
+        return;
+    QString target = native(folder + QLatin1Char('/') + fileName);
+
+    bool replace = false;
+    while (KVXFileCopy::entryAt(target) != KVXFileCopy::Entry::Missing) {
+        KVXMessage::Request request;
+        request.icon = QMessageBox::Warning;
+        request.title = title;
+        request.text = tr("%1 besteht bereits.\n").arg(target);
+        request.textFormat = Qt::PlainText;
+        request.buttons = QMessageBox::Ok | QMessageBox::Open | QMessageBox::No;
+        request.buttonTexts.insert(QMessageBox::Ok, tr("Datei ersetzen"));
+        request.buttonTexts.insert(QMessageBox::Open, tr("Anderen Ordner wählen"));
+        request.buttonTexts.insert(QMessageBox::No, tr("Abbrechen"));
+        const QMessageBox::StandardButton answer = m_user.message(request);
+        if (answer == QMessageBox::Ok) {
+            replace = true;
+            break;
+        }
+        if (answer != QMessageBox::Open)
+            return;
+        folder = m_user.chooseTakeOverFolder();
+        if (folder.isEmpty())
+            return;
+        target = native(folder + QLatin1Char('/') + fileName);
+    }
+
+    const QString nativeFolder = native(folder);
+    const QString failedText
+        = tr("Kopieren des Dokuments %1 in den Ordner\n %2\n fehlgeschlagen.\n\n")
+              .arg(fileName, nativeFolder);
+    CopyRun run(m_user, false, source);
+    run.showProgress(
+        tr("Das Dokument %1 wird in den Ordner\n %2\n kopiert.").arg(fileName, nativeFolder));
+
+    // Opening a document takes up a whole working copy in place of its file:
+    // one that a crash or a deleted document of this name left behind would
+    // bring old content back over the file taken over. One in use means the
+    // document is open. Checked also for a free target, where only a left
+    // working copy can stand.
+    if (!KVXDocument::discardLeftWorkingCopy(target)) {
+        run.fail(0, failedText + tr("Das Dokument ist momentan zur Bearbeitung geöffnet."),
+                 tr("Fehler"));
+        return;
+    }
+
+    // Never deleted first: a failed copy leaves the old target as it was. A
+    // copy cut short on the way, or one the Dropbox client has not finished,
+    // never takes the place of a file there.
+    const KVXFileCopy::Outcome copied = replace
+        ? KVXFileCopy::replace(source, target, &KVXDocument::isWholeDatabaseFile)
+        : KVXFileCopy::copyNew(source, target);
+    if (copied.refused) {
+        run.fail(0,
+                 failedText
+                     + tr("Die Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil "
+                          "die Dropbox-Software sie noch nicht vollständig übertragen hat) und "
+                          "wird nicht übernommen.")
+                           .arg(native(source)));
+        return;
+    }
+    if (!copied.ok) {
+        run.fail(0, failedText + fileErrorText(copied));
+        return;
+    }
+    run.end();
+
+    // The copy keeps the source's time; the list holds the copy's as it is now.
+    addSyncFile(target, QFileInfo(target).lastModified());
+    if (box(QMessageBox::Information, title,
+            tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "
+               "Synchronisation über Dropbox wurde für das Dokument eingeschaltet.\nWenn die "
+               "mobile Bearbeitung des Dokuments dauerhaft nicht mehr erforderlich ist, schalten "
+               "Sie die Synchronisation aus, um den Speicherplatz in Ihrer Dropbox "
+               "freizugeben.\n\nStellen Sie sicher, dass das Dokument nie gleichzeitig auf "
+               "beiden Geräten bearbeitet wird, da sonst ein Konflikt auftritt.\n\nDokument zur "
+               "Bearbeitung öffnen?")
+                .arg(fileName, nativeFolder),
+            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_user.openTakenDocument(target);
+}
+
 // --- suggestion texts ---------------------------------------------------------------
 
 bool KVXDropboxSync::syncCompleterTexts()
@@ -988,8 +1130,7 @@ bool KVXDropboxSync::start()
 
     const QString path = m_user.documentPath();
     if (path.isEmpty()) {
-        box(QMessageBox::Critical, tr("Fehler"),
-            tr("Die Dokument-Datei wurde nicht gefunden!"));
+        box(QMessageBox::Critical, tr("Fehler"), tr("Die Dokument-Datei wurde nicht gefunden!"));
         return false;
     }
     if (isSyncFile(path)) {

@@ -40,7 +40,9 @@ struct KVXSyncFileRecord
 // outage, a refused Completer.xml) it keeps for that long.
 class KVXDropboxSync
 {
-    Q_DECLARE_TR_FUNCTIONS(KVXDropboxSync)
+    // The texts were the window's and keep its translation context, so the
+    // existing translations still find them.
+    Q_DECLARE_TR_FUNCTIONS(KVXMainWindow)
 
 public:
     class User
@@ -56,6 +58,12 @@ public:
         // Where a new document is saved before it can be synchronised; empty
         // when cancelled.
         virtual QString chooseNewDocumentPath(const QString &suggested) = 0;
+        // A document another device put into the app folder, and the local
+        // folder it is copied to; empty when cancelled.
+        virtual QString chooseDropboxDocument(const QString &appFolder) = 0;
+        virtual QString chooseTakeOverFolder() = 0;
+        // Opens a document just taken over, as the user asked.
+        virtual void openTakenDocument(const QString &path) = 0;
         // The one-time grant with the Dropbox service; true when the app
         // folder exists afterwards.
         virtual bool authorize(const QString &appFolder) = 0;
@@ -78,7 +86,7 @@ public:
         virtual bool closeDocument() = 0;
         virtual bool reopenDocument(const QString &path) = 0;
         // The list of synchronised documents changed.
-        virtual void syncListChanged() {}
+        virtual void syncListChanged() { }
     };
 
     // Results of a copy; the values are those the window's callers compare with 0.
@@ -168,17 +176,20 @@ public:
     bool createCompleterExchangeFile();
     bool removeCompleterExchangeFile();
 
+    // Copies a document another device put into the app folder to a local
+    // folder and switches synchronisation on for the copy.
+    void takeOverNewDocument();
+
     // Switching the open document on and off; true when it ends listed
     // (on) or unlisted (off).
     bool start();
     bool stop();
 
 private:
-    QMessageBox::StandardButton box(QMessageBox::Icon icon, const QString &title,
-                                    const QString &text,
-                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                    const QMap<QMessageBox::StandardButton, QString> &buttonTexts
-                                    = {});
+    QMessageBox::StandardButton
+    box(QMessageBox::Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
     void save();
     QString reachableAppFolder() const;
     int checkFilesExist(const QString &localPath, const QString &appFolder);

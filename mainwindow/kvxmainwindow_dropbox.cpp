@@ -4,6 +4,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
@@ -35,6 +36,25 @@ public:
         return getSaveFileName(&m_window, KVXMainWindow::tr("Datei speichern"), suggested,
                                KVXMainWindow::tr("Werkjournal (*.wj2)"), nullptr,
                                QFileDialog::Options(), FileDialogDBSave, QStringLiteral("wj2"));
+    }
+    QString chooseDropboxDocument(const QString &appFolder) override
+    {
+        return KVXFileDialog::getOpenFileName(
+            &m_window, KVXMainWindow::tr("Dokument auswählen"), appFolder,
+            KVXMainWindow::tr("Werkjournal (*.wj2 *.wjt)"), nullptr, {});
+    }
+    QString chooseTakeOverFolder() override
+    {
+        return getExistingDirectory(&m_window, KVXMainWindow::tr("Dropbox Synchronisation"),
+                                    QFileDialog::ShowDirsOnly, FileDialogDBOpen);
+    }
+    void openTakenDocument(const QString &path) override
+    {
+        const int opened = m_window.openDocument(path, true, false);
+        if (opened == 0)
+            m_window.addRecentFile(path);
+        else if (opened == 2)
+            m_window.newDocument();
     }
     bool authorize(const QString &appFolder) override
     {

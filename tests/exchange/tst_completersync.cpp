@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
+#include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
 
 #include <QBuffer>
@@ -408,23 +409,7 @@ void TstCompleterSync::badFileChangesNothing()
 // Without synchronised documents nothing is exchanged, whatever the caller.
 void TstCompleterSync::nothingWithoutSyncedDocuments()
 {
-    struct NoUser : KVXDropboxSync::User
-    {
-        QMessageBox::StandardButton message(const KVXMessage::Request &request) override
-        {
-            return KVXMessage::show(nullptr, request);
-        }
-        QString chooseDropboxFolder() override { return QString(); }
-        QString chooseNewDocumentPath(const QString &) override { return QString(); }
-        bool authorize(const QString &) override { return false; }
-        QString documentPath() override { return QString(); }
-        bool documentIsNew() override { return false; }
-        bool documentHasUnsavedWork() override { return false; }
-        bool documentUpgraded() override { return false; }
-        int saveDocument(Save, const QString &) override { return 2; }
-        bool closeDocument() override { return false; }
-        bool reopenDocument(const QString &) override { return false; }
-    } user;
+    KvxTest::DropboxUser user;
     KVXDropboxSync sync(user);
     QVERIFY(sync.filePaths().isEmpty());
     g_completerTextsChanged = true;

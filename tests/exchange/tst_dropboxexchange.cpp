@@ -11,6 +11,7 @@
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
 
 #include <QDateTime>
@@ -87,60 +88,6 @@ QString texts(const KVXMessage::Recorder &boxes)
     return all.join(QStringLiteral("\n---\n"));
 }
 
-// The window's part as a test plays it: the boxes go to the message
-// recorder the test installs, the open document is a path and some flags,
-// and what the synchronisation asked of it is counted.
-class TestUser : public KVXDropboxSync::User
-{
-public:
-    QString path;
-    bool isNew = false;
-    bool unsaved = false;
-    bool upgraded = false;
-    QString newPath; // the save dialog's answer for a new document
-    QList<Save> saves;
-    int closes = 0;
-    QStringList reopened;
-
-    void reset() { *this = TestUser(); }
-
-    QMessageBox::StandardButton message(const KVXMessage::Request &request) override
-    {
-        return KVXMessage::show(nullptr, request);
-    }
-    QString chooseDropboxFolder() override { return QString(); }
-    QString chooseNewDocumentPath(const QString &) override { return newPath; }
-    bool authorize(const QString &) override { return false; }
-    QString documentPath() override { return path; }
-    bool documentIsNew() override { return isNew; }
-    bool documentHasUnsavedWork() override { return unsaved; }
-    bool documentUpgraded() override { return upgraded; }
-    int saveDocument(Save how, const QString &target) override
-    {
-        saves << how;
-        if (how == Save::NewFile) {
-            if (KvxTest::savedDocument(target).isEmpty())
-                return 2;
-            path = target;
-            isNew = false;
-        }
-        if (how == Save::CurrentFormat)
-            upgraded = false;
-        unsaved = false;
-        return 0;
-    }
-    bool closeDocument() override
-    {
-        ++closes;
-        return true;
-    }
-    bool reopenDocument(const QString &reopenedPath) override
-    {
-        reopened << reopenedPath;
-        return true;
-    }
-};
-
 } // namespace
 
 class TstDropboxExchange : public QObject
@@ -204,7 +151,7 @@ private:
     QString m_appFolder;
     QString m_docs;
     QDateTime m_base;
-    TestUser m_user;
+    KvxTest::DropboxUser m_user;
 };
 
 void TstDropboxExchange::init()
@@ -286,21 +233,26 @@ void TstDropboxExchange::syncScenarios_data()
                                                 << "Dropbox" << false << false;
     QTest::newRow("local newer: upload") << 60 << 0 << true << SyncResult::Uploaded << "Lokal"
                                          << "Lokal" << false << false;
-    QTest::newRow("Dropbox newer: download") << 0 << 60 << true << SyncResult::Downloaded << "Dropbox"
-                                             << "Dropbox" << true << false;
+    QTest::newRow("Dropbox newer: download")
+        << 0 << 60 << true << SyncResult::Downloaded << "Dropbox"
+        << "Dropbox" << true << false;
     QTest::newRow("both changed: Dropbox copy kept beside, upload")
         << 60 << 120 << true << SyncResult::ConflictResolved << "Lokal"
         << "Lokal" << false << true;
-    QTest::newRow("local restored from a backup: local wins") << -30 << 0 << true << SyncResult::ConflictResolved << "Lokal"
-                                                              << "Lokal" << false << true;
-    QTest::newRow("Dropbox copy missing: switched off") << 0 << -1 << true << SyncResult::DropboxCopyMissing << "Lokal"
-                                                        << "" << false << false;
-    QTest::newRow("local file missing: switched off") << -1 << 0 << true << SyncResult::LocalFileMissing << ""
-                                                      << "Dropbox" << false << false;
+    QTest::newRow("local restored from a backup: local wins")
+        << -30 << 0 << true << SyncResult::ConflictResolved << "Lokal"
+        << "Lokal" << false << true;
+    QTest::newRow("Dropbox copy missing: switched off")
+        << 0 << -1 << true << SyncResult::DropboxCopyMissing << "Lokal"
+        << "" << false << false;
+    QTest::newRow("local file missing: switched off")
+        << -1 << 0 << true << SyncResult::LocalFileMissing << ""
+        << "Dropbox" << false << false;
     QTest::newRow("both missing: switched off") << -1 << -1 << true << SyncResult::BothMissing << ""
                                                 << "" << false << false;
-    QTest::newRow("no lastSync: switched off") << 0 << 60 << false << SyncResult::NoLastSync << "Lokal"
-                                               << "Dropbox" << false << false;
+    QTest::newRow("no lastSync: switched off")
+        << 0 << 60 << false << SyncResult::NoLastSync << "Lokal"
+        << "Dropbox" << false << false;
 }
 
 void TstDropboxExchange::syncScenarios()
@@ -766,7 +718,8 @@ void TstDropboxExchange::dropboxBackupNames()
     }
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDropboxSync sync(m_user);
-    QCOMPARE(KVXDropboxSync::backupFileName(m_docs, fileName), m_docs + QLatin1Char('/') + expected);
+    QCOMPARE(KVXDropboxSync::backupFileName(m_docs, fileName),
+             m_docs + QLatin1Char('/') + expected);
 }
 
 // A Dropbox copy the client has not finished, or one cut short on the way,
@@ -1051,8 +1004,8 @@ void TstDropboxExchange::switchOnRefusals()
     m_user.path = local;
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     if (kind == QLatin1String("readonly")) {
-        QVERIFY(QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                 | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            local, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     } else if (kind.startsWith(QLatin1String("older"))) {
         m_user.upgraded = true;
         boxes.queueAnswer(QMessageBox::Ok); // "Vorgang fortsetzen?"
@@ -1094,11 +1047,13 @@ void TstDropboxExchange::nameClashes_data()
     QTest::addColumn<bool>("otherListed");
     QTest::addColumn<QString>("says");
     QTest::newRow("copy from another source")
-        << false << "Es existiert bereits ein Dokument gleichen Namens im Dropbox Ordner, das aus "
-                    "anderer Quelle stammt.";
+        << false
+        << "Es existiert bereits ein Dokument gleichen Namens im Dropbox Ordner, das aus "
+           "anderer Quelle stammt.";
     QTest::newRow("another listed document of the same name")
-        << true << "Sie haben die Synchronisation bereits für ein anderes Dokument gleichen "
-                   "Namens eingeschaltet";
+        << true
+        << "Sie haben die Synchronisation bereits für ein anderes Dokument gleichen "
+           "Namens eingeschaltet";
 }
 
 void TstDropboxExchange::nameClashes()
@@ -1265,7 +1220,8 @@ void TstDropboxExchange::closingOffersNewerVersions()
              QStringLiteral("Dropbox-Synchronisation starten"));
     QVERIFY(offer.text.contains(QFileInfo(changed).absoluteFilePath()));
     QVERIFY(!offer.text.contains(QFileInfo(inStep).absoluteFilePath()));
-    QCOMPARE(projectNameInFile(changed), accept ? QStringLiteral("Mobil") : QStringLiteral("Lokal"));
+    QCOMPARE(projectNameInFile(changed),
+             accept ? QStringLiteral("Mobil") : QStringLiteral("Lokal"));
     QCOMPARE(sync.filesWithNewerDropboxVersion().isEmpty(), accept);
 }
 
