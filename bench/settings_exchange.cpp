@@ -95,9 +95,12 @@ int main(int argc, char *argv[])
     const QString copy = dir.filePath(QStringLiteral("copy.sxf"));
     KVXExchangeSettingsDialog::writeSettingsFile(copy);
     const double exportXml = median(runs, [&] { KVXCompleterExchange::exportTexts(dir.path()); });
-    bool imported = true;
-    const double importXml = median(
-        runs, [&] { imported = KVXCompleterExchange::importTexts(dir.path()) && imported; });
+    KvxError importError;
+    const double importXml = median(runs, [&] {
+        const KvxError error = KVXCompleterExchange::importTexts(dir.path());
+        if (error.isError())
+            importError = error;
+    });
 
     out << "store: 11 languages x 20 lists x " << texts << " suggestions; .sxf "
         << QFileInfo(copy).size() << " bytes; Completer.xml "
@@ -112,7 +115,8 @@ int main(int argc, char *argv[])
                .arg(exportXml, 8, 'f', 1);
     out << QStringLiteral("Completer.xml import (nothing new)      %1 ms%2\n")
                .arg(importXml, 8, 'f', 1)
-               .arg(imported ? QString()
-                             : QStringLiteral("  (refused: ") + g_xmlSettingsError + ")");
+               .arg(importError.isOk()
+                        ? QString()
+                        : QStringLiteral("  (refused: ") + importError.detail() + ")");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "document/kvxdocument.h"
+#include "document/kvxbackupwarning.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
@@ -2223,6 +2224,15 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath)
     return KVXFileCopy::copyNew(documentPath, backup).ok;
 }
 
+QString kvxNotPlainBackupText(const QString &backupPath)
+{
+    return KVXDocument::tr(
+               "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+        .arg(native(backupPath));
+}
+
 // False when generation 0 cannot be made: its name holds something that is
 // no plain file.
 bool KVXDocument::rotateBackups(int generations)
@@ -2247,13 +2257,9 @@ bool KVXDocument::rotateBackups(int generations)
     if (!rotation.notPlain.isEmpty())
         KVXDocument::showMessage(
             messageParent(),
-            KvxError::warning(
-                tr("Datei-Warnung"),
-                tr("Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
-                   "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
-                   "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.\nDas "
-                   "Dokument selbst wird gespeichert.")
-                    .arg(native(rotation.notPlain))));
+            KvxError::warning(tr("Datei-Warnung"),
+                              kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
+                                  + tr("Das Dokument selbst wird gespeichert.")));
     setWaitCursor();
     return rotation.generations > 0;
 }

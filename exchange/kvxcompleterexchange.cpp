@@ -2,7 +2,6 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
-#include "core/kvxmessage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,8 +17,6 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-
-QString g_xmlSettingsError;
 
 namespace {
 
@@ -371,35 +368,26 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
 
 } // namespace
 
-bool importTexts(const QString &appFolder, QWidget *parent)
+KvxError importTexts(const QString &appFolder)
 {
     if (appFolder.isEmpty())
-        return false;
+        return KvxError::failure(QString());
     const QString path = fileName(appFolder);
     if (!QFileInfo::exists(path))
-        return false;
+        return KvxError::failure(QString());
     QSettings::SettingsMap map;
     QFile file(path);
-    bool read = false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        g_xmlSettingsError = file.errorString();
-    } else {
-        read = readXmlSettings(file, map);
-    }
-    if (!read) {
-        KVXMessage::critical(
-            parent,
-            QCoreApplication::translate("KVXMainWindow",
-                                        "Fehler bei Synchronisation der "
-                                        "Autovervollständigen-Texte"),
+    const KvxError read = file.open(QIODevice::ReadOnly) ? readXmlSettings(file, map)
+                                                         : KvxError::failure(file.errorString());
+    if (read.isError())
+        return KvxError::failure(
             QCoreApplication::translate("KVXMainWindow",
                                         "Fehler beim Lesen der Austausch-Datei für "
                                         "Autovervollständigen-Texte\n%1:\n%2\n\nDie "
                                         "Autovervollständigen-Texte konnten nicht "
                                         "synchronisiert werden.")
-                .arg(QDir::toNativeSeparators(path), g_xmlSettingsError));
-        return false;
-    }
+                .arg(QDir::toNativeSeparators(path), read.userText()),
+            read.userText());
     const QDateTime time = fileTime(path);
 
     CWjSettings settings;
@@ -416,7 +404,7 @@ bool importTexts(const QString &appFolder, QWidget *parent)
     }
     settings.sync();
     setLastSync(time);
-    return true;
+    return KvxError();
 }
 
 Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
@@ -431,27 +419,30 @@ Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &f
     return textsChanged ? Action::Export : Action::Nothing;
 }
 
-bool sync(const QString &appFolder, QWidget *parent)
+KvxError sync(const QString &appFolder)
 {
     const QString path = fileName(appFolder);
     const Action action
         = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
     switch (action) {
     case Action::Nothing:
-        return true;
+        return KvxError();
     case Action::Import:
-        return importTexts(appFolder, parent);
-    case Action::ImportThenExport:
-        if (!importTexts(appFolder, parent))
-            return false;
+        return importTexts(appFolder);
+    case Action::ImportThenExport: {
+        const KvxError imported = importTexts(appFolder);
+        if (imported.isError())
+            return imported;
         break;
+    }
     case Action::Export:
         break;
     }
+    // A file the stored texts cannot make stays as it is, for the next try.
     if (!exportTexts(appFolder))
-        return false;
+        return KvxError::failure(QString());
     g_completerTextsChanged = false;
-    return true;
+    return KvxError();
 }
 
 bool createFile(const QString &appFolder)
@@ -518,17 +509,15 @@ bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map)
     return !xml.hasError();
 }
 
-bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
+KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
-    g_xmlSettingsError.clear();
     map.clear();
     // Read as a whole, so that the size is known before anything is parsed.
     const QByteArray bytes = device.read(KVXCompleterExchange::MaxFileSize + 1);
     if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
-        g_xmlSettingsError
-            = readError(QStringLiteral("Die Datei ist größer als 8 MiB"),
-                        bytes.left(KVXCompleterExchange::MaxFileSize).count('\n') + 1);
-        return false;
+        return KvxError::failure(
+            readError(QStringLiteral("Die Datei ist größer als 8 MiB"),
+                      bytes.left(KVXCompleterExchange::MaxFileSize).count('\n') + 1));
     }
     QXmlStreamReader xml(bytes);
     struct Level
@@ -541,9 +530,8 @@ bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
     QList<Level> levels;
     QStringList parts;
     auto fail = [&](const QString &message) {
-        g_xmlSettingsError = readError(message, xml.lineNumber());
         map.clear();
-        return false;
+        return KvxError::failure(readError(message, xml.lineNumber()));
     };
     bool rootSeen = false;
     while (!xml.atEnd()) {
@@ -606,5 +594,5 @@ bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
     }
     if (xml.hasError())
         return fail(xml.errorString());
-    return true;
+    return KvxError();
 }

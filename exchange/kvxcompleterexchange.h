@@ -1,19 +1,17 @@
 #ifndef KVXCOMPLETEREXCHANGE_H
 #define KVXCOMPLETEREXCHANGE_H
 
+#include "core/kvxerror.h"
+
 #include <QDateTime>
 #include <QSettings>
 #include <QString>
 
 class QIODevice;
-class QWidget;
-
-// The message of the last failed read of the XML settings format, with its line.
-extern QString g_xmlSettingsError;
 
 // The XML settings format: one element per key part below the root "Settings".
-// Signatures as QSettings wants them for a format of its own.
-bool readXmlSettings(QIODevice &device, QSettings::SettingsMap &map);
+// A refused file gives its reason with the line it was found on.
+KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map);
 bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map);
 
 // Suggestion texts kept in step with other PCs through the file "Completer.xml"
@@ -54,8 +52,9 @@ const QList<QPair<QString, int>> &languages();
 // the readers refuse as a whole (over 8 MiB); single keys a reader would
 // refuse (too deep, too long, beyond a list's end) are left out.
 bool exportTexts(const QString &appFolder);
-// On a file that cannot be read: the read-error box (parent may be null), false.
-bool importTexts(const QString &appFolder, QWidget *parent = nullptr);
+// A file that cannot be read gives the text of the box that says so; a
+// missing file or folder fails with an empty text (nothing to tell).
+KvxError importTexts(const QString &appFolder);
 
 enum class Action { Nothing, Export, Import, ImportThenExport };
 // What the exchange does with a file that exists or not, the last exchange
@@ -63,8 +62,9 @@ enum class Action { Nothing, Export, Import, ImportThenExport };
 Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
               bool textsChanged);
 // Runs the decided action in the app folder; clears g_completerTextsChanged
-// after a successful export.
-bool sync(const QString &appFolder, QWidget *parent = nullptr);
+// after a successful export. Errors as importTexts gives them; an export that
+// cannot be written fails with an empty text and is tried again next time.
+KvxError sync(const QString &appFolder);
 
 // When the first document is put under synchronisation: writes the file
 // unless one is there. When the last one leaves it: removes the file and the

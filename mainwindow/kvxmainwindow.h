@@ -1,6 +1,8 @@
 #ifndef KVXMAINWINDOW_H
 #define KVXMAINWINDOW_H
 
+#include "exchange/kvxdropboxsync.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "core/kvxhooks.h"
 
@@ -35,19 +38,6 @@ enum Kind : int;
 namespace Ui {
 class KVXMainWindowClass;
 }
-
-// One document for which Dropbox synchronisation is switched on. lastSync is
-// the local file's modification time at the end of its last successful
-// synchronisation; invalid when it never was.
-struct KVXSyncFileRecord
-{
-    QString filePath;
-    QDateTime lastSync;
-    bool operator==(const KVXSyncFileRecord &other) const
-    {
-        return filePath == other.filePath && lastSync == other.lastSync;
-    }
-};
 
 // The program's one main window. It owns the open document, the report
 // editor, the docks and the long-lived dialogs, wires them together and turns
@@ -95,65 +85,27 @@ public:
     void updateRecentFileActions();
     void updateSyncFileActions();
 
-    // Dropbox synchronisation of documents (kvxmainwindow_dropbox.cpp).
-    // The list of synchronised documents, stored under "syncFileList"; every
-    // change is stored at once.
-    QList<KVXSyncFileRecord> syncFileRecords() const { return m_syncFileList; }
-    QStringList syncFilePaths() const;
+    // Dropbox synchronisation of documents runs in KVXDropboxSync; the window
+    // answers its questions and forwards (kvxmainwindow_dropbox.cpp).
+    KVXDropboxSync &dropboxSync() { return *m_dropboxSync; }
+    QList<KVXSyncFileRecord> syncFileRecords() const { return m_dropboxSync->records(); }
+    QStringList syncFilePaths() const { return m_dropboxSync->filePaths(); }
+    int syncFileCount() const { return m_dropboxSync->fileCount(); }
+    bool isSyncFile(const QString &path) const { return m_dropboxSync->isSyncFile(path); }
+    QDateTime lastSyncTime(const QString &path) const { return m_dropboxSync->lastSyncTime(path); }
     void loadSyncFileList();
-    void saveSyncFileList();
-    bool isSyncFile(const QString &path) const;
-    QDateTime lastSyncTime(const QString &path) const;
-    bool setLastSyncTime(const QString &path);
     void addSyncFile(const QString &path, const QDateTime &lastSync);
     void removeSyncFile(const QString &path);
-    void stopAllDropboxSync(bool ask);
-    int syncFileCount() const { return m_syncFileList.size(); }
-    QString findSyncFileContaining(const QString &text) const;
     void showDropboxSyncFiles();
-    // 0 and the Dropbox main folder, 1 not available (the user was told).
-    // automatic: asked for a run the program starts by itself.
     int getDropboxFolder(QString &folder, bool automatic = false);
-    // The app folder for a synchronisation the program starts by itself
-    // (start-up, open, save, closing, suggestion texts), or empty. That the
-    // Dropbox folder or the app folder cannot be reached is said once per
-    // program run, not at every one of them.
     QString automaticSyncAppFolder(bool offerSwitchOff);
-    // The app folder "Apps/Tarnholm" as the user sees it, and its path
-    // inside a Dropbox main folder, both with native separators.
-    static QString dropboxAppFolderName();
-    static QString dropboxAppFolder(const QString &dropboxFolder);
-    // The start of every message that the app folder is missing.
-    static QString dropboxAppFolderMissingText(const QString &dropboxFolder);
-    // 0 found, 1 no home folder, 2 host.db unreadable or its folder no folder.
-    int readDropboxFolderFromHostDb(QString &folder);
-    bool dropboxHostDbPath(QString &path);
-    // Standard Base64 into a zero-terminated buffer of size bytes; anything
-    // outside the alphabet is skipped, decoding ends at the first "=".
-    static void decodeBase64(const QByteArray &input, char *output, int size);
-    // 0 copied; 1 the Dropbox copy is no plain file; 2 the copy failed.
+    // 0 copied, else the failure's code (KVXDropboxSync::Upload / Download).
     int copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet);
-    // 0 copied; 1 the document is open; 2 the oldest backup stays; 3 no
-    // backup made; 4 the local file was not replaced.
     int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
-    int syncFileWithDropbox(const QString &localPath, const QString &appFolder);
-    // Whether that result of syncFileWithDropbox switches the document's
-    // synchronisation off.
-    static bool syncResultSwitchesOff(int result);
-    int checkSyncConflict(const QString &localPath, const QString &appFolder);
-    int checkSyncFilesExist(const QString &localPath, const QString &appFolder);
     void syncAllDropboxFiles();
     QStringList syncFilesWithNewerDropboxVersion();
-    bool hasNewerDropboxVersion(const QString &path);
     bool syncCompleterTexts();
-    // The suggestion texts' exchange file in the app folder.
-    bool exportCompleterTexts(const QString &appFolder);
-    bool importCompleterTexts(const QString &appFolder);
-    bool createCompleterExchangeFile();
-    bool removeCompleterExchangeFile();
-    QDateTime lastCompleterSync() const;
-    void setLastCompleterSync(const QDateTime &time);
     // The one-time grant with the Dropbox service; true when the app folder
     // exists afterwards.
     bool authorizeDropbox(const QDir &appFolder);
@@ -401,11 +353,9 @@ private:
     KVXDocument *m_document = nullptr;
     KVXWindowHooks m_shell;
     QStringList m_recentFileList;
-    QList<KVXSyncFileRecord> m_syncFileList;
-    // The user was told this run that Dropbox cannot be reached.
-    bool m_dropboxOutageTold = false;
-    // A Dropbox folder the user chose because host.db named none.
-    QString m_chosenDropboxFolder;
+    friend class KVXWindowDropboxUser;
+    std::unique_ptr<KVXDropboxSync::User> m_dropboxUser;
+    std::unique_ptr<KVXDropboxSync> m_dropboxSync;
 
     QDockWidget *m_dockWidgetEntryList = nullptr;
     QDockWidget *m_dockWidgetPrintPreview = nullptr;

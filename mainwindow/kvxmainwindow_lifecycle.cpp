@@ -391,15 +391,8 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     const bool synchronised = isSyncFile(target);
     m_ui->actionStartDropboxSync->setEnabled(!synchronised);
     m_ui->actionStopDropboxSync->setEnabled(synchronised);
-    if (synchronised) {
-        // An unreachable Dropbox is told once per run, not at every open.
-        const QString appFolder = automaticSyncAppFolder(false);
-        if (!appFolder.isEmpty()) {
-            const int result = syncFileWithDropbox(target, appFolder);
-            if (syncResultSwitchesOff(result))
-                removeSyncFile(target);
-        }
-    }
+    if (synchronised)
+        m_dropboxSync->syncBeforeOpen(target);
 
     if (!m_document->open(target)) {
         KVXMessage::critical(this, tr("Fehler"),
@@ -452,23 +445,7 @@ void KVXMainWindow::closeEvent(QCloseEvent *event)
     settings.setValue(QStringLiteral("MainWindow/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("MainWindow/windowState"), saveState(0));
     syncCompleterTexts();
-
-    const QStringList newer = syncFilesWithNewerDropboxVersion();
-    if (!newer.isEmpty()) {
-        QString text = tr("Für folgende Dateien liegen neue Versionen vor:\n\n");
-        for (const QString &path : newer)
-            text += path + QLatin1Char('\n');
-        text += tr("\nDropbox-Synchronisation jetzt starten?\n");
-        KVXMessage::Request ask;
-        ask.icon = QMessageBox::Question;
-        ask.title = tr("Dropbox Synchronisation");
-        ask.text = text;
-        ask.buttons = QMessageBox::Yes | QMessageBox::No;
-        ask.buttonTexts = { { QMessageBox::Yes, tr("Dropbox-Synchronisation starten") },
-                            { QMessageBox::No, tr("Abbrechen") } };
-        if (KVXMessage::show(this, ask) == QMessageBox::Yes)
-            syncAllDropboxFiles();
-    }
+    m_dropboxSync->offerSyncBeforeClose();
 
     // The report list goes with its dock before the window's children, so it
     // never reacts to the editor while the window is torn down.
@@ -520,7 +497,7 @@ void KVXMainWindow::updateSyncFileActions()
 {
     QMenu *menu = m_ui->menuSyncFiles;
     clearMenuLater(menu);
-    menu->menuAction()->setVisible(!m_syncFileList.isEmpty());
+    menu->menuAction()->setVisible(syncFileCount() > 0);
     for (const QString &path : syncFilePaths()) {
         QAction *action
             = new QAction(QIcon(QLatin1String(RecentIcon)), QFileInfo(path).fileName(), menu);

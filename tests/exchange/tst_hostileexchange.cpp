@@ -339,7 +339,8 @@ void TstHostileExchange::exportWritesOnlyWhatReadersTake()
     QFile file(KVXCompleterExchange::fileName(appFolder.path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QSettings::SettingsMap map;
-    QVERIFY2(readXmlSettings(file, map), qPrintable(g_xmlSettingsError));
+    const KvxError read = readXmlSettings(file, map);
+    QVERIFY2(read.isOk(), qPrintable(read.userText()));
     QVERIFY(map.contains(QStringLiteral("German/Bericht/Wetter/values/1/centry")));
     for (const QString &key : map.keys()) {
         QVERIFY2(!key.contains(QLatin1String("/e0/")), qPrintable(key));
@@ -388,8 +389,11 @@ void TstHostileExchange::syncSuggestions(const QByteArray &content)
     QTemporaryDir appFolder;
     const QString path = KVXCompleterExchange::fileName(appFolder.path());
     QVERIFY(writeBytes(path, content));
-    QVERIFY(!KVXCompleterExchange::sync(appFolder.path()));
-    QCOMPARE(m_boxes.size(), 1);
+    const KvxError error = KVXCompleterExchange::sync(appFolder.path());
+    QVERIFY(error.isError());
+    // The caller shows the text; the exchange itself shows nothing.
+    QVERIFY(m_boxes.isEmpty());
+    m_boxes << error.userText();
     // The file is left for its writer; nothing of it came back.
     QCOMPARE(fileBytes(path), content);
 }

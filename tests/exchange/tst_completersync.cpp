@@ -1,12 +1,13 @@
 // Suggestion texts kept in step with other PCs through Completer.xml: the
 // element names, the merge, the decision when to import or export, files
-// that must be refused, and the main window's part.
+// that must be refused, and the synchronisation's part.
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
 #include "exchange/kvxcompleterexchange.h"
-#include "mainwindow/kvxmainwindow.h"
-#include "tests/common/testservices.h"
+#include "exchange/kvxdropboxsync.h"
+#include "tests/common/dropboxtestuser.h"
+#include "tests/common/testmain.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -109,7 +110,7 @@ private slots:
     void decision();
     void badFileChangesNothing_data();
     void badFileChangesNothing();
-    void windowWithoutSyncedDocuments();
+    void nothingWithoutSyncedDocuments();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -210,7 +211,7 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
 
     CWjSettings().clear();
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
     QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
@@ -233,7 +234,7 @@ void TstCompleterSync::signedNumberNamesReadBack()
 
     CWjSettings().clear();
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
 }
@@ -248,7 +249,7 @@ void TstCompleterSync::mergeKeepsEveryWord()
               { QStringLiteral("Bagger"), QStringLiteral("Kran") });
     CWjSettings().setValue(QStringLiteral("completer_42/Bericht/Geräte/tableID"), 9);
 
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
     QCOMPARE(storedList(42, QStringLiteral("Bericht"), QStringLiteral("Geräte")),
              QStringList({ "Bagger", "Kran", "Walze" }));
     // Other keys: the file wins.
@@ -267,7 +268,7 @@ void TstCompleterSync::mergeWithoutFirstEntry()
               "<value_2><centry>Walze</centry></value_2><size>2</size></values></F></T>"
               "</German></Settings>\n");
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()));
+    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
     QCOMPARE(storedList(42, QStringLiteral("T"), QStringLiteral("F")),
              QStringList({ "Bagger", "Kran", "Walze" }));
     QCOMPARE(CWjSettings().value(QStringLiteral("completer_42/T/F/columnID")).toInt(), 3);
@@ -330,7 +331,7 @@ void TstCompleterSync::decision()
     const QByteArray fileBefore = fileBytes(path);
 
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::sync(m_dir->path()));
+    QVERIFY(KVXCompleterExchange::sync(m_dir->path()).isOk());
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(g_completerTextsChanged, flagAfter);
 
@@ -391,36 +392,34 @@ void TstCompleterSync::badFileChangesNothing()
     const QByteArray before = settingsBytes();
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    QVERIFY(!KVXCompleterExchange::sync(m_dir->path()));
-    QCOMPARE(boxes.requests().size(), 1);
-    const KVXMessage::Request &box = boxes.requests().first();
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.title,
-             QStringLiteral("Fehler bei Synchronisation der Autovervollständigen-Texte"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("Fehler beim Lesen der Austausch-Datei für "
-                                                "Autovervollständigen-Texte\n")
-                                 + path + QStringLiteral(":\n")),
-             qPrintable(box.text));
-    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
-    QVERIFY(box.text.endsWith(
+    const KvxError error = KVXCompleterExchange::sync(m_dir->path());
+    QVERIFY(error.isError());
+    // The box is the caller's, shown once per run.
+    QCOMPARE(boxes.requests().size(), 0);
+    QVERIFY2(error.userText().startsWith(QStringLiteral("Fehler beim Lesen der Austausch-Datei für "
+                                                        "Autovervollständigen-Texte\n")
+                                         + path + QStringLiteral(":\n")),
+             qPrintable(error.userText()));
+    QVERIFY2(error.userText().contains(reason), qPrintable(error.userText()));
+    QVERIFY(error.userText().endsWith(
         QStringLiteral("\n\nDie Autovervollständigen-Texte konnten nicht synchronisiert werden.")));
     QCOMPARE(settingsBytes(), before);
 }
 
 // Without synchronised documents nothing is exchanged, whatever the caller.
-void TstCompleterSync::windowWithoutSyncedDocuments()
+void TstCompleterSync::nothingWithoutSyncedDocuments()
 {
-    KVXMainWindow window;
-    QVERIFY(window.syncFilePaths().isEmpty());
+    KvxTest::DropboxUser user;
+    KVXDropboxSync sync(user);
+    QVERIFY(sync.filePaths().isEmpty());
+    g_completerTextsChanged = true;
     const QByteArray before = settingsBytes();
     KVXMessage::Recorder boxes;
-    QVERIFY(window.syncCompleterTexts());
+    QVERIFY(sync.syncCompleterTexts());
     QCOMPARE(settingsBytes(), before);
-
-    const QDateTime time(QDate(2026, 5, 4), QTime(3, 2, 1));
-    window.setLastCompleterSync(time);
-    QCOMPARE(window.lastCompleterSync(), time);
+    QVERIFY(boxes.requests().isEmpty());
+    g_completerTextsChanged = false;
 }
 
-KVX_TEST_MAIN_SERVICES(TstCompleterSync, KvxTest::DocumentApp)
+KVX_TEST_MAIN(TstCompleterSync, KvxTest::DocumentApp)
 #include "tst_completersync.moc"
