@@ -3,8 +3,8 @@
 // document on, the synchronisation runs with their conflict rule, downloads
 // refused over an open document, copies that fail midway, the host.db
 // decoding, and what the app folder may hold under a document's name.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
