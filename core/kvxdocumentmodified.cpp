@@ -13,7 +13,6 @@ namespace {
 
 const char *const KeysEditNothing = "kvxKeysEditNothing";
 
-
 } // namespace
 
 KVXDocumentModified::KVXDocumentModified(QObject *parent)

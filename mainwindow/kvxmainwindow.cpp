@@ -157,7 +157,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_searchWidget, &KVXSearchWidget::entryClicked, this,
             &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
     // Finding a report by text or date and looking at a preview edit nothing.
-    for (QDockWidget *dock : { m_dockWidgetEntryDate, m_dockWidgetPrintPreview, m_dockWidgetSearch })
+    for (QDockWidget *dock :
+         { m_dockWidgetEntryDate, m_dockWidgetPrintPreview, m_dockWidgetSearch })
         KVXDocumentModified::setKeysEditNothing(dock);
     connect(KVXDocumentModified::instance(), &KVXDocumentModified::changed, this,
             &KVXMainWindow::updateWindowTitle);

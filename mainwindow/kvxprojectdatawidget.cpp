@@ -470,11 +470,13 @@ void KVXProjectDataWidget::showEvent(QShowEvent *event)
     const QRect area = KVXWindowPlacement::availableArea(this);
     int valuesNeed = 0;
     for (const KVXCompanyTableView *view : { m_ui->tableViewCompanies1, m_ui->tableViewCompanies2 })
-        valuesNeed = qMax(valuesNeed, view->columnsWidthForContents(companyValueLimit(area))
-                                          - view->columnsWidthForContents(0));
+        valuesNeed = qMax(valuesNeed,
+                          view->columnsWidthForContents(companyValueLimit(area))
+                              - view->columnsWidthForContents(0));
     const QSize before = size();
-    resize(size().expandedTo(minimumSize()).expandedTo(
-        QSize(minimumWidth() + valuesNeed, minimumHeight())));
+    resize(size()
+               .expandedTo(minimumSize())
+               .expandedTo(QSize(minimumWidth() + valuesNeed, minimumHeight())));
     // Grown about its centre, where it was placed, then kept on the screen.
     move(pos() - QPoint((width() - before.width()) / 2, (height() - before.height()) / 2));
     KVXWindowPlacement::fitInto(this, area);

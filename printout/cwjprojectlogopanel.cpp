@@ -1,8 +1,8 @@
 #include "printout/cwjprojectlogopanel.h"
 
 #include "core/cwjconfig.h"
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"

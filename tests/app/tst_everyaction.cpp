@@ -5,8 +5,8 @@
 // under the message, file-dialog and print-dialog seams; a table names the
 // effect each action must have, and an action the table does not know fails.
 #include "app/kvxshell.h"
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"

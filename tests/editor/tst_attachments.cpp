@@ -1,8 +1,8 @@
 // Documents attached to cells: copies beside the document under a running
 // number, opening through the opener only, and names that must not reach
 // files outside the attachment folder.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"

@@ -2,8 +2,8 @@
 // company made with the picker's "Neu..." while its list is sorted, the
 // spell-check walk over freshly typed text, the keys of the table cells and
 // the suggestion lists, all through the real main window.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"

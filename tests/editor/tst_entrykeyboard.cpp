@@ -559,7 +559,8 @@ void TstEntryKeyboard::negativeDurationEditsAsShown()
     settle();
     QVERIFY(view->sqlModel()->setFieldData(0, QStringLiteral("downtime"), -90));
     const QModelIndex index = cell(view, 0, "downtime");
-    const struct {
+    const struct
+    {
         const char *typed;
         int stored;
     } steps[] = { { nullptr, -90 }, { "-2:15", -135 } };

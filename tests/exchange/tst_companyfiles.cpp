@@ -1,8 +1,8 @@
 // The company-list files: the separated text file written and read by the
 // options dialog, and the mobile device's .wjm list, checked byte by byte and
 // through the rows the document holds afterwards.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"

@@ -2,8 +2,8 @@
 // capture dates, removing with shared pictures, the preview and hint, the
 // binding to a report and the remembered column widths.
 #include "core/cwjsettings.h"
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"

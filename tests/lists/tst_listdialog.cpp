@@ -1,8 +1,8 @@
 // The list dialog: its first use, the enable rules, the choices it keeps
 // under "MangelPrintDialog", the company ids it hands over, and that filling
 // it leaves the document unmodified.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"

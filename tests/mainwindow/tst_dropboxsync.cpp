@@ -3,8 +3,8 @@
 // and start-up reach the synchronisation, it answers for the open document,
 // and an outage is told once across open, save and closing. The
 // synchronisation itself is tested without a window in tests/exchange.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"

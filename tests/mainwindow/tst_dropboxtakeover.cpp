@@ -2,8 +2,8 @@
 // folder, the list of synchronised documents and the two short guides, all
 // from the main window, in a HOME of their own whose host.db names a
 // temporary Dropbox folder.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"

@@ -373,7 +373,8 @@ void TstFieldWidths::projectDataFirmName()
     // The offscreen screen is 800 pixels wide; with a small font the
     // dialog's minimum leaves room on it to grow into, as a laptop's
     // 1366 pixels do with the desktop's font.
-    struct FontKept {
+    struct FontKept
+    {
         QFont font = QApplication::font();
         ~FontKept() { QApplication::setFont(font); }
     } kept;

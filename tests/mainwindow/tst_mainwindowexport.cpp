@@ -1,8 +1,8 @@
 // The master-data export into a follow-up document and the compaction of the
 // open document, run through the main window's actions and checked by
 // reading the written files with SQL.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"

@@ -2,8 +2,8 @@
 // write-protected file, the save dialog of an untitled document, the old
 // format refusal, the recent-documents menu and the file-size warning that
 // leads into the master-data export.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"

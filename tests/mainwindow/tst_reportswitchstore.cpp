@@ -2,8 +2,8 @@
 // them: a value chosen in a picker must reach the file however the report is
 // left, and the list's commands must act on the report the user chose even
 // when storing the current report re-sorts the list under them.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"

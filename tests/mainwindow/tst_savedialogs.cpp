@@ -2,8 +2,8 @@
 // document saved under a name typed without ".wj2" still gets the suffix the
 // open dialog filters for, and PDFs are proposed in the user's own folder,
 // never in the program's.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"

@@ -4,8 +4,8 @@
 // window asks, even when the writer forgot to mark the document modified.
 // A drop marks it; a dialog's "Abbrechen" does not take back what "Drucken"
 // or a sorting header has already stored.
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"

@@ -2,8 +2,8 @@
 // aligning them, what OK and Cancel leave in tables image and kvx, and the
 // logo as the page header of a printout shows it.
 #include "core/cwjsettings.h"
-#include "core/kvxfiledialog.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
