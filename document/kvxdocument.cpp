@@ -17,6 +17,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
+#include <QAtomicInt>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,6 @@
 #include <QRegularExpression>
 #include <QScriptEngine>
 #include <QSet>
-#include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -1682,8 +1682,7 @@ QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QSt
 bool documentWalksClean(const QString &path)
 {
     static QAtomicInt serial;
-    const QString connection
-        = QStringLiteral("WJTDOC-walk-%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString connection = QStringLiteral("WJTDOC-walk-%1").arg(serial.fetchAndAddRelaxed(1));
     bool clean = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

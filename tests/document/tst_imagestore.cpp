@@ -250,7 +250,8 @@ void TstImageStore::manyFilesStoredInOrder()
         painter.fillRect(n * 7, n * 5, width / 3, height / 4, Qt::darkBlue);
         painter.end();
         const QString path
-            = m_dir->filePath(QStringLiteral("p%1.%2").arg(n, 2, 10, QLatin1Char('0'))
+            = m_dir->filePath(QStringLiteral("p%1.%2")
+                                  .arg(n, 2, 10, QLatin1Char('0'))
                                   .arg(n % 4 == 1 ? QStringLiteral("png") : QStringLiteral("jpg")));
         QVERIFY(image.save(path));
         paths << path;
@@ -280,9 +281,8 @@ void TstImageStore::manyFilesStoredInOrder()
         ids << id;
         errors << m_document->imageError();
         // Stored before the next one is handed over.
-        QCOMPARE(imageRows(), int(std::count_if(ids.cbegin(), ids.cend(), [](int i) {
-                     return i >= 0;
-                 })));
+        QCOMPARE(imageRows(),
+                 int(std::count_if(ids.cbegin(), ids.cend(), [](int i) { return i >= 0; })));
     });
     QVector<int> expectedOrder(paths.size());
     std::iota(expectedOrder.begin(), expectedOrder.end(), 0);

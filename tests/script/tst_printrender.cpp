@@ -860,9 +860,9 @@ void TstPrintRender::photoEmbeddedAtPrintSize()
 // unreadable one between them included.
 void TstPrintRender::photosDrawnInTheirOrder()
 {
-    const QList<QColor> colours = { Qt::red,     Qt::green,      Qt::blue,       Qt::yellow,
-                                    Qt::magenta, Qt::cyan,       Qt::darkRed,    Qt::darkGreen,
-                                    Qt::darkBlue, Qt::darkYellow, Qt::darkMagenta };
+    const QList<QColor> colours
+        = { Qt::red,     Qt::green,     Qt::blue,     Qt::yellow,     Qt::magenta,    Qt::cyan,
+            Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkYellow, Qt::darkMagenta };
     QStringList photos;
     for (int n = 0; n < colours.size(); ++n) {
         // Large enough that the decoder's own steps are taken.
@@ -924,8 +924,8 @@ void TstPrintRender::photosDrawnInTheirOrder()
                 runs.append({ px, 1 });
         }
         for (const auto &run : qAsConst(runs)) {
-            const bool white = run.first.red() > 240 && run.first.green() > 240
-                && run.first.blue() > 240;
+            const bool white
+                = run.first.red() > 240 && run.first.green() > 240 && run.first.blue() > 240;
             if (!white && run.second >= 5)
                 found << run.first;
         }
@@ -934,10 +934,10 @@ void TstPrintRender::photosDrawnInTheirOrder()
     for (int i = 0; i < expected.size(); ++i) {
         const QColor &want = expected.at(i);
         const QColor &got = found.at(i);
-        QVERIFY2(near(want, got),
-                 qPrintable(QStringLiteral("photo %1: %2 instead of %3")
-                                .arg(i)
-                                .arg(got.name(), want.name())));
+        QVERIFY2(
+            near(want, got),
+            qPrintable(
+                QStringLiteral("photo %1: %2 instead of %3").arg(i).arg(got.name(), want.name())));
     }
 }
 
