@@ -2,6 +2,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxlanguage.h"
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
@@ -2263,7 +2264,7 @@ bool KVXDocument::endTransaction()
         return true;
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
-        qDebug() << commit.lastError();
+        qCDebug(kvxDiagnostics) << commit.lastError();
         m_commitError = commit.lastError().text();
         return false;
     }

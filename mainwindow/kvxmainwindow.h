@@ -197,8 +197,6 @@ public:
     // Master-data export into a follow-up document, written by the document
     // through the export connection whose database name is the file to write.
     bool exportMasterData(QSqlDatabase exportDb, const QString &exportPath);
-    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
-    int tableColumnCount(const QString &table);
     QString exportedToPath(bool *found);
 
     // Deletes the pictures nothing refers to, once per document. 0 done or
@@ -247,7 +245,6 @@ public:
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
     KVXImageManagerWidget *imageManager(KVXPhotoCategory category) const;
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
-    KVXMailDialog *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
 
     // Shows the preview dock at the first of the page pictures a preview print

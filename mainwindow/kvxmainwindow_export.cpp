@@ -118,17 +118,6 @@ QString KVXMainWindow::exportedToPath(bool *found)
     return m_document->exportedToPath(found);
 }
 
-int KVXMainWindow::tableColumnCount(const QString &table)
-{
-    return m_document->tableColumnCount(table);
-}
-
-bool KVXMainWindow::copyTableRows(QSqlDatabase target, const QString &table,
-                                  const QString &condition)
-{
-    return m_document->copyTableRows(target, table, condition);
-}
-
 bool KVXMainWindow::exportMasterData(QSqlDatabase exportDb, const QString &exportPath)
 {
     if (!m_document->writeMasterDataExport(exportDb, exportPath)) {
