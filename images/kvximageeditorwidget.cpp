@@ -979,8 +979,8 @@ void KVXImageEditorWidget::slotTextSymbol16Clicked()
               m_scene.objectColor(), KVXImageEditorGraphicsView::ToolOwnSymbol);
 }
 
-void KVXImageEditorWidget::enterText(int mode, const QString &family, int size,
-                                     const QColor &color, int tool)
+void KVXImageEditorWidget::enterText(int mode, const QString &family, int size, const QColor &color,
+                                     int tool)
 {
     // The scene starts from plain text in the dialog's font, so that a text
     // placed without touching the dialog's buttons looks as the dialog showed it.

@@ -515,7 +515,8 @@ void KVXImageManagerWidget::fitColumnsToWidth()
                 sum += widths.at(i);
             }
             captureSizes();
-            qCDebug(kvxDiagnostics) << "column widths: old" << old << "new" << sum << "table" << free;
+            qCDebug(kvxDiagnostics)
+                << "column widths: old" << old << "new" << sum << "table" << free;
         }
     }
     if (m_pixmap.isNull())

@@ -58,9 +58,9 @@ void TstSourceRules::noUncategorizedDebugOutput()
     const QRegularExpression bareDebug(QStringLiteral("\\bqDebug\\s*\\("));
     QStringList offenders;
     int files = 0;
-    for (const char *folder : { "app", "core", "document", "widgets", "mainwindow", "editor",
-                                "images", "printout", "lists", "script", "exchange", "platform",
-                                "tools", "updater" }) {
+    for (const char *folder :
+         { "app", "core", "document", "widgets", "mainwindow", "editor", "images", "printout",
+           "lists", "script", "exchange", "platform", "tools", "updater" }) {
         QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder),
                         { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
                         QDirIterator::Subdirectories);
