@@ -39,9 +39,6 @@ public:
         m_closeDocument = std::move(closeDocument);
     }
 
-    int loadedCode() const { return m_loadedCode; }
-    // -1 until the first save.
-    int savedCode() const { return m_savedCode; }
     // The code of the selected radio button, -1 when none is selected.
     int selectedCode() const;
     // Selects the button of a code; false when the dialog offers no such code.
@@ -59,6 +56,7 @@ private:
 
     Ui::KVXLanguageWidgetClass *m_ui;
     int m_loadedCode = 0;
+    // -1 until the first save.
     int m_savedCode = -1;
     std::function<QString()> m_documentPath;
     std::function<bool()> m_closeDocument;

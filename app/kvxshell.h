@@ -20,7 +20,6 @@ class KVXShell : public QObject
 public:
     explicit KVXShell(KVXMainWindow *window);
 
-    KVXTipsWidget *tipsWidget() const { return m_tipsWidget; }
     KVXLanguageWidget *languageWidget() const { return m_languageWidget; }
 
 private:

@@ -43,3 +43,14 @@ function(kvx_add_test name source)
     set_property(TEST ${name} APPEND PROPERTY LABELS ${T_LABELS})
   endif()
 endfunction()
+
+# kvx_add_tests()
+# One test per tst_*.cpp file of the calling folder, each through
+# kvx_add_test; new files are picked up by the glob.
+function(kvx_add_tests)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  foreach(source ${sources})
+    get_filename_component(name "${source}" NAME_WE)
+    kvx_add_test(${name} "${source}")
+  endforeach()
+endfunction()

@@ -26,12 +26,6 @@ bool isCompanyColumn(const QString &column)
 
 namespace WjGlobals {
 
-QStringList &printSourceTexts()
-{
-    static QStringList texts;
-    return texts;
-}
-
 QStringList &entryTabTitles()
 {
     static QStringList titles;
@@ -43,28 +37,10 @@ QString entryTabTitle(int index)
     return entryTabTitles().value(index);
 }
 
-QMap<QString, QStringList> &entryChoiceLists()
-{
-    static QMap<QString, QStringList> lists;
-    return lists;
-}
-
-QString &completerReadError()
-{
-    static QString error;
-    return error;
-}
-
 QStringList &companySampleFields()
 {
     static QStringList fields;
     return fields;
-}
-
-QMap<QString, QString> &scriptUserTexts()
-{
-    static QMap<QString, QString> texts;
-    return texts;
 }
 
 QString companyListSortColumn(int list)

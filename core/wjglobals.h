@@ -1,7 +1,6 @@
 #ifndef WJGLOBALS_H
 #define WJGLOBALS_H
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -9,28 +8,14 @@
 // another. GUI thread only; nothing here is guarded.
 namespace WjGlobals {
 
-// Source texts of the printouts, filled when the print texts are built or reset.
-QStringList &printSourceTexts();
-
 // Titles of the report editor's tabs, filled when the editor is built.
 QStringList &entryTabTitles();
 // The title of a tab; empty for an index outside the list.
 QString entryTabTitle(int index);
 
-// Fixed choice lists of the report editor (weather and the like), by field name.
-QMap<QString, QStringList> &entryChoiceLists();
-
-// Error text of the last read of suggestion texts from the Dropbox app folder;
-// null until a read failed.
-QString &completerReadError();
-
 // Sample person and company of the output-format preview: one text per
 // company field, field 0 the empty text. Empty until first used.
 QStringList &companySampleFields();
-
-// The user's own texts for the script function tr, refilled whenever a script
-// environment installs it.
-QMap<QString, QString> &scriptUserTexts();
 
 // Sorting of the first (list 1) and second (list 2) company list of the
 // company list printout. The column is built into an ORDER BY clause, so only

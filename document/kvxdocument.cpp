@@ -5,6 +5,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
@@ -2381,7 +2382,7 @@ bool KVXDocument::endTransaction()
         return true;
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
-        qDebug() << commit.lastError();
+        qCDebug(kvxDiagnostics) << commit.lastError();
         m_commitError = commit.lastError().text();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "document/kvxsqltablemodel.h"
 
+#include "core/kvxlog.h"
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
@@ -223,7 +224,7 @@ bool KVXSqlTableModel::submitAll()
     const bool ok = QSqlTableModel::submitAll();
     fetchAll();
     if (!ok) {
-        qDebug("SQL-Error: %s\n", lastError().text().toLocal8Bit().constData());
+        qCDebug(kvxDiagnostics) << "SQL error:" << lastError().text();
         return false;
     }
     return true;

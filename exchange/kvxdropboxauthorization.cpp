@@ -1,5 +1,6 @@
 #include "exchange/kvxdropboxauthorization.h"
 
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
 #include "platform/kvxopener.h"
@@ -18,7 +19,7 @@ int KVXDropboxAuthorization::authorize(QDropbox *dropbox, int signatureMethod, Q
     {
         ScopedOverrideCursor wait(Qt::WaitCursor);
         if (!dropbox->requestTokenAndWait()) {
-            qDebug() << "error on token request";
+            qCDebug(kvxDiagnostics) << "token request failed";
             return RequestTokenFailed;
         }
     }
@@ -32,7 +33,7 @@ int KVXDropboxAuthorization::authorize(QDropbox *dropbox, int signatureMethod, Q
         return Granted;
     if (code == QDropbox::TokenExpired)
         return Refused;
-    qDebug().noquote() << "Error: " + QString::number(code) + " - " + dropbox->errorString();
+    qCDebug(kvxDiagnostics) << "Dropbox error" << code << dropbox->errorString();
     return AccessTokenFailed;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/kvxmaildialog.h"
 
 #include "core/kvxhooks.h"
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxallentrytablemodel.h"
@@ -491,7 +492,7 @@ bool KVXMailDialog::sendMail(int addressListId)
     if (result.status == KVXMail::Sent)
         return true;
     if (!result.detail.isEmpty())
-        qDebug("Mail: %s", qPrintable(result.detail));
+        qCDebug(kvxDiagnostics) << "mail:" << result.detail;
     if (result.status == KVXMail::ProgramMissing) {
         reportMissingProgram();
         return false;

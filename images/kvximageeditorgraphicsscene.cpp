@@ -107,10 +107,8 @@ void KVXImageEditorGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event
     } else {
         handled = false;
     }
-    if (handled) {
-        m_lastPoint = q;
+    if (handled)
         return;
-    }
     QGraphicsScene::mouseMoveEvent(event);
 }
 

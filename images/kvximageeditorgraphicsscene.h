@@ -80,8 +80,6 @@ public:
     void setDrawMode(int mode) { m_drawMode = mode; }
     QPointF startPoint() const { return m_startPoint; }
     void setStartPoint(const QPointF &point) { m_startPoint = point; }
-    QPointF lastPoint() const { return m_lastPoint; }
-    void setLastPoint(const QPointF &point) { m_lastPoint = point; }
 
     // The object pen: solid object colour at the line width.
     QPen objectPen() const;
@@ -125,7 +123,6 @@ private:
     QGraphicsPathItem *m_pathItem = nullptr;
     int m_drawMode = DrawNone;
     QPointF m_startPoint;
-    QPointF m_lastPoint;
 };
 
 #endif // KVXIMAGEEDITORGRAPHICSSCENE_H

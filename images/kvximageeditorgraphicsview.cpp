@@ -323,7 +323,6 @@ bool KVXImageEditorGraphicsView::placeTwoClickShape(const QPointF &at)
         }
         }
         scene->setStartPoint(at);
-        scene->setLastPoint(at);
         scene->setDrawMode(mode + 1);
         return false;
     }
@@ -377,7 +376,6 @@ bool KVXImageEditorGraphicsView::placePolygon(const QPointF &at, Qt::MouseButton
         makeObject(band, false);
         scene->setLineItem(band);
         scene->setStartPoint(at);
-        scene->setLastPoint(at);
         scene->setDrawMode(KVXImageEditorGraphicsScene::DrawPolygon + 1);
         return false;
     }
@@ -400,7 +398,6 @@ bool KVXImageEditorGraphicsView::placePolygon(const QPointF &at, Qt::MouseButton
     if (QGraphicsLineItem *band = scene->lineItem())
         band->setLine(QLineF(at, at));
     scene->setStartPoint(at);
-    scene->setLastPoint(at);
     return false;
 }
 

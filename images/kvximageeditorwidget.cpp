@@ -968,55 +968,33 @@ void KVXImageEditorWidget::slotTextDocumentChanged(QTextDocument *document)
 void KVXImageEditorWidget::on_toolButtonText_clicked()
 {
     resetTool();
-    m_scene.setPendingTextDocument(nullptr);
-    m_scene.setTextBold(false);
-    m_scene.setTextItalic(false);
-    m_scene.setTextUnderline(false);
-    m_scene.setTextColor(Qt::black);
-    m_scene.setFontFamily(QStringLiteral("Arial"));
-    m_scene.setFontSize(16);
-
-    KVXTextEditor *dialog = new KVXTextEditor(Qt::black, KVXTextEditor::ModeEnterText, this);
-    connect(dialog, &KVXTextEditor::textDocumentChanged, this,
-            &KVXImageEditorWidget::slotTextDocumentChanged);
-    connect(dialog, &KVXTextEditor::textBold, &m_scene, &KVXImageEditorGraphicsScene::slotTextBold);
-    connect(dialog, &KVXTextEditor::textItalic, &m_scene,
-            &KVXImageEditorGraphicsScene::slotTextItalic);
-    connect(dialog, &KVXTextEditor::textUnderline, &m_scene,
-            &KVXImageEditorGraphicsScene::slotTextUnderline);
-    connect(dialog, &KVXTextEditor::colorChanged, &m_scene,
-            &KVXImageEditorGraphicsScene::slotTextColor);
-    connect(dialog, &KVXTextEditor::fontFamilyChanged, &m_scene,
-            &KVXImageEditorGraphicsScene::slotFontFamily);
-    connect(dialog, &KVXTextEditor::fontSizeChanged, &m_scene,
-            &KVXImageEditorGraphicsScene::slotFontSize);
-    dialog->setTextBold(false);
-    dialog->setTextItalic(false);
-    dialog->setTextUnderline(false);
-    dialog->setScaleFactor(m_scene.scaleFactor());
-    dialog->setTextSize(16);
-    dialog->setTextFontFamily(QStringLiteral("Arial"));
-    const int result = dialog->exec();
-    delete dialog;
-    if (result == QDialog::Accepted)
-        ui->graphicsViewImageEditor->setTool(KVXImageEditorGraphicsView::ToolText);
-    else
-        m_scene.setPendingTextDocument(nullptr);
+    enterText(KVXTextEditor::ModeEnterText, QStringLiteral("Arial"), 16, Qt::black,
+              KVXImageEditorGraphicsView::ToolText);
 }
 
 void KVXImageEditorWidget::slotTextSymbol16Clicked()
 {
     resetTool();
     m_popupTextSymbols->hide();
+    enterText(KVXTextEditor::ModeCreateSymbol, QStringLiteral("Wingdings"), 36,
+              m_scene.objectColor(), KVXImageEditorGraphicsView::ToolOwnSymbol);
+}
+
+void KVXImageEditorWidget::enterText(int mode, const QString &family, int size, const QColor &color,
+                                     int tool)
+{
+    // The scene starts from plain text in the dialog's font, so that a text
+    // placed without touching the dialog's buttons looks as the dialog showed it.
     m_scene.setPendingTextDocument(nullptr);
     m_scene.setTextBold(false);
     m_scene.setTextItalic(false);
     m_scene.setTextUnderline(false);
-    m_scene.setTextColor(m_scene.objectColor());
-    m_scene.setFontFamily(QStringLiteral("Wingdings"));
-    m_scene.setFontSize(36);
+    m_scene.setTextColor(color);
+    m_scene.setFontFamily(family);
+    m_scene.setFontSize(size);
 
-    KVXTextEditor *dialog = new KVXTextEditor(Qt::black, KVXTextEditor::ModeCreateSymbol, this);
+    KVXTextEditor *dialog
+        = new KVXTextEditor(Qt::black, static_cast<KVXTextEditor::Mode>(mode), this);
     connect(dialog, &KVXTextEditor::textDocumentChanged, this,
             &KVXImageEditorWidget::slotTextDocumentChanged);
     connect(dialog, &KVXTextEditor::textBold, &m_scene, &KVXImageEditorGraphicsScene::slotTextBold);
@@ -1034,13 +1012,13 @@ void KVXImageEditorWidget::slotTextSymbol16Clicked()
     dialog->setTextItalic(false);
     dialog->setTextUnderline(false);
     dialog->setScaleFactor(m_scene.scaleFactor());
-    dialog->setTextSize(36);
-    dialog->setTextFontFamily(QStringLiteral("Wingdings"));
-    dialog->setTextColor(m_scene.objectColor());
+    dialog->setTextSize(size);
+    dialog->setTextFontFamily(family);
+    dialog->setTextColor(color);
     const int result = dialog->exec();
     delete dialog;
     if (result == QDialog::Accepted)
-        ui->graphicsViewImageEditor->setTool(KVXImageEditorGraphicsView::ToolOwnSymbol);
+        ui->graphicsViewImageEditor->setTool(tool);
     else
         m_scene.setPendingTextDocument(nullptr);
 }

@@ -187,6 +187,9 @@ private:
     void chooseTool(QWidget *popup, int tool);
     void chooseDrawingTool(int tool, int drawMode);
     void chooseLineWidth(int n);
+    // The text dialog of the text tool and of the own symbol: what it starts
+    // with, and the tool that places the result once accepted.
+    void enterText(int mode, const QString &family, int size, const QColor &color, int tool);
     void rotateSelected(double degrees, const QString &title);
     void scaleSelected(bool enlarge, const QString &title);
     bool confirmDiscard();

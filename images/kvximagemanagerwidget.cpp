@@ -3,6 +3,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
@@ -514,7 +515,8 @@ void KVXImageManagerWidget::fitColumnsToWidth()
                 sum += widths.at(i);
             }
             captureSizes();
-            qDebug() << "old: " << old << " new: " << sum << " tableWidth: " << free;
+            qCDebug(kvxDiagnostics)
+                << "column widths: old" << old << "new" << sum << "table" << free;
         }
     }
     if (m_pixmap.isNull())

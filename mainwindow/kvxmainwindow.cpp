@@ -248,7 +248,6 @@ KVXImageManagerWidget *KVXMainWindow::imageManager(KVXPhotoCategory category) co
 
 void KVXMainWindow::updateGui()
 {
-    qDebug("Updating Gui");
     if (!documentIsOpen()) {
         updateWindowTitle();
         m_ui->projectdataName->clear();

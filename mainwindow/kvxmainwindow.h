@@ -119,7 +119,6 @@ public:
     // Master-data export into a follow-up document: the document writes
     // file, to be moved to exportPath.
     bool exportMasterData(const QString &file, const QString &exportPath);
-    int tableColumnCount(const QString &table);
     QString exportedToPath(bool *found);
 
     // Deletes the pictures nothing refers to, once per document. 0 done or
@@ -168,7 +167,6 @@ public:
     KVXEntryDateWidget *entryDateWidget() const { return m_entryDateWidget; }
     KVXImageManagerWidget *imageManager(KVXPhotoCategory category) const;
     KVXProjectDataWidget *projectDataWidget() const { return m_projectDataWidget; }
-    KVXMailDialog *mailDialog() const { return m_mailDialog; }
     QLineEdit *gotoNumberEdit() const { return m_gotoNumberEdit; }
 
     // Shows the preview dock at the first of the page pictures a preview print

@@ -118,11 +118,6 @@ QString KVXMainWindow::exportedToPath(bool *found)
     return m_document->exportedToPath(found);
 }
 
-int KVXMainWindow::tableColumnCount(const QString &table)
-{
-    return m_document->tableColumnCount(table);
-}
-
 bool KVXMainWindow::exportMasterData(const QString &file, const QString &exportPath)
 {
     if (!writeMasterDataExportFile(m_document, file, exportPath)) {

@@ -101,7 +101,6 @@ public:
     explicit KVXReport(QObject *parent = nullptr);
 
     void setReportFile(const QString &path);
-    QString reportFile() const { return m_file; }
     // Two-letter language code; elements with a "lang" attribute only count
     // for that language.
     void setCurrentLanguage(const QString &language);

@@ -1,6 +1,5 @@
 #include "printout/cwjtexts.h"
 
-#include "core/wjglobals.h"
 #include "printout/kvxprinttextmodel.h"
 
 #include <QCoreApplication>
@@ -102,7 +101,6 @@ void buildTemplates()
         // An empty source text would give the translation file's header.
         list << (*source ? QCoreApplication::translate("QObject", source) : QString(""));
     }
-    WjGlobals::printSourceTexts() = list;
 }
 
 CWjTexts *&theInstance()

@@ -1,5 +1,6 @@
 #include "script/kvxftphandler.h"
 
+#include "core/kvxlog.h"
 #include "core/kvxtempdir.h"
 
 #include <QDebug>
@@ -117,7 +118,6 @@ bool KVXFtpHandler::put(const QString &localPath, const QString &remoteName)
 void KVXFtpHandler::abortAndClose()
 {
     if (m_ftp) {
-        qDebug() << "abort and close connection";
         KVXFtp *ftp = m_ftp;
         disconnect(ftp, &KVXFtp::commandStarted, this, &KVXFtpHandler::slot_commandStarted);
         disconnect(ftp, &KVXFtp::commandFinished, this, &KVXFtpHandler::slot_commandFinished);
@@ -153,12 +153,6 @@ void KVXFtpHandler::slot_commandStarted(int id)
     case KVXFtp::Put:
         emit ftpPutStarted(id);
         break;
-    case KVXFtp::Cd:
-        qDebug() << "Change directory started";
-        break;
-    case KVXFtp::Mkdir:
-        qDebug() << "Make directory started";
-        break;
     default:
         break;
     }
@@ -177,7 +171,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
             emit ftpConnectFinished(true);
             abortAndClose();
         } else {
-            qDebug() << "Connect OK";
+            qCDebug(kvxDiagnostics) << "FTP connected";
             emit ftpConnectFinished(false);
         }
         break;
@@ -189,7 +183,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
             emit ftpLoginFinished(true);
             abortAndClose();
         } else {
-            qDebug() << "Login OK";
+            qCDebug(kvxDiagnostics) << "FTP logged in";
             emit ftpLoginFinished(false);
         }
         break;
@@ -202,7 +196,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
             emit ftpListFinished(true, listing);
             abortAndClose();
         } else {
-            qDebug() << "List OK";
+            qCDebug(kvxDiagnostics) << "FTP listed";
             emit ftpListFinished(false, listing);
         }
         break;
@@ -226,7 +220,7 @@ void KVXFtpHandler::slot_commandFinished(int id, bool error)
         if (error)
             emit ftpError(failureMessage(tr("Hochladen der Datei fehlgeschlagen.\nFTP-Fehler:\n")));
         else
-            qDebug() << "Upload OK.";
+            qCDebug(kvxDiagnostics) << "FTP upload done";
         emit ftpPutFinished(error);
         releaseUploadedFile(id);
         break;

@@ -576,7 +576,6 @@ void KVXPhotoAlbumUploadDialog::queueAlbum(bool connectFirst)
 
 bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
 {
-    qDebug() << "uploadFile";
     if (connectFirst)
         m_ftpHandler->connectAndLogin();
     if (m_localHtmlPath.isEmpty()) {
@@ -590,7 +589,6 @@ bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
 
 void KVXPhotoAlbumUploadDialog::uploadImages()
 {
-    qDebug() << "uploadImages";
     for (const QString &file : m_document->uploadFiles()) {
         const QFileInfo info(file);
         m_ftpHandler->put(info.absoluteFilePath(), info.fileName());

@@ -36,7 +36,6 @@ public:
     void beginEvaluation();
     void endEvaluation();
 
-    AbortReason abortReason() const { return m_reason; }
     bool isAborted() const { return m_reason != NotAborted; }
     // The user's text for the abort.
     QString abortMessage() const;

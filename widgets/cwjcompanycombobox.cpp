@@ -24,7 +24,6 @@ CWjCompanyComboBox::CWjCompanyComboBox(QWidget *parent)
 void CWjCompanyComboBox::showEvent(QShowEvent *event)
 {
     QComboBox::showEvent(event);
-    qDebug() << "Combo offen";
     // A picker cell editor opens with its list unfolded.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);

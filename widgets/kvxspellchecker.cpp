@@ -1,5 +1,6 @@
 #include "widgets/kvxspellchecker.h"
 
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
             const QRegularExpressionMatch match = setLine.match(line);
             if (match.hasMatch()) {
                 m_encoding = match.captured(1);
-                qDebug().noquote() << QStringLiteral("Encoding set to ") + m_encoding;
+                qCDebug(kvxDiagnostics) << "dictionary encoding" << m_encoding;
                 break;
             }
         }
@@ -80,10 +81,8 @@ bool KVXSpellChecker::load(const QString &dictionaryBase)
         return false;
     }
 
-    if (m_userDictionaryPath.isEmpty() || !m_loaded) {
-        qDebug() << "User dictionary not set.";
+    if (m_userDictionaryPath.isEmpty() || !m_loaded)
         return true;
-    }
 
     QFile user(m_userDictionaryPath);
     const QIODevice::OpenMode mode = user.exists() ? QIODevice::ReadOnly : QIODevice::ReadWrite;
@@ -138,10 +137,8 @@ void KVXSpellChecker::ignoreWord(const QString &word)
 void KVXSpellChecker::addToUserDictionary(const QString &word)
 {
     addWord(word);
-    if (m_userDictionaryPath.isEmpty()) {
-        qDebug() << "User dictionary not set.";
+    if (m_userDictionaryPath.isEmpty())
         return;
-    }
     QFile user(m_userDictionaryPath);
     if (!user.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         KVXMessage::warning(nullptr, QCoreApplication::translate("KVXSpellChecker", "Dateifehler"),

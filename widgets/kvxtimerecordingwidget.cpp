@@ -3,6 +3,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
 #include "core/wjhelpers.h"
@@ -441,7 +442,7 @@ void KVXTimeRecordingWidget::fitColumnsToWidth()
         sum += widths.at(i);
     }
     collectSizes();
-    qDebug() << "old: " << old << " new: " << sum << " tableWidth: " << tableWidth;
+    qCDebug(kvxDiagnostics) << "column widths: old" << old << "new" << sum << "table" << tableWidth;
 }
 
 int KVXTimeRecordingWidget::rowHeaderWidth() const

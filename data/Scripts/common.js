@@ -98,8 +98,9 @@ function kvxCompanyRecord(companyId) {
     return kvxCompanyCache[key];
 }
 
-// The name a printout shows for a company: its company name, else the name of
-// the person.
+// The scripts' short name of a company: its company name, else the name of
+// the person. The program's own printouts follow the user's output format for
+// companies instead, so the two can differ.
 function kvxCompanyName(companyId) {
     var record = kvxCompanyRecord(companyId);
     if (record === null)
@@ -249,10 +250,11 @@ function albumShow(layout) {
     gui.api.shellExec(page);
 }
 
-// The album for the web server: the pages as temporary files of the document,
-// the first one obtained last, since the program uploads the last temporary
-// file as the album's first page and names the others after it; every photo
-// and its preview in the album's picture folder, whose name the pages use.
+// The album for the web server. Only the first page is a temporary file
+// obtained from the document: the program uploads the last temporary file it
+// handed out as the album's first page and finds the others beside it by
+// name ("<first>_1.html", ...). Every photo and its preview lie in the album's
+// picture folder, whose name the pages use.
 function albumUpload(layout) {
     var photos = albumPhotos(true);
     var perPage = document.getPhotoAlbumPhotosPerPage();

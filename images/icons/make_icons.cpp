@@ -1,8 +1,7 @@
-// Draws the image editor's icons. Not part of the build: the PNGs it writes are
-// committed beside it. Run again after a change, from the source tree:
-//   g++ -std=c++17 -fPIC -I. images/icons/make_icons.cpp images/kvximageeditorshapes.cpp \
-//       $(pkg-config --cflags --libs Qt5Gui) -o /tmp/make_icons
-//   QT_QPA_PLATFORM=offscreen /tmp/make_icons images/icons
+// Draws the image editor's icons. The build makes the program (target
+// make_icons) but does not run it: the PNGs it writes are committed beside it.
+// Run it again after a change, from the source tree:
+//   QT_QPA_PLATFORM=offscreen build/tools/make_icons images/icons
 #include "images/kvximageeditorshapes.h"
 
 #include <QDir>

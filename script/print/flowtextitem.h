@@ -24,9 +24,6 @@ public:
 
     bool flow(FlowArea &area, PageOutput &page, PrintManager &manager, bool continued) override;
 
-    bool highlightable() const { return m_highlightable; }
-    const QList<Range> &highlights() const { return m_highlights; }
-
     // The ranges of every match of needle in text by the engine's rules (ASCII
     // case folding unless matchCase or wholeWord; whole words end at anything
     // but ASCII letters and digits), overlapping matches merged.

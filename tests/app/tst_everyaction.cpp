@@ -412,46 +412,59 @@ void TstEveryAction::actionDoesSomething()
                 modal->close();
         }
     });
+    // What the user sees changed besides the recorded events.
+    auto stateEvents = [&]() {
+        QStringList events;
+        if (!window->isVisible())
+            events << QStringLiteral("closed");
+        for (const QString &objectName : watched) {
+            if (visibleOf(objectName) != visibleBefore.value(objectName))
+                events << QStringLiteral("visible:") + objectName;
+        }
+        if (window->windowTitle() != titleBefore || window->documentFilePath() != documentBefore)
+            events << QStringLiteral("document");
+        if (window->document() && window->document()->modelEntryAll()) {
+            if (window->document()->modelEntryAll()->rowCount() != reportsBefore)
+                events << QStringLiteral("reports");
+            if (window->entryWidget()->currentRow() != rowBefore)
+                events << QStringLiteral("row");
+        }
+        if (settingsBytes() != settingsBefore)
+            events << QStringLiteral("setting");
+        if (fileBytes(path) != fileBefore)
+            events << QStringLiteral("file");
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && !windowsBefore.contains(widget) && widget != window)
+                events << QStringLiteral("window:")
+                        + QString::fromLatin1(widget->metaObject()->className());
+        }
+        return events;
+    };
+    auto matches = [&expected](const QStringList &events) {
+        for (const QString &kind : expected.split(QLatin1Char('|'))) {
+            for (const QString &event : events) {
+                if (event == kind || event.startsWith(kind + QLatin1Char(':')))
+                    return true;
+            }
+        }
+        return false;
+    };
+
     closer.start();
     action->trigger();
-    // Some effects come from a timer (the viewer opens the written PDF).
-    for (int waited = 0; waited < 1000 && m_events.isEmpty(); waited += 20)
+    // Some effects come from a timer (the viewer opens the written PDF): wait
+    // for the expected one, the second only bounds an action that does nothing.
+    for (int waited = 0; waited < 1000 && !matches(m_events + stateEvents()); waited += 20)
         QTest::qWait(20);
     closer.stop();
 
-    if (!window->isVisible())
-        m_events << QStringLiteral("closed");
-    for (const QString &objectName : watched) {
-        if (visibleOf(objectName) != visibleBefore.value(objectName))
-            m_events << QStringLiteral("visible:") + objectName;
-    }
-    if (window->windowTitle() != titleBefore || window->documentFilePath() != documentBefore)
-        m_events << QStringLiteral("document");
-    if (window->document() && window->document()->modelEntryAll()) {
-        if (window->document()->modelEntryAll()->rowCount() != reportsBefore)
-            m_events << QStringLiteral("reports");
-        if (window->entryWidget()->currentRow() != rowBefore)
-            m_events << QStringLiteral("row");
-    }
-    if (settingsBytes() != settingsBefore)
-        m_events << QStringLiteral("setting");
-    if (fileBytes(path) != fileBefore)
-        m_events << QStringLiteral("file");
+    m_events << stateEvents();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !windowsBefore.contains(widget) && widget != window) {
-            m_events << QStringLiteral("window:")
-                    + QString::fromLatin1(widget->metaObject()->className());
+        if (widget->isVisible() && !windowsBefore.contains(widget) && widget != window)
             widget->close();
-        }
     }
 
-    bool matched = false;
-    for (const QString &kind : expected.split(QLatin1Char('|'))) {
-        for (const QString &event : qAsConst(m_events)) {
-            if (event == kind || event.startsWith(kind + QLatin1Char(':')))
-                matched = true;
-        }
-    }
+    const bool matched = matches(m_events);
     QVERIFY2(matched,
              qPrintable(QStringLiteral("expected %1, saw: %2")
                             .arg(expected, m_events.join(QStringLiteral(", ")))));

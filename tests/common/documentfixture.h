@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +75,25 @@ inline QString savedDocument(const QString &path, int reports = 1,
     if (document.save(path) != 0 || !document.close())
         return QString();
     return path;
+}
+
+// A copy at path of a document that make writes once per test program under
+// key (make gets the path to write and returns it, empty on failure): rows
+// that each need the same fresh file copy it instead of building it again.
+inline QString copyOfDocument(const QString &path, const QString &key,
+                              const std::function<QString(const QString &)> &make)
+{
+    static QTemporaryDir folder;
+    static QHash<QString, QString> made;
+    QString source = made.value(key);
+    if (source.isEmpty()) {
+        source = make(folder.filePath(key + QStringLiteral(".wj2")));
+        if (source.isEmpty())
+            return QString();
+        made.insert(key, source);
+    }
+    QFile::remove(path);
+    return QFile::copy(source, path) ? path : QString();
 }
 
 // A file's content as a hash, empty when it cannot be read: tells whether a

@@ -111,6 +111,9 @@ private slots:
 
 private:
     QTemporaryDir *m_dir = nullptr;
+    // Fixtures made once for the whole run.
+    QTemporaryDir m_shared;
+    QString m_largeDocument;
 };
 
 void TstDocumentFile::init()
@@ -764,11 +767,13 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
 {
     QFETCH(int, step);
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
-    makeDocument(file, QStringLiteral("Alt"));
-    {
-        // Enough rows that the file is written in several pieces.
+    if (m_largeDocument.isEmpty()) {
+        // Enough rows that the file is written in several pieces; made once,
+        // each step starts from a copy.
+        const QString large = m_shared.filePath(QStringLiteral("large.wj2"));
+        makeDocument(large, QStringLiteral("Alt"));
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(large));
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(document.appendCompany2(),
                                                    QStringLiteral("company"),
@@ -776,7 +781,9 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         QVERIFY(document.modelCompany2()->submitAll());
         QCOMPARE(document.save(), 0);
         QVERIFY(document.close());
+        m_largeDocument = large;
     }
+    QVERIFY(QFile::copy(m_largeDocument, file));
     QVERIFY(QFileInfo(file).size() > 1 << 20);
 
     const pid_t child = fork();

@@ -8,6 +8,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 
@@ -248,8 +249,9 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
         QCOMPARE(boxes.requests().size(), 0);
     }
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    QElapsedTimer clock;
-    clock.start();
+    // A planted object that ran would spin in this process: processor time,
+    // unlike the clock, does not grow with the machine's load.
+    const KvxTest::CpuTimer clock;
     workOn(planted);
     QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(boxes.requests().size(), 1);

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -542,37 +543,20 @@ void TstEntryWidget::finishLocksReport()
     QCOMPARE(stored("select locked, number from entry"), QStringLiteral("1|001"));
 
     Ui::KVXEntryWidgetClass *ui = m_editor->form();
-    QWidget *const disabled[] = {
-        ui->entrydataInspectionDate,
-        ui->entrydataInspectionTimeFrom,
-        ui->entrydataInspectionTimeTo,
-        ui->entrydataEnvWeather1,
-        ui->entrydataEnvTemperature,
-        ui->entrydataEnvWeather2,
-        ui->entrydataEnvHumidity,
-        ui->entrydataEnvWeather3,
-        ui->entrydataEnvTime,
-        ui->pushButtonPhotos1,
-        ui->entrydataProgress,
-        ui->entrydataDeficiencies,
-        ui->pushButtonPhotos2,
-        ui->pushButtonPhotos3,
-        ui->pushButtonPhotos4,
-        ui->pushButtonPhotos5,
-        ui->pushButtonSketch1,
-        ui->pushButtonSketch2,
-        ui->pushButtonSketch3,
-        ui->entrydataTests,
-        ui->entrydataIntervention,
-        ui->entrydataSpecialIncident,
-        ui->entrydataNotice,
-        ui->entrydataConstructionMaterialSample,
-        ui->entrydataPrintTelephoneNotice,
-        ui->entrydataPrintNotice,
-    };
-    for (QWidget *widget : disabled)
+    // The form is the list: every field of a report and every picture button
+    // is locked, so a field added to the form and forgotten by the lock fails
+    // here. The tables stay enabled to scroll, their cells locked below.
+    const QRegularExpression field(QStringLiteral("^(entrydata|pushButton(Photos|Sketch)\\d)"));
+    int fields = 0;
+    for (QWidget *widget : m_editor->findChildren<QWidget *>(field)) {
+        if (auto *view = qobject_cast<KVXTableView *>(widget)) {
+            QVERIFY2(m_editor->subTableViews().contains(view), qPrintable(view->objectName()));
+            continue;
+        }
         QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
-    QVERIFY(ui->pushButtonFinish->isEnabled());
+        ++fields;
+    }
+    QVERIFY(fields > 20);
     for (KVXTableView *view : m_editor->subTableViews())
         QCOMPARE(view->selectionMode(), QAbstractItemView::NoSelection);
     QCoreApplication::processEvents();

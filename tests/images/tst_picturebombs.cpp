@@ -14,11 +14,11 @@
 #include "images/kvximageexport.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxtableview.h"
 
-#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPushButton>
@@ -182,8 +182,8 @@ void TstPictureBombs::storedBomb()
     const int imageId = storePhotoAs(bomb);
     QVERIFY(imageId > 0);
 
-    QElapsedTimer timer;
-    timer.start();
+    // Decoding the claimed size would take processor time, not just clock.
+    const KvxTest::CpuTimer timer;
     QVERIFY(m_document->imagePixmap(imageId).isNull());
 
     // The preview shows nothing and the editor cannot be started on it.

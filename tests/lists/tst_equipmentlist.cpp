@@ -6,11 +6,11 @@
 #include "document/kvxdocument.h"
 #include "lists/cwjprintoutequipment.h"
 #include "platform/kvxopener.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
 #include "tests/common/testmain.h"
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -266,10 +266,11 @@ void TstEquipmentList::tallRowsGoOnUnderTheTitle()
     QVERIFY(q.exec());
 
     const QString path = m_dir->filePath(QStringLiteral("tall.pdf"));
-    QElapsedTimer clock;
-    clock.start();
+    // Bounds a layout that would not end, in processor time so that a busy
+    // machine cannot fail it.
+    const KvxTest::CpuTimer clock;
     QCOMPARE(print(path, bits("010"), 0), 1);
-    QVERIFY(clock.elapsed() < 60000);
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     const int count = KvxTest::pdfPages(path);

@@ -10,6 +10,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -118,7 +119,8 @@ void TstCompanyRemoval::init()
     QSettings().setValue(QStringLiteral("language"), 42);
     clearDocumentModified();
     m_dir = new QTemporaryDir;
-    m_path = makeDocument(m_dir->filePath(QStringLiteral("firmen.wj2")));
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("firmen.wj2")),
+                                     QStringLiteral("firmen"), makeDocument);
     QVERIFY(!m_path.isEmpty());
     QCOMPARE(sqlite(m_path,
                     QStringLiteral("SELECT COUNT(*) FROM company WHERE category = -2 AND company "

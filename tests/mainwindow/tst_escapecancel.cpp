@@ -78,7 +78,9 @@ void TstEscapeCancel::init()
     QSettings().setValue(QStringLiteral("language"), 42);
     clearDocumentModified();
     m_dir = new QTemporaryDir;
-    m_path = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")), 2);
+    m_path = KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("baustelle.wj2")), QStringLiteral("baustelle"),
+        [](const QString &path) { return KvxTest::savedDocument(path, 2); });
     QVERIFY(!m_path.isEmpty());
 }
 

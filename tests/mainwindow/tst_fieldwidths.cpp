@@ -14,6 +14,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
@@ -148,6 +149,7 @@ class TstFieldWidths : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void dayFields_data();
@@ -166,8 +168,10 @@ private slots:
 private:
     bool openWindow(KVXMainWindow &window);
 
+    // The document is only looked at, never saved: one for the whole run.
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
+    KvxTest::SharedWindow m_shared;
 };
 
 void TstFieldWidths::initTestCase()
@@ -175,24 +179,33 @@ void TstFieldWidths::initTestCase()
     // The standard font of a Debian desktop; the offscreen platform's own is
     // smaller and would hide what a user sees cut.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-}
-
-void TstFieldWidths::init()
-{
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    clearDocumentModified();
     m_dir = new QTemporaryDir;
     m_path = makeDocument(m_dir->filePath(QStringLiteral("breiten.wj2")));
     QVERIFY(!m_path.isEmpty());
 }
 
-void TstFieldWidths::cleanup()
+void TstFieldWidths::cleanupTestCase()
 {
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_shared.drop();
     delete m_dir;
     m_dir = nullptr;
+}
+
+void TstFieldWidths::init()
+{
+    m_shared.dropStale();
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("language"), 42);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    clearDocumentModified();
+}
+
+void TstFieldWidths::cleanup()
+{
+    if (QTest::currentTestFailed())
+        m_dir->setAutoRemove(false);
     clearDocumentModified();
 }
 
@@ -229,8 +242,10 @@ void TstFieldWidths::dayFields()
     QFETCH(QString, field);
     QFETCH(QString, value);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    bool made = false;
+    KVXMainWindow &window = m_shared.get(&made);
+    if (made)
+        QVERIFY(openWindow(window));
     auto *edit = window.entryWidget()->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     QVERIFY(edit->isVisible());
@@ -273,8 +288,10 @@ void TstFieldWidths::reportTables()
 {
     QFETCH(QString, table);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    bool made = false;
+    KVXMainWindow &window = m_shared.get(&made);
+    if (made)
+        QVERIFY(openWindow(window));
     auto *view = window.entryWidget()->findChild<KVXTableView *>(table);
     QVERIFY(view);
     auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -325,8 +342,10 @@ void TstFieldWidths::projectData()
     QFETCH(QString, field);
     QFETCH(QString, value);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    bool made = false;
+    KVXMainWindow &window = m_shared.get(&made);
+    if (made)
+        QVERIFY(openWindow(window));
     QString shown;
     QStringList cut;
     bool seen = false;

@@ -126,7 +126,8 @@ void TstMailReport::init()
     QSettings().clear();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     m_dir = new QTemporaryDir;
-    m_path = makeDocument(m_dir->filePath(QStringLiteral("neubau.wj2")));
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("neubau.wj2")),
+                                     QStringLiteral("neubau"), makeDocument);
     QVERIFY(!m_path.isEmpty());
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("bin")));
     m_oldPath = qgetenv("PATH");

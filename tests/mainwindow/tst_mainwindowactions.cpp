@@ -16,6 +16,7 @@
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxspellchecker.h"
@@ -63,6 +64,7 @@ class TstMainWindowActions : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void startsWithUntitledDocument();
@@ -91,10 +93,17 @@ private slots:
 
 private:
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_shared;
 };
+
+void TstMainWindowActions::cleanupTestCase()
+{
+    m_shared.drop();
+}
 
 void TstMainWindowActions::init()
 {
+    m_shared.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     clearDocumentModified();
@@ -248,7 +257,7 @@ void TstMainWindowActions::gotoNumber()
     QFETCH(bool, found);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     KVXEntryWidget *editor = window.entryWidget();
     editor->actionToInvalid();
     window.gotoNumberEdit()->setText(typed);
@@ -262,7 +271,6 @@ void TstMainWindowActions::gotoNumber()
         QCOMPARE(recorder.lastText(),
                  QStringLiteral("Der Baubericht %1 konnte nicht aufgerufen werden!").arg(sought));
     }
-    window.closeDocument(false);
 }
 
 void TstMainWindowActions::numberFieldFollowsEditor()
@@ -352,7 +360,7 @@ void TstMainWindowActions::photoManagers()
     QFETCH(int, category);
     QFETCH(int, row);
 
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     KVXEntryWidget *editor = window.entryWidget();
     const QList<void (KVXEntryWidget::*)(int)> signalsByCategory {
         &KVXEntryWidget::displayPhotos1, &KVXEntryWidget::displayPhotos2,
@@ -376,7 +384,6 @@ void TstMainWindowActions::photoManagers()
     QCOMPARE(shown, QList<int>({ category }));
     QCOMPARE(hintShown, row == -1);
     QVERIFY(!window.imageManager(static_cast<KVXPhotoCategory>(category))->isVisible());
-    window.closeDocument(false);
 }
 
 void TstMainWindowActions::pictureSettingsDialogs_data()
@@ -395,7 +402,7 @@ void TstMainWindowActions::pictureSettingsDialogs()
 {
     QFETCH(QString, actionName);
     QFETCH(QStringList, titles);
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     QStringList seen;
     // Each open dialog is noted; the logo dialog's settings button opens the
     // next one, and every dialog is closed again from inside out.
@@ -417,7 +424,6 @@ void TstMainWindowActions::pictureSettingsDialogs()
     QTimer::singleShot(0, answer);
     action(window, actionName.toLatin1().constData())->trigger();
     QCOMPARE(seen, titles);
-    window.closeDocument(false);
 }
 
 void TstMainWindowActions::projectDataRefreshesHeader()
@@ -514,7 +520,7 @@ void TstMainWindowActions::helpPages()
         QVERIFY(help.open(QIODevice::WriteOnly));
     }
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     if (section == 0)
         action(window, "actionHelpShowHelp")->trigger();
     else
@@ -527,7 +533,6 @@ void TstMainWindowActions::helpPages()
     QCOMPARE(opened.first().toLocalFile(), expected);
     QCOMPARE(opened.first().fragment(), page);
     QCOMPARE(opened.first().hasFragment(), !page.isNull());
-    window.closeDocument(false);
 }
 
 void TstMainWindowActions::missingHelpFileIsSaid()

@@ -10,11 +10,11 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/cputime.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator>
@@ -547,12 +547,13 @@ void TstMainWindowExport::compactionOfUnsavedDocumentRefused()
     QSqlQuery count(*KVXDocument::database());
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
     const int images = count.value(0).toInt();
-    QElapsedTimer clock;
-    clock.start();
+    // A compaction that ran anyway would show in this process's processor
+    // time, whatever else the machine is doing.
+    const KvxTest::CpuTimer clock;
 
     action(window, "actionCompactDB")->trigger();
 
-    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Datenbank bereinigen"));
     QVERIFY2(

@@ -22,6 +22,7 @@
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxprintpreviewwidget.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -44,12 +45,11 @@ namespace {
 
 // A pending edit of the shown report tells whether the editor was asked to
 // store it.
-void makeEditorDirty(KVXMainWindow &window)
+void makeEditorDirty(KVXMainWindow &window, const QString &text = QStringLiteral("Probe"))
 {
     KVXEntryWidget *editor = window.entryWidget();
     QVERIFY(editor->currentRow() >= 0);
-    window.document()->modelEntryAll()->setFieldData(editor->currentRow(), "env_weather1",
-                                                     QStringLiteral("Probe"));
+    window.document()->modelEntryAll()->setFieldData(editor->currentRow(), "env_weather1", text);
     QVERIFY(editor->isDirty());
 }
 QAction *action(KVXMainWindow &window, const QString &name)
@@ -139,6 +139,7 @@ class TstOutputActions : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void chooser_data();
@@ -166,6 +167,7 @@ private slots:
 
 private:
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_shared;
     QStringList m_opened;
 };
 
@@ -179,8 +181,14 @@ void TstOutputActions::initTestCase()
     });
 }
 
+void TstOutputActions::cleanupTestCase()
+{
+    m_shared.drop();
+}
+
 void TstOutputActions::init()
 {
+    m_shared.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -349,7 +357,7 @@ void TstOutputActions::suggestedNames()
     QFETCH(QString, suggested);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     makeReports(window, { "012a" });
     setProjectName(window, project);
     const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
@@ -371,7 +379,6 @@ void TstOutputActions::suggestedNames()
     // definition, which may lie in the program's folder.
     QCOMPARE(QFileInfo(save.start).absolutePath(), userDocumentsFolder());
     QVERIFY(recorder.requests().isEmpty());
-    window.closeDocument(false);
 }
 
 void TstOutputActions::listActions_data()
@@ -410,7 +417,7 @@ void TstOutputActions::listActions()
     QFETCH(int, kind);
     QFETCH(bool, pdf);
     QFETCH(QString, title);
-    KVXMainWindow window;
+    KVXMainWindow &window = m_shared.get();
     makeReports(window, { "001", "002" }, 1);
     setProjectName(window, QStringLiteral("Baustelle"));
     const int currentId
@@ -423,7 +430,8 @@ void TstOutputActions::listActions()
     QAction *a = action(window, actionName);
     QVERIFY(a);
     QCOMPARE(a->text(), title);
-    makeEditorDirty(window);
+    // A text of its own per row: the same text again would change nothing.
+    makeEditorDirty(window, actionName);
     a->trigger();
     QVERIFY(!window.entryWidget()->isDirty());
     QCOMPARE(calls,
@@ -432,7 +440,6 @@ void TstOutputActions::listActions()
                                .arg(kind)
                                .arg(pdf)
                                .arg(pdf ? QStringLiteral("Baustelle") : QString()) });
-    window.closeDocument(false);
 }
 
 void TstOutputActions::listActionsNeedCurrentReport()
@@ -449,8 +456,8 @@ void TstOutputActions::listActionsNeedCurrentReport()
     window.closeDocument(false);
 }
 
-// Until the list dialog takes over, the table lists print at once and the
-// workforce and equipment lists go to the hand-over.
+// Every list action opens the list dialog, which writes the chosen list; the
+// workforce and equipment lists go through it as well, never to the hand-over.
 void TstOutputActions::listsThroughTheDialog()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);

@@ -221,7 +221,8 @@ void TstReportSwitchStore::init()
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     clearDocumentModified();
     m_dir = new QTemporaryDir;
-    m_path = makeDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")));
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
+                                     QStringLiteral("baustelle"), makeDocument);
     QVERIFY(!m_path.isEmpty());
     m_opened.clear();
     KVXOpener::setRecorder([this](const QUrl &url) {

@@ -18,6 +18,7 @@
 #include "widgets/kvxcompanytableview.h"
 #include "widgets/kvxtableview.h"
 
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -85,7 +86,7 @@ private slots:
 
 private:
     // A saved document with two reports; the first has the attendees A to D.
-    QString makeDocument();
+    QString makeDocument(const QString &path);
     KVXSqlTableModel *attendees(KVXMainWindow &window) const;
     void write(KVXMainWindow &window, WritePath path);
     // Runs the project data dialog on a tab; act ends it.
@@ -103,7 +104,9 @@ void TstUnsavedWork::init()
     m_dir = new QTemporaryDir;
     // No project data sheet to preview: "Drucken" only tells so.
     QSettings().setValue(QStringLiteral("Reports/stdReportDir"), m_dir->filePath("none"));
-    m_path = makeDocument();
+    // Every test starts from the same file: made once, copied for each.
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("u.wj2")), QStringLiteral("u"),
+                                     [this](const QString &path) { return makeDocument(path); });
     QVERIFY(!m_path.isEmpty());
     clearDocumentModified();
 }
@@ -116,9 +119,8 @@ void TstUnsavedWork::cleanup()
     m_dir = nullptr;
 }
 
-QString TstUnsavedWork::makeDocument()
+QString TstUnsavedWork::makeDocument(const QString &path)
 {
-    const QString path = m_dir->filePath(QStringLiteral("u.wj2"));
     KVXDocument document;
     if (!document.newDocument())
         return QString();

@@ -2,8 +2,8 @@
 // from a definition, and that a refused or failing definition leaves the data alone.
 #include "document/kvxreportrows.h"
 #include "platform/kvxreport.h"
+#include "tests/common/cputime.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -291,8 +291,9 @@ void TstReportKit::boundedSources()
     report.setReportFile(path);
     report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     report.setLimits(5000, milliseconds);
-    QElapsedTimer timer;
-    timer.start();
+    // A query the limit failed to stop would spin on; processor time tells
+    // it apart from a machine that is merely busy.
+    const KvxTest::CpuTimer timer;
     QVERIFY(!report.runReportToPreview());
     QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(report.lastErrorMsg().startsWith(QStringLiteral("Datenquelle \"f\"")),

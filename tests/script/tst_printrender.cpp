@@ -14,6 +14,7 @@
 #include "script/print/printmanager.h"
 #include "script/print/printqtadapter.h"
 #include "script/print/printqtjob.h"
+#include "tests/common/cputime.h"
 #include "tests/common/testmain.h"
 
 #include <QElapsedTimer>
@@ -513,8 +514,7 @@ void TstPrintRender::runawayFlowsEndQuickly_data()
 void TstPrintRender::runawayFlowsEndQuickly()
 {
     QFETCH(bool, image);
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     adapter::PrintQTJob job([&] { return QString(); });
     PrintManager &m = job.manager();
     m.createFont(bodyFont, QStringLiteral("Arial"), Scale(UNIT_LOMETRIC, 40), false, false);
@@ -534,8 +534,8 @@ void TstPrintRender::runawayFlowsEndQuickly()
         out->addItem(output::flow::newFlowText(QStringLiteral("huge"), QStringLiteral("black"),
                                                QStringLiteral("X")));
     QVERIFY(!job.run());
-    // Generous for a loaded machine: a runaway flow would run to the page cap
-    // and take far longer.
+    // A runaway flow would run to the page cap and take far longer; counted
+    // in processor time, which a busy machine does not stretch.
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(job.pageCount(), 1);
 }
@@ -787,10 +787,9 @@ void TstPrintRender::unusableImageBetweenTexts()
         m.createOutputPage(QString())->createText(mm(20, 20, 190, 30), bodyFont,
                                                   QStringLiteral("black"), ALIGN_LEFT, VALIGN_TOP,
                                                   QStringLiteral("Zweite Ausgabe"), false, true);
-        QElapsedTimer timer;
-        timer.start();
+        const KvxTest::CpuTimer timer;
         QVERIFY(!job.run());
-        // Bounds a runaway, not the speed: the machine may be busy.
+        // Bounds a runaway, not the speed, in processor time.
         QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(job.pageCount(), 2);
     }

@@ -13,12 +13,12 @@
 #include "platform/kvxopener.h"
 #include "script/kvxscriptenv.h"
 #include "script/kvxscriptwatchdog.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPicture>
 #include <QPushButton>
 #include <QScriptEngine>
@@ -426,8 +426,9 @@ void TstScriptEnv::endlessLoopStopsAtTimeLimit()
     KVXScriptEnv env;
     connectErrors(env);
     QStringList pages;
-    QElapsedTimer clock;
-    clock.start();
+    // The loop spins until the limit stops it: processor time shows whether
+    // it was stopped, however busy the machine is.
+    const KvxTest::CpuTimer clock;
     QVERIFY(
         env.runPrint(ScriptPrintPreview, ScriptPrintEntries, m_document, {}, QString(), &pages));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));

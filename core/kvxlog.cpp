@@ -1,0 +1,3 @@
+#include "core/kvxlog.h"
+
+Q_LOGGING_CATEGORY(kvxDiagnostics, "kvx.diagnostics", QtInfoMsg)
