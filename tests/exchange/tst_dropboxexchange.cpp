@@ -6,6 +6,7 @@
 #include "core/completerstore.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
@@ -178,7 +179,7 @@ void TstDropboxExchange::init()
 
 void TstDropboxExchange::cleanup()
 {
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -410,7 +411,7 @@ void TstDropboxExchange::copyFailingMidwayChangesNothing()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDropboxSync sync(m_user);
     const QString target = upload ? copy : local;
-    KVXFileCopy::setFaultInjector([target](const QString &to) {
+    kvxHooks().fileCopyFault = ([target](const QString &to) {
         return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096 : -1;
     });
     const int result = upload ? int(sync.copyToDropbox(local, copy, false))
@@ -427,7 +428,7 @@ void TstDropboxExchange::copyFailingMidwayChangesNothing()
     QCOMPARE(leftovers, QStringList());
 
     // Without the fault the same copy goes through.
-    KVXFileCopy::setFaultInjector(nullptr);
+    kvxHooks().fileCopyFault = nullptr;
     QCOMPARE(upload ? int(sync.copyToDropbox(local, copy, false))
                     : int(sync.copyFromDropbox(copy, local, false)),
              0);
