@@ -113,8 +113,7 @@ Values timeRecordingRow(KVXSqlTableModel *)
              { QStringLiteral("hours"), QVariant(QVariant::Double) } };
 }
 
-template <int Type>
-Values progressRow(KVXSqlTableModel *)
+template<int Type> Values progressRow(KVXSqlTableModel *)
 {
     return { { QStringLiteral("type"), Type },
              { QStringLiteral("description"), empty() },
@@ -123,8 +122,7 @@ Values progressRow(KVXSqlTableModel *)
 }
 
 // The caller adds the picture, its caption and date.
-template <int Category>
-Values photoRow(KVXSqlTableModel *model)
+template<int Category> Values photoRow(KVXSqlTableModel *model)
 {
     return { { QStringLiteral("pos"), model->rowCount(QModelIndex(), true) + 1 },
              { QStringLiteral("type"), Category },
@@ -134,8 +132,7 @@ Values photoRow(KVXSqlTableModel *model)
              { QStringLiteral("date"), QVariant(QVariant::Date) } };
 }
 
-template <int Type>
-Values taskRow(KVXSqlTableModel *)
+template<int Type> Values taskRow(KVXSqlTableModel *)
 {
     return { { QStringLiteral("type"), Type },
              { QStringLiteral("description"), empty() },
@@ -185,7 +182,8 @@ Values telephoneRow(KVXSqlTableModel *)
 
 Values concernRow(KVXSqlTableModel *)
 {
-    return { { QStringLiteral("description"), empty() }, { QStringLiteral("company_id"), nullInt() } };
+    return { { QStringLiteral("description"), empty() },
+             { QStringLiteral("company_id"), nullInt() } };
 }
 
 Values equipmentRow(KVXSqlTableModel *)

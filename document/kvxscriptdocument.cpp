@@ -66,16 +66,14 @@ QObject *KVXScriptDocument::wrap(KVXSqlTableModel *model)
 QObject *KVXScriptDocument::sectionModel(int kind, int entryId)
 {
     KVXDocument *document = openDocument();
-    return wrap(document
-                    ? document->modelOfSection(KVXReportSections::indexOfKind(kind), entryId)
-                    : nullptr);
+    return wrap(document ? document->modelOfSection(KVXReportSections::indexOfKind(kind), entryId)
+                         : nullptr);
 }
 
 int KVXScriptDocument::appendToSection(int kind, int entryId)
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendToSection(KVXReportSections::indexOfKind(kind), entryId)
-                    : -1;
+    return document ? document->appendToSection(KVXReportSections::indexOfKind(kind), entryId) : -1;
 }
 
 int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QString &caption,

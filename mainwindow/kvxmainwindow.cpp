@@ -565,9 +565,7 @@ void KVXMainWindow::on_actionExportImportSettings_triggered()
 // Suggestions are switched per list in the suggestion-text editor; this
 // action sits in no menu and stays without effect, so that nothing it could
 // be reached from changes a setting behind the editor's back.
-void KVXMainWindow::on_actionCompleter_triggered()
-{
-}
+void KVXMainWindow::on_actionCompleter_triggered() { }
 
 void KVXMainWindow::on_actionStartSpellChecking_triggered()
 {

@@ -868,8 +868,7 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
         QCOMPARE(document.save(), 0);
     } else if (how == QLatin1String("failed save")) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
-        kvxHooks().saveStepFault = 
-            [](int step) { return step != KVXDocument::SaveFileCommitting; };
+        kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileCommitting; };
         QCOMPARE(document.save(), 2);
         kvxHooks().saveStepFault = nullptr;
     }

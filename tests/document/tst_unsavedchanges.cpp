@@ -171,8 +171,7 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
     QVERIFY(m_document->modelKvx()->submitAll());
 
     // The save closes the connection, fails writing and opens the working copy again.
-    kvxHooks().saveStepFault = 
-        [](int step) { return step != KVXDocument::SaveFileWriting; };
+    kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
     QCOMPARE(m_document->save(), 2);
     QVERIFY(m_document->state_valid());
     QVERIFY(m_document->hasUnsavedChanges());
@@ -182,8 +181,7 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A failed save of a clean document leaves it clean.
-    kvxHooks().saveStepFault = 
-        [](int step) { return step != KVXDocument::SaveFileWriting; };
+    kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
     QCOMPARE(m_document->save(), 2);
     QVERIFY(!m_document->hasUnsavedChanges());
 }

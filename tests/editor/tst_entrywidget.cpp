@@ -710,17 +710,17 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     openEditor();
     int canvasWidth = 0;
     int seenCategory = 0;
-    kvxHooks().editSketch = 
-        [&](KVXDocument *document, int entryId, const QPixmap &canvas, int category, QWidget *) {
-            canvasWidth = canvas.width();
-            seenCategory = category;
-            // What the sketch editor does on OK: an image and a photo row.
-            const int imageId = document->createImageFromPixmap(canvas);
-            document->appendEntryPhoto2(entryId, QDate::currentDate(), QStringLiteral("Zeichnung"),
-                                        imageId);
-            document->modelEntryPhoto2(entryId)->submitAll();
-            return imageId;
-        };
+    kvxHooks().editSketch
+        = [&](KVXDocument *document, int entryId, const QPixmap &canvas, int category, QWidget *) {
+              canvasWidth = canvas.width();
+              seenCategory = category;
+              // What the sketch editor does on OK: an image and a photo row.
+              const int imageId = document->createImageFromPixmap(canvas);
+              document->appendEntryPhoto2(entryId, QDate::currentDate(),
+                                          QStringLiteral("Zeichnung"), imageId);
+              document->modelEntryPhoto2(entryId)->submitAll();
+              return imageId;
+          };
     QSignalSpy photos(m_editor, &KVXEntryWidget::displayPhotos2);
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(seenCategory, 2);
@@ -728,8 +728,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
     QCOMPARE(photos.count(), 1);
     QCOMPARE(photos.first().first().toInt(), 0);
 
-    kvxHooks().editSketch = 
-        [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; };
+    kvxHooks().editSketch = [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; };
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(photos.count(), 1);
 }

@@ -423,10 +423,10 @@ void TstOutputActions::listActions()
     const int currentId
         = window.document()->modelEntryAll()->fieldData(1, "id", Qt::EditRole).toInt();
     QStringList calls;
-    kvxHooks().runListDialog = [&calls](QWidget *, int entryId, int k, bool p,
-                                        const QString &project) {
-        calls << QStringLiteral("%1 %2 %3 %4").arg(entryId).arg(k).arg(p).arg(project);
-    };
+    kvxHooks().runListDialog
+        = [&calls](QWidget *, int entryId, int k, bool p, const QString &project) {
+              calls << QStringLiteral("%1 %2 %3 %4").arg(entryId).arg(k).arg(p).arg(project);
+          };
     QAction *a = action(window, actionName);
     QVERIFY(a);
     QCOMPARE(a->text(), title);
