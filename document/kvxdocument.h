@@ -394,8 +394,9 @@ public:
     // Why the last createImage or updateImage refused its picture, for the
     // caller's message; empty after a success.
     QString imageError() const { return m_imageError; }
-    // The SQL error of the last picture or project-logo write that failed.
-    QSqlError lastStoreSqlError() const { return m_lastStoreSqlError; }
+    // The last picture or project-logo write that failed, as the error value
+    // its caller shows; no error after a success.
+    KvxError lastStoreError() const { return databaseError(m_lastStoreSqlError); }
 
     // Project logos of the page header: index 0 the first, 1 the second;
     // image id 0 with alignment 0 means none.

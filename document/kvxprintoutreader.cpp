@@ -246,7 +246,8 @@ KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList
         values.append({ QStringLiteral(":type"), section.type });
     }
     statement += QStringLiteral(" ORDER BY ") + table + QStringLiteral(".id");
-    return run(statement, values, own.size(), section.companies ? Company::Joined : Company::None, rows);
+    return run(statement, values, own.size(), section.companies ? Company::Joined : Company::None,
+               rows);
 }
 
 KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
@@ -278,11 +279,12 @@ KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
 
 KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
 {
-    return run(QStringLiteral(
-                   "SELECT entry_photo.id, entry_photo.type, image.image_width, image.image_height "
-                   "FROM entry_photo,image ON image.id=entry_photo.photo_image_id "
-                   "WHERE entry_photo.entry_id=:entry_id ORDER BY entry_photo.type, entry_photo.pos"),
-               { { QStringLiteral(":entry_id"), entryId } }, 4, Company::None, rows);
+    return run(
+        QStringLiteral(
+            "SELECT entry_photo.id, entry_photo.type, image.image_width, image.image_height "
+            "FROM entry_photo,image ON image.id=entry_photo.photo_image_id "
+            "WHERE entry_photo.entry_id=:entry_id ORDER BY entry_photo.type, entry_photo.pos"),
+        { { QStringLiteral(":entry_id"), entryId } }, 4, Company::None, rows);
 }
 
 KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
@@ -380,8 +382,8 @@ KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KV
         }
         if (!request.scope.dateFilter)
             return QString();
-        values.append({ QStringLiteral(":fromDate"),
-                        request.scope.fromDate.toString(Qt::ISODate) });
+        values.append(
+            { QStringLiteral(":fromDate"), request.scope.fromDate.toString(Qt::ISODate) });
         values.append({ QStringLiteral(":toDate"), request.scope.toDate.toString(Qt::ISODate) });
         return QStringLiteral(" AND entry.inspection_date BETWEEN :fromDate AND :toDate");
     };
@@ -392,14 +394,16 @@ KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KV
             + QStringLiteral(" FROM entry_equipment,entry,company "
                              "ON entry.id=entry_equipment.entry_id "
                              "WHERE company.id = entry_equipment.company_id")
-            + KVXPrintoutReader::companyFilter(QStringLiteral("entry_equipment"), request.scope.companyIds)
+            + KVXPrintoutReader::companyFilter(QStringLiteral("entry_equipment"),
+                                               request.scope.companyIds)
             + scopeOf(values);
         statement += request.byCompany
             ? QStringLiteral(" ORDER BY company.company, entry_equipment.equipment, "
                              "entry.inspection_date ")
             : QStringLiteral(" ORDER BY entry_equipment.equipment, company.company, "
                              "entry.inspection_date ");
-        const KvxError error = run(statement + order, values, ownCount, Company::Joined, rows.withCompany);
+        const KvxError error
+            = run(statement + order, values, ownCount, Company::Joined, rows.withCompany);
         if (error.isError() || !request.withoutCompany)
             return error;
     }
@@ -480,8 +484,7 @@ KvxError KVXPrintoutReader::timeRecordingRows(int entryId, const QList<int> &com
                          "WHERE entry_workforce.entry_id=:entry_id")
         + companyFilter(QStringLiteral("entry_workforce"), companyIds)
         + QStringLiteral(" ORDER BY entry_workforce.id, entry_time_recording.id ASC");
-    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 11, Company::Joined,
-               rows);
+    return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 11, Company::Joined, rows);
 }
 
 KvxError KVXPrintoutReader::companyHourRows(const KVXListScope &scope, KVXPrintRows &rows)
@@ -527,8 +530,8 @@ KvxError KVXPrintoutReader::sameNameCompanyIds(int companyId, QList<int> &ids)
     // Bound values: a name with a quote gathers its rows like any other.
     KVXPrintRows same;
     error = run(QStringLiteral("SELECT id FROM company WHERE company=:name"),
-                { { QStringLiteral(":name"), named.first().value(QStringLiteral("company")) } },
-                1, Company::None, same);
+                { { QStringLiteral(":name"), named.first().value(QStringLiteral("company")) } }, 1,
+                Company::None, same);
     for (const KVXPrintRow &row : qAsConst(same))
         ids << row.id();
     return error;

@@ -1,7 +1,5 @@
 #include "document/kvxsqlerror.h"
 
-#include "core/kvxmessage.h"
-
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QStringList>
@@ -23,16 +21,4 @@ KvxError databaseError(const QSqlError &error, const QString &userText)
         : userText;
     return KvxError::critical(QCoreApplication::translate("KVXDocument", "Datenbankfehler"), text,
                               parts.join(QLatin1Char('\n')));
-}
-
-void reportSqlError(const QSqlError &error, const QString &className, const QString &functionName,
-                    int line)
-{
-    Q_UNUSED(className)
-    Q_UNUSED(functionName)
-    Q_UNUSED(line)
-    // A failure without any text gives the user nothing to act on.
-    if (error.driverText().isEmpty() && error.databaseText().isEmpty())
-        return;
-    KVXMessage::showError(nullptr, databaseError(error));
 }

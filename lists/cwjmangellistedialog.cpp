@@ -9,8 +9,8 @@
 #include "lists/cwjprintoutequipment.h"
 #include "lists/cwjtablelists.h"
 #include "printout/cwjprintouttimerecording.h"
-#include "widgets/kvxdateedit.h"
 #include "printout/cwjreaderror.h"
+#include "widgets/kvxdateedit.h"
 
 #include <QBitArray>
 #include <QButtonGroup>

@@ -4,7 +4,6 @@
 #include "core/wjhelpers.h"
 #include "document/kvxsqltablemodel.h"
 
-
 namespace {
 const int TitleText = 32;
 const int HandoverText = 33;
@@ -76,14 +75,14 @@ bool CWjPrintoutDeliveries::read_data(const QBitArray &scope, bool dateFilter, Q
     KVXListRequest request;
     request.kind = KVXSqlTableModel::ScheduledDelivery;
     request.columns = QStringList { QStringLiteral("deliverynumber"),
-                                    QStringLiteral("deliveryindex"),
-                                    QStringLiteral("deliverydate"), QStringLiteral("comment"),
-                                    QStringLiteral("document") };
+                                    QStringLiteral("deliveryindex"), QStringLiteral("deliverydate"),
+                                    QStringLiteral("comment"), QStringLiteral("document") };
     KVXListRows read;
     const bool ok = read_list(request, filter, read);
     for (const KVXPrintRow &r : qAsConst(read.withCompany)) {
-        appendRow(r, handover_text(companyOutputFormat2ForFields(r.companyFields(), false),
-                                   r.text(QStringLiteral("comment"))));
+        appendRow(r,
+                  handover_text(companyOutputFormat2ForFields(r.companyFields(), false),
+                                r.text(QStringLiteral("comment"))));
     }
     for (const KVXPrintRow &r : qAsConst(read.withoutCompany))
         appendRow(r, r.text(QStringLiteral("comment")));

@@ -87,8 +87,8 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
     const QString totals = print_text(TextTotals);
     const QString hoursWord = QLatin1Char(' ') + tr("Stunden");
     KVXListRows read;
-    const bool ok = read_equipment(scope, sort, dateFilter, fromDate, toDate, companyIds, false,
-                                   read);
+    const bool ok
+        = read_equipment(scope, sort, dateFilter, fromDate, toDate, companyIds, false, read);
 
     auto take = [&](const KVXPrintRows &rows, bool withCompany) {
         int sumO = 0;
@@ -106,8 +106,7 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
             dateTimeBlocks << CWjTextBlock {
                 CWjTextCell(print_text(TextDowntime) + duration_text(sumD) + hoursWord),
                 CWjTextCell(print_text(TextOperating) + duration_text(sumO) + hoursWord),
-                CWjTextCell(print_text(TextPerformance) + duration_text(sumO - sumD)
-                            + hoursWord)
+                CWjTextCell(print_text(TextPerformance) + duration_text(sumO - sumD) + hoursWord)
             };
             remarkBlocks << CWjTextBlock();
         };
@@ -133,8 +132,7 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
             if (starts) {
                 column1 << CWjTextCell(E, heading_font);
                 if (withCompany) {
-                    column1 << CWjTextCell(
-                        companyOutputFormat1ForFields(r.companyFields(), true));
+                    column1 << CWjTextCell(companyOutputFormat1ForFields(r.companyFields(), true));
                 }
                 column1 << CWjTextCell(Z, small_font);
             } else if (Z != lastZ) {
@@ -153,14 +151,13 @@ bool CWjPrintoutEquipment::getEquipmentData(CWjTextColumn &equipmentBlocks,
             if (times)
                 W += QLatin1Char('\n');
             if (D > 0)
-                W += print_text(TextDowntime) + duration_text(D) + hoursWord
-                    + QLatin1Char('\n');
+                W += print_text(TextDowntime) + duration_text(D) + hoursWord + QLatin1Char('\n');
             if (O > 0 || D > 0)
-                W += print_text(TextOperating) + duration_text(O) + hoursWord
-                    + QLatin1Char('\n') + print_text(TextPerformance) + duration_text(O - D)
-                    + hoursWord;
-            dateTimeBlocks
-                << CWjTextBlock { CWjTextCell(dateText(r.value(QStringLiteral("inspection_date")))), CWjTextCell(W) };
+                W += print_text(TextOperating) + duration_text(O) + hoursWord + QLatin1Char('\n')
+                    + print_text(TextPerformance) + duration_text(O - D) + hoursWord;
+            dateTimeBlocks << CWjTextBlock {
+                CWjTextCell(dateText(r.value(QStringLiteral("inspection_date")))), CWjTextCell(W)
+            };
 
             CWjTextBlock column3;
             const bool durations = O > 0 || D > 0;
@@ -311,8 +308,8 @@ bool CWjPrintoutEquipment::print_columns(QPainter *painter, const CWjTextColumn 
     bool afterSeparator = false;
     for (int i = 0; i < rows; ++i) {
         QVector<RowColumn> columns(3);
-        columns[0] = { x1, w1, cwjBlockAt(equipmentBlocks, i), afterSeparator ? totalsFlags : flags1,
-                       false };
+        columns[0] = { x1, w1, cwjBlockAt(equipmentBlocks, i),
+                       afterSeparator ? totalsFlags : flags1, false };
         columns[1] = { x2, w2, cwjBlockAt(dateTimeBlocks, i), flags2, false };
         columns[2] = { x3, w3, cwjBlockAt(remarkBlocks, i), flags3, false };
         const int height = row_height(painter, contents_font, columns);

@@ -62,8 +62,8 @@ private:
     // The rows of both lists: by machine and company, or byCompany by
     // company and machine. A failed read is shown; false then.
     bool read_equipment(const QBitArray &scope, const QBitArray &sort, bool dateFilter,
-                        QDate fromDate, QDate toDate, const QList<int> &companyIds,
-                        bool byCompany, KVXListRows &rows);
+                        QDate fromDate, QDate toDate, const QList<int> &companyIds, bool byCompany,
+                        KVXListRows &rows);
 };
 
 #endif // CWJPRINTOUTEQUIPMENT_H

@@ -83,11 +83,15 @@ bool CWjPrintoutMaterials::read_data(const QBitArray &scope, bool dateFilter, QD
 
     KVXListRequest request;
     request.kind = KVXSqlTableModel::ConstructionMaterial;
-    request.columns = QStringList { QStringLiteral("material"),   QStringLiteral("quantity"),
-                                    QStringLiteral("unit"),       QStringLiteral("process"),
+    request.columns = QStringList { QStringLiteral("material"),
+                                    QStringLiteral("quantity"),
+                                    QStringLiteral("unit"),
+                                    QStringLiteral("process"),
                                     QStringLiteral("material_temperature"),
-                                    QStringLiteral("conditions"), QStringLiteral("workflow"),
-                                    QStringLiteral("note"),       QStringLiteral("document") };
+                                    QStringLiteral("conditions"),
+                                    QStringLiteral("workflow"),
+                                    QStringLiteral("note"),
+                                    QStringLiteral("document") };
     request.textColumn = QStringLiteral("material");
     KVXListRows read;
     const bool ok = read_list(request, filter, read);

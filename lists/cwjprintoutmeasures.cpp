@@ -3,7 +3,6 @@
 #include "core/companyoutputformat.h"
 #include "document/kvxsqltablemodel.h"
 
-
 namespace {
 const int TitleText = 21;
 const int ClockText = 4;

@@ -18,8 +18,8 @@ bool read_data(CWjTablePrintout &list, const Kind &kind, const CWjListFilter &fi
     };
 
     KVXListRequest request;
-    request.kind = kind.type == 2 ? KVXSqlTableModel::AuxiliaryService
-                                  : KVXSqlTableModel::Directive;
+    request.kind
+        = kind.type == 2 ? KVXSqlTableModel::AuxiliaryService : KVXSqlTableModel::Directive;
     request.columns = QStringList { QStringLiteral("description") };
     request.textColumn = QStringLiteral("description");
     KVXListRows rows;

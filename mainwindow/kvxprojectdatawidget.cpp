@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScrollBar>
-#include <QSqlError>
 
 namespace {
 
@@ -270,7 +269,7 @@ void KVXProjectDataWidget::setCompanyFilter(KVXSqlTableModel *model, const QStri
     if (model->isDirty() && !model->submitAll()) {
         qWarning("KVXProjectDataWidget: company list kept unfiltered, its edits could not be "
                  "stored: %s",
-                 qPrintable(model->lastError().text()));
+                 qPrintable(model->lastErrorText()));
         return;
     }
     model->setFilter(filter);
@@ -396,7 +395,7 @@ void KVXProjectDataWidget::actionSubmit()
     QStringList failures;
     for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
         if (model && !model->submitAll())
-            failures << model->lastError().text();
+            failures << model->lastErrorText();
     }
     KVXSqlTableModel *project = m_document ? m_document->modelKvx() : nullptr;
     if (project) {
@@ -414,7 +413,7 @@ void KVXProjectDataWidget::actionSubmit()
             store(field.column, m_allCompanyModel ? m_allCompanyModel->idForRow(row) : 0);
         }
         if (!project->submitAll())
-            failures << project->lastError().text();
+            failures << project->lastErrorText();
     }
     // The address choices show what the company lists now hold.
     if (m_allCompanyModel && !m_allCompanyModel->refresh())

@@ -681,12 +681,12 @@ void CWjPrintout::read_page_info()
     const int secondLogo = row.value(QStringLiteral("logo2_image_id")).toInt();
     logo_align = row.value(QStringLiteral("logo_align")).toInt();
     logo2_align = row.value(QStringLiteral("logo2_align")).toInt();
-    const QString headlineColumns[3] = { QStringLiteral("headline_left"),
-                                         QStringLiteral("headline_center"),
-                                         QStringLiteral("headline_right") };
-    const QString footerColumns[3] = { QStringLiteral("footer_left"),
-                                       QStringLiteral("footer_center"),
-                                       QStringLiteral("footer_right") };
+    const QString headlineColumns[3]
+        = { QStringLiteral("headline_left"), QStringLiteral("headline_center"),
+            QStringLiteral("headline_right") };
+    const QString footerColumns[3]
+        = { QStringLiteral("footer_left"), QStringLiteral("footer_center"),
+            QStringLiteral("footer_right") };
     for (int i = 0; i < 3; ++i) {
         CWjHeadlineCell cell;
         cell.text = row.value(headlineColumns[i]).toString();

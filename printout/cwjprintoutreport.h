@@ -1,9 +1,9 @@
 #ifndef CWJPRINTOUTREPORT_H
 #define CWJPRINTOUTREPORT_H
 
+#include "document/kvxprintoutreader.h"
 #include "printout/cwjprintout.h"
 #include "printout/cwjtextcell.h"
-#include "document/kvxprintoutreader.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -256,8 +256,7 @@ private:
     // The progress kinds: delays 1, obstructions 2, acceptances 3,
     // deficiencies 4; dates only where a column is given.
     void read_progress(int entryId, int type, QString (*dateText)(const QString &),
-                       CWjTextColumn &companies, CWjTextColumn &descriptions,
-                       CWjTextColumn *dates);
+                       CWjTextColumn &companies, CWjTextColumn &descriptions, CWjTextColumn *dates);
     // One text column or flag of the report row; name is a constant of the
     // caller's, never data.
     void read_entry_text(int entryId, const QString &name, CWjTextColumn &column);

@@ -161,11 +161,10 @@ bool CWjPrintoutReport::get_photo(int photoId, QImage &image, CWjTextBlock &capt
         if (!loaded || index < 0)
             return;
         caption << CWjTextCell(first) << CWjTextCell(row.text(QStringLiteral("caption")))
-                << CWjTextCell(print_text(37).arg(
-                       long_date_text(row.text(QStringLiteral("date")))));
+                << CWjTextCell(
+                       print_text(37).arg(long_date_text(row.text(QStringLiteral("date")))));
         if (hasCompany)
-            caption << CWjTextCell(companyOutputFormat1ForFields(
-                row.companyFields(), true));
+            caption << CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true));
         caption << CWjTextCell(row.text(QStringLiteral("comment")));
     };
 

@@ -58,11 +58,9 @@ void CWjPrintoutReport::read_progress(int entryId, int type, QString (*dateText)
             id,
             { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true))
                          : CWjTextCell() });
-        descriptionBlocks.insert(id,
-                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
+        descriptionBlocks.insert(id, { CWjTextCell(row.text(QStringLiteral("description"))) });
         if (dates)
-            dateBlocks.insert(id,
-                              { CWjTextCell(dateText(row.text(QStringLiteral("date")))) });
+            dateBlocks.insert(id, { CWjTextCell(dateText(row.text(QStringLiteral("date")))) });
     };
     read_section(progressKind(type), entryId,
                  dates ? QStringList { QStringLiteral("description"), QStringLiteral("date") }
@@ -77,14 +75,15 @@ void CWjPrintoutReport::read_progress(int entryId, int type, QString (*dateText)
 void CWjPrintoutReport::get_advantage(int entryId, CWjTextColumn &companies,
                                       CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 1, &CWjPrintoutReport::catch_up_date_text, companies, descriptions, &dates);
+    read_progress(entryId, 1, &CWjPrintoutReport::catch_up_date_text, companies, descriptions,
+                  &dates);
 }
 
 void CWjPrintoutReport::get_invalidities(int entryId, CWjTextColumn &companies,
                                          CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 2, &CWjPrintoutReport::removal_date_text,
-                  companies, descriptions, &dates);
+    read_progress(entryId, 2, &CWjPrintoutReport::removal_date_text, companies, descriptions,
+                  &dates);
 }
 
 void CWjPrintoutReport::get_acceptance(int entryId, CWjTextColumn &companies,
@@ -96,7 +95,8 @@ void CWjPrintoutReport::get_acceptance(int entryId, CWjTextColumn &companies,
 void CWjPrintoutReport::get_defects(int entryId, CWjTextColumn &companies,
                                     CWjTextColumn &descriptions, CWjTextColumn &dates)
 {
-    read_progress(entryId, 4, &CWjPrintoutReport::removal_date_text, companies, descriptions, &dates);
+    read_progress(entryId, 4, &CWjPrintoutReport::removal_date_text, companies, descriptions,
+                  &dates);
 }
 
 void CWjPrintoutReport::get_concerns(int entryId, CWjTextColumn &companies,
@@ -109,12 +109,9 @@ void CWjPrintoutReport::get_concerns(int entryId, CWjTextColumn &companies,
             id,
             { hasCompany ? CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true))
                          : CWjTextCell() });
-        descriptionBlocks.insert(id,
-                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
+        descriptionBlocks.insert(id, { CWjTextCell(row.text(QStringLiteral("description"))) });
     };
-    read_section(M::Concern, entryId,
-                 { QStringLiteral("description") },
-                 take);
+    read_section(M::Concern, entryId, { QStringLiteral("description") }, take);
     append_blocks(companyBlocks, companies);
     append_blocks(descriptionBlocks, descriptions);
 }
@@ -129,12 +126,10 @@ void CWjPrintoutReport::get_tasks(int entryId, int taskType, CWjTextColumn &comp
             id,
             { hasCompany ? CWjTextCell(companyOutputFormat2ForFields(row.companyFields(), true))
                          : CWjTextCell() });
-        descriptionBlocks.insert(id,
-                                 { CWjTextCell(row.text(QStringLiteral("description"))) });
+        descriptionBlocks.insert(id, { CWjTextCell(row.text(QStringLiteral("description"))) });
     };
     read_section(taskType == 2 ? M::AuxiliaryService : M::Directive, entryId,
-                 { QStringLiteral("description") },
-                 take);
+                 { QStringLiteral("description") }, take);
     append_blocks(companyBlocks, companies);
     append_blocks(descriptionBlocks, descriptions);
 }
@@ -169,7 +164,8 @@ void CWjPrintoutReport::get_measures(int entryId, CWjTextColumn &blocks, CWjText
         timeBlocks.insert(id, { CWjTextCell(time) });
     };
     read_section(M::ConstructionMeasure, entryId,
-                 { QStringLiteral("description"), QStringLiteral("timefrom"), QStringLiteral("timeto"), QStringLiteral("location"), QStringLiteral("kks") },
+                 { QStringLiteral("description"), QStringLiteral("timefrom"),
+                   QStringLiteral("timeto"), QStringLiteral("location"), QStringLiteral("kks") },
                  take);
     append_blocks(detailBlocks, blocks);
     append_blocks(timeBlocks, times);
@@ -254,8 +250,7 @@ void CWjPrintoutReport::get_telephone_notice(int entryId, CWjTextColumn &c1, CWj
         times.insert(id, { CWjTextCell(time) });
     };
     read_section(M::TelephoneNotice, entryId,
-                 { QStringLiteral("description"), QStringLiteral("time") },
-                 take);
+                 { QStringLiteral("description"), QStringLiteral("time") }, take);
     append_blocks(companies, c1);
     append_blocks(descriptions, c2);
     append_blocks(times, c3);
@@ -274,8 +269,7 @@ void CWjPrintoutReport::get_materials(int entryId, CWjTextColumn &column)
         QString quantity = row.text(QStringLiteral("quantity"));
         const QString unit = row.text(QStringLiteral("unit"));
         if (quantity.contains(QLatin1Char('.')))
-            quantity
-                = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
+            quantity = QLocale().toString(row.value(QStringLiteral("quantity")).toDouble(), 'f', 2);
         if (!quantity.isEmpty() || !unit.isEmpty())
             add(quantity + QLatin1Char(' ') + unit);
         const QString process = row.text(QStringLiteral("process"));
@@ -309,7 +303,10 @@ void CWjPrintoutReport::get_materials(int entryId, CWjTextColumn &column)
         blocks.insert(row.id(), block);
     };
     read_section(M::ConstructionMaterial, entryId,
-                 { QStringLiteral("material"), QStringLiteral("quantity"), QStringLiteral("unit"), QStringLiteral("process"), QStringLiteral("material_temperature"), QStringLiteral("conditions"), QStringLiteral("workflow"), QStringLiteral("note"), QStringLiteral("document") },
+                 { QStringLiteral("material"), QStringLiteral("quantity"), QStringLiteral("unit"),
+                   QStringLiteral("process"), QStringLiteral("material_temperature"),
+                   QStringLiteral("conditions"), QStringLiteral("workflow"), QStringLiteral("note"),
+                   QStringLiteral("document") },
                  take);
     append_blocks(blocks, column);
 }
@@ -320,16 +317,13 @@ void CWjPrintoutReport::get_documents(int entryId, CWjTextColumn &c1, CWjTextCol
     QMap<int, CWjTextBlock> numbers, dates, handovers;
     auto take = [&](const KVXPrintRow &row, bool hasCompany) {
         const int id = row.id();
-        const QString number
-            = (row.text(QStringLiteral("deliverynumber")) + QLatin1Char(' ')
-               + row.text(QStringLiteral("deliveryindex")))
-                  .trimmed();
-        numbers.insert(
-            id,
-            { CWjTextCell(number),
-              CWjTextCell(originalFileName(row.text(QStringLiteral("document")))) });
-        dates.insert(
-            id, { CWjTextCell(long_date_text(row.text(QStringLiteral("deliverydate")))) });
+        const QString number = (row.text(QStringLiteral("deliverynumber")) + QLatin1Char(' ')
+                                + row.text(QStringLiteral("deliveryindex")))
+                                   .trimmed();
+        numbers.insert(id,
+                       { CWjTextCell(number),
+                         CWjTextCell(originalFileName(row.text(QStringLiteral("document")))) });
+        dates.insert(id, { CWjTextCell(long_date_text(row.text(QStringLiteral("deliverydate")))) });
         CWjTextBlock handover;
         if (hasCompany)
             handover << CWjTextCell(
@@ -338,7 +332,9 @@ void CWjPrintoutReport::get_documents(int entryId, CWjTextColumn &c1, CWjTextCol
         handovers.insert(id, handover);
     };
     read_section(M::ScheduledDelivery, entryId,
-                 { QStringLiteral("deliverynumber"), QStringLiteral("deliveryindex"), QStringLiteral("document"), QStringLiteral("deliverydate"), QStringLiteral("comment") },
+                 { QStringLiteral("deliverynumber"), QStringLiteral("deliveryindex"),
+                   QStringLiteral("document"), QStringLiteral("deliverydate"),
+                   QStringLiteral("comment") },
                  take);
     append_blocks(numbers, c1);
     append_blocks(dates, c2);
@@ -357,8 +353,7 @@ void CWjPrintoutReport::get_equipment(int entryId, CWjTextColumn &c1, CWjTextCol
         operatingMinutes += operating;
         downtimeMinutes += downtime;
 
-        CWjTextBlock machine { CWjTextCell(row.text(QStringLiteral("equipment")),
-                                           heading_font) };
+        CWjTextBlock machine { CWjTextCell(row.text(QStringLiteral("equipment")), heading_font) };
         if (hasCompany)
             machine << CWjTextCell(companyOutputFormat1ForFields(row.companyFields(), true));
         const QString zone = row.text(QStringLiteral("operating_zone"));
@@ -397,7 +392,10 @@ void CWjPrintoutReport::get_equipment(int entryId, CWjTextColumn &c1, CWjTextCol
         remarks.insert(id, remark);
     };
     read_section(M::Equipment, entryId,
-                 { QStringLiteral("equipment"), QStringLiteral("operating_zone"), QStringLiteral("entry_time"), QStringLiteral("exit_time"), QStringLiteral("operating_time"), QStringLiteral("downtime"), QStringLiteral("downtime_reasons"), QStringLiteral("comment") },
+                 { QStringLiteral("equipment"), QStringLiteral("operating_zone"),
+                   QStringLiteral("entry_time"), QStringLiteral("exit_time"),
+                   QStringLiteral("operating_time"), QStringLiteral("downtime"),
+                   QStringLiteral("downtime_reasons"), QStringLiteral("comment") },
                  take);
     append_blocks(machines, c1);
     append_blocks(times, c2);

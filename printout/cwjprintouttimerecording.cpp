@@ -71,8 +71,7 @@ void CWjPrintoutTimeRecording::getEntries2Print(const QBitArray &scope, const QB
 }
 
 KVXListScope CWjPrintoutTimeRecording::list_scope(const QBitArray &scope, bool dateFilter,
-                                                  const QDate &fromDate,
-                                                  const QDate &toDate) const
+                                                  const QDate &fromDate, const QDate &toDate) const
 {
     KVXListScope listScope;
     listScope.currentReport = scope.testBit(0);
@@ -151,9 +150,9 @@ int CWjPrintoutTimeRecording::getTimeRecordingData(
                 appendTotals(endedPersons, endedHours);
         }
         if (newRow) {
-            companyBlocks << CWjTextBlock { CWjTextCell(companyText),
-                                            CWjTextCell(r.text(QStringLiteral("comment")),
-                                                        small_font) };
+            companyBlocks << CWjTextBlock {
+                CWjTextCell(companyText), CWjTextCell(r.text(QStringLiteral("comment")), small_font)
+            };
             if (lastId != -1)
                 flushPending();
         }

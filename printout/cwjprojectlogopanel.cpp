@@ -24,10 +24,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-const QString ClassName = QStringLiteral("CWjProjectLogoPanel");
-} // namespace
-
 CWjProjectLogoPanel::CWjProjectLogoPanel(int logoIndex, QWidget *parent)
     : QWidget(parent)
     , logo_index(logoIndex)
@@ -220,8 +216,7 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
         return true;
     if (g_document->deleteImage(imageId))
         return true;
-    reportSqlError(g_document->lastStoreSqlError(), ClassName, QStringLiteral("delete_old_image"),
-                   __LINE__);
+    KVXMessage::showError(this, g_document->lastStoreError());
     return false;
 }
 
@@ -234,10 +229,7 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
     const int id = g_document->createImageFromImage(image, true);
     if (id >= 0)
         return id;
-    const QSqlError error = g_document->lastStoreSqlError();
-    if (error.isValid() && error.type() != QSqlError::NoError)
-        reportSqlError(error, ClassName, QStringLiteral("append_new_image"), __LINE__);
-    else
+    if (KVXMessage::showError(this, g_document->lastStoreError()) == QMessageBox::NoButton)
         KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError());
     return -1;
 }
@@ -246,8 +238,7 @@ bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
     if (g_document->setProjectLogo(logo_index, imageId, alignment))
         return true;
-    reportSqlError(g_document->lastStoreSqlError(), ClassName, QStringLiteral("update_kvx"),
-                   __LINE__);
+    KVXMessage::showError(this, g_document->lastStoreError());
     return false;
 }
 

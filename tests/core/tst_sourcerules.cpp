@@ -4,18 +4,17 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
 
-const QStringList ProgramFolders { QStringLiteral("app"),      QStringLiteral("core"),
-                                   QStringLiteral("document"), QStringLiteral("widgets"),
+const QStringList ProgramFolders { QStringLiteral("app"),        QStringLiteral("core"),
+                                   QStringLiteral("document"),   QStringLiteral("widgets"),
                                    QStringLiteral("mainwindow"), QStringLiteral("editor"),
-                                   QStringLiteral("images"),   QStringLiteral("printout"),
-                                   QStringLiteral("lists"),    QStringLiteral("script"),
-                                   QStringLiteral("exchange"), QStringLiteral("platform"),
-                                   QStringLiteral("tools"),    QStringLiteral("updater") };
+                                   QStringLiteral("images"),     QStringLiteral("printout"),
+                                   QStringLiteral("lists"),      QStringLiteral("script"),
+                                   QStringLiteral("exchange"),   QStringLiteral("platform"),
+                                   QStringLiteral("tools"),      QStringLiteral("updater") };
 
 struct Scan
 {
@@ -34,8 +33,9 @@ Scan scanSources(const QStringList &folders, const QRegularExpression &pattern,
         return scan;
     const QDir rootDir(root);
     for (const QString &folder : folders) {
-        QDirIterator it(rootDir.filePath(folder), { QStringLiteral("*.cpp"), QStringLiteral("*.h") },
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(rootDir.filePath(folder),
+                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = rootDir.relativeFilePath(path);
@@ -52,9 +52,9 @@ Scan scanSources(const QStringList &folders, const QRegularExpression &pattern,
                 const QRegularExpressionMatch match = pattern.match(l);
                 if (match.hasMatch())
                     scan.offenders << QStringLiteral("%1:%2: %3")
-                                           .arg(relative)
-                                           .arg(line)
-                                           .arg(match.captured(0));
+                                          .arg(relative)
+                                          .arg(line)
+                                          .arg(match.captured(0));
                 ++line;
             }
         }
@@ -85,10 +85,10 @@ void TstSourceRules::initTestCase()
 // answer it; a direct QMessageBox::warning(...) would hang a headless run.
 void TstSourceRules::noStaticMessageBoxCalls()
 {
-    const Scan scan = scanSources(ProgramFolders,
-                                  QRegularExpression(QStringLiteral(
-                                      "QMessageBox::(information|warning|critical|question|"
-                                      "about|aboutQt)\\s*\\(")));
+    const Scan scan = scanSources(
+        ProgramFolders,
+        QRegularExpression(QStringLiteral("QMessageBox::(information|warning|critical|question|"
+                                          "about|aboutQt)\\s*\\(")));
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
@@ -114,19 +114,10 @@ void TstSourceRules::onlyTheDocumentReachesItsDatabase()
 {
     QStringList folders = ProgramFolders;
     folders.removeAll(QStringLiteral("document"));
-    // Still reading the document themselves; they move into document/.
-    const QStringList exempt { QStringLiteral("printout/"), QStringLiteral("lists/"),
-                               QStringLiteral("mainwindow/allcompanymodel."),
-                               QStringLiteral("mainwindow/kvxprojectdatawidget.cpp") };
-    const Scan scan = scanSources(
-        folders,
-        QRegularExpression(QStringLiteral("\\bQSqlQuery\\b|\\bQSqlTableModel\\b|\\bdatabase\\(\\s*\\)"
-                                          "|^\\s*#\\s*include\\s*<(QtSql/?|QSql\\w*>)")),
-        [&exempt](const QString &relative) {
-            return std::any_of(exempt.cbegin(), exempt.cend(), [&relative](const QString &prefix) {
-                return relative.startsWith(prefix);
-            });
-        });
+    const Scan scan = scanSources(folders,
+                                  QRegularExpression(QStringLiteral(
+                                      "\\bQSqlQuery\\b|\\bQSqlTableModel\\b|\\bdatabase\\(\\s*\\)"
+                                      "|^\\s*#\\s*include\\s*<(QtSql/?|QSql\\w*>)")));
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }

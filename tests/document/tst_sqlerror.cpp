@@ -12,42 +12,47 @@ class TstSqlError : public QObject
     Q_OBJECT
 
 private slots:
-    void reportSqlError_data();
-    void reportSqlError();
+    void failedStatementBox_data();
+    void failedStatementBox();
     void errorValueCarriesTitleAndDetail();
 };
 
-void TstSqlError::reportSqlError_data()
+void TstSqlError::failedStatementBox_data()
 {
     QTest::addColumn<QString>("driverText");
     QTest::addColumn<QString>("databaseText");
     QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("detail"); // empty: no box at all
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("detail");
 
     const int stmt = QSqlError::StatementError;
     QTest::newRow("both texts") << "Treiber"
-                                << "no such table: x" << stmt << "Treiber\nno such table: x";
+                                << "no such table: x" << stmt << true
+                                << "Treiber\nno such table: x";
     QTest::newRow("equal texts shown once") << "kaputt"
-                                            << "kaputt" << stmt << "kaputt";
+                                            << "kaputt" << stmt << true << "kaputt";
     QTest::newRow("database text alone") << ""
-                                         << "disk I/O error" << stmt << "disk I/O error";
-    QTest::newRow("no error type shows nothing") << "Treiber"
-                                                 << "Text" << int(QSqlError::NoError) << "";
-    QTest::newRow("nothing to say shows nothing") << ""
-                                                  << "" << int(QSqlError::UnknownError) << "";
+                                         << "disk I/O error" << stmt << true << "disk I/O error";
+    QTest::newRow("no error type shows nothing")
+        << "Treiber"
+        << "Text" << int(QSqlError::NoError) << false << "";
+    // A failure the driver gives no words for is still a failure.
+    QTest::newRow("failure without words") << ""
+                                           << "" << int(QSqlError::UnknownError) << true << "";
 }
 
-void TstSqlError::reportSqlError()
+void TstSqlError::failedStatementBox()
 {
     QFETCH(QString, driverText);
     QFETCH(QString, databaseText);
     QFETCH(int, type);
+    QFETCH(bool, shown);
     QFETCH(QString, detail);
 
     KVXMessage::Recorder recorder;
-    ::reportSqlError(QSqlError(driverText, databaseText, QSqlError::ErrorType(type)),
-                     QStringLiteral("CWjPrintout"), QStringLiteral("print"), 42);
-    if (detail.isEmpty()) {
+    KVXMessage::showError(
+        nullptr, databaseError(QSqlError(driverText, databaseText, QSqlError::ErrorType(type))));
+    if (!shown) {
         QVERIFY(recorder.requests().isEmpty());
         return;
     }
@@ -56,9 +61,12 @@ void TstSqlError::reportSqlError()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, QStringLiteral("Datenbankfehler"));
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(box.text.endsWith(QStringLiteral("\n\n") + detail), qPrintable(box.text));
-    QVERIFY(!box.text.startsWith(detail));
-    for (const char *noise : { "Class name", "Function name", "Line", "CWjPrintout", "42" })
+    if (!detail.isEmpty()) {
+        QVERIFY2(box.text.endsWith(QStringLiteral("\n\n") + detail), qPrintable(box.text));
+        QVERIFY(!box.text.startsWith(detail));
+    }
+    QVERIFY(!box.text.trimmed().isEmpty());
+    for (const char *noise : { "Class name", "Function name", "Line" })
         QVERIFY2(!box.text.contains(QLatin1String(noise)), noise);
 }
 
