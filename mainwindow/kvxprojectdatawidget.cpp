@@ -202,6 +202,7 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
         typeNeed = qMax(typeNeed, KVXTextWidth::cell(view, type));
     view->setTextsKeptWhole(true);
     view->setContentsLimitDivisor(CompanyValuesLimitDivisor);
+    view->setScrollsForWholeValues(true);
     view->setFieldNeed(QStringLiteral("type"), typeNeed);
     int needed = 0;
     for (int column = 0; column < view->horizontalHeader()->count(); ++column) {

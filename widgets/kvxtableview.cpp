@@ -250,6 +250,21 @@ void KVXTableView::adjustColumnWidths()
             // others; room that is still spare after they had theirs shows
             // it whole.
             widths = growToContents(widths, needs, wholeContents);
+            if (m_scrollsForWholeValues) {
+                QList<int> whole = wholeContents;
+                const int lastIndex = columns.indexOf(last);
+                if (lastIndex >= 0)
+                    whole[lastIndex] = contentsWidth(last);
+                bool cut = false;
+                for (int i = 0; i < columns.size(); ++i)
+                    cut = cut || whole.at(i) > widths.at(i);
+                // A stored value the user cannot read is lost to him on
+                // screen; a scroll bar costs him nothing.
+                if (cut) {
+                    for (int i = 0; i < columns.size(); ++i)
+                        widths[i] = qMax(widths.at(i), whole.at(i));
+                }
+            }
             for (int i = 0; i < columns.size(); ++i)
                 header->resizeSection(columns.at(i), widths.at(i));
         }

@@ -51,6 +51,9 @@ public:
     void setTextsKeptWhole(bool keep) { m_textsKeptWhole = keep; }
     // Values are shown whole up to the table's width divided by this.
     void setContentsLimitDivisor(int divisor) { m_contentsLimitDivisor = qMax(1, divisor); }
+    // Where even the whole screen leaves values cut, every column takes its
+    // values' width and the table scrolls sideways instead.
+    void setScrollsForWholeValues(bool scroll) { m_scrollsForWholeValues = scroll; }
     void setFieldNeed(const QString &field, int width);
     // The width of the columns together when each shows its title (or the
     // width given for its field) and its values up to `limit` whole; with a
@@ -136,6 +139,7 @@ private:
     WidthRules m_widthRules;
     bool m_textsKeptWhole = false;
     int m_contentsLimitDivisor = 3;
+    bool m_scrollsForWholeValues = false;
     QMap<int, int> m_fieldNeeds;
     bool m_selectingByCode = false;
     bool m_layoutDone = false;

@@ -379,16 +379,21 @@ void TstFieldWidths::projectData()
 void TstFieldWidths::projectDataFirmName_data()
 {
     QTest::addColumn<QString>("firm");
-    QTest::newRow("28 characters") << QStringLiteral("Hoch- und Tiefbau Maier GmbH");
-    QTest::newRow("60 characters")
-        << QStringLiteral("Hoch- und Tiefbau Gebrüder Steinmetz-Oberhuber GmbH & Co. KG");
+    QTest::addColumn<bool>("fullAddress");
+    const QString longFirm
+        = QStringLiteral("Hoch- und Tiefbau Gebrüder Steinmetz-Oberhuber GmbH & Co. KG");
+    QTest::newRow("28 characters") << QStringLiteral("Hoch- und Tiefbau Maier GmbH") << false;
+    QTest::newRow("60 characters") << longFirm << false;
+    // More than the screen holds: the list scrolls rather than cut.
+    QTest::newRow("60 characters beside a full address") << longFirm << true;
 }
 
 // The dialog takes the width a long firm name needs, as far as the screen
-// goes, and stays on the screen.
+// goes, and stays on the screen; every stored value shows whole.
 void TstFieldWidths::projectDataFirmName()
 {
     QFETCH(QString, firm);
+    QFETCH(bool, fullAddress);
     // The offscreen screen is 800 pixels wide; with a small font the
     // dialog's minimum leaves room on it to grow into, as a laptop's
     // 1366 pixels do with the desktop's font.
@@ -404,9 +409,19 @@ void TstFieldWidths::projectDataFirmName()
     KVXDocument *document = window.document();
     const int row = document->appendCompany2();
     QVERIFY(row >= 0);
-    QVERIFY(document->modelCompany2()->setFieldData(row, QStringLiteral("company"), firm));
+    QMap<QString, QString> values { { QStringLiteral("company"), firm } };
+    if (fullAddress) {
+        values.insert(QStringLiteral("street"), QStringLiteral("Industriestraße 117"));
+        values.insert(QStringLiteral("plz"), QStringLiteral("83022"));
+        values.insert(QStringLiteral("city"), QStringLiteral("Rosenheim"));
+        values.insert(QStringLiteral("telephone"), QStringLiteral("08031 4567890"));
+        values.insert(QStringLiteral("email"), QStringLiteral("info@steinmetz-oberhuber.de"));
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QVERIFY(document->modelCompany2()->setFieldData(row, it.key(), it.value()));
     QVERIFY(document->modelCompany2()->submitAll());
 
+    QStringList cut;
     int shown = 0;
     int needed = 0;
     QRect frame;
@@ -420,6 +435,15 @@ void TstFieldWidths::projectDataFirmName()
         const int column = view->fieldIndex("company");
         shown = view->columnWidth(column);
         needed = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(column);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const int c = view->fieldIndex(it.key().toLatin1().constData());
+            const int need = static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c);
+            if (view->columnWidth(c) < need)
+                cut << QStringLiteral("%1 needs %2, has %3")
+                           .arg(it.key())
+                           .arg(need)
+                           .arg(view->columnWidth(c));
+        }
         frame = dialog->frameGeometry();
         area = dialog->screen()->availableGeometry();
         minimum = dialog->minimumWidth();
@@ -428,12 +452,13 @@ void TstFieldWidths::projectDataFirmName()
     window.findChild<QAction *>(QStringLiteral("actionSettingsProjectData"))->trigger();
     QVERIFY(needed > 0);
     QVERIFY2(minimum < area.width(), "the dialog has no room to grow on this screen");
-    QVERIFY2(shown >= needed || frame.width() >= area.width(),
+    QVERIFY2(shown >= needed,
              qPrintable(QStringLiteral("firm name needs %1, has %2; dialog %3 wide of %4")
                             .arg(needed)
                             .arg(shown)
                             .arg(frame.width())
                             .arg(area.width())));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     QVERIFY2(area.contains(frame),
              qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
                             .arg(frame.x())
