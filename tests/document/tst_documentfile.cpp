@@ -75,6 +75,7 @@ class TstDocumentFile : public QObject
 
 private slots:
     void init();
+    void cleanupTestCase();
     void newDocumentHasEverySchemaColumn_data();
     void newDocumentHasEverySchemaColumn();
     void newDocumentRows();
@@ -124,6 +125,12 @@ void TstDocumentFile::init()
     QDir(settingsFolder()).removeRecursively();
     QSettings().remove(QStringLiteral("file/NumberOfBackups"));
     kvxHooks().saveStepFault = nullptr;
+}
+
+void TstDocumentFile::cleanupTestCase()
+{
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TstDocumentFile::newDocumentHasEverySchemaColumn_data()

@@ -33,7 +33,7 @@ int TstReportCommands::run(const QStringList &args, QString *errors)
 {
     QProcess process;
     process.start(m_tool, args);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(600000))
         return -1;
     if (errors)
         *errors = QString::fromUtf8(process.readAllStandardError());

@@ -244,15 +244,26 @@ void TstEntryKeyboard::workforceCellsTakeNoTypedText()
     view->setFocus();
     const QModelIndex index = cell(view, 0, field.toLatin1().constData());
     view->setCurrentIndex(index);
-    bool dialogOpened = false;
-    KvxTest::whenModal<KVXTimeRecordingWidget>([&dialogOpened](KVXTimeRecordingWidget *dialog) {
-        dialogOpened = true;
-        dialog->reject();
-    });
+    // The watch for a dialog outlives this row when none opens: it must
+    // neither write into this frame nor close a later row's dialog.
+    const auto dialogOpened = std::make_shared<bool>(false);
+    const auto watching = std::make_shared<bool>(true);
+    struct StopWatching
+    {
+        std::shared_ptr<bool> watching;
+        ~StopWatching() { *watching = false; }
+    } stopWatching { watching };
+    KvxTest::whenModal<KVXTimeRecordingWidget>(
+        [dialogOpened, watching](KVXTimeRecordingWidget *dialog) {
+            if (!*watching)
+                return;
+            *dialogOpened = true;
+            dialog->reject();
+        });
     typeIntoView(view, typed);
     settle();
     QVERIFY(!openEditor(view));
-    QVERIFY(!dialogOpened);
+    QVERIFY(!*dialogOpened);
     QCOMPARE(view->currentIndex(), index);
     QVERIFY(!g_documentModified);
 
