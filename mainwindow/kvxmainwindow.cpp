@@ -562,10 +562,13 @@ void KVXMainWindow::on_actionExportImportSettings_triggered()
     dialog.exec();
 }
 
-// Suggestions are switched per list in the suggestion-text editor; this
-// action sits in no menu and stays without effect, so that nothing it could
-// be reached from changes a setting behind the editor's back.
-void KVXMainWindow::on_actionCompleter_triggered() { }
+void KVXMainWindow::on_actionCompleter_triggered()
+{
+    // Left empty on purpose: the form puts this action in no menu and no
+    // toolbar, so no user can choose it. Suggestions are switched per list in
+    // the suggestion-text editor ("Vorschlagtexte"); an effect here would
+    // change a setting behind that editor's back.
+}
 
 void KVXMainWindow::on_actionStartSpellChecking_triggered()
 {

@@ -13,6 +13,7 @@
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/dropboxhome.h"
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
 
@@ -92,7 +93,7 @@ QString texts(const KVXMessage::Recorder &boxes)
 
 } // namespace
 
-class TstDropboxExchange : public QObject
+class TstDropboxExchange : public QObject, protected KvxTest::DropboxHome
 {
     Q_OBJECT
 
@@ -141,80 +142,19 @@ private slots:
     void refusedCompleterFileToldOncePerRun();
 
 private:
-    void writeHostDb(const QByteArray &secondLine, bool withSecondLine = true);
-    QString document(const QString &name, const QString &projectName = QStringLiteral("Alt"));
-    QString appPath(const QString &name) const { return m_appFolder + QLatin1Char('/') + name; }
-    // The list as a user left it: stored before the synchronisation starts.
-    void storeSyncList(const QList<KVXSyncFileRecord> &records);
-
-    QTemporaryDir *m_dir = nullptr;
-    QByteArray m_home;
-    QString m_dropbox;
-    QString m_appFolder;
-    QString m_docs;
-    QDateTime m_base;
     KvxTest::DropboxUser m_user;
 };
 
 void TstDropboxExchange::init()
 {
-    QSettings().clear();
-    clearDocumentModified();
     g_completerTextsChanged = false;
     m_user.reset();
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
-    m_home = qgetenv("HOME");
-    const QString home = m_dir->filePath(QStringLiteral("home"));
-    m_dropbox = m_dir->filePath(QStringLiteral("Dropbox"));
-    m_appFolder = m_dropbox + QStringLiteral("/Apps/Tarnholm");
-    m_docs = m_dir->filePath(QStringLiteral("docs"));
-    QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
-    QVERIFY(QDir().mkpath(m_appFolder));
-    QVERIFY(QDir().mkpath(m_docs));
-    qputenv("HOME", QFile::encodeName(home));
-    writeHostDb(m_dropbox.toUtf8().toBase64());
-    m_base = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+    setUpDropboxHome();
 }
 
 void TstDropboxExchange::cleanup()
 {
-    kvxHooks().fileCopyFault = nullptr;
-    qputenv("HOME", m_home);
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
-    m_dir = nullptr;
-    clearDocumentModified();
-    QSettings().clear();
-}
-
-void TstDropboxExchange::writeHostDb(const QByteArray &secondLine, bool withSecondLine)
-{
-    QFile file(m_dir->filePath(QStringLiteral("home/.dropbox/host.db")));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("0123456789abcdef0123456789abcdef\n");
-    if (withSecondLine)
-        file.write(secondLine + '\n');
-}
-
-QString TstDropboxExchange::document(const QString &name, const QString &projectName)
-{
-    return KvxTest::savedDocument(m_docs + QLatin1Char('/') + name, 1, projectName);
-}
-
-void TstDropboxExchange::storeSyncList(const QList<KVXSyncFileRecord> &records)
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("syncFileList"));
-    settings.beginWriteArray(QStringLiteral("syncFiles"), records.size());
-    for (int i = 0; i < records.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("filePath"), records.at(i).filePath);
-        if (records.at(i).lastSync.isValid())
-            settings.setValue(QStringLiteral("lastSync"), records.at(i).lastSync);
-    }
-    settings.endArray();
-    settings.endGroup();
+    tearDownDropboxHome();
 }
 
 // One document, its local file and Dropbox copy with times around its last

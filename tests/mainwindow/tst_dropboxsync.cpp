@@ -12,6 +12,7 @@
 #include "document/kvxfilecopy.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/dropboxhome.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -116,7 +117,7 @@ protected:
 
 } // namespace
 
-class TstDropboxSync : public QObject
+class TstDropboxSync : public QObject, protected KvxTest::DropboxHome
 {
     Q_OBJECT
 
@@ -132,77 +133,16 @@ private slots:
     void outageIsOneNoticePerRun();
 
 private:
-    void writeHostDb(const QByteArray &secondLine, bool withSecondLine = true);
-    QString document(const QString &name, const QString &projectName = QStringLiteral("Alt"));
-    QString appPath(const QString &name) const { return m_appFolder + QLatin1Char('/') + name; }
-    // The list as a user left it: stored before the window starts.
-    void storeSyncList(const QList<KVXSyncFileRecord> &records);
-
-    QTemporaryDir *m_dir = nullptr;
-    QByteArray m_home;
-    QString m_dropbox;
-    QString m_appFolder;
-    QString m_docs;
-    QDateTime m_base;
 };
 
 void TstDropboxSync::init()
 {
-    QSettings().clear();
-    clearDocumentModified();
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
-    m_home = qgetenv("HOME");
-    const QString home = m_dir->filePath(QStringLiteral("home"));
-    m_dropbox = m_dir->filePath(QStringLiteral("Dropbox"));
-    m_appFolder = m_dropbox + QStringLiteral("/Apps/Tarnholm");
-    m_docs = m_dir->filePath(QStringLiteral("docs"));
-    QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
-    QVERIFY(QDir().mkpath(m_appFolder));
-    QVERIFY(QDir().mkpath(m_docs));
-    qputenv("HOME", QFile::encodeName(home));
-    writeHostDb(m_dropbox.toUtf8().toBase64());
-    m_base = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+    setUpDropboxHome();
 }
 
 void TstDropboxSync::cleanup()
 {
-    kvxHooks().fileCopyFault = nullptr;
-    qputenv("HOME", m_home);
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
-    m_dir = nullptr;
-    clearDocumentModified();
-    QSettings().clear();
-}
-
-void TstDropboxSync::writeHostDb(const QByteArray &secondLine, bool withSecondLine)
-{
-    QFile file(m_dir->filePath(QStringLiteral("home/.dropbox/host.db")));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("0123456789abcdef0123456789abcdef\n");
-    if (withSecondLine)
-        file.write(secondLine + '\n');
-}
-
-QString TstDropboxSync::document(const QString &name, const QString &projectName)
-{
-    return KvxTest::savedDocument(m_docs + QLatin1Char('/') + name, 1, projectName);
-}
-
-void TstDropboxSync::storeSyncList(const QList<KVXSyncFileRecord> &records)
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("syncFileList"));
-    settings.beginWriteArray(QStringLiteral("syncFiles"), records.size());
-    for (int i = 0; i < records.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("filePath"), records.at(i).filePath);
-        if (records.at(i).lastSync.isValid())
-            settings.setValue(QStringLiteral("lastSync"), records.at(i).lastSync);
-    }
-    settings.endArray();
-    settings.endGroup();
+    tearDownDropboxHome();
 }
 
 // The menu action on the open document: the copy in the app folder carries
