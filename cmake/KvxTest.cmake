@@ -1,3 +1,50 @@
+# Where the tests keep their HOME and temporary files. The suite writes and
+# syncs documents by the thousand; on a RAM disk those syncs cost nothing, so
+# the suite measures the program rather than the disk. Each build tree has a
+# folder of its own there; KVX_TEST_SCRATCH puts them elsewhere.
+if(IS_DIRECTORY /dev/shm)
+  string(MD5 kvx_build_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${kvx_build_hash}" 0 12 kvx_build_hash)
+  set(kvx_default_scratch "/dev/shm/kvx-tests-${kvx_build_hash}")
+else()
+  set(kvx_default_scratch "${CMAKE_BINARY_DIR}/testhome")
+endif()
+set(KVX_TEST_SCRATCH "${kvx_default_scratch}" CACHE PATH
+  "Folder of the tests' HOME and temporary folders")
+
+# kvx_test_home(<test> <home name>)
+# Runs the test on the offscreen platform with HOME, the XDG folders and TMPDIR
+# in a folder of that name under KVX_TEST_SCRATCH. A RAM disk is empty after a
+# restart, so the folders are made again before the tests that need them
+# (kvx_add_test_scratch_setup).
+function(kvx_test_home test homename)
+  set(home "${KVX_TEST_SCRATCH}/${homename}")
+  set(folders "${home}/config" "${home}/data" "${home}/cache" "${home}/runtime" "${home}/tmp")
+  file(MAKE_DIRECTORY ${folders})
+  set_property(GLOBAL APPEND PROPERTY KVX_TEST_FOLDERS ${folders})
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED kvx_test_scratch)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen" "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
+    "XDG_DATA_HOME=${home}/data" "XDG_CACHE_HOME=${home}/cache"
+    "XDG_RUNTIME_DIR=${home}/runtime" "TMPDIR=${home}/tmp")
+endfunction()
+
+# kvx_add_test_scratch_setup()
+# Called once after every test is added: the test that makes the folders of
+# kvx_test_home, run by ctest before any test that needs them.
+function(kvx_add_test_scratch_setup)
+  get_property(folders GLOBAL PROPERTY KVX_TEST_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  set(script "${CMAKE_BINARY_DIR}/kvx_test_scratch.cmake")
+  set(content "")
+  foreach(folder ${folders})
+    string(APPEND content "file(MAKE_DIRECTORY \"${folder}\")\n")
+  endforeach()
+  file(WRITE "${script}" "${content}")
+  add_test(NAME test_scratch COMMAND ${CMAKE_COMMAND} -P "${script}")
+  set_tests_properties(test_scratch PROPERTIES FIXTURES_SETUP kvx_test_scratch)
+endfunction()
+
 # kvx_label_test(<name> <floor>)
 # Labels a test with its floor, and with "slow" when it is named in
 # KVX_SLOW_TESTS (the tests that wait out real deadlines), so that
@@ -16,8 +63,8 @@ endfunction()
 # kvx_mainwindow, ...), or KVX_TEST_FLOOR_LIBS where the folder sets it, plus
 # KVX_TEST_EXTRA_LIBS_<name> for what its fixture needs from above; LIBS
 # replaces all of that. Each test runs on the offscreen platform with its own
-# HOME and XDG folders under the build tree, so no test reads or writes a real
-# user's settings.
+# HOME, XDG and temporary folders (kvx_test_home), so no test reads or writes a
+# real user's settings.
 function(kvx_add_test name source)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
   get_filename_component(floor "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
@@ -33,11 +80,10 @@ function(kvx_add_test name source)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
-  set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
-  file(MAKE_DIRECTORY "${home}/config" "${home}/data" "${home}/cache" "${home}/runtime")
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/runtime;KVX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KVX_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    TIMEOUT 300)
+  kvx_test_home(${name} ${name})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "KVX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "KVX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   kvx_label_test(${name} ${floor})
   if(T_LABELS)
     set_property(TEST ${name} APPEND PROPERTY LABELS ${T_LABELS})
