@@ -3,7 +3,7 @@
 servers on 127.0.0.1 and checks what its text-form dialogs print, the state
 files it leaves and its exit code.
 
-usage: verprobe_runs.py VERPROBE GROUP [KVXDESK]
+usage: verprobe_runs.py VERPROBE GROUP[,GROUP...] [KVXDESK]
 GROUP is one of the test classes below (Runs, SilentServer, StallingServer,
 TricklingServer, Beside). The time-out groups (SilentServer, StallingServer,
 TricklingServer) run the checker's test build, verprobe_shortlimits, which
@@ -678,9 +678,10 @@ class Beside(unittest.TestCase):
 
 if __name__ == "__main__":
     VERPROBE = os.path.abspath(sys.argv[1])
-    group = sys.argv[2]
     if len(sys.argv) > 3:
         KVXDESK = os.path.abspath(sys.argv[3])
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[group])
+    suite = unittest.TestSuite(
+        unittest.defaultTestLoader.loadTestsFromTestCase(globals()[group])
+        for group in sys.argv[2].split(","))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
