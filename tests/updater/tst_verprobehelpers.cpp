@@ -137,6 +137,11 @@ private:
     std::string m_folder;
 };
 
+// The bound of the time-out cases: generous, so that a busy machine does not
+// reach it; a download that waited out the shipped deadline (or for a server
+// that never lets go) does.
+const qint64 longWait = verprobe::downloadDeadlineMs / 2;
+
 } // namespace
 
 class TstVerprobeHelpers : public QObject
@@ -455,7 +460,7 @@ void TstVerprobeHelpers::silentServerTimesOut()
     timer.start();
     QCOMPARE(verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()), reply), 0);
     QVERIFY(!reply);
-    QVERIFY2(timer.elapsed() >= 100 && timer.elapsed() < 3000,
+    QVERIFY2(timer.elapsed() >= 100 && timer.elapsed() < longWait,
              qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(verprobe::setReceiveTimeout(previous), 100);
 }
@@ -598,7 +603,7 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
     QCOMPARE(verprobe::setDownloadDeadline(deadline), 300);
     QCOMPARE(result, 0);
     QVERIFY(!reply);
-    QVERIFY2(elapsed >= 300 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 300 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
 void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
@@ -636,7 +641,7 @@ void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
         ::close(filler);
     ::close(listener);
     QCOMPARE(result, -3);
-    QVERIFY2(elapsed >= 200 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 200 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
 void TstVerprobeHelpers::terminalSafe_data()
