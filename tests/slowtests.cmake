@@ -1,12 +1,9 @@
-# Tests that wait out real deadlines: server and receive timeouts, sleeps
-# while effects arrive from timers, child processes killed in the middle of a
-# save. They carry the label "slow", so `ctest -LE slow` is the quick loop;
-# a full run (and CI) still runs them.
+# Tests that wait out real deadlines: sleeps while effects arrive from timers,
+# child processes killed in the middle of a save. They carry the label
+# "slow", so `ctest -LE slow` is the quick loop; a full run (and CI) still
+# runs them. (The update checker's time-out tests run against short limits
+# of a test build and are not among them.)
 #
-#   verprobe_*Server, tst_verprobehelpers   the checker's connect, receive and
-#                                           whole-run deadlines against silent,
-#                                           stalling and trickling servers
-#   tst_updatecheck                         the checker process and its server
 #   tst_everyaction                         up to a second per menu entry for
 #                                           effects that come from a timer
 #   tst_documentfile, tst_documentintegrity,
@@ -16,9 +13,4 @@ set(KVX_SLOW_TESTS
     tst_documentfile
     tst_documentintegrity
     tst_everyaction
-    tst_updatecheck
-    tst_verprobehelpers
-    tst_workingcopycrash
-    verprobe_SilentServer
-    verprobe_StallingServer
-    verprobe_TricklingServer)
+    tst_workingcopycrash)

@@ -77,6 +77,17 @@ VerprobeShowDialog graphicalForm(const std::string &folder)
 
 } // namespace
 
+std::string commandLineText(int argc, char *argv[])
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return commandLine;
+}
+
 std::string mainProgramSettingsPath()
 {
     std::string base;

@@ -19,6 +19,10 @@ public:
     int showDialog(int dialog, const DialogProc &proc) override;
 };
 
+// The text after the program name, as the system hands it to a program that
+// reads its command line whole: the arguments joined by blanks.
+std::string commandLineText(int argc, char *argv[]);
+
 // The settings file QSettings("Tarnholm - Software", "Werkjournal") writes.
 std::string mainProgramSettingsPath();
 

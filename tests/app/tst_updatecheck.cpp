@@ -8,6 +8,8 @@
 #include "tests/common/testservices.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -16,6 +18,9 @@
 #include <QtTest>
 
 namespace {
+// The path of the test's own requests, which the server does not count.
+const char *const ownPath = "/own";
+
 // Answers every request with a fixed status line and counts the requests.
 class FixedHttpServer : public QTcpServer
 {
@@ -25,24 +30,34 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this]() {
             QTcpSocket *socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
-                m_request += socket->readAll();
-                if (!m_request.contains("\r\n\r\n"))
+            auto *request = new QByteArray;
+            connect(socket, &QObject::destroyed, [request] { delete request; });
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request]() {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n"))
                     return;
-                ++m_requests;
+                if (request->startsWith(QByteArray("GET ") + ownPath + ' ')) {
+                    ++m_own;
+                } else {
+                    ++m_requests;
+                    m_request = *request;
+                }
                 socket->write("HTTP/1.1 " + m_status
                               + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
                 socket->disconnectFromHost();
             });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         });
     }
     int requests() const { return m_requests; }
+    int ownRequests() const { return m_own; }
     QByteArray lastRequest() const { return m_request; }
 
 private:
     QByteArray m_status;
     QByteArray m_request;
     int m_requests = 0;
+    int m_own = 0;
 };
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -65,6 +80,8 @@ class TstUpdateCheck : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void missingFiles_data();
@@ -84,10 +101,32 @@ private:
     // A program folder with a blank in its name holding a checker that
     // records its start and arguments.
     QString makeProgramFolder(const QStringList &files);
+    // Instead of waiting a while for something that must not come: a
+    // request of the test's own, sent after the program's chance to send
+    // one, answered; a request the program sent would have come in first.
+    void sendOwnRequest(FixedHttpServer &server);
+    // The same for the checker: started once by the test itself ("start 1"
+    // in the marker) after the program's chance to start it.
+    void startOwnChecker(const QString &folder);
+    QByteArray markerText() const;
 
+    // The window only carries the action; one serves every case.
+    KVXMainWindow *m_window = nullptr;
     QTemporaryDir *m_dir = nullptr;
     QString m_marker;
 };
+
+void TstUpdateCheck::initTestCase()
+{
+    m_window = new KVXMainWindow;
+    new KVXShell(m_window);
+}
+
+void TstUpdateCheck::cleanupTestCase()
+{
+    delete m_window;
+    m_window = nullptr;
+}
 
 void TstUpdateCheck::init()
 {
@@ -120,6 +159,27 @@ QString TstUpdateCheck::makeProgramFolder(const QStringList &files)
     return folder;
 }
 
+void TstUpdateCheck::sendOwnRequest(FixedHttpServer &server)
+{
+    const int own = server.ownRequests();
+    QNetworkAccessManager manager;
+    QScopedPointer<QNetworkReply> reply(manager.get(QNetworkRequest(
+        QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(ownPath)))));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(server.ownRequests(), own + 1);
+}
+
+void TstUpdateCheck::startOwnChecker(const QString &folder)
+{
+    QCOMPARE(QProcess::execute(folder + QStringLiteral("/verprobe"), { QStringLiteral("own") }), 0);
+}
+
+QByteArray TstUpdateCheck::markerText() const
+{
+    QFile marker(m_marker);
+    return marker.open(QIODevice::ReadOnly) ? marker.readAll() : QByteArray();
+}
+
 void TstUpdateCheck::missingFiles_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -144,16 +204,14 @@ void TstUpdateCheck::missingFiles()
           {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
-    window.on_actionUpdateTest_triggered();
+    m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Die Prüfung auf Updates kann nicht durchgeführt werden,\nda die "
                             "Datei '%1' im Ordner\n%2\nnicht vorhanden ist.")
                  .arg(named, QDir::toNativeSeparators(folder)));
-    QTest::qWait(100);
+    sendOwnRequest(server);
     QCOMPARE(server.requests(), 0);
 }
 
@@ -162,9 +220,7 @@ void TstUpdateCheck::offline()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     setOverridesWithServer({ folder, [] { return false; }, QUrl(), {} });
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
-    window.on_actionUpdateTest_triggered();
+    m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QVERIFY(recorder.lastText().startsWith(
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.")));
@@ -224,9 +280,7 @@ void TstUpdateCheck::serverAnswer()
           {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
-    window.on_actionUpdateTest_triggered();
+    m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(server.requests(), 1);
     QVERIFY(server.lastRequest().startsWith("GET /update.php "));
     if (started) {
@@ -240,8 +294,8 @@ void TstUpdateCheck::serverAnswer()
         QCOMPARE(recorder.lastText(),
                  QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
                                 "es später erneut."));
-        QTest::qWait(200);
-        QVERIFY(!QFileInfo::exists(m_marker));
+        startOwnChecker(folder);
+        QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
     }
 }
 
@@ -260,17 +314,15 @@ void TstUpdateCheck::serverRefusesConnection()
                              {} });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
-    window.on_actionUpdateTest_triggered();
+    m_window->on_actionUpdateTest_triggered();
     QTRY_COMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QCOMPARE(
         recorder.lastText(),
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.\nBitte "
                        "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
-    QTest::qWait(200);
-    QVERIFY(!QFileInfo::exists(m_marker));
+    startOwnChecker(folder);
+    QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
 }
 
 // A build without an update server: the action says so and neither asks
@@ -286,16 +338,15 @@ void TstUpdateCheck::noUpdateServer()
           [] { return false; } });
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
-    window.on_actionUpdateTest_triggered();
+    m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Information);
     QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
     QVERIFY(recorder.lastText().contains(QStringLiteral("kein Update-Server")));
-    QTest::qWait(200);
+    sendOwnRequest(server);
     QCOMPARE(server.requests(), 0);
-    QVERIFY(!QFileInfo::exists(m_marker));
+    startOwnChecker(folder);
+    QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
 }
 
 // The program and the built tree agree: an update server exactly when the

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +104,44 @@ void sendBytes(int connection, std::size_t count)
     }
 }
 
+// A platform that only records what the run asks of the download.
+class RecordingPlatform : public verprobe::Platform
+{
+public:
+    explicit RecordingPlatform(std::string folder)
+        : m_folder(std::move(folder))
+    {
+    }
+    std::string programFolder() override { return m_folder; }
+    std::optional<std::int32_t> storedLanguage() override { return std::nullopt; }
+    int download(const std::string &address, int timeoutMs,
+                 std::optional<std::string> &reply) override
+    {
+        addresses.push_back(address);
+        timeouts.push_back(timeoutMs);
+        reply.reset();
+        return 0;
+    }
+    void openPage(const std::string &) override { }
+    int showDialog(int dialog, const verprobe::DialogProc &) override
+    {
+        dialogs.push_back(dialog);
+        return verprobe::IdOk;
+    }
+
+    std::vector<std::string> addresses;
+    std::vector<int> timeouts;
+    std::vector<int> dialogs;
+
+private:
+    std::string m_folder;
+};
+
+// The bound of the time-out cases: generous, so that a busy machine does not
+// reach it; a download that waited out the shipped deadline (or for a server
+// that never lets go) does.
+const qint64 longWait = verprobe::downloadDeadlineMs / 2;
+
 } // namespace
 
 class TstVerprobeHelpers : public QObject
@@ -110,6 +149,7 @@ class TstVerprobeHelpers : public QObject
     Q_OBJECT
 
 private slots:
+    void shippedLimits();
     void splitLines_data();
     void splitLines();
     void sameName_data();
@@ -137,6 +177,44 @@ private slots:
     void terminalSafe_data();
     void terminalSafe();
 };
+
+// The time-out cases here and in the driver run against limits of a fraction
+// of a second; the shipped checker's limits are held here. Run first, before
+// any case sets the process-wide limits.
+void TstVerprobeHelpers::shippedLimits()
+{
+    QCOMPARE(verprobe::receiveTimeoutMs, 10000);
+    QCOMPARE(verprobe::connectTimeoutMs, 10000);
+    QCOMPARE(verprobe::downloadDeadlineMs, 30000);
+
+    // What a download uses when nobody set a limit.
+    const int deadline = verprobe::setDownloadDeadline(1);
+    const int connect = verprobe::setConnectTimeout(1);
+    QCOMPARE(verprobe::setDownloadDeadline(deadline), 1);
+    QCOMPARE(verprobe::setConnectTimeout(connect), 1);
+    QCOMPARE(deadline, verprobe::downloadDeadlineMs);
+    QCOMPARE(connect, verprobe::connectTimeoutMs);
+
+    // The run hands the download the receive time-out, and the Linux
+    // platform makes it the socket's.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile config(folder.filePath(QStringLiteral("config.txt")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("127.0.0.1:1/v\nline2\nline3\n");
+    config.close();
+    RecordingPlatform platform(folder.path().toStdString());
+    QCOMPARE(verprobe::run("", platform), 0);
+    QCOMPARE(platform.addresses, std::vector<std::string> { "127.0.0.1:1/v" });
+    QCOMPARE(platform.timeouts, std::vector<int> { verprobe::receiveTimeoutMs });
+    QCOMPARE(platform.dialogs, std::vector<int> { verprobe::DialogErrors });
+
+    const int receive = verprobe::setReceiveTimeout(1);
+    verprobe::LinuxPlatform shipped;
+    std::optional<std::string> reply;
+    shipped.download(std::string(2000, 'a') + "/v", verprobe::receiveTimeoutMs, reply);
+    QCOMPARE(verprobe::setReceiveTimeout(receive), verprobe::receiveTimeoutMs);
+}
 
 void TstVerprobeHelpers::splitLines_data()
 {
@@ -377,14 +455,14 @@ void TstVerprobeHelpers::silentServerTimesOut()
         ::recv(connection, &byte, 1, 0); // held open until the client gives up
     });
     std::optional<std::string> reply;
-    const int previous = verprobe::setReceiveTimeout(400);
+    const int previous = verprobe::setReceiveTimeout(100);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()), reply), 0);
     QVERIFY(!reply);
-    QVERIFY2(timer.elapsed() >= 350 && timer.elapsed() < 3000,
+    QVERIFY2(timer.elapsed() >= 100 && timer.elapsed() < longWait,
              qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(verprobe::setReceiveTimeout(previous), 400);
+    QCOMPARE(verprobe::setReceiveTimeout(previous), 100);
 }
 
 void TstVerprobeHelpers::replyEnds_data()
@@ -417,8 +495,11 @@ void TstVerprobeHelpers::replyEnds()
         if (heldOpen)
             ::recv(connection, &byte, 1, 0); // until the client gives up
     });
+    // A reply cut short must wait out the time-out, so it is short; a whole
+    // one must not, so there it lies beyond any hang the test would allow.
+    const int timeout = reply.isEmpty() ? 100 : 600 * 1000;
     std::optional<std::string> received;
-    const int previous = verprobe::setReceiveTimeout(400);
+    const int previous = verprobe::setReceiveTimeout(timeout);
     QElapsedTimer timer;
     timer.start();
     const int result
@@ -428,13 +509,13 @@ void TstVerprobeHelpers::replyEnds()
     QCOMPARE(result, reply.size());
     if (reply.isEmpty()) {
         QVERIFY(!received);
-        QVERIFY2(elapsed >= 350, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= timeout, qPrintable(QString::number(elapsed)));
     } else {
         QVERIFY(received);
         QCOMPARE(QByteArray::fromStdString(*received), reply);
         // A reply whose length is reached does not wait for the time-out.
         if (heldOpen)
-            QVERIFY2(elapsed < 350, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed < timeout, qPrintable(QString::number(elapsed)));
     }
 }
 
@@ -511,7 +592,7 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
         }
     });
     const int receive = verprobe::setReceiveTimeout(5000);
-    const int deadline = verprobe::setDownloadDeadline(700);
+    const int deadline = verprobe::setDownloadDeadline(300);
     std::optional<std::string> reply;
     QElapsedTimer timer;
     timer.start();
@@ -519,10 +600,10 @@ void TstVerprobeHelpers::tricklingServerEndsAtDeadline()
         = verprobe::fetchHostPath("127.0.0.1:" + std::to_string(server.port()) + "/v", reply);
     const qint64 elapsed = timer.elapsed();
     verprobe::setReceiveTimeout(receive);
-    QCOMPARE(verprobe::setDownloadDeadline(deadline), 700);
+    QCOMPARE(verprobe::setDownloadDeadline(deadline), 300);
     QCOMPARE(result, 0);
     QVERIFY(!reply);
-    QVERIFY2(elapsed >= 650 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 300 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
 void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
@@ -544,9 +625,11 @@ void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
         ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
         fillers.push_back(filler);
     }
-    QTest::qWait(200);
+    // The first filler fills the queue once its handshake is done.
+    pollfd first { fillers.front(), POLLOUT, 0 };
+    QCOMPARE(::poll(&first, 1, 10 * 1000), 1);
 
-    const int connect = verprobe::setConnectTimeout(500);
+    const int connect = verprobe::setConnectTimeout(200);
     std::optional<std::string> reply;
     QElapsedTimer timer;
     timer.start();
@@ -558,7 +641,7 @@ void TstVerprobeHelpers::silentHostEndsAtConnectTimeout()
         ::close(filler);
     ::close(listener);
     QCOMPARE(result, -3);
-    QVERIFY2(elapsed >= 450 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 200 && elapsed < longWait, qPrintable(QString::number(elapsed)));
 }
 
 void TstVerprobeHelpers::terminalSafe_data()

@@ -3,9 +3,11 @@
 servers on 127.0.0.1 and checks what its text-form dialogs print, the state
 files it leaves and its exit code.
 
-usage: verprobe_runs.py VERPROBE GROUP [KVXDESK]
+usage: verprobe_runs.py VERPROBE GROUP[,GROUP...] [KVXDESK]
 GROUP is one of the test classes below (Runs, SilentServer, StallingServer,
-TricklingServer, Beside)."""
+TricklingServer, Beside). The time-out groups (SilentServer, StallingServer,
+TricklingServer) run the checker's test build, verprobe_shortlimits, which
+takes its limits from the environment (see LimitCase)."""
 
 import http.server
 import os
@@ -64,7 +66,10 @@ class VersionServer:
                 pass
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        # shutdown() waits for the loop to look again: a short interval keeps
+        # the many servers of a run from adding half a second each.
+        self.thread = threading.Thread(target=self.httpd.serve_forever, args=(0.02,),
+                                       daemon=True)
         self.thread.start()
 
     @property
@@ -120,7 +125,7 @@ class RawServer:
 
 
 def hold_open(connection, stopping):
-    stopping.wait(30)
+    stopping.wait()
 
 
 def free_port_address():
@@ -143,7 +148,8 @@ class Tree:
         self.config = os.path.join(self.root, "config")
         for folder in (self.program, self.data, self.config):
             os.makedirs(folder)
-        shutil.copy2(VERPROBE, self.program)
+        # Under the shipped name, whichever build of the checker runs.
+        shutil.copy2(VERPROBE, os.path.join(self.program, "verprobe"))
         self.opened = os.path.join(self.root, "opened.txt")
 
     def remove(self):
@@ -570,68 +576,97 @@ class Runs(TreeCase):
                 server.close()
 
 
-class SilentServer(TreeCase):
+class LimitCase(TreeCase):
+    """Runs the checker's test build with its limits set per run: the
+    receive time-out and the deadline of the download far below the shipped
+    10 s and 30 s, so that a case waits a fraction of a second for the
+    outcome the shipped limits give. A limit a case does not test is set far
+    beyond RUN_LIMIT, and the servers hold their connections until the case
+    ends: a run that ends within RUN_LIMIT was ended by the limit under test
+    and by nothing else."""
+
+    RECEIVE_MS = 300
+    DEADLINE_MS = 1000
+    FAR_MS = 3600 * 1000
+    RUN_LIMIT = 30
+
+    def run_limited(self, receive_ms, deadline_ms, answers):
+        env = {"VERPROBE_TEST_RECEIVE_MS": str(receive_ms),
+               "VERPROBE_TEST_DEADLINE_MS": str(deadline_ms),
+               "VERPROBE_TEST_CONNECT_MS": str(self.FAR_MS)}
+        try:
+            return self.tree.run(answers=answers, extra_env=env, timeout=self.RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.fail("verprobe still running after %d s: the limit under test did not "
+                      "end the download" % self.RUN_LIMIT)
+
+
+class SilentServer(LimitCase):
     def test_never_answers(self):
+        # Only the receive time-out can end this run in time.
         server = self.raw(hold_open)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "Name:2.0\n")
-        rc, out, elapsed = self.tree.run(answers="ok")
+        rc, out, elapsed = self.run_limited(self.RECEIVE_MS, self.FAR_MS, answers="ok")
         self.assertEqual(rc, 0)
         self.assertIn(error_dialog(8 | 16 | 32), out)
-        self.assertGreater(elapsed, 9.5)
-        self.assertLess(elapsed, 13)
+        self.assertGreaterEqual(elapsed, self.RECEIVE_MS / 1000)
 
 
-class StallingServer(TreeCase):
+class StallingServer(LimitCase):
     def test_stops_sending_mid_reply(self):
-        # Cut off in the middle of a line: "2." must not be offered.
+        # Cut off in the middle of a line: "2." must not be offered. Only the
+        # receive time-out can end this run in time.
         def stall(connection, stopping):
             connection.sendall(b"HTTP/1.0 200 OK\r\n\r\nkvxdesk:2.0.1\r\nverprobe:2.")
-            stopping.wait(30)
+            stopping.wait()
 
         server = self.raw(stall)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "kvxdesk:2.0.0\nverprobe:1.0\n")
-        rc, out, elapsed = self.tree.run(answers="ok")
+        rc, out, elapsed = self.run_limited(self.RECEIVE_MS, self.FAR_MS, answers="ok")
         self.assertEqual(rc, 0)
         self.assertIn(error_dialog(8 | 16 | 32), out)
         self.assertNotIn(b"Update: 2.\r\n", out)
-        self.assertGreater(elapsed, 9.5)
-        self.assertLess(elapsed, 13)
+        self.assertGreaterEqual(elapsed, self.RECEIVE_MS / 1000)
 
     def test_holds_connection_after_whole_length(self):
+        # With every limit beyond RUN_LIMIT, the run ends in time only when
+        # the reply's named length ends it.
         def stall(connection, stopping):
             body = b"Name:2.1\n"
             connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body)
                                + body)
-            stopping.wait(30)
+            stopping.wait()
 
         server = self.raw(stall)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "Name:2.0\n")
-        rc, out, elapsed = self.tree.run(answers="cancel")
+        rc, out, elapsed = self.run_limited(self.FAR_MS, self.FAR_MS, answers="cancel")
         self.assertEqual(rc, 0)
         self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
-        self.assertLess(elapsed, 5)
+        self.assertLess(elapsed, self.RUN_LIMIT)
 
 
-class TricklingServer(TreeCase):
-    def test_one_byte_a_second(self):
+class TricklingServer(LimitCase):
+    def test_one_byte_at_a_time(self):
+        # A byte every 20 ms never lets a receive time-out strike, and the
+        # whole reply would take 56 s, beyond RUN_LIMIT: only the deadline
+        # can end this run in time.
         def trickle(connection, stopping):
             reply = b"HTTP/1.0 200 OK\r\n\r\nName:2.1\n" * 100
             for byte in reply:
                 connection.sendall(bytes([byte]))
-                if stopping.wait(1):
+                if stopping.wait(0.02):
                     return
 
         server = self.raw(trickle)
         self.tree.config_for(server.address)
         self.tree.program_file("versions.txt", "Name:2.0\n")
-        rc, out, elapsed = self.tree.run(answers="ok")
+        rc, out, elapsed = self.run_limited(self.FAR_MS, self.DEADLINE_MS, answers="ok")
         self.assertEqual(rc, 0)
         self.assertIn(error_dialog(8 | 16 | 32), out)
-        self.assertGreater(elapsed, 29.5)
-        self.assertLess(elapsed, 34)
+        self.assertGreaterEqual(elapsed, self.DEADLINE_MS / 1000)
 
 
 class Beside(unittest.TestCase):
@@ -643,9 +678,10 @@ class Beside(unittest.TestCase):
 
 if __name__ == "__main__":
     VERPROBE = os.path.abspath(sys.argv[1])
-    group = sys.argv[2]
     if len(sys.argv) > 3:
         KVXDESK = os.path.abspath(sys.argv[3])
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[group])
+    suite = unittest.TestSuite(
+        unittest.defaultTestLoader.loadTestsFromTestCase(globals()[group])
+        for group in sys.argv[2].split(","))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
