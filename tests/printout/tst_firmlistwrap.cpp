@@ -2,9 +2,9 @@
 // many thousand characters without a blank (pasted or imported) is broken
 // anywhere, in time that grows with its length, and loses no character.
 #include "printout/cwjprintfirmlist.h"
+#include "tests/common/cputime.h"
 #include "tests/common/testmain.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -60,8 +60,8 @@ qint64 TstFirmListWrap::wrapTime(int length)
     const QString word(length, QLatin1Char('F'));
     qint64 best = -1;
     for (int run = 0; run < 2; ++run) {
-        QElapsedTimer clock;
-        clock.start();
+        // Processor time: a busy machine stretches the clock, not the work.
+        const KvxTest::CpuTimer clock;
         const QStringList lines = CWjPrintFirmList::wrapped_lines(&painter, word, 300);
         const qint64 elapsed = clock.elapsed();
         if (lines.join(QString()) != word)
