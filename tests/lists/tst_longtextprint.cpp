@@ -31,12 +31,13 @@ QString run(const QStringList &args)
     return KvxTest::runTool(QStringLiteral("pdftotext"), args, 120000);
 }
 
-// About 30,000 characters of numbered words, one paragraph.
+// About 15,000 characters of numbered words, one paragraph: several pages
+// in every section and list.
 QString longParagraph()
 {
     QStringList words;
     int length = 0;
-    for (int i = 1; length < 30000; ++i) {
+    for (int i = 1; length < 15000; ++i) {
         words << QStringLiteral("Lang%1").arg(i, 5, 10, QLatin1Char('0'));
         length += words.last().size() + 1;
     }

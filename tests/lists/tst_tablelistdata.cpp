@@ -109,6 +109,7 @@ class TstTableListData : public QObject
 private slots:
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void scope_data();
     void scope();
@@ -130,14 +131,23 @@ private:
     void fillScopeFixture();
     int sqliteCount(const QString &sql);
     QString expectedCountSql(int kind, int currentId, const CWjTableLists::Options &o);
+    void closeDocument();
 
     KVXDocument *m_document = nullptr;
+    // The rows of scope only read: they share one filled document, kept open
+    // from the first of them to the next test function.
+    bool m_scopeDocument = false;
     KVXMessage::Recorder *m_messages = nullptr;
     int m_nextId = 1000;
 };
 
 void TstTableListData::init()
 {
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+    const bool scopeRow = QTest::currentTestFunction() == QByteArray("scope");
+    if (m_scopeDocument && scopeRow)
+        return;
+    closeDocument();
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument());
     // The fixtures bring their own reports and companies.
@@ -145,7 +155,10 @@ void TstTableListData::init()
          { "entry", "company", "entry_progress", "entry_task", "entry_constructionmaterial",
            "entry_constructionmeasure", "entry_scheduleddelivery" })
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+    if (scopeRow) {
+        fillScopeFixture();
+        m_scopeDocument = true;
+    }
 }
 
 void TstTableListData::cleanup()
@@ -154,6 +167,22 @@ void TstTableListData::cleanup()
         QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
     delete m_messages;
     m_messages = nullptr;
+    // A failed row may have left the shared document half read: the next
+    // row starts from a fresh one.
+    if (!m_scopeDocument || QTest::currentTestFailed())
+        closeDocument();
+}
+
+void TstTableListData::cleanupTestCase()
+{
+    closeDocument();
+}
+
+void TstTableListData::closeDocument()
+{
+    m_scopeDocument = false;
+    if (!m_document)
+        return;
     m_document->close();
     delete m_document;
     m_document = nullptr;
@@ -371,7 +400,6 @@ void TstTableListData::scope()
 {
     QFETCH(int, kind);
     QFETCH(CWjTableLists::Options, options);
-    fillScopeFixture();
 
     bool ok = false;
     const std::unique_ptr<CWjTablePrintout> list = readList(kind, Report2001, options, &ok);

@@ -351,27 +351,33 @@ void TstTableListPrint::pageCountAndSplitRows()
 
 void TstTableListPrint::lineTallerThanThePageEnds()
 {
-    QStringList words;
-    for (int i = 0; i < 5000; ++i)
-        words << QStringLiteral("Wort");
-    const QList<QStringList> rows = { row(words.join(QLatin1Char(' ')), QStringLiteral("Firma")),
-                                      row(QStringLiteral("Danach")) };
+    const auto giant = [](int words) {
+        QStringList list;
+        for (int i = 0; i < words; ++i)
+            list << QStringLiteral("Wort");
+        return QList<QStringList> { row(list.join(QLatin1Char(' ')), QStringLiteral("Firma")),
+                                    row(QStringLiteral("Danach")) };
+    };
+
+    // A quarter of the line first, in the same run: four times the words
+    // take about four times the processor time, work that grows with the
+    // square of the words sixteen times. A busy machine stretches neither.
+    int quarterPages = 0;
+    const KvxTest::CpuTimer quarterClock;
+    QVERIFY(!print(giant(1250), QStringLiteral("viertel.pdf"), nullptr, &quarterPages).isEmpty());
+    const qint64 quarter = quarterClock.elapsed();
 
     const KvxTest::CpuTimer clock;
     int counted = 0;
-    const QString pdf = print(rows, QStringLiteral("riesig.pdf"), nullptr, &counted);
+    const QString pdf = print(giant(5000), QStringLiteral("riesig.pdf"), nullptr, &counted);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!pdf.isEmpty());
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizers slow every step several times over; the bound is there
-    // to catch work that grows with the square of the words.
-    const qint64 limit = 6000;
-#else
-    const qint64 limit = 1000;
-#endif
-    QVERIFY2(elapsed < limit, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 8 * qMax<qint64>(quarter, 25),
+             qPrintable(
+                 QStringLiteral("1250 words: %1 ms, 5000 words: %2 ms").arg(quarter).arg(elapsed)));
     // The giant line goes on over as many pages as it needs, every word of
     // it printed; the next row follows.
+    QVERIFY(quarterPages >= 1);
     QVERIFY(counted > 2);
     QCOMPARE(pdfPages(pdf), counted);
     const QString text = pdfText(pdf);

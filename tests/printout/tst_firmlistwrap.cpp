@@ -60,8 +60,7 @@ qint64 TstFirmListWrap::wrapTime(int length)
     const QString word(length, QLatin1Char('F'));
     qint64 best = -1;
     for (int run = 0; run < 2; ++run) {
-        // Processor time: other programs on a busy machine stretch the
-        // clock, not the work.
+        // Processor time: a busy machine stretches the clock, not the work.
         const KvxTest::CpuTimer clock;
         const QStringList lines = CWjPrintFirmList::wrapped_lines(&painter, word, 300);
         const qint64 elapsed = clock.elapsed();

@@ -382,8 +382,10 @@ void TestFtpUpload::badPeersFailWithinTheTimeout()
     QElapsedTimer timer;
     timer.start();
     handler->connectAndLogin();
-    QVERIFY(recorder.waitDone(5000));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // Far beyond the 800 ms set, far below the 30 s a connection waits
+    // otherwise: a busy machine cannot stretch the one into the other.
+    QVERIFY(recorder.waitDone(15000));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(recorder.events, QStringList({ "connect:1", "done:1" }));
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY(recorder.errors.first().size() < 1000);

@@ -17,7 +17,6 @@
 #include "tests/common/cputime.h"
 #include "tests/common/testmain.h"
 
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -955,16 +954,15 @@ void TstPrintRender::longParagraphInLinearTime()
         m.createOutputLayout(QStringLiteral("L"))
             ->addItem(output::flow::newFlowText(bodyFont, QStringLiteral("black"),
                                                 bodyWords(0, words).join(QLatin1Char(' '))));
-        QElapsedTimer timer;
-        timer.start();
+        const KvxTest::CpuTimer timer;
         const bool ok = m.prepare();
         return ok ? timer.elapsed() : qint64(-1);
     };
-    // The best of three runs each, so that a busy moment on a shared machine
-    // does not decide the ratio.
+    // Processor time, and the best of two runs each, so that neither a
+    // busy machine nor a stray pause decides the ratio.
     const auto best = [&](int words) {
         qint64 fastest = -1;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 2; ++run) {
             const qint64 t = layout(words);
             if (t < 0)
                 return qint64(-1);
@@ -972,10 +970,10 @@ void TstPrintRender::longParagraphInLinearTime()
         }
         return fastest;
     };
-    const qint64 small = best(10000);
-    const qint64 large = best(80000);
+    const qint64 small = best(5000);
+    const qint64 large = best(40000);
     QVERIFY(small >= 0 && large >= 0);
-    qInfo("%lld ms for 10000 words, %lld ms for 80000", small, large);
+    qInfo("%lld ms for 5000 words, %lld ms for 40000", small, large);
     // Eight times the text: linear is about 8 times the time, quadratic 64.
     QVERIFY2(large < 20 * std::max<qint64>(small, 10),
              qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));

@@ -501,11 +501,14 @@ void TstScriptDocument::rowCountReachesPastTheFirstFetch()
     QSqlQuery insert(*KVXDocument::database());
     QVERIFY(insert.prepare(QStringLiteral(
         "INSERT INTO entry_attendee (entry_id, company_id, comment) VALUES (:entry, NULL, :c)")));
+    // One transaction: a file sync per row would cost more than the test.
+    QVERIFY(KVXDocument::database()->transaction());
     for (int i = 0; i < 700; ++i) {
         insert.bindValue(QStringLiteral(":entry"), entryId);
         insert.bindValue(QStringLiteral(":c"), QStringLiteral("Zeile %1").arg(i));
         QVERIFY(insert.exec());
     }
+    QVERIFY(KVXDocument::database()->commit());
     const int lastId = scalar(QStringLiteral("SELECT MAX(id) FROM entry_attendee")).toInt();
     QCOMPARE(run(QStringLiteral("var m = document.modelEntryAttendee(%1);"
                                 "[m.rowCount(), m.dataById(%2, 'comment'), m.rowById(%2) >= 0]"
