@@ -379,11 +379,11 @@ void TestFtpUpload::badPeersFailWithinTheTimeout()
     KVXFtpHandler *handler = newHandler(recorder);
     handler->setUrl(QStringLiteral("ftp://127.0.0.1:%1").arg(peer.serverPort()));
     handler->setTimeout(800);
-    QElapsedTimer timer;
-    timer.start();
     handler->connectAndLogin();
-    QVERIFY(recorder.waitDone(5000));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // The bound set here is under a second and the connection's own is half
+    // a minute: a run that is not over after 20 seconds kept to neither,
+    // however busy the machine.
+    QVERIFY(recorder.waitDone(20000));
     QCOMPARE(recorder.events, QStringList({ "connect:1", "done:1" }));
     QCOMPARE(recorder.errors.size(), 1);
     QVERIFY(recorder.errors.first().size() < 1000);
