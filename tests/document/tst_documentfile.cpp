@@ -56,9 +56,15 @@ QVariantList querySingleColumn(const QString &file, const QString &sql)
     return values;
 }
 
+// A closed new document with the project name; made once per name and run,
+// copied for every test after.
 void makeDocument(const QString &path, const QString &projectName = QString())
 {
-    QCOMPARE(KvxTest::savedDocument(path, 1, projectName), path);
+    QCOMPARE(KvxTest::copyOfDocument(path, QStringLiteral("new-") + projectName,
+                                     [&projectName](const QString &made) {
+                                         return KvxTest::savedDocument(made, 1, projectName);
+                                     }),
+             path);
 }
 
 QString projectName(const QString &file)

@@ -75,14 +75,14 @@ QString projectName(const QString &file)
 }
 
 // A new document whose first report has rows in several categories, a photo
-// whose positions the open pass renumbers, and a picture.
-void makeSample(const QString &file)
+// whose positions the open pass renumbers, and a picture; made once per run,
+// copied for every test.
+bool writeSample(const QString &file)
 {
     {
         KVXDocument document;
-        QVERIFY(document.newDocument());
-        QCOMPARE(document.save(file), 0);
-        QVERIFY(document.close());
+        if (!document.newDocument() || document.save(file) != 0 || !document.close())
+            return false;
     }
     const QStringList done = onFile(
         file,
@@ -98,7 +98,15 @@ void makeSample(const QString &file)
           QStringLiteral("INSERT INTO entry_photo VALUES (11, 1, 3, 1, 1, 'Decke', '', NULL, "
                          "'2026-01-01')"),
           QStringLiteral("SELECT 1") });
-    QCOMPARE(done, QStringList { QStringLiteral("1") });
+    return done == QStringList { QStringLiteral("1") };
+}
+
+void makeSample(const QString &file)
+{
+    QCOMPARE(KvxTest::copyOfDocument(
+                 file, QStringLiteral("sample"),
+                 [](const QString &made) { return writeSample(made) ? made : QString(); }),
+             file);
 }
 
 // What the first report holds, as a user would read it from the file.
