@@ -195,8 +195,10 @@ private:
 void TstHostileExchange::initTestCase()
 {
     // Short bounds, so that the table runs quickly; the rows prove the
-    // bounds hold however the server keeps the line busy.
-    KVXFtp::setDefaultTimeouts(1000, 2500);
+    // bounds hold however the server keeps the line busy. The server speaks
+    // every 200 ms, well inside the idle bound, so the whole-command bound
+    // is the one that ends each run.
+    KVXFtp::setDefaultTimeouts(1000, 1500);
     KVXMessage::setResponder([this](const KVXMessage::Request &request) {
         m_boxes << request.text;
         return request.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
