@@ -56,9 +56,15 @@ QVariantList querySingleColumn(const QString &file, const QString &sql)
     return values;
 }
 
+// A closed new document with the project name; made once per name and run,
+// copied for every test after.
 void makeDocument(const QString &path, const QString &projectName = QString())
 {
-    QCOMPARE(KvxTest::savedDocument(path, 1, projectName), path);
+    QCOMPARE(KvxTest::copyOfDocument(path, QStringLiteral("new-") + projectName,
+                                     [&projectName](const QString &made) {
+                                         return KvxTest::savedDocument(made, 1, projectName);
+                                     }),
+             path);
 }
 
 QString projectName(const QString &file)
@@ -1145,15 +1151,26 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
 // (a copy, not a rename), and the document stays taken all the same.
 void TstDocumentFile::firstSaveOntoAnotherFileSystem()
 {
-    QTemporaryDir other(QStringLiteral("/dev/shm/kvx-XXXXXX"));
-    if (!other.isValid())
-        QSKIP("no second file system at /dev/shm");
+    // The temporary folder itself may lie on the RAM disk: then the build
+    // tree is the other file system.
     struct stat here;
-    struct stat there;
     QVERIFY(::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) == 0);
-    QVERIFY(::stat(QFile::encodeName(other.path()).constData(), &there) == 0);
-    if (here.st_dev == there.st_dev)
-        QSKIP("/dev/shm is on the same file system as the temporary folder");
+    QString base;
+    for (const QString &candidate :
+         { QStringLiteral("/dev/shm"), qEnvironmentVariable("KVX_BUILD_DIR") }) {
+        struct stat there;
+        if (!candidate.isEmpty() && QFileInfo(candidate).isWritable()
+            && ::stat(QFile::encodeName(candidate).constData(), &there) == 0
+            && there.st_dev != here.st_dev) {
+            base = candidate;
+            break;
+        }
+    }
+    if (base.isEmpty())
+        QSKIP("neither /dev/shm nor the build tree is on another file system than the temporary "
+              "folder");
+    QTemporaryDir other(base + QStringLiteral("/kvx-XXXXXX"));
+    QVERIFY2(other.isValid(), qPrintable(base));
     const QString file = other.filePath(QStringLiteral("p.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;

@@ -8,13 +8,11 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,11 +22,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -72,14 +75,14 @@ QString projectName(const QString &file)
 }
 
 // A new document whose first report has rows in several categories, a photo
-// whose positions the open pass renumbers, and a picture.
-void makeSample(const QString &file)
+// whose positions the open pass renumbers, and a picture; made once per run,
+// copied for every test.
+bool writeSample(const QString &file)
 {
     {
         KVXDocument document;
-        QVERIFY(document.newDocument());
-        QCOMPARE(document.save(file), 0);
-        QVERIFY(document.close());
+        if (!document.newDocument() || document.save(file) != 0 || !document.close())
+            return false;
     }
     const QStringList done = onFile(
         file,
@@ -95,7 +98,15 @@ void makeSample(const QString &file)
           QStringLiteral("INSERT INTO entry_photo VALUES (11, 1, 3, 1, 1, 'Decke', '', NULL, "
                          "'2026-01-01')"),
           QStringLiteral("SELECT 1") });
-    QCOMPARE(done, QStringList { QStringLiteral("1") });
+    return done == QStringList { QStringLiteral("1") };
+}
+
+void makeSample(const QString &file)
+{
+    QCOMPARE(KvxTest::copyOfDocument(
+                 file, QStringLiteral("sample"),
+                 [](const QString &made) { return writeSample(made) ? made : QString(); }),
+             file);
 }
 
 // What the first report holds, as a user would read it from the file.
@@ -249,11 +260,13 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
         QCOMPARE(boxes.requests().size(), 0);
     }
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    // A planted object that ran would spin in this process: processor time,
-    // unlike the clock, does not grow with the machine's load.
-    const KvxTest::CpuTimer clock;
+    // What SQLite allocates at its peak while the document is worked on: a
+    // planted column or index that ran would build strings of 20 MB and more,
+    // however busy the machine. One that loops for ever never returns.
+    sqlite3_memory_highwater(1);
     workOn(planted);
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    const qint64 peak = sqlite3_memory_highwater(0);
+    QVERIFY2(peak < 16 * 1024 * 1024, qPrintable(QString::number(peak)));
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
     QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
@@ -559,10 +572,30 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
     QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!document.open(file));
-    QVERIFY(clock.elapsed() < 5000);
+    // An open that read the pipe would wait for a writer: the guard plays
+    // that writer only after a time no refusal takes, and says so.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool released = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (returned.wait_for(lock, std::chrono::seconds(120), [&] { return done; }))
+            return;
+        const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        released = writer >= 0;
+        if (writer >= 0)
+            ::close(writer);
+    });
+    const bool opened = document.open(file);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
+    guard.join();
+    QVERIFY2(!released, "the open waited for a writer on the pipe");
+    QVERIFY(!opened);
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
              qPrintable(boxes.lastText()));

@@ -6,11 +6,11 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -32,6 +32,21 @@ QString upTo(int first, int last)
                           "i < %2) ")
         .arg(first)
         .arg(last);
+}
+
+// A pass over four times the rows may take four times as long, not sixteen
+// (row by row through the model the open pass took seconds: it grew with the
+// square).
+// Both sizes run in the same process under the same load; the allowance
+// covers the noise of short runs.
+bool growsLinearly(qint64 small, qint64 large)
+{
+    return large <= 8 * small + 200;
+}
+
+QString times(qint64 small, qint64 large)
+{
+    return QStringLiteral("%1 ms for a quarter of the rows, %2 ms for all").arg(small).arg(large);
 }
 
 bool run(const QString &sql)
@@ -62,6 +77,11 @@ private slots:
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("gross.wj2")); }
     void reopen();
+    void renew();
+    void draftMarksAtOpenOf(int reports, qint64 *cpu);
+    void photoPositionsAtOpenOf(int many, qint64 *cpu);
+    void lockManyRowsOf(int rows, qint64 *cpu);
+    void deleteManyRowsOf(int rows, qint64 *cpu);
     int firstEntryId() const
     {
         return m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
@@ -87,6 +107,13 @@ void TstLargeReports::reopen()
     QCOMPARE(m_document->save(path()), 0);
     QVERIFY(m_document->close());
     QVERIFY(m_document->open(path()));
+}
+
+// A new document in place of the one a first run filled.
+void TstLargeReports::renew()
+{
+    KvxTest::closeDocument(m_dir, m_document);
+    init();
 }
 
 void TstLargeReports::exhaustedCounters_data()
@@ -163,9 +190,8 @@ void TstLargeReports::exhaustedCounters()
              action == QLatin1String("copy") ? QStringLiteral("3") : QStringLiteral("0"));
 }
 
-void TstLargeReports::draftMarksAtOpen()
+void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
 {
-    const int reports = 6000;
     QVERIFY(run(upTo(2, reports) + CopyFirstReport));
     QVERIFY(run(QStringLiteral("UPDATE entry SET number = printf('%04d', id)")));
     // Every tenth report is finished but carries the mark; one number has no digits.
@@ -175,10 +201,9 @@ void TstLargeReports::draftMarksAtOpen()
     QCOMPARE(m_document->save(path()), 0);
     QVERIFY(m_document->close());
 
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()));
-    const qint64 elapsed = timer.elapsed();
+    *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM entry")), QString::number(reports));
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM entry WHERE locked = 0 AND number "
@@ -192,11 +217,9 @@ void TstLargeReports::draftMarksAtOpen()
     const int row = model->rowById(11);
     QCOMPARE(model->fieldData(row, QStringLiteral("number")).toString(),
              QStringLiteral("0011 (Entwurf)"));
-    // Row by row through the model this took seconds (it grew with the square).
-    QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
 }
 
-void TstLargeReports::photoPositionsAtOpen()
+void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
 {
     const int entryId = firstEntryId();
     // Category 1: positions with a gap, a tie and a zero; category 2 in order;
@@ -212,7 +235,6 @@ void TstLargeReports::photoPositionsAtOpen()
                              { "caption", "" },
                              { "comment", "" },
                              { "date", "2026-01-02" } });
-    const int many = 6000;
     QVERIFY(run(upTo(100, 99 + many)
                 + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, caption, "
                                  "comment, date) SELECT i, %1, 0, 3, '', '', '2026-01-02' FROM n")
@@ -220,10 +242,9 @@ void TstLargeReports::photoPositionsAtOpen()
     QCOMPARE(m_document->save(path()), 0);
     QVERIFY(m_document->close());
 
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()));
-    const qint64 elapsed = timer.elapsed();
+    *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT id, pos FROM entry_photo WHERE type < 3 ORDER BY "
                                       "type, pos")),
@@ -233,10 +254,9 @@ void TstLargeReports::photoPositionsAtOpen()
              QStringLiteral("1|%1|%1|%1").arg(many));
     KVXSqlTableModel *model = m_document->modelEntryPhoto1(entryId);
     QCOMPARE(model->fieldData(0, QStringLiteral("id")).toInt(), 4);
-    QVERIFY2(elapsed < 4000, qPrintable(QString::number(elapsed)));
 }
 
-void TstLargeReports::lockManyRows()
+void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
 {
     const int entryId = firstEntryId();
     QList<int> companies;
@@ -246,7 +266,6 @@ void TstLargeReports::lockManyRows()
         companies << m_document->modelCompany2()->fieldData(row, QStringLiteral("id")).toInt();
         QVERIFY(m_document->modelCompany2()->submitAll());
     }
-    const int rows = 8000;
     QVERIFY(run(upTo(1, rows)
                 + QStringLiteral("INSERT INTO entry_attendee (id, entry_id, company_id, comment) "
                                  "SELECT i, %1, CASE i % 3 WHEN 0 THEN %2 WHEN 1 THEN %3 ELSE %4 "
@@ -263,10 +282,9 @@ void TstLargeReports::lockManyRows()
     KVXSqlTableModel *attendees = m_document->modelEntryAttendee(entryId);
     QVERIFY(attendees->setFieldData(0, QStringLiteral("comment"), QStringLiteral("später")));
 
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     QVERIFY(m_document->setEntryLocked(0, true));
-    const qint64 elapsed = timer.elapsed();
+    *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")),
              QStringLiteral("3"));
@@ -282,10 +300,9 @@ void TstLargeReports::lockManyRows()
     const int frozen = attendees->fieldData(0, QStringLiteral("company_id")).toInt();
     QCOMPARE(queryRows(QStringLiteral("SELECT category FROM company WHERE id = %1").arg(frozen)),
              QStringLiteral("-2"));
-    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
 }
 
-void TstLargeReports::deleteManyRows()
+void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
 {
     QVERIFY(m_document->appendEntry() >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
@@ -295,7 +312,6 @@ void TstLargeReports::deleteManyRows()
     image.fill(Qt::darkGreen);
     const int own = m_document->createImageFromPixmap(QPixmap::fromImage(image));
     const int shared = m_document->createImageFromPixmap(QPixmap::fromImage(image));
-    const int rows = 8000;
     QVERIFY(run(upTo(1, rows)
                 + QStringLiteral("INSERT INTO entry_attendee (id, entry_id, company_id, comment) "
                                  "SELECT i, %1, NULL, '' FROM n")
@@ -333,10 +349,9 @@ void TstLargeReports::deleteManyRows()
     const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image));
     QVERIFY(m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending) >= 0);
 
-    QElapsedTimer timer;
-    timer.start();
+    const KvxTest::CpuTimer timer;
     QVERIFY(m_document->deleteEntry(0));
-    const qint64 elapsed = timer.elapsed();
+    *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT id FROM entry")), QString::number(second));
     for (const char *table : { "entry_attendee", "entry_progress", "entry_photo" })
@@ -353,7 +368,62 @@ void TstLargeReports::deleteManyRows()
              QString::number(shared));
     QCOMPARE(m_document->modelEntryPhoto2(first)->rowCount(QModelIndex(), true), 0);
     QVERIFY(!m_document->modelEntryPhoto2(first)->isDirty());
-    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+}
+
+void TstLargeReports::draftMarksAtOpen()
+{
+    qint64 small = 0;
+    qint64 large = 0;
+    draftMarksAtOpenOf(1500, &small);
+    if (QTest::currentTestFailed())
+        return;
+    renew();
+    draftMarksAtOpenOf(6000, &large);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(growsLinearly(small, large), qPrintable(times(small, large)));
+}
+
+void TstLargeReports::photoPositionsAtOpen()
+{
+    qint64 small = 0;
+    qint64 large = 0;
+    photoPositionsAtOpenOf(1500, &small);
+    if (QTest::currentTestFailed())
+        return;
+    renew();
+    photoPositionsAtOpenOf(6000, &large);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(growsLinearly(small, large), qPrintable(times(small, large)));
+}
+
+void TstLargeReports::lockManyRows()
+{
+    qint64 small = 0;
+    qint64 large = 0;
+    lockManyRowsOf(2000, &small);
+    if (QTest::currentTestFailed())
+        return;
+    renew();
+    lockManyRowsOf(8000, &large);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(growsLinearly(small, large), qPrintable(times(small, large)));
+}
+
+void TstLargeReports::deleteManyRows()
+{
+    qint64 small = 0;
+    qint64 large = 0;
+    deleteManyRowsOf(2000, &small);
+    if (QTest::currentTestFailed())
+        return;
+    renew();
+    deleteManyRowsOf(8000, &large);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(growsLinearly(small, large), qPrintable(times(small, large)));
 }
 
 KVX_TEST_MAIN(TstLargeReports, KvxTest::DocumentApp)

@@ -62,7 +62,16 @@ void TstReportCommands::commands()
 {
     const QString file = m_dir.filePath(QStringLiteral("k.wj2"));
     QCOMPARE(run({ QStringLiteral("new"), file }), 0);
-    QCOMPARE(run({ QStringLiteral("add-reports"), file, QStringLiteral("999") }), 0);
+    // Report 999 comes from the same run that crosses to 1000, so the
+    // widening to four digits meets a report still pending in the list as
+    // well as stored ones; widening 999 pending reports at once costs far
+    // more and checks nothing more.
+    QCOMPARE(run({ QStringLiteral("add-reports"), file, QStringLiteral("997") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id DESC LIMIT 1")),
+             QStringLiteral("998 (Entwurf)"));
+    QCOMPARE(run({ QStringLiteral("add-reports"), file, QStringLiteral("2") }), 0);
+    QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry WHERE id = 999")),
+             QStringLiteral("0999 (Entwurf)"));
     QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id LIMIT 1")),
              QStringLiteral("0001 (Entwurf)"));
     QCOMPARE(query(file, QStringLiteral("SELECT number FROM entry ORDER BY id DESC LIMIT 1")),

@@ -31,6 +31,15 @@ QString fixtureSql()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The old-version document at path: written from its SQL once per run (one
+// statement at a time, each its own write), copied for every test after.
+bool writeFixture(const QString &path)
+{
+    return !KvxTest::copyOfDocument(path, QStringLiteral("document-v01"), [](const QString &made) {
+                return runSql(made, fixtureSql()) ? made : QString();
+            }).isEmpty();
+}
+
 // Column names and types of every table, as SQLite reports them.
 QMap<QString, QStringList> schemaColumns()
 {
@@ -121,7 +130,7 @@ QVariant TstUpgrade::scalar(const QString &sql) const
 
 bool TstUpgrade::openFixture(const QString &extraSql)
 {
-    if (!runSql(m_path, fixtureSql()) || (!extraSql.isEmpty() && !runSql(m_path, extraSql)))
+    if (!writeFixture(m_path) || (!extraSql.isEmpty() && !runSql(m_path, extraSql)))
         return false;
     return m_document->open(m_path);
 }
@@ -328,7 +337,7 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
 
 void TstUpgrade::saveKeepsTheOldFileAsBackup()
 {
-    QVERIFY(runSql(m_path, fixtureSql()));
+    QVERIFY(writeFixture(m_path));
     const QByteArray old = fileHash(m_path);
     QVERIFY(m_document->open(m_path));
     m_boxes->clear();
@@ -358,7 +367,7 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
 {
     QFETCH(int, failingStep);
     QFETCH(bool, workingCopyLeftBefore);
-    QVERIFY(runSql(m_path, fixtureSql()));
+    QVERIFY(writeFixture(m_path));
     const QString workingCopy = m_path + QStringLiteral(".workingcopy");
     if (workingCopyLeftBefore)
         QVERIFY(QFile::copy(m_path, workingCopy));

@@ -13,6 +13,7 @@
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
 #include "script/kvxphotoalbumuploaddialog.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
@@ -180,6 +181,7 @@ private slots:
     void exportOverTheSizeLimitWritesNothing();
 
 private:
+    void readHarmless(const QString &kind);
     // Each returns the texts of the boxes it caused.
     void loadSettingsFile(const QByteArray &content);
     void syncSuggestions(const QByteArray &content);
@@ -193,8 +195,10 @@ private:
 void TstHostileExchange::initTestCase()
 {
     // Short bounds, so that the table runs quickly; the rows prove the
-    // bounds hold however the server keeps the line busy.
-    KVXFtp::setDefaultTimeouts(1000, 2500);
+    // bounds hold however the server keeps the line busy. The server speaks
+    // every 200 ms, well inside the idle bound, so the whole-command bound
+    // is the one that ends each run.
+    KVXFtp::setDefaultTimeouts(1000, 1500);
     KVXMessage::setResponder([this](const KVXMessage::Request &request) {
         m_boxes << request.text;
         return request.icon == QMessageBox::Question ? QMessageBox::Yes : QMessageBox::Ok;
@@ -298,19 +302,29 @@ void TstHostileExchange::hostileInputEndsSoon()
     const QString documentPath = m_dir->filePath(QStringLiteral("bau.wj2"));
     const QByteArray documentBefore = KvxTest::fileHash(documentPath);
     const bool upload = kind == QLatin1String("ftp");
+    // Hostile input is refused after a look at it, not worked through: it
+    // costs about the processor time of harmless input of its kind, measured
+    // here under the same load (waiting for a stalling server costs none).
+    qint64 harmless = 0;
+    if (!upload) {
+        const KvxTest::CpuTimer cpu;
+        readHarmless(kind);
+        harmless = cpu.elapsed();
+        m_boxes.clear();
+    }
     // The upload dialog stores what the user typed into it; nothing else.
     const QMap<QString, QString> settingsBefore = settingsDump(!upload);
 
-    QElapsedTimer clock;
-    clock.start();
+    const KvxTest::CpuTimer cpu;
     if (kind == QLatin1String("sxf"))
         loadSettingsFile(content);
     else if (kind == QLatin1String("xml"))
         syncSuggestions(content);
     else
         uploadAlbum(static_cast<StallingFtp::Stall>(stall));
-    // Each ends within about a second here; ten leave room for a busy machine.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    const qint64 used = cpu.elapsed();
+    QVERIFY2(used <= 20 * harmless + 2000,
+             qPrintable(QStringLiteral("%1 ms, harmless input %2 ms").arg(used).arg(harmless)));
 
     const QString all = m_boxes.join(QStringLiteral("\n---\n"));
     QVERIFY2(all.contains(message), qPrintable(all.left(2000)));
@@ -374,6 +388,23 @@ void TstHostileExchange::exportOverTheSizeLimitWritesNothing()
     QCOMPARE(fileBytes(path), QByteArray("<?xml version=\"1.0\"?><Settings/>"));
 }
 
+// Input of the kind that changes nothing: the settings file names the
+// number of backups already set, the suggestion file holds no text.
+void TstHostileExchange::readHarmless(const QString &kind)
+{
+    if (kind == QLatin1String("sxf")) {
+        const QString path = m_dir->filePath(QStringLiteral("harmlos.sxf"));
+        QVERIFY(writeBytes(path, "$KVX$NumberOfBackups\n6\n"));
+        KVXExchangeSettingsDialog dialog;
+        QVERIFY(dialog.readSettingsFrom(path, false));
+    } else {
+        QTemporaryDir appFolder;
+        const QString path = KVXCompleterExchange::fileName(appFolder.path());
+        QVERIFY(writeBytes(path, nestedXml(2, false)));
+        KVXCompleterExchange::sync(appFolder.path());
+    }
+}
+
 void TstHostileExchange::loadSettingsFile(const QByteArray &content)
 {
     const QString path = m_dir->filePath(QStringLiteral("fremd.sxf"));
@@ -415,19 +446,25 @@ void TstHostileExchange::uploadAlbum(StallingFtp::Stall stall)
         shown->findChild<QPushButton *>(QStringLiteral("upload_"))->click();
         started = true;
     });
-    // The run ends with the dialog idle again: then it is closed. A run
-    // still going after half a minute is a failure, not a hang.
+    // The run ends with the dialog idle again: then it is closed. The bounds
+    // set here are a second or two and the program's own start at half a
+    // minute: a run still going after 20 seconds kept to neither, and is
+    // cut off as a failure however busy the machine.
     QTimer idle;
     QElapsedTimer runTime;
     runTime.start();
+    bool cutOff = false;
     connect(&idle, &QTimer::timeout, &dialog, [&] {
-        if (started && (!dialog.isUploading() || runTime.elapsed() > 30000)
-            && QApplication::activeModalWidget() == &dialog)
+        if (!started || QApplication::activeModalWidget() != &dialog)
+            return;
+        cutOff = dialog.isUploading() && runTime.elapsed() > 20000;
+        if (!dialog.isUploading() || cutOff)
             dialog.reject();
     });
     idle.start(50);
     dialog.exec();
     QVERIFY(started);
+    QVERIFY2(!cutOff, "the upload outlived every bound of the program");
     QVERIFY(!dialog.isUploading());
     QVERIFY(m_boxes.contains(QStringLiteral("Hochladen fehlgeschlagen.")));
 }

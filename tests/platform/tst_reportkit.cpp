@@ -2,7 +2,6 @@
 // from a definition, and that a refused or failing definition leaves the data alone.
 #include "document/kvxreportrows.h"
 #include "platform/kvxreport.h"
-#include "tests/common/cputime.h"
 
 #include <QFile>
 #include <QProcess>
@@ -291,11 +290,14 @@ void TstReportKit::boundedSources()
     report.setReportFile(path);
     report.setRowSource(std::make_shared<KVXDocumentReportRows>(m_db));
     report.setLimits(5000, milliseconds);
-    // A query the limit failed to stop would spin on; processor time tells
-    // it apart from a machine that is merely busy.
-    const KvxTest::CpuTimer timer;
+    // A query no limit stopped would spin on until the test is killed. The
+    // message names the bound that ended the run: where the time bound is
+    // ten seconds, the row or size bound must have come first, however
+    // busy the machine.
     QVERIFY(!report.runReportToPreview());
-    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    if (milliseconds >= 10000)
+        QVERIFY2(!report.lastErrorMsg().contains(QStringLiteral("länger als")),
+                 qPrintable(report.lastErrorMsg()));
     QVERIFY2(report.lastErrorMsg().startsWith(QStringLiteral("Datenquelle \"f\"")),
              qPrintable(report.lastErrorMsg()));
     QVERIFY2(report.lastErrorMsg().contains(reason), qPrintable(report.lastErrorMsg()));
