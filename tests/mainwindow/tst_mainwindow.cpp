@@ -71,25 +71,29 @@ void TstMainWindow::cleanup()
 
 QString TstMainWindow::makeDocument(const QString &name, int padBytes)
 {
-    const QString path = m_dir->filePath(name);
-    if (KvxTest::savedDocument(path).isEmpty())
-        return QString();
-    if (padBytes > 0) {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("CREATE TABLE pad (x BLOB)"));
-            query.prepare(QStringLiteral("INSERT INTO pad (x) VALUES (zeroblob(:n))"));
-            query.bindValue(QStringLiteral(":n"), padBytes);
-            query.exec();
-        }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("pad"));
-    }
-    return path;
+    // Built once per size and copied for each row.
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(name), QStringLiteral("padded%1").arg(padBytes),
+        [padBytes](const QString &path) {
+            if (KvxTest::savedDocument(path).isEmpty())
+                return QString();
+            if (padBytes > 0) {
+                QSqlDatabase db
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
+                db.setDatabaseName(path);
+                if (db.open()) {
+                    QSqlQuery query(db);
+                    query.exec(QStringLiteral("CREATE TABLE pad (x BLOB)"));
+                    query.prepare(QStringLiteral("INSERT INTO pad (x) VALUES (zeroblob(:n))"));
+                    query.bindValue(QStringLiteral(":n"), padBytes);
+                    query.exec();
+                }
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("pad"));
+            }
+            return path;
+        });
 }
 
 void TstMainWindow::openAndCloseStoresGeometry()
