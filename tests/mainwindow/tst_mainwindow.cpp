@@ -10,6 +10,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -37,6 +38,7 @@ class TstMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void openAndCloseStoresGeometry();
@@ -53,10 +55,17 @@ private:
     QString makeDocument(const QString &name, int padBytes = 0);
 
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_shared;
 };
+
+void TstMainWindow::cleanupTestCase()
+{
+    m_shared.drop();
+}
 
 void TstMainWindow::init()
 {
+    m_shared.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -139,8 +148,14 @@ void TstMainWindow::openRefusals()
     QFETCH(QStringList, titles);
     QFETCH(bool, keepsUntitled);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
+    // The rows share a window, each starting on a new untitled document as a
+    // new window does.
+    bool made = false;
+    KVXMainWindow &window = m_shared.get(&made);
+    if (made)
+        new KVXShell(&window);
+    if (!window.document()->state_new())
+        QVERIFY(window.newDocument());
     const QString path = name.isEmpty() ? QString("") : m_dir->filePath(name);
     QCOMPARE(window.openDocument(path, false, true), 2);
     QStringList seen;
