@@ -508,7 +508,8 @@ void TstEveryAction::actionDoesSomething()
     action->trigger();
     // Some effects come from a timer (the viewer opens the written PDF): wait
     // for the expected one, the second only bounds an action that does nothing.
-    QTest::qWaitFor([&] { return matches(m_events + stateEvents()); }, 5000);
+    if (!QTest::qWaitFor([&] { return matches(m_events + stateEvents()); }, 5000))
+        m_events << QStringLiteral("(nothing expected within the wait)");
     closer.stop();
 
     m_events << stateEvents();
