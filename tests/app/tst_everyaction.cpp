@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -188,9 +189,35 @@ const QMap<QString, QString> &expectedEffects()
     return effects;
 }
 
-QStringList actionNames()
+// The panels whose showing or hiding is an action's effect.
+const QStringList &watchedPanels()
 {
-    KVXMainWindow window;
+    static const QStringList panels
+        = { "dockWidgetPrintPreview", "dockWidgetEntryDate", "dockWidgetSearch",
+            "dockWidgetEntryList",    "mainToolBar",         "statusBar" };
+    return panels;
+}
+
+bool panelVisible(KVXMainWindow *window, const QString &objectName)
+{
+    if (objectName == QLatin1String("statusBar"))
+        return window->statusBar()->isVisible();
+    if (QWidget *widget = window->findChild<QWidget *>(objectName))
+        return widget->isVisible();
+    return false;
+}
+
+QMap<QString, bool> panelLayout(KVXMainWindow *window)
+{
+    QMap<QString, bool> layout;
+    for (const QString &objectName : watchedPanels())
+        layout[objectName] = panelVisible(window, objectName);
+    return layout;
+}
+
+// The actions a window holds, by name.
+QStringList actionNamesOf(const KVXMainWindow &window)
+{
     QStringList names;
     for (QAction *action : window.findChildren<QAction *>()) {
         if (action->objectName().startsWith(QLatin1String("action")))
@@ -198,7 +225,6 @@ QStringList actionNames()
     }
     names.removeDuplicates();
     names.sort();
-    window.closeDocument(false);
     return names;
 }
 
@@ -210,6 +236,7 @@ class TstEveryAction : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void everyActionHasAnEffectListed();
@@ -219,8 +246,16 @@ private slots:
 private:
     // Seams that note what each action reaches.
     void installRecorders();
+    // The window the rows share, made for the first row; a row that leaves
+    // it closed or with other panels shown drops it, so every row starts from
+    // the layout a new window has.
+    KVXMainWindow *sharedWindow();
+    void dropWindow();
 
     QTemporaryDir m_dir;
+    QStringList m_actionNames;
+    KVXMainWindow *m_window = nullptr;
+    QMap<QString, bool> m_freshLayout;
     QString m_fixture;
     QStringList m_events;
     decltype(KVXHooks::runListDialog) m_previousRunner;
@@ -240,6 +275,7 @@ void TstEveryAction::initTestCase()
     files.queueAnswer(m_fixture);
     {
         KVXMainWindow window;
+        m_actionNames = actionNamesOf(window);
         KVXEntryWidget *editor = window.entryWidget();
         QCOMPARE(editor->currentRow(), 0);
         auto *finish = editor->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
@@ -252,6 +288,30 @@ void TstEveryAction::initTestCase()
     }
     KVXMessage::setResponder({});
     QVERIFY(QFileInfo::exists(m_fixture));
+}
+
+void TstEveryAction::cleanupTestCase()
+{
+    dropWindow();
+}
+
+KVXMainWindow *TstEveryAction::sharedWindow()
+{
+    if (!m_window) {
+        m_window = new KVXMainWindow;
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        new KVXShell(m_window); // goes with the window
+    }
+    return m_window;
+}
+
+void TstEveryAction::dropWindow()
+{
+    if (!m_window)
+        return;
+    m_window->closeDocument(false);
+    delete m_window;
+    m_window = nullptr;
 }
 
 void TstEveryAction::init()
@@ -301,8 +361,9 @@ void TstEveryAction::installRecorders()
 
 void TstEveryAction::everyActionHasAnEffectListed()
 {
+    QVERIFY(!m_actionNames.isEmpty());
     QStringList missing;
-    for (const QString &name : actionNames()) {
+    for (const QString &name : qAsConst(m_actionNames)) {
         if (!expectedEffects().contains(name))
             missing << name;
     }
@@ -312,7 +373,7 @@ void TstEveryAction::everyActionHasAnEffectListed()
 void TstEveryAction::actionDoesSomething_data()
 {
     QTest::addColumn<QString>("expected");
-    for (const QString &name : actionNames())
+    for (const QString &name : qAsConst(m_actionNames))
         QTest::newRow(qPrintable(name)) << expectedEffects().value(name);
 }
 
@@ -327,12 +388,22 @@ void TstEveryAction::actionDoesSomething()
     QFile::remove(path);
     QVERIFY(QFile::copy(m_fixture, path));
 
-    auto *window = new KVXMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    new KVXShell(window); // goes with the window
+    KVXMainWindow *window = sharedWindow();
     QCOMPARE(window->openDocument(path, true, true), 0);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!window->isVisible()) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_freshLayout = panelLayout(window);
+    }
+    // Rows end as a window is dropped: closing the document under a
+    // declining answer, and leaving no panel in the next row's way.
+    auto endRow = qScopeGuard([this] {
+        KVXMessage::setResponder([](const KVXMessage::Request &) { return QMessageBox::No; });
+        if (!m_window->isVisible() || panelLayout(m_window) != m_freshLayout)
+            dropWindow();
+        else
+            m_window->closeDocument(false);
+    });
     // Start on the open report, or where the action has somewhere to go.
     KVXEntryWidget *editor = window->entryWidget();
     KVXAllEntryTableModel *reports = window->document()->modelEntryAll();
@@ -348,8 +419,8 @@ void TstEveryAction::actionDoesSomething()
         || name == QLatin1String("actionEntryGotoNumber"))
         startRow = reports->rowCount() - 1;
     editor->actionGoto(startRow);
-    QTest::qWait(20);
-    QCOMPARE(editor->currentRow(), startRow);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(editor->currentRow(), startRow);
     if (name == QLatin1String("actionEntryGotoNumber"))
         window->gotoNumberEdit()->setText(window->document()->entryNumberText(0));
     // Save must have something to write.
@@ -361,32 +432,15 @@ void TstEveryAction::actionDoesSomething()
 
     if (expected == QLatin1String("unreachable")) {
         QVERIFY2(!reachable(action), "listed as unreachable, but the user can reach it");
-        window->closeDocument(false);
-        delete window;
         return;
     }
     if (expected.split(QLatin1Char('|')).contains(QStringLiteral("disabled"))
-        && !action->isEnabled()) {
-        window->closeDocument(false);
-        delete window;
+        && !action->isEnabled())
         return;
-    }
     QVERIFY2(action->isEnabled(), "the action is greyed out");
 
     // The state the user sees before.
-    auto visibleOf = [window](const QString &objectName) {
-        if (objectName == QLatin1String("statusBar"))
-            return window->statusBar()->isVisible();
-        if (QWidget *widget = window->findChild<QWidget *>(objectName))
-            return widget->isVisible();
-        return false;
-    };
-    const QStringList watched
-        = { "dockWidgetPrintPreview", "dockWidgetEntryDate", "dockWidgetSearch",
-            "dockWidgetEntryList",    "mainToolBar",         "statusBar" };
-    QMap<QString, bool> visibleBefore;
-    for (const QString &objectName : watched)
-        visibleBefore[objectName] = visibleOf(objectName);
+    const QMap<QString, bool> visibleBefore = panelLayout(window);
     const QString titleBefore = window->windowTitle();
     const int rowBefore = editor->currentRow();
     const int reportsBefore = window->document()->modelEntryAll()->rowCount();
@@ -417,8 +471,8 @@ void TstEveryAction::actionDoesSomething()
         QStringList events;
         if (!window->isVisible())
             events << QStringLiteral("closed");
-        for (const QString &objectName : watched) {
-            if (visibleOf(objectName) != visibleBefore.value(objectName))
+        for (const QString &objectName : watchedPanels()) {
+            if (panelVisible(window, objectName) != visibleBefore.value(objectName))
                 events << QStringLiteral("visible:") + objectName;
         }
         if (window->windowTitle() != titleBefore || window->documentFilePath() != documentBefore)
@@ -454,8 +508,8 @@ void TstEveryAction::actionDoesSomething()
     action->trigger();
     // Some effects come from a timer (the viewer opens the written PDF): wait
     // for the expected one, the second only bounds an action that does nothing.
-    for (int waited = 0; waited < 1000 && !matches(m_events + stateEvents()); waited += 20)
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([&] { return matches(m_events + stateEvents()); }, 5000))
+        m_events << QStringLiteral("(nothing expected within the wait)");
     closer.stop();
 
     m_events << stateEvents();
@@ -468,10 +522,6 @@ void TstEveryAction::actionDoesSomething()
     QVERIFY2(matched,
              qPrintable(QStringLiteral("expected %1, saw: %2")
                             .arg(expected, m_events.join(QStringLiteral(", ")))));
-
-    KVXMessage::setResponder([](const KVXMessage::Request &) { return QMessageBox::No; });
-    window->closeDocument(false);
-    delete window;
 }
 
 KVX_TEST_MAIN(TstEveryAction, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxreport.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ class TstUntouchedQuestion : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void keysThatChangeNothingAskNothing_data();
@@ -52,14 +54,22 @@ private:
     QTemporaryDir *m_dir = nullptr;
     QString m_other;
     KeyPressEater *m_eater = nullptr;
+    KvxTest::SharedWindow m_shared;
 };
+
+void TstUntouchedQuestion::cleanupTestCase()
+{
+    m_shared.drop();
+}
 
 void TstUntouchedQuestion::init()
 {
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     m_dir = new QTemporaryDir;
-    m_other = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("andere.wj2")), 2);
+    m_other = KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("andere.wj2")), QStringLiteral("andere"),
+        [](const QString &path) { return KvxTest::savedDocument(path, 2); });
     QVERIFY(!m_other.isEmpty());
     clearDocumentModified();
     m_eater = new KeyPressEater;
@@ -103,7 +113,13 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
     QFETCH(bool, asks);
 
     KVXMessage::Recorder boxes(QMessageBox::Discard);
-    KVXMainWindow window;
+    // The rows share a window; a row that ends with the search shown leaves
+    // the next one the layout of a new window.
+    KVXMainWindow &window = m_shared.get();
+    window.dockWidgetSearch()->hide();
+    if (auto *search
+        = window.dockWidgetSearch()->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText")))
+        search->clear();
     window.resize(1200, 760);
     window.show();
     QApplication::setActiveWindow(&window);

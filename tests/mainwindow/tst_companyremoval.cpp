@@ -11,6 +11,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -103,6 +104,7 @@ class TstCompanyRemoval : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void removedFirmLeavesNoDanglingId_data();
@@ -111,7 +113,13 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
+    KvxTest::SharedWindow m_shared;
 };
+
+void TstCompanyRemoval::cleanupTestCase()
+{
+    m_shared.drop();
+}
 
 void TstCompanyRemoval::init()
 {
@@ -151,7 +159,8 @@ void TstCompanyRemoval::removedFirmLeavesNoDanglingId()
     QFETCH(bool, removed);
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
-    KVXMainWindow window;
+    // The rows share a window; each opens its own copy of the file in it.
+    KVXMainWindow &window = m_shared.get();
     window.resize(1200, 760);
     window.show();
     QApplication::setActiveWindow(&window);

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // The way out the user takes: the dialog's own button, or Escape on the
@@ -54,6 +56,7 @@ class TstEscapeCancel : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void printTextsAskBeforeDiscarding_data();
@@ -64,13 +67,23 @@ private slots:
     void projectDataPutsBackWhatCancelDoes();
 
 private:
-    bool openWindow(KVXMainWindow &window);
+    KVXMainWindow *openWindow();
     void trigger(KVXMainWindow &window, const char *action);
     static void ways();
 
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
+    // One window for every row: each opens its own copy of the document in
+    // it and closes it again; the dialogs are made anew by each action.
+    std::unique_ptr<KVXMainWindow> m_window;
 };
+
+void TstEscapeCancel::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
 
 void TstEscapeCancel::init()
 {
@@ -92,16 +105,21 @@ void TstEscapeCancel::cleanup()
     clearDocumentModified();
 }
 
-bool TstEscapeCancel::openWindow(KVXMainWindow &window)
+// The shared window with the row's copy of the document open; null when
+// that failed.
+KVXMainWindow *TstEscapeCancel::openWindow()
 {
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    KVXMainWindow &window = *m_window;
     window.resize(1200, 760);
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowExposed(&window) || window.openDocument(m_path, false, true) != 0)
-        return false;
+        return nullptr;
     settle();
     clearDocumentModified();
-    return true;
+    return &window;
 }
 
 void TstEscapeCancel::trigger(KVXMainWindow &window, const char *action)
@@ -127,8 +145,9 @@ void TstEscapeCancel::printTextsAskBeforeDiscarding()
 {
     QFETCH(QString, how);
     KVXMessage::Recorder boxes;
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = openWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     const QString before = CWjTexts::instance()->text(13);
 
     bool ran = false;
@@ -168,8 +187,9 @@ void TstEscapeCancel::suggestionListsAskBeforeDiscarding()
 {
     QFETCH(QString, how);
     KVXMessage::Recorder boxes(QMessageBox::Abort);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = openWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
 
     bool ran = false;
     bool keptOpen = false;
@@ -201,8 +221,14 @@ void TstEscapeCancel::projectDataPutsBackWhatCancelDoes()
     QSettings().setValue(QStringLiteral("CompanyOutputFormats/format1Field2"),
                          QStringLiteral("lastname"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    // The project data dialog takes the output formats in force when the
+    // window makes it: a window made after the row's setting.
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+    KVXMainWindow *shared = openWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     QSettings().remove(QStringLiteral("Geometries/ProjectData/Geometry"));
     const int storedField = companyOutputFormat1FieldIdx2();
     const QString storedName

@@ -14,7 +14,6 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
@@ -36,6 +35,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -167,11 +168,16 @@ private slots:
 
 private:
     bool openWindow(KVXMainWindow &window);
+    // The window the tests look at, with the document open and the first
+    // page of the report and no search shown, as a new window opens it; null
+    // when it could not be opened.
+    KVXMainWindow *sharedWindow();
 
     // The document is only looked at, never saved: one for the whole run.
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
-    KvxTest::SharedWindow m_shared;
+    std::unique_ptr<KVXMainWindow> m_window;
+    QByteArray m_windowFunction;
 };
 
 void TstFieldWidths::initTestCase()
@@ -188,14 +194,19 @@ void TstFieldWidths::initTestCase()
 
 void TstFieldWidths::cleanupTestCase()
 {
-    m_shared.drop();
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
     delete m_dir;
     m_dir = nullptr;
 }
 
 void TstFieldWidths::init()
 {
-    m_shared.dropStale();
+    // The program holds one document at a time: a test with a window of its
+    // own finds the shared one's closed.
+    if (m_window && QTest::currentTestFunction() == QByteArray("projectDataFirmName"))
+        m_window->closeDocument(false);
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -217,6 +228,26 @@ bool TstFieldWidths::openWindow(KVXMainWindow &window)
         return false;
     settle();
     return true;
+}
+
+KVXMainWindow *TstFieldWidths::sharedWindow()
+{
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    KVXMainWindow &window = *m_window;
+    // Each test function starts on the document as stored; its rows share
+    // what the first one opened.
+    if (m_windowFunction != QTest::currentTestFunction() || !window.document()->state_valid()) {
+        m_windowFunction = QTest::currentTestFunction();
+        if (!openWindow(window))
+            return nullptr;
+    }
+    window.dockWidgetSearch()->hide();
+    auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    if (tabs)
+        tabs->setCurrentIndex(0);
+    settle();
+    return &window;
 }
 
 void TstFieldWidths::dayFields_data()
@@ -242,10 +273,9 @@ void TstFieldWidths::dayFields()
     QFETCH(QString, field);
     QFETCH(QString, value);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    bool made = false;
-    KVXMainWindow &window = m_shared.get(&made);
-    if (made)
-        QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     auto *edit = window.entryWidget()->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     QVERIFY(edit->isVisible());
@@ -256,8 +286,9 @@ void TstFieldWidths::dayFields()
 void TstFieldWidths::dayLabels()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     QWidget *page = window.entryWidget()->findChild<QWidget *>(QStringLiteral("tabData1"));
     QStringList cut;
     for (const QLabel *label : page->findChildren<QLabel *>()) {
@@ -288,10 +319,9 @@ void TstFieldWidths::reportTables()
 {
     QFETCH(QString, table);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    bool made = false;
-    KVXMainWindow &window = m_shared.get(&made);
-    if (made)
-        QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     auto *view = window.entryWidget()->findChild<KVXTableView *>(table);
     QVERIFY(view);
     auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
@@ -308,8 +338,9 @@ void TstFieldWidths::reportTables()
 void TstFieldWidths::reportList()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     KVXTableView *list = window.entryListWidget()->tableView();
     QTRY_VERIFY(list->isVisible() && list->layoutDone());
     // Both reports are drafts: their numbers carry the longest suffix.
@@ -342,10 +373,9 @@ void TstFieldWidths::projectData()
     QFETCH(QString, field);
     QFETCH(QString, value);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    bool made = false;
-    KVXMainWindow &window = m_shared.get(&made);
-    if (made)
-        QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     QString shown;
     QStringList cut;
     bool seen = false;
@@ -471,8 +501,9 @@ void TstFieldWidths::projectDataFirmName()
 void TstFieldWidths::searchResults()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     window.dockWidgetSearch()->show();
     QWidget *search = window.dockWidgetSearch()->widget();
     QTRY_VERIFY(search->isVisible());
@@ -494,8 +525,9 @@ void TstFieldWidths::searchResults()
 void TstFieldWidths::timeRecording()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *shared = sharedWindow();
+    QVERIFY(shared);
+    KVXMainWindow &window = *shared;
     auto *crews
         = window.entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataWorkforce"));
     auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));

@@ -10,6 +10,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -37,6 +38,7 @@ class TstMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void openAndCloseStoresGeometry();
@@ -53,10 +55,17 @@ private:
     QString makeDocument(const QString &name, int padBytes = 0);
 
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_shared;
 };
+
+void TstMainWindow::cleanupTestCase()
+{
+    m_shared.drop();
+}
 
 void TstMainWindow::init()
 {
+    m_shared.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -71,25 +80,29 @@ void TstMainWindow::cleanup()
 
 QString TstMainWindow::makeDocument(const QString &name, int padBytes)
 {
-    const QString path = m_dir->filePath(name);
-    if (KvxTest::savedDocument(path).isEmpty())
-        return QString();
-    if (padBytes > 0) {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("CREATE TABLE pad (x BLOB)"));
-            query.prepare(QStringLiteral("INSERT INTO pad (x) VALUES (zeroblob(:n))"));
-            query.bindValue(QStringLiteral(":n"), padBytes);
-            query.exec();
-        }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("pad"));
-    }
-    return path;
+    // Built once per size and copied for each row.
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(name), QStringLiteral("padded%1").arg(padBytes),
+        [padBytes](const QString &path) {
+            if (KvxTest::savedDocument(path).isEmpty())
+                return QString();
+            if (padBytes > 0) {
+                QSqlDatabase db
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pad"));
+                db.setDatabaseName(path);
+                if (db.open()) {
+                    QSqlQuery query(db);
+                    query.exec(QStringLiteral("CREATE TABLE pad (x BLOB)"));
+                    query.prepare(QStringLiteral("INSERT INTO pad (x) VALUES (zeroblob(:n))"));
+                    query.bindValue(QStringLiteral(":n"), padBytes);
+                    query.exec();
+                }
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("pad"));
+            }
+            return path;
+        });
 }
 
 void TstMainWindow::openAndCloseStoresGeometry()
@@ -135,8 +148,14 @@ void TstMainWindow::openRefusals()
     QFETCH(QStringList, titles);
     QFETCH(bool, keepsUntitled);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
-    new KVXShell(&window);
+    // The rows share a window, each starting on a new untitled document as a
+    // new window does.
+    bool made = false;
+    KVXMainWindow &window = m_shared.get(&made);
+    if (made)
+        new KVXShell(&window);
+    if (!window.document()->state_new())
+        QVERIFY(window.newDocument());
     const QString path = name.isEmpty() ? QString("") : m_dir->filePath(name);
     QCOMPARE(window.openDocument(path, false, true), 2);
     QStringList seen;

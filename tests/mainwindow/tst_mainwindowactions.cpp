@@ -16,7 +16,6 @@
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxspellchecker.h"
@@ -38,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QAction *action(KVXMainWindow &window, const char *name)
@@ -92,18 +93,54 @@ private slots:
     void scriptErrorMessage();
 
 private:
+    // One window serves the tests whose subject is not the window's own
+    // start: freshWindow gives it with a new untitled document, as a new
+    // window has it; functionWindow gives the rows of one function the same
+    // document, for the first row a new one. Tests about what a window sets
+    // up when it is made, or that add widgets to it, make their own.
+    KVXMainWindow &freshWindow();
+    KVXMainWindow &functionWindow();
+
     QTemporaryDir *m_dir = nullptr;
-    KvxTest::SharedWindow m_shared;
+    std::unique_ptr<KVXMainWindow> m_window;
+    QByteArray m_windowFunction;
 };
 
 void TstMainWindowActions::cleanupTestCase()
 {
-    m_shared.drop();
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+KVXMainWindow &TstMainWindowActions::freshWindow()
+{
+    m_windowFunction = QTest::currentTestFunction();
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+        return *m_window;
+    }
+    clearDocumentModified();
+    m_window->closeDocument(false);
+    if (!m_window->newDocument())
+        qWarning("the shared window made no new document");
+    return *m_window;
+}
+
+KVXMainWindow &TstMainWindowActions::functionWindow()
+{
+    if (m_window && m_windowFunction == QTest::currentTestFunction()
+        && m_window->document()->state_valid())
+        return *m_window;
+    return freshWindow();
 }
 
 void TstMainWindowActions::init()
 {
-    m_shared.dropStale();
+    // The program holds one document at a time: a test of its own window
+    // finds the shared one's closed.
+    if (m_window && m_windowFunction != QTest::currentTestFunction())
+        m_window->closeDocument(false);
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     clearDocumentModified();
@@ -154,7 +191,7 @@ void TstMainWindowActions::startsWithUntitledDocument()
 void TstMainWindowActions::titleAfterSaveAndClose()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     const QString path = m_dir->filePath(QStringLiteral("Projekt.wj2"));
     QCOMPARE(window.document()->save(path), 0);
     QCOMPARE(window.windowTitle(), QStringLiteral("Projekt.wj2 - Werkjournal"));
@@ -169,7 +206,7 @@ void TstMainWindowActions::titleAfterSaveAndClose()
 void TstMainWindowActions::reportActionsNeedDocument()
 {
     KVXMessage::Recorder recorder(QMessageBox::Yes);
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     KVXEntryWidget *editor = window.entryWidget();
     KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
     const int before = reports->rowCount(QModelIndex(), true);
@@ -257,7 +294,7 @@ void TstMainWindowActions::gotoNumber()
     QFETCH(bool, found);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = m_shared.get();
+    KVXMainWindow &window = functionWindow();
     KVXEntryWidget *editor = window.entryWidget();
     editor->actionToInvalid();
     window.gotoNumberEdit()->setText(typed);
@@ -275,7 +312,7 @@ void TstMainWindowActions::gotoNumber()
 
 void TstMainWindowActions::numberFieldFollowsEditor()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     KVXDocument *document = window.document();
     QCOMPARE(document->appendEntry(), 1);
     document->modelEntryAll()->submitAll();
@@ -300,7 +337,7 @@ void TstMainWindowActions::numberFieldFollowsEditor()
 
 void TstMainWindowActions::lockedReportDisablesDelete()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     QAction *remove = action(window, "actionEntryDelete");
     emit window.entryListWidget()->rowChangedToLockedEntry();
     QVERIFY(!remove->isEnabled());
@@ -311,7 +348,7 @@ void TstMainWindowActions::lockedReportDisablesDelete()
 
 void TstMainWindowActions::listRequests()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXEntryWidget *editor = window.entryWidget();
     KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
@@ -360,7 +397,7 @@ void TstMainWindowActions::photoManagers()
     QFETCH(int, category);
     QFETCH(int, row);
 
-    KVXMainWindow &window = m_shared.get();
+    KVXMainWindow &window = functionWindow();
     KVXEntryWidget *editor = window.entryWidget();
     const QList<void (KVXEntryWidget::*)(int)> signalsByCategory {
         &KVXEntryWidget::displayPhotos1, &KVXEntryWidget::displayPhotos2,
@@ -402,7 +439,7 @@ void TstMainWindowActions::pictureSettingsDialogs()
 {
     QFETCH(QString, actionName);
     QFETCH(QStringList, titles);
-    KVXMainWindow &window = m_shared.get();
+    KVXMainWindow &window = functionWindow();
     QStringList seen;
     // Each open dialog is noted; the logo dialog's settings button opens the
     // next one, and every dialog is closed again from inside out.
@@ -428,7 +465,7 @@ void TstMainWindowActions::pictureSettingsDialogs()
 
 void TstMainWindowActions::projectDataRefreshesHeader()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     KVXSqlTableModel *project = window.document()->modelKvx();
     project->setDataById(1, "name", QStringLiteral("Brücke Nord"));
     project->setDataById(1, "headline_center", QStringLiteral("Bauherr: Stadt"));
@@ -520,7 +557,7 @@ void TstMainWindowActions::helpPages()
         QVERIFY(help.open(QIODevice::WriteOnly));
     }
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow &window = m_shared.get();
+    KVXMainWindow &window = functionWindow();
     if (section == 0)
         action(window, "actionHelpShowHelp")->trigger();
     else
@@ -547,7 +584,7 @@ void TstMainWindowActions::missingHelpFileIsSaid()
         return true;
     });
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     action(window, "actionHelpShowHelp")->trigger();
 
     QVERIFY(opened.isEmpty());
@@ -654,7 +691,7 @@ void TstMainWindowActions::spellCheckDialogNeedsSpellField()
 
 void TstMainWindowActions::suggestionFieldsRegistered()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     KVXDocument *document = window.document();
     const int entryId = document->modelEntryAll()->fieldData(0, "id").toInt();
     document->ensureEntryModels(entryId);
@@ -727,7 +764,7 @@ void TstMainWindowActions::suggestionFieldsRegistered()
 void TstMainWindowActions::scriptErrorMessage()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = freshWindow();
     window.slot_scriptEnv_scriptErrorOccured(QStringLiteral("a.js"), 12,
                                              QStringLiteral("ReferenceError: x"));
     QCOMPARE(recorder.requests().size(), 1);
