@@ -35,8 +35,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+
 #include <QUrl>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,11 +51,19 @@ QByteArray settingsBytes()
 }
 
 // A save writes a new file and renames it over the old one, with the same
-// bytes when nothing changed: the time tells.
+// bytes when nothing changed: the file's identity and its time in
+// nanoseconds tell (on a RAM disk a save can end within the millisecond).
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
-    const QByteArray stamp = QFileInfo(path).lastModified().toString(Qt::ISODateWithMs).toLatin1();
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    const QByteArray stamp = QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':';
     return file.open(QIODevice::ReadOnly) ? stamp + file.readAll() : QByteArray();
 }
 
