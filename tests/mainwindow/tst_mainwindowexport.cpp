@@ -11,6 +11,8 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/cputime.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -84,6 +86,7 @@ class TstMainWindowExport : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void followUpDocument();
@@ -108,9 +111,16 @@ private:
     // A predecessor with reports 004, 005a and 006 (Entwurf), an "entry"
     // counter of 9, frozen and listed companies, apostrophes in its texts and
     // pictures: two logos, one used by a photo and one used by nothing.
+    // Written once per run and copied under the name for each test.
     QString makePredecessor(const QString &name);
+    QString writePredecessor(const QString &path);
+
+    // The rows of a table share one window; each opens its own file in it.
+    KVXMainWindow &rowWindow();
 
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_windows;
+    KVXMainWindow *m_rowWindow = nullptr;
     QList<int> m_images; // logo, logo 2, photo, orphan
 };
 
@@ -119,8 +129,20 @@ void TstMainWindowExport::initTestCase()
     KVXMainWindow::setCompactionPause(0);
 }
 
+void TstMainWindowExport::cleanupTestCase()
+{
+    m_windows.drop();
+}
+
+KVXMainWindow &TstMainWindowExport::rowWindow()
+{
+    m_rowWindow = &m_windows.get();
+    return *m_rowWindow;
+}
+
 void TstMainWindowExport::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -128,6 +150,12 @@ void TstMainWindowExport::init()
 
 void TstMainWindowExport::cleanup()
 {
+    // A row that failed half-way leaves no document to the next one.
+    if (m_rowWindow && QTest::currentTestFailed()) {
+        clearDocumentModified();
+        m_rowWindow->closeDocument(false);
+    }
+    m_rowWindow = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -136,7 +164,12 @@ void TstMainWindowExport::cleanup()
 
 QString TstMainWindowExport::makePredecessor(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
+    return KvxTest::copyOfDocument(m_dir->filePath(name), QStringLiteral("predecessor"),
+                                   [this](const QString &path) { return writePredecessor(path); });
+}
+
+QString TstMainWindowExport::writePredecessor(const QString &path)
+{
     KVXDocument document;
     if (!document.newDocument())
         return QString();
@@ -290,7 +323,7 @@ void TstMainWindowExport::refusedTargets()
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     QString chosen = m_dir->filePath(target);
     if (target == QLatin1String("@"))
@@ -388,7 +421,7 @@ void TstMainWindowExport::newReportNumber()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     action(window, "actionExportMasterData")->trigger();
     QCOMPARE(window.documentFilePath(), followUp);
@@ -433,7 +466,7 @@ void TstMainWindowExport::exportRefusals()
     const QString path = makePredecessor(QStringLiteral("alt.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QByteArray before = bytes(path);
     if (situation == QLatin1String("protected")) {
@@ -490,7 +523,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     const QByteArray before = bytes(predecessor);
     boxes.clear();
@@ -623,7 +656,7 @@ void TstMainWindowExport::compactionQuestions()
 
     const QString path = makePredecessor(QStringLiteral("klein.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QDateTime before = QFileInfo(path).lastModified();
     const QByteArray content = bytes(path);
