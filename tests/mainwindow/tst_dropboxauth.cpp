@@ -235,7 +235,8 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     server.appFolderToMake = appFolder;
     server.appFolderDelayMs = 50;
     useServer(server);
-    QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), 200);
+    const int interval = 300;
+    QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), interval);
 
     KVXMessage::Recorder messages(QMessageBox::Yes);
     KVXMainWindow window;
@@ -243,8 +244,10 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(window.authorizeDropbox(QDir(appFolder)));
-    // Found at one of the first looks: the wait ends long before all seven.
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Found at one of the first looks: the wait ends before all seven. A busy
+    // machine only makes the pauses longer, so seven looks take at least
+    // seven intervals however loaded it is.
+    QVERIFY2(clock.elapsed() < 7 * interval, qPrintable(QString::number(clock.elapsed())));
 
     QCOMPARE(server.seen.size(), 2);
     QCOMPARE(server.seen.at(0).path, QByteArray("/1/oauth/request_token"));

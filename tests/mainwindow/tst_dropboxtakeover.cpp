@@ -13,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -65,6 +66,16 @@ protected:
 
 const QString kTitle = QStringLiteral("Dropbox Synchronisation");
 
+// A closed document at path with one report and the project name; the file
+// is made once per name and copied.
+QString documentAt(const QString &path, const QString &projectName = QString())
+{
+    return KvxTest::copyOfDocument(path, QStringLiteral("doc-") + projectName,
+                                   [projectName](const QString &made) {
+                                       return KvxTest::savedDocument(made, 1, projectName);
+                                   });
+}
+
 } // namespace
 
 class TstDropboxTakeover : public QObject
@@ -72,6 +83,7 @@ class TstDropboxTakeover : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void takeOver_data();
@@ -102,14 +114,40 @@ private:
     void answerDialogs(KVXFileDialog::Recorder &dialogs, const QString &source,
                        const QStringList &folders);
     void shoot(QWidget *widget, const QString &name);
+    // The window for a row of a table, as a new one starts: an untitled
+    // document and the list of synchronised documents the settings hold.
+    // The rows of one test function share it.
+    KVXMainWindow &rowWindow();
+
+    KvxTest::SharedWindow m_windows;
+    KVXMainWindow *m_rowWindow = nullptr;
 
     QTemporaryDir *m_dir = nullptr;
     QByteArray m_home;
     const QDateTime m_phoneTime = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
 };
 
+void TstDropboxTakeover::cleanupTestCase()
+{
+    m_windows.drop();
+}
+
+KVXMainWindow &TstDropboxTakeover::rowWindow()
+{
+    bool made = false;
+    m_rowWindow = &m_windows.get(&made);
+    if (!made) {
+        // Recorded as a failure of the row; the row's own checks then fail too.
+        QTest::qVerify(m_rowWindow->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+        m_rowWindow->dropboxSync().load();
+    }
+    return *m_rowWindow;
+}
+
 void TstDropboxTakeover::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -125,6 +163,12 @@ void TstDropboxTakeover::init()
 
 void TstDropboxTakeover::cleanup()
 {
+    // The row's document lies in the row's folder, which goes now.
+    if (m_rowWindow) {
+        clearDocumentModified();
+        m_rowWindow->closeDocument(false);
+        m_rowWindow = nullptr;
+    }
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -188,8 +232,8 @@ void TstDropboxTakeover::takeOver()
     QFETCH(int, copiedInto);
 
     // Replacing a file takes only a whole document.
-    const QByteArray phone = contentOf(KvxTest::savedDocument(
-        m_dir->filePath(QStringLiteral("phone.wj2")), 1, QStringLiteral("Telefon")));
+    const QByteArray phone = contentOf(
+        documentAt(m_dir->filePath(QStringLiteral("phone.wj2")), QStringLiteral("Telefon")));
     QVERIFY(!phone.isEmpty());
     const QString source = sourceFile(fileName, phone);
     const QString first = localFolder(QStringLiteral("local"));
@@ -202,7 +246,7 @@ void TstDropboxTakeover::takeOver()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     const QString before = window.document()->filepath();
     messages.clear();
     answerDialogs(dialogs, source, { first, second });
@@ -310,7 +354,7 @@ void TstDropboxTakeover::replacingAnOpenDocumentIsRefused()
 {
     const QString source = sourceFile(QStringLiteral("doc.wj2"));
     const QString folder = localFolder(QStringLiteral("local"));
-    const QString target = KvxTest::savedDocument(folder + QStringLiteral("/doc.wj2"));
+    const QString target = documentAt(folder + QStringLiteral("/doc.wj2"));
     QVERIFY(!target.isEmpty());
     const QByteArray before = contentOf(target);
 
@@ -349,14 +393,13 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
     // An older document of that name, whose whole working copy a crash left
     // behind with nobody holding it.
     if (targetExists)
-        QVERIFY(!KvxTest::savedDocument(target, 1, QStringLiteral("local")).isEmpty());
+        QVERIFY(!documentAt(target, QStringLiteral("local")).isEmpty());
     const QString old = m_dir->filePath(QStringLiteral("old.wj2"));
-    QVERIFY(!KvxTest::savedDocument(old, 1, QStringLiteral("old")).isEmpty());
+    QVERIFY(!documentAt(old, QStringLiteral("old")).isEmpty());
     QVERIFY(QFile::copy(old, workingCopy));
     const QString source = appFolder() + QStringLiteral("/doc.wj2");
-    QVERIFY(QFile::rename(KvxTest::savedDocument(m_dir->filePath(QStringLiteral("made.wj2")), 1,
-                                                 QStringLiteral("phone")),
-                          source));
+    QVERIFY(QFile::rename(
+        documentAt(m_dir->filePath(QStringLiteral("made.wj2")), QStringLiteral("phone")), source));
     const QByteArray fromPhone = contentOf(source);
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
@@ -487,7 +530,7 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
 
 void TstDropboxTakeover::yesOpensTheCopy()
 {
-    const QString made = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("made.wj2")));
+    const QString made = documentAt(m_dir->filePath(QStringLiteral("made.wj2")));
     QVERIFY(!made.isEmpty());
     QFile::rename(made, appFolder() + QStringLiteral("/doc.wj2"));
     const QString source = appFolder() + QStringLiteral("/doc.wj2");
@@ -605,13 +648,13 @@ void TstDropboxTakeover::listDialogOpens()
     QFETCH(bool, closes);
 
     KVXMessage::Recorder messages(QMessageBox::Discard); // the current document goes unsaved
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QStringList paths;
     for (const QString &name :
          { QStringLiteral("one.wj2"), QStringLiteral("tw<b>o.wj2"), QStringLiteral("three.wj2") }) {
         const QString path = m_dir->filePath(name);
         if (fileExists)
-            QVERIFY(!KvxTest::savedDocument(path).isEmpty());
+            QVERIFY(!documentAt(path).isEmpty());
         window.addSyncFile(path, m_phoneTime);
         paths.prepend(QFileInfo(path).absoluteFilePath());
     }
@@ -667,7 +710,7 @@ void TstDropboxTakeover::listDialogKeepsOpenWhenSaveQuestionCancelled()
 {
     KVXMessage::Recorder messages(QMessageBox::Cancel);
     KVXMainWindow window;
-    const QString path = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("listed.wj2")));
+    const QString path = documentAt(m_dir->filePath(QStringLiteral("listed.wj2")));
     window.addSyncFile(path, m_phoneTime);
     const QString before = window.document()->filepath();
     markDocumentModified();
