@@ -8,6 +8,7 @@
 #include "platform/kvxdropboxconfig.h"
 #include "platform/kvxopener.h"
 #include "platform/qdropbox.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QDir>
@@ -180,6 +181,7 @@ class TstDropboxAuth : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void grantEndsWhenTheServiceMakesTheAppFolder();
@@ -194,10 +196,18 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     QList<QUrl> m_opened;
+    // The grant needs only a window to ask from: the rows share one.
+    KvxTest::SharedWindow m_windows;
 };
+
+void TstDropboxAuth::cleanupTestCase()
+{
+    m_windows.drop();
+}
 
 void TstDropboxAuth::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), 40);
     m_dir = new QTemporaryDir;
@@ -339,7 +349,7 @@ void TstDropboxAuth::outcomesOfTheGrant()
     useServer(server);
 
     KVXMessage::Recorder messages { QMessageBox::StandardButton(confirm) };
-    KVXMainWindow window;
+    KVXMainWindow &window = m_windows.get();
     messages.clear();
     QVERIFY(!window.authorizeDropbox(QDir(appFolder)));
     QCOMPARE(server.seen.size(), requests);
