@@ -12,7 +12,6 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -27,6 +26,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -115,12 +116,13 @@ private:
     QString makePredecessor(const QString &name);
     QString writePredecessor(const QString &path);
 
-    // The rows of a table share one window; each opens its own file in it.
-    KVXMainWindow &rowWindow();
+    // One window for every test, as a user exports one document after the
+    // other; untitled: it holds a new untitled document, as a new window does.
+    KVXMainWindow &testWindow(bool untitled = false);
 
     QTemporaryDir *m_dir = nullptr;
-    KvxTest::SharedWindow m_windows;
-    KVXMainWindow *m_rowWindow = nullptr;
+    std::unique_ptr<KVXMainWindow> m_window;
+    bool m_windowUsed = false;
     QList<int> m_images; // logo, logo 2, photo, orphan
 };
 
@@ -131,18 +133,25 @@ void TstMainWindowExport::initTestCase()
 
 void TstMainWindowExport::cleanupTestCase()
 {
-    m_windows.drop();
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
 }
 
-KVXMainWindow &TstMainWindowExport::rowWindow()
+KVXMainWindow &TstMainWindowExport::testWindow(bool untitled)
 {
-    m_rowWindow = &m_windows.get();
-    return *m_rowWindow;
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    else if (untitled)
+        // Recorded as a failure of the test; its own checks then fail too.
+        QTest::qVerify(m_window->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+    m_windowUsed = true;
+    return *m_window;
 }
 
 void TstMainWindowExport::init()
 {
-    m_windows.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -150,12 +159,12 @@ void TstMainWindowExport::init()
 
 void TstMainWindowExport::cleanup()
 {
-    // A row that failed half-way leaves no document to the next one.
-    if (m_rowWindow && QTest::currentTestFailed()) {
+    // The test's document lies in the test's folder, which goes now.
+    if (m_windowUsed) {
         clearDocumentModified();
-        m_rowWindow->closeDocument(false);
+        m_window->closeDocument(false);
     }
-    m_rowWindow = nullptr;
+    m_windowUsed = false;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -234,7 +243,7 @@ void TstMainWindowExport::followUpDocument()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     markDocumentModified();
 
@@ -283,7 +292,7 @@ void TstMainWindowExport::secondExportKeepsFirstFollowUp()
     const QString second = m_dir->filePath(QStringLiteral("zweite.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     for (const QString &target : { first, second }) {
         QCOMPARE(window.openDocument(predecessor, true, true), 0);
         dialogs.queueAnswer(target);
@@ -323,7 +332,7 @@ void TstMainWindowExport::refusedTargets()
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     QString chosen = m_dir->filePath(target);
     if (target == QLatin1String("@"))
@@ -357,7 +366,7 @@ void TstMainWindowExport::failedExportLeavesPredecessor()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     const QByteArray before = bytes(predecessor);
 
@@ -421,7 +430,7 @@ void TstMainWindowExport::newReportNumber()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     action(window, "actionExportMasterData")->trigger();
     QCOMPARE(window.documentFilePath(), followUp);
@@ -466,7 +475,7 @@ void TstMainWindowExport::exportRefusals()
     const QString path = makePredecessor(QStringLiteral("alt.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QByteArray before = bytes(path);
     if (situation == QLatin1String("protected")) {
@@ -523,7 +532,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     const QByteArray before = bytes(predecessor);
     boxes.clear();
@@ -545,7 +554,7 @@ void TstMainWindowExport::compaction()
 {
     const QString path = makePredecessor(QStringLiteral("gross.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const qint64 before = QFileInfo(path).size();
 
@@ -575,7 +584,7 @@ void TstMainWindowExport::compaction()
 void TstMainWindowExport::compactionOfUnsavedDocumentRefused()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow(true);
     QVERIFY(window.document()->state_valid());
     QSqlQuery count(*KVXDocument::database());
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
@@ -656,7 +665,7 @@ void TstMainWindowExport::compactionQuestions()
 
     const QString path = makePredecessor(QStringLiteral("klein.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QDateTime before = QFileInfo(path).lastModified();
     const QByteArray content = bytes(path);

@@ -19,7 +19,6 @@
 #include "platform/qtpiemenu.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/advancedcalendar.h"
@@ -40,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -209,12 +210,12 @@ private slots:
     void calendarFollowsNewAndOpen();
 
 private:
-    // The window of the running test function, shown and active, with the
-    // test's copy of the document opened in it: the rows of a function share
-    // one window, as a user goes from document to document.
+    // The window, shown and active, with the test's copy of the document
+    // opened in it: every test uses the same window, as a user goes from
+    // document to document.
     KVXMainWindow *openWindow();
 
-    KvxTest::SharedWindow m_window;
+    std::unique_ptr<KVXMainWindow> m_window;
     KVXMainWindow *m_current = nullptr;
 
     QTemporaryDir *m_dir = nullptr;
@@ -224,12 +225,13 @@ private:
 
 void TstReportSwitchStore::cleanupTestCase()
 {
-    m_window.drop();
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
 }
 
 void TstReportSwitchStore::init()
 {
-    m_window.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -260,11 +262,12 @@ void TstReportSwitchStore::cleanup()
 
 KVXMainWindow *TstReportSwitchStore::openWindow()
 {
-    bool made = false;
-    KVXMainWindow &window = m_window.get(&made);
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+        m_window->resize(1200, 800);
+    }
+    KVXMainWindow &window = *m_window;
     m_current = &window;
-    if (made)
-        window.resize(1200, 800);
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
