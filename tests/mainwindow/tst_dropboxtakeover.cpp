@@ -13,7 +13,6 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 #include "tests/common/documentfixture.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -27,6 +26,8 @@
 #include <QtTest>
 
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace {
 
@@ -114,13 +115,12 @@ private:
     void answerDialogs(KVXFileDialog::Recorder &dialogs, const QString &source,
                        const QStringList &folders);
     void shoot(QWidget *widget, const QString &name);
-    // The window for a row of a table, as a new one starts: an untitled
+    // One window for every test, found as a new one starts: an untitled
     // document and the list of synchronised documents the settings hold.
-    // The rows of one test function share it.
-    KVXMainWindow &rowWindow();
+    KVXMainWindow &testWindow();
 
-    KvxTest::SharedWindow m_windows;
-    KVXMainWindow *m_rowWindow = nullptr;
+    std::unique_ptr<KVXMainWindow> m_window;
+    bool m_windowUsed = false;
 
     QTemporaryDir *m_dir = nullptr;
     QByteArray m_home;
@@ -129,25 +129,27 @@ private:
 
 void TstDropboxTakeover::cleanupTestCase()
 {
-    m_windows.drop();
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
 }
 
-KVXMainWindow &TstDropboxTakeover::rowWindow()
+KVXMainWindow &TstDropboxTakeover::testWindow()
 {
-    bool made = false;
-    m_rowWindow = &m_windows.get(&made);
-    if (!made) {
-        // Recorded as a failure of the row; the row's own checks then fail too.
-        QTest::qVerify(m_rowWindow->newDocument(), "newDocument()", "no new document", __FILE__,
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+    } else {
+        // Recorded as a failure of the test; its own checks then fail too.
+        QTest::qVerify(m_window->newDocument(), "newDocument()", "no new document", __FILE__,
                        __LINE__);
-        m_rowWindow->dropboxSync().load();
+        m_window->dropboxSync().load();
     }
-    return *m_rowWindow;
+    m_windowUsed = true;
+    return *m_window;
 }
 
 void TstDropboxTakeover::init()
 {
-    m_windows.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -163,12 +165,12 @@ void TstDropboxTakeover::init()
 
 void TstDropboxTakeover::cleanup()
 {
-    // The row's document lies in the row's folder, which goes now.
-    if (m_rowWindow) {
+    // The test's document lies in the test's folder, which goes now.
+    if (m_windowUsed) {
         clearDocumentModified();
-        m_rowWindow->closeDocument(false);
-        m_rowWindow = nullptr;
+        m_window->closeDocument(false);
     }
+    m_windowUsed = false;
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -246,7 +248,7 @@ void TstDropboxTakeover::takeOver()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     const QString before = window.document()->filepath();
     messages.clear();
     answerDialogs(dialogs, source, { first, second });
@@ -326,7 +328,7 @@ void TstDropboxTakeover::replacingNeverDeletesFirst()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     answerDialogs(dialogs, source, { folder });
 
@@ -360,7 +362,7 @@ void TstDropboxTakeover::replacingAnOpenDocumentIsRefused()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(target, true, true), 0);
     QVERIFY(QFileInfo::exists(target + QStringLiteral(".workingcopy")));
     messages.clear();
@@ -404,7 +406,7 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok); // continue?
     messages.queueAnswer(QMessageBox::Ok); // choose the file
@@ -428,7 +430,7 @@ void TstDropboxTakeover::alreadyListedSourceEndsWithNotice()
     const QString source = sourceFile(QStringLiteral("doc.wj2"));
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     window.addSyncFile(source, m_phoneTime);
     messages.clear();
     answerDialogs(dialogs, source, { localFolder(QStringLiteral("local")) });
@@ -445,7 +447,7 @@ void TstDropboxTakeover::appFolderMissing()
     QVERIFY(QDir(appFolder()).removeRecursively());
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     window.syncNewDropboxFile();
 
@@ -473,7 +475,7 @@ void TstDropboxTakeover::notAPlainFileIsRefused()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     answerDialogs(dialogs, link, { folder });
     window.syncNewDropboxFile();
@@ -507,7 +509,7 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
     const QString folder = localFolder(QStringLiteral("local"));
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok);
     messages.queueAnswer(QMessageBox::Ok);
@@ -538,7 +540,7 @@ void TstDropboxTakeover::yesOpensTheCopy()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok);
     messages.queueAnswer(QMessageBox::Ok);
@@ -575,7 +577,7 @@ void TstDropboxTakeover::shortGuides()
     QFETCH(QString, firstLine);
     QFETCH(QString, shot);
     KVXMessage::Recorder messages(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QString title;
     QString text;
     bool closed = false;
@@ -606,7 +608,7 @@ void TstDropboxTakeover::shortGuides()
 void TstDropboxTakeover::listDialogWithoutEntries()
 {
     KVXMessage::Recorder messages(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     // Nothing listed: a notice instead of the dialog.
     window.findChild<QAction *>(QStringLiteral("actionShowDropboxSyncFiles"))->trigger();
@@ -648,7 +650,7 @@ void TstDropboxTakeover::listDialogOpens()
     QFETCH(bool, closes);
 
     KVXMessage::Recorder messages(QMessageBox::Discard); // the current document goes unsaved
-    KVXMainWindow &window = rowWindow();
+    KVXMainWindow &window = testWindow();
     QStringList paths;
     for (const QString &name :
          { QStringLiteral("one.wj2"), QStringLiteral("tw<b>o.wj2"), QStringLiteral("three.wj2") }) {
@@ -709,7 +711,7 @@ void TstDropboxTakeover::listDialogOpens()
 void TstDropboxTakeover::listDialogKeepsOpenWhenSaveQuestionCancelled()
 {
     KVXMessage::Recorder messages(QMessageBox::Cancel);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     const QString path = documentAt(m_dir->filePath(QStringLiteral("listed.wj2")));
     window.addSyncFile(path, m_phoneTime);
     const QString before = window.document()->filepath();
