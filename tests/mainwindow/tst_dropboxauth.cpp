@@ -8,7 +8,6 @@
 #include "platform/kvxdropboxconfig.h"
 #include "platform/kvxopener.h"
 #include "platform/qdropbox.h"
-#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QDir>
@@ -21,6 +20,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -196,18 +196,25 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     QList<QUrl> m_opened;
-    // The grant needs only a window to ask from: the rows share one.
-    KvxTest::SharedWindow m_windows;
+    // The grant needs only a window to ask from: every test uses this one.
+    KVXMainWindow &testWindow();
+    std::unique_ptr<KVXMainWindow> m_window;
 };
 
 void TstDropboxAuth::cleanupTestCase()
 {
-    m_windows.drop();
+    m_window.reset();
+}
+
+KVXMainWindow &TstDropboxAuth::testWindow()
+{
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    return *m_window;
 }
 
 void TstDropboxAuth::init()
 {
-    m_windows.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), 40);
     m_dir = new QTemporaryDir;
@@ -249,7 +256,7 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), interval);
 
     KVXMessage::Recorder messages(QMessageBox::Yes);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     QElapsedTimer clock;
     clock.start();
@@ -349,7 +356,7 @@ void TstDropboxAuth::outcomesOfTheGrant()
     useServer(server);
 
     KVXMessage::Recorder messages { QMessageBox::StandardButton(confirm) };
-    KVXMainWindow &window = m_windows.get();
+    KVXMainWindow &window = testWindow();
     messages.clear();
     QVERIFY(!window.authorizeDropbox(QDir(appFolder)));
     QCOMPARE(server.seen.size(), requests);
@@ -402,7 +409,7 @@ void TstDropboxAuth::withoutCredentialsNoRequestIsMade()
 {
     KVXDropboxConfig::setProvider([] { return KVXDropboxConfig::Credentials(); });
     KVXMessage::Recorder messages(QMessageBox::Yes);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
 
     QDropbox dropbox(QString(), QString(), QDropbox::Plaintext, QUrl(), QUrl());
