@@ -9,10 +9,12 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "platform/kvxftp.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
 #include "script/kvxftphandler.h"
 #include "script/kvxphotoalbumuploaddialog.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/ftpserver.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -89,7 +92,10 @@ private slots:
     void beendenDuringARunAsksAndStops();
 
 private:
+    // A copy, in the test's folder, of a document with that many photos on
+    // its first report, made once per count.
     QString makeDocument(int photos);
+    static QString writeDocument(const QString &path, int photos);
     // Fills the form and presses "Hochladen"; the run goes on in the
     // dialog's event loop.
     void fill(KVXPhotoAlbumUploadDialog *dialog, const QString &host, const QString &password,
@@ -100,7 +106,11 @@ private:
     QStringList texts() const;
     QString serverUrl() const;
 
-    std::unique_ptr<KvxFtpServer> m_server;
+    // One server for the whole run, its root emptied before each test; a
+    // test that needs a server started otherwise starts its own.
+    std::unique_ptr<KvxFtpServer> m_sharedServer;
+    std::unique_ptr<KvxFtpServer> m_ownServer;
+    KvxFtpServer *m_server = nullptr;
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
     QList<Box> m_boxes;
@@ -115,6 +125,8 @@ private:
 
 void TstAlbumUpload::initTestCase()
 {
+    m_sharedServer = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_sharedServer->start());
     KVXMessage::setResponder([this](const KVXMessage::Request &request) {
         m_boxes << Box { request.icon, request.title, request.text };
         if (request.icon != QMessageBox::Question)
@@ -148,8 +160,16 @@ void TstAlbumUpload::initTestCase()
 void TstAlbumUpload::init()
 {
     QSettings().clear();
-    m_server = std::make_unique<KvxFtpServer>();
-    QVERIFY(m_server->start());
+    m_server = m_sharedServer.get();
+    QDir root(m_server->root());
+    for (const QFileInfo &entry : root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                     | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QVERIFY(QDir(entry.filePath()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(entry.filePath()));
+    }
+    QVERIFY(QFileInfo(m_server->root()).isDir());
     m_dir = new QTemporaryDir;
     m_boxes.clear();
     m_refuse.clear();
@@ -170,7 +190,8 @@ void TstAlbumUpload::cleanup()
     }
     delete m_dir;
     m_dir = nullptr;
-    m_server.reset();
+    m_server = nullptr;
+    m_ownServer.reset();
 }
 
 QString TstAlbumUpload::serverUrl() const
@@ -180,7 +201,13 @@ QString TstAlbumUpload::serverUrl() const
 
 QString TstAlbumUpload::makeDocument(int photos)
 {
-    const QString path = m_dir->filePath(QStringLiteral("album.wj2"));
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("album.wj2")), QStringLiteral("album%1").arg(photos),
+        [photos](const QString &path) { return writeDocument(path, photos); });
+}
+
+QString TstAlbumUpload::writeDocument(const QString &path, int photos)
+{
     KVXDocument document;
     if (!document.newDocument())
         return QString();
@@ -510,8 +537,9 @@ void TstAlbumUpload::albumNameTakenByAFolder()
 // no file in the way of the pictures, they go through it.
 void TstAlbumUpload::pictureFolderBehindALink()
 {
-    m_server = std::make_unique<KvxFtpServer>();
-    QVERIFY(m_server->start({ QStringLiteral("--no-mlsd") }));
+    m_ownServer = std::make_unique<KvxFtpServer>();
+    QVERIFY(m_ownServer->start({ QStringLiteral("--no-mlsd") }));
+    m_server = m_ownServer.get();
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
     QVERIFY(m_document->open(path));
@@ -643,19 +671,29 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QList<int> ids { m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt() };
     auto dialog = std::make_unique<KVXPhotoAlbumUploadDialog>(nullptr, m_document, ids);
+    QPointer<KVXFtp> connection;
     KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *shown) {
         fill(shown, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("p"),
              QStringLiteral("fotos.html"));
         QVERIFY(shown->isUploading());
-        QTimer::singleShot(300, shown, &KVXPhotoAlbumUploadDialog::closeDialog_clicked);
+        connection = shown->findChild<KVXFtp *>();
+        // The user gives up once the run is connected and waits for the
+        // server's greeting.
+        connect(&silent, &QTcpServer::newConnection, shown,
+                &KVXPhotoAlbumUploadDialog::closeDialog_clicked, Qt::QueuedConnection);
+        if (silent.hasPendingConnections())
+            QMetaObject::invokeMethod(shown, &KVXPhotoAlbumUploadDialog::closeDialog_clicked,
+                                      Qt::QueuedConnection);
     });
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(dialog->exec(), int(QDialog::Rejected));
     QVERIFY(clock.elapsed() < 10000);
-    QTest::qWait(300);
+    QVERIFY(silent.hasPendingConnections());
+    // What the aborted connection still reports arrives before it is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(connection.isNull(), 10000);
     dialog.reset();
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(texts(),
              QStringList {
                  QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 QByteArray readBytes(const QString &path)
@@ -82,6 +84,7 @@ class TstCompanyExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void exportThroughWindow();
@@ -91,8 +94,34 @@ private slots:
     void mobileListAsksOnce();
 
 private:
+    // One window for every test, found as a new one starts: with a new
+    // untitled document.
+    KVXMainWindow &testWindow();
+
     QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<KVXMainWindow> m_window;
+    bool m_windowUsed = false;
 };
+
+void TstCompanyExchange::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+KVXMainWindow &TstCompanyExchange::testWindow()
+{
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+    } else {
+        // Recorded as a failure of the test; its own checks then fail too.
+        QTest::qVerify(m_window->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+    }
+    m_windowUsed = true;
+    return *m_window;
+}
 
 void TstCompanyExchange::init()
 {
@@ -108,6 +137,10 @@ void TstCompanyExchange::init()
 
 void TstCompanyExchange::cleanup()
 {
+    // The test's document may lie in the test's folder, which goes now.
+    if (m_windowUsed)
+        m_window->closeDocument(false);
+    m_windowUsed = false;
     KVXMessage::setResponder({});
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -116,7 +149,7 @@ void TstCompanyExchange::cleanup()
 
 void TstCompanyExchange::exportThroughWindow()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     addFirm(window.document(), "Elektro", "Muster GmbH");
     QSettings().setValue("exportoptions_companylist", "2,59,type,company");
     const QString path = m_dir->filePath("firmen.csv");
@@ -142,7 +175,7 @@ void TstCompanyExchange::importThroughWindow()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("1;Bauherr;Stadt K\xF6ln\r\n2;Elektro;\"A;B\"\r\n");
     }
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QSettings().setValue("exportoptions_companylist", "3,59,type,company");
     KVXFileDialog::Recorder files;
     files.queueAnswer(path);
@@ -163,7 +196,7 @@ void TstCompanyExchange::importThroughWindow()
 
 void TstCompanyExchange::failedImportThroughWindow()
 {
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     addFirm(window.document(), "Elektro", "Muster GmbH");
     const QString saved = m_dir->filePath("doc.wj2");
     QCOMPARE(window.document()->save(saved), 0);
@@ -207,7 +240,7 @@ void TstCompanyExchange::mobileListAsksOnce_data()
 void TstCompanyExchange::mobileListAsksOnce()
 {
     QFETCH(int, answer);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     addFirm(window.document(), "Elektro", "Muster GmbH");
     const QString path = m_dir->filePath("firmen.wjm");
     KVXFileDialog::Recorder files;

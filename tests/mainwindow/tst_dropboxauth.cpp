@@ -20,6 +20,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -180,6 +181,7 @@ class TstDropboxAuth : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void grantEndsWhenTheServiceMakesTheAppFolder();
@@ -194,7 +196,22 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     QList<QUrl> m_opened;
+    // The grant needs only a window to ask from: every test uses this one.
+    KVXMainWindow &testWindow();
+    std::unique_ptr<KVXMainWindow> m_window;
 };
+
+void TstDropboxAuth::cleanupTestCase()
+{
+    m_window.reset();
+}
+
+KVXMainWindow &TstDropboxAuth::testWindow()
+{
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    return *m_window;
+}
 
 void TstDropboxAuth::init()
 {
@@ -235,16 +252,19 @@ void TstDropboxAuth::grantEndsWhenTheServiceMakesTheAppFolder()
     server.appFolderToMake = appFolder;
     server.appFolderDelayMs = 50;
     useServer(server);
-    QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), 200);
+    const int interval = 300;
+    QSettings().setValue(QStringLiteral("dropbox/appFolderPollInterval"), interval);
 
     KVXMessage::Recorder messages(QMessageBox::Yes);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(window.authorizeDropbox(QDir(appFolder)));
-    // Found at one of the first looks: the wait ends long before all seven.
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // Found at one of the first looks: the wait ends before all seven. A busy
+    // machine only makes the pauses longer, so seven looks take at least
+    // seven intervals however loaded it is.
+    QVERIFY2(clock.elapsed() < 7 * interval, qPrintable(QString::number(clock.elapsed())));
 
     QCOMPARE(server.seen.size(), 2);
     QCOMPARE(server.seen.at(0).path, QByteArray("/1/oauth/request_token"));
@@ -336,7 +356,7 @@ void TstDropboxAuth::outcomesOfTheGrant()
     useServer(server);
 
     KVXMessage::Recorder messages { QMessageBox::StandardButton(confirm) };
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     QVERIFY(!window.authorizeDropbox(QDir(appFolder)));
     QCOMPARE(server.seen.size(), requests);
@@ -389,7 +409,7 @@ void TstDropboxAuth::withoutCredentialsNoRequestIsMade()
 {
     KVXDropboxConfig::setProvider([] { return KVXDropboxConfig::Credentials(); });
     KVXMessage::Recorder messages(QMessageBox::Yes);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
 
     QDropbox dropbox(QString(), QString(), QDropbox::Plaintext, QUrl(), QUrl());

@@ -27,6 +27,8 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace {
 
 QByteArray contentOf(const QString &path)
@@ -65,6 +67,16 @@ protected:
 
 const QString kTitle = QStringLiteral("Dropbox Synchronisation");
 
+// A closed document at path with one report and the project name; the file
+// is made once per name and copied.
+QString documentAt(const QString &path, const QString &projectName = QString())
+{
+    return KvxTest::copyOfDocument(path, QStringLiteral("doc-") + projectName,
+                                   [projectName](const QString &made) {
+                                       return KvxTest::savedDocument(made, 1, projectName);
+                                   });
+}
+
 } // namespace
 
 class TstDropboxTakeover : public QObject
@@ -72,6 +84,7 @@ class TstDropboxTakeover : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void takeOver_data();
@@ -102,11 +115,38 @@ private:
     void answerDialogs(KVXFileDialog::Recorder &dialogs, const QString &source,
                        const QStringList &folders);
     void shoot(QWidget *widget, const QString &name);
+    // One window for every test, found as a new one starts: an untitled
+    // document and the list of synchronised documents the settings hold.
+    KVXMainWindow &testWindow();
+
+    std::unique_ptr<KVXMainWindow> m_window;
+    bool m_windowUsed = false;
 
     QTemporaryDir *m_dir = nullptr;
     QByteArray m_home;
     const QDateTime m_phoneTime = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
 };
+
+void TstDropboxTakeover::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+KVXMainWindow &TstDropboxTakeover::testWindow()
+{
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+    } else {
+        // Recorded as a failure of the test; its own checks then fail too.
+        QTest::qVerify(m_window->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+        m_window->dropboxSync().load();
+    }
+    m_windowUsed = true;
+    return *m_window;
+}
 
 void TstDropboxTakeover::init()
 {
@@ -125,6 +165,12 @@ void TstDropboxTakeover::init()
 
 void TstDropboxTakeover::cleanup()
 {
+    // The test's document lies in the test's folder, which goes now.
+    if (m_windowUsed) {
+        clearDocumentModified();
+        m_window->closeDocument(false);
+    }
+    m_windowUsed = false;
     qputenv("HOME", m_home);
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -188,8 +234,8 @@ void TstDropboxTakeover::takeOver()
     QFETCH(int, copiedInto);
 
     // Replacing a file takes only a whole document.
-    const QByteArray phone = contentOf(KvxTest::savedDocument(
-        m_dir->filePath(QStringLiteral("phone.wj2")), 1, QStringLiteral("Telefon")));
+    const QByteArray phone = contentOf(
+        documentAt(m_dir->filePath(QStringLiteral("phone.wj2")), QStringLiteral("Telefon")));
     QVERIFY(!phone.isEmpty());
     const QString source = sourceFile(fileName, phone);
     const QString first = localFolder(QStringLiteral("local"));
@@ -202,7 +248,7 @@ void TstDropboxTakeover::takeOver()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     const QString before = window.document()->filepath();
     messages.clear();
     answerDialogs(dialogs, source, { first, second });
@@ -282,7 +328,7 @@ void TstDropboxTakeover::replacingNeverDeletesFirst()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     answerDialogs(dialogs, source, { folder });
 
@@ -310,13 +356,13 @@ void TstDropboxTakeover::replacingAnOpenDocumentIsRefused()
 {
     const QString source = sourceFile(QStringLiteral("doc.wj2"));
     const QString folder = localFolder(QStringLiteral("local"));
-    const QString target = KvxTest::savedDocument(folder + QStringLiteral("/doc.wj2"));
+    const QString target = documentAt(folder + QStringLiteral("/doc.wj2"));
     QVERIFY(!target.isEmpty());
     const QByteArray before = contentOf(target);
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(target, true, true), 0);
     QVERIFY(QFileInfo::exists(target + QStringLiteral(".workingcopy")));
     messages.clear();
@@ -349,19 +395,18 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
     // An older document of that name, whose whole working copy a crash left
     // behind with nobody holding it.
     if (targetExists)
-        QVERIFY(!KvxTest::savedDocument(target, 1, QStringLiteral("local")).isEmpty());
+        QVERIFY(!documentAt(target, QStringLiteral("local")).isEmpty());
     const QString old = m_dir->filePath(QStringLiteral("old.wj2"));
-    QVERIFY(!KvxTest::savedDocument(old, 1, QStringLiteral("old")).isEmpty());
+    QVERIFY(!documentAt(old, QStringLiteral("old")).isEmpty());
     QVERIFY(QFile::copy(old, workingCopy));
     const QString source = appFolder() + QStringLiteral("/doc.wj2");
-    QVERIFY(QFile::rename(KvxTest::savedDocument(m_dir->filePath(QStringLiteral("made.wj2")), 1,
-                                                 QStringLiteral("phone")),
-                          source));
+    QVERIFY(QFile::rename(
+        documentAt(m_dir->filePath(QStringLiteral("made.wj2")), QStringLiteral("phone")), source));
     const QByteArray fromPhone = contentOf(source);
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok); // continue?
     messages.queueAnswer(QMessageBox::Ok); // choose the file
@@ -385,7 +430,7 @@ void TstDropboxTakeover::alreadyListedSourceEndsWithNotice()
     const QString source = sourceFile(QStringLiteral("doc.wj2"));
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     window.addSyncFile(source, m_phoneTime);
     messages.clear();
     answerDialogs(dialogs, source, { localFolder(QStringLiteral("local")) });
@@ -402,7 +447,7 @@ void TstDropboxTakeover::appFolderMissing()
     QVERIFY(QDir(appFolder()).removeRecursively());
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     window.syncNewDropboxFile();
 
@@ -430,7 +475,7 @@ void TstDropboxTakeover::notAPlainFileIsRefused()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     answerDialogs(dialogs, link, { folder });
     window.syncNewDropboxFile();
@@ -464,7 +509,7 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
     const QString folder = localFolder(QStringLiteral("local"));
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok);
     messages.queueAnswer(QMessageBox::Ok);
@@ -487,7 +532,7 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
 
 void TstDropboxTakeover::yesOpensTheCopy()
 {
-    const QString made = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("made.wj2")));
+    const QString made = documentAt(m_dir->filePath(QStringLiteral("made.wj2")));
     QVERIFY(!made.isEmpty());
     QFile::rename(made, appFolder() + QStringLiteral("/doc.wj2"));
     const QString source = appFolder() + QStringLiteral("/doc.wj2");
@@ -495,7 +540,7 @@ void TstDropboxTakeover::yesOpensTheCopy()
 
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     messages.queueAnswer(QMessageBox::Ok);
     messages.queueAnswer(QMessageBox::Ok);
@@ -532,7 +577,7 @@ void TstDropboxTakeover::shortGuides()
     QFETCH(QString, firstLine);
     QFETCH(QString, shot);
     KVXMessage::Recorder messages(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QString title;
     QString text;
     bool closed = false;
@@ -563,7 +608,7 @@ void TstDropboxTakeover::shortGuides()
 void TstDropboxTakeover::listDialogWithoutEntries()
 {
     KVXMessage::Recorder messages(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     messages.clear();
     // Nothing listed: a notice instead of the dialog.
     window.findChild<QAction *>(QStringLiteral("actionShowDropboxSyncFiles"))->trigger();
@@ -605,13 +650,13 @@ void TstDropboxTakeover::listDialogOpens()
     QFETCH(bool, closes);
 
     KVXMessage::Recorder messages(QMessageBox::Discard); // the current document goes unsaved
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QStringList paths;
     for (const QString &name :
          { QStringLiteral("one.wj2"), QStringLiteral("tw<b>o.wj2"), QStringLiteral("three.wj2") }) {
         const QString path = m_dir->filePath(name);
         if (fileExists)
-            QVERIFY(!KvxTest::savedDocument(path).isEmpty());
+            QVERIFY(!documentAt(path).isEmpty());
         window.addSyncFile(path, m_phoneTime);
         paths.prepend(QFileInfo(path).absoluteFilePath());
     }
@@ -666,8 +711,8 @@ void TstDropboxTakeover::listDialogOpens()
 void TstDropboxTakeover::listDialogKeepsOpenWhenSaveQuestionCancelled()
 {
     KVXMessage::Recorder messages(QMessageBox::Cancel);
-    KVXMainWindow window;
-    const QString path = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("listed.wj2")));
+    KVXMainWindow &window = testWindow();
+    const QString path = documentAt(m_dir->filePath(QStringLiteral("listed.wj2")));
     window.addSyncFile(path, m_phoneTime);
     const QString before = window.document()->filepath();
     markDocumentModified();

@@ -11,6 +11,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/cputime.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -25,6 +26,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -84,6 +87,7 @@ class TstMainWindowExport : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void followUpDocument();
@@ -108,15 +112,42 @@ private:
     // A predecessor with reports 004, 005a and 006 (Entwurf), an "entry"
     // counter of 9, frozen and listed companies, apostrophes in its texts and
     // pictures: two logos, one used by a photo and one used by nothing.
+    // Written once per run and copied under the name for each test.
     QString makePredecessor(const QString &name);
+    QString writePredecessor(const QString &path);
+
+    // One window for every test, as a user exports one document after the
+    // other; untitled: it holds a new untitled document, as a new window does.
+    KVXMainWindow &testWindow(bool untitled = false);
 
     QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<KVXMainWindow> m_window;
+    bool m_windowUsed = false;
     QList<int> m_images; // logo, logo 2, photo, orphan
 };
 
 void TstMainWindowExport::initTestCase()
 {
     KVXMainWindow::setCompactionPause(0);
+}
+
+void TstMainWindowExport::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+KVXMainWindow &TstMainWindowExport::testWindow(bool untitled)
+{
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    else if (untitled)
+        // Recorded as a failure of the test; its own checks then fail too.
+        QTest::qVerify(m_window->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+    m_windowUsed = true;
+    return *m_window;
 }
 
 void TstMainWindowExport::init()
@@ -128,6 +159,12 @@ void TstMainWindowExport::init()
 
 void TstMainWindowExport::cleanup()
 {
+    // The test's document lies in the test's folder, which goes now.
+    if (m_windowUsed) {
+        clearDocumentModified();
+        m_window->closeDocument(false);
+    }
+    m_windowUsed = false;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -136,7 +173,12 @@ void TstMainWindowExport::cleanup()
 
 QString TstMainWindowExport::makePredecessor(const QString &name)
 {
-    const QString path = m_dir->filePath(name);
+    return KvxTest::copyOfDocument(m_dir->filePath(name), QStringLiteral("predecessor"),
+                                   [this](const QString &path) { return writePredecessor(path); });
+}
+
+QString TstMainWindowExport::writePredecessor(const QString &path)
+{
     KVXDocument document;
     if (!document.newDocument())
         return QString();
@@ -201,7 +243,7 @@ void TstMainWindowExport::followUpDocument()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     markDocumentModified();
 
@@ -250,7 +292,7 @@ void TstMainWindowExport::secondExportKeepsFirstFollowUp()
     const QString second = m_dir->filePath(QStringLiteral("zweite.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     for (const QString &target : { first, second }) {
         QCOMPARE(window.openDocument(predecessor, true, true), 0);
         dialogs.queueAnswer(target);
@@ -290,7 +332,7 @@ void TstMainWindowExport::refusedTargets()
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     QString chosen = m_dir->filePath(target);
     if (target == QLatin1String("@"))
@@ -324,7 +366,7 @@ void TstMainWindowExport::failedExportLeavesPredecessor()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     const QByteArray before = bytes(predecessor);
 
@@ -388,7 +430,7 @@ void TstMainWindowExport::newReportNumber()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     action(window, "actionExportMasterData")->trigger();
     QCOMPARE(window.documentFilePath(), followUp);
@@ -433,7 +475,7 @@ void TstMainWindowExport::exportRefusals()
     const QString path = makePredecessor(QStringLiteral("alt.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QByteArray before = bytes(path);
     if (situation == QLatin1String("protected")) {
@@ -490,7 +532,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(predecessor, true, true), 0);
     const QByteArray before = bytes(predecessor);
     boxes.clear();
@@ -512,7 +554,7 @@ void TstMainWindowExport::compaction()
 {
     const QString path = makePredecessor(QStringLiteral("gross.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const qint64 before = QFileInfo(path).size();
 
@@ -542,7 +584,7 @@ void TstMainWindowExport::compaction()
 void TstMainWindowExport::compactionOfUnsavedDocumentRefused()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow(true);
     QVERIFY(window.document()->state_valid());
     QSqlQuery count(*KVXDocument::database());
     QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM image")) && count.next());
@@ -623,7 +665,7 @@ void TstMainWindowExport::compactionQuestions()
 
     const QString path = makePredecessor(QStringLiteral("klein.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, true, true), 0);
     const QDateTime before = QFileInfo(path).lastModified();
     const QByteArray content = bytes(path);

@@ -10,6 +10,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@ class TstMainWindowLifecycle : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void saveOfWriteProtectedFile_data();
@@ -47,12 +49,29 @@ private:
     // Makes the file unwritable even for root; false when this system can't.
     bool protect(const QString &path);
 
+    // The rows of a table share one window; each opens its own file in it.
+    KVXMainWindow &rowWindow();
+
     QTemporaryDir *m_dir = nullptr;
     QStringList m_protected;
+    KvxTest::SharedWindow m_windows;
+    KVXMainWindow *m_rowWindow = nullptr;
 };
+
+void TstMainWindowLifecycle::cleanupTestCase()
+{
+    m_windows.drop();
+}
+
+KVXMainWindow &TstMainWindowLifecycle::rowWindow()
+{
+    m_rowWindow = &m_windows.get();
+    return *m_rowWindow;
+}
 
 void TstMainWindowLifecycle::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     clearDocumentModified();
     m_dir = new QTemporaryDir;
@@ -60,6 +79,12 @@ void TstMainWindowLifecycle::init()
 
 void TstMainWindowLifecycle::cleanup()
 {
+    // A row that failed or was skipped half-way leaves no document behind.
+    if (m_rowWindow) {
+        clearDocumentModified();
+        m_rowWindow->closeDocument(false);
+    }
+    m_rowWindow = nullptr;
     for (const QString &path : qAsConst(m_protected)) {
         QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), path });
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -73,7 +98,9 @@ void TstMainWindowLifecycle::cleanup()
 
 QString TstMainWindowLifecycle::makeDocument(const QString &name)
 {
-    return KvxTest::savedDocument(m_dir->filePath(name));
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(name), QStringLiteral("plain"),
+        [](const QString &path) { return KvxTest::savedDocument(path); });
 }
 
 bool TstMainWindowLifecycle::protect(const QString &path)
@@ -113,7 +140,7 @@ void TstMainWindowLifecycle::saveOfWriteProtectedFile()
     const QString path = makeDocument(QStringLiteral("geschuetzt.wj2"));
     QVERIFY(!path.isEmpty());
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(path, false, true), 0);
     if (deleted) {
         QVERIFY(QFile::remove(path));
@@ -208,7 +235,7 @@ void TstMainWindowLifecycle::replacingWriteProtectedDocument()
 
     const QString path = makeDocument(QStringLiteral("nurlesen.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.openDocument(path, false, true), 0);
     if (!protect(path))
         QSKIP("no way to write-protect a file here");

@@ -11,6 +11,7 @@
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -46,13 +47,20 @@ class TstProjectSheet : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void showsWhatIsChosen_data();
     void showsWhatIsChosen();
 
 private:
+    // The window for a row, as a new one starts: an untitled document. The
+    // rows of one test function share it.
+    KVXMainWindow &rowWindow();
+
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_windows;
+    KVXMainWindow *m_rowWindow = nullptr;
 };
 
 void TstProjectSheet::initTestCase()
@@ -64,8 +72,25 @@ void TstProjectSheet::initTestCase()
     });
 }
 
+void TstProjectSheet::cleanupTestCase()
+{
+    m_windows.drop();
+}
+
+KVXMainWindow &TstProjectSheet::rowWindow()
+{
+    bool made = false;
+    m_rowWindow = &m_windows.get(&made);
+    // Recorded as a failure of the row; the row's own checks then fail too.
+    if (!made)
+        QTest::qVerify(m_rowWindow->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+    return *m_rowWindow;
+}
+
 void TstProjectSheet::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -75,6 +100,9 @@ void TstProjectSheet::init()
 
 void TstProjectSheet::cleanup()
 {
+    if (m_rowWindow)
+        m_rowWindow->closeDocument(false);
+    m_rowWindow = nullptr;
     KVXOpener::setRecorder({});
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -111,7 +139,7 @@ void TstProjectSheet::showsWhatIsChosen()
     QFETCH(QStringList, hidden);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     KVXDocument *document = window.document();
     QVERIFY(document);
     QVERIFY(exec(

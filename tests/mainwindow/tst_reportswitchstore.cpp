@@ -40,6 +40,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // Three reports, 001 to 003, on three days and with a weather word each that
@@ -195,6 +197,7 @@ class TstReportSwitchStore : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void pickedValueReachesFile_data();
@@ -207,12 +210,25 @@ private slots:
     void calendarFollowsNewAndOpen();
 
 private:
-    bool openWindow(KVXMainWindow &window);
+    // The window, shown and active, with the test's copy of the document
+    // opened in it: every test uses the same window, as a user goes from
+    // document to document.
+    KVXMainWindow *openWindow();
+
+    std::unique_ptr<KVXMainWindow> m_window;
+    KVXMainWindow *m_current = nullptr;
 
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
     QStringList m_opened;
 };
+
+void TstReportSwitchStore::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
 
 void TstReportSwitchStore::init()
 {
@@ -233,6 +249,10 @@ void TstReportSwitchStore::init()
 
 void TstReportSwitchStore::cleanup()
 {
+    // A row that failed half-way leaves its document to the next row's open.
+    if (m_current && QTest::currentTestFailed())
+        m_current->closeDocument(false);
+    m_current = nullptr;
     KVXOpener::setRecorder({});
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -240,17 +260,22 @@ void TstReportSwitchStore::cleanup()
     clearDocumentModified();
 }
 
-bool TstReportSwitchStore::openWindow(KVXMainWindow &window)
+KVXMainWindow *TstReportSwitchStore::openWindow()
 {
-    window.resize(1200, 800);
+    if (!m_window) {
+        m_window = std::make_unique<KVXMainWindow>();
+        m_window->resize(1200, 800);
+    }
+    KVXMainWindow &window = *m_window;
+    m_current = &window;
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
         || window.openDocument(m_path, false, true) != 0)
-        return false;
+        return nullptr;
     settle();
     clearDocumentModified();
-    return true;
+    return &window;
 }
 
 void TstReportSwitchStore::pickedValueReachesFile_data()
@@ -271,8 +296,9 @@ void TstReportSwitchStore::pickedValueReachesFile()
 
     KVXMessage::Recorder boxes(QMessageBox::Save);
     KVXFileDialog::Recorder files;
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *opened = openWindow();
+    QVERIFY(opened);
+    KVXMainWindow &window = *opened;
     // The list opens with the highest number on top, and the editor on it.
     QCOMPARE(currentNumber(window), QStringLiteral("003"));
 
@@ -354,8 +380,9 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder files;
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *opened = openWindow();
+    QVERIFY(opened);
+    KVXMainWindow &window = *opened;
     KVXEntryWidget *editor = window.entryWidget();
     KVXEntryListWidget *list = window.entryListWidget();
     KVXTableView *view = list->tableView();
@@ -466,8 +493,9 @@ void TstReportSwitchStore::listCommandsActOnChosenReport()
 void TstReportSwitchStore::arrowKeyAfterLockMovesBoth()
 {
     KVXMessage::Recorder boxes(QMessageBox::Yes);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *opened = openWindow();
+    QVERIFY(opened);
+    KVXMainWindow &window = *opened;
     KVXTableView *view = window.entryListWidget()->tableView();
     QCOMPARE(currentNumber(window), QStringLiteral("003"));
     window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"))->click();
@@ -484,8 +512,9 @@ void TstReportSwitchStore::arrowKeyAfterLockMovesBoth()
 void TstReportSwitchStore::calendarFollowsNewAndOpen()
 {
     KVXMessage::Recorder boxes(QMessageBox::Yes);
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *opened = openWindow();
+    QVERIFY(opened);
+    KVXMainWindow &window = *opened;
     QCalendarWidget *calendar = window.entryDateWidget()->calendar();
     QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 12));
 
@@ -521,12 +550,14 @@ void TstReportSwitchStore::saveKeepsEditorOnReport()
     QFETCH(QString, order);
     QFETCH(QString, save);
 
-    m_path = makeShuffledDocument(m_dir->filePath(QStringLiteral("gemischt.wj2")));
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("gemischt.wj2")),
+                                     QStringLiteral("gemischt"), makeShuffledDocument);
     QVERIFY(!m_path.isEmpty());
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder files;
-    KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    KVXMainWindow *opened = openWindow();
+    QVERIFY(opened);
+    KVXMainWindow &window = *opened;
     KVXEntryWidget *editor = window.entryWidget();
     KVXTableView *view = window.entryListWidget()->tableView();
     QHeaderView *header = view->horizontalHeader();

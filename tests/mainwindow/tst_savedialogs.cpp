@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "platform/kvxopener.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ class TstSaveDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void init();
     void cleanup();
     void documentNameGetsSuffix_data();
@@ -36,11 +38,34 @@ private slots:
     void pdfDialogsStartInUserFolder();
 
 private:
+    // The window for a row, as a new one starts: an untitled document. The
+    // rows of one test function share it.
+    KVXMainWindow &rowWindow();
+
     QTemporaryDir *m_dir = nullptr;
+    KvxTest::SharedWindow m_windows;
+    KVXMainWindow *m_rowWindow = nullptr;
 };
+
+void TstSaveDialogs::cleanupTestCase()
+{
+    m_windows.drop();
+}
+
+KVXMainWindow &TstSaveDialogs::rowWindow()
+{
+    bool made = false;
+    m_rowWindow = &m_windows.get(&made);
+    // Recorded as a failure of the row; the row's own checks then fail too.
+    if (!made)
+        QTest::qVerify(m_rowWindow->newDocument(), "newDocument()", "no new document", __FILE__,
+                       __LINE__);
+    return *m_rowWindow;
+}
 
 void TstSaveDialogs::init()
 {
+    m_windows.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -51,6 +76,9 @@ void TstSaveDialogs::init()
 
 void TstSaveDialogs::cleanup()
 {
+    if (m_rowWindow)
+        m_rowWindow->closeDocument(false);
+    m_rowWindow = nullptr;
     KVXOpener::setRecorder({});
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -76,7 +104,7 @@ void TstSaveDialogs::documentNameGetsSuffix()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
     files.queueAnswer(m_dir->filePath(typed));
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     QCOMPARE(window.saveDocument(true, true), 0);
 
     QCOMPARE(files.requests().size(), 1);
@@ -106,7 +134,7 @@ void TstSaveDialogs::pdfDialogsStartInUserFolder()
         files.queueAnswer(qEnvironmentVariable("KVX_SOURCE_DIR")
                           + QStringLiteral("/data/reports/ProjectDataReport.xml"));
     KVXPrintDialogSeam::setResponder([](QPrinter *) { return KVXPrintDialogSeam::Answer(); });
-    KVXMainWindow window;
+    KVXMainWindow &window = rowWindow();
     window.findChild<QAction *>(action)->trigger();
     KVXPrintDialogSeam::setResponder({});
 

@@ -7,6 +7,7 @@
 #include "mainwindow/kvxsearchwidget.h"
 #include "script/kvxprintpreviewa4pagewidget.h"
 #include "script/kvxprintpreviewwidget.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/testservices.h"
 
@@ -20,26 +21,61 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 class TstSearchPreview : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase();
     void searchHitFillsThePreview();
     void previewOpensOnThePageOfTheHit();
 
 private:
+    // A document of one filled report, saved and closed: made once, copied
+    // to path.
     static void saveFilledReport(const QTemporaryDir &dir, const QString &path);
+    static void writeFilledReport(const QString &path);
+    // One window for both tests, as a user searches one document after the other.
+    KVXMainWindow &testWindow();
+
+    std::unique_ptr<KVXMainWindow> m_window;
 };
 
-// A document of one filled report, saved and closed.
-void TstSearchPreview::saveFilledReport(const QTemporaryDir &dir, const QString &path)
+void TstSearchPreview::cleanupTestCase()
 {
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+KVXMainWindow &TstSearchPreview::testWindow()
+{
+    if (!m_window)
+        m_window = std::make_unique<KVXMainWindow>();
+    return *m_window;
+}
+
+void TstSearchPreview::writeFilledReport(const QString &path)
+{
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
     KVXDocument document;
     QVERIFY(document.newDocument());
-    QCOMPARE(KvxTest::filledReports(&document, dir, { 12 }).size(), 1);
+    QCOMPARE(KvxTest::filledReports(&document, pictures, { 12 }).size(), 1);
     QCOMPARE(document.save(path), 0);
     QVERIFY(document.close());
+}
+
+void TstSearchPreview::saveFilledReport(const QTemporaryDir &, const QString &path)
+{
+    const QString copy
+        = KvxTest::copyOfDocument(path, QStringLiteral("filled"), [](const QString &made) {
+              writeFilledReport(made);
+              return QTest::currentTestFailed() ? QString() : made;
+          });
+    QCOMPARE(copy, path);
 }
 
 void TstSearchPreview::searchHitFillsThePreview()
@@ -52,7 +88,7 @@ void TstSearchPreview::searchHitFillsThePreview()
     if (QTest::currentTestFailed())
         return;
 
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, false, true), 0);
     QDockWidget *dock = window.dockWidgetPrintPreview();
     QVERIFY(dock->isHidden());
@@ -100,7 +136,7 @@ void TstSearchPreview::previewOpensOnThePageOfTheHit()
     saveFilledReport(dir, path);
     if (QTest::currentTestFailed())
         return;
-    KVXMainWindow window;
+    KVXMainWindow &window = testWindow();
     QCOMPARE(window.openDocument(path, false, true), 0);
     auto *search = window.findChild<KVXSearchWidget *>();
     auto *field = search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"));
