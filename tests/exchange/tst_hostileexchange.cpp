@@ -402,6 +402,9 @@ void TstHostileExchange::readHarmless(const QString &kind)
         const QString path = KVXCompleterExchange::fileName(appFolder.path());
         QVERIFY(writeBytes(path, nestedXml(2, false)));
         KVXCompleterExchange::sync(appFolder.path());
+        // Forgets the exchange again: a hostile file written within the
+        // same tick of the file clock would otherwise look already taken.
+        QVERIFY(KVXCompleterExchange::removeFile(appFolder.path()));
     }
 }
 

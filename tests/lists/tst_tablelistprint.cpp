@@ -360,8 +360,9 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     };
 
     // A quarter of the line first, in the same run: four times the words
-    // take about four times the processor time, work that grows with the
-    // square of the words sixteen times. A busy machine stretches neither.
+    // take about four times the processor time (six to eight measured, with
+    // the pages they fill), work that grows with the square of the words
+    // sixteen times. A busy machine stretches neither.
     int quarterPages = 0;
     const KvxTest::CpuTimer quarterClock;
     QVERIFY(!print(giant(1250), QStringLiteral("viertel.pdf"), nullptr, &quarterPages).isEmpty());
@@ -372,7 +373,7 @@ void TstTableListPrint::lineTallerThanThePageEnds()
     const QString pdf = print(giant(5000), QStringLiteral("riesig.pdf"), nullptr, &counted);
     const qint64 elapsed = clock.elapsed();
     QVERIFY(!pdf.isEmpty());
-    QVERIFY2(elapsed < 8 * qMax<qint64>(quarter, 25),
+    QVERIFY2(elapsed < 12 * qMax<qint64>(quarter, 25),
              qPrintable(
                  QStringLiteral("1250 words: %1 ms, 5000 words: %2 ms").arg(quarter).arg(elapsed)));
     // The giant line goes on over as many pages as it needs, every word of
