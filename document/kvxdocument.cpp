@@ -1786,10 +1786,10 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
 // ---------------------------------------------------------------------------
 // Save
 
-int KVXDocument::save(const QString &newPath)
+KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
 {
     if (!m_valid)
-        return 2;
+        return SaveFailed;
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
@@ -1803,7 +1803,7 @@ int KVXDocument::save(const QString &newPath)
                    "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
                    "Ordner.")
                     .arg(native(newPath), native(newPath + WorkingCopySuffix))));
-        return 1;
+        return SaveRefused;
     }
 
     if (!inPlace && QFileInfo(newPath).isDir()) {
@@ -1814,7 +1814,7 @@ int KVXDocument::save(const QString &newPath)
                                  "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
                                  "einen anderen Namen.")
                                   .arg(native(newPath))));
-        return 1;
+        return SaveRefused;
     }
     if (!inPlace && nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
@@ -1825,7 +1825,7 @@ int KVXDocument::save(const QString &newPath)
             KvxError::critical(
                 tr("Dateifehler"),
                 tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
-        return 2;
+        return SaveFailed;
     }
 
     setFileVersion(QStringLiteral("0.2"));
@@ -1839,7 +1839,7 @@ int KVXDocument::save(const QString &newPath)
                                  "unter einem anderen Namen "
                                  "oder in einen anderen Ordner zu speichern.\n")
                                   .arg(native(m_filepath))));
-        return 1;
+        return SaveRefused;
     }
     if (m_upgraded) {
         const auto answer = KVXDocument::showMessage(
@@ -1854,7 +1854,7 @@ int KVXDocument::save(const QString &newPath)
                    "fortsetzen?")),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
-            return 1;
+            return SaveRefused;
     }
 
     const bool hadUnsavedChanges = hasUnsavedChanges();
@@ -1873,7 +1873,7 @@ int KVXDocument::save(const QString &newPath)
             KVXDocument::showMessage(
                 messageParent(),
                 KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
-            return 2;
+            return SaveFailed;
         }
     }
     dropConnection(true);
@@ -1890,7 +1890,7 @@ int KVXDocument::save(const QString &newPath)
         // The new connection counts from nothing; what the file lacked it still lacks.
         m_unsavedAcrossReconnect = hadUnsavedChanges;
         reopenWorkingCopy(true);
-        return 2;
+        return SaveFailed;
     }
 
     removeStaleSaveFiles(m_filepath);
@@ -1898,10 +1898,10 @@ int KVXDocument::save(const QString &newPath)
 
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
-        return 2;
+        return SaveFailed;
     clearDocumentModified();
     markChangesSaved();
-    return 0;
+    return Saved;
 }
 
 bool KVXDocument::reopenWorkingCopy(bool keepNewState)
@@ -2383,7 +2383,7 @@ bool KVXDocument::endTransaction()
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
         qCDebug(kvxDiagnostics) << commit.lastError();
-        m_commitError = commit.lastError().text();
+        m_commitError = KvxError::failure(QString(), commit.lastError().text());
         return false;
     }
     return true;

@@ -601,7 +601,7 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
     int added = 0;
     m_document->createImages(paths, [&](int index, int id) {
         if (id < 0) {
-            refused << m_document->imageError();
+            refused << m_document->imageError().userText();
             return;
         }
         const QString &path = paths.at(index);

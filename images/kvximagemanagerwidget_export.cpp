@@ -83,7 +83,7 @@ void KVXImageManagerWidget::exportOne(int row)
         return;
     KVXImageExport::setExportDirectory(QFileInfo(path).absolutePath());
     const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-    if (KVXImageExport::writeImage(m_document, id, path) != 0) {
+    if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
         KVXMessage::critical(this, tr("Bilder Export"),
                              tr("Fehler beim Export der Datei\n%1").arg(path));
     }
@@ -137,7 +137,7 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
             }
         }
         const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-        if (KVXImageExport::writeImage(m_document, id, path) != 0) {
+        if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
             KVXMessage::critical(this, tr("Bilder Export"),
                                  tr("Fehler beim Export der Datei\n%1").arg(path));
             continue;

@@ -153,10 +153,10 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (answer != QMessageBox::Ok)
             return;
         m_document->setUpgraded(false);
-        const int saved = m_document->save();
-        if (saved != 0) {
+        const KVXDocument::SaveResult saved = m_document->save();
+        if (saved != KVXDocument::Saved) {
             m_document->setUpgraded(true);
-            if (saved == 2)
+            if (saved == KVXDocument::SaveFailed)
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));
@@ -205,7 +205,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (!markedNow || !documentIsOpen())
             return;
         m_document->forgetExportedTo();
-        if (wasSaved && m_document->save() != 0)
+        if (wasSaved && m_document->save() != KVXDocument::Saved)
             markDocumentModified();
     };
     auto failExport = [&](bool wasSaved) {
@@ -340,9 +340,9 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         QCoreApplication::processEvents();
         sleep(s_compactionPause);
         entryWidget()->actionAskForSubmit();
-        const int saved = m_document->save();
-        if (saved != 0) {
-            if (saved == 2)
+        const KVXDocument::SaveResult saved = m_document->save();
+        if (saved != KVXDocument::Saved) {
+            if (saved == KVXDocument::SaveFailed)
                 KVXMessage::critical(this, title,
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!\nDie Datenbank konnte nicht bereinigt "
@@ -385,10 +385,10 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         return;
     }
     restoreCursor();
-    const int saved = m_document->save();
+    const KVXDocument::SaveResult saved = m_document->save();
     hideNotice();
-    if (saved != 0) {
-        if (saved == 2)
+    if (saved != KVXDocument::Saved) {
+        if (saved == KVXDocument::SaveFailed)
             KVXMessage::critical(this, title,
                                  tr("Beim Speichern der bereinigten Datenbank ist ein Fehler "
                                     "aufgetreten!"));

@@ -230,7 +230,7 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
     if (id >= 0)
         return id;
     if (KVXMessage::showError(this, g_document->lastStoreError()) == QMessageBox::NoButton)
-        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError());
+        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError().userText());
     return -1;
 }
 
