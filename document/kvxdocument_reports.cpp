@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxreportsections.h"
@@ -208,7 +209,7 @@ void KVXDocument::widenEntryNumbers(int digits)
 {
     if (!m_modelEntryAll || (digits != 4 && digits != 5) || digits == entryNumberDigitCount(0))
         return;
-    setWaitCursor();
+    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     // A notice the user cannot close: the rewrite runs without an event loop.
     QPointer<QMessageBox> notice;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -238,7 +239,6 @@ void KVXDocument::widenEntryNumbers(int digits)
     m_modelEntryAll->submitAll();
     if (notice)
         notice->close();
-    restoreCursor();
 }
 
 bool KVXDocument::isEntryIdLocked(int entryId)

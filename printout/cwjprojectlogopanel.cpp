@@ -6,6 +6,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxprintoutreader.h"
@@ -86,10 +87,9 @@ int CWjProjectLogoPanel::current_align() const
 
 void CWjProjectLogoPanel::resizeEvent(QResizeEvent *event)
 {
-    beginBusy(this);
+    const ScopedBusyRedraw busy(this);
     QWidget::resizeEvent(event);
     show_logo();
-    endBusy(this);
 }
 
 void CWjProjectLogoPanel::show_logo()
