@@ -7,8 +7,6 @@
 #include <QVariant>
 #include <QWidget>
 
-bool g_documentModified = false;
-
 namespace {
 
 const char *const KeysEditNothing = "kvxKeysEditNothing";

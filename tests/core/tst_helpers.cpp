@@ -1,6 +1,6 @@
+#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
-#include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 
 #include <QApplication>
