@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QWidget>
 
+// Defined beside its only writer.
+bool g_documentModified = false;
+
 namespace {
 
 const char *const KeysEditNothing = "kvxKeysEditNothing";

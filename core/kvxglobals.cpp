@@ -2,7 +2,6 @@
 
 #include "core/companyoutputformat.h"
 
-bool g_documentModified = false;
 bool g_companyColumnWidthsImported = false;
 
 namespace {
