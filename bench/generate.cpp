@@ -433,7 +433,7 @@ bool Generator::addReport(int index)
     for (int i = 0; i < photos; ++i) {
         const int id = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
         if (id < 0) {
-            say(d.imageError());
+            say(d.imageError().userText());
             return false;
         }
         const int type = 1 + (m_options.photos - m_photosLeft) % 5;
@@ -493,9 +493,9 @@ bool Generator::run()
                     .arg(m_options.reports)
                     .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     }
-    const int saved = m_document.save(m_options.output);
+    const KVXDocument::SaveResult saved = m_document.save(m_options.output);
     const bool closed = m_document.close();
-    return saved == 0 && closed;
+    return saved == KVXDocument::Saved && closed;
 }
 
 // Boxes would stop an unattended run: print them and take the default.

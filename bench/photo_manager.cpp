@@ -74,7 +74,8 @@ int make(const QString &file, int count)
                 < 0)
             return 1;
     }
-    if (!document.modelEntryPhoto1(report)->submitAll() || document.save(file) != 0)
+    if (!document.modelEntryPhoto1(report)->submitAll()
+        || document.save(file) != KVXDocument::Saved)
         return 1;
     document.close();
     return 0;

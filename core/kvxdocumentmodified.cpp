@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+// Defined beside its only writer.
 bool g_documentModified = false;
 
 namespace {

@@ -1,6 +1,9 @@
 #ifndef KVXGLOBALS_H
 #define KVXGLOBALS_H
 
+#include <QString>
+#include <QStringList>
+
 // Unsaved changes of the open document, read by the save question. Written
 // only through markDocumentModified() and clearDocumentModified()
 // (core/kvxdocumentmodified.h), which the window title follows.
@@ -9,5 +12,31 @@ extern bool g_documentModified;
 // Set by the settings exchange after it has written new column widths of the
 // company lists; the project data dialog applies them and clears it.
 extern bool g_companyColumnWidthsImported;
+
+// Process-wide state shared by subsystems that hold no pointers to one
+// another. GUI thread only; nothing here is guarded.
+namespace WjGlobals {
+
+// Titles of the report editor's tabs, filled when the editor is built.
+QStringList &entryTabTitles();
+// The title of a tab; empty for an index outside the list.
+QString entryTabTitle(int index);
+
+// Sample person and company of the output-format preview: one text per
+// company field, field 0 the empty text. Empty until first used.
+QStringList &companySampleFields();
+
+// Sorting of the first (list 1) and second (list 2) company list of the
+// company list printout. The column is built into an ORDER BY clause, so only
+// columns of table company are accepted; anything else is refused and the
+// previous sort is kept. Order 0 is ascending, 1 descending.
+QString companyListSortColumn(int list);
+int companyListSortOrder(int list);
+bool setCompanyListSort(int list, const QString &column, int order);
+// "SELECT * FROM company WHERE category==<list> ORDER BY <column> ASC|DESC";
+// empty for a list other than 1 or 2.
+QString companyListSelectStatement(int list);
+
+} // namespace WjGlobals
 
 #endif // KVXGLOBALS_H

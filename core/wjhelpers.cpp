@@ -1,7 +1,6 @@
 #include "core/wjhelpers.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,41 +26,6 @@ int shareOf(int length, int percent)
 void processPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void setOverrideCursorOnce(const QCursor &cursor)
-{
-    const QCursor *current = QGuiApplication::overrideCursor();
-    if (!current || current->shape() != cursor.shape())
-        QGuiApplication::setOverrideCursor(cursor);
-    processPendingEvents();
-}
-
-void setWaitCursor()
-{
-    setOverrideCursorOnce(QCursor(Qt::WaitCursor));
-    processPendingEvents();
-}
-
-void restoreCursor()
-{
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
-    processPendingEvents();
-}
-
-void beginBusy(QWidget *widget)
-{
-    if (widget)
-        widget->setUpdatesEnabled(false);
-    setOverrideCursorOnce(QCursor(Qt::WaitCursor));
-}
-
-void endBusy(QWidget *widget)
-{
-    if (widget)
-        widget->setUpdatesEnabled(true);
-    restoreCursor();
 }
 
 QSize shareOfDesktop(const QSize &available, int widthPercent, int heightPercent)

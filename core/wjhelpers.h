@@ -5,26 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-class QCursor;
 class QSize;
 class QWidget;
 
 // Helpers the whole program shares. Later code calls these rather than
-// writing their own cursor or sizing code.
+// writing their own sizing code; busy cursors are ScopedOverrideCursor.
 
 // Lets the application process all pending events once.
 void processPendingEvents();
-
-// Pushes the cursor as override cursor unless the current override cursor has
-// the same shape, then processes pending events. Paired with restoreCursor,
-// which always removes one level: nested wait cursors end at the first restore.
-void setOverrideCursorOnce(const QCursor &cursor);
-void setWaitCursor();
-void restoreCursor();
-
-// Frame a redraw: updates of the widget off and the wait cursor on, and back.
-void beginBusy(QWidget *widget);
-void endBusy(QWidget *widget);
 
 // Sizes by a share (percent) of the primary screen's available area.
 void resizeToDesktop(QWidget *widget, int widthPercent, int heightPercent, bool centre);

@@ -8,6 +8,7 @@
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -438,17 +439,19 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
         ::close(fd);
         if (!setAside)
             return Taking::NotMade;
-        restoreCursor();
-        KVXDocument::showMessage(
-            messageParent,
-            KvxError::warning(
-                KVXDocument::tr("Datei-Warnung"),
-                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
-                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
-                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
-                                "seinem zuletzt gespeicherten Stand geöffnet.")
-                    .arg(native(workingCopy), native(aside))));
-        setWaitCursor();
+        {
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            KVXDocument::showMessage(
+                messageParent,
+                KvxError::warning(
+                    KVXDocument::tr("Datei-Warnung"),
+                    KVXDocument::tr(
+                        "Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                        "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                        "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                        "seinem zuletzt gespeicherten Stand geöffnet.")
+                        .arg(native(workingCopy), native(aside))));
+        }
     }
     return Taking::NotMade;
 }
@@ -874,7 +877,7 @@ bool KVXDocument::open(const QString &path)
     }
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
-    setWaitCursor();
+    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
 
     // The damage check walks every table, which costs about what the copy
     // costs. Where the working copy is about to be made, the document file
@@ -891,14 +894,14 @@ bool KVXDocument::open(const QString &path)
     case WorkingCopyTaken:
         break;
     case WorkingCopyNotMade:
-        restoreCursor();
+        busy.release();
         KVXDocument::showMessage(
             messageParent(),
             KvxError::critical(tr("Dateifehler"),
                                tr("Die Working Copy Datei konnte nicht erstellt werden.")));
         return false;
     case WorkingCopyInUse:
-        restoreCursor();
+        busy.release();
         KVXDocument::showMessage(
             messageParent(),
             KvxError::critical(tr("Dateifehler"),
@@ -908,7 +911,7 @@ bool KVXDocument::open(const QString &path)
                                    .arg(native(path))));
         return false;
     case WorkingCopyNotPlain:
-        restoreCursor();
+        busy.release();
         notPlainWorkingCopy(workingCopy);
         return false;
     }
@@ -916,30 +919,32 @@ bool KVXDocument::open(const QString &path)
     // interrupted save of it left is no other program's work in progress.
     removeStaleSaveFiles(path);
     if (!QFileInfo(path).isWritable()) {
-        restoreCursor();
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(tr("Datei-Warnung"),
-                              tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-                                 "Datei speichern wollen, "
-                                 "können Sie dies nur unter einem anderen Namen oder in einen "
-                                 "anderen Ordner.\nWählen Sie "
-                                 "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                                  .arg(native(path))));
-        setWaitCursor();
+        {
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(
+                    tr("Datei-Warnung"),
+                    tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                       "Datei speichern wollen, "
+                       "können Sie dies nur unter einem anderen Namen oder in einen "
+                       "anderen Ordner.\nWählen Sie "
+                       "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                        .arg(native(path))));
+        }
     }
 
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
         abandonOpen(createdWorkingCopy);
-        restoreCursor();
+        busy.release();
         KVXDocument::showMessage(nullptr, KvxError::warning(tr("Datenbankfehler"), error));
         return false;
     }
     if (!connectionIsOnLockedFile()) {
         // The name was swapped for something else between the check and the open.
         abandonOpen(false);
-        restoreCursor();
+        busy.release();
         notPlainWorkingCopy(workingCopy);
         return false;
     }
@@ -949,7 +954,7 @@ bool KVXDocument::open(const QString &path)
                                   QStringLiteral("entry_scheduleddelivery") }) {
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
-            restoreCursor();
+            busy.release();
             KVXDocument::showMessage(
                 nullptr,
                 KvxError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table)));
@@ -959,7 +964,6 @@ bool KVXDocument::open(const QString &path)
     s_schemaCleaned = false;
     if (!removeForeignSchemaObjects()) {
         abandonOpen(createdWorkingCopy);
-        restoreCursor();
         return false;
     }
     bool walkedClean = false;
@@ -985,7 +989,6 @@ bool KVXDocument::open(const QString &path)
     }
     if (!upgradeSchema(checkedTables)) {
         abandonOpen(createdWorkingCopy);
-        restoreCursor();
         return false;
     }
     missing = missingSchemaParts(readTableColumns(), false);
@@ -1009,7 +1012,7 @@ bool KVXDocument::open(const QString &path)
     s_schemaCleaned ? markDocumentModified() : clearDocumentModified();
     runOpenPasses();
     markChangesSaved();
-    restoreCursor();
+    busy.release();
     if (m_upgraded)
         showUpgradeNotice();
     return true;
@@ -1612,30 +1615,34 @@ bool KVXDocument::removeForeignSchemaObjects()
         QSqlQuery rollback(s_database);
         rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
         m_transactionDepth = 0;
-        restoreCursor();
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(
-                tr("Datenbankfehler"),
-                tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören und "
-                   "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument wird nicht geöffnet; "
-                   "es wurde nichts verändert.")
-                    .arg(listForMessage(names), failure)));
-        setWaitCursor();
+        {
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::critical(tr("Datenbankfehler"),
+                                   tr("Das Dokument enthält Datenbank-Objekte, die nicht zum "
+                                      "Dateiformat gehören und "
+                                      "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument "
+                                      "wird nicht geöffnet; "
+                                      "es wurde nichts verändert.")
+                                       .arg(listForMessage(names), failure)));
+        }
         return false;
     }
     s_schemaCleaned = true;
-    restoreCursor();
-    KVXDocument::showMessage(
-        messageParent(),
-        KvxError::warning(
-            tr("Datei-Warnung"),
-            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat gehören:\n%1\n\n"
-               "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
-               "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
-               "gespeichert.")
-                .arg(listForMessage(names))));
-    setWaitCursor();
+    {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
+                   "gehören:\n%1\n\n"
+                   "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
+                   "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
+                   "gespeichert.")
+                    .arg(listForMessage(names))));
+    }
     return true;
 }
 
@@ -1748,7 +1755,7 @@ QStringList KVXDocument::missingSchemaParts(const TableMap &tables, bool tablesO
 
 void KVXDocument::refuseIncompleteDocument(const QString &path, const QStringList &missing)
 {
-    restoreCursor();
+    const ScopedOverrideCursor message(Qt::ArrowCursor);
     KVXDocument::showMessage(
         messageParent(),
         KvxError::critical(tr("Datenbankfehler"),
@@ -1786,10 +1793,10 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
 // ---------------------------------------------------------------------------
 // Save
 
-int KVXDocument::save(const QString &newPath)
+KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
 {
     if (!m_valid)
-        return 2;
+        return SaveFailed;
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
@@ -1803,7 +1810,7 @@ int KVXDocument::save(const QString &newPath)
                    "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
                    "Ordner.")
                     .arg(native(newPath), native(newPath + WorkingCopySuffix))));
-        return 1;
+        return SaveRefused;
     }
 
     if (!inPlace && QFileInfo(newPath).isDir()) {
@@ -1814,7 +1821,7 @@ int KVXDocument::save(const QString &newPath)
                                  "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
                                  "einen anderen Namen.")
                                   .arg(native(newPath))));
-        return 1;
+        return SaveRefused;
     }
     if (!inPlace && nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
@@ -1825,7 +1832,7 @@ int KVXDocument::save(const QString &newPath)
             KvxError::critical(
                 tr("Dateifehler"),
                 tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
-        return 2;
+        return SaveFailed;
     }
 
     setFileVersion(QStringLiteral("0.2"));
@@ -1839,7 +1846,7 @@ int KVXDocument::save(const QString &newPath)
                                  "unter einem anderen Namen "
                                  "oder in einen anderen Ordner zu speichern.\n")
                                   .arg(native(m_filepath))));
-        return 1;
+        return SaveRefused;
     }
     if (m_upgraded) {
         const auto answer = KVXDocument::showMessage(
@@ -1854,7 +1861,7 @@ int KVXDocument::save(const QString &newPath)
                    "fortsetzen?")),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
-            return 1;
+            return SaveRefused;
     }
 
     const bool hadUnsavedChanges = hasUnsavedChanges();
@@ -1873,7 +1880,7 @@ int KVXDocument::save(const QString &newPath)
             KVXDocument::showMessage(
                 messageParent(),
                 KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
-            return 2;
+            return SaveFailed;
         }
     }
     dropConnection(true);
@@ -1890,7 +1897,7 @@ int KVXDocument::save(const QString &newPath)
         // The new connection counts from nothing; what the file lacked it still lacks.
         m_unsavedAcrossReconnect = hadUnsavedChanges;
         reopenWorkingCopy(true);
-        return 2;
+        return SaveFailed;
     }
 
     removeStaleSaveFiles(m_filepath);
@@ -1898,10 +1905,10 @@ int KVXDocument::save(const QString &newPath)
 
     m_unsavedAcrossReconnect = false;
     if (!reopenWorkingCopy(false))
-        return 2;
+        return SaveFailed;
     clearDocumentModified();
     markChangesSaved();
-    return 0;
+    return Saved;
 }
 
 bool KVXDocument::reopenWorkingCopy(bool keepNewState)
@@ -2101,7 +2108,7 @@ bool KVXDocument::saveInPlace()
                                  KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
         return false;
     }
-    setWaitCursor();
+    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
@@ -2118,20 +2125,21 @@ bool KVXDocument::saveInPlace()
         if (!passes(SaveBackupWritten))
             copied = false;
         if (!copied) {
-            restoreCursor();
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(
-                    tr("Dateifehler"),
-                    tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
-            setWaitCursor();
+            {
+                const ScopedOverrideCursor message(Qt::ArrowCursor);
+                KVXDocument::showMessage(
+                    messageParent(),
+                    KvxError::warning(tr("Dateifehler"),
+                                      tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.")
+                                          .arg(native(m_filepath))));
+            }
         }
         return true;
     };
     const Replaced replaced = replaceByWorkingCopy(m_filepath, keepBackup);
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
-        restoreCursor();
+        busy.release();
         KVXDocument::showMessage(
             messageParent(),
             KvxError::warning(
@@ -2139,7 +2147,6 @@ bool KVXDocument::saveInPlace()
                 tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
     }
-    restoreCursor();
     return true;
 }
 
@@ -2241,26 +2248,27 @@ bool KVXDocument::rotateBackups(int generations)
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;
-    restoreCursor();
-    if (!rotation.removeFailed.isEmpty())
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(tr("Dateifehler"),
-                              tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                  .arg(native(rotation.removeFailed))));
-    for (const QString &from : rotation.renameFailed)
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(
-                tr("Dateifehler"),
-                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
-    if (!rotation.notPlain.isEmpty())
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(tr("Datei-Warnung"),
-                              kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
-                                  + tr("Das Dokument selbst wird gespeichert.")));
-    setWaitCursor();
+    {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        if (!rotation.removeFailed.isEmpty())
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(tr("Dateifehler"),
+                                  tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                      .arg(native(rotation.removeFailed))));
+        for (const QString &from : rotation.renameFailed)
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(
+                    tr("Dateifehler"),
+                    tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+        if (!rotation.notPlain.isEmpty())
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(tr("Datei-Warnung"),
+                                  kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
+                                      + tr("Das Dokument selbst wird gespeichert.")));
+    }
     return rotation.generations > 0;
 }
 
@@ -2383,7 +2391,7 @@ bool KVXDocument::endTransaction()
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
         qCDebug(kvxDiagnostics) << commit.lastError();
-        m_commitError = commit.lastError().text();
+        m_commitError = KvxError::failure(QString(), commit.lastError().text());
         return false;
     }
     return true;

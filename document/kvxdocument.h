@@ -135,11 +135,18 @@ public:
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
 
-    // Life cycle. save() returns 0 saved, 1 refused or cancelled (document
-    // still open), 2 failed (a message was shown).
+    // What save() did. The values are those callers and the harness have
+    // always compared with, so they stay plain numbers.
+    enum SaveResult {
+        Saved = 0,
+        SaveRefused = 1, // refused or cancelled; the document is still open
+        SaveFailed = 2 // a message said why
+    };
+
+    // Life cycle.
     bool newDocument();
     bool open(const QString &path);
-    int save(const QString &newPath = QString());
+    SaveResult save(const QString &newPath = QString());
     bool saveSettingsBackup();
     bool close();
 
@@ -392,8 +399,8 @@ public:
     // A picture file made ready for its row (kvxdocument_images.cpp).
     struct PreparedImage;
     // Why the last createImage or updateImage refused its picture, for the
-    // caller's message; empty after a success.
-    QString imageError() const { return m_imageError; }
+    // caller's message; no error after a success.
+    KvxError imageError() const { return m_imageError; }
     // The last picture or project-logo write that failed, as the error value
     // its caller shows; no error after a success.
     KvxError lastStoreError() const { return databaseError(m_lastStoreSqlError); }
@@ -474,7 +481,8 @@ private:
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
     void reportStoreError(const QString &what, const QString &detail);
-    QString m_commitError;
+    // Why the last outermost commit failed; the driver's words are its detail.
+    KvxError m_commitError;
     // Set when a counter's refusal was shown, so the operation that asked
     // for the id does not say the same failure a second time.
     bool m_counterRefused = false;
@@ -500,7 +508,7 @@ private:
     bool runUpgradeSteps(const TableMap &tables);
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
-    QString m_imageError;
+    KvxError m_imageError;
     QSqlError m_lastStoreSqlError;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),

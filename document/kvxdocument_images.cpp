@@ -237,13 +237,14 @@ int KVXDocument::storePrepared(const PreparedImage &prepared, int id)
 {
     m_lastStoreSqlError = QSqlError();
     if (!prepared.error.isEmpty()) {
-        m_imageError = prepared.error;
+        m_imageError = KvxError::failure(prepared.error);
         return -1;
     }
     const int result = writeImageRow(id, prepared.picture, prepared.size, prepared.thumbnail,
                                      prepared.thumbnailSize);
     if (result < 0)
-        m_imageError = tr("Das Bild konnte nicht im Dokument gespeichert werden.");
+        m_imageError
+            = KvxError::failure(tr("Das Bild konnte nicht im Dokument gespeichert werden."));
     return result;
 }
 
@@ -304,7 +305,7 @@ int KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &s
 
 int KVXDocument::createImage(const QString &path)
 {
-    m_imageError.clear();
+    m_imageError = KvxError();
     PreparedImage prepared;
     {
         const DecoderWarningCatcher catcher;
@@ -312,7 +313,7 @@ int KVXDocument::createImage(const QString &path)
     }
     const int id = storePrepared(prepared, -1);
     if (id >= 0)
-        m_imageError.clear();
+        m_imageError = KvxError();
     return id;
 }
 
@@ -386,10 +387,10 @@ void KVXDocument::createImages(const QStringList &paths,
             // The next photos decode while this one is stored.
             launch(index + 1);
         }
-        m_imageError.clear();
+        m_imageError = KvxError();
         const int id = storePrepared(prepared, -1);
         if (id >= 0)
-            m_imageError.clear();
+            m_imageError = KvxError();
         stored(index, id);
     }
     pool.waitForDone();
@@ -402,9 +403,9 @@ int KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
 
 int KVXDocument::createImageFromImage(const QImage &image, bool scale)
 {
-    m_imageError.clear();
+    m_imageError = KvxError();
     if (image.isNull()) {
-        m_imageError = tr("Das Bild ist leer.");
+        m_imageError = KvxError::failure(tr("Das Bild ist leer."));
         return -1;
     }
     return storeImage(scale ? reduceTo(image, configuredImageSize()) : image, -1);
@@ -412,10 +413,10 @@ int KVXDocument::createImageFromImage(const QImage &image, bool scale)
 
 int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
 {
-    m_imageError.clear();
+    m_imageError = KvxError();
     QImage image = pixmap.toImage();
     if (image.isNull()) {
-        m_imageError = tr("Das Bild ist leer.");
+        m_imageError = KvxError::failure(tr("Das Bild ist leer."));
         return -1;
     }
     if (scale)

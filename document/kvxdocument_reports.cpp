@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxreportsections.h"
@@ -208,7 +209,7 @@ void KVXDocument::widenEntryNumbers(int digits)
 {
     if (!m_modelEntryAll || (digits != 4 && digits != 5) || digits == entryNumberDigitCount(0))
         return;
-    setWaitCursor();
+    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     // A notice the user cannot close: the rewrite runs without an event loop.
     QPointer<QMessageBox> notice;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -238,7 +239,6 @@ void KVXDocument::widenEntryNumbers(int digits)
     m_modelEntryAll->submitAll();
     if (notice)
         notice->close();
-    restoreCursor();
 }
 
 bool KVXDocument::isEntryIdLocked(int entryId)
@@ -364,7 +364,8 @@ int KVXDocument::appendEntry()
     if (!guard.end()) {
         if (row >= 0)
             m_modelEntryAll->revertRow(row);
-        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."), m_commitError);
+        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."),
+                         m_commitError.detail());
         return -1;
     }
     return row;
@@ -548,7 +549,7 @@ int KVXDocument::copyEntry(int row)
                 model->select();
         }
         if (!guard.end()) {
-            reportStoreError(copyFailed, m_commitError);
+            reportStoreError(copyFailed, m_commitError.detail());
             return -1;
         }
         if (!copied) {
@@ -611,7 +612,7 @@ int KVXDocument::copyEntry(int row)
         submitted(targetTimes);
     }
     if (!guard.end() && storeError.isEmpty())
-        storeError = m_commitError;
+        storeError = m_commitError.detail();
     if (!storeError.isEmpty()) {
         reportStoreError(copyFailed, storeError);
         return -1;
@@ -659,7 +660,7 @@ bool KVXDocument::setEntryLocked(int row, bool locked)
     if (!submitted || !committed) {
         reportStoreError(locked ? tr("Der Bericht konnte nicht abgeschlossen werden.")
                                 : tr("Der Bericht konnte nicht wieder geöffnet werden."),
-                         submitted ? m_commitError : error);
+                         submitted ? m_commitError.detail() : error);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
@@ -356,10 +357,9 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     auto missing
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
     auto failed = [&run]() {
-        restoreCursor();
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
         KVXDocument::showMessage(nullptr,
                                  KvxError::warning(QStringLiteral("SQL Error"), run.error()));
-        setWaitCursor();
         return false;
     };
     auto step = [&](int number, const std::function<bool()> &work) {

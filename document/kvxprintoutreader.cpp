@@ -6,7 +6,7 @@
 #include "document/kvxprintoutreader.h"
 
 #include "core/companyoutputformat.h"
-#include "core/wjglobals.h"
+#include "core/kvxglobals.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 

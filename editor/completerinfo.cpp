@@ -1,7 +1,7 @@
 #include "editor/completerinfo.h"
 
 #include "core/completerstore.h"
-#include "core/wjglobals.h"
+#include "core/kvxglobals.h"
 
 CompleterInfo::CompleterInfo(int regIdx, const QString &table, const QString &field, bool enabled,
                              const QStringList &values, QObject *parent)

@@ -7,7 +7,6 @@
 #include "core/kvxtextwidth.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
-#include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"

@@ -1102,9 +1102,10 @@ bool KVXDropboxSync::start()
                 QMessageBox::Ok | QMessageBox::Cancel)
             != QMessageBox::Ok)
             return false;
-        const int saved = m_user.saveDocument(User::Save::CurrentFormat, QString());
-        if (saved != 0) {
-            if (saved == 2)
+        const KVXDocument::SaveResult saved
+            = m_user.saveDocument(User::Save::CurrentFormat, QString());
+        if (saved != KVXDocument::Saved) {
+            if (saved == KVXDocument::SaveFailed)
                 saveFailed();
             return false;
         }
@@ -1120,9 +1121,9 @@ bool KVXDropboxSync::start()
         const QString target = m_user.chooseNewDocumentPath(m_user.documentPath());
         if (target.isEmpty())
             return false;
-        const int saved = m_user.saveDocument(User::Save::NewFile, target);
-        if (saved != 0) {
-            if (saved == 2)
+        const KVXDocument::SaveResult saved = m_user.saveDocument(User::Save::NewFile, target);
+        if (saved != KVXDocument::Saved) {
+            if (saved == KVXDocument::SaveFailed)
                 saveFailed();
             return false;
         }
@@ -1198,10 +1199,11 @@ bool KVXDropboxSync::start()
         if (answer == QMessageBox::Save) {
             if (megabytes > LargeFileMegabytes)
                 progress.show(title, tr("Das Dokument wird gespeichert."));
-            const int saved = m_user.saveDocument(User::Save::WithEdits, QString());
-            if (saved != 0) {
+            const KVXDocument::SaveResult saved
+                = m_user.saveDocument(User::Save::WithEdits, QString());
+            if (saved != KVXDocument::Saved) {
                 progress.hide();
-                if (saved == 2)
+                if (saved == KVXDocument::SaveFailed)
                     box(QMessageBox::Critical, title,
                         tr("Beim Speichern des Dokuments ist ein Fehler aufgetreten!\nDie "
                            "Synchronisation über Dropbox konnte für das Dokument\n%1\nnicht "
@@ -1314,9 +1316,10 @@ bool KVXDropboxSync::stop()
                         { { QMessageBox::Yes, tr("Änderungen jetzt speichern") },
                           { QMessageBox::No, tr("Änderungen später speichern") } })
                     == QMessageBox::Yes) {
-                    const int saved = m_user.saveDocument(User::Save::WithEdits, QString());
-                    if (saved != 0) {
-                        if (saved == 2)
+                    const KVXDocument::SaveResult saved
+                        = m_user.saveDocument(User::Save::WithEdits, QString());
+                    if (saved != KVXDocument::Saved) {
+                        if (saved == KVXDocument::SaveFailed)
                             box(QMessageBox::Critical, title,
                                 tr("Beim Speichern des Dokuments ist ein Fehler aufgetreten!\n"
                                    "Die Synchronisation über Dropbox konnte für das Dokument\n"

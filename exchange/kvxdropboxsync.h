@@ -2,6 +2,7 @@
 #define KVXDROPBOXSYNC_H
 
 #include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,8 +81,8 @@ public:
             NewFile, // under target, which the user chose
             WithEdits // in place, with the editor's pending edits
         };
-        // 0 saved, 1 not saved and the user knows why, 2 failed (the caller tells).
-        virtual int saveDocument(Save how, const QString &target) = 0;
+        // Refused: not saved and the user knows why; failed: the caller tells.
+        virtual KVXDocument::SaveResult saveDocument(Save how, const QString &target) = 0;
         // Closes the document without asking, dropping its edits.
         virtual bool closeDocument() = 0;
         virtual bool reopenDocument(const QString &path) = 0;

@@ -139,41 +139,38 @@ QList<int> KVXMailDialog::addressListIds() const
 
 // --- storing and throwing away ------------------------------------------------------
 
-void KVXMailDialog::noteStoreFailure(KVXSqlTableModel *model)
+void KVXMailDialog::noteStoreFailure(KVXSqlTableModel *model, QString &failures)
 {
     const QString text = model->lastErrorText();
-    if (!m_storeError.isEmpty())
-        m_storeError += QLatin1Char('\n');
-    m_storeError += text.isEmpty() ? model->tableName() : text;
+    if (!failures.isEmpty())
+        failures += QLatin1Char('\n');
+    failures += text.isEmpty() ? model->tableName() : text;
 }
 
-bool KVXMailDialog::actionSubmit()
+KvxError KVXMailDialog::actionSubmit()
 {
     releaseCurrentList();
-    m_storeError.clear();
+    const QString lead = tr("Die Änderungen konnten nicht gespeichert werden. Die E-Mail wird "
+                            "nicht versendet.");
     if (!m_document || !m_document->modelAddressList() || !m_document->modelKvx())
-        return false;
-    bool stored = true;
+        return KvxError::critical(tr("Fehler"), lead);
+    QString failures;
     for (int id : addressListIds()) {
         KVXSqlTableModel *items = m_document->modelAddressListItems(id);
-        if (items && !items->submitAll()) {
-            stored = false;
-            noteStoreFailure(items);
-        }
+        if (items && !items->submitAll())
+            noteStoreFailure(items, failures);
     }
     KVXSqlTableModel *lists = m_document->modelAddressList();
-    if (!lists->submitAll()) {
-        stored = false;
-        noteStoreFailure(lists);
-    }
+    if (!lists->submitAll())
+        noteStoreFailure(lists, failures);
     KVXSqlTableModel *project = m_document->modelKvx();
     project->setDataById(1, QStringLiteral("email_subject"), m_ui->lineEditMailSubject->text());
     project->setDataById(1, QStringLiteral("email_body"), m_ui->textEditMailContent->toPlainText());
-    if (!project->submitAll()) {
-        stored = false;
-        noteStoreFailure(project);
-    }
-    return stored;
+    if (!project->submitAll())
+        noteStoreFailure(project, failures);
+    if (failures.isEmpty())
+        return KvxError();
+    return KvxError::critical(tr("Fehler"), lead, failures);
 }
 
 void KVXMailDialog::actionRevert()
@@ -216,11 +213,9 @@ void KVXMailDialog::accept()
 
 bool KVXMailDialog::storeAndClose()
 {
-    if (!actionSubmit()) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Die Änderungen konnten nicht gespeichert werden. Die E-Mail wird "
-                                "nicht versendet.\n\n%1")
-                                 .arg(m_storeError));
+    const KvxError stored = actionSubmit();
+    if (stored.isError()) {
+        KVXMessage::showError(this, stored);
         return false;
     }
     QDialog::accept();

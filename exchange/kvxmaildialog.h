@@ -1,6 +1,8 @@
 #ifndef KVXMAILDIALOG_H
 #define KVXMAILDIALOG_H
 
+#include "core/kvxerror.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QModelIndex>
@@ -37,8 +39,6 @@ public:
     // The address list whose entries the lower table shows; -1 for none.
     int currentListId() const { return m_currentListId; }
     KVXDocument *document() const { return m_document; }
-    // Why the last store failed, in the database's words.
-    QString storeError() const { return m_storeError; }
 
     // Hands the report to the mail program, addressed to the entries of the
     // list; false after a message saying why nothing was handed over.
@@ -59,8 +59,9 @@ public:
 public slots:
     void slotDocumentOpened(KVXDocument *document);
     void slotDocumentClosed(KVXDocument *document);
-    // False when any part could not be stored (the reason: storeError()).
-    bool actionSubmit();
+    // Stores every part it can; an error, with the database's words as its
+    // detail, when any part could not be stored.
+    KvxError actionSubmit();
     void actionRevert();
     void revertMailContent();
 
@@ -82,13 +83,13 @@ private:
     void releaseCurrentList();
     // The ids of every address list the list model holds, pending ones too.
     QList<int> addressListIds() const;
-    void noteStoreFailure(KVXSqlTableModel *model);
+    // Adds why the model's store failed to the reasons collected in failures.
+    static void noteStoreFailure(KVXSqlTableModel *model, QString &failures);
 
     Ui::KVXMailDialogClass *m_ui;
     KVXDocument *m_document = nullptr;
     int m_entryId = -1;
     int m_currentListId = -1;
-    QString m_storeError;
 };
 
 #endif // KVXMAILDIALOG_H

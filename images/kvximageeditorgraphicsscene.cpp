@@ -1,6 +1,6 @@
 #include "images/kvximageeditorgraphicsscene.h"
 
-#include "core/wjhelpers.h"
+#include "images/kvxtoolcursor.h"
 
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -48,7 +48,7 @@ void KVXImageEditorGraphicsScene::resetDrawing()
     drop(m_rectItem);
     drop(m_ellipseItem);
     m_drawMode = DrawNone;
-    restoreCursor();
+    KVXToolCursor::clear();
 }
 
 void KVXImageEditorGraphicsScene::forgetItem(const QGraphicsItem *item)

@@ -1,10 +1,10 @@
 #include "images/kvximageeditorgraphicsview.h"
 
-#include "core/wjhelpers.h"
 #include "images/kvxgraphicstextitem.h"
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvximageeditorshapes.h"
 #include "images/kvximageeditorwidget.h"
+#include "images/kvxtoolcursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -149,7 +149,7 @@ void KVXImageEditorGraphicsView::mouseReleaseEvent(QMouseEvent *event)
         const Qt::KeyboardModifiers modifiers
             = event->modifiers() | QApplication::keyboardModifiers();
         if (place(at, event->pos(), event->button(), modifiers)) {
-            restoreCursor();
+            KVXToolCursor::clear();
             m_tool = NoTool;
         }
     }
@@ -445,7 +445,7 @@ void KVXImageEditorGraphicsView::keyPressEvent(QKeyEvent *event)
     const int mode = m_editorScene ? m_editorScene->drawMode() : 0;
     if (event->key() == Qt::Key_Return && (mode == 12 || mode == 14)) {
         finishPath();
-        restoreCursor();
+        KVXToolCursor::clear();
         m_tool = NoTool;
         event->accept();
         return;
@@ -469,8 +469,7 @@ void KVXImageEditorGraphicsView::keyPressEvent(QKeyEvent *event)
 void KVXImageEditorGraphicsView::enterEvent(QEvent *event)
 {
     if (m_tool != NoTool) {
-        restoreCursor();
-        setOverrideCursorOnce(QCursor(Qt::DragCopyCursor));
+        KVXToolCursor::show(Qt::DragCopyCursor);
     }
     QGraphicsView::enterEvent(event);
 }
@@ -478,8 +477,7 @@ void KVXImageEditorGraphicsView::enterEvent(QEvent *event)
 void KVXImageEditorGraphicsView::leaveEvent(QEvent *event)
 {
     if (m_tool != NoTool) {
-        restoreCursor();
-        setOverrideCursorOnce(QCursor(Qt::ForbiddenCursor));
+        KVXToolCursor::show(Qt::ForbiddenCursor);
     }
     QGraphicsView::leaveEvent(event);
 }

@@ -1320,7 +1320,8 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     }
     if (m_imageId != -1) {
         if (m_document->updateImage(m_imageId, painted, false) != 0) {
-            KVXMessage::critical(this, title, lead + QLatin1Char('\n') + m_document->imageError());
+            KVXMessage::critical(this, title,
+                                 lead + QLatin1Char('\n') + m_document->imageError().userText());
             return false;
         }
         markDocumentModified();
@@ -1329,7 +1330,8 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
 
     const int id = m_document->createImageFromPixmap(painted);
     if (id < 0) {
-        KVXMessage::critical(this, title, lead + QLatin1Char('\n') + m_document->imageError());
+        KVXMessage::critical(this, title,
+                             lead + QLatin1Char('\n') + m_document->imageError().userText());
         return false;
     }
     const QString caption = tr("Zeichnung");

@@ -131,23 +131,23 @@ void setExportDirectory(const QString &folder)
         CWjSettings().writeValue(WjKey::ImageExportPath, folder);
 }
 
-int writeImage(KVXDocument *document, int imageId, const QString &path)
+WriteResult writeImage(KVXDocument *document, int imageId, const QString &path)
 {
     const QPixmap pixmap = document ? document->imagePixmap(imageId) : QPixmap();
     if (pixmap.isNull())
-        return 1;
+        return NoSuchPicture;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-        return 2;
+        return NotWritten;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return 2;
+        return NotWritten;
     QImageWriter writer(&file, format);
     if (!writer.write(pixmap.toImage())) {
         file.cancelWriting();
-        return 2;
+        return NotWritten;
     }
-    return file.commit() ? 0 : 2;
+    return file.commit() ? Written : NotWritten;
 }
 
 bool isDirectlyInside(const QString &path, const QString &folder)

@@ -39,8 +39,8 @@ void setExportDirectory(const QString &folder);
 
 // Writes the stored picture id to path in the format of the path's suffix.
 // An existing file is replaced only once the new one is complete beside it.
-// 0 written, 1 no such picture, 2 the file could not be written.
-int writeImage(KVXDocument *document, int imageId, const QString &path);
+enum WriteResult { Written = 0, NoSuchPicture = 1, NotWritten = 2 };
+WriteResult writeImage(KVXDocument *document, int imageId, const QString &path);
 
 // True when path names an entry directly inside folder.
 bool isDirectlyInside(const QString &path, const QString &folder);

@@ -601,7 +601,7 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
     int added = 0;
     m_document->createImages(paths, [&](int index, int id) {
         if (id < 0) {
-            refused << m_document->imageError();
+            refused << m_document->imageError().userText();
             return;
         }
         const QString &path = paths.at(index);
@@ -722,7 +722,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveImages_clicked()
                              QMessageBox::Ok | QMessageBox::Abort)
         != QMessageBox::Ok)
         return;
-    setWaitCursor();
+    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     for (int i = rows.size() - 1; i >= 0; --i)
         removeModelRow(rows.at(i));
     markDocumentModified();
@@ -740,7 +740,6 @@ void KVXImageManagerWidget::on_toolButtonRemoveImages_clicked()
     m_shownImageId = 0;
     if (next >= 0)
         ui->tableViewImages->setCurrentRow(next);
-    restoreCursor();
 }
 
 void KVXImageManagerWidget::on_toolButtonRemoveAll_clicked()
@@ -756,13 +755,12 @@ void KVXImageManagerWidget::on_toolButtonRemoveAll_clicked()
     markDocumentModified();
     m_model->fetchAll();
     const int rows = m_model->rowCount();
-    setWaitCursor();
+    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     for (int row = rows - 1; row >= 0; --row)
         removeModelRow(row);
     m_shownImageId = 0;
     clearPreview();
     submitModel();
-    restoreCursor();
 }
 
 // --- editing, settings ----------------------------------------------------------

@@ -1,6 +1,7 @@
 // The photo manager's export of the selected photos to picture files.
 #include "core/kvxfileexistsdialog.h"
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -83,7 +84,7 @@ void KVXImageManagerWidget::exportOne(int row)
         return;
     KVXImageExport::setExportDirectory(QFileInfo(path).absolutePath());
     const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-    if (KVXImageExport::writeImage(m_document, id, path) != 0) {
+    if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
         KVXMessage::critical(this, tr("Bilder Export"),
                              tr("Fehler beim Export der Datei\n%1").arg(path));
     }
@@ -104,7 +105,7 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
         return;
     const QString folder = QDir::fromNativeSeparators(chosen);
     KVXImageExport::setExportDirectory(folder);
-    setWaitCursor();
+    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
 
     bool replaceAll = false;
     bool skipAll = false;
@@ -122,13 +123,15 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
         if (!replaceAll && QFileInfo::exists(path)) {
             if (skipAll)
                 continue;
-            restoreCursor();
             KVXFileExistsDialog question(this, tr("Bilder Export"),
                                          tr("Es existiert bereits eine Datei\n%1\nim "
                                             "Zielordner.\nMöchten Sie die Datei ersetzen?")
                                              .arg(name));
-            const bool replace = question.exec() == QDialog::Accepted;
-            setWaitCursor();
+            bool replace = false;
+            {
+                const ScopedOverrideCursor asking(Qt::ArrowCursor);
+                replace = question.exec() == QDialog::Accepted;
+            }
             if (replace) {
                 replaceAll = question.forAll();
             } else {
@@ -137,14 +140,14 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
             }
         }
         const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-        if (KVXImageExport::writeImage(m_document, id, path) != 0) {
+        if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
             KVXMessage::critical(this, tr("Bilder Export"),
                                  tr("Fehler beim Export der Datei\n%1").arg(path));
             continue;
         }
         ++count;
     }
-    restoreCursor();
+    busy.release();
     if (count == 0) {
         KVXMessage::information(this, tr("Bilder Export"),
                                 tr("Es wurden keine Bilder exportiert."));

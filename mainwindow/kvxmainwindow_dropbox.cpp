@@ -67,32 +67,32 @@ public:
     bool documentIsNew() override { return m_window.documentIsNew(); }
     bool documentHasUnsavedWork() override { return m_window.documentHasUnsavedWork(); }
     bool documentUpgraded() override { return m_window.m_document->upgraded(); }
-    int saveDocument(Save how, const QString &target) override
+    KVXDocument::SaveResult saveDocument(Save how, const QString &target) override
     {
         KVXDocument *document = m_window.m_document;
-        int saved = 0;
+        KVXDocument::SaveResult saved = KVXDocument::Saved;
         switch (how) {
         case Save::CurrentFormat:
             document->setUpgraded(false);
             saved = document->save();
-            if (saved != 0)
+            if (saved != KVXDocument::Saved)
                 document->setUpgraded(true);
             break;
         case Save::NewFile:
             saved = document->save(target);
-            if (saved == 0)
+            if (saved == KVXDocument::Saved)
                 m_window.addRecentFile(document->filepath());
             break;
         case Save::WithEdits:
             m_window.entryWidget()->actionAskForSubmit();
             saved = document->save();
-            if (saved == 0) {
+            if (saved == KVXDocument::Saved) {
                 m_window.addRecentFile(document->filepath());
                 clearDocumentModified();
             }
             break;
         }
-        if (saved == 0)
+        if (saved == KVXDocument::Saved)
             m_window.updateWindowTitle();
         return saved;
     }

@@ -11,6 +11,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
@@ -21,8 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 
@@ -153,10 +156,10 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (answer != QMessageBox::Ok)
             return;
         m_document->setUpgraded(false);
-        const int saved = m_document->save();
-        if (saved != 0) {
+        const KVXDocument::SaveResult saved = m_document->save();
+        if (saved != KVXDocument::Saved) {
             m_document->setUpgraded(true);
-            if (saved == 2)
+            if (saved == KVXDocument::SaveFailed)
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));
@@ -205,7 +208,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (!markedNow || !documentIsOpen())
             return;
         m_document->forgetExportedTo();
-        if (wasSaved && m_document->save() != 0)
+        if (wasSaved && m_document->save() != KVXDocument::Saved)
             markDocumentModified();
     };
     auto failExport = [&](bool wasSaved) {
@@ -321,6 +324,9 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         QCoreApplication::processEvents();
     };
 
+    // Set in either branch once nothing is asked any more; taken back before
+    // the save, which has its own.
+    std::optional<ScopedOverrideCursor> busy;
     if (g_documentModified) {
         KVXMessage::Request ask;
         ask.icon = QMessageBox::Question;
@@ -332,7 +338,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
                             { QMessageBox::Cancel, tr("Abbrechen") } };
         if (KVXMessage::show(this, ask) != QMessageBox::Ok)
             return;
-        setWaitCursor();
+        busy.emplace(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
         notice.setText(tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
                           "Datenbanken einige Minuten dauern\n\nUnterbrechen Sie diesen Vorgang "
                           "nicht und schalten Sie den Computer nicht aus.\n"));
@@ -340,20 +346,19 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         QCoreApplication::processEvents();
         sleep(s_compactionPause);
         entryWidget()->actionAskForSubmit();
-        const int saved = m_document->save();
-        if (saved != 0) {
-            if (saved == 2)
+        const KVXDocument::SaveResult saved = m_document->save();
+        if (saved != KVXDocument::Saved) {
+            if (saved == KVXDocument::SaveFailed)
                 KVXMessage::critical(this, title,
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!\nDie Datenbank konnte nicht bereinigt "
                                         "werden.\n"));
             hideNotice();
-            restoreCursor();
             return;
         }
         clearDocumentModified();
     } else {
-        setWaitCursor();
+        busy.emplace(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
         notice.setText(tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
                           "Datenbanken mehrere Minuten dauern.\n\nUnterbrechen Sie diesen "
                           "Vorgang nicht und schalten Sie den Computer nicht aus.\n"));
@@ -370,25 +375,24 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
                                 "werden."));
-        restoreCursor();
         return;
     }
 
     const KvxError vacuumError = m_document->vacuum();
     if (vacuumError.isError()) {
         hideNotice();
-        restoreCursor();
+        busy.reset();
         KVXMessage::showError(nullptr, vacuumError);
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
                                 "werden."));
         return;
     }
-    restoreCursor();
-    const int saved = m_document->save();
+    busy.reset();
+    const KVXDocument::SaveResult saved = m_document->save();
     hideNotice();
-    if (saved != 0) {
-        if (saved == 2)
+    if (saved != KVXDocument::Saved) {
+        if (saved == KVXDocument::SaveFailed)
             KVXMessage::critical(this, title,
                                  tr("Beim Speichern der bereinigten Datenbank ist ein Fehler "
                                     "aufgetreten!"));

@@ -205,10 +205,10 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                 }
             }
 
-            const int result = m_document->save(target);
-            if (result == 1)
+            const KVXDocument::SaveResult result = m_document->save(target);
+            if (result == KVXDocument::SaveRefused)
                 return 1;
-            if (result != 0) {
+            if (result != KVXDocument::Saved) {
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));

@@ -7,7 +7,6 @@
 #include "core/kvxmessage.h"
 #include "core/kvxtextwidth.h"
 #include "core/wjconstants.h"
-#include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 #include "document/allcompanymodel.h"
 #include "document/kvxdocument.h"

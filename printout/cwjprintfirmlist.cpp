@@ -1,8 +1,8 @@
 #include "printout/cwjprintfirmlist.h"
 
 #include "core/companyoutputformat.h"
+#include "core/kvxglobals.h"
 #include "core/wjconstants.h"
-#include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
 #include "printout/cwjreaderror.h"

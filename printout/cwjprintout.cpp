@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
@@ -317,7 +318,7 @@ void CWjPrintout::end_print()
     // Deleting the printer finishes the PDF file.
     delete printer;
     printer = nullptr;
-    restoreCursor();
+    m_busy.reset();
 
     if (mode == PrintoutPdf && !m_partialFile.isEmpty()) {
         bool written = false;
@@ -364,7 +365,9 @@ void CWjPrintout::end_print()
 
 void CWjPrintout::prepare(QPainter *painter)
 {
-    setWaitCursor();
+    if (!m_busy)
+        m_busy
+            = std::make_unique<ScopedOverrideCursor>(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     layout_page(painter);
 }
 

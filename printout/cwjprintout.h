@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class ScopedOverrideCursor;
+
 class QPainter;
 class QPaintDevice;
 class QPrinter;
@@ -186,6 +190,8 @@ private:
     QString m_partialFile;
     bool m_painted = false;
     bool m_outputWritten = false;
+    // From the first page laid out to the end of the print, whichever way it ends.
+    std::unique_ptr<ScopedOverrideCursor> m_busy;
 };
 
 #endif // CWJPRINTOUT_H

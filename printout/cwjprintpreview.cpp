@@ -1,5 +1,6 @@
 #include "printout/cwjprintpreview.h"
 
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 
 #include <QFile>
@@ -110,7 +111,7 @@ void CWjPrintPreview::show_page(int index)
 {
     if (index < 0 || index >= files.size())
         return;
-    beginBusy(this);
+    const ScopedBusyRedraw busy(this);
     const int width = qMax(1, m_scrollArea->width() - 32);
     QPixmap page(files.at(index));
     if (!page.isNull())
@@ -119,7 +120,6 @@ void CWjPrintPreview::show_page(int index)
     label->setPixmap(page);
     m_scrollArea->setWidget(label);
     m_pageLabel->setText(tr("Seite %1/%2").arg(index + 1).arg(files.size()));
-    endBusy(this);
 }
 
 void CWjPrintPreview::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxprintoutreader.h"
@@ -86,10 +87,9 @@ int CWjProjectLogoPanel::current_align() const
 
 void CWjProjectLogoPanel::resizeEvent(QResizeEvent *event)
 {
-    beginBusy(this);
+    const ScopedBusyRedraw busy(this);
     QWidget::resizeEvent(event);
     show_logo();
-    endBusy(this);
 }
 
 void CWjProjectLogoPanel::show_logo()
@@ -230,7 +230,7 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
     if (id >= 0)
         return id;
     if (KVXMessage::showError(this, g_document->lastStoreError()) == QMessageBox::NoButton)
-        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError());
+        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError().userText());
     return -1;
 }
 

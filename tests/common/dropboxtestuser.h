@@ -41,19 +41,19 @@ public:
     bool documentIsNew() override { return isNew; }
     bool documentHasUnsavedWork() override { return unsaved; }
     bool documentUpgraded() override { return upgraded; }
-    int saveDocument(Save how, const QString &target) override
+    KVXDocument::SaveResult saveDocument(Save how, const QString &target) override
     {
         saves << how;
         if (how == Save::NewFile) {
             if (KvxTest::savedDocument(target).isEmpty())
-                return 2;
+                return KVXDocument::SaveFailed;
             path = target;
             isNew = false;
         }
         if (how == Save::CurrentFormat)
             upgraded = false;
         unsaved = false;
-        return 0;
+        return KVXDocument::Saved;
     }
     bool closeDocument() override
     {

@@ -1,6 +1,6 @@
+#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
-#include "core/wjglobals.h"
 #include "core/wjhelpers.h"
 
 #include <QApplication>
@@ -19,8 +19,9 @@ private slots:
     void joinInBrackets_data();
     void joinInBrackets();
     void intListsRoundTrip();
-    void nestedWaitCursorsEndAtFirstRestore();
+    void nestedCursorGuardsEndInOrder();
     void scopedCursorAlwaysPushesOneLevel();
+    void earlyReturnRestoresCursor();
     void desktopShares_data();
     void desktopShares();
     void resizeAndCentreOnScreen();
@@ -94,44 +95,71 @@ void TstHelpers::intListsRoundTrip()
     QVERIFY(stringListToIntList({}).isEmpty());
 }
 
-void TstHelpers::nestedWaitCursorsEndAtFirstRestore()
+void TstHelpers::nestedCursorGuardsEndInOrder()
 {
     QVERIFY(!QGuiApplication::overrideCursor());
-    setWaitCursor();
-    setWaitCursor();
-    QVERIFY(QGuiApplication::overrideCursor());
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    restoreCursor();
-    QVERIFY(!QGuiApplication::overrideCursor());
-    restoreCursor(); // nothing left to remove
-    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        const ScopedOverrideCursor outer(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+        {
+            const ScopedOverrideCursor inner(Qt::WaitCursor);
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        // The inner end leaves the outer work busy.
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
-    // A different shape on top of the wait cursor is a level of its own.
-    setWaitCursor();
-    setOverrideCursorOnce(QCursor(Qt::BusyCursor));
-    restoreCursor();
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    restoreCursor();
+        // A different shape on top of the wait cursor is a level of its own,
+        // as the arrow above busy work while a message is open.
+        {
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+        }
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
     QVERIFY(!QGuiApplication::overrideCursor());
 
     QWidget widget;
-    beginBusy(&widget);
-    QVERIFY(!widget.updatesEnabled());
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    endBusy(&widget);
+    {
+        const ScopedBusyRedraw busy(&widget);
+        QVERIFY(!widget.updatesEnabled());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
     QVERIFY(widget.updatesEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TstHelpers::scopedCursorAlwaysPushesOneLevel()
 {
-    setWaitCursor();
+    const ScopedOverrideCursor outer(Qt::WaitCursor);
     {
         ScopedOverrideCursor guard(Qt::WaitCursor);
-        restoreCursor(); // removes the guard's level only
+        guard.release(); // removes the guard's level only, and only once
+        QVERIFY(!guard.isHeld());
         QVERIFY(QGuiApplication::overrideCursor());
-        setWaitCursor(); // same shape again: nothing pushed
+        guard.release();
+        QVERIFY(QGuiApplication::overrideCursor());
     }
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+namespace {
+// Busy work that gives up half-way, the way a failed step returns early.
+bool busyWorkGivingUp(bool giveUp)
+{
+    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    if (giveUp)
+        return false;
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+} // namespace
+
+void TstHelpers::earlyReturnRestoresCursor()
+{
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!busyWorkGivingUp(true));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(busyWorkGivingUp(false));
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 

@@ -1,7 +1,7 @@
 // The file format does not fix the order of a table's columns: a document
 // whose tables have their columns in another order works the same, with
 // every column found by its name.
-#include "core/wjglobals.h"
+#include "core/kvxglobals.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"

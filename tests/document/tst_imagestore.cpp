@@ -114,8 +114,8 @@ void TstImageStore::storedSizes()
         pixmap.fill(Qt::blue);
         id = m_document->createImageFromPixmap(pixmap);
     }
-    QVERIFY2(id > 0, qPrintable(m_document->imageError()));
-    QVERIFY(m_document->imageError().isEmpty());
+    QVERIFY2(id > 0, qPrintable(m_document->imageError().userText()));
+    QVERIFY(m_document->imageError().userText().isEmpty());
     QSqlQuery query(*KVXDocument::database());
     query.prepare(QStringLiteral(
         "SELECT image_width, image_height, thumbnail_width, thumbnail_height, image_ct, "
@@ -159,7 +159,7 @@ void TstImageStore::reducedPhotoLooksTheSame()
     QVERIFY(photo.save(path, "JPG", 90));
 
     const int id = m_document->createImage(path);
-    QVERIFY2(id > 0, qPrintable(m_document->imageError()));
+    QVERIFY2(id > 0, qPrintable(m_document->imageError().userText()));
     const QImage stored
         = QImage::fromData(m_document->imageData(id), "JPG").convertToFormat(QImage::Format_RGB32);
     const QImage reference = QImageReader(path).read().scaled(1000, 1000, Qt::KeepAspectRatio,
@@ -226,8 +226,9 @@ void TstImageStore::badInputAddsNoRow()
     file.close();
     QCOMPARE(m_document->createImage(path), -1);
     QFETCH(QString, message);
-    QVERIFY2(m_document->imageError().contains(message), qPrintable(m_document->imageError()));
-    QVERIFY(m_document->imageError().contains(QStringLiteral("photo.jpg")));
+    QVERIFY2(m_document->imageError().userText().contains(message),
+             qPrintable(m_document->imageError().userText()));
+    QVERIFY(m_document->imageError().userText().contains(QStringLiteral("photo.jpg")));
     QCOMPARE(imageRows(), 0);
     QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))), -1);
     QCOMPARE(imageRows(), 0);
@@ -279,7 +280,7 @@ void TstImageStore::manyFilesStoredInOrder()
     m_document->createImages(paths, [&](int index, int id) {
         order << index;
         ids << id;
-        errors << m_document->imageError();
+        errors << m_document->imageError().userText();
         // Stored before the next one is handed over.
         QCOMPARE(imageRows(),
                  int(std::count_if(ids.cbegin(), ids.cend(), [](int i) { return i >= 0; })));
@@ -292,7 +293,7 @@ void TstImageStore::manyFilesStoredInOrder()
     for (int index = 0; index < paths.size(); ++index) {
         const QString &path = paths.at(index);
         const int one = m_document->createImage(path);
-        QCOMPARE(errors.at(index), m_document->imageError());
+        QCOMPARE(errors.at(index), m_document->imageError().userText());
         if (bad.contains(path)) {
             QCOMPARE(ids.at(index), -1);
             QCOMPARE(one, -1);

@@ -2,9 +2,9 @@
 // in what order, what OK writes (and what it leaves alone), the reset, and
 // the question on cancelling.
 #include "core/completerstore.h"
+#include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
-#include "core/wjglobals.h"
 #include "editor/completereditor.h"
 #include "editor/completermodel.h"
 #include "tests/common/testmain.h"

@@ -7,7 +7,6 @@
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
-#include "core/wjglobals.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"

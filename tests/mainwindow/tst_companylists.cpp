@@ -8,7 +8,6 @@
 #include "core/wjconstants.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
-#include "core/wjglobals.h"
 #include "document/allcompanymodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"

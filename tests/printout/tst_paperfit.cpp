@@ -4,8 +4,8 @@
 // places, and a PDF is as readable as any file the user saves.
 #include "core/cwjsettings.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
-#include "core/wjglobals.h"
 #include "document/kvxdocument.h"
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprintoutreport.h"

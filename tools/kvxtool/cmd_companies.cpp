@@ -82,7 +82,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
         done = dialog.result() == QDialog::Accepted;
     }
     if (done && mode == 1)
-        done = document.save() == 0;
+        done = document.save() == KVXDocument::Saved;
     document.close();
     return done ? 0 : 1;
 }

@@ -38,9 +38,9 @@ int runNew(const QStringList &args)
     KVXDocument document;
     if (!document.newDocument())
         return 1;
-    const int saved = document.save(args.first());
+    const KVXDocument::SaveResult saved = document.save(args.first());
     const bool closed = document.close();
-    if (saved != 0 || !closed)
+    if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -84,9 +84,9 @@ int runSave(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const int saved = document.save();
+    const KVXDocument::SaveResult saved = document.save();
     const bool closed = document.close();
-    if (saved != 0 || !closed)
+    if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -99,9 +99,9 @@ int runSaveAs(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const int saved = document.save(args.at(1));
+    const KVXDocument::SaveResult saved = document.save(args.at(1));
     const bool closed = document.close();
-    if (saved != 0 || !closed)
+    if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));
     return 0;

@@ -4,7 +4,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
-#include "core/wjglobals.h"
+#include "core/kvxglobals.h"
 #include "editor/completereditor.h"
 #include "editor/kvxbackupconfigdialog.h"
 #include "editor/kvxentryinsertdialog.h"

@@ -147,9 +147,9 @@ int reportId(KVXDocument &document, const QString &number)
 
 int finish(KVXDocument &document, bool save)
 {
-    const int saved = save ? document.save() : 0;
+    const KVXDocument::SaveResult saved = save ? document.save() : KVXDocument::Saved;
     document.close();
-    return saved == 0 ? 0 : 1;
+    return saved == KVXDocument::Saved ? 0 : 1;
 }
 
 int runSketch(const QStringList &args)

@@ -144,8 +144,8 @@ int runSetLogo(const QStringList &args)
         if (done)
             done = panel->save_logo();
     }
-    const int saved = done ? document.save() : 0;
-    if (done && saved == 0) {
+    const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
+    if (done && saved == KVXDocument::Saved) {
         ProjectLogos logos;
         if (readProjectLogos(&logos))
             KvxTool::out(QStringLiteral("logo %1 %2, logo2 %3 %4")
@@ -155,7 +155,7 @@ int runSetLogo(const QStringList &args)
                              .arg(logos.secondAlignment));
     }
     document.close();
-    return done && saved == 0 ? 0 : 1;
+    return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 
 KvxToolCommand exportPhotosCommand(

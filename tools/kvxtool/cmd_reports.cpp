@@ -32,9 +32,9 @@ int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &
     if (!document.open(path))
         return 1;
     const bool done = work(document);
-    const int saved = done ? document.save() : 0;
+    const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
     document.close();
-    return done && saved == 0 ? 0 : 1;
+    return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 
 int runAddReports(const QStringList &args)
@@ -128,7 +128,7 @@ int runAddPhoto(const QStringList &args)
         const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
         const int imageId = document.createImage(args.at(3));
         if (imageId < 0) {
-            KVXMessage::warning(nullptr, tr("Bild einfügen"), document.imageError());
+            KVXMessage::warning(nullptr, tr("Bild einfügen"), document.imageError().userText());
             return false;
         }
         const QString caption = QFileInfo(args.at(3)).completeBaseName();

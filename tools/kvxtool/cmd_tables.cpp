@@ -49,9 +49,9 @@ int withTable(const QStringList &args, bool save,
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));
     const bool done = model && work(document, model);
-    const int saved = done && save ? document.save() : 0;
+    const KVXDocument::SaveResult saved = done && save ? document.save() : KVXDocument::Saved;
     document.close();
-    return done && saved == 0 ? 0 : 1;
+    return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 
 // SOURCE is a row or, for photos, a block "first-last"; the drop lands on
