@@ -13,6 +13,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -170,6 +171,8 @@ class TstEntryKeepsEdits : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -181,30 +184,74 @@ private slots:
     void suggestionPopupStoresNoFragment();
 
 private:
-    // A document of two reports and two firms, saved under a name.
-    QString makeDocument();
-    void openWindow(KVXMainWindow &window, const QString &path);
+    // A document of two reports and two firms, saved at path.
+    static QString makeDocument(const QString &path);
+    // A fresh copy of that document in the row's folder.
+    QString copyOfDocument();
+    // Brings the test's window to the front with the document at path open,
+    // or with a new document when path is empty.
+    void openWindow(const QString &path);
 
+    // The rows share one main window, made again only after a row closed
+    // it: the editor inside it is the subject, not the window's making.
+    std::unique_ptr<KVXMainWindow> m_window;
+    QVariantMap m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+void TstEntryKeepsEdits::initTestCase()
+{
+    // The document is made before any window: a second document open beside
+    // the window's would be a state the program never is in.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(!copyOfDocument().isEmpty());
+    m_dir.reset();
+}
+
+void TstEntryKeepsEdits::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
 void TstEntryKeepsEdits::init()
 {
-    QSettings().clear();
+    // The settings a window of its own would have left for the row.
+    QSettings settings;
+    settings.clear();
+    for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
+        settings.setValue(it.key(), it.value());
     clearDocumentModified();
     m_dir = std::make_unique<QTemporaryDir>();
 }
 
 void TstEntryKeepsEdits::cleanup()
 {
+    // A suggestion list left open by the row would keep the window from
+    // becoming active again.
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    if (m_window) {
+        // A failed row may have left its document open; a row that closed
+        // the window leaves it for a new one.
+        m_window->closeDocument(false);
+        if (!m_window->isVisible())
+            m_window.reset();
+    }
     clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     m_dir.reset();
 }
 
-QString TstEntryKeepsEdits::makeDocument()
+QString TstEntryKeepsEdits::copyOfDocument()
 {
-    const QString path = m_dir->filePath(QStringLiteral("baustelle.wj2"));
+    return KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
+                                   QStringLiteral("baustelle"), &makeDocument);
+}
+
+QString TstEntryKeepsEdits::makeDocument(const QString &path)
+{
     KVXDocument document;
     if (!document.newDocument())
         return QString();
@@ -223,17 +270,35 @@ QString TstEntryKeepsEdits::makeDocument()
     return path;
 }
 
-void TstEntryKeepsEdits::openWindow(KVXMainWindow &window, const QString &path)
+void TstEntryKeepsEdits::openWindow(const QString &path)
 {
-    window.resize(1400, 900);
-    window.show();
-    // The offscreen platform activates each floating dock as it appears; the
+    if (!m_window) {
+        QSettings().clear();
+        m_window = std::make_unique<KVXMainWindow>();
+        m_window->resize(1400, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The window wrote its suggestion lists' settings as it was made;
+        // each later row starts from them, as it would with a window of its
+        // own.
+        QSettings settings;
+        m_settings.clear();
+        for (const QString &key : settings.allKeys())
+            m_settings.insert(key, settings.value(key));
+    }
+    // The offscreen platform activates each floating dock as it appears, and
+    // a dialog of the row before may have been the active window last; the
     // user works in the main window.
-    QTest::qWait(100);
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    m_window->activateWindow();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     if (!path.isEmpty())
-        QCOMPARE(window.openDocument(path, false, true), 0);
+        QCOMPARE(m_window->openDocument(path, false, true), 0);
+    else if (!m_window->document()->state_valid())
+        QVERIFY(m_window->newDocument());
+    // The editor's tables take what the opening posted (whether the report
+    // can be edited) before the row works in them.
+    QCoreApplication::processEvents();
     clearDocumentModified();
 }
 
@@ -252,11 +317,11 @@ void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile_data()
 void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile()
 {
     QFETCH(QString, leave);
-    const QString path = makeDocument();
+    const QString path = copyOfDocument();
     QVERIFY(!path.isEmpty());
     Answers answers;
-    KVXMainWindow window;
-    openWindow(window, path);
+    openWindow(path);
+    KVXMainWindow &window = *m_window;
     KVXDocument *document = window.document();
     KVXSqlTableModel *firms = document->modelCompany2();
     firms->sort(firms->fieldIndex(QStringLiteral("company")), Qt::AscendingOrder);
@@ -316,8 +381,13 @@ void TstEntryKeepsEdits::newCompanyOfASortedListReachesTheFile()
         KVXFileDialog::setResponder(nullptr);
         QCOMPARE(document->filepath(), file);
     }
-    if (leave != QLatin1String("saveAs")) {
+    if (leave == QLatin1String("close")) {
         QVERIFY(window.close());
+        QVERIFY(answers.asked(QStringLiteral("Dokument geändert")));
+    } else if (leave != QLatin1String("saveAs")) {
+        // What closing the window does first; the window stays for the
+        // next row.
+        QVERIFY(window.closeDocument(true));
         QVERIFY(answers.asked(QStringLiteral("Dokument geändert")));
     } else {
         window.closeDocument(false);
@@ -340,8 +410,8 @@ void TstEntryKeepsEdits::spellCheckRightAfterTyping()
     checker.setActive(true);
 
     Answers answers;
-    KVXMainWindow window;
-    openWindow(window, QString());
+    openWindow(QString());
+    KVXMainWindow &window = *m_window;
     KVXSpellChecker *before = g_spellChecker;
     g_spellChecker = &checker;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
@@ -389,8 +459,8 @@ void TstEntryKeepsEdits::spellCheckRightAfterTyping()
 void TstEntryKeepsEdits::tabInATextCellMovesOn()
 {
     Answers answers;
-    KVXMainWindow window;
-    openWindow(window, QString());
+    openWindow(QString());
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataDfcy;
     showTabOf(ui, view);
@@ -417,8 +487,8 @@ void TstEntryKeepsEdits::tabInATextCellMovesOn()
 void TstEntryKeepsEdits::emptyDateOrEmptyCellStaysEmpty()
 {
     Answers answers;
-    KVXMainWindow window;
-    openWindow(window, QString());
+    openWindow(QString());
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataDfcy;
     showTabOf(ui, view);
@@ -452,8 +522,8 @@ void TstEntryKeepsEdits::emptyDateOrEmptyCellStaysEmpty()
 void TstEntryKeepsEdits::suggestionPopupStoresNoFragment()
 {
     Answers answers;
-    KVXMainWindow window;
-    openWindow(window, QString());
+    openWindow(QString());
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
 
     KVXCompleterLineEdit *weather = ui->entrydataEnvWeather1;

@@ -12,6 +12,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -90,6 +91,8 @@ class TstEntryKeyboard : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -110,34 +113,78 @@ private slots:
 
 private:
     // A document of one report dated 3 December 2026 with one workforce row
-    // of a firm, saved under a name.
-    QString makeDocument();
-    void openWindow(KVXMainWindow &window, const QString &path);
+    // of a firm, saved at path.
+    static QString makeDocument(const QString &path);
+    // Brings the test's window to the front with the row's document open.
+    void openWindow();
     KVXTableView *workforceView(KVXMainWindow &window);
 
+    // Every row works in the same main window on a fresh copy of the
+    // document: the editor inside it is the subject, not the window's making.
+    std::unique_ptr<KVXMainWindow> m_window;
+    QVariantMap m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 };
 
-void TstEntryKeyboard::init()
+void TstEntryKeyboard::initTestCase()
 {
     QSettings().clear();
+    // The document is made before the window: a second document open beside
+    // the window's would be a state the program never is in.
+    QTemporaryDir dir;
+    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("baustelle.wj2")),
+                                     QStringLiteral("baustelle"), &makeDocument)
+                 .isEmpty());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    m_window = std::make_unique<KVXMainWindow>();
+    m_window->resize(1366, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // The offscreen platform activates each floating dock as it appears; the
+    // user works in the main window.
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(boxes.requests().isEmpty());
+    // The window wrote its suggestion lists' settings as it was made; each
+    // row starts from them, as it would with a window of its own.
+    QSettings settings;
+    for (const QString &key : settings.allKeys())
+        m_settings.insert(key, settings.value(key));
+}
+
+void TstEntryKeyboard::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+void TstEntryKeyboard::init()
+{
+    QSettings settings;
+    settings.clear();
+    for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
+        settings.setValue(it.key(), it.value());
     clearDocumentModified();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_path = makeDocument();
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
+                                     QStringLiteral("baustelle"), &makeDocument);
     QVERIFY(!m_path.isEmpty());
 }
 
 void TstEntryKeyboard::cleanup()
 {
+    // A failed row may have left its document open.
+    if (m_window)
+        m_window->closeDocument(false);
     clearDocumentModified();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     m_dir.reset();
 }
 
-QString TstEntryKeyboard::makeDocument()
+QString TstEntryKeyboard::makeDocument(const QString &path)
 {
-    const QString path = m_dir->filePath(QStringLiteral("baustelle.wj2"));
     KVXDocument document;
     if (!document.newDocument())
         return QString();
@@ -165,16 +212,12 @@ QString TstEntryKeyboard::makeDocument()
     return path;
 }
 
-void TstEntryKeyboard::openWindow(KVXMainWindow &window, const QString &path)
+void TstEntryKeyboard::openWindow()
 {
-    window.resize(1366, 768);
-    window.show();
-    // The offscreen platform activates each floating dock as it appears; the
-    // user works in the main window.
-    QTest::qWait(100);
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    // A dialog of the row before may have been the active window last.
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(m_window->openDocument(m_path, false, true), 0);
     settle();
     clearDocumentModified();
 }
@@ -201,8 +244,8 @@ void TstEntryKeyboard::workforceKeysOpenTimeRecording()
     QFETCH(QString, field);
     QFETCH(int, key);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     KVXTableView *view = workforceView(window);
     view->setFocus();
     view->setCurrentIndex(cell(view, 0, field.toLatin1().constData()));
@@ -238,8 +281,8 @@ void TstEntryKeyboard::workforceCellsTakeNoTypedText()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     KVXTableView *view = workforceView(window);
     view->setFocus();
     const QModelIndex index = cell(view, 0, field.toLatin1().constData());
@@ -308,8 +351,8 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
     QFETCH(bool, editing);
     QFETCH(QString, field);
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = workforceView(window);
     const QModelIndex index = cell(view, 0, field.toLatin1().constData());
@@ -342,8 +385,8 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
 void TstEntryKeyboard::weatherBlockInReadingOrder()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     showTabOf(ui, ui->entrydataEnvWeather1);
     ui->entrydataEnvWeather1->setFocus(Qt::TabFocusReason);
@@ -396,8 +439,8 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     QFETCH(QString, title);
     QFETCH(QString, says);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     showTabOf(ui, ui->entrydataInspectionDate);
     KVXDateEdit *date = ui->entrydataInspectionDate;
@@ -428,8 +471,8 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
 void TstEntryKeyboard::contextMenuStoresNoFragment()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
 
     QList<QWidget *> fields = { ui->entrydataProgress, ui->entrydataEnvWeather1 };
@@ -465,8 +508,8 @@ void TstEntryKeyboard::contextMenuStoresNoFragment()
 void TstEntryKeyboard::newTextCellStartsEmpty()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataDfcy;
     showTabOf(ui, view);
@@ -511,8 +554,8 @@ void TstEntryKeyboard::newTextCellStartsEmpty()
 void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     KVXTableView *view = workforceView(window);
     view->setFocus();
     view->setCurrentIndex(cell(view, 0, "person_type"));
@@ -561,8 +604,8 @@ void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
 void TstEntryKeyboard::negativeDurationEditsAsShown()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataEquipment;
     showTabOf(ui, view);
@@ -604,8 +647,8 @@ void TstEntryKeyboard::negativeDurationEditsAsShown()
 void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXMainWindow window;
-    openWindow(window, m_path);
+    openWindow();
+    KVXMainWindow &window = *m_window;
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataConstructionMaterial;
     showTabOf(ui, view);
