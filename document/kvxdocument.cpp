@@ -45,9 +45,7 @@
 #include <functional>
 #include <future>
 #include <limits>
-#include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,45 +93,6 @@ bool isPlainFile(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Copies the whole of one open file into another, inside the kernel where
-// the file system allows it: a clone where blocks can be shared, else
-// copy_file_range, else reading and writing. Nothing is synced: the copy is
-// only ever given its name when it is complete (placeWorkingCopy).
-bool copyFileContents(int in, int out)
-{
-#ifdef FICLONE
-    if (::ioctl(out, FICLONE, in) == 0)
-        return true;
-#endif
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (copied == 0)
-            return true;
-        if (copied < 0 && errno != EINTR)
-            break;
-    }
-    // Not between these two files: the rest by reading and writing, from
-    // where the kernel's copy stopped.
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0 && errno != EINTR)
-                return false;
-            if (put > 0)
-                done += put;
-        }
-    }
 }
 
 enum class Placed { Done, NameTaken, Failed };
@@ -206,7 +165,7 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
         // A new file: no other program can hold its lock yet.
         placed = Placed::Failed;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lseek(in, 0, SEEK_SET) == 0
-            && copyFileContents(in, fd))
+            && KVXFileCopy::copyContents(in, fd))
             placed = nameCopy(fd, temp, name);
         if (!temp.isEmpty())
             ::unlink(temp.constData());
@@ -2016,7 +1975,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         return abandon(Replaced::Failed);
     // A new file: no other program can hold its lock yet.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
-        || !copyFileContents(m_workingCopyLock, fd))
+        || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
         return abandon(Replaced::Failed);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,8 +115,11 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
     qint64 allowed = -1;
     if (const auto &fault = kvxHooks().fileCopyFault)
         allowed = fault(target);
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
+    if (allowed < 0 && !copyContents(in.fd, temp.fd))
+        return failure(QFileDevice::WriteError, errno);
+    // A copy a test cuts short: in pieces, up to where it stops.
+    QByteArray buffer(allowed < 0 ? 0 : 1 << 16, Qt::Uninitialized);
+    while (allowed >= 0) {
         const ssize_t got = ::read(in.fd, buffer.data(), size_t(buffer.size()));
         if (got < 0) {
             if (errno == EINTR)
@@ -165,6 +170,41 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
 }
 
 } // namespace
+
+bool copyContents(int in, int out)
+{
+#ifdef FICLONE
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+#endif
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied < 0 && errno != EINTR)
+            break;
+    }
+    // Not between these two files: the rest by reading and writing, from
+    // where the kernel's copy stopped.
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                return false;
+            if (put > 0)
+                done += put;
+        }
+    }
+}
 
 Entry entryAt(const QString &path)
 {

@@ -38,6 +38,12 @@ Outcome replace(const QString &source, const QString &target, const Check &check
 // The same, but fails when a file appeared under target meanwhile.
 Outcome copyNew(const QString &source, const QString &target, const Check &check = Check());
 
+// Copies the whole of one open file into another, inside the kernel where
+// the file system allows it: a clone where blocks can be shared, else
+// copy_file_range, else reading and writing. Nothing is synced. False with
+// errno set when it failed.
+bool copyContents(int in, int out);
+
 // Removes the temporary files that copies to target left behind when they
 // were cut short (a killed program, a power cut). A copy still running holds
 // a lock on its file, which keeps it.
