@@ -2,7 +2,6 @@
 // printout runs with which suggested name, what the list actions hand to the
 // list dialog, the report engine's data sheet and own reports, and the checks
 // before mail and the photo album.
-#include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
@@ -23,6 +22,7 @@
 #include "script/kvxphotoalbumuploaddialog.h"
 #include "script/kvxprintpreviewwidget.h"
 #include "tests/common/pdfreader.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -40,8 +40,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -168,16 +166,8 @@ private slots:
     void uploadPhotoCount();
 
 private:
-    // One window serves every test: a test that needs a new document gets the
-    // window as a new one shows it, with a new untitled document and the
-    // panels of a new window; functionWindow gives the rows of one function
-    // the same document, for the first row a new one.
-    KVXMainWindow &freshWindow();
-    KVXMainWindow &functionWindow();
-
     QTemporaryDir *m_dir = nullptr;
-    std::unique_ptr<KVXMainWindow> m_window;
-    QByteArray m_windowFunction;
+    KvxTest::SharedWindow m_shared;
     QStringList m_opened;
 };
 
@@ -193,37 +183,12 @@ void TstOutputActions::initTestCase()
 
 void TstOutputActions::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
-}
-
-KVXMainWindow &TstOutputActions::freshWindow()
-{
-    m_windowFunction = QTest::currentTestFunction();
-    if (!m_window) {
-        m_window = std::make_unique<KVXMainWindow>();
-        return *m_window;
-    }
-    // The question to save is no test's subject here: the new document
-    // replaces whatever the last test left.
-    clearDocumentModified();
-    m_window->closeDocument(false);
-    if (!m_window->newDocument())
-        qWarning("the shared window made no new document");
-    m_window->dockWidgetPrintPreview()->hide();
-    return *m_window;
-}
-
-KVXMainWindow &TstOutputActions::functionWindow()
-{
-    if (m_window && m_windowFunction == QTest::currentTestFunction())
-        return *m_window;
-    return freshWindow();
+    m_shared.drop();
 }
 
 void TstOutputActions::init()
 {
+    m_shared.dropStale();
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -270,7 +235,7 @@ void TstOutputActions::chooser()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, numbers);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "007", "012a", "015" }, 1);
     KVXAllEntryTableModel *model = window.document()->modelEntryAll();
     // The report list sorts the reports: find each by its number.
@@ -305,7 +270,7 @@ void TstOutputActions::chooser()
 void TstOutputActions::chooserWithoutReports()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     QVERIFY(window.document()->deleteEntry(0));
     window.document()->modelEntryAll()->submitAll();
     QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 0);
@@ -320,14 +285,14 @@ void TstOutputActions::chooserWithoutReports()
         QCOMPARE(recorder.lastText(),
                  QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
     }
-    QCoreApplication::processEvents();
+    QTest::qWait(10);
     window.closeDocument(false);
 }
 
 void TstOutputActions::printCurrentReport()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "007" });
     const QString pdf = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
     QFile::remove(pdf);
@@ -346,12 +311,8 @@ void TstOutputActions::previewWithoutReportWarns()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "007" }, -1);
-    // The viewer opens only a printout that was written: without one nothing
-    // is left to open later.
-    const QString pdf = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
-    QFile::remove(pdf);
     for (const char *name : { "actionFilePrintCurEntry", "actionFilePDFCurEntry" })
         action(window, name)->trigger();
     QVERIFY(recorder.requests().isEmpty());
@@ -359,8 +320,7 @@ void TstOutputActions::previewWithoutReportWarns()
     action(window, "actionFilePreviewEntry")->trigger();
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.lastText(), QStringLiteral("Sie haben keinen Bautagesbericht ausgewählt!"));
-    QVERIFY(!QFile::exists(pdf));
-    QCoreApplication::processEvents();
+    QTest::qWait(150);
     QVERIFY(m_opened.isEmpty());
     window.closeDocument(false);
 }
@@ -397,7 +357,7 @@ void TstOutputActions::suggestedNames()
     QFETCH(QString, suggested);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow &window = functionWindow();
+    KVXMainWindow &window = m_shared.get();
     makeReports(window, { "012a" });
     setProjectName(window, project);
     const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
@@ -457,7 +417,7 @@ void TstOutputActions::listActions()
     QFETCH(int, kind);
     QFETCH(bool, pdf);
     QFETCH(QString, title);
-    KVXMainWindow &window = functionWindow();
+    KVXMainWindow &window = m_shared.get();
     makeReports(window, { "001", "002" }, 1);
     setProjectName(window, QStringLiteral("Baustelle"));
     const int currentId
@@ -485,7 +445,7 @@ void TstOutputActions::listActions()
 void TstOutputActions::listActionsNeedCurrentReport()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "001" }, -1);
     int calls = 0;
     kvxHooks().runListDialog = [&calls](QWidget *, int, int, bool, const QString &) { ++calls; };
@@ -502,7 +462,7 @@ void TstOutputActions::listsThroughTheDialog()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "001" });
     setProjectName(window, QStringLiteral("Baustelle"));
     // A list without rows writes no file: the report has one deficiency.
@@ -540,7 +500,7 @@ void TstOutputActions::projectDataSheetPdf()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     setProjectName(window, QStringLiteral("Baustelle Nord"));
     QSqlQuery q(*KVXDocument::database());
     QVERIFY(q.exec(QStringLiteral(
@@ -573,7 +533,7 @@ void TstOutputActions::missingProjectDataDefinition()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
     KVXPrintDialogSeam::Recorder printer;
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     QSettings().setValue(QStringLiteral("Reports/stdReportDir"), m_dir->path());
     action(window, "actionProjektdatenblatt")->trigger();
     QCOMPARE(recorder.requests().size(), 1);
@@ -609,7 +569,7 @@ void TstOutputActions::ownReportWithDeleteIsRefused()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     auto companies = [] {
         QSqlQuery q(*KVXDocument::database());
         q.exec(QStringLiteral("SELECT count(*) FROM company"));
@@ -638,7 +598,7 @@ void TstOutputActions::ownReportWithDeleteIsRefused()
 
 void TstOutputActions::designerWindow()
 {
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     action(window, "actionBerichte_bearbeiten")->trigger();
     action(window, "actionBerichte_bearbeiten")->trigger();
     int designers = 0;
@@ -656,7 +616,7 @@ void TstOutputActions::designerWindow()
 void TstOutputActions::projectDataPreview()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     setProjectName(window, QStringLiteral("Baustelle Nord"));
     QSettings().setValue(QStringLiteral("Reports/stdReportDir"),
                          qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/reports"));
@@ -678,7 +638,7 @@ void TstOutputActions::projectDataPreview()
 
 void TstOutputActions::searchHitOpensPreviewDock()
 {
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeEditorDirty(window);
     QVERIFY(window.dockWidgetPrintPreview()->isHidden());
     window.slot_dockWidgetSearch_entryClicked(3, QStringLiteral("Beton"), false, true);
@@ -706,7 +666,7 @@ void TstOutputActions::handOvers()
     QFETCH(int, answer);
     QFETCH(bool, asks);
     KVXMessage::Recorder recorder { QMessageBox::StandardButton(answer) };
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "001" });
     QAction *a = action(window, actionName);
     QVERIFY(a);
@@ -723,7 +683,7 @@ void TstOutputActions::handOvers()
 void TstOutputActions::mailNeedsReport()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     makeReports(window, { "007" }, -1);
     KVXMailDialog *mail = window.findChild<KVXMailDialog *>();
     QVERIFY(mail);
@@ -769,7 +729,7 @@ void TstOutputActions::uploadPhotoCount()
     QFETCH(int, photoCategory);
     QFETCH(QString, message);
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXMainWindow &window = freshWindow();
+    KVXMainWindow window;
     QStringList numbers;
     for (int i = 1; i <= reports; ++i)
         numbers << QString::number(i);

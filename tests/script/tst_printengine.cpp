@@ -1026,8 +1026,9 @@ void TstPrintEngine::longParagraphInLinearTime()
     const qint64 small = std::min(layout(40000), layout(40000));
     const qint64 large = std::min(layout(320000), layout(320000));
     QVERIFY(small >= 0 && large >= 0);
-    // Eight times the text: linear is about 8 times the time, quadratic 64.
-    QVERIFY2(large < 20 * std::max<qint64>(small, 10),
+    // Eight times the text: linear is about 8 times the time (up to 25 under
+    // the sanitizers' allocator), quadratic 64.
+    QVERIFY2(large < 40 * std::max<qint64>(small, 10),
              qPrintable(QStringLiteral("%1 ms, %2 ms").arg(small).arg(large)));
 }
 
