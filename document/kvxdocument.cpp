@@ -21,6 +21,7 @@
 
 #include <QAtomicInt>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,6 +48,7 @@
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 KVXDocument *g_document = nullptr;
@@ -68,6 +70,16 @@ bool sameFileState(const struct stat &a, const struct stat &b);
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// The name of a save's new file beside its target. The mark in it is the
+// program's own, so that the sweep after an interrupted save
+// (removeStaleSaveFiles) never takes a file the user named "F.wj2.v2.new".
+const char SaveFileMark[] = ".~kvxdesk-save-";
+QByteArray saveFileName(const QByteArray &target)
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return target + SaveFileMark + QByteArray::number(random, 16).rightJustified(16, '0') + ".new";
 }
 
 // True when anything at all has that name, a dangling symbolic link included.
@@ -93,6 +105,77 @@ bool isPlainFile(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The state of the document file that a working copy was made from or last
+// saved to, kept on the working copy itself (an extended attribute, where
+// the file system has them): a working copy left by a run that ended
+// without closing then tells whether the document changed after it. Not in
+// the database, so that no saved document carries it.
+const char DocumentStateAttribute[] = "user.kvxdesk.document";
+
+QByteArray documentState(const struct stat &document)
+{
+    return QByteArray::number(qint64(document.st_size)) + ' '
+        + QByteArray::number(qint64(document.st_mtim.tv_sec)) + ' '
+        + QByteArray::number(qint64(document.st_mtim.tv_nsec));
+}
+
+void keepDocumentState(int workingCopyFd, const struct stat &document)
+{
+    const QByteArray state = documentState(document);
+    ::fsetxattr(workingCopyFd, DocumentStateAttribute, state.constData(), size_t(state.size()), 0);
+}
+
+// Empty where the working copy carries no state (an older build made it,
+// or the file system keeps no attributes).
+QByteArray keptDocumentState(int workingCopyFd)
+{
+    char buffer[128];
+    const ssize_t size = ::fgetxattr(workingCopyFd, DocumentStateAttribute, buffer, sizeof buffer);
+    return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
+}
+
+// Whether the open file fd holds the same bytes as the file at path.
+bool sameContents(int fd, const QString &path)
+{
+    struct stat mine;
+    struct stat theirs;
+    const int other
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (other < 0)
+        return false;
+    bool same = ::fstat(fd, &mine) == 0 && ::fstat(other, &theirs) == 0 && S_ISREG(theirs.st_mode)
+        && mine.st_size == theirs.st_size;
+    QByteArray a(1 << 20, Qt::Uninitialized);
+    QByteArray b(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0; same && at < mine.st_size;) {
+        const ssize_t n = ::pread(fd, a.data(), size_t(a.size()), at);
+        same = n > 0 && ::pread(other, b.data(), size_t(n), at) == n
+            && std::memcmp(a.constData(), b.constData(), size_t(n)) == 0;
+        at += n;
+    }
+    ::close(other);
+    return same;
+}
+
+// A free name beside the document for a second state of it, saying what it
+// holds: "Bau (Dateistand 2026-12-13 09-30).wj2". A document itself, so it
+// opens as one.
+QString documentAsideName(const QString &documentPath, const QString &what)
+{
+    const QFileInfo info(documentPath);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absoluteDir().filePath(info.completeBaseName());
+    QString name = QStringLiteral("%1 (%2)%3").arg(stem, what, suffix);
+    for (int n = 2; nameTaken(name) || nameTaken(name + WorkingCopySuffix); ++n)
+        name = QStringLiteral("%1 (%2 %3)%4").arg(stem, what).arg(n).arg(suffix);
+    return name;
+}
+
+QString fileTimeText(const struct timespec &time)
+{
+    return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
 }
 
 enum class Placed { Done, NameTaken, Failed };
@@ -128,6 +211,9 @@ Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
 // other program takes it up in between. The copy is not synced: the document
 // file beside it is intact, and SQLite's first commit syncs the copy with it.
 // On Done, *lockedFd is the working copy, open for reading and writing.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy,
+                 int *lockedFd);
+
 Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd)
 {
     *lockedFd = -1;
@@ -140,6 +226,16 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
         ::close(in);
         return Placed::Failed;
     }
+    const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd);
+    ::close(in);
+    return placed;
+}
+
+// The copy of the open file in under the working copy's name, as above;
+// documentState is what the copy keeps of its document file.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd)
+{
+    *lockedFd = -1;
     const QByteArray name = QFile::encodeName(workingCopy);
     const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
     Placed placed = Placed::Failed;
@@ -165,8 +261,12 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
         // A new file: no other program can hold its lock yet.
         placed = Placed::Failed;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lseek(in, 0, SEEK_SET) == 0
-            && KVXFileCopy::copyContents(in, fd))
+            && KVXFileCopy::copyContents(in, fd)) {
+            if (!documentState.isEmpty())
+                ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
+                            size_t(documentState.size()), 0);
             placed = nameCopy(fd, temp, name);
+        }
         if (!temp.isEmpty())
             ::unlink(temp.constData());
         if (placed == Placed::Done) {
@@ -177,7 +277,6 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
         if (placed == Placed::NameTaken)
             break;
     }
-    ::close(in);
     return placed;
 }
 
@@ -228,13 +327,107 @@ bool workingCopyIsWhole(const QString &path, int fd)
     return whole;
 }
 
+// The files SQLite keeps beside a database under the database's name: a
+// rollback journal, or the write-ahead log and its index. They belong to
+// the one file of that name; SQLite plays a journal it finds there into
+// whatever file has the name now, and writes through a hard link there.
+const QLatin1String SideFileSuffixes[]
+    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
+
+// A free name beside path with the tag (".damaged", ".damaged2" ...), free
+// also for the side files that go with it.
+QString setAsideName(const QString &path, const QString &tag)
+{
+    const auto taken = [](const QString &name) {
+        if (nameTaken(name))
+            return true;
+        for (const QLatin1String &suffix : SideFileSuffixes) {
+            if (nameTaken(name + suffix))
+                return true;
+        }
+        return false;
+    };
+    QString aside = path + tag;
+    for (int n = 2; taken(aside); ++n)
+        aside = path + tag + QString::number(n);
+    return aside;
+}
+
 // A free name beside the working copy for one that is not taken up.
 QString setAsideName(const QString &workingCopy)
 {
-    QString aside = workingCopy + QStringLiteral(".damaged");
-    for (int n = 2; nameTaken(aside); ++n)
-        aside = workingCopy + QStringLiteral(".damaged%1").arg(n);
-    return aside;
+    return setAsideName(workingCopy, QStringLiteral(".damaged"));
+}
+
+// Whether what has the name is a plain file of this user with no other
+// name: one that SQLite, or the program, may have made and may write.
+bool isOwnSingleFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+bool renameNoReplace(const QString &from, const QString &to);
+
+// Gives what has the name from the free name to. Where the file system
+// has neither an exclusive rename nor hard links, a plain rename after a
+// last look.
+bool moveAside(const QString &from, const QString &to)
+{
+    if (renameNoReplace(from, to))
+        return true;
+    return errno != ENOENT && !nameTaken(to)
+        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the side files of a database along with it, so that a journal
+// stays with the file it belongs to. Nothing is replaced.
+void moveSideFiles(const QString &from, const QString &to)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        if (nameTaken(from + suffix))
+            moveAside(from + suffix, to + suffix);
+    }
+}
+
+// Removes the names of a database's side files; a link goes as a link and
+// never touches what it leads to.
+void removeSideFiles(const QString &database)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QByteArray name = QFile::encodeName(database + suffix);
+        struct stat info;
+        if (::lstat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+            ::unlink(name.constData());
+    }
+}
+
+// Makes the side-file names of a working copy safe before any connection
+// opens it. Whatever the program did not make is set aside under a free
+// name (a link, a file with a second name, another user's file, a folder):
+// SQLite would write through it. For a working copy just made, the side
+// files found belong to no file at all (a journal whose working copy is
+// gone would be played into the new copy) and go as well. A journal of a
+// working copy found is its own and stays, for SQLite to roll back. False
+// when a name could not be cleared.
+bool clearSideFiles(const QString &workingCopy, bool madeNow)
+{
+    bool cleared = true;
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QString side = workingCopy + suffix;
+        if (!nameTaken(side))
+            continue;
+        const QByteArray name = QFile::encodeName(side);
+        if (isOwnSingleFile(side)) {
+            if (madeNow && ::unlink(name.constData()) != 0 && errno != ENOENT)
+                cleared = false;
+            continue;
+        }
+        if (!moveAside(side, setAsideName(side, QStringLiteral(".aside"))) && nameTaken(side))
+            cleared = false;
+    }
+    return cleared;
 }
 
 // A new file written beside its target and renamed over it on commit, so
@@ -264,8 +457,7 @@ public:
         if (exists && !S_ISREG(old.st_mode))
             return false;
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
-                + ".new";
+            m_temp = saveFileName(target);
             m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           0666);
             if (m_fd < 0 && errno != EEXIST)
@@ -356,6 +548,12 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             if (placed == Placed::Failed)
                 return Taking::NotMade;
             if (placed == Placed::Done) {
+                if (!clearSideFiles(workingCopy, true)) {
+                    if (nameIsFile(workingCopy, fd))
+                        ::unlink(name.constData());
+                    ::close(fd);
+                    return Taking::NotMade;
+                }
                 *created = true;
                 *lockedFd = fd;
                 return Taking::Taken;
@@ -376,9 +574,47 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             ::close(fd);
             return Taking::InUse;
         }
+        if (info.st_nlink > 1) {
+            // A second name of another file (another document, the document
+            // itself, a snapshot made with hard links): every write to the
+            // working copy would change that file too. Nothing is read or
+            // written through it; the name is kept aside with what it holds.
+            if (!nameIsFile(workingCopy, fd)) {
+                ::close(fd);
+                continue;
+            }
+            if (info.st_size == 0) {
+                ::unlink(name.constData());
+                ::close(fd);
+                continue;
+            }
+            const QString aside = setAsideName(workingCopy, QStringLiteral(".linked"));
+            const bool setAside = moveAside(workingCopy, aside);
+            ::close(fd);
+            if (!setAside)
+                return Taking::NotPlain;
+            moveSideFiles(workingCopy, aside);
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            KVXDocument::showMessage(
+                messageParent,
+                KvxError::warning(
+                    KVXDocument::tr("Datei-Warnung"),
+                    KVXDocument::tr(
+                        "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen Datei "
+                        "(eine harte Verknüpfung, zum Beispiel aus einer Sicherung des Ordners). "
+                        "Jede Änderung würde auch diese Datei ändern. Sie wird nicht übernommen "
+                        "und bleibt als\n%2\nerhalten.\nDas Dokument wird mit seinem zuletzt "
+                        "gespeicherten Stand geöffnet.")
+                        .arg(native(workingCopy), native(aside))));
+            continue;
+        }
         // A copy of a read-only document inherits its rights; the copy must be writable.
         if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
             ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+        if (!clearSideFiles(workingCopy, false)) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
         if (info.st_size > 0 && workingCopyIsWhole(workingCopy, fd)) {
             *lockedFd = fd;
             return Taking::Taken;
@@ -398,6 +634,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
         ::close(fd);
         if (!setAside)
             return Taking::NotMade;
+        moveSideFiles(workingCopy, aside);
         {
             const ScopedOverrideCursor message(Qt::ArrowCursor);
             KVXDocument::showMessage(
@@ -547,7 +784,10 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
                 continue;
             // A link, or nothing this user can open: no program holds it as
             // a working copy, and only the name goes.
-            return ::unlink(name.constData()) == 0 || errno == ENOENT;
+            if (::unlink(name.constData()) != 0 && errno != ENOENT)
+                return false;
+            removeSideFiles(workingCopy);
+            return true;
         }
         // Held for the unlink, so no program takes the copy up meanwhile;
         // whoever holds it already has the document open.
@@ -560,6 +800,12 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
         const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
             && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
         const bool removed = same && ::unlink(name.constData()) == 0;
+        // The journal goes with its working copy: left alone, the next open
+        // would play it into the new copy of the document. Removed after the
+        // copy, so that a crash in between leaves a journal without a copy,
+        // which an open removes, never a copy without its journal.
+        if (removed)
+            removeSideFiles(workingCopy);
         ::close(fd);
         if (removed)
             return true;
@@ -659,6 +905,10 @@ bool KVXDocument::removeLockedWorkingCopy()
         ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
     struct stat info;
     const bool gone = ::fstat(m_workingCopyLock, &info) == 0 && info.st_nlink == 0;
+    // What the closed connection left under the copy's name (a zeroed
+    // journal) goes with it, while the lock still keeps other programs out.
+    if (gone)
+        removeSideFiles(m_lockedWorkingCopyPath);
     releaseWorkingCopy(false);
     return gone;
 }
@@ -687,6 +937,45 @@ bool KVXDocument::followWorkingCopy(const QString &path)
     m_lockedWorkingCopyPath = path;
     return true;
 }
+
+// Gives the name of the working copy back to the file this object holds,
+// before a save writes from it or reopens it by name. A sync client or
+// another PC on a shared folder may have removed the name, or put another
+// file under it, during the session: the work is in the held file, never in
+// what has the name now. A file found there is kept under a free name
+// (*found); the held file is copied under the working copy's name again
+// and becomes the locked copy. False when the name cannot be given back.
+namespace {
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found)
+{
+    found->clear();
+    if (*lockFd < 0 || nameIsFile(workingCopy, *lockFd))
+        return true;
+    for (int round = 0; round < 4; ++round) {
+        if (nameTaken(workingCopy)) {
+            const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
+            if (!moveAside(workingCopy, aside)) {
+                if (!nameTaken(workingCopy))
+                    continue;
+                return false;
+            }
+            moveSideFiles(workingCopy, aside);
+            *found = aside;
+        }
+        int fd = -1;
+        const Placed placed = placeCopy(*lockFd, keptDocumentState(*lockFd), workingCopy, &fd);
+        if (placed == Placed::Failed)
+            return false;
+        if (placed == Placed::Done) {
+            clearSideFiles(workingCopy, true);
+            ::close(*lockFd);
+            *lockFd = fd;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 bool KVXDocument::connectionIsOnLockedFile() const
 {
@@ -813,6 +1102,104 @@ bool KVXDocument::newDocument()
 // ---------------------------------------------------------------------------
 // Open
 
+// A working copy found at open was left by a run that ended without closing
+// the document (a crash, a kill, a logout). It is taken up, and what it
+// holds beyond the document file is unsaved work, which the save question
+// asks about. Where the document file changed after the working copy was
+// made from it or saved to it (a colleague's newer copy, a sync client),
+// neither may silently replace the other: the user chooses which to open,
+// and the other stays beside the document under a name that says what it
+// holds.
+namespace {
+enum class LeftWork {
+    Nothing, // the working copy holds the document file's bytes
+    Unsaved, // it holds work the file lacks
+    SetAside, // the user chose the file; the working copy went aside
+    Stop // cancelled, or what was chosen could not be kept (said)
+};
+
+LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
+                        QWidget *messageParent)
+{
+    struct stat document;
+    struct stat copy;
+    if (::stat(QFile::encodeName(path).constData(), &document) != 0 || ::fstat(lockFd, &copy) != 0)
+        return LeftWork::Unsaved;
+    if (sameContents(lockFd, path))
+        return LeftWork::Nothing;
+    const QByteArray kept = keptDocumentState(lockFd);
+    // Without a kept state, a document file changed after the last change
+    // of the working copy.
+    const bool changed = kept.isEmpty()
+        ? std::make_pair(document.st_mtim.tv_sec, document.st_mtim.tv_nsec)
+            > std::make_pair(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec)
+        : kept != documentState(document);
+    if (!changed)
+        return LeftWork::Unsaved;
+
+    const QString fileAside = documentAsideName(
+        path, KVXDocument::tr("Dateistand %1").arg(fileTimeText(document.st_mtim)));
+    const QString copyAside = documentAsideName(
+        path, KVXDocument::tr("nicht gespeicherte Arbeit %1").arg(fileTimeText(copy.st_mtim)));
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = KVXDocument::tr("Datei-Warnung");
+    request.text
+        = KVXDocument::tr(
+              "Neben dem Dokument\n%1\nliegt die Working Copy eines Programmlaufs, der nicht "
+              "ordnungsgemäß beendet wurde; sie enthält nicht gespeicherte Arbeit. Die "
+              "Dokumentdatei wurde geändert, nachdem diese Working Copy von ihr angelegt wurde "
+              "(zum Beispiel von einem anderen PC oder einem Synchronisationsprogramm).\n\n"
+              "Welchen Stand möchten Sie öffnen? Der andere bleibt neben dem Dokument "
+              "erhalten:\n- Working Copy öffnen: die Dokumentdatei bleibt als\n%2\n"
+              "- Dokumentdatei öffnen: die Working Copy bleibt als\n%3")
+              .arg(native(path), native(fileAside), native(copyAside));
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Working Copy öffnen"));
+    request.buttonTexts.insert(QMessageBox::No, KVXDocument::tr("Dokumentdatei öffnen"));
+    QMessageBox::StandardButton answer;
+    {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        answer = KVXMessage::show(messageParent, request);
+    }
+    if (answer == QMessageBox::Yes) {
+        const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, fileAside);
+        if (!copied.ok) {
+            const ScopedOverrideCursor message(Qt::ArrowCursor);
+            KVXDocument::showMessage(
+                messageParent,
+                KvxError::critical(
+                    KVXDocument::tr("Dateifehler"),
+                    KVXDocument::tr("Die Dokumentdatei konnte nicht als\n%1\nerhalten werden "
+                                    "(%2). Es wurde nichts verändert.")
+                        .arg(native(fileAside), copied.errorText)));
+            return LeftWork::Stop;
+        }
+        // The working copy continues from the document file as it is now.
+        keepDocumentState(lockFd, document);
+        return LeftWork::Unsaved;
+    }
+    if (answer != QMessageBox::No)
+        return LeftWork::Stop;
+    if (!nameIsFile(workingCopy, lockFd) || !moveAside(workingCopy, copyAside)) {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        KVXDocument::showMessage(
+            messageParent,
+            KvxError::critical(
+                KVXDocument::tr("Dateifehler"),
+                KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
+                                "werden. Es wurde nichts verändert.")
+                    .arg(native(workingCopy), native(copyAside))));
+        return LeftWork::Stop;
+    }
+    moveSideFiles(workingCopy, copyAside);
+    ::fremovexattr(lockFd, DocumentStateAttribute);
+    return LeftWork::SetAside;
+}
+} // namespace
+
 bool KVXDocument::open(const QString &path)
 {
     if (m_valid)
@@ -849,7 +1236,25 @@ bool KVXDocument::open(const QString &path)
         earlyWalk = std::async(std::launch::async, documentWalksClean, path);
 
     bool createdWorkingCopy = false;
-    switch (takeWorkingCopy(path, workingCopy, &createdWorkingCopy)) {
+    bool broughtBack = false;
+    WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
+    if (taken == WorkingCopyTaken && !createdWorkingCopy) {
+        switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, messageParent())) {
+        case LeftWork::Nothing:
+            break;
+        case LeftWork::Unsaved:
+            broughtBack = true;
+            break;
+        case LeftWork::SetAside:
+            releaseWorkingCopy(false);
+            taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
+            break;
+        case LeftWork::Stop:
+            releaseWorkingCopy(false);
+            return false;
+        }
+    }
+    switch (taken) {
     case WorkingCopyTaken:
         break;
     case WorkingCopyNotMade:
@@ -971,6 +1376,10 @@ bool KVXDocument::open(const QString &path)
     s_schemaCleaned ? markDocumentModified() : clearDocumentModified();
     runOpenPasses();
     markChangesSaved();
+    if (broughtBack) {
+        m_unsavedAcrossReconnect = true;
+        markDocumentModified();
+    }
     busy.release();
     if (m_upgraded)
         showUpgradeNotice();
@@ -1733,11 +2142,13 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
         = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
-    const QRegularExpression pattern(QStringLiteral("^%1\\.[0-9a-z]+\\.new$")
-                                         .arg(QRegularExpression::escape(targetInfo.fileName())));
-    const QStringList names
-        = folder.entryList({ targetInfo.fileName() + QStringLiteral(".*.new") },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QRegularExpression pattern(
+        QStringLiteral("^%1%2[0-9a-f]{16}\\.new$")
+            .arg(QRegularExpression::escape(targetInfo.fileName()),
+                 QRegularExpression::escape(QLatin1String(SaveFileMark))));
+    const QStringList names = folder.entryList(
+        { targetInfo.fileName() + QLatin1String(SaveFileMark) + QLatin1Char('*') },
+        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())
             continue;
@@ -1845,9 +2256,36 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     dropConnection(true);
     passes(SaveConnectionClosed);
 
+    QString found;
+    const QString heldName = m_lockedWorkingCopyPath;
+    const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
+    const auto tellFound = [&]() {
+        if (!found.isEmpty())
+            KVXDocument::showMessage(
+                messageParent(),
+                KvxError::warning(
+                    tr("Datei-Warnung"),
+                    tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
+                       "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
+                       "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
+                       "unverändert als\n%2\nerhalten.")
+                        .arg(native(heldName), native(found))));
+    };
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
-    const bool written = inPlace ? saveInPlace() : saveAs(newPath);
+    bool written = false;
+    if (named) {
+        written = inPlace ? saveInPlace() : saveAs(newPath);
+    } else {
+        KVXDocument::showMessage(
+            messageParent(),
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
+                                  "entfernt oder ersetzt und konnte nicht wiederhergestellt "
+                                  "werden. Das Dokument wurde nicht gespeichert.")
+                                   .arg(native(m_workingCopyPath))));
+    }
+    tellFound();
     if (!written) {
         // Nothing of the user's work is lost: the old file is whole and the
         // working copy is opened again as it was.
@@ -1872,9 +2310,18 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
 
 bool KVXDocument::reopenWorkingCopy(bool keepNewState)
 {
-    if (!passes(SaveReopening) || !openConnection(m_workingCopyPath)
+    // Opened by name only where the name still leads to the held file:
+    // SQLite would make an empty database under a name that went.
+    const bool held = connectionIsOnLockedFile();
+    if (!passes(SaveReopening) || !held || !openConnection(m_workingCopyPath)
         || !connectionIsOnLockedFile()) {
-        const QString error = s_database.lastError().text();
+        QString error = s_database.isValid() ? s_database.lastError().text() : QString();
+        if (error.trimmed().isEmpty())
+            error = held ? tr("Die Working Copy Datei\n%1\nkonnte nicht wieder geöffnet werden.")
+                               .arg(native(m_workingCopyPath))
+                         : tr("Unter dem Namen der Working Copy Datei\n%1\nliegt nicht mehr die "
+                              "Datei dieses Dokuments.")
+                               .arg(native(m_workingCopyPath));
         dropConnection(false);
         KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), error));
         return false;
@@ -1895,8 +2342,11 @@ bool KVXDocument::writeDocumentFile(const QString &target,
                                     const std::function<bool()> &beforeReplace,
                                     const std::function<void()> &undoBeforeReplace)
 {
-    QFile source(m_workingCopyPath);
-    if (!source.open(QIODevice::ReadOnly))
+    // From the file this object holds, never by name: whatever has the
+    // working copy's name now may be another file.
+    QFile source;
+    if (m_workingCopyLock < 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
+        || !source.open(m_workingCopyLock, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return false;
     ReplacingFile out(target);
     if (!out.open())
@@ -1921,6 +2371,9 @@ bool KVXDocument::writeDocumentFile(const QString &target,
             undoBeforeReplace();
         return false;
     }
+    struct stat written;
+    if (::stat(QFile::encodeName(target).constData(), &written) == 0)
+        keepDocumentState(m_workingCopyLock, written);
     return true;
 }
 
@@ -1929,10 +2382,11 @@ bool KVXDocument::writeDocumentFile(const QString &target,
 // document file, and a new working copy is made from it inside the kernel,
 // as at open (not synced: the document file beside it is the durable state).
 // The steps, and what a kill between them leaves:
-// - the new copy gets a temporary name beside the document ("NAME.x.new",
-//   which the next open removes), the backups turn over;
+// - the new copy gets a temporary name beside the document (the save's own
+//   "NAME.~kvxdesk-save-….new", which the next open removes), the backups
+//   turn over;
 // - the temporary name and the working copy's name swap their files in one
-//   step: the working copy is the new copy, "NAME.x.new" the old working copy;
+//   step: the working copy is the new copy, the temporary name the old one;
 // - that one is renamed over the document file.
 // At every moment the document file is either the old or the new document,
 // and the working copy holds the work. NotHere when this cannot be done where
@@ -1979,8 +2433,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         return abandon(Replaced::Failed);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = targetName + '.'
-            + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".new";
+        const QByteArray name = saveFileName(targetName);
         if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
             || (errno != EEXIST
                 && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
@@ -2007,6 +2460,10 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         = passes(SaveFileCommitting) && ::rename(temp.constData(), targetName.constData()) == 0;
     if (!replaced)
         ::unlink(temp.constData());
+    // The held file is the document now, as it was: the new copy keeps its state.
+    struct stat saved;
+    if (replaced && ::fstat(previous, &saved) == 0)
+        keepDocumentState(fd, saved);
     ::close(previous);
     return replaced ? Replaced::Done : Replaced::Failed;
 }

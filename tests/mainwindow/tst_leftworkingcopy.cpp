@@ -1,0 +1,224 @@
+// Work that a killed run left in its working copy comes back at the next open
+// as unsaved work: the title shows it and closing asks before it goes. Where
+// the document file changed after the working copy was made from it, the
+// user chooses which to open and the other stays beside the document.
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "mainwindow/kvxmainwindow.h"
+
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testservices.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+const QString SaveQuestion
+    = QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?");
+const QString ChoiceTitle = QStringLiteral("Datei-Warnung");
+
+using KvxTest::sqlite;
+
+QString projectName(const QString &file)
+{
+    return sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+int countOf(const QList<KVXMessage::Request> &requests, const QString &text)
+{
+    int count = 0;
+    for (const KVXMessage::Request &request : requests) {
+        if (request.text == text)
+            ++count;
+    }
+    return count;
+}
+
+// Opens the document in a child process, renames the project when asked and
+// kills the child, as a crash or a logout leaves the working copy.
+bool leaveWorkingCopy(const QString &file, const QString &newName)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument document;
+        if (!document.open(file))
+            _exit(3);
+        if (!newName.isEmpty()
+            && (!document.modelKvx()->setDataById(1, QStringLiteral("name"), newName)
+                || !document.modelKvx()->submitAll()))
+            _exit(5);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+// The files beside the document whose names say which state they keep.
+QStringList keptBeside(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("p (*).wj2") }, QDir::Files);
+}
+} // namespace
+
+class TstLeftWorkingCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void leftWorkCountsAsUnsaved_data();
+    void leftWorkCountsAsUnsaved();
+    void changedFileIsNeverSilentlyReplaced_data();
+    void changedFileIsNeverSilentlyReplaced();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_file;
+};
+
+void TstLeftWorkingCopy::init()
+{
+    QSettings().clear();
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_file = KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("p.wj2")), QStringLiteral("p"),
+        [](const QString &path) { return KvxTest::savedDocument(path, 1, QStringLiteral("Alt")); });
+    QVERIFY(!m_file.isEmpty());
+    clearDocumentModified();
+}
+
+void TstLeftWorkingCopy::cleanup()
+{
+    clearDocumentModified();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TstLeftWorkingCopy::leftWorkCountsAsUnsaved_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("killed after an edit") << "Neu" << true;
+    QTest::newRow("killed with nothing edited") << "" << false;
+}
+
+void TstLeftWorkingCopy::leftWorkCountsAsUnsaved()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, asks);
+    QVERIFY(leaveWorkingCopy(m_file, edit));
+    QVERIFY(QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
+    const QString shown = edit.isEmpty() ? QStringLiteral("Alt") : edit;
+
+    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    KVXMainWindow window;
+    window.show();
+    QCOMPARE(window.openDocument(m_file, false, true), 0);
+    QCOMPARE(boxes.requests().size(), 0);
+    QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
+    QCOMPARE(window.documentHasUnsavedWork(), asks);
+    window.updateWindowTitle();
+    QCOMPARE(window.windowTitle(),
+             (asks ? QStringLiteral("*") : QString()) + QStringLiteral("p.wj2 - Werkjournal"));
+
+    // Cancel keeps the work open; Save writes it to the file.
+    QCOMPARE(window.close(), !asks);
+    QCOMPARE(countOf(boxes.requests(), SaveQuestion), asks ? 1 : 0);
+    if (asks) {
+        QVERIFY(window.document()->state_valid());
+        boxes.setAnswer(QMessageBox::Save);
+        QVERIFY(window.close());
+    }
+    QCOMPARE(projectName(m_file), shown);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList { QStringLiteral("p.wj2") }
+                 + (asks ? QStringList { "p.wj2.bak" } : QStringList()));
+}
+
+void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("opened"); // empty: nothing opened
+    QTest::addColumn<QString>("keptName"); // what the name beside says
+    QTest::addColumn<QString>("kept"); // the project name in the file kept beside
+    QTest::newRow("the working copy") << int(QMessageBox::Yes) << "Neu"
+                                      << "Dateistand"
+                                      << "Kollege";
+    QTest::newRow("the document file") << int(QMessageBox::No) << "Kollege"
+                                       << "nicht gespeicherte Arbeit"
+                                       << "Neu";
+    QTest::newRow("cancelled") << int(QMessageBox::Cancel) << ""
+                               << ""
+                               << "";
+}
+
+// Killed with unsaved work, then a colleague's newer copy (or a sync client)
+// replaces the document file: the open asks which to keep.
+void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, opened);
+    QFETCH(QString, keptName);
+    QFETCH(QString, kept);
+    QVERIFY(leaveWorkingCopy(m_file, QStringLiteral("Neu")));
+    const QString colleague = m_dir->filePath(QStringLiteral("kollege.tmp"));
+    QCOMPARE(KvxTest::savedDocument(colleague, 2, QStringLiteral("Kollege")), colleague);
+    QVERIFY(QFile::remove(m_file));
+    QVERIFY(QFile::rename(colleague, m_file));
+    const QByteArray newerFile = KvxTest::fileHash(m_file);
+    const QByteArray workingCopy = KvxTest::fileHash(m_file + QStringLiteral(".workingcopy"));
+
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
+    KVXMainWindow window;
+    window.show();
+    QCOMPARE(window.openDocument(m_file, false, true), opened.isEmpty() ? 2 : 0);
+    QVERIFY(!boxes.requests().isEmpty());
+    const KVXMessage::Request question = boxes.requests().first();
+    QCOMPARE(question.title, ChoiceTitle);
+    QVERIFY(question.buttons & QMessageBox::Cancel);
+
+    if (opened.isEmpty()) {
+        // Nothing opened, nothing changed.
+        QVERIFY(!window.document()->state_valid());
+        QCOMPARE(KvxTest::fileHash(m_file), newerFile);
+        QCOMPARE(KvxTest::fileHash(m_file + QStringLiteral(".workingcopy")), workingCopy);
+        QCOMPARE(keptBeside(m_dir->path()), QStringList());
+        return;
+    }
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(), opened);
+    const QStringList beside = keptBeside(m_dir->path());
+    QCOMPARE(beside.size(), 1);
+    QVERIFY2(beside.first().contains(keptName), qPrintable(beside.first()));
+    const QString keptFile = m_dir->filePath(beside.first());
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(keptFile)), qPrintable(question.text));
+    QCOMPARE(projectName(keptFile), kept);
+    // The working copy taken up is unsaved work; the file opened afresh is not.
+    QCOMPARE(window.documentHasUnsavedWork(), answer == QMessageBox::Yes);
+
+    boxes.setAnswer(QMessageBox::Save);
+    QVERIFY(window.close());
+    QCOMPARE(projectName(m_file), opened);
+    QCOMPARE(projectName(keptFile), kept);
+    QVERIFY(!QFileInfo::exists(m_file + QStringLiteral(".workingcopy")));
+}
+
+KVX_TEST_MAIN_SERVICES(TstLeftWorkingCopy, KvxTest::DocumentApp)
+#include "tst_leftworkingcopy.moc"
