@@ -303,8 +303,10 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
     makeDocument(m_file, QStringLiteral("Alt"));
     if (leftWorkingCopy)
         QVERIFY(QFile::copy(m_file, m_file + WorkingCopy));
-    const QString mine = m_dir->filePath(QStringLiteral("brief.txt"));
-    const QByteArray text = QByteArray("Sehr geehrte Damen und Herren,\n").repeated(2000);
+    const QString mine = m_dir->filePath(QStringLiteral("angebot.bin"));
+    // A binary file: its first byte zero, SQLite takes it for a journal that
+    // is not hot and writes its next journal into it.
+    const QByteArray text = QByteArray(1, '\0') + QByteArray("Angebot 2024\n").repeated(2000);
     QVERIFY(writeFile(mine, text));
     QVERIFY(link(mine, m_file + WorkingCopy + QStringLiteral("-journal")));
 
