@@ -906,7 +906,7 @@ bool KVXDocument::removeLockedWorkingCopy()
     struct stat info;
     const bool gone = ::fstat(m_workingCopyLock, &info) == 0 && info.st_nlink == 0;
     // What the closed connection left under the copy's name (a zeroed
-    // journal) goes with it, while the lock still keeps other programs out.
+    // journal) goes with it: a new copy under that name must not find it.
     if (gone)
         removeSideFiles(m_lockedWorkingCopyPath);
     releaseWorkingCopy(false);
