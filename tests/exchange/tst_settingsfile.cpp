@@ -70,10 +70,13 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
                                  "$KVX$Language",
                                  "",
                                  "$KVX$PrintSettings",
-                                 "Arial, 10,-1,5,75,0,0,0,0,0",
+                                 // The default fonts as the configuration
+                                 // stores them, without the default texts'
+                                 // blank before the size.
+                                 "Arial,10,-1,5,75,0,0,0,0,0",
                                  "Arial,17,-1,5,75,0,0,0,0,0",
                                  "Arial,9,-1,5,50,0,0,0,0,0",
-                                 "Arial, 7,-1,5,50,0,0,0,0,0",
+                                 "Arial,7,-1,5,50,0,0,0,0,0",
                                  "20",
                                  "15",
                                  "10",
