@@ -157,8 +157,8 @@ bool isFontDescription(const QString &value)
         return false;
     // Pixel size, style hint (QFont::StyleHint), weight, style (QFont::Style)
     // and the four flags.
-    static const CWjRange numbers[] = { { -1, -1 }, { 0, 8 }, { 0, 99 }, { 0, 2 },
-                                        { 0, 1 },   { 0, 1 }, { 0, 1 },  { 0, 1 } };
+    static const CWjRange numbers[]
+        = { { -1, -1 }, { 0, 8 }, { 0, 99 }, { 0, 2 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 } };
     for (int i = 0; i < 8; ++i) {
         if (!isInRange(fields.at(i + 2), numbers[i]))
             return false;
@@ -664,9 +664,9 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     // Read to its end without one section: whatever it is, loading it would
     // look like a success and change nothing.
     if (!settingsFile) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Die Datei %1 ist keine Einstellungsdatei.")
-                                 .arg(QDir::toNativeSeparators(path)));
+        KVXMessage::critical(
+            this, tr("Fehler"),
+            tr("Die Datei %1 ist keine Einstellungsdatei.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
 

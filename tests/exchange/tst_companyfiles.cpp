@@ -610,14 +610,22 @@ void TstCompanyFiles::namesTravelWhole_data()
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("lastname");
     QTest::addColumn<bool>("codePage"); // the text list stays in Windows-1252
-    QTest::newRow("Western European only") << "Müller & Söhne GmbH" << "Groß" << true;
-    QTest::newRow("symbols of the code page") << "„Nord“ Bau € ‰" << "O’Neill" << true;
-    QTest::newRow("code-page bytes that read as UTF-8") << "Ã¼ber Bau" << "Ã©" << false;
-    QTest::newRow("Greek") << "Παπαδόπουλος Κατασκευές" << "Παπαδόπουλος" << false;
-    QTest::newRow("Cyrillic") << "ООО Стройка" << "Иванов" << false;
-    QTest::newRow("Polish") << "Łukasz Żółć Budowa" << "Żółć" << false;
-    QTest::newRow("symbol outside the code page") << "Gerüst → Nord ✓" << "Weiß" << false;
-    QTest::newRow("beyond the basic plane") << "Dach 🏠 GmbH" << "Bär" << false;
+    QTest::newRow("Western European only") << "Müller & Söhne GmbH"
+                                           << "Groß" << true;
+    QTest::newRow("symbols of the code page") << "„Nord“ Bau € ‰"
+                                              << "O’Neill" << true;
+    QTest::newRow("code-page bytes that read as UTF-8") << "Ã¼ber Bau"
+                                                        << "Ã©" << false;
+    QTest::newRow("Greek") << "Παπαδόπουλος Κατασκευές"
+                           << "Παπαδόπουλος" << false;
+    QTest::newRow("Cyrillic") << "ООО Стройка"
+                              << "Иванов" << false;
+    QTest::newRow("Polish") << "Łukasz Żółć Budowa"
+                            << "Żółć" << false;
+    QTest::newRow("symbol outside the code page") << "Gerüst → Nord ✓"
+                                                  << "Weiß" << false;
+    QTest::newRow("beyond the basic plane") << "Dach 🏠 GmbH"
+                                            << "Bär" << false;
 }
 
 // Every name comes back from the text list as it was written; the mobile
@@ -664,8 +672,9 @@ void TstCompanyFiles::namesTravelWhole()
     } else {
         QCOMPARE(readBytes(mobile), QByteArray("alt"));
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
-        QVERIFY2(boxes.lastText().contains(QStringLiteral("Rohbau / %1 / %2").arg(company, lastname)),
-                 qPrintable(boxes.lastText()));
+        QVERIFY2(
+            boxes.lastText().contains(QStringLiteral("Rohbau / %1 / %2").arg(company, lastname)),
+            qPrintable(boxes.lastText()));
         QVERIFY(boxes.lastText().contains(QStringLiteral("Windows-1252")));
         QVERIFY(!boxes.lastText().contains(QStringLiteral("Plain GmbH")));
         QVERIFY(!boxes.lastText().contains(QStringLiteral("erfolgreich")));

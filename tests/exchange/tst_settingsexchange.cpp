@@ -573,8 +573,9 @@ void TstSettingsExchange::noSettingsFileIsNoLoad()
     QVERIFY(!dialog.readSettingsFrom(path, false));
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
-    QCOMPARE(boxes.lastText(), QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
-                                   .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
+                 .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(settingsBytes(), before);
 }
 
@@ -586,8 +587,8 @@ void TstSettingsExchange::listHoldsAtMostItsEntries()
     QByteArray content = "$KVX$CompleterTexts\ncompleter_42/T/L/values/size\nint\n"
         + QByteArray::number(max) + "\n";
     for (int i = 1; i <= max; ++i)
-        content += "completer_42/T/L/values/" + QByteArray::number(i)
-            + "/centry\nQString\nText " + QByteArray::number(i) + "\n$KVX$StringEnd\n";
+        content += "completer_42/T/L/values/" + QByteArray::number(i) + "/centry\nQString\nText "
+            + QByteArray::number(i) + "\n$KVX$StringEnd\n";
     content += "completer_42/T/L/values/1/mehr\nQString\nx\n$KVX$StringEnd\n"
                "completer_42/T/M/values/1/centry\nQString\nandere Liste\n$KVX$StringEnd\n"
                "$KVX$CompleterTextsEnd\n";

@@ -557,8 +557,8 @@ void TstInstalledScripts::numbersTheDocumentCannotHoldAreRefused_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("stored"); // person_count|man_hours; empty: refused
-    QTest::newRow("count beyond 64 bits") << QByteArray("person_count=99999999999999999999999")
-                                          << QString();
+    QTest::newRow("count beyond 64 bits")
+        << QByteArray("person_count=99999999999999999999999") << QString();
     QTest::newRow("count beyond 32 bits") << QByteArray("person_count=2147483648") << QString();
     QTest::newRow("count with decimals") << QByteArray("person_count=2.5") << QString();
     QTest::newRow("count as hex") << QByteArray("person_count=0x10") << QString();
@@ -572,8 +572,8 @@ void TstInstalledScripts::numbersTheDocumentCannotHoldAreRefused_data()
     QTest::newRow("count in exponent notation") << QByteArray("person_count=1e3") << "1000|";
     QTest::newRow("plain hours") << QByteArray("man_hours=7.25") << "0|7.25";
     QTest::newRow("negative hours") << QByteArray("man_hours=-2.5") << "0|-2.5";
-    QTest::newRow("large hours below the bound") << QByteArray("man_hours=999999999999.99")
-                                                 << "0|999999999999.99";
+    QTest::newRow("large hours below the bound")
+        << QByteArray("man_hours=999999999999.99") << "0|999999999999.99";
     QTest::newRow("empty hours") << QByteArray("man_hours=") << "0|";
 }
 
@@ -744,9 +744,9 @@ void TstInstalledScripts::companyListKeepsEveryName()
     if (fits) {
         QCOMPARE(m_gui->boxes.first(),
                  QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!"));
-        QVERIFY(bytes.endsWith(QTextCodec::codecForName("Windows-1252")
-                                   ->fromUnicode(QStringLiteral("Rohbau\r\n%1\r\n\r\n2\r\n\r\n")
-                                                     .arg(company))));
+        QVERIFY(bytes.endsWith(
+            QTextCodec::codecForName("Windows-1252")
+                ->fromUnicode(QStringLiteral("Rohbau\r\n%1\r\n\r\n2\r\n\r\n").arg(company))));
     } else {
         QCOMPARE(bytes, QByteArray("alt"));
         QVERIFY2(m_gui->boxes.first().startsWith(QStringLiteral("warning: Export: ")),
