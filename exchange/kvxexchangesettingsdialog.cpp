@@ -17,11 +17,11 @@
 #include "document/kvxdocument.h"
 #include "exchange/kvxcompleterexchange.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
@@ -111,6 +111,61 @@ bool isInRange(const QString &text, const CWjRange &range)
     return ok && range.contains(number);
 }
 
+bool isFontKey(const QString &key)
+{
+    return key == WjKey::PrintoutHeaderFont || key == WjKey::PrintoutTitleFont
+        || key == WjKey::PrintoutContentsFont || key == WjKey::PrintoutFooterFont;
+}
+
+// Whether a value line says what the store holds. Fonts are compared by
+// their fields: the stored defaults carry a blank before the size that the
+// font's own description lacks, and either form names the same font.
+bool isSameLine(const QString &key, const QString &value, const QString &current)
+{
+    if (value == current)
+        return true;
+    if (!isFontKey(key))
+        return false;
+    const QStringList a = value.split(QLatin1Char(','));
+    const QStringList b = current.split(QLatin1Char(','));
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).trimmed() != b.at(i).trimmed())
+            return false;
+    }
+    return true;
+}
+
+// A font as the program writes it (QFont's description): family, point size,
+// pixel size (-1: the size is in points), style hint, weight, style,
+// underline, strike-out, fixed pitch, raw mode and, where the font has one,
+// its style name. Blanks around a number are read, as the stored defaults
+// hold them. Anything else would be taken by the font parser as a family
+// name with some size and reach the printouts unnoticed.
+bool isFontDescription(const QString &value)
+{
+    const QStringList fields = value.split(QLatin1Char(','));
+    if (fields.size() != 10 && fields.size() != 11)
+        return false;
+    if (fields.at(0).trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    const double points = fields.at(1).trimmed().toDouble(&ok);
+    if (!ok || points < CWjRanges::FontPointSize.minimum
+        || points > CWjRanges::FontPointSize.maximum)
+        return false;
+    // Pixel size, style hint (QFont::StyleHint), weight, style (QFont::Style)
+    // and the four flags.
+    static const CWjRange numbers[]
+        = { { -1, -1 }, { 0, 8 }, { 0, 99 }, { 0, 2 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 } };
+    for (int i = 0; i < 8; ++i) {
+        if (!isInRange(fields.at(i + 2), numbers[i]))
+            return false;
+    }
+    return true;
+}
+
 // Empty when the value is one its own dialog could have stored; otherwise
 // the line that names it in the warning.
 QString outOfRange(const QString &key, const QString &value)
@@ -141,15 +196,14 @@ QString outOfRange(const QString &key, const QString &value)
                                            "%1 = %2 (keine Sprache des Programms)")
             .arg(key, value.left(40));
     }
-    if (key == WjKey::PrintoutHeaderFont || key == WjKey::PrintoutTitleFont
-        || key == WjKey::PrintoutContentsFont || key == WjKey::PrintoutFooterFont) {
-        QFont font;
+    if (isFontKey(key)) {
         const CWjRange &sizes = CWjRanges::FontPointSize;
-        if (font.fromString(value) && font.pointSizeF() >= sizes.minimum
-            && font.pointSizeF() <= sizes.maximum)
+        if (isFontDescription(value))
             return QString();
         return QCoreApplication::translate("KVXExchangeSettingsDialog",
-                                           "%1 = %2 (Schriftgröße erlaubt: %3 bis %4 Punkt)")
+                                           "%1 = %2 (keine Schriftangabe der Form "
+                                           "\"Arial,10,-1,5,50,0,0,0,0,0\"; Schriftgröße "
+                                           "erlaubt: %3 bis %4 Punkt)")
             .arg(key, value.left(60))
             .arg(sizes.minimum)
             .arg(sizes.maximum);
@@ -189,6 +243,12 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
                 .arg(key.left(200))
                 .arg(max);
     }
+    if (type == QLatin1String("QString") && value.size() > KVXCompleterExchange::MaxTextLength)
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 (%2 Zeichen; erlaubt: höchstens %3)")
+            .arg(key.left(200))
+            .arg(value.size())
+            .arg(KVXCompleterExchange::MaxTextLength);
     if (type == QLatin1String("int") && key.endsWith(QLatin1String("size"))) {
         bool ok = false;
         const qlonglong size = value.trimmed().toLongLong(&ok);
@@ -322,9 +382,24 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool restore)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    QTextStream in(&file);
+    // No settings file comes near the size the suggestion exchange allows;
+    // one beyond it is not read at all, so it can neither keep the program
+    // busy nor fill the store that every save copies twice.
+    QByteArray bytes = file.read(KVXCompleterExchange::MaxFileSize + 1);
+    file.close();
+    if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
+                                "eine Einstellungsdatei ist nie so groß.")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
+        return false;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
     in.setCodec(QTextCodec::codecForName("utf-8"));
 
     // What the store holds now, to leave alone what the file repeats.
@@ -335,6 +410,11 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     QStringList keptOut;
     int lineNumber = 0;
     QString line;
+    // Suggestion records: all of them and those of each list's entries.
+    int records = 0;
+    bool tooManyRecords = false;
+    QHash<QString, int> listRecords;
+    bool settingsFile = false;
 
     auto readText = [&](QString &text) {
         QStringList lines;
@@ -419,6 +499,10 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
                 return false;
             const QString type = line.trimmed();
             const int typeLine = lineNumber;
+            if (++records > KVXCompleterExchange::MaxKeys) {
+                tooManyRecords = true;
+                return false;
+            }
             QString value;
             if (type == QLatin1String("int") || type == QLatin1String("bool")) {
                 if (!readLineChecked(in, lineNumber, line))
@@ -443,6 +527,16 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
             const QString refusal = completerRecordRefusal(key, type, value);
             if (!refusal.isEmpty()) {
                 refused << refusal;
+                continue;
+            }
+            // The entries of one list: a list holds one text per entry, so
+            // more records than a list may hold entries are refused.
+            const int values = key.indexOf(QLatin1String("/values/"));
+            if (values > 0 && !key.endsWith(QLatin1String("/values/size"))
+                && ++listRecords[key.left(values)] > KVXCompleterExchange::MaxListEntries) {
+                refused << tr("%1 (erlaubt: höchstens %2 Einträge je Liste)")
+                               .arg(key.left(200))
+                               .arg(KVXCompleterExchange::MaxListEntries);
                 continue;
             }
             if (type == QLatin1String("int")) {
@@ -493,7 +587,7 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     // One value line of a section: nothing happens when it says what the
     // store already holds, so loading one's own file changes nothing.
     auto consider = [&](const QString &key, const QString &value) {
-        if (value == currentLine(current, key))
+        if (isSameLine(key, value, currentLine(current, key)))
             return;
         if (key == QLatin1String("language") && value.trimmed().isEmpty())
             return; // the other PC never chose one
@@ -536,18 +630,28 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
             return false;
         const QString token = line.trimmed();
         if (token == WjToken::UserTexts) {
+            settingsFile = true;
             if (!readPrintTexts())
                 return false;
             continue;
         }
         if (token == WjToken::CompleterTexts) {
-            if (!readCompleterTexts())
-                return false;
-            continue;
+            settingsFile = true;
+            if (readCompleterTexts())
+                continue;
+            if (tooManyRecords) {
+                KVXMessage::critical(this, tr("Fehler"),
+                                     tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
+                                        "wurde nicht geladen.")
+                                         .arg(QDir::toNativeSeparators(path))
+                                         .arg(KVXCompleterExchange::MaxKeys));
+            }
+            return false;
         }
         for (const auto &section : sections()) {
             if (token != section.first || section.second.isEmpty())
                 continue;
+            settingsFile = true;
             QStringList values;
             if (!readLines(section.second.size(), values))
                 return false;
@@ -557,7 +661,14 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
             break;
         }
     }
-    file.close();
+    // Read to its end without one section: whatever it is, loading it would
+    // look like a success and change nothing.
+    if (!settingsFile) {
+        KVXMessage::critical(
+            this, tr("Fehler"),
+            tr("Die Datei %1 ist keine Einstellungsdatei.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
 
     {
         CWjSettings settings;

@@ -40,8 +40,11 @@ public:
 
     bool saveSettingsFile();
     // Asks, lets the user pick a file and reads it. The whole file is checked
-    // before anything is stored, so a damaged file changes nothing. With
-    // restore, the stored suggestion texts are replaced by the file's.
+    // before anything is stored, so a damaged file changes nothing; a file
+    // over 8 MiB, one with more suggestion records than the suggestion
+    // exchange takes, and one without a single section are refused with a
+    // message. With restore, the stored suggestion texts are replaced by the
+    // file's.
     bool readSettingsFile(bool restore);
     // Reads one file without asking; the messages are those of readSettingsFile.
     bool readSettingsFrom(const QString &path, bool restore);

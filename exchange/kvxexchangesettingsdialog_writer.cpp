@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFont>
 #include <QHash>
 #include <QPair>
 #include <QSaveFile>
@@ -55,6 +56,17 @@ struct ValueForm
     QString fallback;
 };
 
+// A default font as the configuration stores it when the store has none:
+// the description QFont gives, without the blanks of the default's text.
+// Written so, one's own file on a fresh account reads the same after a load
+// and the end of the program, when the configuration stores its fonts.
+QString storedFont(const char *defaultText)
+{
+    QFont font;
+    font.fromString(QLatin1String(defaultText));
+    return font.toString();
+}
+
 // Each one-line value of the file: how it is written and its default.
 const QHash<QString, ValueForm> &valueForms()
 {
@@ -85,13 +97,13 @@ const QHash<QString, ValueForm> &valueForms()
             t.insert(key, { Kind::Text, none });
         t.insert(QStringLiteral("language"), { Kind::Language, none });
         t.insert(WjKey::PrintoutHeaderFont,
-                 { Kind::Text, QLatin1String(CWjConfig::DefaultHeaderFontText) });
+                 { Kind::Text, storedFont(CWjConfig::DefaultHeaderFontText) });
         t.insert(WjKey::PrintoutTitleFont,
-                 { Kind::Text, QLatin1String(CWjConfig::DefaultTitleFontText) });
+                 { Kind::Text, storedFont(CWjConfig::DefaultTitleFontText) });
         t.insert(WjKey::PrintoutContentsFont,
-                 { Kind::Text, QLatin1String(CWjConfig::DefaultContentsFontText) });
+                 { Kind::Text, storedFont(CWjConfig::DefaultContentsFontText) });
         t.insert(WjKey::PrintoutFooterFont,
-                 { Kind::Text, QLatin1String(CWjConfig::DefaultFooterFontText) });
+                 { Kind::Text, storedFont(CWjConfig::DefaultFooterFontText) });
         t.insert(WjKey::PrintoutLeftMargin, { Kind::Integer, QStringLiteral("20") });
         t.insert(WjKey::PrintoutRightMargin, { Kind::Integer, QStringLiteral("15") });
         t.insert(WjKey::PrintoutTopMargin, { Kind::Integer, QStringLiteral("10") });

@@ -43,15 +43,30 @@ QTextCodec *codePage()
     return QTextCodec::codecForName("Windows-1252");
 }
 
-// Writes the whole text in the 8-bit code page; the old file stays until the
-// new one is complete. Opening fails silently, as a cancelled choice does;
-// a failed write is said.
-bool writeCodePageFile(QWidget *parent, const QString &path, const QString &text)
+// The bytes of a text list: the 8-bit code page as before when it holds every
+// character and the import reads the bytes back as the same text; UTF-8 with
+// a byte-order mark otherwise, which the import reads as UTF-8 whatever the
+// bytes look like.
+QByteArray companyListBytes(const QString &text)
+{
+    const QByteArray bytes = codePage()->fromUnicode(text);
+    if (KVXExportoptionsDialog::decodeCompanyFile(bytes) == text)
+        return bytes;
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool fitsCodePage(const QString &text)
+{
+    return codePage()->toUnicode(codePage()->fromUnicode(text)) == text;
+}
+
+// Writes the whole file; the old file stays until the new one is complete.
+// Opening fails silently, as a cancelled choice does; a failed write is said.
+bool writeCompanyFile(QWidget *parent, const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray bytes = codePage()->fromUnicode(text);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         KVXMessage::warning(parent, QStringLiteral("Export"),
                             QCoreApplication::translate("KVXExportoptionsDialog",
@@ -87,11 +102,11 @@ void forEachCompanyRow(KVXDocument *document, int lists,
 }
 
 // Writes an export and says that it succeeded; a failure has been said by
-// writeCodePageFile already.
-bool writeExport(QWidget *parent, const QString &path, const QString &text, const QString &title,
-                 const QString &success)
+// writeCompanyFile already.
+bool writeExport(QWidget *parent, const QString &path, const QByteArray &bytes,
+                 const QString &title, const QString &success)
 {
-    if (!writeCodePageFile(parent, path, text))
+    if (!writeCompanyFile(parent, path, bytes))
         return false;
     KVXMessage::information(parent, title, success, QMessageBox::Ok);
     return true;
@@ -322,7 +337,7 @@ bool KVXExportoptionsDialog::exportCompanyList()
             }
             text += QLatin1String("\r\n");
         });
-    return writeExport(this, path, text, tr("Export"),
+    return writeExport(this, path, companyListBytes(text), tr("Export"),
                        tr("Export wurde erfolgreich abgeschlossen!"));
 }
 
@@ -525,15 +540,42 @@ bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocumen
 
     // A line break inside a value would shift every block after it.
     QString text;
-    forEachCompanyRow(document, 3, [&text](int list, KVXSqlTableModel *model, int row) {
+    QStringList unwritable;
+    forEachCompanyRow(document, 3, [&](int list, KVXSqlTableModel *model, int row) {
+        QStringList values;
         for (const char *field : { "type", "company", "lastname" }) {
-            text += oneLine(model->fieldData(row, QLatin1String(field), Qt::DisplayRole).toString())
-                + QLatin1String("\r\n");
+            values << oneLine(
+                model->fieldData(row, QLatin1String(field), Qt::DisplayRole).toString());
+            text += values.last() + QLatin1String("\r\n");
         }
         text += QString::number(list) + QLatin1String("\r\n\r\n");
+        if (!fitsCodePage(values.join(QString()))) {
+            values.removeAll(QString());
+            unwritable << values.join(QLatin1String(" / "));
+        }
     });
+    // The device reads the 8-bit code page only: a name it cannot hold would
+    // reach it as question marks.
+    if (!unwritable.isEmpty()) {
+        constexpr int Shown = 20;
+        QString names = QStringList(unwritable.mid(0, Shown)).join(QLatin1Char('\n'));
+        if (unwritable.size() > Shown)
+            names += QLatin1Char('\n')
+                + QCoreApplication::translate("QMainWindow", "… und %1 weitere")
+                      .arg(unwritable.size() - Shown);
+        KVXMessage::warning(
+            parent, QCoreApplication::translate("QMainWindow", "Export"),
+            QCoreApplication::translate(
+                "QMainWindow",
+                "Die Firmenliste für das mobile Gerät kann nur Zeichen des westeuropäischen "
+                "Zeichensatzes (Windows-1252) aufnehmen. Diese Firmen enthalten andere "
+                "Zeichen; die Datei wurde daher nicht geschrieben:\n%1")
+                .arg(names));
+        return false;
+    }
     return writeExport(
-        parent, path, text, QCoreApplication::translate("QMainWindow", "Export"),
+        parent, path, codePage()->fromUnicode(text),
+        QCoreApplication::translate("QMainWindow", "Export"),
         QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"));
 }
 

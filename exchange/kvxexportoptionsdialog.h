@@ -17,8 +17,9 @@ class KVXExportoptionsDialogClass;
 // The two company lists of a document as a separated text file (CSV/TXT),
 // written or read in one modal run with the user's choice of lists, fields
 // and separator; the choice is kept in the setting "exportoptions_companylist".
-// Files are written in Windows-1252 with CR LF line ends; a value that holds
-// the separator or begins with a quote is quoted, inner quotes doubled.
+// Files are written with CR LF line ends, in Windows-1252 when it holds every
+// value and in UTF-8 with a byte-order mark otherwise; a value that holds the
+// separator or begins with a quote is quoted, inner quotes doubled.
 class KVXExportoptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -34,7 +35,9 @@ public:
     QString fieldNameOfTitle(const QString &title, int *index) const;
 
     // Both company lists in the five-line blocks of the mobile device's .wjm
-    // file. False when the user cancelled or the file could not be written.
+    // file, in Windows-1252. False when the user cancelled or the file could
+    // not be written, and when a company holds a character the code page
+    // lacks: the warning names those companies and no file is written.
     static bool exportCompanyListMobile(QWidget *parent, KVXDocument *document);
 
     // One value as the export writes it: line breaks become blanks; a value

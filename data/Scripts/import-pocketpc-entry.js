@@ -2,12 +2,13 @@
 // format is described in export-pocketpc-entry.js) and adds it to the open
 // document as a new report with all its rows and time records.
 
-// The file as { entry: fields, rows: [{ section, fields }] }; null when the
-// file is no report file.
+// The file as { entry: fields, rows: [{ section, fields }], badNumbers:
+// the lines (number and text) of number fields the document cannot hold };
+// null when the file is no report file.
 function importParse(lines) {
     if (lines.length === 0 || lines[0] !== MOBILE_REPORT_HEADER)
         return null;
-    var result = { entry: null, rows: [], complete: false };
+    var result = { entry: null, rows: [], complete: false, badNumbers: [] };
     var current = null;
     for (var i = 1; i < lines.length; ++i) {
         var line = lines[i];
@@ -27,6 +28,8 @@ function importParse(lines) {
         if (current === null || line === "")
             continue;
         var field = mobileParseField(line);
+        if (MOBILE_NUMBER_FIELDS[field[0]] === true && !mobileNumberFits(field[0], field[1]))
+            result.badNumbers.push(kvxArg(tr("Zeile %1: %2"), i + 1, line.substring(0, 80)));
         current[field[0]] = field[1];
     }
     return result.entry === null ? null : result;
@@ -319,6 +322,21 @@ function importFile(path) {
     var data = importParse(lines);
     if (data === null || !data.complete) {
         gui.api.critical(title, kvxArg(tr("Die Datei %1 ist keine vollst\u00e4ndige Bericht-Datei."), path),
+                         gui.flags.Ok);
+        return false;
+    }
+    // A number the document cannot hold would be stored changed (a count
+    // too large as 0) or make every sum over it meaningless: the report is
+    // refused whole, before anything is stored.
+    if (data.badNumbers.length > 0) {
+        var shown = data.badNumbers.slice(0, 20);
+        if (data.badNumbers.length > shown.length)
+            shown.push(kvxArg(tr("\u2026 und %1 weitere"), data.badNumbers.length - shown.length));
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 enth\u00e4lt "
+                                          + "Zahlen, die das Programm nicht aufnehmen kann (ganze Zahlen von "
+                                          + "%2 bis %3, Dezimalzahlen dem Betrag nach unter %4):\n%5"), path,
+                                          MOBILE_MIN_INTEGER, MOBILE_MAX_INTEGER, MOBILE_MAX_DECIMAL,
+                                          shown.join("\n")),
                          gui.flags.Ok);
         return false;
     }

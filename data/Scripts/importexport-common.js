@@ -63,6 +63,55 @@ var MOBILE_NUMBER_FIELDS = {
     quantity: true, material_temperature: true, operating_time: true, downtime: true
 };
 
+// The characters of Windows-1252 above ASCII that are not at their Latin-1
+// places; 0x80 to 0x9F of Latin-1 are none of them.
+var MOBILE_CODE_PAGE_EXTRA = "\u20ac\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152"
+    + "\u017d\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u017e\u0178";
+
+// Whether the text survives a file in Windows-1252, the code page of the
+// scripts' file streams; any other character would be written as "?".
+function mobileFitsCodePage(text) {
+    for (var i = 0; i < text.length; ++i) {
+        var code = text.charCodeAt(i);
+        if (code < 0x80 || (code >= 0xa0 && code <= 0xff))
+            continue;
+        if (MOBILE_CODE_PAGE_EXTRA.indexOf(text.charAt(i)) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The number fields stored as decimals; the others hold whole numbers. The
+// flags among them are written as "true" and "false".
+var MOBILE_DECIMAL_FIELDS = { man_hours: true, hours: true, quantity: true };
+var MOBILE_FLAG_FIELDS = { construction_material_sample: true, print_notice: true, print_telephone_notice: true };
+
+// The bounds of what the document holds without changing it: whole numbers
+// in the 32 bits every reader of the document takes them in, decimals below
+// the size where a double keeps the two decimals the program shows.
+var MOBILE_MAX_INTEGER = 2147483647;
+var MOBILE_MIN_INTEGER = -2147483648;
+var MOBILE_MAX_DECIMAL = 1e13;
+
+// Whether the text of a number field is a number the document can hold as
+// it stands. An empty text is a field without value. Only plain decimal
+// notation counts: "Infinity", "0x10" and the like are no numbers of a file.
+function mobileNumberFits(field, text) {
+    if (kvxIsEmpty(text))
+        return true;
+    var trimmed = kvxText(text).replace(/^\s+|\s+$/g, "");
+    if (MOBILE_FLAG_FIELDS[field] === true && (trimmed === "true" || trimmed === "false"))
+        return true;
+    if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(trimmed))
+        return false;
+    var number = Number(trimmed);
+    if (!isFinite(number))
+        return false;
+    if (MOBILE_DECIMAL_FIELDS[field] === true)
+        return Math.abs(number) < MOBILE_MAX_DECIMAL;
+    return Math.floor(number) === number && number >= MOBILE_MIN_INTEGER && number <= MOBILE_MAX_INTEGER;
+}
+
 function mobileSection(name) {
     for (var i = 0; i < MOBILE_SECTIONS.length; ++i) {
         if (MOBILE_SECTIONS[i].name === name)

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -133,6 +134,8 @@ private slots:
     void importWithoutListRefused();
     void mobileList();
     void mobileListValues();
+    void namesTravelWhole_data();
+    void namesTravelWhole();
     void dialogRestoresOptions();
     void dialogMovesFields();
     void exportWithoutSuffixGetsCsv();
@@ -600,6 +603,90 @@ void TstCompanyFiles::mobileListValues()
     QVERIFY(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document));
     QCOMPARE(readBytes(path),
              QByteArray("Maler  Lackierer\r\nFarbe; \"Bunt\"\r\nWei\xDF Sohn\r\n2\r\n\r\n"));
+}
+
+void TstCompanyFiles::namesTravelWhole_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("lastname");
+    QTest::addColumn<bool>("codePage"); // the text list stays in Windows-1252
+    QTest::newRow("Western European only") << "Müller & Söhne GmbH"
+                                           << "Groß" << true;
+    QTest::newRow("symbols of the code page") << "„Nord“ Bau € ‰"
+                                              << "O’Neill" << true;
+    QTest::newRow("code-page bytes that read as UTF-8") << "Ã¼ber Bau"
+                                                        << "Ã©" << false;
+    QTest::newRow("Greek") << "Παπαδόπουλος Κατασκευές"
+                           << "Παπαδόπουλος" << false;
+    QTest::newRow("Cyrillic") << "ООО Стройка"
+                              << "Иванов" << false;
+    QTest::newRow("Polish") << "Łukasz Żółć Budowa"
+                            << "Żółć" << false;
+    QTest::newRow("symbol outside the code page") << "Gerüst → Nord ✓"
+                                                  << "Weiß" << false;
+    QTest::newRow("beyond the basic plane") << "Dach 🏠 GmbH"
+                                            << "Bär" << false;
+}
+
+// Every name comes back from the text list as it was written; the mobile
+// list, which stays in the code page, takes the names the code page holds
+// and names the companies it cannot hold instead of writing question marks.
+void TstCompanyFiles::namesTravelWhole()
+{
+    QFETCH(QString, company);
+    QFETCH(QString, lastname);
+    QFETCH(bool, codePage);
+    QTextCodec *cp1252 = QTextCodec::codecForName("Windows-1252");
+    addCompany(m_document, 1, { "Statik", "", "Meier", "Plain GmbH" });
+    addCompany(m_document, 2, { "Rohbau", "", lastname, company });
+    const QString columns = QStringLiteral("category,type,firstname,lastname,company");
+    const QString before = companies(columns);
+    QVERIFY(before.contains(company));
+
+    const QString list = m_dir->filePath("firmen.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 0, "3,59,type,company,lastname", list));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+    const QByteArray bytes = readBytes(list);
+    const QString expected = QStringLiteral("2;Rohbau;%1;%2\r\n").arg(company, lastname);
+    if (codePage) {
+        QVERIFY(bytes.endsWith(cp1252->fromUnicode(expected)));
+    } else {
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.endsWith(expected.toUtf8()));
+    }
+
+    // The mobile list: one file in the code page, or none and the names.
+    const QString mobile = m_dir->filePath("firmen.wjm");
+    writeBytes(mobile, "alt");
+    boxes.clear();
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(mobile);
+    const bool fits = cp1252->canEncode(company + lastname);
+    QCOMPARE(KVXExportoptionsDialog::exportCompanyListMobile(nullptr, m_document), fits);
+    QCOMPARE(boxes.requests().size(), 1);
+    if (fits) {
+        QVERIFY(readBytes(mobile).endsWith(cp1252->fromUnicode(
+            QStringLiteral("Rohbau\r\n%1\r\n%2\r\n2\r\n\r\n").arg(company, lastname))));
+        QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+    } else {
+        QCOMPARE(readBytes(mobile), QByteArray("alt"));
+        QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+        QVERIFY2(
+            boxes.lastText().contains(QStringLiteral("Rohbau / %1 / %2").arg(company, lastname)),
+            qPrintable(boxes.lastText()));
+        QVERIFY(boxes.lastText().contains(QStringLiteral("Windows-1252")));
+        QVERIFY(!boxes.lastText().contains(QStringLiteral("Plain GmbH")));
+        QVERIFY(!boxes.lastText().contains(QStringLiteral("erfolgreich")));
+    }
+
+    // Read into a fresh document, the text list gives every name back.
+    m_document->close();
+    QVERIFY(m_document->newDocument());
+    boxes.clear();
+    QVERIFY(runOptions(m_document, 1, "3,59,type,company,lastname", list));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    QCOMPARE(companies(columns), before);
 }
 
 void TstCompanyFiles::dialogRestoresOptions()

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -183,7 +184,7 @@ private slots:
 private:
     void readHarmless(const QString &kind);
     // Each returns the texts of the boxes it caused.
-    void loadSettingsFile(const QByteArray &content);
+    void loadSettingsFile(const QByteArray &content, bool loads);
     void syncSuggestions(const QByteArray &content);
     void uploadAlbum(StallingFtp::Stall stall);
 
@@ -275,6 +276,38 @@ void TstHostileExchange::hostileInputEndsSoon_data()
         "PhotoAlbumUploadDialog/Host");
     sxf("album layout 99", "$KVX$TOK_PhotoalbumUploadSettings\n99\n\n\n\n\n",
         "PhotoAlbumUploadDialog/Layout-Index = 99 (erlaubt: 0 bis 2)");
+    sxf("fonts x and y beside good margins",
+        "$KVX$PrintSettings\nx\ny\nArial,9,-1,5,50,0,0,0,0,0\nArial, 7,-1,5,50,0,0,0,0,0\n"
+        "20\n15\n10\n15\n",
+        "Printout/Kopfzeile = x (keine Schriftangabe");
+    sxf("font the parser takes but the program never writes",
+        "$KVX$PrintSettings\nArial, 10,-1,5,75,0,0,0,0,0\nArial,17\n"
+        "Arial,9,-1,5,50,0,0,0,0\nArial, 7,-1,5,50,0,0,0,0,0\n20\n15\n10\n15\n",
+        "Printout/Überschriften = Arial,17 (keine Schriftangabe");
+    sxf("suggestion text of 1001 characters",
+        "$KVX$CompleterTexts\ncompleter_42/Bericht/Wetter/values/2/centry\nQString\n"
+            + QByteArray(1001, 'x') + "\n$KVX$StringEnd\n$KVX$CompleterTextsEnd\n",
+        "completer_42/Bericht/Wetter/values/2/centry (1001 Zeichen; erlaubt: höchstens 1000)");
+
+    // Files refused whole: nothing of them is stored.
+    auto refusedSxf = [](const char *name, const QByteArray &content, const char *message) {
+        QTest::newRow(name) << "sxf refused" << content << 0 << QString::fromUtf8(message);
+    };
+    refusedSxf("52 MB suggestion text",
+               "$KVX$CompleterTexts\ncompleter_42/Bericht/Wetter/values/2/centry\nQString\n"
+                   + QByteArray(52 * 1000 * 1000, 'x')
+                   + "\n$KVX$StringEnd\n$KVX$CompleterTextsEnd\n",
+               "größer als 8 MiB");
+    QByteArray records = "$KVX$CompleterTexts\n";
+    for (int i = 0; i < 200000; ++i)
+        records += "completer_42/T\nbool\n1\n";
+    refusedSxf("200,000 suggestion records", records + "$KVX$CompleterTextsEnd\n",
+               "mehr als 100000 Vorschlagstexte");
+    QByteArray noise(5 * 1000 * 1000, Qt::Uninitialized);
+    QRandomGenerator random(4711);
+    for (char &byte : noise)
+        byte = char(random.bounded(256));
+    refusedSxf("5 MB of random bytes", noise, "ist keine Einstellungsdatei.");
 
     auto xml = [](const char *name, const QByteArray &content, const char *message) {
         QTest::newRow(name) << "xml" << content << 0 << QString::fromUtf8(message);
@@ -316,8 +349,8 @@ void TstHostileExchange::hostileInputEndsSoon()
     const QMap<QString, QString> settingsBefore = settingsDump(!upload);
 
     const KvxTest::CpuTimer cpu;
-    if (kind == QLatin1String("sxf"))
-        loadSettingsFile(content);
+    if (kind.startsWith(QLatin1String("sxf")))
+        loadSettingsFile(content, kind == QLatin1String("sxf"));
     else if (kind == QLatin1String("xml"))
         syncSuggestions(content);
     else
@@ -392,7 +425,7 @@ void TstHostileExchange::exportOverTheSizeLimitWritesNothing()
 // number of backups already set, the suggestion file holds no text.
 void TstHostileExchange::readHarmless(const QString &kind)
 {
-    if (kind == QLatin1String("sxf")) {
+    if (kind.startsWith(QLatin1String("sxf"))) {
         const QString path = m_dir->filePath(QStringLiteral("harmlos.sxf"));
         QVERIFY(writeBytes(path, "$KVX$NumberOfBackups\n6\n"));
         KVXExchangeSettingsDialog dialog;
@@ -408,13 +441,14 @@ void TstHostileExchange::readHarmless(const QString &kind)
     }
 }
 
-void TstHostileExchange::loadSettingsFile(const QByteArray &content)
+void TstHostileExchange::loadSettingsFile(const QByteArray &content, bool loads)
 {
     const QString path = m_dir->filePath(QStringLiteral("fremd.sxf"));
     QVERIFY(writeBytes(path, content));
     KVXExchangeSettingsDialog dialog;
-    QVERIFY(dialog.readSettingsFrom(path, false));
-    // All that was left out is named in one warning.
+    // A file refused whole is no success: the dialog stays open.
+    QCOMPARE(dialog.readSettingsFrom(path, false), loads);
+    // All that was left out, or why the file was refused, in one message.
     QCOMPARE(m_boxes.size(), 1);
 }
 

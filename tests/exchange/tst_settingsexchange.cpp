@@ -4,10 +4,12 @@
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
+#include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "tests/common/testmain.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -202,6 +204,11 @@ private slots:
     void valuesInRangeAreTaken();
     void ownFileChangesNothing_data();
     void ownFileChangesNothing();
+    void ownFileOutlivesTheProgramEnd_data();
+    void ownFileOutlivesTheProgramEnd();
+    void noSettingsFileIsNoLoad_data();
+    void noSettingsFileIsNoLoad();
+    void listHoldsAtMostItsEntries();
 
 private:
     QTemporaryDir m_dir;
@@ -326,6 +333,14 @@ void TstSettingsExchange::cutFileChangesNothing()
         KVXExchangeSettingsDialog dialog;
         if (dialog.readSettingsFrom(path, restore))
             continue; // ends where a section ends: a whole file of its own
+        if (kept == 0) {
+            // Nothing left of it: no settings file at all.
+            QCOMPARE(boxes.lastText(),
+                     QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
+                         .arg(QDir::toNativeSeparators(path)));
+            QVERIFY(settingsBytes() == before);
+            continue;
+        }
         ++refused;
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.lastText(),
@@ -485,6 +500,117 @@ void TstSettingsExchange::ownFileChangesNothing()
         QCOMPARE(after.value(QStringLiteral("language")).toInt(), 31);
     QVERIFY(!after.childGroups().contains(QStringLiteral("completer_0")));
     QCOMPARE(settingsBytes(), storeBefore);
+}
+
+void TstSettingsExchange::ownFileOutlivesTheProgramEnd_data()
+{
+    QTest::addColumn<bool>("used");
+    QTest::newRow("fresh account") << false;
+    QTest::newRow("used account") << true;
+}
+
+// The configuration stores its printout fonts when a printout ends and when
+// the program ends, also where the store held none: a file saved before,
+// loaded, and saved again after that is the same byte for byte.
+void TstSettingsExchange::ownFileOutlivesTheProgramEnd()
+{
+    QFETCH(bool, used);
+    // A configuration of its own, as a program started on this account has.
+    delete CWjConfig::instance();
+    CWjSettings().clear();
+    if (used)
+        fillStore();
+    const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
+    const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(first, false));
+    QCOMPARE(boxes.requests().size(), 0);
+    delete CWjConfig::instance(); // the end of the program
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+
+    QFile a(first), b(second);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = a.readAll();
+    QCOMPARE(QString::fromUtf8(b.readAll()).split(QLatin1Char('\n')),
+             QString::fromUtf8(firstBytes).split(QLatin1Char('\n')));
+    // And once more: the file keeps its form.
+    QVERIFY(dialog.readSettingsFrom(second, false));
+    delete CWjConfig::instance();
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+    QVERIFY(b.seek(0));
+    QCOMPARE(b.readAll(), firstBytes);
+}
+
+void TstSettingsExchange::noSettingsFileIsNoLoad_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("a letter") << QByteArray("Sehr geehrte Damen und Herren,\n\nanbei ...\n");
+    QTest::newRow("token as part of a line")
+        << QByteArray("siehe $KVX$Language\n31\n$KVX$ImageSize 3000\n");
+    QTest::newRow("end tokens only")
+        << QByteArray("$KVX$UserTextsEnd\n$KVX$CompleterTextsEnd\n$KVX$StringEnd\n");
+    QByteArray binary(64 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919 + i / 13) & 0xff);
+    QTest::newRow("binary") << binary;
+}
+
+// Read to its end without a single section, a file would change nothing and
+// still close the dialog as if it had been loaded.
+void TstSettingsExchange::noSettingsFileIsNoLoad()
+{
+    QFETCH(QByteArray, content);
+    CWjSettings().setValue(QStringLiteral("language"), 42);
+    const QByteArray before = settingsBytes();
+    const QString path = m_dir.filePath(QStringLiteral("brief.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(!dialog.readSettingsFrom(path, false));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
+                 .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(settingsBytes(), before);
+}
+
+// One list takes as many records as it may hold entries; the one beyond is
+// named with the bound, the others are taken.
+void TstSettingsExchange::listHoldsAtMostItsEntries()
+{
+    const int max = KVXCompleterExchange::MaxListEntries;
+    QByteArray content = "$KVX$CompleterTexts\ncompleter_42/T/L/values/size\nint\n"
+        + QByteArray::number(max) + "\n";
+    for (int i = 1; i <= max; ++i)
+        content += "completer_42/T/L/values/" + QByteArray::number(i) + "/centry\nQString\nText "
+            + QByteArray::number(i) + "\n$KVX$StringEnd\n";
+    content += "completer_42/T/L/values/1/mehr\nQString\nx\n$KVX$StringEnd\n"
+               "completer_42/T/M/values/1/centry\nQString\nandere Liste\n$KVX$StringEnd\n"
+               "$KVX$CompleterTextsEnd\n";
+    const QString path = m_dir.filePath(QStringLiteral("liste.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().endsWith(
+                 QStringLiteral("\ncompleter_42/T/L/values/1/mehr (erlaubt: höchstens %1 "
+                                "Einträge je Liste)")
+                     .arg(max)),
+             qPrintable(boxes.lastText()));
+    CWjSettings after;
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/L/values/size")).toInt(), max);
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/L/values/%1/centry").arg(max)).toString(),
+             QStringLiteral("Text %1").arg(max));
+    QVERIFY(!after.contains(QStringLiteral("completer_42/T/L/values/1/mehr")));
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/M/values/1/centry")).toString(),
+             QStringLiteral("andere Liste"));
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)

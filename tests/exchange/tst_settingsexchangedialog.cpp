@@ -124,6 +124,10 @@ void TstSettingsExchangeDialog::choices_data()
         << "" << int(QMessageBox::Ok) << false << true << "" << 0;
     QTest::newRow("load") << "load"
                           << "da.sxf" << int(QMessageBox::Ok) << false << false << "" << 31;
+    QTest::newRow("load a file that is no settings file")
+        << "load"
+        << "brief.sxf" << int(QMessageBox::Ok) << false << true
+        << "Die Datei %1 ist keine Einstellungsdatei." << 0;
     QTest::newRow("load a cut file") << "load"
                                      << "kurz.sxf" << int(QMessageBox::Ok) << false << true
                                      << "unerwartetes Dateiende in Zeile 2!" << 0;
@@ -147,6 +151,7 @@ void TstSettingsExchangeDialog::choices()
 
     writeFile(m_dir->filePath(QStringLiteral("da.sxf")), "$KVX$Language\n31\n");
     writeFile(m_dir->filePath(QStringLiteral("kurz.sxf")), "$KVX$Language\n");
+    writeFile(m_dir->filePath(QStringLiteral("brief.sxf")), "Sehr geehrte Damen und Herren,\n");
     if (safetyCopies)
         QVERIFY(QDir().mkpath(KVXDocument::settingsBackupFolder()));
     const QString chosen = chosenFile.isEmpty() ? QString() : m_dir->filePath(chosenFile);

@@ -36,6 +36,8 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
     QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
     const QStringList lines = writtenLines(path);
+    // The default fonts as the configuration stores them, without the blank
+    // before the size that the default texts carry.
     const QStringList expected { "$KVX$TOK_ExportCompanylistSettings",
                                  "",
                                  "$KVX$TOK_PrintoutTableSettings",
@@ -70,10 +72,10 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
                                  "$KVX$Language",
                                  "",
                                  "$KVX$PrintSettings",
-                                 "Arial, 10,-1,5,75,0,0,0,0,0",
+                                 "Arial,10,-1,5,75,0,0,0,0,0",
                                  "Arial,17,-1,5,75,0,0,0,0,0",
                                  "Arial,9,-1,5,50,0,0,0,0,0",
-                                 "Arial, 7,-1,5,50,0,0,0,0,0",
+                                 "Arial,7,-1,5,50,0,0,0,0,0",
                                  "20",
                                  "15",
                                  "10",

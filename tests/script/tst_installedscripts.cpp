@@ -133,9 +133,13 @@ private slots:
     void picturesOnlyFromTheFile_data();
     void picturesOnlyFromTheFile();
     void longCompanyNamesAreCutToTheirColumns();
+    void numbersTheDocumentCannotHoldAreRefused_data();
+    void numbersTheDocumentCannotHoldAreRefused();
     void importGrowsWithTheRowsNotTheirSquare();
     void companyListForTheDevice();
     void companyListWithoutCompanies();
+    void companyListKeepsEveryName_data();
+    void companyListKeepsEveryName();
     void printoutsUseTheEngineAsItIs_data();
     void printoutsUseTheEngineAsItIs();
     void workforceSumsAndEmptyCategories();
@@ -549,6 +553,73 @@ void TstInstalledScripts::longCompanyNamesAreCutToTheirColumns()
              QStringLiteral("64|128|64|64|2"));
 }
 
+void TstInstalledScripts::numbersTheDocumentCannotHoldAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("stored"); // person_count|man_hours; empty: refused
+    QTest::newRow("count beyond 64 bits")
+        << QByteArray("person_count=99999999999999999999999") << QString();
+    QTest::newRow("count beyond 32 bits") << QByteArray("person_count=2147483648") << QString();
+    QTest::newRow("count with decimals") << QByteArray("person_count=2.5") << QString();
+    QTest::newRow("count as hex") << QByteArray("person_count=0x10") << QString();
+    QTest::newRow("count as text") << QByteArray("person_count=zwei") << QString();
+    QTest::newRow("hours 1e308") << QByteArray("man_hours=1e308") << QString();
+    QTest::newRow("hours -1e308") << QByteArray("man_hours=-1e308") << QString();
+    QTest::newRow("hours Infinity") << QByteArray("man_hours=Infinity") << QString();
+    QTest::newRow("hours NaN") << QByteArray("man_hours=NaN") << QString();
+    QTest::newRow("hours at the bound") << QByteArray("man_hours=1e13") << QString();
+    QTest::newRow("largest count") << QByteArray("person_count=2147483647") << "2147483647|";
+    QTest::newRow("count in exponent notation") << QByteArray("person_count=1e3") << "1000|";
+    QTest::newRow("plain hours") << QByteArray("man_hours=7.25") << "0|7.25";
+    QTest::newRow("negative hours") << QByteArray("man_hours=-2.5") << "0|-2.5";
+    QTest::newRow("large hours below the bound")
+        << QByteArray("man_hours=999999999999.99") << "0|999999999999.99";
+    QTest::newRow("empty hours") << QByteArray("man_hours=") << "0|";
+}
+
+// A number the document cannot hold as it stands is not stored changed (a
+// count too large became 0) or as given (hours of 1e308 make every sum
+// infinite) under a success: the report is refused, the line named.
+void TstInstalledScripts::numbersTheDocumentCannotHoldAreRefused()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, stored);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("ziel.wj2")));
+    const int reports = reportCount();
+    // The report part takes lines 1 to 4, the workforce row 5 to 7.
+    m_gui->answer = writeReportFile(QStringLiteral("zahlen.wje"),
+                                    "[workforce]\r\nkey=1\r\ncomment=Kolonne\r\n" + line
+                                        + "\r\n[timerecording]\r\nworkforce=1\r\n"
+                                          "person_count=3\r\n");
+    QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());
+    QCOMPARE(m_gui->boxes.size(), 1);
+    QCOMPARE(m_document->transactionDepth(), 0);
+    if (stored.isEmpty()) {
+        QVERIFY2(m_gui->boxes.first().startsWith(QStringLiteral("critical: Import: ")),
+                 qPrintable(m_gui->boxes.first()));
+        QVERIFY2(m_gui->boxes.first().endsWith(QStringLiteral(":\nZeile 8: ")
+                                               + QString::fromLatin1(line)),
+                 qPrintable(m_gui->boxes.first()));
+        QVERIFY(m_gui->boxes.first().contains(QStringLiteral("2147483647")));
+        QCOMPARE(reportCount(), reports);
+        QCOMPARE(KvxTest::queryRows(QStringLiteral("SELECT COUNT(*) FROM entry_workforce")),
+                 QStringLiteral("0"));
+        return;
+    }
+    QCOMPARE(m_gui->boxes.first(),
+             QStringLiteral("information: Import: Import wurde erfolgreich abgeschlossen!"));
+    QCOMPARE(reportCount(), reports + 1);
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT person_count, man_hours FROM entry_workforce")));
+    QVERIFY(query.next());
+    const QStringList expected = stored.split(QLatin1Char('|'));
+    QCOMPARE(query.value(0).toLongLong(), expected.at(0).toLongLong());
+    if (expected.at(1).isEmpty())
+        QVERIFY(query.value(1).isNull());
+    else
+        QCOMPARE(query.value(1).toDouble(), expected.at(1).toDouble());
+}
+
 // Rows of one section are submitted together: a submit per row reads the
 // section anew each time, and the import grew with the square of a
 // section's rows (8,000 rows took over a minute). Four times the rows may
@@ -634,6 +705,55 @@ void TstInstalledScripts::companyListWithoutCompanies()
              QStringList { QStringLiteral("critical: Export: Die Datei %1 konnte nicht "
                                           "geschrieben werden.")
                                .arg(m_dir->path()) });
+}
+
+void TstInstalledScripts::companyListKeepsEveryName_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("Western European") << "Müller & Söhne" << true;
+    QTest::newRow("symbols of the code page") << "„Nord“ € ‰ ™ Œ ž Ÿ" << true;
+    QTest::newRow("Greek") << "Παπαδόπουλος" << false;
+    QTest::newRow("Cyrillic") << "ООО Стройка" << false;
+    QTest::newRow("Polish") << "Łukasz Żółć" << false;
+    QTest::newRow("symbol outside the code page") << "Gerüst → Nord" << false;
+}
+
+// The device's list is written in Windows-1252; a name the code page lacks
+// would arrive as question marks under a success. The export names such a
+// company instead and leaves the file as it was.
+void TstInstalledScripts::companyListKeepsEveryName()
+{
+    QFETCH(QString, company);
+    QFETCH(bool, fits);
+    QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("namen.wj2")));
+    KvxTest::insertCompany(505, 2, { QStringLiteral("Rohbau"), QString(), QString(), company });
+    m_document->modelCompany2()->select();
+    const QString path = m_dir->filePath(QStringLiteral("firmen.wjm"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("alt");
+    }
+    m_gui->answer = path;
+    QCOMPARE(runExchange(QStringLiteral("export-pocketpc-companylist.js"), -1), QString());
+    QCOMPARE(m_gui->boxes.size(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (fits) {
+        QCOMPARE(m_gui->boxes.first(),
+                 QStringLiteral("information: Export: Export wurde erfolgreich abgeschlossen!"));
+        QVERIFY(bytes.endsWith(
+            QTextCodec::codecForName("Windows-1252")
+                ->fromUnicode(QStringLiteral("Rohbau\r\n%1\r\n\r\n2\r\n\r\n").arg(company))));
+    } else {
+        QCOMPARE(bytes, QByteArray("alt"));
+        QVERIFY2(m_gui->boxes.first().startsWith(QStringLiteral("warning: Export: ")),
+                 qPrintable(m_gui->boxes.first()));
+        QVERIFY2(m_gui->boxes.first().endsWith(QStringLiteral(":\nRohbau / ") + company),
+                 qPrintable(m_gui->boxes.first()));
+    }
 }
 
 void TstInstalledScripts::printoutsUseTheEngineAsItIs_data()
