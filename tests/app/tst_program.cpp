@@ -218,7 +218,7 @@ void TstProgram::documentNamedLikeQtOption_data()
     QTest::addColumn<QString>("name");
 
     QTest::newRow("-reverse") << QStringList { "-reverse" } << "-reverse";
-    QTest::newRow("-style") << QStringList { "-style" } << "-style";
+    QTest::newRow("-widgetcount") << QStringList { "-widgetcount" } << "-widgetcount";
     QTest::newRow("-file -reverse") << QStringList { "-file", "-reverse" } << "-reverse";
 }
 
