@@ -355,9 +355,9 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
     // A printout whose scripts are missing or failed is no printout: its PDF
     // (one empty page, or the pages before the failure) is not handed over.
     int scriptErrors = 0;
-    const QMetaObject::Connection countErrors
-        = connect(this, &KVXScriptEnv::scriptErrorOccured, this,
-                  [&scriptErrors] { ++scriptErrors; }, Qt::DirectConnection);
+    const QMetaObject::Connection countErrors = connect(
+        this, &KVXScriptEnv::scriptErrorOccured, this, [&scriptErrors] { ++scriptErrors; },
+        Qt::DirectConnection);
     bool aborted = false;
     {
         Run run(this, document);

@@ -231,8 +231,8 @@ void TstStartup::documentArgumentHiddenFromQt_data()
     QTest::newRow("Qt's options around -file stay Qt's")
         << QStringList { "-style", "fusion", "-file", "-reverse", "-x" } << "-reverse"
         << QStringList { "-style", "fusion", "-x" };
-    QTest::newRow("Qt's options alone") << QStringList { "-style", "fusion" } << QString()
-                                        << QStringList { "-style", "fusion" };
+    QTest::newRow("Qt's options alone")
+        << QStringList { "-style", "fusion" } << QString() << QStringList { "-style", "fusion" };
     QTest::newRow("umlauts in the name")
         << QStringList { "Baustelle Süd.wj2" } << "Baustelle Süd.wj2" << QStringList();
     QTest::newRow("nothing") << QStringList() << QString() << QStringList();

@@ -234,20 +234,20 @@ void TstUpdateCheck::endpointIsConfiguredAddress_data()
     QTest::addColumn<QString>("url");
 
     const QByteArray rest = "\nWerkjournal\n1.0\n";
-    QTest::newRow("host and path") << "updates.tarnholm.de/werkjournal/versions.txt" + rest
-                                   << QVariant() << "http://updates.tarnholm.de/werkjournal/versions.txt";
-    QTest::newRow("host, port and path") << "127.0.0.1:8080/v.txt" + rest << QVariant()
-                                         << "http://127.0.0.1:8080/v.txt";
-    QTest::newRow("Windows line ends") << QByteArray("10.0.0.7/v.txt\r\nWerkjournal\r\n")
-                                       << QVariant() << "http://10.0.0.7/v.txt";
+    QTest::newRow("host and path") << "updates.tarnholm.de/werkjournal/versions.txt"
+            + rest << QVariant() << "http://updates.tarnholm.de/werkjournal/versions.txt";
+    QTest::newRow("host, port and path")
+        << "127.0.0.1:8080/v.txt" + rest << QVariant() << "http://127.0.0.1:8080/v.txt";
+    QTest::newRow("Windows line ends")
+        << QByteArray("10.0.0.7/v.txt\r\nWerkjournal\r\n") << QVariant() << "http://10.0.0.7/v.txt";
     // The language once chose one of the maker's hosts; the build's address
     // holds for every language.
     QTest::newRow("54 Spanish") << "updates.tarnholm.de/v.txt" + rest << QVariant(54)
                                 << "http://updates.tarnholm.de/v.txt";
     QTest::newRow("31 English") << "updates.tarnholm.de/v.txt" + rest << QVariant(31)
                                 << "http://updates.tarnholm.de/v.txt";
-    QTest::newRow("empty first line: none") << "\nWerkjournal\n" + QByteArray("1.0\n")
-                                            << QVariant() << QString();
+    QTest::newRow("empty first line: none")
+        << "\nWerkjournal\n" + QByteArray("1.0\n") << QVariant() << QString();
     QTest::newRow("no config.txt: none") << QByteArray() << QVariant() << QString();
 }
 

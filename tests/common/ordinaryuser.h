@@ -48,8 +48,7 @@ inline void becomeOrdinaryUser()
     detail::ordinaryUid() = nobody->pw_uid;
     detail::ordinaryGid() = nobody->pw_gid;
     nftw(home, detail::handOver, 16, FTW_PHYS);
-    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
-        || setuid(nobody->pw_uid) != 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
         std::perror("dropping root");
         std::exit(1);
     }

@@ -60,8 +60,8 @@ void TstRecentUnreadable::unreadableRecentFile()
     const auto make = [](const QString &path) { return KvxTest::savedDocument(path); };
     const QString open
         = KvxTest::copyOfDocument(dir.filePath(QStringLiteral("offen.wj2")), "plain", make);
-    const QString recent = KvxTest::copyOfDocument(
-        dir.filePath(QStringLiteral("Archiv/alt.wj2")), "plain", make);
+    const QString recent
+        = KvxTest::copyOfDocument(dir.filePath(QStringLiteral("Archiv/alt.wj2")), "plain", make);
     QVERIFY(!open.isEmpty() && !recent.isEmpty());
 
     KVXMessage::Recorder recorder(QMessageBox::Yes);
@@ -72,8 +72,8 @@ void TstRecentUnreadable::unreadableRecentFile()
         QCOMPARE(window.recentFileList(), (QStringList { open, recent }));
         markDocumentModified(); // unsaved work in the open document
 
-        const QString target = locked == QLatin1String("folder") ? QFileInfo(recent).absolutePath()
-                                                                 : recent;
+        const QString target
+            = locked == QLatin1String("folder") ? QFileInfo(recent).absolutePath() : recent;
         QVERIFY(QFile::setPermissions(target, QFile::Permissions(permissions)));
         QVERIFY(!QFileInfo(recent).isReadable());
 
@@ -82,12 +82,12 @@ void TstRecentUnreadable::unreadableRecentFile()
         QCOMPARE(menu->actions().at(1)->data().toString(), recent);
         menu->actions().at(1)->trigger();
 
-        QFile::setPermissions(target,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(recorder.requests().size(), 1); // no save question before it
         QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
-        QCOMPARE(recorder.lastText(), QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.")
-                                          .arg(QDir::toNativeSeparators(recent)));
+        QCOMPARE(recorder.lastText(),
+                 QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.")
+                     .arg(QDir::toNativeSeparators(recent)));
         QCOMPARE(window.documentFilePath(), open);
         QVERIFY(window.document()->state_valid());
         QVERIFY(!window.document()->state_new());

@@ -749,8 +749,8 @@ void TstScriptEnv::pdfNotWrittenAfterScriptError()
         for (const char *name : { "common.js", "print-common.js", "print-entries.js" }) {
             const QString file = QString::fromLatin1(name);
             if (file != missing)
-                script(file, file == failing ? QStringLiteral("throw new Error('kaputt');")
-                                             : QString());
+                script(file,
+                       file == failing ? QStringLiteral("throw new Error('kaputt');") : QString());
         }
     }
     const QString pdf = m_dir->filePath(QStringLiteral("Bericht.pdf"));
@@ -797,8 +797,8 @@ void TstScriptEnv::proposedPdfNames()
     if (withReport)
         ids << m_document->modelEntryAll()->fieldData(0, "id").toInt();
     script(QStringLiteral("common.js"), reportJs() + QStringLiteral("report('ran');\n"));
-    for (const char *name : { "print-common.js", "print-entries.js", "print-emptyform.js",
-                              "print-companylist.js" })
+    for (const char *name :
+         { "print-common.js", "print-entries.js", "print-emptyform.js", "print-companylist.js" })
         script(QString::fromLatin1(name), QString());
     KVXFileDialog::Recorder dialogs; // cancels
     KVXScriptEnv env;
