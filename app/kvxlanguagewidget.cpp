@@ -1,6 +1,7 @@
 #include "app/kvxlanguagewidget.h"
 
 #include "core/kvxmessage.h"
+#include "core/kvxsettingsstore.h"
 #include "core/wjconstants.h"
 #include "ui_kvxlanguagewidget.h"
 
@@ -65,7 +66,9 @@ void KVXLanguageWidget::actionSave()
     const int code = selectedCode();
     if (code < 0)
         return;
-    QSettings().setValue(QStringLiteral("language"), code);
+    QSettings settings;
+    settings.setValue(QStringLiteral("language"), code);
+    m_storeProblem = KVXSettingsStore::storeProblem(settings);
     m_savedCode = code;
 }
 
@@ -74,6 +77,12 @@ void KVXLanguageWidget::on_pushButtonOk_clicked()
     accept();
     if (m_savedCode < 0 || m_savedCode == m_loadedCode)
         return;
+    // A restart would come up in the old language as if the choice had
+    // worked.
+    if (!m_storeProblem.isEmpty()) {
+        KVXMessage::warning(parentWidget(), tr("Sprachauswahl"), m_storeProblem);
+        return;
+    }
     if (!m_documentPath || !m_closeDocument)
         return;
 

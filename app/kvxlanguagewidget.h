@@ -58,6 +58,8 @@ private:
     int m_loadedCode = 0;
     // -1 until the first save.
     int m_savedCode = -1;
+    // Why the last save did not reach the settings file; empty when it did.
+    QString m_storeProblem;
     std::function<QString()> m_documentPath;
     std::function<bool()> m_closeDocument;
 };

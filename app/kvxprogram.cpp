@@ -10,6 +10,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
+#include "core/kvxsettingsstore.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -29,6 +30,11 @@ KVXMainWindow *g_mainWindow = nullptr;
 namespace KVXProgram {
 
 int run(QApplication &app)
+{
+    return run(app, QCoreApplication::arguments().mid(1));
+}
+
+int run(QApplication &app, const QStringList &arguments)
 {
     QApplication::setStyle(new MyProxyStyle);
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -52,6 +58,9 @@ int run(QApplication &app)
         = KVXStartup::setupSpellChecker(language, appDir, KVXStartup::userDataFolder(), settings);
     settings.setValue(QStringLiteral("spellCheckerDialogX"), 200);
     settings.setValue(QStringLiteral("spellCheckerDialogY"), 0);
+    // Told once the window is up: otherwise every setting changed in this
+    // run would be lost without a word.
+    const QString settingsProblem = KVXSettingsStore::storeProblem(settings);
 
     // By its absolute path beside the program: never a PATH search. Ended
     // with this object when the run is over.
@@ -85,8 +94,12 @@ int run(QApplication &app)
         splash->raise();
         splash->activateWindow();
 
-        const QStringList arguments = QCoreApplication::arguments().mid(1);
-        const QString document = KVXStartup::takeStartDocument(settings, arguments);
+        // Where the command line names no document as it was given, Qt's
+        // options may have stood around one: "-style fusion a.wj2".
+        QStringList documentArguments = arguments;
+        if (KVXStartup::documentFromArguments(arguments).isEmpty())
+            documentArguments = QCoreApplication::arguments().mid(1);
+        const QString document = KVXStartup::takeStartDocument(settings, documentArguments);
         if (!document.isEmpty())
             window.openDocument(document, false, true);
 
@@ -105,6 +118,9 @@ int run(QApplication &app)
         if (!spellWarning.isEmpty())
             KVXMessage::warning(nullptr, QCoreApplication::translate("Main", "Fehler"),
                                 spellWarning);
+        if (!settingsProblem.isEmpty())
+            KVXMessage::warning(&window, QCoreApplication::translate("Main", "Einstellungen"),
+                                settingsProblem);
 
         KVXStartup::seedTimeRecordingPersons(settings, language);
 

@@ -1,6 +1,8 @@
 #ifndef KVXPROGRAM_H
 #define KVXPROGRAM_H
 
+#include <QStringList>
+
 class KVXMainWindow;
 class QApplication;
 
@@ -15,6 +17,10 @@ namespace KVXProgram {
 // event loop's result (1000 after a restart was started, 0 when the SQLite
 // driver is missing).
 int run(QApplication &app);
+// The same with the command line as main() received it (without the
+// program), before Qt took its options out: the document it names and the
+// arguments of a restart come from it.
+int run(QApplication &app, const QStringList &arguments);
 
 } // namespace KVXProgram
 

@@ -3,6 +3,7 @@
 #include "core/completerstore.h"
 
 #include "core/kvxglobals.h"
+#include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdatabasedrivers.h"
@@ -53,6 +54,8 @@ LanguageInfo languageInfo(int code)
 {
     LanguageInfo info;
     const QLocale english(QLocale::English);
+    if (!KVXLanguage::isLanguageCode(code))
+        code = KVXLanguage::German;
     switch (code) {
     case 31:
         info.locale = english;
@@ -201,7 +204,9 @@ QString setupSpellChecker(int languageCode, const QString &appDir, const QString
     delete g_spellChecker;
     g_spellChecker = nullptr;
     const LanguageInfo info = languageInfo(languageCode);
-    if (!info.warnMissingDictionary && info.dictionaryCode.isEmpty())
+    // A language the program ships no dictionary for runs without spell
+    // check; there is no file to miss, so there is nothing to warn about.
+    if (info.dictionaryCode.isEmpty())
         return QString();
 
     const QString base = dictionaryBasePath(info, appDir);
@@ -250,6 +255,38 @@ QString documentFromArguments(const QStringList &arguments)
     if (index >= 0 && index + 1 < arguments.size())
         return arguments.at(index + 1);
     return QString();
+}
+
+QStringList commandLineArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int withoutDocumentArgument(int argc, char **argv)
+{
+    const QStringList arguments = commandLineArguments(argc, argv);
+    int first = -1; // in argv
+    int count = 0;
+    if (arguments.size() == 1) {
+        first = 1;
+        count = 1;
+    } else {
+        const int index = arguments.indexOf(QStringLiteral("-file"));
+        if (index >= 0 && index + 1 < arguments.size()) {
+            first = index + 1;
+            count = 2;
+        }
+    }
+    if (first < 0)
+        return argc;
+    for (int i = first; i + count < argc; ++i)
+        argv[i] = argv[i + count];
+    argc -= count;
+    argv[argc] = nullptr;
+    return argc;
 }
 
 QString takeStartDocument(QSettings &settings, const QStringList &arguments)

@@ -50,12 +50,20 @@ QList<QTranslator *> installTranslators(const LanguageInfo &info, const QString 
 
 // Sets up g_spellChecker for the language, with its user dictionary in
 // dataDir; returns the warning to show once the main window is up, empty
-// when there is none.
+// when there is none. A language without a dictionary of its own runs
+// without spell check and gets no warning.
 QString setupSpellChecker(int languageCode, const QString &appDir, const QString &dataDir,
                           const QSettings &settings);
 
 // The document named on the command line (arguments without the program).
 QString documentFromArguments(const QStringList &arguments);
+// main()'s arguments without the program, decoded in the local 8-bit code
+// page, before Qt takes its own options out of them.
+QStringList commandLineArguments(int argc, char **argv);
+// Takes the arguments that name the document out of argv (shifting the rest
+// down) and returns the new count: a document called "-reverse" or "-style"
+// must be opened, not read by Qt as one of its options.
+int withoutDocumentArgument(int argc, char **argv);
 // The document to open at start: "file/reopenFilename" (then removed)
 // before the command line.
 QString takeStartDocument(QSettings &settings, const QStringList &arguments);

@@ -1,9 +1,8 @@
 #include "app/kvxupdatecheck.h"
 
-#include "core/winregkey.h"
-
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -15,11 +14,6 @@ KVXUpdateCheck::Overrides &overrides()
     static KVXUpdateCheck::Overrides value;
     return value;
 }
-
-// The makers' update hosts of the German, English and Spanish editions.
-const char *const kEndpointDe = "http://update.werkjournal.example/update.php";
-const char *const kEndpointEn = "http://update-en.werkjournal.example/update.php";
-const char *const kEndpointEs = "http://update-es.werkjournal.example/update.php";
 } // namespace
 
 namespace KVXUpdateCheck {
@@ -99,35 +93,20 @@ bool isOnline()
     return hasNetworkConnection();
 }
 
-QUrl endpointForLanguage(int languageCode)
-{
-    switch (languageCode) {
-    case 111:
-    case 54:
-        return QUrl(QString::fromLatin1(kEndpointEs));
-    case 31:
-    case 55:
-    case 51:
-        return QUrl(QString::fromLatin1(kEndpointEn));
-    default:
-        return QUrl(QString::fromLatin1(kEndpointDe));
-    }
-}
-
 QUrl endpoint()
 {
     if (overrides().endpoint.isValid())
         return overrides().endpoint;
-    WinRegKey key;
-    int language = 0;
-    const QString path
-        = QStringLiteral("Software\\%1\\%2")
-              .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    if (key.open(WinRegKey::CurrentUser, path) == 0) {
-        language = key.readDWord(QStringLiteral("language"));
-        key.close();
-    }
-    return endpointForLanguage(language);
+    // The address the checker itself downloads from: the first line of its
+    // "config.txt". Whether that server answers is what decides whether a
+    // check can work.
+    QFile config(QDir(programFolder()).absoluteFilePath(QStringLiteral("config.txt")));
+    if (!config.open(QIODevice::ReadOnly))
+        return QUrl();
+    const QString address = QString::fromUtf8(config.readLine(4096)).trimmed();
+    if (address.isEmpty())
+        return QUrl();
+    return QUrl(QStringLiteral("http://") + address, QUrl::StrictMode);
 }
 
 bool prepareChecker(QProcess &process, const QStringList &arguments)

@@ -8,8 +8,8 @@
 #include <functional>
 
 // What the update action and the start-up need to run the separate update
-// checker: its files in the program folder, the online test, the endpoint of
-// the edition and the start by absolute path (never a shell or PATH search).
+// checker: its files in the program folder, the online test, the server's
+// address and the start by absolute path (never a shell or PATH search).
 class QProcess;
 
 namespace KVXUpdateCheck {
@@ -37,9 +37,9 @@ bool hasNetworkConnection();
 // The online test of the update action.
 bool isOnline();
 
-// The update endpoint of the edition selected by a stored language code.
-QUrl endpointForLanguage(int languageCode);
-// The endpoint for the language stored in the program's settings.
+// What the update action asks to see whether the update server answers:
+// the address the checker downloads from (the first line of "config.txt" in
+// the program folder) over HTTP; invalid when there is none.
 QUrl endpoint();
 
 // The start-up's check: with an update server, starts the checker with "-s"

@@ -1,4 +1,5 @@
 #include "app/kvxprogram.h"
+#include "app/kvxstartup.h"
 #include "resources/kvxresources.h"
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 int main(int argc, char *argv[])
 {
     KVXResources::init();
+    const QStringList arguments = KVXStartup::commandLineArguments(argc, argv);
+    argc = KVXStartup::withoutDocumentArgument(argc, argv);
     QApplication app(argc, argv);
-    return KVXProgram::run(app);
+    return KVXProgram::run(app, arguments);
 }

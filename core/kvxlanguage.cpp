@@ -9,7 +9,16 @@ int storedLanguage(const QSettings &settings)
 {
     bool ok = false;
     const int code = settings.value(QStringLiteral("language")).toInt(&ok);
-    return ok ? code : languageOfLocale(QLocale::system());
+    if (!ok)
+        return languageOfLocale(QLocale::system());
+    return isLanguageCode(code) ? code : German;
+}
+
+bool isLanguageCode(int code)
+{
+    // C and AnyLanguage name no language either: like an account without a
+    // locale, they get German.
+    return code > int(QLocale::C) && code <= int(QLocale::LastLanguage);
 }
 
 int languageOfLocale(const QLocale &locale)

@@ -11,8 +11,14 @@ namespace KVXLanguage {
 // The program's own language, taken where a locale names none.
 constexpr int German = 42;
 
-// "language" as stored, the system locale's language when missing.
+// "language" as stored, the system locale's language when missing; German
+// for a stored code that names no language.
 int storedLanguage(const QSettings &settings);
+
+// True when the code is one of the locale's languages (the program's own
+// codes are among them). QLocale indexes its tables with the code unchecked,
+// so any other code must never reach it.
+bool isLanguageCode(int code);
 
 // The language code a locale stands for. The C and POSIX locales name no
 // language at all: a fresh account with them gets German, so that it starts

@@ -37,6 +37,25 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// True when the file is there but may not be read, or when a folder on its
+// way may not be searched, so that not even its existence can be told.
+bool isUnreadable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        return !file.isReadable();
+    QString folder = file.absolutePath();
+    for (;;) {
+        const QFileInfo info(folder);
+        if (info.exists())
+            return info.isDir() && !info.isExecutable();
+        const QString up = info.absolutePath();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+}
+
 } // namespace
 
 bool KVXMainWindow::documentIsOpen() const
@@ -512,7 +531,15 @@ void KVXMainWindow::openFromMenuAction()
     auto *action = qobject_cast<QAction *>(sender());
     if (!action)
         return;
-    if (openDocument(action->data().toString(), true, false) == 2)
+    // Told before the save question: the open document must not be closed
+    // for a file that cannot be opened anyway.
+    const QString path = action->data().toString();
+    if (isUnreadable(path)) {
+        KVXMessage::critical(this, tr("Dateifehler"),
+                             tr("Die Datei\n%1\nkann nicht gelesen werden.").arg(native(path)));
+        return;
+    }
+    if (openDocument(path, true, false) == 2)
         newDocument();
 }
 

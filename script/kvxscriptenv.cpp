@@ -352,6 +352,12 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
             return false;
     }
 
+    // A printout whose scripts are missing or failed is no printout: its PDF
+    // (one empty page, or the pages before the failure) is not handed over.
+    int scriptErrors = 0;
+    const QMetaObject::Connection countErrors = connect(
+        this, &KVXScriptEnv::scriptErrorOccured, this, [&scriptErrors] { ++scriptErrors; },
+        Qt::DirectConnection);
     bool aborted = false;
     {
         Run run(this, document);
@@ -413,9 +419,10 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
             pageFiles->append(path);
     }
     printer.reset();
+    disconnect(countErrors);
 
     if (partFile) {
-        if (QFileInfo(partFile->fileName()).size() <= 0)
+        if (scriptErrors > 0 || QFileInfo(partFile->fileName()).size() <= 0)
             return false;
         partFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther);

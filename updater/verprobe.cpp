@@ -361,8 +361,8 @@ int run(const std::string &commandLine, Platform &platform)
             errors |= ErrorServerFileInvalid;
 
         if (errors == 0) {
-            const std::string body = received.substr(headerEnd + 4);
-            state.keptServerList = body.substr(0, keptServerListSize);
+            const std::string body = received.substr(headerEnd + 4, keptServerListSize);
+            state.keptServerList = body;
             std::vector<std::string> server;
             splitLines(body, '\n', server, serverLines);
             state.updateList = updateList(installed, knownRead ? &known : nullptr, server);

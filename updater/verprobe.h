@@ -26,6 +26,9 @@ enum : int {
 
 enum : int { LanguageGerman = 1, LanguageEnglish = 2, LanguageSpanish = 3 };
 
+// The server list is compared and remembered up to this size alike: a line
+// compared beyond what is remembered would be reported again at every
+// automatic check, whatever the user ticked.
 constexpr std::size_t keptServerListSize = 2000;
 constexpr int receiveTimeoutMs = 10000;
 

@@ -9,11 +9,14 @@
 #include "document/kvxcompanyformatrow.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/runprogram.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,23 +28,7 @@
 #include <functional>
 
 namespace {
-// Runs the program; once its main window is up, calls whileUp and ends the
-// event loop. Returns the program's result.
-int runProgram(const std::function<void()> &whileUp)
-{
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!g_mainWindow || !g_mainWindow->isVisible())
-            return;
-        poll.stop();
-        whileUp();
-        g_mainWindow->close();
-        QCoreApplication::exit(0);
-    });
-    poll.start();
-    return KVXProgram::run(*qApp);
-}
+using KvxTest::runProgram;
 
 QStringList filesBelow(const QString &folder)
 {
@@ -64,6 +51,8 @@ private slots:
     void freshAccountStartsQuietly_data();
     void freshAccountStartsQuietly();
     void storedFormatsInForceAtStart();
+    void documentNamedLikeQtOption_data();
+    void documentNamedLikeQtOption();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -94,8 +83,15 @@ void TstProgram::cleanup()
 void TstProgram::freshAccountStartsQuietly_data()
 {
     QTest::addColumn<bool>("server");
-    QTest::newRow("no update server: no checker") << false;
-    QTest::newRow("with an update server: checker started") << true;
+    QTest::addColumn<QVariant>("language");
+    QTest::addColumn<bool>("german"); // else: a language without a dictionary
+    QTest::newRow("no update server: no checker") << false << QVariant() << true;
+    QTest::newRow("with an update server: checker started") << true << QVariant() << true;
+    // A damaged settings file: the code names no language at all.
+    QTest::newRow("stored code out of range: German") << false << QVariant(99999) << true;
+    QTest::newRow("stored code negative: German") << false << QVariant(-1) << true;
+    QTest::newRow("French: no dictionary, spell check off, no box")
+        << false << QVariant(int(QLocale::French)) << false;
 }
 
 // With the C locale and nothing stored, the program comes up in German with
@@ -104,6 +100,10 @@ void TstProgram::freshAccountStartsQuietly_data()
 void TstProgram::freshAccountStartsQuietly()
 {
     QFETCH(bool, server);
+    QFETCH(QVariant, language);
+    QFETCH(bool, german);
+    if (language.isValid())
+        QSettings().setValue(QStringLiteral("language"), language);
     const QString build = qEnvironmentVariable("KVX_BUILD_DIR");
     if (!QFileInfo::exists(build + QStringLiteral("/Dictionaries/kvx_DE.dic")))
         QSKIP("dictionaries not laid out in the build tree");
@@ -128,19 +128,27 @@ void TstProgram::freshAccountStartsQuietly()
     bool checkerUp = false;
     bool checkerActive = false;
     bool checkerStarted = false;
+    QString dateShown;
     const int result = runProgram([&] {
         // The checker ends with the program: let it start first.
         if (server)
             checkerStarted = QTest::qWaitFor([&] { return QFileInfo(m_marker).size() > 0; }, 5000);
         checkerUp = g_spellChecker && g_spellChecker->spell(QStringLiteral("Baustelle"));
         checkerActive = g_spellChecker && g_spellChecker->isActive();
+        dateShown = QLocale().toString(QDate(2026, 12, 13), QStringLiteral("d. MMMM yyyy"));
     });
     QCOMPARE(result, 0);
     for (const KVXMessage::Request &request : recorder.requests())
         qWarning() << request.title << request.text;
     QVERIFY(recorder.requests().isEmpty());
+    if (!german) {
+        QVERIFY(!g_spellChecker);
+        QCOMPARE(dateShown, QStringLiteral("13. décembre 2026"));
+        return;
+    }
     QVERIFY(checkerUp);
     QVERIFY(checkerActive);
+    QCOMPARE(dateShown, QStringLiteral("13. Dezember 2026"));
     QVERIFY(!g_spellChecker->spell(QStringLiteral("Bausstelle")));
 
     const QString userDictionary = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -202,6 +210,57 @@ void TstProgram::storedFormatsInForceAtStart()
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("c"));
+}
+
+void TstProgram::documentNamedLikeQtOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("-reverse") << QStringList { "-reverse" } << "-reverse";
+    QTest::newRow("-widgetcount") << QStringList { "-widgetcount" } << "-widgetcount";
+    QTest::newRow("-file -reverse") << QStringList { "-file", "-reverse" } << "-reverse";
+}
+
+// The program itself, started in a folder that holds a document whose name
+// Qt would take for one of its options: the document is opened (it enters
+// the recent-file list), not read as an option.
+void TstProgram::documentNamedLikeQtOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, name);
+    const QString program = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxdesk");
+    QVERIFY(QFileInfo(program).isExecutable());
+    const QString work = m_dir->filePath(QStringLiteral("work"));
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(home));
+    QVERIFY(!KvxTest::savedDocument(work + QLatin1Char('/') + name).isEmpty());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess kvxdesk;
+    kvxdesk.setProcessEnvironment(environment);
+    kvxdesk.setWorkingDirectory(work);
+    kvxdesk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kvxdesk.start(program, arguments, QIODevice::ReadOnly);
+    QVERIFY(kvxdesk.waitForStarted());
+
+    const QString settingsFile = home + QStringLiteral("/.config/") + Wj::OrganisationName
+        + QLatin1Char('/') + Wj::ApplicationName + QStringLiteral(".conf");
+    const auto recent = [&settingsFile] {
+        return QSettings(settingsFile, QSettings::IniFormat)
+            .value(QStringLiteral("recentFileList"))
+            .toStringList();
+    };
+    const bool opened = QTest::qWaitFor(
+        [&] { return !recent().isEmpty() || kvxdesk.state() == QProcess::NotRunning; }, 30000);
+    kvxdesk.kill();
+    kvxdesk.waitForFinished(5000);
+    QVERIFY(opened);
+    QCOMPARE(recent(), QStringList { work + QLatin1Char('/') + name });
 }
 
 namespace {

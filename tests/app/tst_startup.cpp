@@ -64,6 +64,8 @@ private slots:
     void dictionaryPaths();
     void documentFromArguments_data();
     void documentFromArguments();
+    void documentArgumentHiddenFromQt_data();
+    void documentArgumentHiddenFromQt();
     void reopenKeyWinsAndIsRemoved();
     void seedPersons_data();
     void seedPersons();
@@ -74,6 +76,8 @@ private slots:
     void userDictionaryKeepsWords();
     void languageOfLocale_data();
     void languageOfLocale();
+    void codeNamingNoLanguageIsGerman_data();
+    void codeNamingNoLanguageIsGerman();
     void shippedDictionaries_data();
     void shippedDictionaries();
     void missingSqliteDriver();
@@ -212,6 +216,54 @@ void TstStartup::documentFromArguments()
     QCOMPARE(KVXStartup::documentFromArguments(arguments), document);
 }
 
+void TstStartup::documentArgumentHiddenFromQt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QStringList>("forQt");
+
+    QTest::newRow("a file named like a Qt option")
+        << QStringList { "-reverse" } << "-reverse" << QStringList();
+    QTest::newRow("a file named like an option with a value")
+        << QStringList { "-style" } << "-style" << QStringList();
+    QTest::newRow("-file before a name like an option")
+        << QStringList { "-file", "-reverse" } << "-reverse" << QStringList();
+    QTest::newRow("Qt's options around -file stay Qt's")
+        << QStringList { "-style", "fusion", "-file", "-reverse", "-x" } << "-reverse"
+        << QStringList { "-style", "fusion", "-x" };
+    QTest::newRow("Qt's options alone")
+        << QStringList { "-style", "fusion" } << QString() << QStringList { "-style", "fusion" };
+    QTest::newRow("umlauts in the name")
+        << QStringList { "Baustelle Süd.wj2" } << "Baustelle Süd.wj2" << QStringList();
+    QTest::newRow("nothing") << QStringList() << QString() << QStringList();
+}
+
+// What names the document is taken out before the application object reads
+// the command line, and the rest is left to Qt as it was.
+void TstStartup::documentArgumentHiddenFromQt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, document);
+    QFETCH(QStringList, forQt);
+
+    QList<QByteArray> bytes { QByteArrayLiteral("/opt/kvx/bin/kvxdesk") };
+    for (const QString &argument : arguments)
+        bytes << argument.toLocal8Bit();
+    QVector<char *> argv;
+    for (QByteArray &argument : bytes)
+        argv << argument.data();
+    argv << nullptr;
+    const int argc = argv.size() - 1;
+
+    QCOMPARE(KVXStartup::commandLineArguments(argc, argv.data()), arguments);
+    QCOMPARE(KVXStartup::documentFromArguments(arguments), document);
+    const int left = KVXStartup::withoutDocumentArgument(argc, argv.data());
+    QCOMPARE(left, forQt.size() + 1);
+    QCOMPARE(QByteArray(argv.at(0)), QByteArrayLiteral("/opt/kvx/bin/kvxdesk"));
+    QVERIFY(argv.at(left) == nullptr);
+    QCOMPARE(KVXStartup::commandLineArguments(left, argv.data()), forQt);
+}
+
 void TstStartup::reopenKeyWinsAndIsRemoved()
 {
     QSettings settings;
@@ -306,7 +358,11 @@ void TstStartup::spellCheckerSetup_data()
         << 42 << QStringList { "Dictionaries/kvx_DE.AFF", "Dictionaries/kvx_DE.DIC" } << false
         << "Dictionaries/kvx_DE.dic";
     QTest::newRow("Finnish: no checker, no warning") << 36 << both << false << "";
-    QTest::newRow("52 names the program folder") << 52 << both << false << "bin.dic";
+    // Languages without a dictionary of their own run without spell check,
+    // and no start names a dictionary file that was never meant to exist.
+    QTest::newRow("52: no dictionary, no warning") << 52 << both << false << "";
+    QTest::newRow("French: no dictionary, no warning")
+        << int(QLocale::French) << both << false << "";
 }
 
 void TstStartup::spellCheckerSetup()
@@ -338,8 +394,7 @@ void TstStartup::spellCheckerSetup()
     } else {
         QCOMPARE(warning,
                  QStringLiteral("Wörterbuch-Datei %1 exisitert nicht.")
-                     .arg(warningNames == QLatin1String("bin.dic") ? appDir + QStringLiteral(".dic")
-                                                                   : tree.filePath(warningNames)));
+                     .arg(tree.filePath(warningNames)));
     }
     if (g_spellChecker) {
         QVERIFY(!g_spellChecker->isActive());
@@ -489,6 +544,43 @@ void TstStartup::languageOfLocale()
         const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(code);
         QCOMPARE(info.dictionaryCode, QStringLiteral("DE"));
     }
+}
+
+void TstStartup::codeNamingNoLanguageIsGerman_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("99999") << QVariant(99999) << 42;
+    QTest::newRow("-1") << QVariant(-1) << 42;
+    QTest::newRow("2000000000") << QVariant(2000000000) << 42;
+    QTest::newRow("as text, out of range") << QVariant(QStringLiteral("1000000")) << 42;
+    QTest::newRow("0 names any language") << QVariant(0) << 42;
+    QTest::newRow("1 is the C locale") << QVariant(1) << 42;
+    QTest::newRow("last language of the locale kept")
+        << QVariant(int(QLocale::LastLanguage)) << int(QLocale::LastLanguage);
+    QTest::newRow("French kept") << QVariant(int(QLocale::French)) << int(QLocale::French);
+    QTest::newRow("52 kept") << QVariant(52) << 52;
+}
+
+// A stored code that names no language of the locale (a damaged or foreign
+// settings file) starts the program in German: dates in German, the German
+// dictionary; the locale is never built from such a code.
+void TstStartup::codeNamingNoLanguageIsGerman()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, code);
+    QSettings settings;
+    settings.setValue(QStringLiteral("language"), stored);
+    QCOMPARE(KVXLanguage::storedLanguage(settings), code);
+    if (code != 42)
+        return;
+    const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(stored.toInt());
+    QCOMPARE(info.locale.language(), QLocale::German);
+    QCOMPARE(info.translationName, QStringLiteral("de_DE"));
+    QCOMPARE(info.dictionaryCode, QStringLiteral("DE"));
+    QCOMPARE(info.locale.toString(QDate(2026, 12, 13), QStringLiteral("dddd, d. MMMM yyyy")),
+             QStringLiteral("Sonntag, 13. Dezember 2026"));
 }
 
 void TstStartup::shippedDictionaries_data()

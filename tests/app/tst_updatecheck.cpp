@@ -1,4 +1,4 @@
-// The update action: its file and online checks, the edition's endpoint and
+// The update action: its file and online checks, the address it asks and
 // the answer of a local HTTP server deciding whether the checker starts.
 #include "app/kvxshell.h"
 #include "app/kvxupdatecheck.h"
@@ -87,8 +87,9 @@ private slots:
     void missingFiles_data();
     void missingFiles();
     void offline();
-    void endpointByLanguage_data();
-    void endpointByLanguage();
+    void endpointIsConfiguredAddress_data();
+    void endpointIsConfiguredAddress();
+    void configuredServerAsked();
     void serverAnswer_data();
     void serverAnswer();
     void serverRefusesConnection();
@@ -226,32 +227,67 @@ void TstUpdateCheck::offline()
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.")));
 }
 
-void TstUpdateCheck::endpointByLanguage_data()
+void TstUpdateCheck::endpointIsConfiguredAddress_data()
 {
+    QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QVariant>("language");
-    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("url");
 
-    QTest::newRow("none stored") << QVariant() << "update.werkjournal.example";
-    QTest::newRow("42 German") << QVariant(42) << "update.werkjournal.example";
-    QTest::newRow("52") << QVariant(52) << "update.werkjournal.example";
-    QTest::newRow("53") << QVariant(53) << "update.werkjournal.example";
-    QTest::newRow("54 Spanish") << QVariant(54) << "update-es.werkjournal.example";
-    QTest::newRow("111 Spanish") << QVariant(111) << "update-es.werkjournal.example";
-    QTest::newRow("31 English") << QVariant(31) << "update-en.werkjournal.example";
-    QTest::newRow("51 English") << QVariant(51) << "update-en.werkjournal.example";
-    QTest::newRow("55 English") << QVariant(55) << "update-en.werkjournal.example";
+    const QByteArray rest = "\nWerkjournal\n1.0\n";
+    QTest::newRow("host and path") << "updates.tarnholm.de/werkjournal/versions.txt"
+            + rest << QVariant() << "http://updates.tarnholm.de/werkjournal/versions.txt";
+    QTest::newRow("host, port and path")
+        << "127.0.0.1:8080/v.txt" + rest << QVariant() << "http://127.0.0.1:8080/v.txt";
+    QTest::newRow("Windows line ends")
+        << QByteArray("10.0.0.7/v.txt\r\nWerkjournal\r\n") << QVariant() << "http://10.0.0.7/v.txt";
+    // The language once chose one of the maker's hosts; the build's address
+    // holds for every language.
+    QTest::newRow("54 Spanish") << "updates.tarnholm.de/v.txt" + rest << QVariant(54)
+                                << "http://updates.tarnholm.de/v.txt";
+    QTest::newRow("31 English") << "updates.tarnholm.de/v.txt" + rest << QVariant(31)
+                                << "http://updates.tarnholm.de/v.txt";
+    QTest::newRow("empty first line: none")
+        << "\nWerkjournal\n" + QByteArray("1.0\n") << QVariant() << QString();
+    QTest::newRow("no config.txt: none") << QByteArray() << QVariant() << QString();
 }
 
-void TstUpdateCheck::endpointByLanguage()
+void TstUpdateCheck::endpointIsConfiguredAddress()
 {
+    QFETCH(QByteArray, config);
     QFETCH(QVariant, language);
-    QFETCH(QString, host);
+    QFETCH(QString, url);
+    const QString folder = makeProgramFolder({ "verprobe", "versions.txt" });
+    if (!config.isEmpty())
+        writeFile(folder + QStringLiteral("/config.txt"), config);
     if (language.isValid())
         QSettings().setValue(QStringLiteral("language"), language);
     QSettings().sync();
-    const QUrl url = KVXUpdateCheck::endpoint();
-    QCOMPARE(url.host(), host);
-    QCOMPARE(url.path(), QStringLiteral("/update.php"));
+    setOverridesWithServer({ folder, [] { return true; }, QUrl(), {} });
+    const QUrl endpoint = KVXUpdateCheck::endpoint();
+    QCOMPARE(endpoint.toString(), url);
+    QCOMPARE(endpoint.isValid(), !url.isEmpty());
+}
+
+// A build with an update server whose list lies on a local server: the
+// action asks that very address, and its answer starts the checker.
+void TstUpdateCheck::configuredServerAsked()
+{
+    const QString folder = makeProgramFolder({ "verprobe", "versions.txt" });
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    writeFile(folder + QStringLiteral("/config.txt"),
+              QStringLiteral("127.0.0.1:%1/werkjournal/versions.txt\nWerkjournal\n1.0\n")
+                  .arg(server.serverPort())
+                  .toUtf8());
+    setOverridesWithServer({ folder, [] { return true; }, QUrl(), {} });
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE(server.requests(), 1);
+    QVERIFY(server.lastRequest().startsWith("GET /werkjournal/versions.txt "));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_marker).size() > 0, 5000);
+    QCOMPARE(markerText(), QByteArray("start 0\n"));
+    QVERIFY(recorder.requests().isEmpty());
 }
 
 void TstUpdateCheck::serverAnswer_data()

@@ -67,6 +67,8 @@ private slots:
     void shellExecOpensThroughOpener();
     void previewWithoutPagesGivesOnePicture();
     void pdfRun();
+    void pdfNotWrittenAfterScriptError_data();
+    void pdfNotWrittenAfterScriptError();
     void printerRunThroughTheDialog();
     void proposedPdfNames_data();
     void proposedPdfNames();
@@ -703,6 +705,8 @@ void TstScriptEnv::printerRunThroughTheDialog()
 void TstScriptEnv::pdfRun()
 {
     script(QStringLiteral("common.js"), QString());
+    script(QStringLiteral("print-common.js"), QString());
+    script(QStringLiteral("print-entries.js"), QString());
     KVXScriptEnv env;
     const QString pdf = m_dir->filePath(QStringLiteral("b.pdf"));
     QFile old(pdf);
@@ -718,6 +722,54 @@ void TstScriptEnv::pdfRun()
     // A folder that is not there: no PDF, and the run says so.
     QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {},
                           m_dir->filePath(QStringLiteral("fehlt/b.pdf")), nullptr));
+}
+
+void TstScriptEnv::pdfNotWrittenAfterScriptError_data()
+{
+    QTest::addColumn<QString>("missing"); // a script file left out
+    QTest::addColumn<QString>("failing"); // a script that throws
+    QTest::addColumn<bool>("older"); // a file of that name was there
+
+    QTest::newRow("all scripts missing") << "all" << QString() << false;
+    QTest::newRow("printout script missing") << "print-entries.js" << QString() << false;
+    QTest::newRow("printout script missing, older PDF kept")
+        << "print-entries.js" << QString() << true;
+    QTest::newRow("printout script fails") << QString() << "print-entries.js" << false;
+    QTest::newRow("common script fails, older PDF kept") << QString() << "print-common.js" << true;
+}
+
+// A printout whose scripts are missing or fail leaves no PDF at the target,
+// not even an empty one, and an older file of that name as it was.
+void TstScriptEnv::pdfNotWrittenAfterScriptError()
+{
+    QFETCH(QString, missing);
+    QFETCH(QString, failing);
+    QFETCH(bool, older);
+    if (missing != QLatin1String("all")) {
+        for (const char *name : { "common.js", "print-common.js", "print-entries.js" }) {
+            const QString file = QString::fromLatin1(name);
+            if (file != missing)
+                script(file,
+                       file == failing ? QStringLiteral("throw new Error('kaputt');") : QString());
+        }
+    }
+    const QString pdf = m_dir->filePath(QStringLiteral("Bericht.pdf"));
+    if (older) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("alt");
+    }
+    KVXScriptEnv env;
+    connectErrors(env);
+    QVERIFY(!env.runPrint(ScriptPrintPdf, ScriptPrintEntries, m_document, {}, pdf, nullptr));
+    QVERIFY(!m_errors.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList({ "Bericht.pdf*" }, QDir::Files),
+             older ? QStringList { "Bericht.pdf" } : QStringList());
+    if (older) {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("alt"));
+    }
 }
 
 void TstScriptEnv::proposedPdfNames_data()
@@ -745,6 +797,9 @@ void TstScriptEnv::proposedPdfNames()
     if (withReport)
         ids << m_document->modelEntryAll()->fieldData(0, "id").toInt();
     script(QStringLiteral("common.js"), reportJs() + QStringLiteral("report('ran');\n"));
+    for (const char *name :
+         { "print-common.js", "print-entries.js", "print-emptyform.js", "print-companylist.js" })
+        script(QString::fromLatin1(name), QString());
     KVXFileDialog::Recorder dialogs; // cancels
     KVXScriptEnv env;
     QVERIFY(!env.runPrint(ScriptPrintPdfDialog, kind, m_document, ids, QString(), nullptr));
@@ -754,7 +809,9 @@ void TstScriptEnv::proposedPdfNames()
     QCOMPARE(QFileInfo(dialogs.requests().first().start).fileName(), name);
     QCOMPARE(output(), QStringList());
 
-    // Chosen: written and shown.
+    // Chosen: written and shown. The reporting line above needs io, which a
+    // printout has not: a failing script would leave no PDF to show.
+    script(QStringLiteral("common.js"), QString());
     QList<QUrl> opened;
     const KVXOpener::Recorder previous = KVXOpener::setRecorder([&opened](const QUrl &url) {
         opened << url;

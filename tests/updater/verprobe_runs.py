@@ -418,6 +418,26 @@ class Runs(TreeCase):
         self.assertEqual(self.update_dialog(out), b"Other\t 1.0\t Update: 1.2\r\n")
         self.assertEqual(self.tree.state("versions_known.txt"), listed)
 
+    def test_long_server_list_remembered_as_compared(self):
+        # A list longer than what is remembered: "Don't show again" must
+        # still hold at the next automatic check.
+        listed = b"Name:2.1\n" + b"#" * 2100 + b"\nOther:1.1\n"
+        server = self.serve(listed)
+        self.tree.config_for(server.address)
+        self.tree.program_file("versions.txt", "Name:2.0\nOther:1.0\n")
+        self.tree.set_state("msg1.txt", NO_MESSAGES)
+        self.tree.set_state("msg2.txt", NO_MESSAGES)
+
+        rc, out, _ = self.tree.run("-s", answers="tick cancel")
+        self.assertEqual(rc, 0)
+        self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
+        self.assertEqual(self.tree.state("versions_known.txt"), listed[:2000])
+
+        self.tree.set_state("msg1.txt", NO_MESSAGES)
+        self.tree.set_state("msg2.txt", NO_MESSAGES)
+        rc, out, _ = self.tree.run("-s", answers="")
+        self.assertEqual((rc, out), (0, b""), "the remembered list must stay silent")
+
     def test_updates_dialog_answers(self):
         listed = b"Name:2.1\n" + b"x" * 3000
         server = self.serve(listed)
