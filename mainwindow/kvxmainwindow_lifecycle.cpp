@@ -304,7 +304,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
         KVXEntryWidget *editor = entryWidget();
         keyboardIntoReport(editor, false,
                            focusBefore && editor->isAncestorOf(focusBefore) ? focusBefore.data()
-                                                                           : nullptr);
+                                                                            : nullptr);
     }
 
     if (dropboxWarned) {

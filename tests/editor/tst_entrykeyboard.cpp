@@ -466,23 +466,23 @@ void TstEntryKeyboard::ctrlTabTurnsThePageAndTypesNothing_data()
     QTest::addColumn<QString>("column"); // empty: the field itself is typed into
     QTest::addColumn<bool>("back");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("special incidents")
-        << "entrydataSpecialIncident" << QString() << false
-        << "SELECT special_incidents FROM entry";
+    QTest::newRow("special incidents") << "entrydataSpecialIncident" << QString() << false
+                                       << "SELECT special_incidents FROM entry";
     QTest::newRow("special incidents, backwards")
-        << "entrydataSpecialIncident" << QString() << true
-        << "SELECT special_incidents FROM entry";
+        << "entrydataSpecialIncident" << QString() << true << "SELECT special_incidents FROM entry";
     QTest::newRow("interventions, plain text only")
         << "entrydataIntervention" << QString() << false << "SELECT interventions FROM entry";
     QTest::newRow("other notes, backwards")
         << "entrydataNotice" << QString() << true << "SELECT notice FROM entry";
     QTest::newRow("text cell of the deficiencies")
-        << "entrydataDfcy" << "description" << false
-        << "SELECT description FROM entry_progress";
+        << "entrydataDfcy"
+        << "description" << false << "SELECT description FROM entry_progress";
     QTest::newRow("text cell of the deficiencies, backwards")
-        << "entrydataDfcy" << "description" << true << "SELECT description FROM entry_progress";
+        << "entrydataDfcy"
+        << "description" << true << "SELECT description FROM entry_progress";
     QTest::newRow("text cell of the workforce")
-        << "entrydataWorkforce" << "comment" << false << "SELECT comment FROM entry_workforce";
+        << "entrydataWorkforce"
+        << "comment" << false << "SELECT comment FROM entry_workforce";
     QTest::newRow("line of the temperature")
         << "entrydataEnvTemperature" << QString() << false << "SELECT env_temperature FROM entry";
 }

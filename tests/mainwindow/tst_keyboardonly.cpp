@@ -377,10 +377,9 @@ void TstKeyboardOnly::keyboardStartsInTheReport_data()
                                             << "calendar" << date;
     QTest::newRow("save from the report list") << "save"
                                                << "list" << date;
-    QTest::newRow("save from a free text keeps it")
-        << "save"
-        << "entrydataProgress"
-        << "entrydataProgress";
+    QTest::newRow("save from a free text keeps it") << "save"
+                                                    << "entrydataProgress"
+                                                    << "entrydataProgress";
 }
 
 // After start, open, new and save the keys go into the report: a date and a
@@ -429,8 +428,11 @@ void TstKeyboardOnly::keyboardStartsInTheReport()
         return;
 
     KVXEntryWidget *editor = window.entryWidget();
-    const QDate shownBefore = window.document()->modelEntryAll()->fieldData(
-        editor->currentRow(), QStringLiteral("inspection_date")).toDate();
+    const QDate shownBefore
+        = window.document()
+              ->modelEntryAll()
+              ->fieldData(editor->currentRow(), QStringLiteral("inspection_date"))
+              .toDate();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7.12.26"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     settle();
