@@ -17,12 +17,15 @@
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxtableview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -73,6 +76,44 @@ void KVXEntryWidget::setReadingTabOrder()
         QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
+QWidget *KVXEntryWidget::firstFieldOf(QWidget *page) const
+{
+    // The focus chain holds the reading order set above; the photo, sketch,
+    // help and table buttons are no fields.
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)
+            && !widget->focusProxy() && widget->isEnabled() && widget->isVisibleTo(page)
+            && !qobject_cast<QPushButton *>(widget) && !qobject_cast<QToolButton *>(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+void KVXEntryWidget::focusFirstField(bool firstPage)
+{
+    if (firstPage)
+        ui->tabWidget->setCurrentIndex(0);
+    QWidget *field = firstFieldOf(ui->tabWidget->currentWidget());
+    if (!field)
+        return;
+    field->setFocus(Qt::TabFocusReason);
+    // Typing replaces what the field holds, also where the window gets the
+    // focus only later and the line would not select its text itself.
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->selectAll();
+}
+
+// A page turned while the keyboard was on the form: the keys go on in the
+// page now shown, not in a field that a hidden page last had.
+void KVXEntryWidget::pageShown(int index)
+{
+    Q_UNUSED(index)
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && ui->tabWidget->isAncestorOf(focus) && !qobject_cast<QTabBar *>(focus))
+        focusFirstField(false);
+}
+
 KVXEntryWidget::KVXEntryWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::KVXEntryWidgetClass)
@@ -100,7 +141,7 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
                                         qMax(label->minimumWidth(), label->sizeHint().width())));
     }
     // The form is filled with the keyboard: Tab goes on to the next field even
-    // from a free text (Ctrl+Tab types a TAB there).
+    // from a free text.
     for (QTextEdit *text : findChildren<QTextEdit *>())
         text->setTabChangesFocus(true);
     setReadingTabOrder();
@@ -131,6 +172,7 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
     connect(ui->pushButtonSave, &QPushButton::clicked, this, &KVXEntryWidget::actionSubmit);
     connect(ui->entrydataWorkforce, &KVXTableView::mouseClick4TimeRecording, this,
             &KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &KVXEntryWidget::pageShown);
 
     for (KVXTableView *view : subTableViews()) {
         view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked

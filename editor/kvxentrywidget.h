@@ -51,6 +51,10 @@ public:
     Ui::KVXEntryWidgetClass *form() const { return ui; }
     QList<KVXTableView *> subTableViews() const;
 
+    // Puts the keyboard into the first field of the page shown, or of the
+    // first page (the report's date) with firstPage.
+    void focusFirstField(bool firstPage);
+
     // The sketch canvas: "sketch/width" x "sketch/height", white.
     static QPixmap sketchCanvas();
 
@@ -131,6 +135,7 @@ private slots:
     void slot_entrydataPrintNotice_stateChanged(int state);
     void slot_entrydataPrintTelephoneNotice_stateChanged(int state);
     void slot_entrydataWorkforce_startTimeRecording(int row, int workforceID, int entryID);
+    void pageShown(int index);
 
 private:
     // A report section the editor shows in a table of its own.
@@ -159,6 +164,7 @@ private:
     void selectInListLater();
 
     void setReadingTabOrder();
+    QWidget *firstFieldOf(QWidget *page) const;
 
     Ui::KVXEntryWidgetClass *ui;
     QList<SubTable> m_subTables;

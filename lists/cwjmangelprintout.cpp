@@ -8,6 +8,7 @@ CWjMangelPrintout::CWjMangelPrintout(QObject *parent, int currentEntryId)
     sort_date_cell = CWjProgressList::ReportDate;
     sort_company_cell = CWjProgressList::Company;
     cells_per_row = CWjProgressList::CellCount;
+    whole_cells = { CWjProgressList::DateLabel, CWjProgressList::DueLabel };
 }
 
 bool CWjMangelPrintout::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,

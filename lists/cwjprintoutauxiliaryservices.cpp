@@ -8,6 +8,7 @@ CWjPrintoutAuxiliaryServices::CWjPrintoutAuxiliaryServices(QObject *parent, int 
     sort_date_cell = CWjTaskList::ReportDate;
     sort_company_cell = CWjTaskList::Company;
     cells_per_row = CWjTaskList::CellCount;
+    whole_cells = { CWjTaskList::DateLabel };
 }
 
 bool CWjPrintoutAuxiliaryServices::read_data(const QBitArray &scope, bool dateFilter,

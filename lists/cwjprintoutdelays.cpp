@@ -8,6 +8,7 @@ CWjPrintoutDelays::CWjPrintoutDelays(QObject *parent, int currentEntryId)
     sort_date_cell = CWjProgressList::ReportDate;
     sort_company_cell = CWjProgressList::Company;
     cells_per_row = CWjProgressList::CellCount;
+    whole_cells = { CWjProgressList::DateLabel, CWjProgressList::DueLabel };
 }
 
 bool CWjPrintoutDelays::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,

@@ -8,6 +8,7 @@ CWjPrintoutDirectives::CWjPrintoutDirectives(QObject *parent, int currentEntryId
     sort_date_cell = CWjTaskList::ReportDate;
     sort_company_cell = CWjTaskList::Company;
     cells_per_row = CWjTaskList::CellCount;
+    whole_cells = { CWjTaskList::DateLabel };
 }
 
 bool CWjPrintoutDirectives::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,

@@ -28,6 +28,7 @@ CWjPrintoutMaterials::CWjPrintoutMaterials(QObject *parent, int currentEntryId)
     sort_date_cell = ReportDate;
     sort_company_cell = Company;
     cells_per_row = CellCount;
+    whole_cells = { DateLabel };
 }
 
 QString CWjPrintoutMaterials::date_label(const QString &dateText)

@@ -8,6 +8,7 @@ CWjPrintoutObstructions::CWjPrintoutObstructions(QObject *parent, int currentEnt
     sort_date_cell = CWjProgressList::ReportDate;
     sort_company_cell = CWjProgressList::Company;
     cells_per_row = CWjProgressList::CellCount;
+    whole_cells = { CWjProgressList::DateLabel, CWjProgressList::DueLabel };
 }
 
 bool CWjPrintoutObstructions::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,

@@ -98,10 +98,34 @@ bool KVXMainWindow::documentWantsFileSizeWarning()
     return m_document->noFileSizeWarning() == 0 && !m_document->isExportedTo();
 }
 
+namespace {
+
+// After a document was opened, made or saved the keys go into the report.
+// Every table that follows the report's row takes the focus when its posted
+// notice arrives, so the report's turn is posted behind them. A field that
+// had the keyboard before (keep) gets it back.
+void keyboardIntoReport(KVXEntryWidget *editor, bool firstPage, QWidget *keep = nullptr)
+{
+    const QPointer<QWidget> field = keep;
+    QMetaObject::invokeMethod(
+        editor,
+        [editor, firstPage, field] {
+            if (field && field != editor && field->isVisible() && field->isEnabled())
+                field->setFocus(Qt::OtherFocusReason);
+            else
+                editor->focusFirstField(firstPage);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
 {
     if (!documentIsOpen())
         return 0;
+    // Storing the report takes the focus from the field being edited.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     entryWidget()->actionAskForSubmit();
     const QString path = m_document->filepath();
 
@@ -294,6 +318,12 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             addRecentFile(m_document->filepath());
         }
         refreshAfterSave(place);
+        // The keyboard goes back to the field it was in; from anywhere else
+        // (the report list, the date search) it goes into the report.
+        KVXEntryWidget *editor = entryWidget();
+        keyboardIntoReport(editor, false,
+                           focusBefore && editor->isAncestorOf(focusBefore) ? focusBefore.data()
+                                                                            : nullptr);
     }
 
     if (dropboxWarned) {
@@ -376,6 +406,7 @@ bool KVXMainWindow::newDocument()
     m_ui->actionStartDropboxSync->setEnabled(true);
     m_ui->actionStopDropboxSync->setEnabled(false);
     syncCompleterTexts();
+    keyboardIntoReport(entryWidget(), true);
     return true;
 }
 
@@ -420,6 +451,7 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     }
     updateGui();
     syncCompleterTexts();
+    keyboardIntoReport(entryWidget(), true);
     if (!skipRecentList)
         addRecentFile(m_document->filepath());
     checkFileSize(m_document->filepath());

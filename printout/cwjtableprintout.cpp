@@ -250,12 +250,13 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
 
 int CWjTablePrintout::min_column_width(QPainter *painter, int cell)
 {
+    const int flags = whole_cells.contains(cell) ? CellFlags & ~Qt::TextWordWrap : CellFlags;
     int width = 1;
     for (const QStringList &row : qAsConst(rows)) {
         const QString text = row.value(cell);
         if (text.isEmpty())
             continue;
-        width = qMax(width, text_rect(painter, QRect(0, 0, width, 0), text, CellFlags).width());
+        width = qMax(width, text_rect(painter, QRect(0, 0, width, 0), text, flags).width());
     }
     return width;
 }

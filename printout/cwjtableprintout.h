@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,9 @@ public:
     static const int CellFlags;
 
     int current_entry_id = 0;
+    // Cells whose lines are never broken within, such as a label with its
+    // date: their column is at least as wide as their longest line.
+    QSet<int> whole_cells;
     int column_widths[4] = { 0, 0, 0, 0 };
     int row_gap = 0;
     int cells_per_row = 0;

@@ -106,11 +106,12 @@ void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
 
 void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    // Where Tab moves on to the next field, Ctrl+Tab is the way to type one.
-    if (tabChangesFocus() && event->key() == Qt::Key_Tab
-        && event->modifiers() == Qt::ControlModifier) {
-        insertPlainText(QStringLiteral("\t"));
-        event->accept();
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the page of the form around the
+    // field, as they do from a line: they are never text, which would be
+    // stored and printed unseen.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
         return;
     }
     if (!m_completer || !m_completer->isEnabled()) {

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -47,8 +48,20 @@ KVXSpellCheckerHighlighter *KVXSpellCheckerFieldSupport::highlighter() const
 
 QTextCursor KVXSpellCheckerFieldSupport::wordAtRequest() const
 {
+    // The word the marks know, not the text layout's idea of a word, which
+    // keeps dots and apostrophes inside it.
     QTextCursor cursor = m_field->cursorForPosition(m_requestPosition);
-    cursor.select(QTextCursor::WordUnderCursor);
+    const QTextBlock block = cursor.block();
+    const int inBlock = cursor.position() - block.position();
+    for (const QPair<int, int> &word : KVXSpellCheckerHighlighter::checkedWords(block.text())) {
+        if (inBlock >= word.first && inBlock <= word.first + word.second) {
+            cursor.setPosition(block.position() + word.first);
+            cursor.setPosition(block.position() + word.first + word.second,
+                               QTextCursor::KeepAnchor);
+            return cursor;
+        }
+    }
+    cursor.clearSelection();
     return cursor;
 }
 
@@ -167,6 +180,26 @@ QTextCursor wordInCurrentText(QTextDocument *document, int start, const QString 
     return best;
 }
 
+// The first word at or behind position that the marks would look at,
+// selected; a null cursor when there is none.
+QTextCursor nextCheckedWord(QTextDocument *document, int position)
+{
+    for (QTextBlock block = document->findBlock(qMax(0, position)); block.isValid();
+         block = block.next()) {
+        const int from = position - block.position();
+        for (const QPair<int, int> &word : KVXSpellCheckerHighlighter::checkedWords(block.text())) {
+            if (word.first < from)
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(block.position() + word.first);
+            cursor.setPosition(block.position() + word.first + word.second,
+                               QTextCursor::KeepAnchor);
+            return cursor;
+        }
+    }
+    return QTextCursor();
+}
+
 } // namespace
 
 void KVXSpellCheckerFieldSupport::checkSpelling()
@@ -200,22 +233,14 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
         if (gone())
             return;
         QTextDocument *document = field->document();
-        QTextCursor walk(document);
-        if (position >= document->characterCount() - 1)
+        QTextCursor walk = nextCheckedWord(document, position);
+        if (walk.isNull())
             break;
-        walk.setPosition(position);
-
-        const int from = walk.position();
-        walk.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-        int start = walk.selectionStart();
-        const int end = walk.selectionEnd();
-        while (start < end && !document->characterAt(start).isLetter())
-            ++start;
-        walk.setPosition(start);
-        walk.setPosition(end, QTextCursor::KeepAnchor);
+        const int start = walk.selectionStart();
         const QString word = walk.selectedText();
+        position = walk.selectionEnd();
 
-        if (!word.isEmpty() && !g_spellChecker->spell(word)) {
+        if (!g_spellChecker->spell(word)) {
             found = true;
             QTextCursor caretAtWord = walk;
             caretAtWord.setPosition(start);
@@ -282,22 +307,11 @@ void KVXSpellCheckerFieldSupport::checkSpelling()
             }
             if (aborted)
                 break;
-            position = walk.position();
-            letEventsRun();
-            if (gone())
-                return;
-            document = field->document();
-            walk = QTextCursor(document);
-            walk.setPosition(qBound(0, position, document->characterCount() - 1));
+            // Never stand still: a word that came back where it stood would
+            // be walked forever. Behind a word there is never a letter, so
+            // one step on never skips the next word.
+            position = qMax(walk.position(), start + 1);
         }
-
-        walk.clearSelection();
-        walk.movePosition(QTextCursor::NextWord);
-        // Never stand still: a position the word steps cannot leave would
-        // walk forever.
-        if (walk.position() <= from && !walk.movePosition(QTextCursor::NextCharacter))
-            break;
-        position = walk.position();
     }
 
     delete dialog;

@@ -3,7 +3,6 @@
 #include "core/kvxglobals.h"
 #include "widgets/kvxspellchecker.h"
 
-#include <QRegularExpression>
 #include <QTextCharFormat>
 
 KVXSpellCheckerHighlighter::KVXSpellCheckerHighlighter(QTextDocument *document)
@@ -11,36 +10,36 @@ KVXSpellCheckerHighlighter::KVXSpellCheckerHighlighter(QTextDocument *document)
 {
 }
 
+QVector<QPair<int, int>> KVXSpellCheckerHighlighter::checkedWords(const QString &text)
+{
+    const auto inWord = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
+    QVector<QPair<int, int>> words;
+    const int size = text.size();
+    int i = 0;
+    while (i < size) {
+        if (!inWord(text.at(i))) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < size && inWord(text.at(i)))
+            ++i;
+        const bool escaped = start > 0 && text.at(start - 1) == QLatin1Char('\\');
+        if (i - start >= 2 && !escaped)
+            words.append(qMakePair(start, i - start));
+    }
+    return words;
+}
+
 void KVXSpellCheckerHighlighter::highlightBlock(const QString &text)
 {
     if (!g_spellChecker || !g_spellChecker->isActive())
         return;
-    const QString simplified = text.simplified();
-    if (simplified.isEmpty())
-        return;
-
-    // Unicode properties make umlauts and other letters word characters, both
-    // in the split and in the word boundaries below.
-    static const QRegularExpression separators(QStringLiteral("([^\\w,^\\\\]|(?=\\\\))+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
     QTextCharFormat mark;
     mark.setUnderlineColor(Qt::red);
     mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-
-    const QStringList tokens = simplified.split(separators, Qt::SkipEmptyParts);
-    for (const QString &token : tokens) {
-        if (token.size() < 2 || token.startsWith(QLatin1Char('\\')) || g_spellChecker->spell(token))
-            continue;
-        // The token is the user's text: a caret or another special character
-        // in it must not change what the expression looks for.
-        const QRegularExpression occurrence(
-            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(token)),
-            QRegularExpression::UseUnicodePropertiesOption);
-        int from = 0;
-        QRegularExpressionMatch match;
-        while ((match = occurrence.match(text, from)).hasMatch()) {
-            setFormat(match.capturedStart(), token.size(), mark);
-            from = match.capturedStart() + 1;
-        }
+    for (const QPair<int, int> &word : checkedWords(text)) {
+        if (!g_spellChecker->spell(text.mid(word.first, word.second)))
+            setFormat(word.first, word.second, mark);
     }
 }

@@ -98,10 +98,15 @@ private slots:
 
     void workforceKeysOpenTimeRecording_data();
     void workforceKeysOpenTimeRecording();
+    void tabWalksTheWholeWorkforceRow();
     void workforceCellsTakeNoTypedText_data();
     void workforceCellsTakeNoTypedText();
     void ctrlTabInATableKeepsTheTypedText_data();
     void ctrlTabInATableKeepsTheTypedText();
+    void ctrlTabTurnsThePageAndTypesNothing_data();
+    void ctrlTabTurnsThePageAndTypesNothing();
+    void pageTurnPutsTheKeyboardOnThatPage_data();
+    void pageTurnPutsTheKeyboardOnThatPage();
     void weatherBlockInReadingOrder();
     void refusedDateKeepsTheReportDate_data();
     void refusedDateKeepsTheReportDate();
@@ -262,6 +267,79 @@ void TstEntryKeyboard::workforceKeysOpenTimeRecording()
     window.closeDocument(false);
 }
 
+// Tab from the company being chosen walks every cell of the row, the
+// persons and hours too, where the keys open the time recording.
+void TstEntryKeyboard::tabWalksTheWholeWorkforceRow()
+{
+    // Where a list pops up over the cell, the keys go to it.
+    const auto keys = [] {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? popup->focusWidget() ? popup->focusWidget() : popup
+                     : QApplication::focusWidget();
+    };
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    KVXTableView *view = workforceView(window);
+    const QModelIndex company = cell(view, 0, "company_id");
+    view->setFocus();
+    view->setCurrentIndex(company);
+    QTest::keyClick(view, Qt::Key_F2);
+    settle();
+    QVERIFY(openEditor(view));
+    // The picker opens its list of firms: Return takes the one shown, and
+    // the cell stays in its editor.
+    if (QApplication::activePopupWidget()) {
+        QTest::keyClick(keys(), Qt::Key_Return);
+        settle();
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+    QVERIFY(openEditor(view));
+    QVERIFY(openEditor(view)->isAncestorOf(QApplication::focusWidget())
+            || openEditor(view) == QApplication::focusWidget());
+
+    const QStringList walk = { QStringLiteral("comment"), QStringLiteral("person_count"),
+                               QStringLiteral("person_type"), QStringLiteral("man_hours") };
+    QStringList reached;
+    for (int i = 0; i < walk.size(); ++i) {
+        QTest::keyClick(keys(), Qt::Key_Tab);
+        settle();
+        const int column = view->currentIndex().column();
+        QString name;
+        for (const QString &field : walk) {
+            if (view->fieldIndex(field.toLatin1().constData()) == column)
+                name = field;
+        }
+        reached << (name.isEmpty() ? QString::number(column) : name);
+    }
+    QCOMPARE(reached, walk);
+    QCOMPARE(QApplication::focusWidget(), view);
+    QVERIFY(!openEditor(view));
+
+    QString opened;
+    KvxTest::whenModal<KVXTimeRecordingWidget>([&opened](KVXTimeRecordingWidget *dialog) {
+        opened = dialog->windowTitle();
+        dialog->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    QCOMPARE(opened, QStringLiteral("Baustellenbesetzung und Zeiterfassung "));
+    QApplication::setActiveWindow(&window);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+
+    // And back again with Shift+Tab, to the comment.
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        settle();
+        if (QWidget *editor = openEditor(view))
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    QCOMPARE(view->currentIndex().column(), view->fieldIndex("comment"));
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
+}
+
 void TstEntryKeyboard::workforceCellsTakeNoTypedText_data()
 {
     QTest::addColumn<QString>("field");
@@ -380,6 +458,124 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
     window.closeDocument(true);
     QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
              editing ? QStringLiteral("Kolonne B") : QString());
+}
+
+void TstEntryKeyboard::ctrlTabTurnsThePageAndTypesNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("column"); // empty: the field itself is typed into
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("special incidents") << "entrydataSpecialIncident" << QString() << false
+                                       << "SELECT special_incidents FROM entry";
+    QTest::newRow("special incidents, backwards")
+        << "entrydataSpecialIncident" << QString() << true << "SELECT special_incidents FROM entry";
+    QTest::newRow("interventions, plain text only")
+        << "entrydataIntervention" << QString() << false << "SELECT interventions FROM entry";
+    QTest::newRow("other notes, backwards")
+        << "entrydataNotice" << QString() << true << "SELECT notice FROM entry";
+    QTest::newRow("text cell of the deficiencies")
+        << "entrydataDfcy"
+        << "description" << false << "SELECT description FROM entry_progress";
+    QTest::newRow("text cell of the deficiencies, backwards")
+        << "entrydataDfcy"
+        << "description" << true << "SELECT description FROM entry_progress";
+    QTest::newRow("text cell of the workforce")
+        << "entrydataWorkforce"
+        << "comment" << false << "SELECT comment FROM entry_workforce";
+    QTest::newRow("line of the temperature")
+        << "entrydataEnvTemperature" << QString() << false << "SELECT env_temperature FROM entry";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the page from every kind of field, and
+// what was typed reaches the file as typed: no TAB of theirs in it.
+void TstEntryKeyboard::ctrlTabTurnsThePageAndTypesNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, column);
+    QFETCH(bool, back);
+    QFETCH(QString, stored);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    auto *target = window.entryWidget()->findChild<QWidget *>(field);
+    QVERIFY(target);
+    showTabOf(ui, target);
+    if (column.isEmpty()) {
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClicks(target, QStringLiteral("Stand."));
+    } else {
+        auto *view = qobject_cast<KVXTableView *>(target);
+        if (view->model()->rowCount() == 0) {
+            QTest::keyClick(view->addButton(), Qt::Key_Space);
+            settle();
+        }
+        view->setFocus();
+        view->setCurrentIndex(cell(view, 0, column.toLatin1().constData()));
+        typeIntoView(view, QStringLiteral("Stand."));
+        QVERIFY(qobject_cast<QTextEdit *>(QApplication::focusWidget()));
+    }
+    // A suggestion list may have opened over the field.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->hide();
+    QApplication::setActiveWindow(&window);
+    const int pages = ui->tabWidget->count();
+    const int page = ui->tabWidget->currentIndex();
+    QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    settle();
+    QCOMPARE(ui->tabWidget->currentIndex(), (page + (back ? pages - 1 : 1)) % pages);
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, stored), QStringLiteral("Stand."));
+}
+
+void TstEntryKeyboard::pageTurnPutsTheKeyboardOnThatPage_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("from the wind to the attendees")
+        << "entrydataEnvWeather3" << false << "entrydataAttendees";
+    QTest::newRow("from a free text to the attendees")
+        << "entrydataSpecialIncident" << false << "entrydataAttendees";
+    QTest::newRow("from the workforce back to the date")
+        << "entrydataWorkforce" << true << "entrydataInspectionDate";
+    QTest::newRow("from the date back to the equipment")
+        << "entrydataInspectionDate" << true << "entrydataEquipment";
+}
+
+// After a page turn the keyboard is on the first field of the page shown,
+// and Tab walks on from there, not from a field of the hidden page.
+void TstEntryKeyboard::pageTurnPutsTheKeyboardOnThatPage()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, back);
+    QFETCH(QString, first);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    auto *start = window.entryWidget()->findChild<QWidget *>(from);
+    QVERIFY(start);
+    showTabOf(ui, start);
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    settle();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), first);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    settle();
+    focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->isVisible() && ui->tabWidget->currentWidget()->isAncestorOf(focus),
+             focus->metaObject()->className());
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(false);
 }
 
 void TstEntryKeyboard::weatherBlockInReadingOrder()

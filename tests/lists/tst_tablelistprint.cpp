@@ -76,6 +76,7 @@ private slots:
     void shrinksOnceToTheFirstSizeThatFits();
     void tooWideAtSixPointsCutsTheWord();
     void pageCountAndSplitRows();
+    void dateLabelsStayOnOneLine();
     void lineTallerThanThePageEnds();
     void emptyListWritesNoPage_data();
     void emptyListWritesNoPage();
@@ -347,6 +348,28 @@ void TstTableListPrint::pageCountAndSplitRows()
     }
     // The tall row really went on over a page break.
     QVERIFY(tallPages.size() >= 2);
+}
+
+// A label and its date are read as one: they stand on one line in every
+// row, however the other columns wrap.
+void TstTableListPrint::dateLabelsStayOnOneLine()
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << row(QStringLiteral("Riss in der Bodenplatte im Bereich der Achse %1").arg(i),
+                    QStringLiteral("Maurer Stein GmbH\nRohbau"),
+                    QStringLiteral("Erfasst am: 03.12.2026"),
+                    QStringLiteral("Beseitigung bis: 17.12.2026"));
+    const QString pdf = print(rows, QStringLiteral("daten.pdf"));
+    QVERIFY(!pdf.isEmpty());
+    const QMap<QString, QPair<int, double>> places = wordPlaces(pdf);
+    for (const QStringList &line : { QStringList { "Erfasst", "am:", "03.12.2026" },
+                                     QStringList { "Beseitigung", "bis:", "17.12.2026" } }) {
+        for (const QString &word : line) {
+            QVERIFY2(places.contains(word), qPrintable(word));
+            QCOMPARE(places.value(word), places.value(line.first()));
+        }
+    }
 }
 
 void TstTableListPrint::lineTallerThanThePageEnds()

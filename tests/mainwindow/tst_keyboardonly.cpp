@@ -18,7 +18,10 @@
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -151,6 +154,8 @@ private slots:
     void tabLeavesReportList();
     void returnInNumberFieldGoesToReport();
     void reportWrittenWithKeyboard();
+    void keyboardStartsInTheReport_data();
+    void keyboardStartsInTheReport();
 
 private:
     bool openWindow(KVXMainWindow &window);
@@ -226,14 +231,11 @@ void TstKeyboardOnly::freeTextHandsFocusOn()
     auto *progress = window.entryWidget()->findChild<QTextEdit *>("entrydataProgress");
     progress->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(progress->hasFocus());
-    QTest::keyClicks(progress, QStringLiteral("Beton"));
-    QTest::keyClick(progress, Qt::Key_Tab, Qt::ControlModifier);
-    QTest::keyClicks(progress, QStringLiteral("C25"));
-    QCOMPARE(progress->toPlainText(), QStringLiteral("Beton\tC25"));
+    QTest::keyClicks(progress, QStringLiteral("Beton C25"));
     QTest::keyClick(progress, Qt::Key_Tab);
     settle();
     QVERIFY(!progress->hasFocus());
-    QCOMPARE(progress->toPlainText(), QStringLiteral("Beton\tC25"));
+    QCOMPARE(progress->toPlainText(), QStringLiteral("Beton C25"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     settle();
     QVERIFY(progress->hasFocus());
@@ -358,6 +360,102 @@ void TstKeyboardOnly::reportWrittenWithKeyboard()
              QStringList { QStringLiteral("2|Helfer|16") });
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Dokument geändert"));
+}
+
+void TstKeyboardOnly::keyboardStartsInTheReport_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("focusBefore"); // the calendar, a field, or none
+    QTest::addColumn<QString>("focusAfter");
+    const QString date = QStringLiteral("entrydataInspectionDate");
+    QTest::newRow("start") << "start" << QString() << date;
+    QTest::newRow("open from the calendar") << "open"
+                                            << "calendar" << date;
+    QTest::newRow("new from the calendar") << "new"
+                                           << "calendar" << date;
+    QTest::newRow("save from the calendar") << "save"
+                                            << "calendar" << date;
+    QTest::newRow("save from the report list") << "save"
+                                               << "list" << date;
+    QTest::newRow("save from a free text keeps it") << "save"
+                                                    << "entrydataProgress"
+                                                    << "entrydataProgress";
+}
+
+// After start, open, new and save the keys go into the report: a date and a
+// time typed at once land in the report's fields and reach the file.
+void TstKeyboardOnly::keyboardStartsInTheReport()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, focusBefore);
+    QFETCH(QString, focusAfter);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KVXMainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    settle();
+    if (step != QLatin1String("start") && step != QLatin1String("new")) {
+        QCOMPARE(window.openDocument(m_path, false, true), 0);
+        settle();
+    }
+    auto *calendar = window.findChild<QDockWidget *>(QStringLiteral("dockWidgetEntryDate"))
+                         ->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    QWidget *before = nullptr;
+    if (focusBefore == QLatin1String("calendar"))
+        before = calendar;
+    else if (focusBefore == QLatin1String("list"))
+        before = window.entryListWidget()->tableView();
+    else if (!focusBefore.isEmpty())
+        before = window.entryWidget()->findChild<QWidget *>(focusBefore);
+    if (before) {
+        before->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(before->hasFocus() || before->isAncestorOf(QApplication::focusWidget()));
+    }
+    if (step == QLatin1String("open")) {
+        QCOMPARE(window.openDocument(m_path, false, true), 0);
+    } else if (step == QLatin1String("new")) {
+        window.findChild<QAction *>(QStringLiteral("actionFileNew"))->trigger();
+    } else if (step == QLatin1String("save")) {
+        window.findChild<QAction *>(QStringLiteral("actionFileSave"))->trigger();
+    }
+    settle();
+    QCOMPARE(focusName(), focusAfter);
+    if (focusAfter != QLatin1String("entrydataInspectionDate"))
+        return;
+
+    KVXEntryWidget *editor = window.entryWidget();
+    const QDate shownBefore
+        = window.document()
+              ->modelEntryAll()
+              ->fieldData(editor->currentRow(), QStringLiteral("inspection_date"))
+              .toDate();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7.12.26"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7:30"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("entrydataInspectionDate"))->text(),
+             QStringLiteral("07.12.2026"));
+    QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("entrydataInspectionTimeFrom"))->text(),
+             QStringLiteral("07:30"));
+    QVERIFY(shownBefore != QDate(2026, 12, 7));
+    if (step == QLatin1String("new") || step == QLatin1String("start"))
+        return;
+    const int id = window.document()
+                       ->modelEntryAll()
+                       ->fieldData(editor->currentRow(), QStringLiteral("id"), Qt::EditRole)
+                       .toInt();
+    QVERIFY(window.closeDocument(true));
+    QCOMPARE(fileRows(m_path,
+                      QStringLiteral("SELECT inspection_date, substr(inspection_time_from, 1, 5) "
+                                     "FROM entry WHERE id = %1")
+                          .arg(id)),
+             QStringList { QStringLiteral("2026-12-07|07:30") });
 }
 
 KVX_TEST_MAIN_SERVICES(TstKeyboardOnly, KvxTest::DocumentApp | KvxTest::Fonts)

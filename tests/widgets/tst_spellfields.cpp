@@ -211,6 +211,8 @@ private slots:
     void highlighterMarks_data();
     void highlighterMarks();
     void highlighterFollowsCheckerState();
+    void punctuationAroundAWord_data();
+    void punctuationAroundAWord();
 
     void contextMenu_data();
     void contextMenu();
@@ -267,10 +269,11 @@ void TstSpellFields::highlighterMarks_data()
         << "die Mängl und Gerüsst" << Ranges { { 4, 5 }, { 14, 7 } };
     QTest::newRow("one letter") << "x" << Ranges {};
     QTest::newRow("backslash word") << "\\Hauss" << Ranges {};
-    QTest::newRow("comma and blank behind") << "Hauss, der" << Ranges {};
+    QTest::newRow("comma and blank behind") << "Hauss, der" << Ranges { { 0, 5 } };
     QTest::newRow("blank behind") << "Hauss der" << Ranges { { 0, 5 } };
     QTest::newRow("decimal number is one token") << "3,5 Hauss" << Ranges { { 4, 5 } };
-    QTest::newRow("caret in a token is no anchor") << "die Ha^us" << Ranges { { 4, 5 } };
+    QTest::newRow("caret splits like any other mark")
+        << "die Ha^us Hauss" << Ranges { { 4, 2 }, { 7, 2 }, { 10, 5 } };
     QTest::newRow("second paragraph") << "Haus\nzwei Wandd" << Ranges { { 10, 5 } };
 }
 
@@ -316,6 +319,52 @@ void TstSpellFields::highlighterFollowsCheckerState()
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(&field, &enter);
     QCOMPARE(markedRanges(&field), Ranges {});
+}
+
+void TstSpellFields::punctuationAroundAWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ranges>("marked");
+
+    const QString marks = QStringLiteral(",;:.!?)]\"„“'");
+    for (const QChar mark : marks) {
+        const QString before = QStringLiteral("die ") + mark + QStringLiteral("Hauss der");
+        const QString after = QStringLiteral("die Hauss") + mark + QStringLiteral(" der");
+        QTest::newRow(qPrintable(QStringLiteral("%1 before").arg(mark)))
+            << before << Ranges { { 5, 5 } };
+        QTest::newRow(qPrintable(QStringLiteral("%1 after").arg(mark)))
+            << after << Ranges { { 4, 5 } };
+    }
+    QTest::newRow("between two wrong words") << "Hauss,Wandd;Haus" << Ranges { { 0, 5 }, { 6, 5 } };
+    QTest::newRow("wrapped in low and high quotes")
+        << "„Hauss“ und 'Wandd'" << Ranges { { 1, 5 }, { 13, 5 } };
+    QTest::newRow("apostrophe inside") << "Hauss'Wandd" << Ranges { { 0, 5 }, { 6, 5 } };
+}
+
+// A word is marked whatever punctuation stands beside it, and the walk with
+// the dialog stops at exactly the marked words.
+void TstSpellFields::punctuationAroundAWord()
+{
+    QFETCH(QString, text);
+    QFETCH(Ranges, marked);
+
+    KVXSpellCheckerCompleterTextEdit field;
+    field.resize(300, 100);
+    field.show();
+    field.setPlainText(text);
+    QCOMPARE(markedRanges(&field), marked);
+
+    QStringList markedWords;
+    for (const auto &range : marked)
+        markedWords << text.mid(range.first, range.second);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    DialogScript script(&field,
+                        { { QString(), KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                          { QString(), KVXSpellCheckerDialog::IgnoreOnce, QString() },
+                          { QString(), KVXSpellCheckerDialog::IgnoreOnce, QString() } });
+    field.slot_checkSpelling();
+    QCOMPARE(script.shown, markedWords);
+    QCOMPARE(field.toPlainText(), text);
 }
 
 void TstSpellFields::contextMenu_data()
