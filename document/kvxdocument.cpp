@@ -1086,7 +1086,7 @@ bool KVXDocument::takeInWriteAheadLog(const QString &path)
                "geöffnet, damit nichts davon verloren geht.\nBitte prüfen Sie, ob Sie "
                "Schreibrechte für die Datei und ihren Ordner haben und ob das andere Programm "
                "die Datei noch geöffnet hat.")
-                .arg(native(path), native(path + QStringLiteral("-wal")))
+                    .arg(native(path), native(path + QStringLiteral("-wal")))
                 + (error.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + error)));
     return false;
 }

@@ -423,8 +423,10 @@ void TstDocumentIntegrity::unparsableSchemaIsNamed_data()
     QTest::newRow("trigger") << "trigger"
                              << "CREATE TRIGGER t AFTER INSERT ON entry BEGIN SELEKT 1; END";
     QTest::newRow("trigger of a newer syntax")
-        << "trigger" << "CREATE TRIGGER t AFTER INSERT ON entry WHEN kaputt(( BEGIN END";
-    QTest::newRow("view") << "view" << "CREATE VIEW t AS SELECT FROM WHERE";
+        << "trigger"
+        << "CREATE TRIGGER t AFTER INSERT ON entry WHEN kaputt(( BEGIN END";
+    QTest::newRow("view") << "view"
+                          << "CREATE VIEW t AS SELECT FROM WHERE";
 }
 
 // Schema objects SQLite cannot parse, written straight into the schema
@@ -436,11 +438,12 @@ void TstDocumentIntegrity::unparsableSchemaIsNamed()
     QFETCH(QString, sql);
     const QString file = m_dir->filePath(QStringLiteral("planted.wj2"));
     makeSample(file);
-    QCOMPARE(onFile(file, { QStringLiteral("PRAGMA writable_schema = ON"),
-                            QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, "
-                                           "rootpage, sql) VALUES ('%1', 't', 'entry', 0, '%2')")
-                                .arg(type, sql),
-                            QStringLiteral("SELECT 1") }),
+    QCOMPARE(onFile(file,
+                    { QStringLiteral("PRAGMA writable_schema = ON"),
+                      QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, "
+                                     "rootpage, sql) VALUES ('%1', 't', 'entry', 0, '%2')")
+                          .arg(type, sql),
+                      QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
     const QByteArray before = fileHash(file);
 

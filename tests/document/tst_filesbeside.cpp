@@ -43,8 +43,7 @@ bool underNoLinkRoot(const char *path)
     return length > 0 && path && std::strncmp(path, s_noLinkRoot, length) == 0;
 }
 
-template <typename Function>
-Function next(const char *name)
+template<typename Function> Function next(const char *name)
 {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
@@ -97,7 +96,7 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) 
         return -1;
     }
     return next<int (*)(int, const char *, int, const char *, int)>("linkat")(fromDir, from, toDir,
-                                                                           to, flags);
+                                                                              to, flags);
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
@@ -136,7 +135,8 @@ bool runAsOtherProgram(const QString &file, const QStringList &statements, bool 
             && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
                 == SQLITE_OK;
     for (const QString &sql : statements)
-        ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok
+            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -220,7 +220,8 @@ QString TstFilesBeside::documentWithGenerations(QList<QByteArray> *generations)
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     if (KvxTest::copyOfDocument(file, QStringLiteral("p"),
                                 [](const QString &made) {
-                                    return KvxTest::savedDocument(made, 1, QStringLiteral("Stand 0"));
+                                    return KvxTest::savedDocument(made, 1,
+                                                                  QStringLiteral("Stand 0"));
                                 })
         != file)
         return QString();
@@ -229,7 +230,8 @@ QString TstFilesBeside::documentWithGenerations(QList<QByteArray> *generations)
     if (!document.open(file))
         return QString();
     for (int i = 1; i <= Generations; ++i) {
-        document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Stand %1").arg(i));
+        document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                         QStringLiteral("Stand %1").arg(i));
         document.modelKvx()->submitAll();
         if (document.save() != 0)
             return QString();
@@ -292,7 +294,8 @@ void TstFilesBeside::everyGenerationIsTheFileBeforeItsSave()
         QVERIFY2(fileHash(KVXDocument::backupName(file, k)) == before.at(k),
                  qPrintable(QStringLiteral("generation %1").arg(k)));
     QCOMPARE(projectName(file), QStringLiteral("Stand 10"));
-    QCOMPARE(projectName(KVXDocument::backupName(file, Generations - 1)), QStringLiteral("Stand 5"));
+    QCOMPARE(projectName(KVXDocument::backupName(file, Generations - 1)),
+             QStringLiteral("Stand 5"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({ "p.wj2", "p.wj2.01.bak", "p.wj2.02.bak", "p.wj2.03.bak", "p.wj2.04.bak",
                            "p.wj2.bak" }));
@@ -336,9 +339,9 @@ void TstFilesBeside::turnOverKeepsEveryGeneration()
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k) {
         const QString name = KVXDocument::backupName(file, k);
-        const QByteArray wanted = expected.at(k) == -1
-            ? document
-            : expected.at(k) == -2 ? QByteArray() : generations.at(expected.at(k));
+        const QByteArray wanted = expected.at(k) == -1 ? document
+            : expected.at(k) == -2                     ? QByteArray()
+                                                       : generations.at(expected.at(k));
         QVERIFY2(fileHash(name) == wanted, qPrintable(name));
     }
     QCOMPARE(backupFiles(file).size(), Generations - int(expected.count(-2)));
@@ -389,14 +392,16 @@ void TstFilesBeside::killAtEachRenameLosesNoGeneration()
     QCOMPARE(fileHash(file), document);
     const QList<QByteArray> left = backupFiles(file).values();
     for (int k = 0; k < Generations; ++k)
-        QVERIFY2(left.contains(generations.at(k)), qPrintable(QStringLiteral("generation %1").arg(k)));
+        QVERIFY2(left.contains(generations.at(k)),
+                 qPrintable(QStringLiteral("generation %1").arg(k)));
 
     // The next save takes the killed run's working copy up and turns over
     // as if the kill had never been.
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument opened;
     QVERIFY(opened.open(file));
-    QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Neu"));
+    QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Neu"));
     QCOMPARE(opened.save(), 0);
     QVERIFY(opened.close());
     QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), document);
@@ -450,8 +455,8 @@ void TstFilesBeside::writeAheadLogIsTakenIn()
         // put beside this one.
         const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
         QVERIFY(QFile::copy(file, other));
-        QVERIFY(runAsOtherProgram(other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") },
-                                  true));
+        QVERIFY(
+            runAsOtherProgram(other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") }, true));
         QVERIFY(QFile::copy(other + QStringLiteral("-wal"), wal));
         QCOMPARE(projectName(file), QStringLiteral("Fremd"));
     }
