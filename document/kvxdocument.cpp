@@ -178,6 +178,37 @@ QString fileTimeText(const struct timespec &time)
     return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
 }
 
+// True when SQLite reads the file through a write-ahead log: the header
+// says so, or a log lies beside it, which SQLite plays in either way.
+bool inWriteAheadMode(const QString &path)
+{
+    if (nameTaken(path + QStringLiteral("-wal")))
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3")
+        && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+// The write-ahead log and its index beside a file that is about to be
+// replaced: SQLite would lay the old log's pages over the new file.
+void removeWriteAheadFiles(const QString &path)
+{
+    QStringList names { path };
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        names << info.canonicalFilePath();
+    for (const QString &name : qAsConst(names))
+        for (const char *suffix : { "-wal", "-shm" }) {
+            const QByteArray beside = QFile::encodeName(name + QLatin1String(suffix));
+            struct stat entry;
+            if (::lstat(beside.constData(), &entry) == 0 && !S_ISDIR(entry.st_mode))
+                ::unlink(beside.constData());
+        }
+}
+
 enum class Placed { Done, NameTaken, Failed };
 
 // Gives the open, complete copy fd the name workingCopy, never replacing
@@ -698,6 +729,9 @@ bool KVXDocument::openConnection(const QString &databasePath)
     // A document is outside input: its schema must not run SQL functions of
     // its own choosing.
     pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    // A working copy of a document another program left in write-ahead
+    // mode: saved as it is, the document would stay in that mode.
+    pragma.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     return true;
 }
 
@@ -1224,6 +1258,8 @@ bool KVXDocument::open(const QString &path)
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    if (!takeInWriteAheadLog(path))
+        return false;
 
     // The damage check walks every table, which costs about what the copy
     // costs. Where the working copy is about to be made, the document file
@@ -1313,6 +1349,19 @@ bool KVXDocument::open(const QString &path)
         return false;
     }
 
+    const QString unreadable = unreadableSchemaError();
+    if (!unreadable.isEmpty()) {
+        abandonOpen(createdWorkingCopy);
+        busy.release();
+        KVXDocument::showMessage(
+            nullptr,
+            KvxError::warning(tr("Datenbankfehler"),
+                              tr("Das Dokument\n%1\nenthält Schema-Objekte (zum Beispiel "
+                                 "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
+                                 "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
+                                  .arg(native(path), unreadable)));
+        return false;
+    }
     const TableMap tables = readTableColumns();
     for (const QString &table : { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
                                   QStringLiteral("entry_scheduleddelivery") }) {
@@ -1384,6 +1433,71 @@ bool KVXDocument::open(const QString &path)
     if (m_upgraded)
         showUpgradeNotice();
     return true;
+}
+
+// SQLite parses the whole schema before the first statement on a file; an
+// object it cannot parse (a trigger of a newer SQLite, say, or one written
+// straight into the schema table) fails every statement, which must not be
+// read as a document without tables. The SQLite text, or empty.
+QString KVXDocument::unreadableSchemaError()
+{
+    QSqlQuery query(s_database);
+    if (query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return QString();
+    const QString text = query.lastError().databaseText();
+    return text.contains(QLatin1String("malformed database schema"), Qt::CaseInsensitive)
+        ? text
+        : QString();
+}
+
+// Another SQLite program may have left the document in write-ahead mode,
+// its last committed changes still only in the log beside it: a copy of the
+// file alone would lose them. Before the working copy is made, SQLite itself
+// writes the log into the document and turns it back to a rollback journal,
+// as every other reader expects. False, after a message, when that cannot
+// be done (no write right, the other program still has the file open).
+bool KVXDocument::takeInWriteAheadLog(const QString &path)
+{
+    if (!inWriteAheadMode(path))
+        return true;
+    const QString connection = QStringLiteral("WJTDOC-wal");
+    QString error;
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        // A program that still has the file open keeps it: no long wait.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            done = query.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) && query.next()
+                && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
+                    == 0;
+            if (!done)
+                error = query.lastError().text();
+        } else {
+            error = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (done && !inWriteAheadMode(path))
+        return true;
+    const ScopedOverrideCursor message(Qt::ArrowCursor);
+    KVXDocument::showMessage(
+        messageParent(),
+        KvxError::critical(
+            tr("Dateifehler"),
+            tr("Das Dokument\n%1\nwurde von einem anderen Programm im WAL-Modus von SQLite "
+               "hinterlassen; seine letzten Änderungen stehen noch in der Datei\n%2\nSie "
+               "konnten nicht in das Dokument übernommen werden. Das Dokument wird nicht "
+               "geöffnet, damit nichts davon verloren geht.\nBitte prüfen Sie, ob Sie "
+               "Schreibrechte für die Datei und ihren Ordner haben und ob das andere Programm "
+               "die Datei noch geöffnet hat.")
+                    .arg(native(path), native(path + QStringLiteral("-wal")))
+                + (error.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + error)));
+    return false;
 }
 
 KVXDocument::TableMap KVXDocument::readTableColumns()
@@ -2275,6 +2389,9 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     const QString oldWorkingCopy = m_workingCopyPath;
     bool written = false;
     if (named) {
+        // Written with a rollback journal; a log left beside the file it
+        // replaces must not outlive it.
+        removeWriteAheadFiles(inPlace ? m_filepath : newPath);
         written = inPlace ? saveInPlace() : saveAs(newPath);
     } else {
         KVXDocument::showMessage(
@@ -2592,13 +2709,37 @@ bool renameNoReplace(const QString &from, const QString &to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without that kind of rename: a second name, then the first goes.
-    if (::link(source.constData(), target.constData()) != 0)
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST || nameTaken(to))
         return false;
-    ::unlink(source.constData());
-    return true;
+    // Nor hard links (a USB stick): a plain rename after a last look.
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+
+// The oldest generation waits under this name while the others move up, and
+// goes only once the newest is written: a save cut off in between loses no
+// generation. Ends in ".bak" like every generation.
+QString parkedBackupName(const QString &documentPath)
+{
+    return documentPath + QStringLiteral(".alt.bak");
+}
+
+// Asked before each rename of the turn-over; false makes that rename fail.
+bool backupRenamePasses()
+{
+    const auto &fault = kvxHooks().saveStepFault;
+    return !fault || fault(KVXDocument::SaveBackupRenaming);
 }
 } // namespace
 
+// The generations move up only as far as the first one missing, so a gap
+// (left by a turn-over cut off, or by the user) is filled and nothing
+// beyond it moves. Where none is missing, the oldest is parked first and
+// removed only after the newest is written (writeNewestBackup): at every
+// moment each generation exists under some name.
 KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
                                                            int generations)
 {
@@ -2616,14 +2757,32 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
     rotation.generations = usable;
     if (usable == 0)
         return rotation;
-    const QString oldest = backupName(documentPath, usable - 1);
-    if (KVXFileCopy::entryAt(oldest) == KVXFileCopy::Entry::RegularFile
-        && ::unlink(QFile::encodeName(oldest).constData()) != 0 && errno != ENOENT)
-        rotation.removeFailed = oldest;
-    for (int k = usable - 1; k >= 1; --k) {
+    int free = 0;
+    while (free < usable
+           && KVXFileCopy::entryAt(backupName(documentPath, free)) != KVXFileCopy::Entry::Missing)
+        ++free;
+    if (free == usable) {
+        free = usable - 1;
+        const QString oldest = backupName(documentPath, free);
+        const QString parked = parkedBackupName(documentPath);
+        const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
+        // One parked already is older than every generation: a turn-over
+        // cut off after the newest was written left it.
+        if (parkedEntry == KVXFileCopy::Entry::RegularFile)
+            ::unlink(QFile::encodeName(parked).constData());
+        const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
+            && renameNoReplace(oldest, parked);
+        if (!movedAside && parkedEntry != KVXFileCopy::Entry::Other) {
+            rotation.removeFailed = oldest;
+        } else if (!movedAside && ::unlink(QFile::encodeName(oldest).constData()) != 0
+                   && errno != ENOENT) {
+            // Nowhere to park it: it goes at once, as it always did.
+            rotation.removeFailed = oldest;
+        }
+    }
+    for (int k = free; k >= 1; --k) {
         const QString from = backupName(documentPath, k - 1);
-        if (KVXFileCopy::entryAt(from) == KVXFileCopy::Entry::RegularFile
-            && !renameNoReplace(from, backupName(documentPath, k)))
+        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k)))
             rotation.renameFailed << from;
     }
     return rotation;
@@ -2638,13 +2797,17 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath)
     // name goes to the file itself, not to a symbolic link in front of it:
     // the link would show the new content once the file is replaced. Like
     // link(), the copy never replaces what has the name meanwhile.
-    if (::linkat(AT_FDCWD, QFile::encodeName(documentPath).constData(), AT_FDCWD,
-                 QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
-        == 0)
-        return true;
-    if (errno == EEXIST)
+    bool written = ::linkat(AT_FDCWD, QFile::encodeName(documentPath).constData(), AT_FDCWD,
+                            QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
+        == 0;
+    if (!written && errno == EEXIST)
         return false;
-    return KVXFileCopy::copyNew(documentPath, backup).ok;
+    if (!written)
+        written = KVXFileCopy::copyNew(documentPath, backup).ok;
+    const QString parked = parkedBackupName(documentPath);
+    if (written && KVXFileCopy::entryAt(parked) == KVXFileCopy::Entry::RegularFile)
+        ::unlink(QFile::encodeName(parked).constData());
+    return written;
 }
 
 QString kvxNotPlainBackupText(const QString &backupPath)

@@ -111,8 +111,10 @@ public:
     static QString backupName(const QString &path, int generation);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
-    // Turns the backups of a document file over by one generation and drops
-    // the oldest, never through a symbolic link and never onto anything but
+    // Turns the backups of a document file over by one generation up to the
+    // first one missing, which fills that gap; where none is missing the
+    // oldest is set aside and dropped once generation 0 is written. Never
+    // through a symbolic link and never onto anything but
     // a plain file: the first backup name that holds something else (a link,
     // a FIFO, a folder) ends the rotation there, and it and the generations
     // beyond it stay as they are. Generation 0 is then free unless its own
@@ -129,7 +131,8 @@ public:
     static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
     // Makes generation 0 of the document file: a second name for the file
     // itself where the file system allows, else a copy. Never replaces
-    // anything and never writes through a link at that name.
+    // anything and never writes through a link at that name. Once it is
+    // written, the oldest generation the turn-over set aside goes.
     static bool writeNewestBackup(const QString &documentPath);
 
     bool upgraded() const { return m_upgraded; }
@@ -152,6 +155,8 @@ public:
 
     // Schema reading.
     TableMap readTableColumns();
+    QString unreadableSchemaError();
+    bool takeInWriteAheadLog(const QString &path);
     static TableColumns parseCreateTableColumns(const QString &createStatement);
 
     // Transactions nest; only the outermost begin and end reach SQLite.
@@ -418,7 +423,8 @@ public:
         SaveBackupWritten, // generation 0 made (false: making it failed)
         SaveFileCommitting, // new file complete beside the old (false: replacing failed)
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
-        SaveReopening // before the working copy is reopened (false: open failed)
+        SaveReopening, // before the working copy is reopened (false: open failed)
+        SaveBackupRenaming // before each rename of the backups' turn-over (false: it fails)
     };
     // Where every save leaves the settings safety copy that
     // kvxHooks().writeSettingsFile writes; without that hook no copy is made.

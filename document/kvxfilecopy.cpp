@@ -74,6 +74,25 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+// Copies the open file into a new file under name, which must not exist:
+// O_EXCL keeps whatever appeared there. A copy cut short removes its file.
+bool writeNew(int from, const QByteArray &name, mode_t mode, const struct timespec times[2])
+{
+    const int out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode | S_IRUSR | S_IWUSR);
+    if (out < 0)
+        return false;
+    const bool done = ::lseek(from, 0, SEEK_SET) == 0 && copyContents(from, out)
+        && ::fchmod(out, mode) == 0 && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    const int error = errno;
+    ::close(out);
+    if (!done) {
+        ::unlink(name.constData());
+        errno = error;
+    }
+    return done;
+}
+
 Outcome copy(const QString &source, const QString &target, bool mayReplace, const Check &check)
 {
     removeStaleTemporaries(target);
@@ -157,9 +176,20 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
     if (mayReplace) {
         if (::rename(temp.name.constData(), targetName.constData()) != 0)
             return failure(QFileDevice::RenameError, errno);
-    } else {
+    } else if (::link(temp.name.constData(), targetName.constData()) == 0) {
         // link() never replaces: a file that appeared meanwhile stays.
-        if (::link(temp.name.constData(), targetName.constData()) != 0)
+        ::unlink(temp.name.constData());
+    } else if (errno == EEXIST) {
+        return failure(QFileDevice::CopyError, EEXIST);
+    } else if (::renameat2(AT_FDCWD, temp.name.constData(), AT_FDCWD, targetName.constData(),
+                           RENAME_NOREPLACE)
+               != 0) {
+        // Neither hard links nor a rename that keeps what is there (vfat,
+        // exFAT on older kernels): written once more, into a file only this
+        // copy can have made.
+        if (errno == EEXIST)
+            return failure(QFileDevice::CopyError, EEXIST);
+        if (!writeNew(temp.fd, targetName, mode, times))
             return failure(QFileDevice::CopyError, errno);
         ::unlink(temp.name.constData());
     }

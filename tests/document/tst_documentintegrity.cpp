@@ -184,6 +184,8 @@ private slots:
     void plantedTableRulesNeverRun();
     void damageIsSaid_data();
     void damageIsSaid();
+    void unparsableSchemaIsNamed_data();
+    void unparsableSchemaIsNamed();
     void killedSavesKeepBackupsAndLeaveNoOrphans();
     void nonRegularFileIsRefused();
     void closeChecksTheFileItDeleted();
@@ -412,6 +414,50 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     QVERIFY(!g_documentModified);
     QVERIFY(document.close());
     QCOMPARE(boxes.requests().size(), 0);
+}
+
+void TstDocumentIntegrity::unparsableSchemaIsNamed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("trigger") << "trigger"
+                             << "CREATE TRIGGER t AFTER INSERT ON entry BEGIN SELEKT 1; END";
+    QTest::newRow("trigger of a newer syntax")
+        << "trigger"
+        << "CREATE TRIGGER t AFTER INSERT ON entry WHEN kaputt(( BEGIN END";
+    QTest::newRow("view") << "view"
+                          << "CREATE VIEW t AS SELECT FROM WHERE";
+}
+
+// Schema objects SQLite cannot parse, written straight into the schema
+// table by another tool: the open names that reason instead of a missing
+// table, and leaves the file as it was.
+void TstDocumentIntegrity::unparsableSchemaIsNamed()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, sql);
+    const QString file = m_dir->filePath(QStringLiteral("planted.wj2"));
+    makeSample(file);
+    QCOMPARE(onFile(file,
+                    { QStringLiteral("PRAGMA writable_schema = ON"),
+                      QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, "
+                                     "rootpage, sql) VALUES ('%1', 't', 'entry', 0, '%2')")
+                          .arg(type, sql),
+                      QStringLiteral("SELECT 1") }),
+             QStringList { QStringLiteral("1") });
+    const QByteArray before = fileHash(file);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(!document.open(file));
+    QCOMPARE(boxes.requests().size(), 1);
+    const QString text = boxes.lastText();
+    QVERIFY2(text.contains(QStringLiteral("Schema-Objekte")), qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("fehlt")), qPrintable(text));
+    QCOMPARE(fileHash(file), before);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QVERIFY(!document.state_valid());
 }
 
 void TstDocumentIntegrity::damageIsSaid_data()

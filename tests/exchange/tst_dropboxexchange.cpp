@@ -385,8 +385,10 @@ void TstDropboxExchange::downloadRotatesBackups_data()
     QTest::newRow("none kept") << 0 << QStringList { ".bak" } << QStringList { ".bak" } << "old";
     QTest::newRow("one generation")
         << 1 << QStringList { ".bak" } << QStringList { ".bak" } << "Lokal";
-    QTest::newRow("twelve generations") << 12 << QStringList { ".bak", ".09.bak", ".11.bak" }
-                                        << QStringList { ".bak", ".01.bak", ".10.bak" } << "Lokal";
+    // The generations move up only into the first gap; those beyond it stay.
+    QTest::newRow("twelve generations")
+        << 12 << QStringList { ".bak", ".09.bak", ".11.bak" }
+        << QStringList { ".bak", ".01.bak", ".09.bak", ".11.bak" } << "Lokal";
 }
 
 void TstDropboxExchange::downloadRotatesBackups()
