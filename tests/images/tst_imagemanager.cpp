@@ -476,7 +476,8 @@ void TstImageManager::editorButtonFollowsClickedPhoto()
     const QRect first = table()->visualRect(table()->model()->index(0, shown));
     const QRect last = table()->visualRect(table()->model()->index(2, shown));
     QVERIFY(!first.isEmpty());
-    const QPoint empty(viewport->width() / 2, last.bottom() + (viewport->height() - last.bottom()) / 2);
+    const QPoint empty(viewport->width() / 2,
+                       last.bottom() + (viewport->height() - last.bottom()) / 2);
     QVERIFY(empty.y() > last.bottom() && empty.y() < viewport->height());
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, first.center());

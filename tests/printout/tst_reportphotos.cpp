@@ -535,15 +535,16 @@ void TstReportPhotos::fourPhotosOnOnePage()
 void TstReportPhotos::longWordsOfACaptionPrintWhole()
 {
     const QString longWord = QStringLiteral("Baustelleneinrichtungsflaechenbegrenzungsgitter");
-    const QString longName = QStringLiteral("Hochundtiefbaugeneralunternehmergesellschaftmitbeschraen");
+    const QString longName
+        = QStringLiteral("Hochundtiefbaugeneralunternehmergesellschaftmitbeschraen");
     QCOMPARE(longWord.size(), 47);
     QCOMPARE(longName.size(), 56);
     exec(QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
                         "street, plz, city, telephone, telefax, mobile, email) VALUES (901, 2, "
                         "'', '', '', '%1', '', '', '', '', '', '', '')")
              .arg(longName));
-    const QString comment = QStringLiteral("Das %1 steht schief und wird morgen neu gesetzt")
-                                .arg(longWord);
+    const QString comment
+        = QStringLiteral("Das %1 steht schief und wird morgen neu gesetzt").arg(longWord);
     QImage picture(800, 600, QImage::Format_RGB32);
     picture.fill(Qt::gray);
     addPhoto(11, 1, 1, addImage(picture), QStringLiteral("901"), comment);
