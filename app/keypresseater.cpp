@@ -2,16 +2,34 @@
 
 #include "core/kvxdocumentmodified.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 KeyPressEater::KeyPressEater(QObject *parent)
     : QObject(parent)
 {
 }
+
+namespace {
+bool editsLines(const QObject *receiver)
+{
+    // A key reaches the editor or, through the focus proxy, its viewport.
+    const QObject *const candidates[] = { receiver, receiver->parent() };
+    for (const QObject *object : candidates) {
+        if (const auto *text = qobject_cast<const QTextEdit *>(object))
+            return !text->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object))
+            return !plain->isReadOnly();
+    }
+    return false;
+}
+} // namespace
 
 bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
 {
@@ -68,6 +86,13 @@ bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
         break;
     }
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35)
+        return false;
+    // Return in a dialog presses its default button, which marks the
+    // document itself where it changes it, as a click on it must; only a
+    // text of several lines takes the key as a line of its own.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && qobject_cast<const QDialog *>(static_cast<const QWidget *>(receiver)->window())
+        && !editsLines(receiver))
         return false;
     // With Ctrl, Alt or Meta a key is a command: only the editing ones change
     // a text.

@@ -8,7 +8,8 @@ class QKeyEvent;
 // Installed on the application object: a key press that can change what the
 // user edits marks the open document as modified. Keys that only move,
 // leave, open a menu or walk one (Escape, Tab, arrows, function keys,
-// shortcuts), keys that answer a message box or a file dialog, and keys typed
+// shortcuts), keys that answer a message box or a file dialog, Return that
+// takes a dialog's button, and keys typed
 // where nothing of the document is edited (the search), mark nothing, so that
 // they never bring a save question of their own. The key press itself is
 // passed on unchanged.

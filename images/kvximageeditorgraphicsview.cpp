@@ -62,6 +62,21 @@ void KVXImageEditorGraphicsView::resetTool()
         m_editorScene->resetDrawing();
 }
 
+bool KVXImageEditorGraphicsView::placePendingText()
+{
+    if (!m_editorScene || (m_tool != ToolText && m_tool != ToolOwnSymbol))
+        return false;
+    const QRectF picture = m_editorScene->sceneRect();
+    QPointF at = mapToScene(viewport()->rect().center());
+    at.setX(qBound(picture.left(), at.x(), picture.right()));
+    at.setY(qBound(picture.top(), at.y(), picture.bottom()));
+    if (!placeText(QPointF(int(at.x()), int(at.y()))))
+        return false;
+    KVXToolCursor::clear();
+    m_tool = NoTool;
+    return true;
+}
+
 bool KVXImageEditorGraphicsView::fontSymbol(int tool, FontSymbol *symbol)
 {
     static const char *const Wingdings = "Wingdings";

@@ -50,6 +50,10 @@ public:
     int tool() const { return m_tool; }
     void setTool(int tool) { m_tool = tool; }
     void resetTool();
+    // A text or own symbol that its dialog confirmed but no click placed
+    // yet goes in the middle of what the view shows of the picture, selected;
+    // true when it was placed.
+    bool placePendingText();
 
     // Character, family, size factor and weight of a font symbol tool
     // (23-26, 35-63); false for any other code.

@@ -15,6 +15,7 @@
 #include "images/kvximageeditorfonts.h"
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvxtexteditor.h"
+#include "images/kvxtoolcursor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -434,6 +436,9 @@ bool KVXImageEditorWidget::hidePopups()
 
 bool KVXImageEditorWidget::resetTool()
 {
+    // Every command begins here: a text the user confirmed is placed where
+    // it can be seen and moved, never dropped because no click placed it.
+    ui->graphicsViewImageEditor->placePendingText();
     ui->graphicsViewImageEditor->resetTool();
     return hidePopups();
 }
@@ -1017,10 +1022,20 @@ void KVXImageEditorWidget::enterText(int mode, const QString &family, int size, 
     dialog->setTextColor(color);
     const int result = dialog->exec();
     delete dialog;
-    if (result == QDialog::Accepted)
-        ui->graphicsViewImageEditor->setTool(tool);
-    else
+    if (result == QDialog::Accepted) {
+        KVXImageEditorGraphicsView *view = ui->graphicsViewImageEditor;
+        view->setTool(tool);
+        // The text waits for its place: say where it goes.
+        KVXToolCursor::show(view->underMouse() ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+        QToolTip::showText(view->mapToGlobal(view->rect().center()), placeTextHint(), view);
+    } else {
         m_scene.setPendingTextDocument(nullptr);
+    }
+}
+
+QString KVXImageEditorWidget::placeTextHint()
+{
+    return tr("Klicken Sie in das Bild, wo der Text stehen soll.");
 }
 
 void KVXImageEditorWidget::chooseLineWidth(int n)

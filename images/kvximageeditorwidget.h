@@ -51,6 +51,8 @@ public:
     QMenu *lineWidthMenu() const { return m_menuLineWidth; }
 
     bool resetTool();
+    // What the editor tells once a text waits for the click that places it.
+    static QString placeTextHint();
     // Hides every visible pop-up; true when one was visible.
     bool hidePopups();
     void setLineWidth(int pixels);

@@ -341,6 +341,9 @@ void KVXImageManagerWidget::on_tableViewImages_clicked(const QModelIndex &index)
     const int id = m_model->fieldData(source.row(), ImageIdField).toInt();
     if (id != m_shownImageId)
         showPicture(id, true);
+    // A click on the row that was already current shows its picture here,
+    // not through rowChanged: the editor button follows the picture shown.
+    ui->pushButtonStartPhotoEditor->setEnabled(!m_pixmap.isNull());
 }
 
 void KVXImageManagerWidget::slotScroll2Row(int row, int column)

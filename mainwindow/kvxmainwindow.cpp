@@ -23,6 +23,7 @@
 #include "images/kvxsketchsizedialog.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "mainwindow/kvxsearchwidget.h"
+#include "mainwindow/kvxwindowplacement.h"
 #include "platform/kvxhtmlhelp.h"
 #include "printout/cwjprintoutsettings.h"
 #include "printout/cwjprojectlogodialog.h"
@@ -156,6 +157,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     m_dockWidgetSearch->setWidget(m_searchWidget);
     connect(m_searchWidget, &KVXSearchWidget::entryClicked, this,
             &KVXMainWindow::slot_dockWidgetSearch_entryClicked);
+    connect(m_searchWidget, &KVXSearchWidget::hint, this,
+            [this](const QString &text) { statusBar()->showMessage(text, 10000); });
     // Finding a report by text or date and looking at a preview edit nothing.
     for (QDockWidget *dock :
          { m_dockWidgetEntryDate, m_dockWidgetPrintPreview, m_dockWidgetSearch })
@@ -304,6 +307,8 @@ void KVXMainWindow::slotCheckForSubmit()
 
 void KVXMainWindow::showPrintPreviewPages(const QStringList &pageFiles)
 {
+    if (m_dockWidgetPrintPreview->isHidden())
+        placeFloatingDock(m_dockWidgetPrintPreview);
     m_dockWidgetPrintPreview->show();
     m_printPreviewWidget->setPageFiles(pageFiles);
 }
@@ -446,6 +451,37 @@ void KVXMainWindow::toggle(QWidget *widget)
     widget->setVisible(widget->isHidden());
 }
 
+QRect KVXMainWindow::floatingDockArea() const
+{
+    QRect area = KVXWindowPlacement::availableArea(this);
+    // Where the window is not shown, there are no menus to keep free.
+    if (!isVisible())
+        return area;
+    const QWidget *below = centralWidget() ? centralWidget() : this;
+    const int top = below->mapToGlobal(QPoint(0, 0)).y();
+    // A window far down the screen leaves its docks the whole height.
+    if (top > area.top() && area.bottom() - top >= 300)
+        area.setTop(top);
+    return area;
+}
+
+void KVXMainWindow::placeFloatingDock(QDockWidget *dock)
+{
+    if (!dock || !dock->isFloating())
+        return;
+    const QRect screen = KVXWindowPlacement::availableArea(this);
+    const QRect area = floatingDockArea();
+    const QRect frame = dock->frameGeometry();
+    const bool asMade = !dock->property("kvxShownOnce").toBool()
+        && (frame.topLeft() == QPoint(0, 0) || frame.topLeft() == screen.topLeft());
+    dock->setProperty("kvxShownOnce", true);
+    if (!asMade && area.contains(frame))
+        return;
+    const QWidget *editor = centralWidget() ? centralWidget() : this;
+    const QRect over(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+    KVXWindowPlacement::placeOver(dock, over, area);
+}
+
 void KVXMainWindow::on_actionEntrySearchByDate_triggered()
 {
     toggle(m_dockWidgetEntryDate);
@@ -453,6 +489,8 @@ void KVXMainWindow::on_actionEntrySearchByDate_triggered()
 
 void KVXMainWindow::on_actionSettingsSearch_triggered()
 {
+    if (m_dockWidgetSearch->isHidden())
+        placeFloatingDock(m_dockWidgetSearch);
     toggle(m_dockWidgetSearch);
 }
 

@@ -333,6 +333,13 @@ private:
     // The id of the report at a row of the report list; -1 when there is none.
     int entryIdOfListRow(int row);
     static void toggle(QWidget *widget);
+    // The part of the screen a floating dock may take: below the menus and
+    // tool bars of this window, whole on the screen.
+    QRect floatingDockArea() const;
+    // Before a floating dock is shown: one that still stands where it was
+    // made (the screen's corner), over the menus or off the screen goes over
+    // the right of the report editor.
+    void placeFloatingDock(QDockWidget *dock);
 
     bool documentIsOpen() const;
     void runListAction(CWjTableLists::Kind kind, bool pdf);

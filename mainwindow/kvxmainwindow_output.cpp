@@ -267,7 +267,7 @@ void KVXMainWindow::slot_dockWidgetSearch_entryClicked(int entryId, const QStrin
         m_printPreviewWidget->showPage(hitPage);
     // Beside the hits, so that the next one can be picked, and whole on the
     // screen.
-    const QRect area = KVXWindowPlacement::availableArea(this);
+    const QRect area = floatingDockArea();
     if (m_dockWidgetPrintPreview->isFloating()) {
         if (m_dockWidgetSearch->isVisible() && m_dockWidgetSearch->isFloating())
             KVXWindowPlacement::placeBeside(m_dockWidgetPrintPreview,

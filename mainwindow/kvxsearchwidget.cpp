@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -93,10 +94,22 @@ void KVXSearchWidget::on_pushButtonSearch_clicked()
     runSearch();
 }
 
+QString KVXSearchWidget::openHint()
+{
+    return tr("Ein Doppelklick zeigt diesen Bericht mit den Fundstellen in der Druck-Ansicht.");
+}
+
 void KVXSearchWidget::on_treeWidgetResult_itemClicked(QTreeWidgetItem *item, int column)
 {
-    Q_UNUSED(item)
-    Q_UNUSED(column)
+    // A single click only selects: nothing else would tell the user how a
+    // hit opens.
+    if (!item || column == -1)
+        return;
+    QTreeWidget *tree = m_ui->treeWidgetResult;
+    const QRect rect = tree->visualItemRect(item);
+    QToolTip::showText(tree->viewport()->mapToGlobal(rect.bottomLeft()), openHint(),
+                       tree->viewport(), rect);
+    emit hint(openHint());
 }
 
 void KVXSearchWidget::on_treeWidgetResult_itemDoubleClicked(QTreeWidgetItem *item, int column)
@@ -143,6 +156,8 @@ void KVXSearchWidget::searchReports(KVXAllEntryTableModel *model)
         item->setIcon(0, m_icon);
         item->setText(0, tr("Bericht %1").arg(m_hits.at(row).number));
         item->setData(0, Qt::UserRole, m_hits.at(row).entryId);
+        item->setToolTip(0, openHint());
+        item->setToolTip(1, openHint());
         int total = searchProgress(model, row, item);
         total += searchAttendance(model, row, item);
         total += searchDisruptions(model, row, item);
@@ -219,6 +234,8 @@ int KVXSearchWidget::searchCategory(int index, int row, QTreeWidgetItem *item)
         child->setText(0, m_categoryTexts.at(index));
         child->setText(1, QString::number(count));
         child->setData(0, Qt::UserRole, hits.entryId);
+        child->setToolTip(0, openHint());
+        child->setToolTip(1, openHint());
     }
     return count;
 }

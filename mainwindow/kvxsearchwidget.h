@@ -28,8 +28,14 @@ public:
     explicit KVXSearchWidget(QWidget *parent = nullptr);
     ~KVXSearchWidget() override;
 
+    // What a hit does on a double-click, as its tool tip and the status
+    // text of a single click say.
+    static QString openHint();
+
 signals:
     void entryClicked(int entryId, const QString &text, bool caseSensitive, bool wholeWord);
+    // A text for the main window's status bar.
+    void hint(const QString &text);
 
 public slots:
     void slotDocumentOpened(KVXDocument *document);

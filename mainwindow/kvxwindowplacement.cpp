@@ -71,4 +71,15 @@ void placeBeside(QWidget *window, const QRect &beside, const QRect &area)
     fitInto(window, area);
 }
 
+void placeOver(QWidget *window, const QRect &over, const QRect &area)
+{
+    if (!window || area.isEmpty())
+        return;
+    fitInto(window, area);
+    const QMargins margins = frameMargins(window);
+    const int width = window->width() + margins.left() + margins.right();
+    window->move(over.right() + 1 - width, over.top());
+    fitInto(window, area);
+}
+
 } // namespace KVXWindowPlacement

@@ -26,6 +26,10 @@ void fitInto(QWidget *window, const QRect &area);
 // no room on the right, at its top; whole on the area in any case.
 void placeBeside(QWidget *window, const QRect &beside, const QRect &area);
 
+// Puts the window over the right of the frame `over`, at its top; whole on
+// the area in any case.
+void placeOver(QWidget *window, const QRect &over, const QRect &area);
+
 } // namespace KVXWindowPlacement
 
 #endif // KVXWINDOWPLACEMENT_H

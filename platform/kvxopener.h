@@ -15,6 +15,11 @@ using Recorder = std::function<bool(const QUrl &)>;
 
 bool openUrl(const QUrl &url);
 bool openPath(const QString &localPath);
+// Opens a local file as openPath does, and calls failed when no program
+// took it: at once when the opener could not start, or, where the desktop's
+// opener is the program xdg-open, from the event loop once it ended without
+// success (it knows no program for the file, or the one it started failed).
+void openPathChecked(const QString &localPath, const std::function<void()> &failed);
 
 // Installs a recorder and returns the previous one; an empty function restores
 // the real opener.

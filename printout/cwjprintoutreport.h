@@ -100,6 +100,10 @@ public:
                       const CWjTextBlock &block);
     int widow_break(QPainter *painter, const QFont &font, const QPoint &pos, int width,
                     const CWjTextBlock &block);
+    // True when a heading printed at current_y would keep fewer than two
+    // lines of its body (blocks at x, width) on its page: the body's first
+    // lines do not fit, or the widow rule breaks the first block after one.
+    bool heading_left_alone(QPainter *painter, int x, int width, const CWjTextColumn &blocks);
     bool print_section(QPainter *painter, const CWjTextBlock &heading, const CWjTextColumn &blocks);
 
     // Multi-column sections.
@@ -293,6 +297,11 @@ private:
         CWjPrintoutReport *m_report;
     };
     bool m_inHeading = false;
+    // Places the block's lines from y (moved below them) as orphan_break
+    // counts them into count: 1 when a line does not fit, 2 once more than
+    // one line stands, 0 when the block ends first.
+    int orphan_walk(QPainter *painter, const QFont &font, int &y, int width,
+                    const CWjTextBlock &block, int &count);
     // The heading of a ruled table in the label column, on the next page
     // where it does not fit; the bottom of the heading's row.
     int print_table_heading(QPainter *painter, const CWjTextBlock &heading);

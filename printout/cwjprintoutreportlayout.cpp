@@ -224,17 +224,22 @@ int CWjPrintoutReport::print_cells(QPainter *painter, const QFont &font, const Q
 bool CWjPrintoutReport::orphan_break(QPainter *painter, const QFont &font, const QPoint &pos,
                                      int width, const CWjTextBlock &block)
 {
-    painter->setFont(font);
     int y = pos.y();
     int count = 0;
+    return orphan_walk(painter, font, y, width, block, count) == 1;
+}
+
+int CWjPrintoutReport::orphan_walk(QPainter *painter, const QFont &font, int &y, int width,
+                                   const CWjTextBlock &block, int &count)
+{
+    painter->setFont(font);
     for (const CWjTextCell &cell : block) {
         if (cell.has_font) {
             painter->save();
             painter->setFont(cell.font);
         }
         const int lh = line_height_of(painter);
-        bool result = false;
-        bool stop = false;
+        int result = 0;
         for (const QString &part : cell_lines(painter, cell.text, width, BodyFlags)) {
             if (part.isEmpty()) {
                 y += lh;
@@ -242,23 +247,47 @@ bool CWjPrintoutReport::orphan_break(QPainter *painter, const QFont &font, const
             } else {
                 const int h = text_rect(painter, QRect(0, 0, width, 0), part, BodyFlags).height();
                 if (y + h - 1 > body_bottom) {
-                    result = stop = true;
+                    result = 1;
                     break;
                 }
                 y += h;
                 count += h / lh;
             }
             if (count > 1) {
-                stop = true;
+                result = 2;
                 break;
             }
         }
         if (cell.has_font)
             painter->restore();
-        if (stop)
+        if (result)
             return result;
     }
-    return false;
+    return 0;
+}
+
+bool CWjPrintoutReport::heading_left_alone(QPainter *painter, int x, int width,
+                                           const CWjTextColumn &blocks)
+{
+    if (blocks.isEmpty())
+        return false;
+    // The first lines of the body, across its blocks (each followed by a
+    // line's gap): a one-line first block whose next block starts on the
+    // next page leaves its heading with that one line.
+    int y = current_y;
+    int count = 0;
+    for (int i = 0; i < blocks.size(); ++i) {
+        if (i > 0)
+            y += line_height;
+        const int walked = orphan_walk(painter, contents_font, y, width, blocks.at(i), count);
+        if (walked == 1)
+            return true;
+        if (walked == 2)
+            break;
+    }
+    // The widow rule may take the second line of a first block that
+    // crosses the page over to the next one.
+    return widow_break(painter, contents_font, QPoint(x, current_y), width, blocks.first()) == 1;
 }
 
 int CWjPrintoutReport::widow_break(QPainter *painter, const QFont &font, const QPoint &pos,
@@ -318,8 +347,7 @@ bool CWjPrintoutReport::print_section(QPainter *painter, const CWjTextBlock &hea
     painter->setFont(contents_font);
     const int x = left_margin + label_width + char_width;
     const int width = usable_width - label_width - char_width;
-    const bool keep = !blocks.isEmpty()
-        && orphan_break(painter, contents_font, QPoint(x, current_y), width, blocks.first());
+    const bool keep = heading_left_alone(painter, x, width, blocks);
     QRect hr;
     {
         HeadingScope scope(this);
@@ -581,8 +609,15 @@ int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &head
             } else {
                 breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
                 computed = true;
-                if (breakCount == 0)
+                if (breakCount == 0) {
                     breakBeforeRow();
+                } else if (k == 0 && breakCount == 1) {
+                    // The widow rule would leave the heading with one line
+                    // of its first row: both go to the next page, where the
+                    // row is measured again.
+                    breakBeforeRow();
+                    computed = false;
+                }
             }
         }
         if (!computed)

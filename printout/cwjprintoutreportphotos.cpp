@@ -302,8 +302,11 @@ QVector<CWjPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
     auto measure = [&](int i, int width, int limit) {
         int height = 0;
         const QString &text = captions.at(i);
+        // Measured with its long words cut, as print_text_box lays it out.
         if (!text.isEmpty() && width > 0)
-            height = text_rect(painter, QRect(0, 0, width, 0), text, BodyFlags).height();
+            height = text_rect(painter, QRect(0, 0, width, 0),
+                               breakable_text(painter, text, width, BodyFlags), BodyFlags)
+                         .height();
         box(i) = QRect(0, 0, qMax(0, width), qBound(0, height, qMax(0, limit)));
     };
     auto unite = [&](int a, int b) {
@@ -439,10 +442,15 @@ QStringList CWjPrintoutReport::wrap_words(QPainter *painter, int width, const QS
     QString line;
     for (const QString &word : text.split(QLatin1Char(' '))) {
         if (single_line_rect(painter, word).width() > width) {
+            // Cut at the column's edge: a word left whole would not fit the
+            // box and end the caption there. Its last piece goes on like a
+            // word of its own.
             if (!line.isEmpty())
                 lines << line;
-            lines << word;
-            line.clear();
+            QStringList pieces = breakable_text(painter, word, width, BodyFlags)
+                                     .split(QChar(QChar::LineSeparator));
+            line = pieces.takeLast();
+            lines << pieces;
             continue;
         }
         const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;

@@ -5,15 +5,18 @@
 // program's key filter installed, as kvxdesk does.
 #include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "editor/kvxentrywidget.h"
+#include "lists/cwjmangellistedialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxreport.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +104,8 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing_data()
             << "search" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a report definition typed, %1").arg(then)))
             << "designer" << then << false;
+        QTest::newRow(qPrintable(QStringLiteral("Return in a list's print dialog, %1").arg(then)))
+            << "list" << then << false;
         QTest::newRow(qPrintable(QStringLiteral("a letter typed, %1").arg(then)))
             << "type" << then << true;
     }
@@ -169,6 +174,22 @@ void TstUntouchedQuestion::keysThatChangeNothingAskNothing()
         QCOMPARE(designer->editor()->toPlainText(), QStringLiteral("<report/>"));
         designer->editor()->document()->setModified(false);
         designer->close();
+    } else if (keys == QLatin1String("list")) {
+        KVXFileDialog::Recorder files;
+        files.queueAnswer(m_dir->filePath(QStringLiteral("liste.pdf")));
+        bool returned = false;
+        KvxTest::whenModal<CWjMangelListeDialog>([&returned](CWjMangelListeDialog *dialog) {
+            QApplication::setActiveWindow(dialog);
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus->window() == dialog) {
+                QTest::keyClick(focus, Qt::Key_Return);
+                returned = true;
+            }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        window.findChild<QAction *>(QStringLiteral("actionMangelListePDF"))->trigger();
+        QVERIFY(returned);
     } else {
         weather->setFocus();
         QTest::keyClick(weather, Qt::Key_K);

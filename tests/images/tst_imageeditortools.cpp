@@ -7,7 +7,9 @@
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvximageeditorwidget.h"
+#include "images/kvxtexteditor.h"
 #include "tests/common/testmain.h"
+#include "tests/common/whenmodal.h"
 
 #include <QFontDatabase>
 #include <QGraphicsEllipseItem>
@@ -18,9 +20,11 @@
 #include <QGraphicsRectItem>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -64,6 +68,8 @@ private slots:
     void polylineEnds();
     void freehandFollowsTheMouse();
     void textToolWaitsForAText();
+    void confirmedTextIsNeverDropped_data();
+    void confirmedTextIsNeverDropped();
     void cursorShowsWhereAToolCanClick();
     void escapeEndsToolThenPopupThenAsks();
     void symbolGlyphsPaint_data();
@@ -473,6 +479,73 @@ void TstImageEditorTools::textToolWaitsForAText()
     release(viewPoint(QPointF(500, 500)));
     QCOMPARE(objects().size(), 2);
     QVERIFY(dynamic_cast<KVXGraphicsTextItem *>(objects().last())->isSymbol());
+}
+
+void TstImageEditorTools::confirmedTextIsNeverDropped_data()
+{
+    QTest::addColumn<QString>("next");
+
+    QTest::newRow("another tool") << "toolButtonLine";
+    QTest::newRow("turning") << "toolButtonRotateRight";
+    QTest::newRow("a pop-up") << "toolButtonArrow1";
+    QTest::newRow("OK") << "pushButtonOk";
+}
+
+// A text confirmed in its dialog waits for the click that places it, and the
+// editor says so; whatever the user presses first, the text stays, in sight.
+void TstImageEditorTools::confirmedTextIsNeverDropped()
+{
+    QFETCH(QString, next);
+
+    openEditor(QSize(1200, 900));
+    KVXImageEditorGraphicsView *view = m_editor->view();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    bool typed = false;
+    KvxTest::whenModal<KVXTextEditor>([&typed](KVXTextEditor *dialog) {
+        dialog->textField()->setFocus();
+        QTest::keyClicks(dialog->textField(), QStringLiteral("Riss"));
+        typed = true;
+        QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
+    });
+    m_editor->findChild<QToolButton *>(QStringLiteral("toolButtonText"))->click();
+    QVERIFY(typed);
+    QCOMPARE(view->tool(), int(KVXImageEditorGraphicsView::ToolText));
+    QCOMPARE(objects().size(), 0);
+    QCOMPARE(QToolTip::text(), KVXImageEditorWidget::placeTextHint());
+    QVERIFY(QApplication::overrideCursor());
+
+    if (next == QLatin1String("pushButtonOk"))
+        m_editor->findChild<QPushButton *>(next)->click();
+    else
+        m_editor->findChild<QToolButton *>(next)->click();
+
+    const QList<QGraphicsItem *> placed = objects();
+    QCOMPARE(placed.size(), 1);
+    auto *text = dynamic_cast<KVXGraphicsTextItem *>(placed.first());
+    QVERIFY(text);
+    QCOMPARE(text->document()->toPlainText(), QStringLiteral("Riss"));
+    const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+    QVERIFY(shown.contains(text->sceneBoundingRect().center()));
+    QVERIFY(!m_editor->scene()->pendingTextDocument());
+    if (next == QLatin1String("pushButtonOk")) {
+        // The text went into the picture: storing it is what this editor
+        // without a document cannot do.
+        QCOMPARE(m_messages->requests().size(), 1);
+        QCOMPARE(m_messages->requests().first().title, QStringLiteral("Bild speichern"));
+        const QImage painted = m_editor->paintedPixmap().toImage();
+        const QRect around = text->sceneBoundingRect().toRect();
+        bool ink = false;
+        for (int y = around.top(); y <= around.bottom() && !ink; ++y) {
+            for (int x = around.left(); x <= around.right() && !ink; ++x)
+                ink = painted.valid(x, y) && qGray(painted.pixel(x, y)) < 128;
+        }
+        QVERIFY(ink);
+    } else {
+        QVERIFY(m_messages->requests().isEmpty());
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
 void TstImageEditorTools::cursorShowsWhereAToolCanClick()

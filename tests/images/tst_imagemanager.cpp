@@ -51,6 +51,7 @@ private slots:
     void dropReordersAndMarksModified();
     void hintOrPictureOnShow();
     void editorOpensShownPicture();
+    void editorButtonFollowsClickedPhoto();
     void bindingFollowsReport();
     void scaledWidths_data();
     void scaledWidths();
@@ -453,6 +454,41 @@ void TstImageManager::editorOpensShownPicture()
     QCOMPARE(m_manager->editorImageId(), shown);
     QVERIFY(editorButton->isEnabled());
     QCOMPARE(photoRows(m_reportId).at(1).at(5).toInt(), shown);
+}
+
+// After a click on the empty part of the list, a click on the first row shows
+// its picture, and the editor button opens it.
+void TstImageManager::editorButtonFollowsClickedPhoto()
+{
+    addPhotos(3);
+    auto *editorButton
+        = m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonStartPhotoEditor"));
+    m_manager->resize(900, 600);
+    m_manager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_manager));
+    QVERIFY(m_manager->hintShown());
+    QVERIFY(!editorButton->isEnabled());
+
+    QWidget *viewport = table()->viewport();
+    int shown = 0;
+    while (table()->isColumnHidden(shown))
+        ++shown;
+    const QRect first = table()->visualRect(table()->model()->index(0, shown));
+    const QRect last = table()->visualRect(table()->model()->index(2, shown));
+    QVERIFY(!first.isEmpty());
+    const QPoint empty(viewport->width() / 2,
+                       last.bottom() + (viewport->height() - last.bottom()) / 2);
+    QVERIFY(empty.y() > last.bottom() && empty.y() < viewport->height());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, empty);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, first.center());
+
+    QCOMPARE(table()->currentIndex().row(), 0);
+    QVERIFY(table()->selectionModel()->isRowSelected(0, QModelIndex()));
+    QCOMPARE(m_manager->shownImageId(), photoRows(m_reportId).at(0).at(5).toInt());
+    QVERIFY(!m_manager->hintShown());
+    QVERIFY(editorButton->isEnabled());
+    QCOMPARE(m_manager->editorImageId(), m_manager->shownImageId());
+    m_manager->hide();
 }
 
 void TstImageManager::bindingFollowsReport()

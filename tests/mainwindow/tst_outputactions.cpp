@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -146,6 +147,8 @@ private slots:
     void chooser();
     void chooserWithoutReports();
     void printCurrentReport();
+    void printWithoutPdfProgramSaysWhere_data();
+    void printWithoutPdfProgramSaysWhere();
     void previewWithoutReportWarns();
     void suggestedNames_data();
     void suggestedNames();
@@ -304,6 +307,68 @@ void TstOutputActions::printCurrentReport()
     QVERIFY(m_opened.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList { pdf }, 2000);
     QVERIFY(recorder.requests().isEmpty());
+    window.closeDocument(false);
+}
+
+void TstOutputActions::printWithoutPdfProgramSaysWhere_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("the desktop refuses the file") << "refuses" << true;
+    QTest::newRow("xdg-open knows no program for it") << "exit 3" << true;
+    QTest::newRow("xdg-open's program fails") << "exit 4" << true;
+    QTest::newRow("xdg-open opens it") << "exit 0" << false;
+}
+
+// Printing hands the written PDF to the desktop; where no program opens it,
+// one message names the file, so that the user can print it from there.
+void TstOutputActions::printWithoutPdfProgramSaysWhere()
+{
+    QFETCH(QString, opener);
+    QFETCH(bool, told);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    const QByteArray path = qgetenv("PATH");
+    const QString log = m_dir->filePath(QStringLiteral("geoeffnet.txt"));
+    if (opener == QLatin1String("refuses")) {
+        KVXOpener::setRecorder([](const QUrl &) { return false; });
+    } else {
+        // The real opener, finding a stand-in for xdg-open first on the PATH.
+        KVXOpener::setRecorder({});
+        QFile script(m_dir->filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n%2\n")
+                         .arg(log, opener)
+                         .toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        qputenv("PATH", QFile::encodeName(m_dir->path()) + ':' + path);
+    }
+    KVXMainWindow window;
+    makeReports(window, { "007" });
+    const QString pdf = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
+    QFile::remove(pdf);
+    action(window, QStringLiteral("actionFilePrintCurEntry"))->trigger();
+    QVERIFY(QFile::exists(pdf));
+    if (opener != QLatin1String("refuses")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 5000);
+        QFile opened(log);
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(opened.readAll()).trimmed(), pdf);
+    }
+    if (told) {
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 5000);
+        QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
+        QVERIFY2(recorder.lastText().contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(recorder.lastText()));
+        QVERIFY2(recorder.lastText().contains(QStringLiteral("Kein Programm")),
+                 qPrintable(recorder.lastText()));
+    }
+    // Nothing more follows.
+    QTest::qWait(300);
+    QCOMPARE(recorder.requests().size(), told ? 1 : 0);
+    qputenv("PATH", path);
     window.closeDocument(false);
 }
 

@@ -11,12 +11,16 @@
 #include "tests/common/filledreport.h"
 #include "tests/common/testservices.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -29,6 +33,7 @@ class TstSearchPreview : public QObject
 
 private slots:
     void cleanupTestCase();
+    void docksOpenOverTheEditorBelowTheMenus();
     void searchHitFillsThePreview();
     void previewOpensOnThePageOfTheHit();
 
@@ -76,6 +81,80 @@ void TstSearchPreview::saveFilledReport(const QTemporaryDir &, const QString &pa
               return QTest::currentTestFailed() ? QString() : made;
           });
     QCOMPARE(copy, path);
+}
+
+// The search dock and the preview open inside the screen, over the report
+// editor and never over the menus; a single click on a hit tells that a
+// double-click opens it.
+void TstSearchPreview::docksOpenOverTheEditorBelowTheMenus()
+{
+    KVXMessage::Recorder messages(QMessageBox::Ok);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("baustelle.wj2"));
+    saveFilledReport(dir, path);
+    if (QTest::currentTestFailed())
+        return;
+
+    KVXMainWindow &window = testWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(screen.topLeft());
+    window.resize(screen.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.openDocument(path, false, true), 0);
+
+    const QRect menus(window.menuBar()->mapToGlobal(QPoint(0, 0)), window.menuBar()->size());
+    const QRect editor(window.centralWidget()->mapToGlobal(QPoint(0, 0)),
+                       window.centralWidget()->size());
+    auto checkPlace = [&](QDockWidget *dock) {
+        QVERIFY(dock->isVisible());
+        QVERIFY(dock->isFloating());
+        const QRect frame = dock->frameGeometry();
+        const QString where = QStringLiteral("%1 at %2,%3 %4x%5")
+                                  .arg(dock->objectName())
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height());
+        QVERIFY2(!frame.intersects(menus), qPrintable(where));
+        QVERIFY2(frame.top() >= editor.top(), qPrintable(where));
+        // Whole on the screen, as far as the dock's minimum size lets it
+        // below the menus (the test screen is smaller than any real one).
+        QVERIFY2(frame.left() >= screen.left() && frame.right() <= screen.right(),
+                 qPrintable(where));
+        QVERIFY2(frame.bottom() <= screen.bottom() || dock->height() == dock->minimumHeight(),
+                 qPrintable(where));
+        QVERIFY2(frame.intersects(editor), qPrintable(where));
+    };
+
+    window.findChild<QAction *>(QStringLiteral("actionSettingsSearch"))->trigger();
+    checkPlace(window.dockWidgetSearch());
+    if (QTest::currentTestFailed())
+        return;
+
+    auto *search = window.findChild<KVXSearchWidget *>();
+    search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"))
+        ->setText(QStringLiteral("Ger\u00fcst"));
+    QTest::mouseClick(search->findChild<QPushButton *>(QStringLiteral("pushButtonSearch")),
+                      Qt::LeftButton);
+    auto *tree = search->findChild<QTreeWidget *>(QStringLiteral("treeWidgetResult"));
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *hit = tree->topLevelItem(0);
+    QCOMPARE(hit->toolTip(0), KVXSearchWidget::openHint());
+    QVERIFY(KVXSearchWidget::openHint().contains(QStringLiteral("Doppelklick")));
+    window.statusBar()->clearMessage();
+    const QPoint at = tree->visualItemRect(hit).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(window.statusBar()->currentMessage(), KVXSearchWidget::openHint());
+    QVERIFY(window.dockWidgetPrintPreview()->isHidden());
+
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    checkPlace(window.dockWidgetPrintPreview());
+    QCOMPARE(messages.lastText(), QString());
+    window.dockWidgetSearch()->hide();
+    window.dockWidgetPrintPreview()->hide();
+    window.closeDocument(false);
 }
 
 void TstSearchPreview::searchHitFillsThePreview()

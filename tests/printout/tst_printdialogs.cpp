@@ -2,6 +2,7 @@
 // files, the preview road of the page engine, and the deferred PDF opening.
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
@@ -13,6 +14,7 @@
 #include "tests/common/testmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -266,10 +268,11 @@ void TstPrintDialogs::previewFileNames()
 
 void TstPrintDialogs::deferredOpeningTakesThePathAsItIs()
 {
+    KVXMessage::Recorder messages(QMessageBox::Ok);
     QList<QUrl> opened;
     const KVXOpener::Recorder previous = KVXOpener::setRecorder([&opened](const QUrl &url) {
         opened << url;
-        return false; // a viewer that fails is not reported
+        return false; // no viewer: each says where its file is
     });
     const QString first = KVXTempDir::filePath(QStringLiteral("Werkjournal #1 100% ä.pdf"));
     const QString second = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
@@ -282,6 +285,9 @@ void TstPrintDialogs::deferredOpeningTakesThePathAsItIs()
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened.at(0).toLocalFile(), first);
     QCOMPARE(opened.at(1).toLocalFile(), second);
+    QCOMPARE(messages.requests().size(), 2);
+    QVERIFY(messages.requests().at(0).text.contains(QDir::toNativeSeparators(first)));
+    QVERIFY(messages.requests().at(1).text.contains(QDir::toNativeSeparators(second)));
 }
 
 KVX_TEST_MAIN(TstPrintDialogs, KvxTest::DocumentApp | KvxTest::Fonts)

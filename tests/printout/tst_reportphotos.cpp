@@ -144,6 +144,7 @@ private slots:
     void wrapWords_data();
     void wrapWords();
     void fourPhotosOnOnePage();
+    void longWordsOfACaptionPrintWhole();
     void unprintablePicture_data();
     void unprintablePicture();
 
@@ -423,8 +424,11 @@ void TstReportPhotos::wrapWords_data()
 
     QTest::newRow("two words a line")
         << "aaaa aaaa aaaa aaaa aaaa" << 2 << "aaaa aaaa|aaaa aaaa|aaaa";
-    QTest::newRow("a word wider than the line stands alone")
-        << "aaaa aaaaaaaaaaaaaaaa aaaa" << 2 << "aaaa|aaaaaaaaaaaaaaaa|aaaa";
+    // An empty expectation: only that every character stays, in order, on
+    // lines no wider than the column (where a word is cut depends on the font).
+    QTest::newRow("a word wider than the line is cut at its edge")
+        << "aaaa bbbbbbbbbbbbbbbbbbbbbbbb aaaa" << 2 << "";
+    QTest::newRow("a word wider than the line, alone") << QString(40, QLatin1Char('b')) << 1 << "";
     QTest::newRow("empty text, no line") << "" << 2 << "";
 }
 
@@ -443,7 +447,15 @@ void TstReportPhotos::wrapWords()
         = QStringList(QVector<QString>(widthInWords, QStringLiteral("aaaa")).toList())
               .join(QLatin1Char(' '));
     const int width = report.single_line_rect(&painter, line).width() + 1;
-    QCOMPARE(report.wrap_words(&painter, width, text).join(QLatin1Char('|')), lines);
+    const QStringList wrapped = report.wrap_words(&painter, width, text);
+    if (!lines.isEmpty() || text.isEmpty())
+        QCOMPARE(wrapped.join(QLatin1Char('|')), lines);
+    QString kept = wrapped.join(QString());
+    QCOMPARE(kept.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+    for (const QString &piece : wrapped)
+        QVERIFY2(report.single_line_rect(&painter, piece).width() <= width, qPrintable(piece));
+    if (text.contains(QLatin1Char('b')))
+        QVERIFY(wrapped.size() > text.count(QLatin1Char(' ')) + 1);
 }
 
 void TstReportPhotos::fourPhotosOnOnePage()
@@ -513,6 +525,61 @@ void TstReportPhotos::fourPhotosOnOnePage()
     for (const Word &word : words) {
         if (box.contains(word.box.center()))
             QVERIFY2(word.box.top() <= usw.top() + slack, qPrintable(word.text));
+    }
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+// A comment and a company name with words wider than the caption column
+// print whole, cut at the column's edge, and nothing of them runs into the
+// margin.
+void TstReportPhotos::longWordsOfACaptionPrintWhole()
+{
+    const QString longWord = QStringLiteral("Baustelleneinrichtungsflaechenbegrenzungsgitter");
+    const QString longName
+        = QStringLiteral("Hochundtiefbaugeneralunternehmergesellschaftmitbeschraen");
+    QCOMPARE(longWord.size(), 47);
+    QCOMPARE(longName.size(), 56);
+    exec(QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
+                        "street, plz, city, telephone, telefax, mobile, email) VALUES (901, 2, "
+                        "'', '', '', '%1', '', '', '', '', '', '', '')")
+             .arg(longName));
+    const QString comment
+        = QStringLiteral("Das %1 steht schief und wird morgen neu gesetzt").arg(longWord);
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    addPhoto(11, 1, 1, addImage(picture), QStringLiteral("901"), comment);
+
+    CWjPrintoutReport *printout = nullptr;
+    const QString pdf = printPdf(QStringLiteral("worte.pdf"), &printout);
+    QScopedPointer<CWjPrintoutReport> owner(printout);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(printout->photo_pages_painted().size(), 1);
+    const QRect caption = printout->photo_pages_painted().first().first().caption;
+
+    const int page = printout->report_pages().first().first;
+    const QList<Word> words = pdfWords(pdf, page);
+    QString text;
+    for (const Word &word : words)
+        text += word.text;
+    QVERIFY2(!text.contains(QStringLiteral("usw...")), qPrintable(text));
+    for (const QString &expected : comment.split(QLatin1Char(' ')) + QStringList { longName })
+        QVERIFY2(text.contains(expected), qPrintable(expected + QLatin1Char('\n') + text));
+
+    // Both long words are wider than the column, so they were cut; every
+    // piece stays inside the caption's column.
+    const double pointsPerPixel = 72.0 / 150;
+    const QPoint offset = printableOffset();
+    const double right = (caption.right() + 1 + offset.x()) * pointsPerPixel;
+    const double slack = 1.5;
+    for (const Word &word : words) {
+        if (longWord.contains(word.text) || longName.contains(word.text)) {
+            QVERIFY2(word.text != longWord && word.text != longName, qPrintable(word.text));
+            QVERIFY2(word.box.right() <= right + slack,
+                     qPrintable(QStringLiteral("%1 ends at %2, the column at %3")
+                                    .arg(word.text)
+                                    .arg(word.box.right())
+                                    .arg(right)));
+        }
     }
     QVERIFY(m_messages->requests().isEmpty());
 }

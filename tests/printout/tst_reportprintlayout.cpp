@@ -66,6 +66,8 @@ private slots:
     void emptyLineCountsOneLine();
     void headingKeptWithTwoLines_data();
     void headingKeptWithTwoLines();
+    void tableHeadingKeptWithTwoLines_data();
+    void tableHeadingKeptWithTwoLines();
     void blankSectionPrintsNothing();
     void twoColumnWidths_data();
     void twoColumnWidths();
@@ -281,27 +283,45 @@ void TstReportPrintLayout::emptyLineCountsOneLine()
 
 void TstReportPrintLayout::headingKeptWithTwoLines_data()
 {
+    QTest::addColumn<QString>("text"); // blocks split at '|'
     QTest::addColumn<int>("room");
     QTest::addColumn<bool>("orphan");
     QTest::addColumn<int>("pageOfSectionEnd");
+    // Lines and blocks of the body on the page where the section ends, when
+    // that is the second: the heading stands above them.
+    QTest::addColumn<int>("linesOnLastPage");
+    QTest::addColumn<int>("blocksOnLastPage");
 
-    QTest::newRow("one line of room: heading moves with the body") << 1 << true << 2;
-    QTest::newRow("two lines of room: section starts here") << 2 << false << 2;
-    QTest::newRow("room for all") << 10 << false << 1;
+    QTest::newRow("one line of room: heading moves with the body")
+        << "eins\nzwei\ndrei" << 1 << true << 2 << 3 << 1;
+    QTest::newRow("two lines of room, the widow rule takes one: heading moves")
+        << "eins\nzwei\ndrei" << 2 << false << 2 << 3 << 1;
+    QTest::newRow("two lines of room, two stay: section starts here")
+        << "eins\nzwei\ndrei\nvier" << 2 << false << 2 << 2 << 1;
+    QTest::newRow("a one-line block, the next one below the foot: heading moves")
+        << "eins|zwei\ndrei" << 2 << false << 2 << 3 << 2;
+    QTest::newRow("a one-line block, the next one starts here: section starts here")
+        << "eins|zwei\ndrei" << 3 << false << 2 << 1 << 1;
+    QTest::newRow("room for all") << "eins\nzwei\ndrei" << 10 << false << 1 << 0 << 0;
 }
 
 void TstReportPrintLayout::headingKeptWithTwoLines()
 {
+    QFETCH(QString, text);
     QFETCH(int, room);
     QFETCH(bool, orphan);
     QFETCH(int, pageOfSectionEnd);
+    QFETCH(int, linesOnLastPage);
+    QFETCH(int, blocksOnLastPage);
 
     begin(false);
     // The section starts five lines down the page.
     const int start = flowTop + 5 * lh();
     m_report->body_bottom = start + room * lh() + lh() / 2;
     m_report->current_y = start;
-    const CWjTextColumn body { { CWjTextCell(QStringLiteral("eins\nzwei\ndrei")) } };
+    CWjTextColumn body;
+    for (const QString &block : text.split(QLatin1Char('|')))
+        body << CWjTextBlock { CWjTextCell(block) };
     const int x = m_report->left_margin + m_report->label_width + m_report->char_width;
     const int width = m_report->usable_width - m_report->label_width - m_report->char_width;
     QCOMPARE(m_report->orphan_break(m_painter, m_report->contents_font, QPoint(x, start), width,
@@ -311,10 +331,37 @@ void TstReportPrintLayout::headingKeptWithTwoLines()
     const CWjTextBlock heading { CWjTextCell(QStringLiteral("Leistungsstand:")) };
     QVERIFY(m_report->print_section(m_painter, heading, body));
     QCOMPARE(m_report->current_page, pageOfSectionEnd);
-    if (orphan) {
-        // Heading and all three lines on the new page.
-        QCOMPARE(m_report->current_y, flowTop + 3 * lh() + m_report->line_height);
-    }
+    if (pageOfSectionEnd == 2)
+        QCOMPARE(m_report->current_y,
+                 flowTop + linesOnLastPage * lh() + blocksOnLastPage * m_report->line_height);
+}
+
+void TstReportPrintLayout::tableHeadingKeptWithTwoLines_data()
+{
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("linesOnLastPage");
+
+    QTest::newRow("the widow rule takes one of two: heading moves with the row")
+        << "eins\nzwei\ndrei" << 3;
+    QTest::newRow("two stay, two go: the table starts here") << "eins\nzwei\ndrei\nvier" << 2;
+}
+
+void TstReportPrintLayout::tableHeadingKeptWithTwoLines()
+{
+    QFETCH(QString, company);
+    QFETCH(int, linesOnLastPage);
+
+    begin(false);
+    // Two lines of room, five lines down the page.
+    const int start = flowTop + 5 * lh();
+    m_report->body_bottom = start + 2 * lh() + lh() / 2;
+    m_report->current_y = start;
+    const CWjTextColumn companies { { CWjTextCell(company) } };
+    const CWjTextColumn comments { { CWjTextCell(QStringLiteral("b")) } };
+    QVERIFY(m_report->print_section_2(m_painter, { CWjTextCell(QStringLiteral("Mängel:")) },
+                                      companies, comments, 0));
+    QCOMPARE(m_report->current_page, 2);
+    QCOMPARE(m_report->current_y, flowTop + linesOnLastPage * lh() + m_report->line_height);
 }
 
 void TstReportPrintLayout::blankSectionPrintsNothing()
