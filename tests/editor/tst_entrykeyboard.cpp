@@ -9,6 +9,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
@@ -17,6 +18,7 @@
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/advancedcalendar.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -105,6 +107,7 @@ private slots:
     void weatherBlockInReadingOrder();
     void refusedDateKeepsTheReportDate_data();
     void refusedDateKeepsTheReportDate();
+    void dateSearchFollowsTheReportDate();
     void contextMenuStoresNoFragment();
     void newTextCellStartsEmpty();
     void pickedPersonKindSurvivesEscape();
@@ -464,6 +467,36 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     window.closeDocument(true);
     QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
              QStringLiteral("2026-12-03"));
+}
+
+// The date search shows the day of the report in the editor: a new date
+// typed into the report moves its selection there, before and after storing.
+void TstEntryKeyboard::dateSearchFollowsTheReportDate()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    AdvancedCalendar *calendar = window.findChild<KVXEntryDateWidget *>()->calendar();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 3));
+    showTabOf(ui, ui->entrydataInspectionDate);
+    KVXDateEdit *date = ui->entrydataInspectionDate;
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, QStringLiteral("17.11.2026"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    settle();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 11, 17));
+    ui->pushButtonSave->click();
+    settle();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 11, 17));
+    QVERIFY(calendar->isAvailable(QDate(2026, 11, 17)));
+    QVERIFY(!calendar->isAvailable(QDate(2026, 12, 3)));
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
+             QStringLiteral("2026-11-17"));
 }
 
 // The context menu opening over a free text takes the focus for a moment;
