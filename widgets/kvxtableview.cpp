@@ -25,8 +25,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTimerEvent>
+#include <QToolButton>
 
 namespace {
 const QString TimeRecordingTable = QStringLiteral("entry_time_recording");

@@ -249,12 +249,13 @@ void TstEntryTypedAfterClick::clickThenType()
         QVERIFY(closed);
     }
     if (place.startsWith(QLatin1String("time recording"))) {
-        const QString field = place.endsWith(QLatin1String("person")) ? QStringLiteral("person_type")
-            : place.endsWith(QLatin1String("time"))                    ? QStringLiteral("time_to")
-                                                                       : QStringLiteral("breaks");
+        const QString field = place.endsWith(QLatin1String("person"))
+            ? QStringLiteral("person_type")
+            : place.endsWith(QLatin1String("time")) ? QStringLiteral("time_to")
+                                                    : QStringLiteral("breaks");
         const QString text = field == QLatin1String("person_type") ? QStringLiteral("Maurer")
-            : field == QLatin1String("time_to")                     ? QStringLiteral("16:30")
-                                                                    : QStringLiteral("45");
+            : field == QLatin1String("time_to")                    ? QStringLiteral("16:30")
+                                                                   : QStringLiteral("45");
         QCOMPARE(recordTime(workforce, field, text, delay), QStringLiteral("26,25"));
         QCOMPARE(workforce->sqlModel()->fieldData(0, QStringLiteral("man_hours")).toDouble(),
                  26.25);
@@ -287,9 +288,11 @@ QString TstEntryTypedAfterClick::recordTime(KVXTableView *workforce, const QStri
         QTest::keyClick(table->addButton(), Qt::Key_Space);
         settle();
         QCOMPARE(table->model()->rowCount(), 1);
-        const QList<QPair<QString, QString>> crew
-            = { { "person_count", "3" }, { "person_type", "Maurer" }, { "time_from", "07:00" },
-                { "time_to", "16:30" },  { "breaks", "45" } };
+        const QList<QPair<QString, QString>> crew = { { "person_count", "3" },
+                                                      { "person_type", "Maurer" },
+                                                      { "time_from", "07:00" },
+                                                      { "time_to", "16:30" },
+                                                      { "breaks", "45" } };
         for (const auto &value : crew) {
             if (value.first != field)
                 KvxTest::typeIntoCell(table, 0, value.first, value.second);

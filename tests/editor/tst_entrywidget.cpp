@@ -680,9 +680,9 @@ void TstEntryWidget::typedIndexLetter_data()
     QTest::addColumn<QString>("numbers");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("insert 001a beside 001") << "insert" << QStringList { "a" }
-                                            << "001 (Entwurf),001a (Entwurf)"
-                                            << "";
+    QTest::newRow("insert 001a beside 001")
+        << "insert" << QStringList { "a" } << "001 (Entwurf),001a (Entwurf)"
+        << "";
     QTest::newRow("a capital stands for its letter")
         << "renumber" << QStringList { "B" } << "001b (Entwurf)"
         << "";
@@ -692,8 +692,7 @@ void TstEntryWidget::typedIndexLetter_data()
     QTest::newRow("a taken number is named with its letter")
         << "insert" << QStringList { "a", "a" } << "001 (Entwurf),001a (Entwurf)"
         << "Die Nummer 001a ist bereits vergeben!";
-    QTest::newRow("no letter but a digit") << "renumber" << QStringList { "7" }
-                                           << "001 (Entwurf)"
+    QTest::newRow("no letter but a digit") << "renumber" << QStringList { "7" } << "001 (Entwurf)"
                                            << "";
 }
 
