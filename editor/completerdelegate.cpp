@@ -3,6 +3,14 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 
+namespace {
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+} // namespace
+
 CompleterDelegate::CompleterDelegate(QObject *parent)
     : QItemDelegate(parent)
 {
@@ -38,7 +46,13 @@ void CompleterDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const
 {
     if (auto *textEdit = qobject_cast<QTextEdit *>(editor)) {
-        model->setData(index, textEdit->toPlainText(), Qt::EditRole);
+        // Return makes a new line in the entry, so the Return that was meant
+        // to end the edit leaves one behind; a break at the end is no part
+        // of the text and would follow it into a one-line field.
+        QString text = textEdit->toPlainText();
+        while (!text.isEmpty() && isLineBreak(text.at(text.size() - 1)))
+            text.chop(1);
+        model->setData(index, text, Qt::EditRole);
         return;
     }
     QItemDelegate::setModelData(editor, model, index);

@@ -11,6 +11,8 @@ KVXEntryInsertDialog::KVXEntryInsertDialog(QWidget *parent)
     m_ui->setupUi(this);
     m_ui->spinBoxNumber->setRange(1, KVXEntryNumberWidth::maximum(KVXEntryNumberWidth::current()));
     m_ui->spinBoxLetter->setRange(0, 26);
+    // The form's height has room for one line of the prompt, which wraps.
+    resize(width(), qMax(height(), heightForWidth(width())));
 }
 
 KVXEntryInsertDialog::~KVXEntryInsertDialog()

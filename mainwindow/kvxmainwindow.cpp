@@ -31,6 +31,7 @@
 #include "script/kvxprintpreviewwidget.h"
 #include "script/kvxscriptenv.h"
 #include "ui_kvxmainwindow.h"
+#include "widgets/advancedcalendar.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxspellchecker.h"
@@ -279,9 +280,23 @@ void KVXMainWindow::updateStatusBar()
 
 void KVXMainWindow::connectReportDates()
 {
-    if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll()))
+    if (auto *model = qobject_cast<KVXAllEntryTableModel *>(m_document->modelEntryAll())) {
         connect(model, &KVXAllEntryTableModel::reportDatesChanged, m_entryDateWidget,
                 &KVXEntryDateWidget::setAvailableDates, Qt::UniqueConnection);
+        connect(model, &KVXAllEntryTableModel::reportDatesChanged, this,
+                &KVXMainWindow::selectCurrentReportDate, Qt::UniqueConnection);
+    }
+}
+
+void KVXMainWindow::selectCurrentReportDate()
+{
+    const int row = entryWidget() ? entryWidget()->currentRow() : -1;
+    if (!documentIsOpen() || row < 0)
+        return;
+    const QDate date
+        = m_document->modelEntryAll()->fieldData(row, QStringLiteral("inspection_date")).toDate();
+    if (date.isValid() && date != m_entryDateWidget->calendar()->selectedDate())
+        m_entryDateWidget->slot_dateSelected(date);
 }
 
 void KVXMainWindow::slotDocumentOpened(KVXDocument *document)

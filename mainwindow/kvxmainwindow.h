@@ -306,6 +306,9 @@ public slots:
     void slot_dockWidgetEntryList_doEntryDisableDelete();
     void slot_dockWidgetEntryList_doEntryEnableDelete();
     void slot_dockWidgetEntryDate_dateSelected(const QDate &date, bool &found);
+    // The date search shows the day of the report in the editor, also after
+    // that report's date was changed.
+    void selectCurrentReportDate();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -75,7 +75,18 @@ void KVXCompleterLineEdit::insertCompletion(const QString &displayText)
 {
     if (!m_completer)
         return;
-    setText(m_completer->fullText(displayText));
+    // A suggestion may span lines; a one-line field takes its first line
+    // only, as it could neither show nor store the rest.
+    QString text = m_completer->fullText(displayText);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator) {
+            text.truncate(i);
+            break;
+        }
+    }
+    setText(text);
     markDocumentModified();
 }
 

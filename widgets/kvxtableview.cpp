@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimerEvent>
 #include <QToolButton>
 
 namespace {
@@ -585,6 +586,48 @@ void KVXTableView::startTimeRecording(const QModelIndex &viewIndex)
     const int row = toSource(viewIndex).row();
     emit mouseClick4TimeRecording(row, sql->fieldData(row, QStringLiteral("id")).toInt(),
                                   sql->fieldData(row, QStringLiteral("entry_id")).toInt());
+}
+
+bool KVXTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    // A click on a cell of the selected row opens its editor only after the
+    // double-click time, as a double click may follow. Qt's own wait refuses
+    // every key typed meanwhile and then opens the editor empty, so a user
+    // who types at once lost the first keys. The wait here is the view's
+    // own, and a key, or any other way into a cell, ends it.
+    if (trigger == SelectedClicked) {
+        const bool afterDoubleClick = m_afterDoubleClick;
+        m_afterDoubleClick = false;
+        // The delegate still sees the release (a check box toggles on it).
+        if (QTableView::edit(index, NoEditTriggers, event))
+            return true;
+        const Qt::ItemFlags flags = index.isValid() ? model()->flags(index) : Qt::NoItemFlags;
+        if (afterDoubleClick || m_delayedEdit.isActive() || !(editTriggers() & SelectedClicked)
+            || state() == EditingState || !(flags & Qt::ItemIsEditable)
+            || !(flags & Qt::ItemIsEnabled) || !selectionModel()
+            || !selectionModel()->isSelected(index))
+            return false;
+        m_delayedEditIndex = index;
+        m_delayedEdit.start(QApplication::doubleClickInterval(), this);
+        return true;
+    }
+    // The release that ends a double click is no click of its own.
+    m_afterDoubleClick = trigger == DoubleClicked;
+    if (trigger != NoEditTriggers)
+        m_delayedEdit.stop();
+    return QTableView::edit(index, trigger, event);
+}
+
+void KVXTableView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_delayedEdit.timerId()) {
+        QTableView::timerEvent(event);
+        return;
+    }
+    m_delayedEdit.stop();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current == m_delayedEditIndex && state() != EditingState)
+        QTableView::edit(current, AllEditTriggers, nullptr);
 }
 
 void KVXTableView::mousePressEvent(QMouseEvent *event)

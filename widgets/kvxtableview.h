@@ -1,8 +1,10 @@
 #ifndef KVXTABLEVIEW_H
 #define KVXTABLEVIEW_H
 
+#include <QBasicTimer>
 #include <QMap>
 #include <QPair>
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 class KVXSqlTableModel;
@@ -31,6 +33,7 @@ public:
     ~KVXTableView() override;
 
     void setModel(QAbstractItemModel *model) override;
+    using QTableView::edit;
     KVXSqlTableModel *sqlModel() const;
     int fieldIndex(const char *field) const;
 
@@ -98,7 +101,9 @@ public slots:
 
 protected:
     void customEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
@@ -148,6 +153,10 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QMap<int, QMap<int, int>> m_savedRowHeights;
     QMap<int, QMap<int, int>> m_savedColumnWidths;
+    // The editor that a click on a cell of the selected row opens late.
+    QBasicTimer m_delayedEdit;
+    QPersistentModelIndex m_delayedEditIndex;
+    bool m_afterDoubleClick = false;
 };
 
 #endif // KVXTABLEVIEW_H

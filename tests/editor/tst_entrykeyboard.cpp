@@ -2,13 +2,17 @@
 // the workforce cells that the time recording writes open it by key and take
 // no typed text, a page switch keeps what was typed, the weather block is
 // walked in reading order, a mistyped date leaves the report's date alone,
-// and small edits reach the file as typed.
+// a suggestion brings no line break into a one-line field, and small edits
+// reach the file as typed.
+#include "core/completerstore.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "editor/completereditor.h"
+#include "editor/kvxentrydatewidget.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
@@ -17,6 +21,7 @@
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "ui_kvxentrywidget.h"
+#include "widgets/advancedcalendar.h"
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -26,13 +31,16 @@
 #include "widgets/kvxtimerecordingwidget.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -110,7 +118,10 @@ private slots:
     void weatherBlockInReadingOrder();
     void refusedDateKeepsTheReportDate_data();
     void refusedDateKeepsTheReportDate();
+    void dateSearchFollowsTheReportDate();
     void contextMenuStoresNoFragment();
+    void suggestionInAOneLineField_data();
+    void suggestionInAOneLineField();
     void newTextCellStartsEmpty();
     void pickedPersonKindSurvivesEscape();
     void negativeDurationEditsAsShown();
@@ -660,6 +671,125 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     window.closeDocument(true);
     QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
              QStringLiteral("2026-12-03"));
+}
+
+void TstEntryKeyboard::suggestionInAOneLineField_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    // Added in the suggestion editor, where the Return that ends the entry
+    // makes a new line.
+    QTest::newRow("added with Return in the editor") << QString() << "lei"
+                                                     << "leicht bewoelkt";
+    QTest::newRow("a text of two lines") << "Nebel\nam Morgen"
+                                         << "Neb"
+                                         << "Nebel";
+    QTest::newRow("a text kept with a break at its end") << "diesig\n"
+                                                         << "dies"
+                                                         << "diesig";
+}
+
+// A suggestion picked into a weather field brings no line break with it:
+// the field and the file hold one line.
+void TstEntryKeyboard::suggestionInAOneLineField()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    KVXCompleterLineEdit *field = ui->entrydataEnvWeather1;
+    const QString table = QStringLiteral("Witterung Bewölkung");
+    if (stored.isEmpty()) {
+        bool added = false;
+        KvxTest::whenModal<CompleterEditor>([&](CompleterEditor *dialog) {
+            // A failed check leaves the dialog; it must not wait for a user.
+            struct Closer
+            {
+                QDialog *dialog;
+                ~Closer()
+                {
+                    if (dialog->isVisible())
+                        dialog->reject();
+                }
+            } closer { dialog };
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto *lists = dialog->findChild<QTableView *>(QStringLiteral("tvFields"));
+            for (int row = 0; row < lists->model()->rowCount(); ++row) {
+                const QModelIndex title = lists->model()->index(row, 0);
+                if (title.data().toString().endsWith(QLatin1String(" - ") + table))
+                    lists->setCurrentIndex(title);
+            }
+            QVERIFY(lists->currentIndex().data().toString().endsWith(table));
+            dialog->findChild<QToolButton *>(QStringLiteral("tb_addItem"))->click();
+            auto *entry = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+            QVERIFY(entry);
+            QTest::keyClicks(entry, QStringLiteral("leicht bewoelkt"));
+            QTest::keyClick(entry, Qt::Key_Return);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                              Qt::LeftButton);
+            added = true;
+        });
+        window.findChild<QAction *>(QStringLiteral("actionVorschlagtexte"))->trigger();
+        settle();
+        QVERIFY(added);
+        // The field's list is read back from the stored texts.
+        QVERIFY2(field->completer()->fullTexts().contains(saved),
+                 qPrintable(field->completer()->fullTexts().join(QLatin1Char('|'))));
+    } else {
+        writeCompleterValues(0, table, QString(), { stored });
+        field->initCompleter();
+    }
+    QApplication::setActiveWindow(&window);
+    showTabOf(ui, field);
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, typed);
+    QAbstractItemView *popup = field->completer()->popup();
+    QVERIFY(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Return);
+    settle();
+    QCOMPARE(field->text(), saved);
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT env_weather1 FROM entry")), saved);
+}
+
+// The date search shows the day of the report in the editor: a new date
+// typed into the report moves its selection there, before and after storing.
+void TstEntryKeyboard::dateSearchFollowsTheReportDate()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXMainWindow &window = *m_window;
+    Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
+    AdvancedCalendar *calendar = window.findChild<KVXEntryDateWidget *>()->calendar();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 3));
+    showTabOf(ui, ui->entrydataInspectionDate);
+    KVXDateEdit *date = ui->entrydataInspectionDate;
+    date->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, QStringLiteral("17.11.2026"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    settle();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 11, 17));
+    ui->pushButtonSave->click();
+    settle();
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 11, 17));
+    QVERIFY(calendar->isAvailable(QDate(2026, 11, 17)));
+    QVERIFY(!calendar->isAvailable(QDate(2026, 12, 3)));
+    QVERIFY(boxes.requests().isEmpty());
+    window.closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
+             QStringLiteral("2026-11-17"));
 }
 
 // The context menu opening over a free text takes the focus for a moment;

@@ -22,7 +22,9 @@
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtimeedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -76,6 +78,8 @@ private slots:
     void newAndCopyEndOnTheirReport();
     void insertNumbers_data();
     void insertNumbers();
+    void typedIndexLetter_data();
+    void typedIndexLetter();
     void deleteReports();
     void lockedReportCannotBeDeleted();
     void sketchOpensPhotoManagerOnNewSketch();
@@ -667,6 +671,80 @@ void TstEntryWidget::insertNumbers()
              QStringLiteral("1"));
     if (letter == 0 && !emptyDocument)
         QCOMPARE(stored("select entrycounter from kvx"), QString::number(number));
+}
+
+void TstEntryWidget::typedIndexLetter_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("insert 001a beside 001")
+        << "insert" << QStringList { "a" } << "001 (Entwurf),001a (Entwurf)"
+        << "";
+    QTest::newRow("a capital stands for its letter")
+        << "renumber" << QStringList { "B" } << "001b (Entwurf)"
+        << "";
+    QTest::newRow("a letter typed beside the one shown replaces it")
+        << "renumber" << QStringList { "a", "d" } << "001d (Entwurf)"
+        << "";
+    QTest::newRow("a taken number is named with its letter")
+        << "insert" << QStringList { "a", "a" } << "001 (Entwurf),001a (Entwurf)"
+        << "Die Nummer 001a ist bereits vergeben!";
+    QTest::newRow("no letter but a digit") << "renumber" << QStringList { "7" } << "001 (Entwurf)"
+                                           << "";
+}
+
+// The index letter is typed into the number dialogs as into any field: the
+// click puts the cursor behind the letter shown, the keys go to the field,
+// OK takes what it shows.
+void TstEntryWidget::typedIndexLetter()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, numbers);
+    QFETCH(QString, message);
+    openEditor();
+    KVXMessage::Recorder recorder(QMessageBox::Yes);
+    for (const QString &keys : typed) {
+        QString shown;
+        QTimer::singleShot(0, [keys, &shown] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            // A failed check leaves the dialog; it must not wait for a user.
+            struct Closer
+            {
+                QDialog *dialog;
+                ~Closer()
+                {
+                    if (dialog->isVisible())
+                        dialog->reject();
+                }
+            } closer { dialog };
+            QApplication::setActiveWindow(dialog);
+            auto *letter = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxLetter"));
+            auto *field = letter->findChild<QLineEdit *>();
+            letter->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(field->width() - 2, field->height() / 2));
+            QCOMPARE(QApplication::focusWidget(), letter);
+            QTest::keyClicks(QApplication::focusWidget(), keys);
+            shown = letter->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOK")),
+                              Qt::LeftButton);
+        });
+        if (operation == QLatin1String("insert"))
+            m_editor->actionInsert();
+        else
+            m_editor->actionAlterNumber();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, keys.at(0).isLetter() ? keys.toLower() : QString());
+    }
+    QCOMPARE(recorder.lastText(), message);
+    QCOMPARE(stored("select group_concat(number, ',') from (select number from entry order by "
+                    "number)"),
+             numbers);
 }
 
 void TstEntryWidget::deleteReports()

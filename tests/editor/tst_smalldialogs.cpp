@@ -69,6 +69,7 @@ private slots:
     void numberDialogsFollowNumberWidth_data();
     void numberDialogsFollowNumberWidth();
     void numberDialogTexts();
+    void numberDialogPromptsShowWhole();
 
     void selectorSelection();
     void selectorNumbers_data();
@@ -349,6 +350,31 @@ void TstSmallDialogs::numberDialogTexts()
         renumber.findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
     });
     QCOMPARE(rejected, int(QDialog::Rejected));
+}
+
+// The prompt wraps in the dialog as it opens; every line of it shows whole.
+void TstSmallDialogs::numberDialogPromptsShowWhole()
+{
+    KVXEntryInsertDialog insert;
+    KVXEntryNumberDialog renumber;
+    const QList<QDialog *> dialogs { &insert, &renumber };
+    for (QDialog *dialog : dialogs) {
+        int needed = -1;
+        int shown = -1;
+        runModal(*dialog, [dialog, &needed, &shown]() {
+            QApplication::processEvents();
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("label"));
+            needed = label->heightForWidth(label->width());
+            shown = label->height();
+            dialog->reject();
+        });
+        QVERIFY2(shown >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(dialog->metaObject()->className())
+                                .arg(shown)
+                                .arg(needed)));
+        QCOMPARE(dialog->width(), 399);
+    }
 }
 
 void TstSmallDialogs::selectorSelection()
