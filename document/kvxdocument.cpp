@@ -1623,8 +1623,7 @@ bool KVXDocument::removeForeignSchemaObjects()
 // each page that holds rows but not the pictures' overflow pages, so it
 // costs a small part of a full check of a photo-heavy file, which every
 // open would pay.
-QStringList KVXDocument::documentFindings(QSqlDatabase db, const TableMap &tables,
-                                          bool walkTables)
+QStringList KVXDocument::documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables)
 {
     if (walkTables) {
         const QString damage = tableWalkFindings(

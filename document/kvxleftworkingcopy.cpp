@@ -79,9 +79,9 @@ QString KVXLeftWorkingCopy::asideName(const QString &documentPath)
     };
     QString candidate = folder.filePath(base + QStringLiteral(".wj2"));
     for (int i = 1; !free(candidate); ++i)
-        candidate = folder.filePath(
-            (i < 10 ? QStringLiteral("%1.0%2.wj2") : QStringLiteral("%1.%2.wj2"))
-                .arg(base, QString::number(i)));
+        candidate
+            = folder.filePath((i < 10 ? QStringLiteral("%1.0%2.wj2") : QStringLiteral("%1.%2.wj2"))
+                                  .arg(base, QString::number(i)));
     return candidate;
 }
 

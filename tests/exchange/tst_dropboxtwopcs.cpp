@@ -261,9 +261,8 @@ void TstDropboxTwoPcs::switchOffKeepsTheOnlyCopy_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("listed as its own Dropbox copy") << "itself"
                                                     << "es wurde nicht gelöscht";
-    QTest::newRow("local file cut to half")
-        << "damaged"
-        << "wurde nicht gelöscht, da das lokale Dokument";
+    QTest::newRow("local file cut to half") << "damaged"
+                                            << "wurde nicht gelöscht, da das lokale Dokument";
 }
 
 void TstDropboxTwoPcs::switchOffKeepsTheOnlyCopy()
@@ -360,8 +359,8 @@ void TstDropboxTwoPcs::changeInTheSecondOfTheLastSyncTravels()
         {
             KVXDropboxSync pcB(m_user);
             QVERIFY(pcB.changedSinceLastSync(localB, copy));
-            const QString kept = KVXDropboxSync::backupFileName(
-                QFileInfo(localB).absolutePath(), QFileInfo(localB).fileName());
+            const QString kept = KVXDropboxSync::backupFileName(QFileInfo(localB).absolutePath(),
+                                                                QFileInfo(localB).fileName());
             QVERIFY(QFile::copy(copy, kept));
             QCOMPARE(int(pcB.copyToDropbox(localB, copy, false)), 0);
             QCOMPARE(project(kept), QStringLiteral("Fassung A"));
@@ -538,8 +537,8 @@ void TstDropboxTwoPcs::damagedLocalDocumentIsNeverUploaded_data()
     QTest::addColumn<bool>("dropboxChanged");
     QTest::addColumn<KVXDropboxSync::SyncResult>("result");
     QTest::newRow("cut to half") << "half" << false << SyncResult::UploadFailed;
-    QTest::newRow("without entry_photo") << "DROP TABLE entry_photo" << false
-                                         << SyncResult::UploadFailed;
+    QTest::newRow("without entry_photo")
+        << "DROP TABLE entry_photo" << false << SyncResult::UploadFailed;
     QTest::newRow("cut to half, Dropbox copy changed too")
         << "half" << true << SyncResult::ConflictBackupFailed;
 }
