@@ -65,6 +65,8 @@ bool s_schemaCleaned = false;
 
 QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
 bool documentWalksClean(const QString &path);
+const QStringList &essentialTables();
+KVXDocument::TableMap tableColumnsOf(QSqlDatabase db);
 bool sameFileState(const struct stat &a, const struct stat &b);
 
 QString native(const QString &path)
@@ -1363,8 +1365,7 @@ bool KVXDocument::open(const QString &path)
         return false;
     }
     const TableMap tables = readTableColumns();
-    for (const QString &table : { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
-                                  QStringLiteral("entry_scheduleddelivery") }) {
+    for (const QString &table : essentialTables()) {
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
             busy.release();
@@ -1387,14 +1388,8 @@ bool KVXDocument::open(const QString &path)
             && ::stat(QFile::encodeName(path).constData(), &after) == 0
             && sameFileState(before, after);
     }
-    const QString damage = walkedClean ? QString() : damageDescription();
-    if (!damage.isEmpty()) {
-        abandonOpen(createdWorkingCopy);
-        refuseIncompleteDocument(path, damage.split(QLatin1Char('\n')));
-        return false;
-    }
     const TableMap checkedTables = readTableColumns();
-    QStringList missing = missingSchemaParts(checkedTables, true);
+    QStringList missing = documentFindings(s_database, checkedTables, !walkedClean);
     if (!missing.isEmpty()) {
         abandonOpen(createdWorkingCopy);
         refuseIncompleteDocument(path, missing);
@@ -1502,17 +1497,24 @@ bool KVXDocument::takeInWriteAheadLog(const QString &path)
 
 KVXDocument::TableMap KVXDocument::readTableColumns()
 {
-    TableMap tables;
-    QSqlQuery query(s_database);
+    return tableColumnsOf(s_database);
+}
+
+namespace {
+KVXDocument::TableMap tableColumnsOf(QSqlDatabase db)
+{
+    KVXDocument::TableMap tables;
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT name,sql FROM sqlite_master WHERE type=:type"));
     query.bindValue(QStringLiteral(":type"), QStringLiteral("table"));
     if (!query.exec())
         return tables;
     while (query.next())
         tables.insert(query.value(0).toString(),
-                      parseCreateTableColumns(query.value(1).toString()));
+                      KVXDocument::parseCreateTableColumns(query.value(1).toString()));
     return tables;
 }
+} // namespace
 
 namespace {
 // The closing quote of a quoted SQL name, or 0 when the character opens none.
@@ -1640,6 +1642,15 @@ QString listForMessage(const QStringList &lines)
     if (lines.size() > MessageListLength)
         shown << KVXDocument::tr("… und %1 weitere").arg(lines.size() - MessageListLength);
     return shown.join(QLatin1Char('\n'));
+}
+
+// Tables that every version of the format has: a file without one of them is
+// no document at all.
+const QStringList &essentialTables()
+{
+    static const QStringList tables { QStringLiteral("kvx"), QStringLiteral("entry_photo"),
+                                      QStringLiteral("entry_scheduleddelivery") };
+    return tables;
 }
 
 // Tables the upgrade of an older document creates when they are absent.
@@ -2128,17 +2139,51 @@ bool KVXDocument::removeForeignSchemaObjects()
     return true;
 }
 
-// Empty when the file is sound; otherwise what is damaged, for the message
-// that refuses the document. A damaged page would otherwise read as rows
-// that are simply not there: a list of reports that is empty. Every table is
-// walked through its own b-tree, without its indexes: that reads each page
-// that holds rows but not the pictures' overflow pages, so it costs a small
-// part of a full check of a photo-heavy file, which every open would pay.
-QString KVXDocument::damageDescription()
+// Empty when the document is sound; otherwise what is damaged or missing,
+// for the message that refuses it. A damaged page would otherwise read as
+// rows that are simply not there: a list of reports that is empty. Every
+// table is walked through its own b-tree, without its indexes: that reads
+// each page that holds rows but not the pictures' overflow pages, so it
+// costs a small part of a full check of a photo-heavy file, which every
+// open would pay.
+QStringList KVXDocument::documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables)
 {
-    return tableWalkFindings(s_database, [](const QString &table) {
-        return tr("Tabelle %1 ist beschädigt").arg(table);
-    });
+    if (walkTables) {
+        const QString damage = tableWalkFindings(
+            db, [](const QString &table) { return tr("Tabelle %1 ist beschädigt").arg(table); });
+        if (!damage.isEmpty())
+            return damage.split(QLatin1Char('\n'));
+    }
+    return missingSchemaParts(tables, true);
+}
+
+QStringList KVXDocument::wholeDocumentFindings(const QString &path)
+{
+    if (!isWholeDatabaseFile(path))
+        return { tr("Die Datei ist keine vollständige SQLite-Datenbank.") };
+    static QAtomicInt serial;
+    const QString connection = QStringLiteral("WJTDOC-whole-%1").arg(serial.fetchAndAddRelaxed(1));
+    QStringList findings;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            findings << db.lastError().text();
+        } else {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            const TableMap tables = tableColumnsOf(db);
+            for (const QString &table : essentialTables()) {
+                if (!tables.contains(table))
+                    findings << tr("Tabelle %1 fehlt").arg(table);
+            }
+            if (findings.isEmpty())
+                findings = documentFindings(db, tables, true);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return findings;
 }
 
 namespace {

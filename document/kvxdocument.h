@@ -105,6 +105,16 @@ public:
     // a working copy found at open must pass (header, size against page
     // count, quick check). For a copy about to replace a document.
     static bool isWholeDatabaseFile(const QString &path);
+    // What keeps the file at path from being a whole document, in the words
+    // of open's refusal ("Tabelle kvx fehlt"); empty when it is one. The
+    // checks open makes before it reads a row: a whole SQLite file, the
+    // format's tables, each table readable to its last page. For a file
+    // about to replace a document or to be handed on as one.
+    static QStringList wholeDocumentFindings(const QString &path);
+    static bool isWholeDocument(const QString &path)
+    {
+        return wholeDocumentFindings(path).isEmpty();
+    }
 
     // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
     // "%1.09.bak", then "%1.10.bak" and on.
@@ -478,8 +488,11 @@ private:
     bool removeForeignSchemaObjects();
     bool tableNeedsRebuild(const QString &table, const QString &createStatement,
                            QStringList *rebuild);
-    QString damageDescription();
-    QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
+    static QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
+    // Open's checks on a connection to a document whose essential tables are
+    // there: the damage found by walking every table (skipped when walked
+    // already), else the format's tables that no upgrade makes.
+    static QStringList documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables);
     void refuseIncompleteDocument(const QString &path, const QStringList &missing);
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();

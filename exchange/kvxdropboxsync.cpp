@@ -4,10 +4,12 @@
 #include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxleftworkingcopy.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "platform/kvxdropboxhost.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,41 @@ QDateTime fileTime(const QString &path)
 qint64 sizeInMegabytes(const QString &path)
 {
     return QFileInfo(path).size() / BytesPerMegabyte;
+}
+
+// What tells one state of a file from another without reading it.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':'
+        + QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_size)) + ':'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
+        + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+// Two names of one file (the same name, a link, a folder reached twice).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+// The findings of the whole-document check, as many as a message can show.
+QString findingsText(const QStringList &findings)
+{
+    const int shown = 10;
+    QStringList lines = findings.mid(0, shown);
+    if (findings.size() > shown)
+        lines << QStringLiteral("…");
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString fileErrorText(const KVXFileCopy::Outcome &outcome)
@@ -237,6 +274,7 @@ QStringList KVXDropboxSync::filePaths() const
 void KVXDropboxSync::load()
 {
     m_syncFileList.clear();
+    m_syncedContent.clear();
     QSettings settings;
     settings.beginGroup(QLatin1String(SyncGroup));
     const int count = settings.beginReadArray(QLatin1String(SyncArray));
@@ -245,6 +283,12 @@ void KVXDropboxSync::load()
         KVXSyncFileRecord record;
         record.filePath = settings.value(QStringLiteral("filePath")).toString();
         record.lastSync = settings.value(QStringLiteral("lastSync")).toDateTime();
+        bool sized = false;
+        const qint64 size = settings.value(QStringLiteral("lastSyncSize")).toLongLong(&sized);
+        const QByteArray hash = settings.value(QStringLiteral("lastSyncHash")).toByteArray();
+        // Both or neither: a hash without its size tells nothing reliable.
+        if (sized && size >= 0 && !hash.isEmpty())
+            m_syncedContent.insert(record.filePath, { size, hash });
         m_syncFileList.append(record);
     }
     settings.endArray();
@@ -261,6 +305,11 @@ void KVXDropboxSync::save()
         settings.setArrayIndex(i);
         settings.setValue(QStringLiteral("filePath"), m_syncFileList.at(i).filePath);
         settings.setValue(QStringLiteral("lastSync"), m_syncFileList.at(i).lastSync);
+        const SyncedContent content = m_syncedContent.value(m_syncFileList.at(i).filePath);
+        if (!content.hash.isEmpty()) {
+            settings.setValue(QStringLiteral("lastSyncSize"), content.size);
+            settings.setValue(QStringLiteral("lastSyncHash"), QString::fromLatin1(content.hash));
+        }
     }
     settings.endArray();
     settings.endGroup();
@@ -291,6 +340,8 @@ bool KVXDropboxSync::setLastSyncTime(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QDateTime time = fileTime(absolute);
+    const qint64 size = QFileInfo(absolute).size();
+    const QByteArray hash = isSyncFile(absolute) ? contentHash(absolute) : QByteArray();
     bool matched = false;
     for (KVXSyncFileRecord &record : m_syncFileList) {
         if (record.filePath == absolute) {
@@ -298,6 +349,10 @@ bool KVXDropboxSync::setLastSyncTime(const QString &path)
             matched = true;
         }
     }
+    if (hash.isEmpty())
+        m_syncedContent.remove(absolute);
+    else if (matched)
+        m_syncedContent.insert(absolute, { size, hash });
     if (matched)
         save();
     return matched;
@@ -308,6 +363,8 @@ void KVXDropboxSync::addSyncFile(const QString &path, const QDateTime &lastSync)
     KVXSyncFileRecord record;
     record.filePath = QFileInfo(path).absoluteFilePath();
     record.lastSync = toSecond(lastSync);
+    // Content recorded at another time says nothing about this one.
+    m_syncedContent.remove(record.filePath);
     m_syncFileList.removeAll(record);
     m_syncFileList.prepend(record);
     save();
@@ -323,6 +380,7 @@ void KVXDropboxSync::removeSyncFile(const QString &path)
         if (m_syncFileList.at(i).filePath == absolute)
             m_syncFileList.removeAt(i);
     }
+    m_syncedContent.remove(absolute);
     save();
     if (m_syncFileList.isEmpty())
         removeCompleterExchangeFile();
@@ -352,9 +410,45 @@ void KVXDropboxSync::stopAll(bool ask)
             return;
     }
     m_syncFileList.clear();
+    m_syncedContent.clear();
     save();
     removeCompleterExchangeFile();
     m_user.syncListChanged();
+}
+
+QByteArray KVXDropboxSync::contentHash(const QString &path)
+{
+    const QByteArray identity = fileIdentity(path);
+    if (identity.isEmpty() || KVXFileCopy::entryAt(path) != KVXFileCopy::Entry::RegularFile)
+        return QByteArray();
+    const QPair<QByteArray, QByteArray> known = m_hashes.value(path);
+    if (known.first == identity)
+        return known.second;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    const QByteArray result = hash.result().toHex();
+    m_hashes.insert(path, qMakePair(identity, result));
+    return result;
+}
+
+QDateTime KVXDropboxSync::syncTime(const QString &localPath, const QString &file)
+{
+    const QDateTime time = fileTime(file);
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const SyncedContent content = m_syncedContent.value(absolute);
+    if (!time.isValid() || content.hash.isEmpty() || time != lastSyncTime(absolute))
+        return time;
+    if (QFileInfo(file).size() == content.size && contentHash(file) == content.hash)
+        return time;
+    return time.addSecs(1);
+}
+
+bool KVXDropboxSync::changedSinceLastSync(const QString &localPath, const QString &file)
+{
+    const QDateTime lastSync = lastSyncTime(localPath);
+    return !lastSync.isValid() || syncTime(localPath, file) != lastSync;
 }
 
 QString KVXDropboxSync::findSyncFileContaining(const QString &text) const
@@ -536,6 +630,28 @@ KVXDropboxSync::Upload KVXDropboxSync::copyToDropbox(const QString &localPath,
                         failedText
                             + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
                                  "Datei."));
+    // The shared copy is what a mobile device or a new PC fetches: a damaged
+    // local file never takes its place.
+    const QStringList findings = KVXDocument::wholeDocumentFindings(localPath);
+    if (!findings.isEmpty())
+        return run.fail(Upload::NotWholeDocument,
+                        tr("Das lokale Dokument\n%1\nist unvollständig oder beschädigt und wird "
+                           "nicht in den Dropbox-Ordner kopiert; die Dropbox-Datei\n%2\nbleibt "
+                           "unverändert.\n\n")
+                                .arg(native(localPath), native(dropboxPath))
+                            + findingsText(findings),
+                        tr("Fehler Dropbox Synchronisation"));
+    // File times keep whole seconds. An upload whose time is not later than
+    // the copy it replaces, or than the last synchronisation, would look
+    // unchanged to every other device, which would then overwrite it.
+    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::RegularFile) {
+        QDateTime latest = syncTime(localPath, dropboxPath);
+        const QDateTime lastSync = lastSyncTime(localPath);
+        if (lastSync.isValid() && (!latest.isValid() || lastSync > latest))
+            latest = lastSync;
+        if (latest.isValid() && fileTime(localPath) <= latest)
+            stampLaterThan(localPath, latest);
+    }
     const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);
     if (!outcome.ok)
         return run.fail(Upload::Failed, failedText + fileErrorText(outcome));
@@ -569,15 +685,33 @@ KVXDropboxSync::Download KVXDropboxSync::copyFromDropbox(const QString &dropboxP
              "die Dropbox-Software sie noch nicht vollständig übertragen hat). Sie wird nicht "
              "übernommen; das lokale Dokument bleibt unverändert.")
               .arg(native(dropboxPath));
-    if (!KVXDocument::isWholeDatabaseFile(dropboxPath))
-        return run.fail(Download::NotReplaced, damagedText);
+    const QStringList findings = KVXDocument::wholeDocumentFindings(dropboxPath);
+    if (!findings.isEmpty())
+        return run.fail(Download::NotReplaced,
+                        damagedText + QStringLiteral("\n\n") + findingsText(findings));
 
-    // Open anywhere means its working copy is locked; a working copy nobody
-    // holds is left over from a closed document and would be taken up again
-    // in place of the new file at the next open.
-    if (!KVXDocument::discardLeftWorkingCopy(localPath))
+    // Open anywhere means its working copy is locked. A working copy nobody
+    // holds would be taken up again in place of the new file at the next
+    // open; it may hold the work of a run that ended without saving, so it
+    // is set aside beside the document, not deleted.
+    const KVXLeftWorkingCopy::Result left = KVXLeftWorkingCopy::setAside(localPath);
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::InUse)
         return run.fail(Download::DocumentOpen,
                         failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
+        return run.fail(Download::DocumentOpen,
+                        failedText
+                            + tr("Die Working Copy Datei\n%1\nmit nicht gespeicherten "
+                                 "Änderungen konnte nicht beiseitegelegt werden.")
+                                  .arg(native(localPath + QStringLiteral(".workingcopy"))));
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && !quiet)
+        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
+            tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
+               "Beispiel nach einem Absturz des Programms), und im Dropbox-Ordner liegt eine "
+               "neuere Fassung.\nDie Änderungen wurden nicht verworfen, sondern unter\n%2\n"
+               "beiseitegelegt. Öffnen Sie diese Datei, um sie zu übernehmen.\nDas Dokument "
+               "wird durch die Dropbox-Datei ersetzt.")
+                .arg(native(localPath), native(left.aside)));
 
     const int generations = KVXDocument::backupGenerations();
     if (generations > 0) {
@@ -607,7 +741,7 @@ KVXDropboxSync::Download KVXDropboxSync::copyFromDropbox(const QString &dropboxP
     // The local file is replaced in one step, never deleted first: a copy
     // that fails leaves the document as it was.
     const KVXFileCopy::Outcome outcome
-        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDatabaseFile);
+        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDocument);
     if (outcome.refused)
         return run.fail(Download::NotReplaced, damagedText);
     if (!outcome.ok)
@@ -702,8 +836,8 @@ int KVXDropboxSync::checkConflict(const QString &localPath, const QString &appFo
         break;
     }
     const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
-    const QDateTime localTime = fileTime(localPath);
-    const QDateTime dropboxTime = fileTime(dropboxPath);
+    const QDateTime localTime = syncTime(localPath, localPath);
+    const QDateTime dropboxTime = syncTime(localPath, dropboxPath);
     const QDateTime lastSync = lastSyncTime(localPath);
     if (!lastSync.isValid()) {
         box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
@@ -729,6 +863,18 @@ int KVXDropboxSync::checkConflict(const QString &localPath, const QString &appFo
                      .arg(native(localPath), native(dropboxPath));
     if (reason.isEmpty())
         return 0;
+
+    // The local file wins only when it is a whole document; the upload
+    // would refuse it after the Dropbox copy was set aside for nothing.
+    const QStringList findings = KVXDocument::wholeDocumentFindings(localPath);
+    if (!findings.isEmpty()) {
+        box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+            tr("Das lokale Dokument\n%1\nist unvollständig oder beschädigt und wird nicht in den "
+               "Dropbox-Ordner kopiert; die Dropbox-Datei\n%2\nbleibt unverändert.\n\n")
+                    .arg(native(localPath), native(dropboxPath))
+                + findingsText(findings));
+        return -6;
+    }
 
     // The local file always wins; the Dropbox copy is kept beside it.
     const QString backup
@@ -779,8 +925,8 @@ KVXDropboxSync::SyncResult KVXDropboxSync::syncFile(const QString &localPath,
         break;
     }
     const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
-    const QDateTime localTime = fileTime(localPath);
-    const QDateTime dropboxTime = fileTime(dropboxPath);
+    const QDateTime localTime = syncTime(localPath, localPath);
+    const QDateTime dropboxTime = syncTime(localPath, dropboxPath);
     if (!localTime.isValid() || !dropboxTime.isValid() || localTime == dropboxTime)
         return SyncResult::InStep;
     if (localTime > dropboxTime)
@@ -834,7 +980,7 @@ bool KVXDropboxSync::hasNewerDropboxVersion(const QString &path)
         || KVXFileCopy::entryAt(dropboxPath) != KVXFileCopy::Entry::RegularFile
         || !lastSync.isValid())
         return false;
-    return !(fileTime(path) == lastSync && fileTime(dropboxPath) == lastSync);
+    return changedSinceLastSync(path, path) || changedSinceLastSync(path, dropboxPath);
 }
 
 QStringList KVXDropboxSync::filesWithNewerDropboxVersion()
@@ -936,6 +1082,17 @@ void KVXDropboxSync::takeOverNewDocument()
 
     bool replace = false;
     while (KVXFileCopy::entryAt(target) != KVXFileCopy::Entry::Missing) {
+        // The app folder itself, or a way into it: replacing the file by
+        // itself would list the Dropbox copy as its own local document, which
+        // switching off would then delete, the only copy there is.
+        if (sameFile(source, target)) {
+            box(QMessageBox::Critical, title,
+                tr("Das Dokument kann nicht übernommen werden:\n%1\nist die Datei im "
+                   "Dropbox-Ordner selbst.\nWählen Sie einen lokalen Ordner außerhalb des "
+                   "Dropbox-Ordners.")
+                    .arg(target));
+            return;
+        }
         KVXMessage::Request request;
         request.icon = QMessageBox::Warning;
         request.title = title;
@@ -981,7 +1138,7 @@ void KVXDropboxSync::takeOverNewDocument()
     // copy cut short on the way, or one the Dropbox client has not finished,
     // never takes the place of a file there.
     const KVXFileCopy::Outcome copied = replace
-        ? KVXFileCopy::replace(source, target, &KVXDocument::isWholeDatabaseFile)
+        ? KVXFileCopy::replace(source, target, &KVXDocument::isWholeDocument)
         : KVXFileCopy::copyNew(source, target);
     if (copied.refused) {
         run.fail(0,
@@ -1000,6 +1157,7 @@ void KVXDropboxSync::takeOverNewDocument()
 
     // The copy keeps the source's time; the list holds the copy's as it is now.
     addSyncFile(target, QFileInfo(target).lastModified());
+    setLastSyncTime(target);
     if (box(QMessageBox::Information, title,
             tr("Das Dokument %1 steht jetzt zur Bearbeitung im Ordner %2 zur Verfügung.\nDie "
                "Synchronisation über Dropbox wurde für das Dokument eingeschaltet.\nWenn die "
@@ -1230,6 +1388,8 @@ bool KVXDropboxSync::start()
         }
     }
     addSyncFile(path, fileTime(path));
+    // The copy just made is the synchronised state, content and all.
+    setLastSyncTime(path);
     QString done = tr("Das Dokument wird jetzt im Hintergrund von der Dropbox-Software "
                       "hochgeladen.\n");
     if (megabytes > LargeFileMegabytes)
@@ -1296,6 +1456,18 @@ bool KVXDropboxSync::stop()
         return offerSwitchOff(tr("Fehler im Dropbox-Ordner:\nDie Datei %1 existiert nicht im "
                                  "Dropbox-Ordner\n %2.")
                                   .arg(fileName, native(appFolder)));
+    // A document listed with its Dropbox copy as its own file (an older
+    // version took one over into the app folder itself) has no other copy.
+    if (sameFile(path, dropboxPath)) {
+        removeSyncFile(path);
+        box(QMessageBox::Information, title,
+            tr("Die Synchronisation über Dropbox wurde ausgeschaltet.\nDas Dokument\n%1\nliegt "
+               "selbst im Dropbox-Ordner und ist seine einzige Kopie; es wurde nicht gelöscht.\n"
+               "Kopieren Sie es in einen lokalen Ordner, bevor Sie es aus dem Dropbox-Ordner "
+               "entfernen.")
+                .arg(native(path)));
+        return true;
+    }
 
     if (fileTime(path) < fileTime(dropboxPath)) {
         bool takeOver = true;
@@ -1353,6 +1525,18 @@ bool KVXDropboxSync::stop()
         }
     }
 
+    // The Dropbox copy goes only when the local document can stand for it.
+    const QStringList findings = KVXDocument::wholeDocumentFindings(path);
+    if (!findings.isEmpty()) {
+        removeSyncFile(path);
+        box(QMessageBox::Warning, title,
+            tr("Die Synchronisation über Dropbox wurde ausgeschaltet.\nDie Dropbox-Datei\n%1\n"
+               "wurde nicht gelöscht, da das lokale Dokument\n%2\nunvollständig oder beschädigt "
+               "ist.\n\n")
+                    .arg(native(dropboxPath), native(path))
+                + findingsText(findings));
+        return true;
+    }
     {
         std::optional<ScopedOverrideCursor> cursor(std::in_place, Qt::WaitCursor);
         const bool removed = QFile::remove(dropboxPath);

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -91,7 +93,7 @@ public:
     };
 
     // Results of a copy; the values are those the window's callers compare with 0.
-    enum class Upload { Copied = 0, NotAPlainFile = 1, Failed = 2 };
+    enum class Upload { Copied = 0, NotAPlainFile = 1, Failed = 2, NotWholeDocument = 3 };
     enum class Download {
         Copied = 0,
         DocumentOpen = 1,
@@ -128,6 +130,10 @@ public:
     bool isSyncFile(const QString &path) const;
     QDateTime lastSyncTime(const QString &path) const;
     bool setLastSyncTime(const QString &path);
+    // Whether file (the local document or its Dropbox copy) changed since
+    // the last synchronisation of the local document at localPath, also
+    // within the second that synchronisation was recorded in.
+    bool changedSinceLastSync(const QString &localPath, const QString &file);
     // The first document put under synchronisation makes Completer.xml; the
     // last one leaving removes it.
     void addSyncFile(const QString &path, const QDateTime &lastSync);
@@ -195,6 +201,11 @@ private:
     QString reachableAppFolder() const;
     int checkFilesExist(const QString &localPath, const QString &appFolder);
     int checkConflict(const QString &localPath, const QString &appFolder);
+    // The file's time as the synchronisation compares it with lastSync: a
+    // file changed within the second of the last synchronisation counts as
+    // a second later.
+    QDateTime syncTime(const QString &localPath, const QString &file);
+    QByteArray contentHash(const QString &path);
 
     User &m_user;
     QList<KVXSyncFileRecord> m_syncFileList;
@@ -203,6 +214,18 @@ private:
     // A Dropbox folder the user chose because host.db named none.
     QString m_chosenDropboxFolder;
     bool m_completerErrorTold = false;
+    // Size and content hash of each listed document at its last
+    // synchronisation, by path: file times keep whole seconds only, and a
+    // change within the second of the last synchronisation shows only here.
+    // Stored beside lastSync; missing where an older version listed it.
+    struct SyncedContent
+    {
+        qint64 size = -1;
+        QByteArray hash;
+    };
+    QHash<QString, SyncedContent> m_syncedContent;
+    // Hashes already taken, by the identity of the file they were taken of.
+    QHash<QString, QPair<QByteArray, QByteArray>> m_hashes;
 };
 
 #endif // KVXDROPBOXSYNC_H

@@ -219,11 +219,10 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                     skipUpload = true;
                 } else {
                     dropboxCopy = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
-                    // To the second, as the last synchronisation was recorded.
-                    const QDateTime copyTime = QDateTime::fromSecsSinceEpoch(
-                        QFileInfo(dropboxCopy).lastModified().toSecsSinceEpoch());
-                    const QDateTime lastSync = lastSyncTime(path);
-                    if (lastSync.isValid() && lastSync != copyTime) {
+                    // Also a change within the second the last synchronisation
+                    // was recorded in, which the file time cannot show.
+                    if (lastSyncTime(path).isValid()
+                        && m_dropboxSync->changedSinceLastSync(path, dropboxCopy)) {
                         KVXMessage::Request ask;
                         ask.icon = QMessageBox::Warning;
                         ask.title = tr("Dropbox Synchronisation");

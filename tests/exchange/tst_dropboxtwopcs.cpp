@@ -1,0 +1,602 @@
+// Two accounts, each with a home folder of its own whose host.db names the
+// same Dropbox folder, keep one document in step through it. What either PC
+// or the mobile device leaves there, and what a crash or a damaged file
+// leaves on a PC, never costs the user a document or work: after every step
+// the files are compared with cmp and read with SQLite.
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "exchange/kvxdropboxsync.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/dropboxhome.h"
+#include "tests/common/dropboxtestuser.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testmain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using SyncResult = KVXDropboxSync::SyncResult;
+Q_DECLARE_METATYPE(KVXDropboxSync::SyncResult)
+
+namespace {
+
+bool cmp(const QString &a, const QString &b)
+{
+    return QProcess::execute(QStringLiteral("cmp"), { QStringLiteral("-s"), a, b }) == 0;
+}
+
+qint64 statSeconds(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec);
+}
+
+// Every write lands in the same second: the file system's clock held there.
+bool setTime(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+        && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// Statements on a closed file through SQLite's own interface, as another
+// program writes it.
+bool sqlExec(const QString &file, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+QString reports(const QString &path)
+{
+    return KvxTest::sqlite(path, QStringLiteral("SELECT count(*) FROM entry"));
+}
+
+QString project(const QString &path)
+{
+    return KvxTest::sqlite(path, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+QString texts(const KVXMessage::Recorder &boxes)
+{
+    QStringList all;
+    for (const KVXMessage::Request &request : boxes.requests())
+        all << request.title + QStringLiteral(": ") + request.text;
+    return all.join(QStringLiteral("\n---\n"));
+}
+
+// The user who picks a document in the app folder and a folder for it.
+class TakeOverUser : public KvxTest::DropboxUser
+{
+public:
+    QString source;
+    QString folder;
+    QString chooseDropboxDocument(const QString &) override { return source; }
+    QString chooseTakeOverFolder() override { return folder; }
+};
+
+} // namespace
+
+class TstDropboxTwoPcs : public QObject, protected KvxTest::DropboxHome
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void takeOverNeverOntoItsSource_data();
+    void takeOverNeverOntoItsSource();
+    void switchOffKeepsTheOnlyCopy_data();
+    void switchOffKeepsTheOnlyCopy();
+    void changeInTheSecondOfTheLastSyncTravels_data();
+    void changeInTheSecondOfTheLastSyncTravels();
+    void downloadSetsCrashedWorkAside_data();
+    void downloadSetsCrashedWorkAside();
+    void onlyWholeDocumentIsDownloaded_data();
+    void onlyWholeDocumentIsDownloaded();
+    void damagedLocalDocumentIsNeverUploaded_data();
+    void damagedLocalDocumentIsNeverUploaded();
+
+private:
+    // Switches HOME and the settings to account A or B.
+    void use(const QString &pc);
+    QString localOf(const QString &pc) const
+    {
+        return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
+    }
+    // A document made elsewhere, moved to path.
+    bool place(const QString &path, int reportCount, const QString &projectName);
+    // Both PCs and the Dropbox copy in step on one version at time synced,
+    // listed by the program's own code on each PC.
+    void bothInStep(const QDateTime &synced);
+    // The Dropbox folder's copy after both PCs brought it into step:
+    // nothing is left to do on either, and nobody is told anything.
+    void stillInStepForTwoRounds();
+
+    QString m_settingsRoot;
+    KvxTest::DropboxUser m_user;
+};
+
+void TstDropboxTwoPcs::init()
+{
+    m_user.reset();
+    setUpDropboxHome();
+    const QString settingsFile = QSettings().fileName();
+    m_settingsRoot = QFileInfo(QFileInfo(settingsFile).absolutePath()).absolutePath();
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        const QString home = m_dir->filePath(QStringLiteral("home") + pc);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
+        QFile hostDb(home + QStringLiteral("/.dropbox/host.db"));
+        QVERIFY(hostDb.open(QIODevice::WriteOnly));
+        hostDb.write("0123456789abcdef0123456789abcdef\n" + m_dropbox.toUtf8().toBase64() + '\n');
+    }
+}
+
+void TstDropboxTwoPcs::cleanup()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    tearDownDropboxHome();
+}
+
+void TstDropboxTwoPcs::use(const QString &pc)
+{
+    const QString home = m_dir->filePath(QStringLiteral("home") + pc);
+    qputenv("HOME", QFile::encodeName(home));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       home + QStringLiteral("/.config"));
+}
+
+bool TstDropboxTwoPcs::place(const QString &path, int reportCount, const QString &projectName)
+{
+    const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
+    QFile::remove(made);
+    if (KvxTest::savedDocument(made, reportCount, projectName).isEmpty())
+        return false;
+    QFile::remove(path);
+    return QFile::rename(made, path);
+}
+
+void TstDropboxTwoPcs::bothInStep(const QDateTime &synced)
+{
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(place(localOf(QStringLiteral("A")), 1, QStringLiteral("Start")));
+    QVERIFY(QFile::copy(localOf(QStringLiteral("A")), localOf(QStringLiteral("B"))));
+    QVERIFY(QFile::copy(localOf(QStringLiteral("A")), copy));
+    for (const QString &path : { localOf(QStringLiteral("A")), localOf(QStringLiteral("B")), copy })
+        QVERIFY(setTime(path, synced));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        use(pc);
+        KVXDropboxSync sync(m_user);
+        // Listed as a copy in or out of the Dropbox folder lists it.
+        sync.addSyncFile(localOf(pc), synced);
+        QVERIFY(sync.setLastSyncTime(localOf(pc)));
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+}
+
+void TstDropboxTwoPcs::stillInStepForTwoRounds()
+{
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+            use(pc);
+            KVXDropboxSync sync(m_user);
+            QCOMPARE(sync.fileCount(), 1);
+            QCOMPARE(sync.syncFile(localOf(pc), QDir::toNativeSeparators(m_appFolder)),
+                     SyncResult::InStep);
+            QVERIFY(sync.filesWithNewerDropboxVersion().isEmpty());
+            QVERIFY(cmp(localOf(pc), copy));
+        }
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+}
+
+// A document the mobile device left only in the app folder is never taken
+// over onto itself: not by choosing the app folder, not through a link to
+// it. Nothing is listed, so no later switch-off can delete the only copy.
+void TstDropboxTwoPcs::takeOverNeverOntoItsSource_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("the app folder itself") << false;
+    QTest::newRow("a link to the app folder") << true;
+}
+
+void TstDropboxTwoPcs::takeOverNeverOntoItsSource()
+{
+    QFETCH(bool, throughLink);
+    const QString source = appPath(QStringLiteral("mobil.wj2"));
+    QVERIFY(place(source, 3, QStringLiteral("Mobil")));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(source, reference));
+    use(QStringLiteral("B"));
+    TakeOverUser user;
+    user.source = source;
+    user.folder = m_appFolder;
+    if (throughLink) {
+        user.folder = m_dir->filePath(QStringLiteral("pcB/Ablage"));
+        QVERIFY(QFile::link(m_appFolder, user.folder));
+    }
+
+    // OK to every notice, and "Datei ersetzen" when asked.
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXDropboxSync sync(user);
+        sync.takeOverNewDocument();
+        QCOMPARE(sync.fileCount(), 0);
+        QVERIFY(sync.stop());
+    }
+    QVERIFY(cmp(source, reference));
+    QCOMPARE(reports(source), QStringLiteral("3"));
+    QCOMPARE(project(source), QStringLiteral("Mobil"));
+    QVERIFY2(texts(boxes).contains(QStringLiteral("ist die Datei im Dropbox-Ordner selbst")),
+             qPrintable(texts(boxes)));
+    QVERIFY(!QFileInfo::exists(source + QStringLiteral(".workingcopy")));
+}
+
+// Switching off deletes the Dropbox copy only where another, whole local
+// document stands for it: a document listed as its own Dropbox copy (as an
+// older version took one over), or one whose local file is damaged, keeps
+// the copy; the document is unlisted all the same, and the user is told.
+void TstDropboxTwoPcs::switchOffKeepsTheOnlyCopy_data()
+{
+    QTest::addColumn<QString>("local"); // "itself" or "damaged"
+    QTest::addColumn<QString>("says");
+    QTest::newRow("listed as its own Dropbox copy") << "itself"
+                                                    << "es wurde nicht gelöscht";
+    QTest::newRow("local file cut to half") << "damaged"
+                                            << "wurde nicht gelöscht, da das lokale Dokument";
+}
+
+void TstDropboxTwoPcs::switchOffKeepsTheOnlyCopy()
+{
+    QFETCH(QString, local);
+    QFETCH(QString, says);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(place(copy, 3, QStringLiteral("Einzig")));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(copy, reference));
+    QString path = copy;
+    if (local == QLatin1String("damaged")) {
+        path = localOf(QStringLiteral("B"));
+        QVERIFY(QFile::copy(copy, path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+    }
+    QVERIFY(setTime(path, m_base));
+    QVERIFY(setTime(copy, m_base));
+    use(QStringLiteral("B"));
+    storeSyncList({ { path, m_base } });
+    m_user.path = path;
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXDropboxSync sync(m_user);
+        QVERIFY(sync.stop());
+        QCOMPARE(sync.fileCount(), 0);
+    }
+    QVERIFY(cmp(copy, reference));
+    QCOMPARE(reports(copy), QStringLiteral("3"));
+    QVERIFY2(boxes.lastText().contains(says), qPrintable(texts(boxes)));
+}
+
+// File times keep whole seconds. A change that lands in the second of the
+// last synchronisation still reaches the other PC, and the other PC's next
+// change does not overwrite it: the copies agree over two further rounds.
+void TstDropboxTwoPcs::changeInTheSecondOfTheLastSyncTravels_data()
+{
+    QTest::addColumn<bool>("keptAtSaveQuestion");
+    // A saves (as the harness does, without uploading) in the second of its
+    // own last synchronisation; its next start-up run brings it to B.
+    QTest::newRow("saved in the second of its own last sync") << false;
+    // A uploads; B saves in that very second, is asked at its save because
+    // the Dropbox copy changed, and keeps its changes, which it uploads.
+    QTest::newRow("kept at the save question in the second of the other's sync") << true;
+}
+
+void TstDropboxTwoPcs::changeInTheSecondOfTheLastSyncTravels()
+{
+    QFETCH(bool, keptAtSaveQuestion);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    const QString appFolder = QDir::toNativeSeparators(m_appFolder);
+    const QDateTime second = m_base;
+    bothInStep(keptAtSaveQuestion ? second.addSecs(-100) : second);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+
+    QString travels; // the project name that must end up everywhere
+    if (!keptAtSaveQuestion) {
+        QVERIFY(place(localA, 4, QStringLiteral("Fassung A")));
+        QVERIFY(setTime(localA, second));
+        use(QStringLiteral("A"));
+        {
+            KVXDropboxSync pcA(m_user);
+            QCOMPARE(pcA.syncFile(localA, appFolder), SyncResult::Uploaded);
+        }
+        QVERIFY(cmp(localA, copy));
+        QVERIFY(statSeconds(copy) > second.toSecsSinceEpoch());
+        use(QStringLiteral("B"));
+        {
+            KVXDropboxSync pcB(m_user);
+            QCOMPARE(pcB.syncFile(localB, appFolder), SyncResult::Downloaded);
+        }
+        travels = QStringLiteral("Fassung A");
+    } else {
+        // A's change goes up in the second.
+        QVERIFY(place(localA, 2, QStringLiteral("Fassung A")));
+        QVERIFY(setTime(localA, second));
+        use(QStringLiteral("A"));
+        {
+            KVXDropboxSync pcA(m_user);
+            QCOMPARE(pcA.syncFile(localA, appFolder), SyncResult::Uploaded);
+        }
+        QCOMPARE(statSeconds(copy), second.toSecsSinceEpoch());
+        // B saves in the same second and keeps its version at the question:
+        // the Dropbox copy is kept beside it, B's file goes up.
+        QVERIFY(place(localB, 4, QStringLiteral("Fassung B")));
+        QVERIFY(setTime(localB, second));
+        use(QStringLiteral("B"));
+        {
+            KVXDropboxSync pcB(m_user);
+            QVERIFY(pcB.changedSinceLastSync(localB, copy));
+            const QString kept = KVXDropboxSync::backupFileName(QFileInfo(localB).absolutePath(),
+                                                                QFileInfo(localB).fileName());
+            QVERIFY(QFile::copy(copy, kept));
+            QCOMPARE(int(pcB.copyToDropbox(localB, copy, false)), 0);
+            QCOMPARE(project(kept), QStringLiteral("Fassung A"));
+        }
+        QVERIFY(cmp(localB, copy));
+        // A's next start finds B's version and takes it.
+        use(QStringLiteral("A"));
+        {
+            KVXDropboxSync pcA(m_user);
+            QCOMPARE(pcA.syncFile(localA, appFolder), SyncResult::Downloaded);
+        }
+        travels = QStringLiteral("Fassung B");
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    QVERIFY(cmp(localA, copy));
+    QVERIFY(cmp(localB, copy));
+    QCOMPARE(project(localA), travels);
+    QCOMPARE(reports(localB), QStringLiteral("4"));
+    stillInStepForTwoRounds();
+
+    // The next change on A goes up over the version both now hold, as an
+    // ordinary upload: no conflict, nothing of B's lost.
+    QVERIFY(place(localA, 5, QStringLiteral("Fassung A2")));
+    QVERIFY(setTime(localA, QDateTime::fromSecsSinceEpoch(statSeconds(copy))));
+    use(QStringLiteral("A"));
+    {
+        KVXDropboxSync pcA(m_user);
+        QCOMPARE(pcA.syncFile(localA, appFolder), SyncResult::Uploaded);
+    }
+    use(QStringLiteral("B"));
+    {
+        KVXDropboxSync pcB(m_user);
+        QCOMPARE(pcB.syncFile(localB, appFolder), SyncResult::Downloaded);
+    }
+    QVERIFY(cmp(localB, copy));
+    QCOMPARE(reports(localB), QStringLiteral("5"));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    stillInStepForTwoRounds();
+}
+
+// B's program died with reports in its working copy that its file lacks;
+// A's newer version arrives. The download takes A's version and sets B's
+// working copy aside beside the document, says where, and B's reports are
+// all there. A working copy equal to the file holds no work: it just goes.
+void TstDropboxTwoPcs::downloadSetsCrashedWorkAside_data()
+{
+    QTest::addColumn<bool>("unsavedWork");
+    QTest::newRow("three reports more than the file") << true;
+    QTest::newRow("the same as the file") << false;
+}
+
+void TstDropboxTwoPcs::downloadSetsCrashedWorkAside()
+{
+    QFETCH(bool, unsavedWork);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    bothInStep(m_base);
+    const QString workingCopy = localB + QStringLiteral(".workingcopy");
+    if (unsavedWork)
+        QVERIFY(place(workingCopy, 4, QStringLiteral("Start")));
+    else
+        QVERIFY(QFile::copy(localB, workingCopy));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(workingCopy, reference));
+
+    QVERIFY(place(localA, 2, QStringLiteral("Fassung A")));
+    QVERIFY(setTime(localA, m_base.addSecs(60)));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    use(QStringLiteral("A"));
+    {
+        KVXDropboxSync pcA(m_user);
+        pcA.syncAll();
+    }
+    QVERIFY(cmp(localA, copy));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+
+    use(QStringLiteral("B"));
+    {
+        KVXDropboxSync pcB(m_user);
+        pcB.syncAll();
+        QVERIFY(pcB.isSyncFile(localB));
+    }
+    QVERIFY(cmp(localB, copy));
+    QCOMPARE(project(localB), QStringLiteral("Fassung A"));
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    const QString aside = m_dir->filePath(QStringLiteral("pcB/doc.unsaved_workingcopy.wj2"));
+    if (!unsavedWork) {
+        QVERIFY(!QFileInfo::exists(aside));
+        QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+        return;
+    }
+    QVERIFY(cmp(aside, reference));
+    QCOMPARE(reports(aside), QStringLiteral("4"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(aside)), qPrintable(texts(boxes)));
+    // The work set aside opens as a document of its own.
+    KVXDocument document;
+    QVERIFY(document.open(aside));
+    QVERIFY(document.close());
+}
+
+// A sound SQLite file that is no whole document, newer than B's document,
+// never replaces it: B's file stays byte for byte, B is told why and the
+// document stays listed; B's document still opens.
+void TstDropboxTwoPcs::onlyWholeDocumentIsDownloaded_data()
+{
+    QTest::addColumn<QStringList>("statements"); // run on a fresh document; empty: a bare file
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("a table of something else") << QStringList() << "Tabelle kvx fehlt";
+    QTest::newRow("a document without entry_photo")
+        << QStringList { "DROP TABLE entry_photo" } << "Tabelle entry_photo fehlt";
+    QTest::newRow("a document without entry_progress")
+        << QStringList { "DROP TABLE entry_progress" } << "Tabelle entry_progress fehlt";
+}
+
+void TstDropboxTwoPcs::onlyWholeDocumentIsDownloaded()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, finding);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localB = localOf(QStringLiteral("B"));
+    bothInStep(m_base);
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(localB, reference));
+
+    // Another PC's tool leaves its file under the document's name.
+    QVERIFY(QFile::remove(copy));
+    if (statements.isEmpty()) {
+        QVERIFY(sqlExec(copy, QStringLiteral("create table t(x)")));
+        QCOMPARE(KvxTest::sqlite(copy, QStringLiteral("SELECT count(*) FROM t")),
+                 QStringLiteral("0"));
+    } else {
+        QVERIFY(place(copy, 2, QStringLiteral("Fremd")));
+        for (const QString &statement : statements)
+            QVERIFY(sqlExec(copy, statement));
+    }
+    QVERIFY(setTime(copy, m_base.addSecs(60)));
+    const QString copyReference = m_dir->filePath(QStringLiteral("copy.wj2"));
+    QVERIFY(QFile::copy(copy, copyReference));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    use(QStringLiteral("B"));
+    {
+        KVXDropboxSync pcB(m_user);
+        QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                 SyncResult::DownloadFailed);
+        QVERIFY(pcB.isSyncFile(localB));
+    }
+    QVERIFY(cmp(localB, reference));
+    QVERIFY(cmp(copy, copyReference));
+    QCOMPARE(statSeconds(localB), m_base.toSecsSinceEpoch());
+    QCOMPARE(project(localB), QStringLiteral("Start"));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("unvollständig oder beschädigt"))
+                 && boxes.lastText().contains(finding),
+             qPrintable(texts(boxes)));
+    boxes.clear();
+    KVXDocument document;
+    QVERIFY(document.open(localB));
+    QVERIFY(document.close());
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+}
+
+// A's local file is damaged and newer: the intact Dropbox copy that the
+// mobile device and B fetch stays byte for byte, A is told which file, and B
+// finds nothing to take. Where the Dropbox copy changed too, the conflict is
+// not resolved for the damaged file either, and nothing is set aside.
+void TstDropboxTwoPcs::damagedLocalDocumentIsNeverUploaded_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("dropboxChanged");
+    QTest::addColumn<KVXDropboxSync::SyncResult>("result");
+    QTest::newRow("cut to half") << "half" << false << SyncResult::UploadFailed;
+    QTest::newRow("without entry_photo")
+        << "DROP TABLE entry_photo" << false << SyncResult::UploadFailed;
+    QTest::newRow("cut to half, Dropbox copy changed too")
+        << "half" << true << SyncResult::ConflictBackupFailed;
+}
+
+void TstDropboxTwoPcs::damagedLocalDocumentIsNeverUploaded()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, dropboxChanged);
+    QFETCH(KVXDropboxSync::SyncResult, result);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    bothInStep(m_base);
+    QVERIFY(place(localA, 30, QStringLiteral("Fassung A")));
+    if (damage == QLatin1String("half")) {
+        QFile file(localA);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+    } else {
+        QVERIFY(sqlExec(localA, damage));
+    }
+    QVERIFY(setTime(localA, m_base.addSecs(60)));
+    if (dropboxChanged) {
+        QVERIFY(place(copy, 2, QStringLiteral("Mobil")));
+        QVERIFY(setTime(copy, m_base.addSecs(30)));
+    }
+    const QString copyReference = m_dir->filePath(QStringLiteral("copy.wj2"));
+    QVERIFY(QFile::copy(copy, copyReference));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    use(QStringLiteral("A"));
+    {
+        KVXDropboxSync pcA(m_user);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)), result);
+        QVERIFY(pcA.isSyncFile(localA));
+    }
+    QVERIFY(cmp(copy, copyReference));
+    QCOMPARE(statSeconds(copy), m_base.addSecs(dropboxChanged ? 30 : 0).toSecsSinceEpoch());
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(localA))
+                 && boxes.lastText().contains(QStringLiteral("unvollständig oder beschädigt")),
+             qPrintable(texts(boxes)));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("pcA")))
+                 .entryList({ QStringLiteral("*dropbox_backup*") }),
+             QStringList());
+
+    boxes.clear();
+    use(QStringLiteral("B"));
+    {
+        KVXDropboxSync pcB(m_user);
+        QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                 dropboxChanged ? SyncResult::Downloaded : SyncResult::InStep);
+    }
+    QVERIFY(cmp(localB, copy));
+    QCOMPARE(project(localB), dropboxChanged ? QStringLiteral("Mobil") : QStringLiteral("Start"));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+}
+
+KVX_TEST_MAIN(TstDropboxTwoPcs, KvxTest::DocumentApp)
+#include "tst_dropboxtwopcs.moc"
