@@ -386,12 +386,6 @@ QString setAsideName(const QString &path, const QString &tag)
     return aside;
 }
 
-// A free name beside the working copy for one that is not taken up.
-QString setAsideName(const QString &workingCopy)
-{
-    return setAsideName(workingCopy, QStringLiteral(".damaged"));
-}
-
 // Whether what has the name is a plain file of this user with no other
 // name: one that SQLite, or the program, may have made and may write.
 bool isOwnSingleFile(const QString &path)
@@ -568,6 +562,36 @@ QString settingsCopyName(const QString &base, int generation)
 //   another program's just made) holds no work and is replaced as well.
 enum class Taking { Taken, NotMade, InUse, NotPlain };
 
+// A working copy that is not taken up, locked as fd: kept with its side
+// files under a free name with the tag, and the user told why (text with
+// %1 the working copy, %2 where it stays). An empty one holds no work and
+// goes. Only the file locked here is moved, never what took its name
+// meanwhile. Closes fd; false only when the name could not be moved.
+bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &tag,
+               QWidget *messageParent, const QString &text)
+{
+    if (!nameIsFile(workingCopy, fd)) {
+        ::close(fd);
+        return true;
+    }
+    if (size == 0) {
+        ::unlink(QFile::encodeName(workingCopy).constData());
+        ::close(fd);
+        return true;
+    }
+    const QString aside = setAsideName(workingCopy, tag);
+    const bool setAside = moveAside(workingCopy, aside);
+    ::close(fd);
+    if (!setAside)
+        return false;
+    moveSideFiles(workingCopy, aside);
+    const ScopedOverrideCursor message(Qt::ArrowCursor);
+    KVXDocument::showMessage(messageParent,
+                             KvxError::warning(KVXDocument::tr("Datei-Warnung"),
+                                               text.arg(native(workingCopy), native(aside))));
+    return true;
+}
+
 // On Taken, *lockedFd is the working copy, locked.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
                                QWidget *messageParent, int *lockedFd, bool *created)
@@ -612,33 +636,14 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             // itself, a snapshot made with hard links): every write to the
             // working copy would change that file too. Nothing is read or
             // written through it; the name is kept aside with what it holds.
-            if (!nameIsFile(workingCopy, fd)) {
-                ::close(fd);
-                continue;
-            }
-            if (info.st_size == 0) {
-                ::unlink(name.constData());
-                ::close(fd);
-                continue;
-            }
-            const QString aside = setAsideName(workingCopy, QStringLiteral(".linked"));
-            const bool setAside = moveAside(workingCopy, aside);
-            ::close(fd);
-            if (!setAside)
+            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), messageParent,
+                           KVXDocument::tr(
+                               "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
+                               "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
+                               "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
+                               "wird nicht übernommen und bleibt als\n%2\nerhalten.\nDas "
+                               "Dokument wird mit seinem zuletzt gespeicherten Stand geöffnet.")))
                 return Taking::NotPlain;
-            moveSideFiles(workingCopy, aside);
-            const ScopedOverrideCursor message(Qt::ArrowCursor);
-            KVXDocument::showMessage(
-                messageParent,
-                KvxError::warning(
-                    KVXDocument::tr("Datei-Warnung"),
-                    KVXDocument::tr(
-                        "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen Datei "
-                        "(eine harte Verknüpfung, zum Beispiel aus einer Sicherung des Ordners). "
-                        "Jede Änderung würde auch diese Datei ändern. Sie wird nicht übernommen "
-                        "und bleibt als\n%2\nerhalten.\nDas Dokument wird mit seinem zuletzt "
-                        "gespeicherten Stand geöffnet.")
-                        .arg(native(workingCopy), native(aside))));
             continue;
         }
         // A copy of a read-only document inherits its rights; the copy must be writable.
@@ -652,35 +657,13 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             *lockedFd = fd;
             return Taking::Taken;
         }
-        // Only the file locked here goes, never what took its name meanwhile.
-        if (!nameIsFile(workingCopy, fd)) {
-            ::close(fd);
-            continue;
-        }
-        if (info.st_size == 0) {
-            ::unlink(name.constData());
-            ::close(fd);
-            continue;
-        }
-        const QString aside = setAsideName(workingCopy);
-        const bool setAside = ::rename(name.constData(), QFile::encodeName(aside).constData()) == 0;
-        ::close(fd);
-        if (!setAside)
+        if (!keepAside(
+                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), messageParent,
+                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                                "seinem zuletzt gespeicherten Stand geöffnet.")))
             return Taking::NotMade;
-        moveSideFiles(workingCopy, aside);
-        {
-            const ScopedOverrideCursor message(Qt::ArrowCursor);
-            KVXDocument::showMessage(
-                messageParent,
-                KvxError::warning(
-                    KVXDocument::tr("Datei-Warnung"),
-                    KVXDocument::tr(
-                        "Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
-                        "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
-                        "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
-                        "seinem zuletzt gespeicherten Stand geöffnet.")
-                        .arg(native(workingCopy), native(aside))));
-        }
     }
     return Taking::NotMade;
 }
