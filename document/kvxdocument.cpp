@@ -138,29 +138,6 @@ QByteArray keptDocumentState(int workingCopyFd)
     return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
 }
 
-// Whether the open file fd holds the same bytes as the file at path.
-bool sameContents(int fd, const QString &path)
-{
-    struct stat mine;
-    struct stat theirs;
-    const int other
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (other < 0)
-        return false;
-    bool same = ::fstat(fd, &mine) == 0 && ::fstat(other, &theirs) == 0 && S_ISREG(theirs.st_mode)
-        && mine.st_size == theirs.st_size;
-    QByteArray a(1 << 20, Qt::Uninitialized);
-    QByteArray b(1 << 20, Qt::Uninitialized);
-    for (off_t at = 0; same && at < mine.st_size;) {
-        const ssize_t n = ::pread(fd, a.data(), size_t(a.size()), at);
-        same = n > 0 && ::pread(other, b.data(), size_t(n), at) == n
-            && std::memcmp(a.constData(), b.constData(), size_t(n)) == 0;
-        at += n;
-    }
-    ::close(other);
-    return same;
-}
-
 // A free name beside the document for a second state of it, saying what it
 // holds: "Bau (Dateistand 2026-12-13 09-30).wj2". A document itself, so it
 // opens as one.
@@ -1144,7 +1121,7 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     struct stat copy;
     if (::stat(QFile::encodeName(path).constData(), &document) != 0 || ::fstat(lockFd, &copy) != 0)
         return LeftWork::Unsaved;
-    if (sameContents(lockFd, path))
+    if (KVXFileCopy::sameContents(lockFd, path))
         return LeftWork::Nothing;
     const QByteArray kept = keptDocumentState(lockFd);
     // Without a kept state, a document file changed after the last change

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -283,3 +284,25 @@ void removeStaleTemporaries(const QString &target)
 }
 
 } // namespace KVXFileCopy
+
+bool KVXFileCopy::sameContents(int fd, const QString &path)
+{
+    struct stat mine;
+    struct stat theirs;
+    const int other
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (other < 0)
+        return false;
+    bool same = ::fstat(fd, &mine) == 0 && ::fstat(other, &theirs) == 0 && S_ISREG(theirs.st_mode)
+        && mine.st_size == theirs.st_size;
+    QByteArray a(1 << 20, Qt::Uninitialized);
+    QByteArray b(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0; same && at < mine.st_size;) {
+        const ssize_t n = ::pread(fd, a.data(), size_t(a.size()), at);
+        same = n > 0 && ::pread(other, b.data(), size_t(n), at) == n
+            && std::memcmp(a.constData(), b.constData(), size_t(n)) == 0;
+        at += n;
+    }
+    ::close(other);
+    return same;
+}

@@ -44,6 +44,9 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
 // errno set when it failed.
 bool copyContents(int in, int out);
 
+// Whether the open file fd holds the same bytes as the plain file at path.
+bool sameContents(int fd, const QString &path);
+
 // Removes the temporary files that copies to target left behind when they
 // were cut short (a killed program, a power cut). A copy still running holds
 // a lock on its file, which keeps it.

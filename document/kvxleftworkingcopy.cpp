@@ -1,6 +1,7 @@
 #include "document/kvxleftworkingcopy.h"
 
 #include "document/kvxdocument.h"
+#include "document/kvxfilecopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,30 +24,6 @@ bool nameTaken(const QString &path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// Whether the open file holds the same bytes as the file at path.
-bool sameContents(int fd, const QString &path)
-{
-    QFile other(path);
-    if (!other.open(QIODevice::ReadOnly))
-        return false;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || info.st_size != other.size())
-        return false;
-    QByteArray mine(1 << 16, Qt::Uninitialized);
-    off_t at = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, mine.data(), size_t(mine.size()), at);
-        if (got < 0)
-            return false;
-        const QByteArray theirs = other.read(got);
-        if (theirs.size() != got || std::memcmp(theirs.constData(), mine.constData(), size_t(got)))
-            return false;
-        if (got == 0)
-            return other.atEnd();
-        at += got;
-    }
 }
 
 // Moves a name to a free one without ever replacing what got there meanwhile.
@@ -120,7 +97,7 @@ KVXLeftWorkingCopy::Result KVXLeftWorkingCopy::setAside(const QString &documentP
             result.outcome = Outcome::InUse;
             return result;
         }
-        if (sameContents(fd, documentPath)) {
+        if (KVXFileCopy::sameContents(fd, documentPath)) {
             ::close(fd);
             return discard();
         }
