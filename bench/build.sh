@@ -32,10 +32,7 @@ bench_build() {
     (
         flock 9
         if [ ! -f "$build/CMakeCache.txt" ]; then
-            cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-                -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-                -DKVX_BUILD_BENCH=ON >/dev/null
+            cmake -S "$root" --preset release -B "$build" -DKVX_BUILD_BENCH=ON >/dev/null
         fi
         cmake --build "$build" -j"${JOBS:-$(nproc)}" --target "$@" >/dev/null
     ) 9>"$build/.bench-build.lock"
