@@ -90,6 +90,17 @@ function(kvx_add_test name source)
   endif()
 endfunction()
 
+# kvx_add_command_test(<name> <command> [<argument>...])
+# A test that runs a command (the harness, a script) instead of a QtTest
+# program, labelled with its folder as kvx_add_test does and with a HOME, XDG
+# and temporary folders of its own, named after the test.
+function(kvx_add_command_test name)
+  get_filename_component(floor "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  kvx_test_home(${name} ${name})
+  kvx_label_test(${name} ${floor})
+endfunction()
+
 # kvx_add_tests()
 # One test per tst_*.cpp file of the calling folder, each through
 # kvx_add_test; new files are picked up by the glob.
