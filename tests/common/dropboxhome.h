@@ -3,15 +3,20 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
+#include "core/kvxmessage.h"
 #include "exchange/kvxdropboxsync.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace KvxTest {
 
@@ -19,6 +24,8 @@ namespace KvxTest {
 // it, with the program's app folder and a folder for local documents. The
 // Dropbox tests of the exchange class and of the window share it; each
 // test's init() calls setUpDropboxHome() and its cleanup() tearDownDropboxHome().
+// Beside it, what those tests read back: file times, the project a file holds
+// and the boxes shown.
 class DropboxHome
 {
 protected:
@@ -55,7 +62,21 @@ protected:
 
     void writeHostDb(const QByteArray &secondLine, bool withSecondLine = true)
     {
-        QFile file(m_dir->filePath(QStringLiteral("home/.dropbox/host.db")));
+        writeHostDbIn(m_dir->filePath(QStringLiteral("home")), secondLine, withSecondLine);
+    }
+
+    // The home folder of another account (on another PC) whose host.db names
+    // the same Dropbox folder.
+    void makeAccountHome(const QString &home)
+    {
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
+        writeHostDbIn(home, m_dropbox.toUtf8().toBase64());
+    }
+
+    static void writeHostDbIn(const QString &home, const QByteArray &secondLine,
+                              bool withSecondLine = true)
+    {
+        QFile file(home + QStringLiteral("/.dropbox/host.db"));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("0123456789abcdef0123456789abcdef\n");
         if (withSecondLine)
@@ -83,6 +104,48 @@ protected:
         }
         settings.endArray();
         settings.endGroup();
+    }
+
+    // A file's modification time as `stat -c %Y` gives it.
+    static qint64 statSeconds(const QString &path)
+    {
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return -1;
+        return qint64(info.st_mtim.tv_sec);
+    }
+
+    static bool setTime(const QString &path, const QDateTime &time)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(time, QFileDevice::FileModificationTime);
+    }
+
+    // The project name a document file holds, read as any SQLite reader
+    // would; nothing where there is no file.
+    static QString projectNameInFile(const QString &path)
+    {
+        if (!QFileInfo::exists(path))
+            return QString();
+        return fileRows(path, QStringLiteral("SELECT name FROM kvx WHERE id = 1")).value(0);
+    }
+
+    static bool allPlainText(const KVXMessage::Recorder &boxes)
+    {
+        for (const KVXMessage::Request &request : boxes.requests()) {
+            if (request.textFormat != Qt::PlainText)
+                return false;
+        }
+        return true;
+    }
+
+    static QString texts(const KVXMessage::Recorder &boxes)
+    {
+        QStringList all;
+        for (const KVXMessage::Request &request : boxes.requests())
+            all << request.title + QStringLiteral(": ") + request.text;
+        return all.join(QStringLiteral("\n---\n"));
     }
 
     QTemporaryDir *m_dir = nullptr;

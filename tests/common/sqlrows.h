@@ -70,6 +70,55 @@ inline QString queryRows(const QString &sql)
     return result.join(QLatin1Char(' '));
 }
 
+// The rows of one query on a closed document file, each row's values joined
+// by "|" (NULL as nothing), read as another program reads the file: through
+// a read-only connection of its own, never the program's. values bind the
+// query's placeholders in order. A file that does not open or a query that
+// fails gives the one row "error: " and why, which no expected row matches.
+inline QStringList fileRows(const QString &file, const QString &sql,
+                            const QVariantList &values = QVariantList())
+{
+    static int connections = 0;
+    const QString connection = QStringLiteral("KvxTestFileRows%1").arg(++connections);
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            bool ok = query.prepare(sql);
+            for (int i = 0; ok && i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            if (ok && query.exec()) {
+                while (query.next()) {
+                    QStringList fields;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        fields << query.value(i).toString();
+                    rows << fields.join(QLatin1Char('|'));
+                }
+            } else {
+                rows = QStringList { QStringLiteral("error: ") + query.lastError().text() };
+            }
+        } else {
+            rows << QStringLiteral("error: ") + db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+// The number a count query on a closed document file gives (fileRows); -1
+// where the file does not open or the query fails.
+inline int fileCount(const QString &file, const QString &sql)
+{
+    const QStringList rows = fileRows(file, sql);
+    bool ok = false;
+    const int count = rows.size() == 1 ? rows.first().toInt(&ok) : -1;
+    return ok ? count : -1;
+}
+
 // Runs SQL statements (separated by ';', "--" comments allowed) on a closed
 // document file through a connection of its own; false after the first
 // statement that failed, the rest not run.

@@ -1,9 +1,9 @@
 // The report commands of kvxtool end to end: each run opens, changes, saves
 // and closes a document file, which is then read with SQL.
+#include "tests/common/sqlrows.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,20 +42,7 @@ int TstReportCommands::run(const QStringList &args, QString *errors)
 
 QString TstReportCommands::query(const QString &file, const QString &sql)
 {
-    QString result;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("CHECK"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                result = q.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("CHECK"));
-    return result;
+    return KvxTest::fileRows(file, sql).value(0);
 }
 
 void TstReportCommands::commands()

@@ -90,24 +90,6 @@ bool runOptions(KVXDocument *document, int mode, const QString &options, const Q
     return dialog.result() == QDialog::Accepted;
 }
 
-int fileRowCount(const QString &file, const QString &sql)
-{
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("companyfilecount"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                count = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("companyfilecount"));
-    return count;
-}
-
 const QString ImportFailed
     = QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden");
 
@@ -487,7 +469,7 @@ void TstCompanyFiles::failedImportChangesNothing()
     const QString saved = m_dir->filePath("doc.wj2");
     QCOMPARE(m_document->save(saved), 0);
     const QString count = QStringLiteral("SELECT count(*) FROM company");
-    const int before = fileRowCount(saved, count);
+    const int before = KvxTest::fileCount(saved, count);
     QCOMPARE(before, 4);
 
     // Two rows are taken in and one changed before the third line fails.
@@ -504,8 +486,8 @@ void TstCompanyFiles::failedImportChangesNothing()
     // A later save of other work writes none of it.
     addCompany(m_document, 2, { "Maler" });
     QCOMPARE(m_document->save(), 0);
-    QCOMPARE(fileRowCount(saved, count), before + 1);
-    QCOMPARE(fileRowCount(saved, "SELECT count(*) FROM company WHERE company <> ''"), 1);
+    QCOMPARE(KvxTest::fileCount(saved, count), before + 1);
+    QCOMPARE(KvxTest::fileCount(saved, "SELECT count(*) FROM company WHERE company <> ''"), 1);
 }
 
 void TstCompanyFiles::failedSubmitRollsBack()

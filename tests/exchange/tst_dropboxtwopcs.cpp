@@ -32,22 +32,6 @@ bool cmp(const QString &a, const QString &b)
     return QProcess::execute(QStringLiteral("cmp"), { QStringLiteral("-s"), a, b }) == 0;
 }
 
-qint64 statSeconds(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return qint64(info.st_mtim.tv_sec);
-}
-
-// Every write lands in the same second: the file system's clock held there.
-bool setTime(const QString &path, const QDateTime &time)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-        && file.setFileTime(time, QFileDevice::FileModificationTime);
-}
-
 // Statements on a closed file through SQLite's own interface, as another
 // program writes it.
 bool sqlExec(const QString &file, const QString &sql)
@@ -69,14 +53,6 @@ QString reports(const QString &path)
 QString project(const QString &path)
 {
     return KvxTest::sqlite(path, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-}
-
-QString texts(const KVXMessage::Recorder &boxes)
-{
-    QStringList all;
-    for (const KVXMessage::Request &request : boxes.requests())
-        all << request.title + QStringLiteral(": ") + request.text;
-    return all.join(QStringLiteral("\n---\n"));
 }
 
 // The user who picks a document in the app folder and a folder for it.
@@ -139,12 +115,8 @@ void TstDropboxTwoPcs::init()
     const QString settingsFile = QSettings().fileName();
     m_settingsRoot = QFileInfo(QFileInfo(settingsFile).absolutePath()).absolutePath();
     for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        const QString home = m_dir->filePath(QStringLiteral("home") + pc);
-        QVERIFY(QDir().mkpath(home + QStringLiteral("/.dropbox")));
+        makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
-        QFile hostDb(home + QStringLiteral("/.dropbox/host.db"));
-        QVERIFY(hostDb.open(QIODevice::WriteOnly));
-        hostDb.write("0123456789abcdef0123456789abcdef\n" + m_dropbox.toUtf8().toBase64() + '\n');
     }
 }
 

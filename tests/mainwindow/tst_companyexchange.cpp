@@ -60,22 +60,7 @@ struct OptionsAnswer
     }
 };
 
-int fileCount(const QString &file, const QString &sql)
-{
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "companyexchangecount");
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                count = q.value(0).toInt();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("companyexchangecount");
-    return count;
-}
+using KvxTest::fileCount;
 
 } // namespace
 

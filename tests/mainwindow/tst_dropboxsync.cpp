@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,63 +32,10 @@
 
 namespace {
 
-// A file's modification time as `stat -c %Y` gives it.
-qint64 statSeconds(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return qint64(info.st_mtim.tv_sec);
-}
-
-bool setTime(const QString &path, const QDateTime &time)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-        && file.setFileTime(time, QFileDevice::FileModificationTime);
-}
-
-// The project name a document file holds, read as any SQLite reader would.
-QString projectNameInFile(const QString &path)
-{
-    QString name;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dropboxcheck"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT name FROM kvx WHERE id = 1")) && query.next())
-                name = query.value(0).toString();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("dropboxcheck"));
-    return name;
-}
-
 QString findAction(KVXMainWindow &window, const char *name, QAction **action)
 {
     *action = window.findChild<QAction *>(QLatin1String(name));
     return *action ? QString() : QStringLiteral("no action %1").arg(QLatin1String(name));
-}
-
-bool allPlainText(const KVXMessage::Recorder &boxes)
-{
-    for (const KVXMessage::Request &request : boxes.requests()) {
-        if (request.textFormat != Qt::PlainText)
-            return false;
-    }
-    return true;
-}
-
-QString texts(const KVXMessage::Recorder &boxes)
-{
-    QStringList all;
-    for (const KVXMessage::Request &request : boxes.requests())
-        all << request.title + QStringLiteral(": ") + request.text;
-    return all.join(QStringLiteral("\n---\n"));
 }
 
 // The progress boxes as they come up: their text and how many buttons they

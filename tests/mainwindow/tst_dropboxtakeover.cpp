@@ -13,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsynclistdialog.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/dropboxhome.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 
@@ -79,7 +80,7 @@ QString documentAt(const QString &path, const QString &projectName = QString())
 
 } // namespace
 
-class TstDropboxTakeover : public QObject
+class TstDropboxTakeover : public QObject, protected KvxTest::DropboxHome
 {
     Q_OBJECT
 
@@ -107,7 +108,7 @@ private slots:
     void listDialogKeepsOpenWhenSaveQuestionCancelled();
 
 private:
-    QString appFolder() const { return m_dir->filePath(QStringLiteral("Dropbox/Apps/Tarnholm")); }
+    QString appFolder() const { return m_appFolder; }
     QString localFolder(const QString &name) const;
     QString sourceFile(const QString &name,
                        const QByteArray &content = QByteArray("from the phone"));
@@ -122,8 +123,6 @@ private:
     std::unique_ptr<KVXMainWindow> m_window;
     bool m_windowUsed = false;
 
-    QTemporaryDir *m_dir = nullptr;
-    QByteArray m_home;
     const QDateTime m_phoneTime = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53));
 };
 
@@ -150,17 +149,7 @@ KVXMainWindow &TstDropboxTakeover::testWindow()
 
 void TstDropboxTakeover::init()
 {
-    QSettings().clear();
-    clearDocumentModified();
-    m_dir = new QTemporaryDir;
-    m_home = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(m_dir->path()));
-    QDir().mkpath(appFolder());
-    QDir().mkpath(m_dir->filePath(QStringLiteral(".dropbox")));
-    QFile hostDb(m_dir->filePath(QStringLiteral(".dropbox/host.db")));
-    QVERIFY(hostDb.open(QIODevice::WriteOnly));
-    hostDb.write("0123456789abcdef\n"
-                 + m_dir->filePath(QStringLiteral("Dropbox")).toUtf8().toBase64() + "\n");
+    setUpDropboxHome();
 }
 
 void TstDropboxTakeover::cleanup()
@@ -171,11 +160,7 @@ void TstDropboxTakeover::cleanup()
         m_window->closeDocument(false);
     }
     m_windowUsed = false;
-    qputenv("HOME", m_home);
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    delete m_dir;
-    m_dir = nullptr;
-    clearDocumentModified();
+    tearDownDropboxHome();
 }
 
 QString TstDropboxTakeover::localFolder(const QString &name) const

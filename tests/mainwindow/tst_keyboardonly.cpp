@@ -13,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
@@ -25,9 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -40,30 +38,7 @@ QString makeDocument(const QString &path)
     return KvxTest::savedDocument(path, 2);
 }
 
-// Rows of one query on the file, read past the program.
-QStringList fileRows(const QString &path, const QString &sql)
-{
-    static int probes = 0;
-    const QString name = QStringLiteral("kbprobe%1").arg(++probes);
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql))
-                while (q.next()) {
-                    QStringList values;
-                    for (int i = 0; i < q.record().count(); ++i)
-                        values << q.value(i).toString();
-                    rows << values.join(QLatin1Char('|'));
-                }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
+using KvxTest::fileRows;
 
 void settle()
 {

@@ -12,6 +12,7 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,26 +34,7 @@ namespace {
 // Rows of a query on a file, each row's columns joined by "|".
 QStringList rows(const QString &file, const QString &sql)
 {
-    QStringList result;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (!query.exec(sql))
-                result << QStringLiteral("ERROR ") + query.lastError().text();
-            while (query.next()) {
-                QStringList columns;
-                for (int i = 0; i < query.record().count(); ++i)
-                    columns << query.value(i).toString();
-                result << columns.join(QLatin1Char('|'));
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return result;
+    return KvxTest::fileRows(file, sql);
 }
 
 QByteArray bytes(const QString &path)

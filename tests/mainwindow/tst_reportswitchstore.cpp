@@ -19,6 +19,7 @@
 #include "platform/qtpiemenu.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/listfixture.h"
+#include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/advancedcalendar.h"
@@ -72,23 +73,10 @@ QString makeDocument(const QString &path)
 // One column of one report as the file holds it, read past the program.
 QString fileValue(const QString &path, const QString &column, const QString &number)
 {
-    static int probes = 0;
-    const QString name = QStringLiteral("probe%1").arg(++probes);
-    QString value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT %1 FROM entry WHERE number LIKE :number").arg(column));
-            q.bindValue(QStringLiteral(":number"), number + QLatin1Char('%'));
-            if (q.exec() && q.next())
-                value = q.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
+    return KvxTest::fileRows(
+               path, QStringLiteral("SELECT %1 FROM entry WHERE number LIKE :number").arg(column),
+               { number + QLatin1Char('%') })
+        .value(0);
 }
 
 QString currentNumber(KVXMainWindow &window)
@@ -171,22 +159,12 @@ QString makeShuffledDocument(const QString &path)
 QStringList numbersHolding(const QString &path, const QString &column, const QString &value)
 {
     QStringList numbers;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holding"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT number FROM entry WHERE %1 = :value ORDER BY number")
-                          .arg(column));
-            q.bindValue(QStringLiteral(":value"), value);
-            if (q.exec())
-                while (q.next())
-                    numbers << q.value(0).toString().left(3);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("holding"));
+    for (const QString &number : KvxTest::fileRows(
+             path,
+             QStringLiteral("SELECT number FROM entry WHERE %1 = :value ORDER BY number")
+                 .arg(column),
+             { value }))
+        numbers << number.left(3);
     return numbers;
 }
 
