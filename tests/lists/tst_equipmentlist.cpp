@@ -41,6 +41,7 @@ private slots:
     void durationText_data();
     void durationText();
     void printsBothLists();
+    void pageTotalHoldsAtTotalsBlocks_data();
     void pageTotalHoldsAtTotalsBlocks();
     void emptyRangeWritesNothing();
     void tallRowsGoOnUnderTheTitle();
@@ -194,41 +195,51 @@ void TstEquipmentList::printsBothLists()
     QVERIFY(m_messages->requests().isEmpty());
 }
 
+void TstEquipmentList::pageTotalHoldsAtTotalsBlocks_data()
+{
+    // Lists of two-day groups beside the fixture's: where a page ends, the
+    // next opens with the totals block of the group before it. The rows are
+    // the counts at which a list grows by a page.
+    QTest::addColumn<int>("groups");
+    QTest::addColumn<int>("companyPages"); // pages of the list by company
+    QTest::newRow("company list on one page, the last such count") << 13 << 1;
+    QTest::newRow("company list grows to two pages") << 14 << 2;
+    QTest::newRow("summary grows beside a two-page company list") << 18 << 2;
+    QTest::newRow("company list grows to three pages") << 29 << 3;
+    QTest::newRow("summary grows beside a three-page company list") << 30 << 3;
+}
+
 void TstEquipmentList::pageTotalHoldsAtTotalsBlocks()
 {
-    // Growing lists of two-day groups: the totals blocks fall on every place
-    // of the page end in turn, and every footer must name the page count.
-    bool summenOpensPage = false;
-    int nextId = 100;
-    for (int groups = 1; groups <= 40; ++groups) {
+    QFETCH(int, groups);
+    QFETCH(int, companyPages);
+    for (int group = 1; group <= groups; ++group) {
         for (int day = 0; day < 2; ++day) {
             QVERIFY(KvxTest::execSql(
                 QStringLiteral("INSERT INTO entry_equipment (id, entry_id, equipment, "
                                "operating_zone, company_id, entry_time, exit_time, "
                                "operating_time, downtime, downtime_reasons, comment) VALUES "
                                "(%1, %2, 'Walze %3', 'Feld', 11, NULL, NULL, 60, 15, '', '')")
-                    .arg(nextId++)
+                    .arg(100 + 2 * group + day)
                     .arg(day ? 202 : 201)
-                    .arg(groups, 3, 10, QLatin1Char('0'))));
+                    .arg(group, 3, 10, QLatin1Char('0'))));
         }
-        if (groups < 12)
-            continue;
-        const QString path = m_dir->filePath(QStringLiteral("groups%1.pdf").arg(groups));
-        int counted = 0;
-        QCOMPARE(print(path, bits("000"), Qt::Checked, false, QDate(), QDate(), &counted), 1);
-        const int pages = KvxTest::pdfPages(path);
-        QCOMPARE(counted, pages);
-        const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
-        const QList<QPair<int, int>> numbers = KvxTest::pageNumbers(text);
-        QCOMPARE(numbers.size(), pages);
-        for (int k = 0; k < pages; ++k)
-            QCOMPARE(numbers.at(k), qMakePair(k + 1, pages));
-        if (QRegularExpression(QStringLiteral("Zusammenfassung\\s*\\n\\s*Summen:"))
-                .match(text)
-                .hasMatch())
-            summenOpensPage = true;
     }
-    QVERIFY2(summenOpensPage, "no totals row opened a page");
+    const QString path = m_dir->filePath(QStringLiteral("groups%1.pdf").arg(groups));
+    int counted = 0;
+    QCOMPARE(print(path, bits("000"), Qt::Checked, false, QDate(), QDate(), &counted), 1);
+    const int pages = KvxTest::pdfPages(path);
+    QCOMPARE(counted, pages);
+    const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
+    const QList<QPair<int, int>> numbers = KvxTest::pageNumbers(text);
+    QCOMPARE(numbers.size(), pages);
+    for (int k = 0; k < pages; ++k)
+        QCOMPARE(numbers.at(k), qMakePair(k + 1, pages));
+    QCOMPARE(text.count(QStringLiteral("Geräteeinsatz nach Firmen")), companyPages);
+    QVERIFY2(QRegularExpression(QStringLiteral("Zusammenfassung\\s*\\n\\s*Summen:"))
+                 .match(text)
+                 .hasMatch(),
+             "no totals row opened a page");
 }
 
 void TstEquipmentList::emptyRangeWritesNothing()
