@@ -1,16 +1,29 @@
-# Tests that wait out real deadlines: sleeps while effects arrive from timers,
-# child processes killed in the middle of a save. They carry the label
-# "slow", so `ctest -LE slow` is the quick loop; a full run (and CI) still
-# runs them. (The update checker's time-out tests run against short limits
-# of a test build and are not among them.)
+# The tests that take longest, labelled "slow" so that `ctest -LE slow` is the
+# quick loop; a full run (and CI) still runs them. The rule is measured time:
+# 15 s or more in each of two full runs with `ctest -j3` (a machine of 8
+# cores, shared with other builds). The seconds of the two runs:
 #
-#   tst_everyaction                         up to a second per menu entry for
-#                                           effects that come from a timer
-#   tst_documentfile, tst_documentintegrity,
-#   tst_workingcopycrash                    saves and working copies killed
-#                                           with SIGKILL at every step
+#   tst_entrytypedafterclick   45.0  49.6   keys typed after clicks, at a user's pace
+#   tst_everyaction            30.8  30.8   every menu entry, up to a second each for its timers
+#   tst_longtextprint          28.2  37.4   long texts in every section and list, on paper
+#   tst_reportswitchstore      32.6  26.0   a picked value through every way of leaving
+#   tst_outputactions          24.8  28.6   every output action of the window
+#   tst_hostileexchange        19.1  22.9   hostile files and servers that stall
+#   tst_documentintegrity      18.9  21.5   damaged files and saves killed midway
+#   tst_mainwindowlifecycle    16.6  18.6   new, open, save and save-as from the window
+#   kvxtool_photos             16.0  18.6   the harness's photo export and logos
+#   tst_imagestore             15.3  16.7   pictures stored, shrunk and read back
+#
+# Measure again where a test grows or shrinks a lot: the times are in the
+# "Test #n: name ... Passed x sec" lines of a full run.
 set(KVX_SLOW_TESTS
-    tst_documentfile
+    kvxtool_photos
     tst_documentintegrity
+    tst_entrytypedafterclick
     tst_everyaction
-    tst_workingcopycrash)
+    tst_hostileexchange
+    tst_imagestore
+    tst_longtextprint
+    tst_mainwindowlifecycle
+    tst_outputactions
+    tst_reportswitchstore)
