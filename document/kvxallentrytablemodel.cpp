@@ -40,8 +40,10 @@ QString KVXAllEntryTableModel::selectStatement() const
     QStringList list;
     for (int i = 0; i < fields.count(); ++i) {
         const QString name = driver->escapeIdentifier(fields.fieldName(i), QSqlDriver::FieldName);
+        // Not even a start of the value: SQLite would read the whole of it
+        // to cut one, at every select.
         if (isLongColumn(fields.fieldName(i)))
-            list << QStringLiteral("substr(%1, 1, %2) AS %1").arg(name).arg(HeldLength);
+            list << QStringLiteral("NULL AS %1").arg(name);
         else
             list << name;
     }
@@ -68,20 +70,34 @@ bool KVXAllEntryTableModel::select()
 QVariant KVXAllEntryTableModel::data(const QModelIndex &index, int role) const
 {
     QVariant value = KVXSqlTableModel::data(index, role);
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid()
+        || !isLongColumn(record().fieldName(index.column())) || isDirty(index))
+        return value; // a row not yet stored is dirty: its buffer holds all
+
+    QVariant whole = wholeValue(index);
+    if (whole.isNull())
         return value;
-    const bool held = value.userType() == QMetaType::QByteArray
-        ? value.toByteArray().size() >= HeldLength
-        : value.toString().size() >= HeldLength;
-    if (!held || isDirty(index) || !isLongColumn(record().fieldName(index.column())))
-        return value;
-    const QVariant whole = wholeValue(index);
-    if (!whole.isValid())
-        return value;
-    QVariant result = whole;
     if (value.userType() != QMetaType::UnknownType)
-        result.convert(value.userType());
-    return result;
+        whole.convert(value.userType());
+    return whole;
+}
+
+// The editor hands back every field it shows when it stores a report. The
+// base class would compare an unchanged text with the empty value the model
+// holds and write it back whole; compared with the stored text, it stays.
+bool KVXAllEntryTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid()
+        && !isCellReadOnly(index) && isLongColumn(record().fieldName(index.column()))
+        && !isDirty(index)) {
+        const QVariant stored = data(index, Qt::EditRole);
+        if (stored == value && stored.isNull() == value.isNull())
+            return true;
+        // Once stored, the value read before is no longer the file's.
+        m_wholeId.clear();
+        m_wholeValues.clear();
+    }
+    return KVXSqlTableModel::setData(index, value, role);
 }
 
 QVariant KVXAllEntryTableModel::wholeValue(const QModelIndex &index) const
@@ -109,7 +125,10 @@ QVariant KVXAllEntryTableModel::wholeValue(const QModelIndex &index) const
     if (!query.exec() || !query.next())
         return QVariant();
     const QVariant whole = query.value(0);
-    m_wholeValues.insert(index.column(), whole);
+    const int length = whole.userType() == QMetaType::QByteArray ? whole.toByteArray().size()
+                                                                   : whole.toString().size();
+    if (length <= CachedLength)
+        m_wholeValues.insert(index.column(), whole);
     return whole;
 }
 

@@ -10,13 +10,12 @@
 // Table entry, one row per daily report. Keeps the date-search calendar told
 // which days have reports.
 //
-// The model holds every report at once, so it holds only the start of the
-// report's free texts (and of its stored document): a text of tens of
-// megabytes would otherwise be read, and kept, for every report at every
-// open and every new report. data() hands out the whole stored value,
-// reading it for the row asked when the start held is not all of it; a
-// value edited in the buffer is handed out as it is, and only edited values
-// are ever written, so a held start never reaches the file.
+// The model holds every report at once, so it does not hold the report's
+// free texts (and its stored document): a text of tens of megabytes would
+// otherwise be read, and kept, for every report at every open and every new
+// report. data() reads such a value whole from the file for the row asked;
+// a value edited in the buffer is handed out as it is. Only edited values
+// are ever written, so the file keeps every text it is not told to change.
 class KVXAllEntryTableModel : public KVXSqlTableModel
 {
     Q_OBJECT
@@ -24,12 +23,11 @@ class KVXAllEntryTableModel : public KVXSqlTableModel
 public:
     KVXAllEntryTableModel(const int &kind, KVXDocument *document, QSqlDatabase db);
 
-    // Characters (bytes of a BLOB) of a long column that the model holds per
-    // row; a value this long or longer is read whole when it is asked for.
-    static constexpr int HeldLength = 65536;
+    // Whether the model reads the column of a row only when it is asked for.
     static bool isLongColumn(const QString &field);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool select() override;
 
 signals:
@@ -45,8 +43,10 @@ protected:
 private:
     QVariant wholeValue(const QModelIndex &index) const;
 
-    // The whole long values of the one report last read whole, by column:
-    // the editor asks for each several times while it shows a report.
+    // The long values of the one report last read, by column: the editor
+    // asks for each several times while it shows a report. A value longer
+    // than CachedLength is read anew each time instead of being kept twice.
+    static constexpr int CachedLength = 1 << 20;
     mutable QVariant m_wholeId;
     mutable QHash<int, QVariant> m_wholeValues;
 };

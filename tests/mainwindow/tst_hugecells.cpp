@@ -195,17 +195,18 @@ void TstHugeCells::openNewReportSaveStayBounded()
     QCOMPARE(fileValue(path, same).toInt(), 1);
 }
 
-// The list of all reports holds only the start of a long text; the editor
-// shows the whole of it, and an edit there stores the whole edited text.
+// The list of all reports holds none of a report's long texts; the editor
+// shows the whole of each, and an edit there stores the whole edited text.
 void TstHugeCells::editorShowsTheWholeText()
 {
     const QString path = documentPath();
     QVERIFY(!path.isEmpty());
-    // A smaller text keeps this test quick; it is still far past what the
-    // list holds of a text.
+    // Smaller texts keep this test quick (the editor lays out and checks the
+    // spelling of all it shows); the model holds none of them either way.
     QVERIFY(fileValue(path,
-                      QStringLiteral("UPDATE entry SET progress = substr(progress, 1, 3000000) "
-                                     "|| 'Schluss' WHERE id = 1 RETURNING id"))
+                      QStringLiteral("UPDATE entry SET progress = substr(progress, 1, 300000) "
+                                     "|| 'Schluss', deficiencies = substr(deficiencies, -400000) "
+                                     "WHERE id = 1 RETURNING id"))
                 .isValid());
 
     KVXMainWindow window;
@@ -221,7 +222,7 @@ void TstHugeCells::editorShowsTheWholeText()
     auto *progress = editor->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
     QVERIFY(progress);
     QString shown = progress->toPlainText();
-    QCOMPARE(shown.size(), 3000000 + 7);
+    QCOMPARE(shown.size(), 300000 + 7);
     QVERIFY(shown.endsWith(QStringLiteral("Schluss")));
 
     progress->setFocus();
@@ -229,18 +230,24 @@ void TstHugeCells::editorShowsTheWholeText()
     progress->moveCursor(QTextCursor::End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Nachtrag"));
     QVERIFY(editor->actionAskForSubmit());
+    // The report as stored, read back through the list of all reports.
+    QVERIFY(reports->dataById(1, QStringLiteral("progress"))
+                .toString()
+                .endsWith(QStringLiteral("Schluss Nachtrag")));
     QCOMPARE(window.saveDocument(false, true), 0);
     QVERIFY(window.closeDocument(false));
     QCOMPARE(fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1"))
                  .toInt(),
-             3000000 + 7 + 9);
+             300000 + 7 + 9);
     QCOMPARE(fileValue(path, QStringLiteral("SELECT substr(progress, -16) FROM entry WHERE id = 1"))
                  .toString(),
              QStringLiteral("Schluss Nachtrag"));
-    QCOMPARE(
-        fileValue(path, QStringLiteral("SELECT length(deficiencies) FROM entry WHERE id = 1"))
-            .toLongLong(),
-        HugeLength + QStringLiteral("Ende Mängel").size());
+    // The text not edited is stored as it was.
+    QCOMPARE(fileValue(path, QStringLiteral("SELECT length(deficiencies) = 400000 AND "
+                                            "deficiencies LIKE '%Wort Ende Mängel' FROM entry "
+                                            "WHERE id = 1"))
+                 .toInt(),
+             1);
 }
 
 // The printout of the report prints the start of each huge text and says how
@@ -271,8 +278,14 @@ void TstHugeCells::printoutEndsWithANote()
     const QString text = KvxTest::pdfText(pdf);
     QVERIFY(text.contains(QStringLiteral("Wort Wort")));
     QVERIFY(!text.contains(QStringLiteral("Ende Fortschritt")));
-    const QRegularExpression note(QStringLiteral("gekürzt: ([\\d.]+) weitere Zeichen"));
-    QCOMPARE(text.count(note), 2);
+    // Each text is printed up to the bound and says how many of its
+    // characters were left out.
+    for (const char *leftOut : { "49.980.016", "49.980.011" }) {
+        const QRegularExpression note(
+            QStringLiteral("gekürzt:\\s+%1\\s+weitere\\s+Zeichen\\s+nicht\\s+gedruckt")
+                .arg(QRegularExpression::escape(QLatin1String(leftOut))));
+        QVERIFY2(text.contains(note), leftOut);
+    }
     QCOMPARE(m_messages->requests().size(), 0);
 }
 
