@@ -9,8 +9,11 @@
 #   tst_documentfile, tst_documentintegrity,
 #   tst_workingcopycrash                    saves and working copies killed
 #                                           with SIGKILL at every step
+#   tst_hugecells                           a document with two 50 MB texts,
+#                                           opened, saved and printed
 set(KVX_SLOW_TESTS
     tst_documentfile
     tst_documentintegrity
     tst_everyaction
+    tst_hugecells
     tst_workingcopycrash)
