@@ -9,10 +9,10 @@
 namespace {
 // The report's free texts and its stored document. The columns the program
 // reasons on (number, dates, times, flags) are always held whole.
-const char *const LongColumns[] = { "persistent_document", "env_weather1", "env_weather2",
-                                    "env_weather3",        "env_temperature", "env_humidity",
-                                    "progress",            "deficiencies", "tests",
-                                    "interventions",       "special_incidents", "notice" };
+const char *const LongColumns[]
+    = { "persistent_document", "env_weather1", "env_weather2", "env_weather3", "env_temperature",
+        "env_humidity",        "progress",     "deficiencies", "tests",        "interventions",
+        "special_incidents",   "notice" };
 } // namespace
 
 KVXAllEntryTableModel::KVXAllEntryTableModel(const int &kind, KVXDocument *document,
@@ -126,7 +126,7 @@ QVariant KVXAllEntryTableModel::wholeValue(const QModelIndex &index) const
         return QVariant();
     const QVariant whole = query.value(0);
     const int length = whole.userType() == QMetaType::QByteArray ? whole.toByteArray().size()
-                                                                   : whole.toString().size();
+                                                                 : whole.toString().size();
     if (length <= CachedLength)
         m_wholeValues.insert(index.column(), whole);
     return whole;

@@ -22,9 +22,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -63,8 +63,8 @@ QVariant fileValue(const QString &path, const QString &sql)
 {
     QVariant value;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                    QStringLiteral("huge"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge"));
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery query(db);
@@ -86,12 +86,12 @@ QString makeDocument(const QString &path)
 {
     if (KvxTest::savedDocument(path, 2).isEmpty())
         return QString();
-    const QVariant changed = fileValue(
-        path,
-        QStringLiteral("UPDATE entry SET progress = %1, deficiencies = %2 "
-                       "WHERE id = (SELECT min(id) FROM entry) RETURNING id")
-            .arg(hugeText(QStringLiteral("Ende Fortschritt")),
-                 hugeText(QStringLiteral("Ende Mängel"))));
+    const QVariant changed
+        = fileValue(path,
+                    QStringLiteral("UPDATE entry SET progress = %1, deficiencies = %2 "
+                                   "WHERE id = (SELECT min(id) FROM entry) RETURNING id")
+                        .arg(hugeText(QStringLiteral("Ende Fortschritt")),
+                             hugeText(QStringLiteral("Ende Mängel"))));
     return changed.isValid() ? path : QString();
 }
 
@@ -146,8 +146,8 @@ void TstHugeCells::openNewReportSaveStayBounded()
 {
     const QString path = documentPath();
     QVERIFY(!path.isEmpty());
-    const QByteArray hugeId = fileValue(path, QStringLiteral("SELECT min(id) FROM entry"))
-                                  .toByteArray();
+    const QByteArray hugeId
+        = fileValue(path, QStringLiteral("SELECT min(id) FROM entry")).toByteArray();
 
     KVXMainWindow window;
     QVERIFY(resetPeak());
@@ -187,11 +187,11 @@ void TstHugeCells::openNewReportSaveStayBounded()
 
     // The saved file holds both texts exactly as they were, and the new report.
     QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
-    const QString same = QStringLiteral("SELECT progress = %1 AND deficiencies = %2 "
-                                        "FROM entry WHERE id = %3")
-                             .arg(hugeText(QStringLiteral("Ende Fortschritt")),
-                                  hugeText(QStringLiteral("Ende Mängel")),
-                                  QString::fromLatin1(hugeId));
+    const QString same
+        = QStringLiteral("SELECT progress = %1 AND deficiencies = %2 "
+                         "FROM entry WHERE id = %3")
+              .arg(hugeText(QStringLiteral("Ende Fortschritt")),
+                   hugeText(QStringLiteral("Ende Mängel")), QString::fromLatin1(hugeId));
     QCOMPARE(fileValue(path, same).toInt(), 1);
 }
 
@@ -236,16 +236,17 @@ void TstHugeCells::editorShowsTheWholeText()
                 .endsWith(QStringLiteral("Schluss Nachtrag")));
     QCOMPARE(window.saveDocument(false, true), 0);
     QVERIFY(window.closeDocument(false));
-    QCOMPARE(fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1"))
-                 .toInt(),
-             300000 + 7 + 9);
+    QCOMPARE(
+        fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1")).toInt(),
+        300000 + 7 + 9);
     QCOMPARE(fileValue(path, QStringLiteral("SELECT substr(progress, -16) FROM entry WHERE id = 1"))
                  .toString(),
              QStringLiteral("Schluss Nachtrag"));
     // The text not edited is stored as it was.
-    QCOMPARE(fileValue(path, QStringLiteral("SELECT length(deficiencies) = 400000 AND "
-                                            "deficiencies LIKE '%Wort Ende Mängel' FROM entry "
-                                            "WHERE id = 1"))
+    QCOMPARE(fileValue(path,
+                       QStringLiteral("SELECT length(deficiencies) = 400000 AND "
+                                      "deficiencies LIKE '%Wort Ende Mängel' FROM entry "
+                                      "WHERE id = 1"))
                  .toInt(),
              1);
 }
@@ -269,9 +270,8 @@ void TstHugeCells::printoutEndsWithANote()
         QVERIFY(printout.output_written());
     }
     const qint64 printMs = clock.elapsed();
-    qInfo().noquote() << QStringLiteral("printout %1 ms, %2 pages")
-                             .arg(printMs)
-                             .arg(KvxTest::pdfPages(pdf));
+    qInfo().noquote()
+        << QStringLiteral("printout %1 ms, %2 pages").arg(printMs).arg(KvxTest::pdfPages(pdf));
     QVERIFY2(printMs < 60000, qPrintable(QString::number(printMs)));
     QVERIFY(document.close());
 
