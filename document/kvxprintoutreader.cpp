@@ -11,6 +11,7 @@
 #include "document/kvxreportsections.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -65,6 +66,67 @@ enum class Company {
     Present
 };
 
+// A text longer than this is handed out up to here, with a note of how much
+// was left out: laying out tens of megabytes took minutes and gigabytes for
+// pages nobody reads. Some eight pages of running text.
+constexpr int PrintedLength = 20000;
+
+// The column "<name>:length" of a statement holds the whole length of the
+// text in column <name>, of which the statement reads only the start.
+const QLatin1String LengthSuffix(":length");
+
+qint64 codePoints(const QString &text)
+{
+    qint64 count = text.size();
+    for (const QChar c : text) {
+        if (c.isLowSurrogate())
+            --count;
+    }
+    return count;
+}
+
+// The text cut after PrintedLength with the note; length is the whole text's
+// length in characters where the statement read only its start.
+QVariant printedValue(const QVariant &value, const QVariant &length = QVariant())
+{
+    if (value.userType() != QMetaType::QString)
+        return value;
+    const QString text = value.toString();
+    if (text.size() <= PrintedLength)
+        return value;
+    int cut = PrintedLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    const QString printed = text.left(cut);
+    const qint64 whole = length.isNull() ? codePoints(text) : length.toLongLong();
+    return QString(printed + QLatin1Char('\n')
+                   + KVXPrintoutReader::shortenedNote(whole - codePoints(printed)));
+}
+
+// "<table>.a AS a, ..." reading no more of a text than is printed, then
+// "<length of a> AS "a:length", ..." for printedValue's note: a report's
+// texts are read once for every section that prints one of them, and a
+// text of tens of megabytes read whole each time took minutes.
+KvxError boundedColumns(const QString &table, const QStringList &columns, QString &list)
+{
+    QStringList parts;
+    QStringList lengths;
+    for (const QString &column : columns) {
+        if (!isPlainName(column))
+            return nameError(column);
+        const QString name = table + QLatin1Char('.') + column;
+        parts << QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, %2) "
+                                "ELSE %1 END AS %3")
+                     .arg(name)
+                     .arg(PrintedLength + 1)
+                     .arg(column);
+        lengths << QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN length(%1) END AS \"%2%3\"")
+                       .arg(name, column, LengthSuffix);
+    }
+    list = (parts + lengths).join(QStringLiteral(", "));
+    return KvxError();
+}
+
 // Runs a statement whose first ownCount columns are the row's own.
 KvxError run(const QString &statement, const Bindings &values, int ownCount, Company company,
              KVXPrintRows &rows)
@@ -95,12 +157,19 @@ KvxError run(const QString &statement, const Bindings &values, int ownCount, Com
         columns->companyFirst = ownCount;
     }
     const int width = record.count();
+    QVector<int> lengthOf(width, -1);
+    for (int i = 0; i < ownCount && i < width; ++i) {
+        lengthOf[i] = columns->index.value(record.fieldName(i) + LengthSuffix, -1);
+    }
     while (query.next()) {
         KVXPrintRow row;
         row.m_columns = columns;
         row.m_values.reserve(width);
-        for (int i = 0; i < width; ++i)
-            row.m_values.append(query.value(i));
+        for (int i = 0; i < width; ++i) {
+            const int length = lengthOf.at(i);
+            row.m_values.append(
+                printedValue(query.value(i), length < 0 ? QVariant() : query.value(length)));
+        }
         row.m_hasCompany = company == Company::Present
             || (company == Company::Joined && !row.m_values.value(ownCount).isNull());
         rows.append(row);
@@ -191,6 +260,13 @@ QString KVXPrintoutReader::readFailedText()
                                        "Dokument gelesen werden.");
 }
 
+QString KVXPrintoutReader::shortenedNote(qint64 leftOut)
+{
+    return QCoreApplication::translate("KVXPrintoutReader",
+                                       "… (gekürzt: %1 weitere Zeichen nicht gedruckt)")
+        .arg(QLocale().toString(leftOut));
+}
+
 QString KVXPrintoutReader::companyFilter(const QString &table, const QList<int> &companyIds)
 {
     if (companyIds.isEmpty())
@@ -206,11 +282,11 @@ QString KVXPrintoutReader::companyFilter(const QString &table, const QList<int> 
 KvxError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows)
 {
     QString list;
-    const KvxError error = qualified(QStringLiteral("entry"), columns, list);
+    const KvxError error = boundedColumns(QStringLiteral("entry"), columns, list);
     if (error.isError())
         return error;
     return run(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM entry WHERE id=:id"),
-               { { QStringLiteral(":id"), entryId } }, columns.size(), Company::None, rows);
+               { { QStringLiteral(":id"), entryId } }, 2 * columns.size(), Company::None, rows);
 }
 
 KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList &columns,

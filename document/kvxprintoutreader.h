@@ -161,6 +161,11 @@ KvxError companyListRows(int list, KVXPrintRows &rows);
 // numbers reach the statement.
 QString companyFilter(const QString &table, const QList<int> &companyIds);
 
+// Every text the functions above hand out is cut after 20 000 characters;
+// this note, on a line of its own, ends a text that was cut and tells how
+// many characters were left out.
+QString shortenedNote(qint64 leftOut);
+
 // The text shown above the technical detail of a failed read.
 QString readFailedText();
 

@@ -150,9 +150,9 @@ int KVXSqlTableModel::rowByKey(int id)
 {
     fetchAll();
     const int rows = rowCount();
+    // The key cell alone: a row's whole record would read every column.
     for (int row = 0; row < rows; ++row) {
-        const QSqlRecord rec = record(row);
-        if (!rec.isEmpty() && rec.value(0).toInt() == id)
+        if (knownCellData(row, 0).toInt() == id)
             return row;
     }
     return -1;

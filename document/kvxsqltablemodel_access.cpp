@@ -20,12 +20,16 @@ QString KVXSqlTableModel::columnField(int column) const
     return record().fieldName(column);
 }
 
+// One cell, not record(row): a row's record reads every column of the row,
+// and in the all-reports model that reads the report's long texts whole.
 QVariant KVXSqlTableModel::storedValue(int row, int column) const
 {
-    return record(row).value(column);
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return QVariant();
+    return data(createIndex(row, column), Qt::EditRole);
 }
 
 QVariant KVXSqlTableModel::storedValue(int row, const QString &field) const
 {
-    return record(row).value(field);
+    return storedValue(row, fieldIndex(field));
 }

@@ -13,6 +13,7 @@
 #   tst_mainwindowlifecycle    16.6  18.6   new, open, save and save-as from the window
 #   kvxtool_photos             16.0  18.6   the harness's photo export and logos
 #   tst_imagestore             15.3  16.7   pictures stored, shrunk and read back
+#   tst_hugecells              19.0  19.0   a document with two 50 MB texts, opened, saved, printed
 #
 # Measure again where a test grows or shrinks a lot: the times are in the
 # "Test #n: name ... Passed x sec" lines of a full run.
@@ -22,6 +23,7 @@ set(KVX_SLOW_TESTS
     tst_entrytypedafterclick
     tst_everyaction
     tst_hostileexchange
+    tst_hugecells
     tst_imagestore
     tst_longtextprint
     tst_mainwindowlifecycle

@@ -1,0 +1,294 @@
+// A document whose report holds texts of tens of megabytes, as a pasted log
+// or a runaway script leaves them: opening it, adding a report and saving
+// must not drag those texts through memory, the stored texts must come back
+// unchanged, and the report's printout must end in bounded time with a note
+// of what it left out.
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "printout/cwjprintoutreport.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/pdfreader.h"
+#include "tests/common/testservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+// 10 million times "Wort " is 50 000 000 characters; made by SQLite itself,
+// so the test does not spend its time building the text.
+const qint64 HugeLength = 50000000;
+QString hugeText(const QString &tail)
+{
+    return QStringLiteral("replace(hex(zeroblob(10000000)), '00', 'Wort ') || '%1'").arg(tail);
+}
+
+// Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
+qint64 statusKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(key)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// Starts VmHWM anew at the present VmRSS (Linux 4.0 and later), so that
+// the peak of the steps measured is not that of building the document.
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// One statement on a closed document file through a connection of its own;
+// the first value of its first row.
+QVariant fileValue(const QString &path, const QString &sql)
+{
+    QVariant value;
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+            else
+                qWarning() << sql << query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("huge"));
+    return value;
+}
+
+// A document with two reports; the first one's progress and deficiencies
+// texts are 50 MB each. The list puts the newest report first, and the editor
+// shows that one after opening.
+QString makeDocument(const QString &path)
+{
+    if (KvxTest::savedDocument(path, 2).isEmpty())
+        return QString();
+    const QVariant changed
+        = fileValue(path,
+                    QStringLiteral("UPDATE entry SET progress = %1, deficiencies = %2 "
+                                   "WHERE id = (SELECT min(id) FROM entry) RETURNING id")
+                        .arg(hugeText(QStringLiteral("Ende Fortschritt")),
+                             hugeText(QStringLiteral("Ende Mängel"))));
+    return changed.isValid() ? path : QString();
+}
+
+} // namespace
+
+class TstHugeCells : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openNewReportSaveStayBounded();
+    void editorShowsTheWholeText();
+    void printoutEndsWithANote();
+
+private:
+    QString documentPath();
+
+    QTemporaryDir *m_dir = nullptr;
+    KVXMessage::Recorder *m_messages = nullptr;
+};
+
+void TstHugeCells::init()
+{
+    clearDocumentModified();
+    m_dir = new QTemporaryDir;
+    m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
+}
+
+void TstHugeCells::cleanup()
+{
+    delete m_messages;
+    m_messages = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+    clearDocumentModified();
+}
+
+QString TstHugeCells::documentPath()
+{
+    return KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("riesig.wj2")),
+                                   QStringLiteral("huge"), makeDocument);
+}
+
+// Bounds: before, one new report took over 15 s and 600 MB (the list of all
+// reports read every text of every report, and read them again after each
+// new report); now each step reads no text it does not show. The bounds
+// leave room for a sanitizer build and a busy machine.
+void TstHugeCells::openNewReportSaveStayBounded()
+{
+    const QString path = documentPath();
+    QVERIFY(!path.isEmpty());
+    const QByteArray hugeId
+        = fileValue(path, QStringLiteral("SELECT min(id) FROM entry")).toByteArray();
+
+    KVXMainWindow window;
+    QVERIFY(resetPeak());
+    const qint64 rssBefore = statusKb("VmRSS");
+    QElapsedTimer clock;
+
+    clock.start();
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    const qint64 openMs = clock.elapsed();
+
+    clock.restart();
+    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
+    QCoreApplication::processEvents();
+    const qint64 newReportMs = clock.elapsed();
+    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
+
+    clock.restart();
+    QCOMPARE(window.saveDocument(false, true), 0);
+    const qint64 saveMs = clock.elapsed();
+    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
+    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
+    QVERIFY(window.closeDocument(false));
+
+    const QString figures
+        = QStringLiteral("open %1 ms, new report %2 ms, save %3 ms, RSS +%4 MB, peak +%5 MB")
+              .arg(openMs)
+              .arg(newReportMs)
+              .arg(saveMs)
+              .arg(rssGrowth / 1024)
+              .arg(peakGrowth / 1024);
+    qInfo().noquote() << figures;
+    QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
+    // One 50 MB text in memory once, as UTF-16, is 100 MB: the steps never
+    // hold one.
+    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
+    QCOMPARE(m_messages->requests().size(), 0);
+
+    // The saved file holds both texts exactly as they were, and the new report.
+    QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
+    const QString same
+        = QStringLiteral("SELECT progress = %1 AND deficiencies = %2 "
+                         "FROM entry WHERE id = %3")
+              .arg(hugeText(QStringLiteral("Ende Fortschritt")),
+                   hugeText(QStringLiteral("Ende Mängel")), QString::fromLatin1(hugeId));
+    QCOMPARE(fileValue(path, same).toInt(), 1);
+}
+
+// The list of all reports holds none of a report's long texts; the editor
+// shows the whole of each, and an edit there stores the whole edited text.
+void TstHugeCells::editorShowsTheWholeText()
+{
+    const QString path = documentPath();
+    QVERIFY(!path.isEmpty());
+    // Smaller texts keep this test quick (the editor lays out and checks the
+    // spelling of all it shows); the model holds none of them either way.
+    QVERIFY(fileValue(path,
+                      QStringLiteral("UPDATE entry SET progress = substr(progress, 1, 300000) "
+                                     "|| 'Schluss', deficiencies = substr(deficiencies, -400000) "
+                                     "WHERE id = 1 RETURNING id"))
+                .isValid());
+
+    KVXMainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.openDocument(path, true, true), 0);
+    KVXEntryWidget *editor = window.findChild<KVXEntryWidget *>();
+    QVERIFY(editor);
+    KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
+    editor->actionGoto(reports->rowById(1));
+    QCOMPARE(editor->currentEntryId(), 1);
+    auto *progress = editor->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
+    QVERIFY(progress);
+    QString shown = progress->toPlainText();
+    QCOMPARE(shown.size(), 300000 + 7);
+    QVERIFY(shown.endsWith(QStringLiteral("Schluss")));
+
+    progress->setFocus();
+    QTRY_VERIFY(progress->hasFocus());
+    progress->moveCursor(QTextCursor::End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Nachtrag"));
+    QVERIFY(editor->actionAskForSubmit());
+    // The report as stored, read back through the list of all reports.
+    QVERIFY(reports->dataById(1, QStringLiteral("progress"))
+                .toString()
+                .endsWith(QStringLiteral("Schluss Nachtrag")));
+    QCOMPARE(window.saveDocument(false, true), 0);
+    QVERIFY(window.closeDocument(false));
+    QCOMPARE(
+        fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1")).toInt(),
+        300000 + 7 + 9);
+    QCOMPARE(fileValue(path, QStringLiteral("SELECT substr(progress, -16) FROM entry WHERE id = 1"))
+                 .toString(),
+             QStringLiteral("Schluss Nachtrag"));
+    // The text not edited is stored as it was.
+    QCOMPARE(fileValue(path,
+                       QStringLiteral("SELECT length(deficiencies) = 400000 AND "
+                                      "deficiencies LIKE '%Wort Ende Mängel' FROM entry "
+                                      "WHERE id = 1"))
+                 .toInt(),
+             1);
+}
+
+// The printout of the report prints the start of each huge text and says how
+// much of it it left out; before, it ran for minutes and gigabytes.
+void TstHugeCells::printoutEndsWithANote()
+{
+    const QString path = documentPath();
+    QVERIFY(!path.isEmpty());
+    KVXDocument document;
+    QVERIFY(document.open(path));
+    const int hugeId = 1;
+
+    const QString pdf = m_dir->filePath(QStringLiteral("riesig.pdf"));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        CWjPrintoutReport printout(nullptr, QList<int> { hugeId });
+        printout.print(PrintoutPdf, pdf, false);
+        QVERIFY(printout.output_written());
+    }
+    const qint64 printMs = clock.elapsed();
+    qInfo().noquote()
+        << QStringLiteral("printout %1 ms, %2 pages").arg(printMs).arg(KvxTest::pdfPages(pdf));
+    QVERIFY2(printMs < 60000, qPrintable(QString::number(printMs)));
+    QVERIFY(document.close());
+
+    const QString text = KvxTest::pdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Wort Wort")));
+    QVERIFY(!text.contains(QStringLiteral("Ende Fortschritt")));
+    // Each text is printed up to the bound and says how many of its
+    // characters were left out.
+    for (const char *leftOut : { "49.980.016", "49.980.011" }) {
+        const QRegularExpression note(
+            QStringLiteral("gekürzt:\\s+%1\\s+weitere\\s+Zeichen\\s+nicht\\s+gedruckt")
+                .arg(QRegularExpression::escape(QLatin1String(leftOut))));
+        QVERIFY2(text.contains(note), leftOut);
+    }
+    QCOMPARE(m_messages->requests().size(), 0);
+}
+
+KVX_TEST_MAIN_SERVICES(TstHugeCells, KvxTest::PrintApp)
+
+#include "tst_hugecells.moc"
