@@ -22,17 +22,17 @@ class QWidget;
 // opening files, mail, FTP, the keyring, the storage service's registration)
 // stay with their classes in core/ and platform/, where every caller already
 // goes and where platform/ cannot see this list:
-//   KVXMessage::setResponder        message boxes
-//   KVXFileDialog::setResponder     file and folder dialogs
+//   KVXMessage::setResponder          message boxes
+//   KVXFileDialog::setResponder       file and folder dialogs
 //   KVXPrintDialogSeam::setResponder  the print dialog
-//   KVXOpener::setRecorder          opening files, folders and addresses
-//   KVXMail::setRecorder            handing a mail to the mail program
-//   KVXFtp::setDefaultTimeouts      the bounds a new FTP client starts with
-//   KVXSecretStore::setBackend      the desktop keyring
-//   KVXDropboxConfig::setProvider   the program's registration with the
-//                                   storage service
-// No other class keeps a seam of its own; a test-only environment variable
-// is read here alone (KVX_SCRIPT_DIR, see scriptFolder).
+//   KVXOpener::setRecorder            opening files, folders and addresses
+//   KVXMail::setRecorder              handing a mail to the mail program
+//   KVXFtp::setDefaultTimeouts        the bounds a new FTP client starts with
+//   KVXSecretStore::setBackend        the desktop keyring
+//   KVXDropboxConfig::setProvider     the program's registration with the
+//                                     storage service
+// No other class keeps a seam of its own, and a test-only environment
+// variable is read in kvxhooks.cpp alone (KVX_SCRIPT_DIR, see scriptFolder).
 struct KVXHooks
 {
     // --- The program's services: filled once per process by
