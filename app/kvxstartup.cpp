@@ -3,6 +3,7 @@
 #include "core/completerstore.h"
 
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
@@ -19,18 +20,6 @@
 #include <QTranslator>
 
 namespace {
-struct DriverOverride
-{
-    bool active = false;
-    QStringList drivers;
-};
-
-DriverOverride &driverOverride()
-{
-    static DriverOverride value;
-    return value;
-}
-
 QString mainTr(const char *text)
 {
     return QCoreApplication::translate("Main", text);
@@ -356,7 +345,7 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode)
 bool ensureSqliteDriver()
 {
     const QStringList drivers
-        = driverOverride().active ? driverOverride().drivers : availableDatabaseDrivers();
+        = kvxHooks().sqlDrivers ? kvxHooks().sqlDrivers() : availableDatabaseDrivers();
     if (drivers.contains(QStringLiteral("QSQLITE")))
         return true;
     KVXMessage::critical(
@@ -364,17 +353,6 @@ bool ensureSqliteDriver()
         mainTr("Ihre QT-Installation unterstützt SQLITE nicht. Bitte kontaktieren Sie "
                "den Softwarehersteller."));
     return false;
-}
-
-void setDriverListOverride(const QStringList &drivers)
-{
-    driverOverride().active = true;
-    driverOverride().drivers = drivers;
-}
-
-void clearDriverListOverride()
-{
-    driverOverride() = DriverOverride();
 }
 
 bool restart(const QString &programFile, const QStringList &arguments)

@@ -75,10 +75,6 @@ void seedTimeRecordingPersons(QSettings &settings, int languageCode);
 // True when the SQL layer has the QSQLITE driver; otherwise shows the
 // critical message (no parent) and returns false.
 bool ensureSqliteDriver();
-// Test seam: pretend the SQL layer offers these drivers; clearDriverListOverride
-// goes back to the real list.
-void setDriverListOverride(const QStringList &drivers);
-void clearDriverListOverride();
 
 // Starts the program file detached with the arguments (no shell).
 bool restart(const QString &programFile, const QStringList &arguments);

@@ -1,5 +1,7 @@
 #include "app/kvxupdatecheck.h"
 
+#include "core/kvxhooks.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,10 +11,9 @@
 #include <QStandardPaths>
 
 namespace {
-KVXUpdateCheck::Overrides &overrides()
+const KVXHooks::UpdateCheck &overrides()
 {
-    static KVXUpdateCheck::Overrides value;
-    return value;
+    return kvxHooks().updateCheck;
 }
 } // namespace
 
@@ -140,16 +141,6 @@ bool startCheckerDetached(const QStringList &arguments)
     if (!prepareChecker(process, arguments))
         return false;
     return process.startDetached();
-}
-
-void setOverrides(const Overrides &value)
-{
-    overrides() = value;
-}
-
-void clearOverrides()
-{
-    overrides() = Overrides();
 }
 
 } // namespace KVXUpdateCheck

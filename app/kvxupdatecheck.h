@@ -54,18 +54,6 @@ bool prepareChecker(QProcess &process, const QStringList &arguments);
 // missing or the start failed.
 bool startCheckerDetached(const QStringList &arguments);
 
-// Test seams: a fixed program folder, online answer, endpoint and whether
-// the build counts as having an update server (unset: as built).
-struct Overrides
-{
-    QString programFolder;
-    std::function<bool()> online;
-    QUrl endpoint;
-    std::function<bool()> serverConfigured;
-};
-void setOverrides(const Overrides &overrides);
-void clearOverrides();
-
 } // namespace KVXUpdateCheck
 
 #endif // KVXUPDATECHECK_H

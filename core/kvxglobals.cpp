@@ -64,14 +64,4 @@ bool setCompanyListSort(int list, const QString &column, int order)
     return true;
 }
 
-QString companyListSelectStatement(int list)
-{
-    if (list != 1 && list != 2)
-        return QString();
-    const CompanyListSort &sort = companyListSort(list);
-    return QStringLiteral("SELECT * FROM company WHERE category==%1 ORDER BY %2%3")
-        .arg(list)
-        .arg(sort.column, sort.order == 1 ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-}
-
 } // namespace WjGlobals

@@ -27,15 +27,12 @@ QString entryTabTitle(int index);
 QStringList &companySampleFields();
 
 // Sorting of the first (list 1) and second (list 2) company list of the
-// company list printout. The column is built into an ORDER BY clause, so only
-// columns of table company are accepted; anything else is refused and the
-// previous sort is kept. Order 0 is ascending, 1 descending.
+// company list printout. The document builds the column into an ORDER BY
+// clause, so only columns of table company are accepted; anything else is
+// refused and the previous sort is kept. Order 0 is ascending, 1 descending.
 QString companyListSortColumn(int list);
 int companyListSortOrder(int list);
 bool setCompanyListSort(int list, const QString &column, int order);
-// "SELECT * FROM company WHERE category==<list> ORDER BY <column> ASC|DESC";
-// empty for a list other than 1 or 2.
-QString companyListSelectStatement(int list);
 
 } // namespace WjGlobals
 

@@ -3,6 +3,8 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -17,10 +19,20 @@ class QWidget;
 // and each caller says what it then does.
 //
 // The seams to the outside world (message boxes, file and print dialogs,
-// opening files, mail, FTP) stay with their classes in core/ and platform/,
-// where every caller already goes: KVXMessage::setResponder,
-// KVXFileDialog::setResponder, KVXPrintDialogSeam::setResponder,
-// KVXOpener::setRecorder.
+// opening files, mail, FTP, the keyring, the storage service's registration)
+// stay with their classes in core/ and platform/, where every caller already
+// goes and where platform/ cannot see this list:
+//   KVXMessage::setResponder          message boxes
+//   KVXFileDialog::setResponder       file and folder dialogs
+//   KVXPrintDialogSeam::setResponder  the print dialog
+//   KVXOpener::setRecorder            opening files, folders and addresses
+//   KVXMail::setRecorder              handing a mail to the mail program
+//   KVXFtp::setDefaultTimeouts        the bounds a new FTP client starts with
+//   KVXSecretStore::setBackend        the desktop keyring
+//   KVXDropboxConfig::setProvider     the program's registration with the
+//                                     storage service
+// No other class keeps a seam of its own, and a test-only environment
+// variable is read in kvxhooks.cpp alone (KVX_SCRIPT_DIR, see scriptFolder).
 struct KVXHooks
 {
     // --- The program's services: filled once per process by
@@ -62,6 +74,29 @@ struct KVXHooks
     std::function<void(QWidget *window, int entryId, int kind, bool pdf,
                        const QString &projectName)>
         runListDialog;
+    // app/: the SQL drivers the start-up finds. Empty: the SQL layer's list.
+    std::function<QStringList()> sqlDrivers;
+    // app/: what the update check learns from the machine and the build: the
+    // checker's folder, whether the machine is online, the update server's
+    // address and whether the build names one. An empty field asks them.
+    struct UpdateCheck
+    {
+        QString programFolder;
+        std::function<bool()> online;
+        QUrl endpoint;
+        std::function<bool()> serverConfigured;
+    };
+    UpdateCheck updateCheck;
+    // images/: the installed font families the image editor looks for.
+    // Empty: the font database's list.
+    std::function<QStringList()> fontFamilies;
+    // mainwindow/: the pause before a compaction, in milliseconds. Empty: five
+    // seconds.
+    std::function<int()> compactionPause;
+    // script/: the folder the scripts are read from. Empty: the installed
+    // folder. The environment variable KVX_SCRIPT_DIR, read when the hooks
+    // are first used, fills it for a whole process (kvxtool).
+    QString scriptFolder;
 };
 
 // The hooks of the process.

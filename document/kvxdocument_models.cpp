@@ -128,15 +128,15 @@ void KVXDocument::ensureDocumentModels()
         connectIdGenerator(m_modelAddressList);
     }
     if (!m_modelCompany1) {
-        m_modelCompany1 = makeModel(KVXSqlTableModel::Company1, QStringLiteral("company"),
-                                    QStringLiteral("category = '1' OR category = '-1'"));
+        m_modelCompany1 = makeModel(KVXSqlTableModel::Company1, QStringLiteral("company"));
+        m_modelCompany1->showCompanyRows(KVXSqlTableModel::CompanyRows::WithFrozenCopies);
         applyColumns(m_modelCompany1, companyColumns(true));
         m_modelCompany1->select();
         connectIdGenerator(m_modelCompany1);
     }
     if (!m_modelCompany2) {
-        m_modelCompany2 = makeModel(KVXSqlTableModel::Company2, QStringLiteral("company"),
-                                    QStringLiteral("category = '2' OR category = '-2'"));
+        m_modelCompany2 = makeModel(KVXSqlTableModel::Company2, QStringLiteral("company"));
+        m_modelCompany2->showCompanyRows(KVXSqlTableModel::CompanyRows::WithFrozenCopies);
         applyColumns(m_modelCompany2, companyColumns(false));
         m_modelCompany2->select();
         connectIdGenerator(m_modelCompany2);

@@ -512,10 +512,21 @@ KvxError KVXPrintoutReader::imageRows(int imageId, KVXPrintRows &rows)
 
 KvxError KVXPrintoutReader::companyListRows(int list, KVXPrintRows &rows)
 {
-    // The statement takes its sort column only from the columns of table
-    // company; anything else was refused when it was set.
-    return run(WjGlobals::companyListSelectStatement(list), {}, std::numeric_limits<int>::max(),
-               Company::None, rows);
+    return run(companyListStatement(list), {}, std::numeric_limits<int>::max(), Company::None,
+               rows);
+}
+
+QString KVXPrintoutReader::companyListStatement(int list)
+{
+    if (list != 1 && list != 2)
+        return QString();
+    // The sort column comes only from the columns of table company; anything
+    // else was refused when it was set.
+    return QStringLiteral("SELECT * FROM company WHERE category==%1 ORDER BY %2%3")
+        .arg(list)
+        .arg(WjGlobals::companyListSortColumn(list),
+             WjGlobals::companyListSortOrder(list) == 1 ? QStringLiteral(" DESC")
+                                                        : QStringLiteral(" ASC"));
 }
 
 KvxError KVXPrintoutReader::reportDates(const KVXListScope &scope, bool ascending,

@@ -156,6 +156,10 @@ KvxError imageRows(int imageId, KVXPrintRows &rows);
 // The rows of company list 1 or 2 in the user's order of that list, with
 // every column of table company.
 KvxError companyListRows(int list, KVXPrintRows &rows);
+// The statement companyListRows runs: "SELECT * FROM company WHERE
+// category==<list> ORDER BY <column> ASC|DESC"; empty for a list other than
+// 1 or 2.
+QString companyListStatement(int list);
 
 // " AND <table>.company_id IN (3,5)"; a null string for no ids. Only
 // numbers reach the statement.

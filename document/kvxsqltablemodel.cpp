@@ -248,6 +248,22 @@ bool KVXSqlTableModel::companyIdColumnIsInt() const
     return column >= 0 && m_fieldTypes.value(column, -1) == QVariant::Int;
 }
 
+bool KVXSqlTableModel::showCompanyRows(CompanyRows rows)
+{
+    if (m_kind != Company1 && m_kind != Company2)
+        return true;
+    const int list = m_kind == Company1 ? 1 : 2;
+    QString rowFilter = QStringLiteral("category = '%1'").arg(list);
+    if (rows == CompanyRows::WithFrozenCopies)
+        rowFilter += QStringLiteral(" OR category = '%1'").arg(-list);
+    if (filter() == rowFilter)
+        return true;
+    if (isDirty() && !submitAll())
+        return false;
+    setFilter(rowFilter);
+    return true;
+}
+
 void KVXSqlTableModel::collectCompanyIds(QMap<int, int> &companyMap)
 {
     fetchAll();

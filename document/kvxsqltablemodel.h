@@ -139,6 +139,14 @@ public:
     void collectCompanyIds(QMap<int, int> &companyMap);
     void replaceCompanyIds(const QMap<int, int> &companyMap);
 
+    // The rows a company list shows: the companies it lists now, or those
+    // and the copies frozen into finished reports. A change re-reads the
+    // rows, so buffered edits are stored first; false when they could not
+    // be, and the rows stay as they were. A model of another table is left
+    // alone.
+    enum class CompanyRows { Listed, WithFrozenCopies };
+    bool showCompanyRows(CompanyRows rows);
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
@@ -162,6 +170,11 @@ public:
     // (kvxsqltablemodel_workforce.cpp). Removes the records of that workforce
     // row from the report's time recording and stores that removal.
     bool removeTimeRecords(int workforceId, int entryId);
+    // The time recording shows the records of the whole report, or of one
+    // of its workforce rows. A change re-reads the rows; what is buffered is
+    // dropped.
+    void showTimeRecords(int entryId);
+    void showTimeRecords(int entryId, int workforceId);
 
 protected:
     bool deleteRowFromTable(int row) override;

@@ -18,6 +18,17 @@ bool KVXSqlTableModel::removeTimeRecords(int workforceId, int entryId)
     return times->submitAll();
 }
 
+void KVXSqlTableModel::showTimeRecords(int entryId)
+{
+    setFilter(QStringLiteral("entry_id = '%1'").arg(entryId));
+}
+
+void KVXSqlTableModel::showTimeRecords(int entryId, int workforceId)
+{
+    setFilter(
+        QStringLiteral("entry_id = '%1' AND workforce_id = '%2'").arg(entryId).arg(workforceId));
+}
+
 bool KVXSqlTableModel::deleteRowFromTable(int row)
 {
     if (!m_movingRows && tableName() == QLatin1String("entry_workforce")) {

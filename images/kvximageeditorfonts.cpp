@@ -1,5 +1,7 @@
 #include "images/kvximageeditorfonts.h"
 
+#include "core/kvxhooks.h"
+
 #include <QFont>
 #include <QFontDatabase>
 
@@ -8,14 +10,6 @@ static void initImageEditorResources()
     Q_INIT_RESOURCE(kvximages);
     Q_INIT_RESOURCE(kvximagesfont);
 }
-
-namespace {
-KVXImageEditorFonts::FamilyProvider &familyProvider()
-{
-    static KVXImageEditorFonts::FamilyProvider provider;
-    return provider;
-}
-} // namespace
 
 namespace KVXImageEditorFonts {
 
@@ -32,8 +26,9 @@ bool ensureLoaded()
 
 QStringList missingFonts()
 {
+    const std::function<QStringList()> &installed = kvxHooks().fontFamilies;
     const QStringList families
-        = familyProvider() ? familyProvider()() : QFontDatabase().families(QFontDatabase::Any);
+        = installed ? installed() : QFontDatabase().families(QFontDatabase::Any);
     QStringList missing;
     for (const QString &name : { QStringLiteral("Arial"), QStringLiteral("Wingdings"),
                                  QStringLiteral("Lucida Sans Unicode") }) {
@@ -47,11 +42,6 @@ QStringList missingFonts()
             missing.append(name);
     }
     return missing;
-}
-
-void setFamilyProvider(FamilyProvider provider)
-{
-    familyProvider() = std::move(provider);
 }
 
 } // namespace KVXImageEditorFonts

@@ -19,10 +19,6 @@ bool ensureLoaded();
 // replaced by an installed substitute.
 QStringList missingFonts();
 
-// Test seam: the installed families (the font database's list by default).
-using FamilyProvider = std::function<QStringList()>;
-void setFamilyProvider(FamilyProvider provider);
-
 } // namespace KVXImageEditorFonts
 
 #endif // KVXIMAGEEDITORFONTS_H

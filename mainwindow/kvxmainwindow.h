@@ -124,8 +124,6 @@ public:
     // Deletes the pictures nothing refers to, once per document. 0 done or
     // already done, 1 the references could not be read.
     int deleteUnreferencedImages();
-    // The pause before a compaction, in milliseconds (tests shorten it).
-    static void setCompactionPause(int milliseconds);
     // How the compaction reports a file size ("2 MB", "999 KB"; a megabyte
     // is 1,024,000 bytes), and whether the file shrank by that measure.
     static QString compactionSizeText(qint64 bytes);

@@ -10,6 +10,7 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
 #include "core/wjfiledialogs.h"
@@ -29,7 +30,10 @@
 
 namespace {
 
-int s_compactionPause = 5000;
+int compactionPause()
+{
+    return kvxHooks().compactionPause ? kvxHooks().compactionPause() : 5000;
+}
 
 QString native(const QString &path)
 {
@@ -79,11 +83,6 @@ bool shrank(const SizeText &before, const SizeText &after)
 }
 
 } // namespace
-
-void KVXMainWindow::setCompactionPause(int milliseconds)
-{
-    s_compactionPause = milliseconds;
-}
 
 QString KVXMainWindow::compactionSizeText(qint64 bytes)
 {
@@ -344,7 +343,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
                           "nicht und schalten Sie den Computer nicht aus.\n"));
         notice.show();
         QCoreApplication::processEvents();
-        sleep(s_compactionPause);
+        sleep(compactionPause());
         entryWidget()->actionAskForSubmit();
         const KVXDocument::SaveResult saved = m_document->save();
         if (saved != KVXDocument::Saved) {
@@ -364,7 +363,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
                           "Vorgang nicht und schalten Sie den Computer nicht aus.\n"));
         notice.show();
         QCoreApplication::processEvents();
-        sleep(s_compactionPause);
+        sleep(compactionPause());
     }
 
     const QString path = m_document->filepath();

@@ -29,14 +29,18 @@ namespace {
 const QString GeometryKey = QStringLiteral("Geometries/ProjectData/Geometry");
 // A firm's name is what a company list is read by: it may take half the list.
 const int CompanyValuesLimitDivisor = 2;
-const QString NormalFilter1 = QStringLiteral("category = '1' OR category = '-1'");
-const QString NormalFilter2 = QStringLiteral("category = '2' OR category = '-2'");
-const QString LiveFilter1 = QStringLiteral("category = '1'");
-const QString LiveFilter2 = QStringLiteral("category = '2'");
 
 int defaultPercent(int field)
 {
     return companyFieldNames().at(field) == QLatin1String("company") ? 10 : 9;
+}
+
+void setCompanyRows(KVXSqlTableModel *model, KVXSqlTableModel::CompanyRows rows)
+{
+    if (model && !model->showCompanyRows(rows))
+        qWarning("KVXProjectDataWidget: company list kept unfiltered, its edits could not be "
+                 "stored: %s",
+                 qPrintable(model->lastErrorText()));
 }
 
 } // namespace
@@ -261,30 +265,16 @@ void KVXProjectDataWidget::saveGeometrySettings()
 
 // --- filters ----------------------------------------------------------------
 
-void KVXProjectDataWidget::setCompanyFilter(KVXSqlTableModel *model, const QString &filter)
-{
-    if (!model || model->filter() == filter)
-        return;
-    // The filter re-reads the model, which would drop what is still buffered.
-    if (model->isDirty() && !model->submitAll()) {
-        qWarning("KVXProjectDataWidget: company list kept unfiltered, its edits could not be "
-                 "stored: %s",
-                 qPrintable(model->lastErrorText()));
-        return;
-    }
-    model->setFilter(filter);
-}
-
 void KVXProjectDataWidget::setLiveFilters()
 {
-    setCompanyFilter(m_modelCompany1, LiveFilter1);
-    setCompanyFilter(m_modelCompany2, LiveFilter2);
+    setCompanyRows(m_modelCompany1, KVXSqlTableModel::CompanyRows::Listed);
+    setCompanyRows(m_modelCompany2, KVXSqlTableModel::CompanyRows::Listed);
 }
 
 void KVXProjectDataWidget::setNormalFilters()
 {
-    setCompanyFilter(m_modelCompany1, NormalFilter1);
-    setCompanyFilter(m_modelCompany2, NormalFilter2);
+    setCompanyRows(m_modelCompany1, KVXSqlTableModel::CompanyRows::WithFrozenCopies);
+    setCompanyRows(m_modelCompany2, KVXSqlTableModel::CompanyRows::WithFrozenCopies);
 }
 
 // --- load and store ---------------------------------------------------------

@@ -89,7 +89,6 @@ private:
     bool applyStoredWidths(KVXCompanyTableView *view, const QString &key, bool withDefaults);
     void setLiveFilters();
     void setNormalFilters();
-    void setCompanyFilter(KVXSqlTableModel *model, const QString &filter);
     void removeCompany(KVXSqlTableModel *model, int row);
     void clearRemovedCompanies();
     int companyValueLimit(const QRect &area) const;

@@ -94,16 +94,6 @@ void KVXFtp::setDefaultTimeouts(int idleMs, int commandMs)
     s_defaultCommandTimeoutMs = commandMs;
 }
 
-int KVXFtp::defaultTimeout()
-{
-    return s_defaultTimeoutMs;
-}
-
-int KVXFtp::defaultCommandTimeout()
-{
-    return s_defaultCommandTimeoutMs;
-}
-
 KVXFtp::KVXFtp(QObject *parent)
     : QObject(parent)
     , m_timeoutMs(s_defaultTimeoutMs)

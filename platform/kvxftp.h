@@ -89,8 +89,6 @@ public:
 
     // The bounds a new client starts with (tests make them short).
     static void setDefaultTimeouts(int idleMs, int commandMs);
-    static int defaultTimeout();
-    static int defaultCommandTimeout();
 
     // Longest reply line and the whole reply kept from the server.
     static constexpr int MaxReplyLine = 4096;

@@ -34,12 +34,6 @@
 
 namespace {
 
-QString &folderOverride()
-{
-    static QString folder = qEnvironmentVariable("KVX_SCRIPT_DIR");
-    return folder;
-}
-
 QMap<QString, QString> &printTextMap()
 {
     static QMap<QString, QString> map;
@@ -194,7 +188,7 @@ KVXScriptEnv::KVXScriptEnv(QObject *parent)
 
 QString KVXScriptEnv::scriptFolder()
 {
-    const QString &folder = folderOverride();
+    const QString &folder = kvxHooks().scriptFolder;
     return folder.isEmpty() ? installedScriptFolder() : QDir::cleanPath(folder);
 }
 
@@ -209,11 +203,6 @@ void KVXScriptEnv::showScriptError(QWidget *parent, const QString &file, int lin
                        .arg(file, QString::number(linenumber), message);
     request.textFormat = Qt::PlainText;
     KVXMessage::show(parent, request);
-}
-
-void KVXScriptEnv::setScriptFolder(const QString &folder)
-{
-    folderOverride() = folder;
 }
 
 QMap<QString, QString> KVXScriptEnv::printTextOverrides()

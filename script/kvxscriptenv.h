@@ -72,16 +72,13 @@ public:
     QString runPhotoAlbumUpload(KVXDocument *document, const QString &scriptName,
                                 const QString &folder);
 
-    // The script folder, cleaned. Tests point it elsewhere with
-    // setScriptFolder; the environment variable KVX_SCRIPT_DIR, read once,
-    // does the same for a whole process (kvxtool). An empty path returns to
-    // the installed folder.
+    // The script folder, cleaned: the installed one unless the hook
+    // scriptFolder names another.
     static QString scriptFolder();
     // The one box that tells the user of an error in a script: critical,
     // titled "Fehler", the file, line and message as plain text.
     static void showScriptError(QWidget *parent, const QString &file, int linenumber,
                                 const QString &message);
-    static void setScriptFolder(const QString &folder);
 
     // The user's printed texts (template, as translated -> printed text) as
     // the latest run that installed tr read them from kvxHooks().printTexts.

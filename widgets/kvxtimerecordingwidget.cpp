@@ -135,7 +135,7 @@ KVXTimeRecordingWidget::~KVXTimeRecordingWidget()
 {
     // The rest of the program expects all time rows of the report.
     if (m_document && m_model)
-        m_model->setFilter(QStringLiteral("entry_id='%1'").arg(m_entryId));
+        m_model->showTimeRecords(m_entryId);
 }
 
 int KVXTimeRecordingWidget::exec()
@@ -153,8 +153,7 @@ int KVXTimeRecordingWidget::exec()
             &KVXTimeRecordingWidget::slotCalculateTotalHours, Qt::UniqueConnection);
 
     m_tableView->setModel(m_model);
-    m_model->setFilter(
-        QStringLiteral("entry_id='%1' AND workforce_id='%2'").arg(m_entryId).arg(m_workforceId));
+    m_model->showTimeRecords(m_entryId, m_workforceId);
 
     m_tableView->setDragDropMode(QAbstractItemView::DragDrop);
     m_tableView->setDropIndicatorShown(true);

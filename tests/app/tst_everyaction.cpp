@@ -276,7 +276,7 @@ void TstEveryAction::initTestCase()
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
     KVXServices::install();
-    KVXMainWindow::setCompactionPause(0);
+    kvxHooks().compactionPause = [] { return 0; };
 
     // Two reports, the first finished, saved under a name.
     m_fixture = m_dir.filePath(QStringLiteral("zwei.wj2"));

@@ -4,6 +4,7 @@
 #include "app/kvxupdatecheck.h"
 #include "core/companyoutputformat.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxcompanyformatrow.h"
@@ -74,7 +75,7 @@ void TstProgram::init()
 
 void TstProgram::cleanup()
 {
-    KVXUpdateCheck::clearOverrides();
+    kvxHooks().updateCheck = {};
     delete g_spellChecker;
     g_spellChecker = nullptr;
     delete m_dir;
@@ -118,8 +119,8 @@ void TstProgram::freshAccountStartsQuietly()
         file.write(QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(m_marker).toUtf8());
     }
     QFile::setPermissions(checker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    KVXUpdateCheck::setOverrides(
-        { checkerFolder, [] { return true; }, QUrl(), [server] { return server; } });
+    kvxHooks().updateCheck = KVXHooks::UpdateCheck { checkerFolder, [] { return true; }, QUrl(),
+                                                     [server] { return server; } };
 
     const QStringList dictionariesBefore = filesBelow(build + QStringLiteral("/Dictionaries"));
     const QStringList programBefore = filesBelow(QCoreApplication::applicationDirPath());
@@ -182,7 +183,7 @@ void TstProgram::storedFormatsInForceAtStart()
         settings.setValue(QStringLiteral("format1Field2InBrackets"), false);
         settings.setValue(QStringLiteral("format1Field3InBrackets"), false);
     }
-    KVXUpdateCheck::setOverrides({ m_dir->path(), {}, QUrl(), [] { return false; } });
+    kvxHooks().updateCheck = { m_dir->path(), {}, QUrl(), [] { return false; } };
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c"));
     db.setDatabaseName(QStringLiteral(":memory:"));

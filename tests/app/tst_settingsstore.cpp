@@ -5,6 +5,7 @@
 #include "app/kvxlanguagewidget.h"
 #include "app/kvxupdatecheck.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "tests/common/ordinaryuser.h"
@@ -53,12 +54,12 @@ void TstSettingsStore::init()
 {
     QCoreApplication::setOrganizationName(Wj::OrganisationName);
     QCoreApplication::setApplicationName(Wj::ApplicationName);
-    KVXUpdateCheck::setOverrides({ QString(), {}, QUrl(), [] { return false; } });
+    kvxHooks().updateCheck = { QString(), {}, QUrl(), [] { return false; } };
 }
 
 void TstSettingsStore::cleanup()
 {
-    KVXUpdateCheck::clearOverrides();
+    kvxHooks().updateCheck = {};
     QFile::setPermissions(m_configHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // What the failed case could not store must not reach the next one.

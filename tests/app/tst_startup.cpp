@@ -6,6 +6,7 @@
 #include "app/myproxystyle.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 #include "core/kvxmessage.h"
 #include "core/winregkey.h"
@@ -630,7 +631,7 @@ void TstStartup::shippedDictionaries()
 void TstStartup::missingSqliteDriver()
 {
     KVXMessage::Recorder recorder(QMessageBox::Ok);
-    KVXStartup::setDriverListOverride({ QStringLiteral("QPSQL") });
+    kvxHooks().sqlDrivers = [] { return QStringList { QStringLiteral("QPSQL") }; };
     QVERIFY(!KVXStartup::ensureSqliteDriver());
     QCOMPARE(recorder.requests().size(), 1);
     QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
@@ -638,7 +639,7 @@ void TstStartup::missingSqliteDriver()
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Ihre QT-Installation unterstützt SQLITE nicht. Bitte "
                             "kontaktieren Sie den Softwarehersteller."));
-    KVXStartup::clearDriverListOverride();
+    kvxHooks().sqlDrivers = {};
     QVERIFY(KVXStartup::ensureSqliteDriver());
     QCOMPARE(recorder.requests().size(), 1);
 }

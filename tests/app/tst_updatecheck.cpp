@@ -2,6 +2,7 @@
 // the answer of a local HTTP server deciding whether the checker starts.
 #include "app/kvxshell.h"
 #include "app/kvxupdatecheck.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
@@ -68,10 +69,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // These cases run as a build with an update server.
-void setOverridesWithServer(KVXUpdateCheck::Overrides overrides)
+void setOverridesWithServer(KVXHooks::UpdateCheck overrides)
 {
     overrides.serverConfigured = [] { return true; };
-    KVXUpdateCheck::setOverrides(overrides);
+    kvxHooks().updateCheck = overrides;
 }
 } // namespace
 
@@ -138,7 +139,7 @@ void TstUpdateCheck::init()
 
 void TstUpdateCheck::cleanup()
 {
-    KVXUpdateCheck::clearOverrides();
+    kvxHooks().updateCheck = {};
     delete m_dir;
 }
 
@@ -368,10 +369,11 @@ void TstUpdateCheck::noUpdateServer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXUpdateCheck::setOverrides(
-        { folder, [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          [] { return false; } });
+    kvxHooks().updateCheck = KVXHooks::UpdateCheck {
+        folder, [] { return true; },
+        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+        [] { return false; }
+    };
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -427,8 +429,8 @@ void TstUpdateCheck::startUp()
     QFETCH(bool, started);
 
     const QString folder = makeProgramFolder(files);
-    KVXUpdateCheck::setOverrides(
-        { folder, [] { return true; }, QUrl(), [server] { return server; } });
+    kvxHooks().updateCheck = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(),
+                                                     [server] { return server; } };
     QProcess process;
     QCOMPARE(KVXUpdateCheck::startAtStartup(process), started);
     if (started) {

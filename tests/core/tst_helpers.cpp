@@ -200,14 +200,15 @@ void TstHelpers::resizeAndCentreOnScreen()
 
 void TstHelpers::companyListSortRefusesForeignColumns()
 {
-    QCOMPARE(WjGlobals::companyListSelectStatement(1),
-             QStringLiteral("SELECT * FROM company WHERE category==1 ORDER BY category ASC"));
+    QCOMPARE(WjGlobals::companyListSortColumn(1), QStringLiteral("category"));
+    QCOMPARE(WjGlobals::companyListSortOrder(1), 0);
     QVERIFY(WjGlobals::setCompanyListSort(2, QStringLiteral("lastname"), 1));
-    QCOMPARE(WjGlobals::companyListSelectStatement(2),
-             QStringLiteral("SELECT * FROM company WHERE category==2 ORDER BY lastname DESC"));
+    QCOMPARE(WjGlobals::companyListSortColumn(2), QStringLiteral("lastname"));
+    QCOMPARE(WjGlobals::companyListSortOrder(2), 1);
     QVERIFY(!WjGlobals::setCompanyListSort(2, QStringLiteral("id; DROP TABLE company"), 0));
     QVERIFY(!WjGlobals::setCompanyListSort(2, QStringLiteral("city"), 5));
     QCOMPARE(WjGlobals::companyListSortColumn(2), QStringLiteral("lastname"));
+    QCOMPARE(WjGlobals::companyListSortOrder(2), 1);
     QCOMPARE(WjGlobals::companyListSortColumn(1), QStringLiteral("category"));
     QCOMPARE(WjGlobals::entryTabTitle(99), QString());
 }

@@ -62,6 +62,54 @@ Scan scanSources(const QStringList &folders, const QRegularExpression &pattern,
     return scan;
 }
 
+// The text of every C++ source under the folders, by path relative to the
+// source root.
+QMap<QString, QStringList> sourceLines(const QStringList &folders)
+{
+    QMap<QString, QStringList> sources;
+    const QDir rootDir(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    for (const QString &folder : folders) {
+        QDirIterator it(rootDir.filePath(folder),
+                        { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                sources.insert(rootDir.relativeFilePath(file.fileName()),
+                               QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')));
+        }
+    }
+    return sources;
+}
+
+// A line without its // comment, and the string literals in it.
+struct CodeLine
+{
+    QString code;
+    QStringList texts;
+};
+
+CodeLine codeOf(const QString &line)
+{
+    CodeLine result;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int end = i + 1;
+            while (end < line.size() && line.at(end) != c)
+                end += line.at(end) == QLatin1Char('\\') ? 2 : 1;
+            if (c == QLatin1Char('"'))
+                result.texts << line.mid(i + 1, end - i - 1);
+            i = end;
+        } else if (c == QLatin1Char('/') && line.mid(i, 2) == QLatin1String("//")) {
+            result.code = line.left(i);
+            return result;
+        }
+    }
+    result.code = line;
+    return result;
+}
+
 } // namespace
 
 class TstSourceRules : public QObject
@@ -74,6 +122,8 @@ private slots:
     void modifiedFlagWrittenByItsOwnerOnly();
     void onlyTheDocumentReachesItsDatabase();
     void noUncategorizedDebugOutput();
+    void everySeamInTheOneList();
+    void noSqlTextOutsideTheDocument();
 };
 
 void TstSourceRules::initTestCase()
@@ -130,6 +180,117 @@ void TstSourceRules::noUncategorizedDebugOutput()
         = scanSources(ProgramFolders, QRegularExpression(QStringLiteral("\\bqDebug\\s*\\(")));
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// A test seam kept by a class of its own is one that a reader of the list
+// in core/kvxhooks.h does not know of. A setter counts as a seam where its
+// name says it replaces something (…Override, …Recorder, …Responder,
+// …Backend, …Provider) or where its paragraph in the header speaks of tests;
+// it must be named in that list as Scope::setter. A test-only environment
+// variable is read in core/kvxhooks.cpp alone. verprobe (updater/) is a
+// program of its own and links nothing of this one.
+void TstSourceRules::everySeamInTheOneList()
+{
+    QStringList folders = ProgramFolders;
+    folders.removeAll(QStringLiteral("updater"));
+    const QMap<QString, QStringList> sources = sourceLines(folders);
+    QVERIFY(sources.size() > 50);
+    const QString hooks = sources.value(QStringLiteral("core/kvxhooks.h")).join(QLatin1Char('\n'));
+    QVERIFY(!hooks.isEmpty());
+    QSet<QString> listed;
+    QRegularExpressionMatchIterator named
+        = QRegularExpression(QStringLiteral("\\b\\w+::set[A-Z]\\w*\\b")).globalMatch(hooks);
+    while (named.hasNext())
+        listed.insert(named.next().captured(0));
+
+    const QRegularExpression setter(QStringLiteral(
+        "^(?:\\s*static\\s+[\\w:<>]+\\s+|[A-Za-z_][\\w:<>]*\\s+)(set[A-Z]\\w*)\\s*\\("));
+    const QRegularExpression seamName(
+        QStringLiteral("(Override|Overrides|Recorder|Responder|Backend|Provider)$"));
+    const QRegularExpression aboutTests(QStringLiteral("^\\s*//.*\\btests?\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression scope(
+        QStringLiteral("^\\s*(?:namespace|class|struct)\\s+(\\w+)[^;]*$"));
+    const QRegularExpression environment(QStringLiteral("\"KVX_\\w+\""));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const QString &path = it.key();
+        const QStringList &lines = it.value();
+        if (path != QLatin1String("core/kvxhooks.cpp")) {
+            for (int i = 0; i < lines.size(); ++i) {
+                if (environment.match(codeOf(lines.at(i)).code).hasMatch())
+                    offenders << QStringLiteral("%1:%2: %3")
+                                     .arg(path)
+                                     .arg(i + 1)
+                                     .arg(lines.at(i).trimmed());
+            }
+        }
+        if (!path.endsWith(QLatin1String(".h")) || path == QLatin1String("core/kvxhooks.h"))
+            continue;
+        // The namespaces and classes open at each line, for the setter's scope.
+        QStringList open;
+        QString pending;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString code = codeOf(lines.at(i)).code;
+            const QRegularExpressionMatch declared = setter.match(code);
+            if (declared.hasMatch()) {
+                bool testsSpoken = false;
+                for (int j = i - 1; j >= 0 && !lines.at(j).trimmed().isEmpty(); --j)
+                    testsSpoken = testsSpoken || aboutTests.match(lines.at(j)).hasMatch();
+                QString owner;
+                for (const QString &name : open)
+                    owner = name.isEmpty() ? owner : name;
+                const QString name = owner + QStringLiteral("::") + declared.captured(1);
+                if ((testsSpoken || seamName.match(declared.captured(1)).hasMatch())
+                    && !listed.contains(name))
+                    offenders << QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(name);
+            }
+            const QRegularExpressionMatch opened = scope.match(code);
+            if (opened.hasMatch())
+                pending = opened.captured(1);
+            for (const QChar c : code) {
+                if (c == QLatin1Char('{')) {
+                    open << pending;
+                    pending.clear();
+                } else if (c == QLatin1Char('}') && !open.isEmpty()) {
+                    open.removeLast();
+                }
+            }
+        }
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// The document builds every statement, filters included: a caller names
+// the rows it wants (a company list, a report and a crew). QDir::setFilter
+// takes no SQL and is told apart by its flags.
+void TstSourceRules::noSqlTextOutsideTheDocument()
+{
+    QStringList folders = ProgramFolders;
+    folders.removeAll(QStringLiteral("document"));
+    const QMap<QString, QStringList> sources = sourceLines(folders);
+    QVERIFY(sources.size() > 50);
+    const QRegularExpression sql(
+        QStringLiteral("\\bSELECT\\b.*\\bFROM\\b|\\bINSERT\\s+INTO\\b|\\bUPDATE\\s+\\w+\\s+SET\\b"
+                       "|\\bDELETE\\s+FROM\\b|\\bWHERE\\b|\\bORDER\\s+BY\\b"
+                       "|\\b(CREATE|DROP|ALTER)\\s+(TABLE|INDEX|VIEW|TRIGGER)\\b|\\bPRAGMA\\s+\\w"
+                       "|\\b\\w+\\s*==?\\s*'"));
+    const QRegularExpression filter(QStringLiteral("\\bsetFilter\\s*\\((?!\\s*QDir::)"));
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        for (int i = 0; i < it.value().size(); ++i) {
+            const CodeLine line = codeOf(it.value().at(i));
+            bool found = filter.match(line.code).hasMatch();
+            for (const QString &text : line.texts)
+                found = found || sql.match(text).hasMatch();
+            if (found)
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(i + 1)
+                                 .arg(line.code.trimmed());
+        }
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -4,6 +4,7 @@
 #include "core/kvxglobals.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
@@ -162,7 +163,7 @@ void TstColumnOrder::companySortFollowsClickedColumnName()
                          header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, section);
     QCOMPARE(WjGlobals::companyListSortColumn(1), field);
-    QVERIFY(WjGlobals::companyListSelectStatement(1).endsWith(
+    QVERIFY(KVXPrintoutReader::companyListStatement(1).endsWith(
         QStringLiteral("ORDER BY %1 ASC").arg(field)));
 }
 

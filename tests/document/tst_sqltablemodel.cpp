@@ -1,9 +1,11 @@
 // The document's table models: item-model contract, display and edit rules,
 // id generation, transactions, meta flags and the per-report caches.
+#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 #include "tests/common/documentfixture.h"
@@ -38,6 +40,11 @@ private slots:
     void categoryModelConfiguration();
     void reportDates();
     void temporaryNames();
+    void companyListStatement_data();
+    void companyListStatement();
+    void companyListRowsFollowTheSort();
+    void companyListsShowListedOrFrozenRows();
+    void timeRecordsOfTheReportOrOneCrew();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -524,6 +531,138 @@ void TstSqlTableModel::temporaryNames()
     }
     QVERIFY(!QFileInfo::exists(handedOut)); // gone with the document object
     g_document = m_document;
+}
+
+void TstSqlTableModel::companyListStatement_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("first list as it starts")
+        << 1 << "category" << 0 << "SELECT * FROM company WHERE category==1 ORDER BY category ASC";
+    QTest::newRow("second list by last name, descending")
+        << 2 << "lastname" << 1 << "SELECT * FROM company WHERE category==2 ORDER BY lastname DESC";
+    QTest::newRow("a foreign column keeps the sort")
+        << 2 << "id; DROP TABLE company" << 1
+        << "SELECT * FROM company WHERE category==2 ORDER BY category ASC";
+    QTest::newRow("no third list") << 3 << "city" << 0 << QString();
+}
+
+// The company list printout's statement takes the sort the user chose for
+// the list, and a column of table company only.
+void TstSqlTableModel::companyListStatement()
+{
+    QFETCH(int, list);
+    QFETCH(QString, column);
+    QFETCH(int, order);
+    QFETCH(QString, statement);
+    for (int each : { 1, 2 })
+        QVERIFY(WjGlobals::setCompanyListSort(each, QStringLiteral("category"), 0));
+    WjGlobals::setCompanyListSort(list, column, order);
+    QCOMPARE(KVXPrintoutReader::companyListStatement(list), statement);
+}
+
+// The printout lists the companies of the list in the chosen order, without
+// the copies frozen into finished reports.
+void TstSqlTableModel::companyListRowsFollowTheSort()
+{
+    KVXSqlTableModel *companies = m_document->modelCompany1();
+    const QStringList added { "Berg", "Zander", "Adler", "Cramer" };
+    for (const QString &name : added) {
+        const int row = m_document->appendCompany1(QString());
+        QVERIFY(row >= 0);
+        QVERIFY(companies->setFieldData(row, QStringLiteral("lastname"), name));
+        if (name == QLatin1String("Zander"))
+            QVERIFY(companies->setFieldData(row, QStringLiteral("category"), -1));
+    }
+    QVERIFY(companies->submitAll());
+    QVERIFY(WjGlobals::setCompanyListSort(1, QStringLiteral("lastname"), 1));
+    KVXPrintRows rows;
+    QVERIFY(KVXPrintoutReader::companyListRows(1, rows).isOk());
+    QStringList names;
+    for (const KVXPrintRow &row : rows) {
+        // The new document's own companies stay out of the comparison.
+        if (added.contains(row.text(QStringLiteral("lastname"))))
+            names << row.text(QStringLiteral("lastname"));
+    }
+    QCOMPARE(names, QStringList({ "Cramer", "Berg", "Adler" }));
+    QVERIFY(WjGlobals::setCompanyListSort(1, QStringLiteral("category"), 0));
+}
+
+// The project data dialog lists the companies in use; the document's own
+// passes also see the copies frozen into finished reports. Switching keeps
+// what was typed.
+void TstSqlTableModel::companyListsShowListedOrFrozenRows()
+{
+    KVXSqlTableModel *companies = m_document->modelCompany2();
+    const int listed = m_document->appendCompany2();
+    const int frozen = m_document->appendCompany2();
+    QVERIFY(listed >= 0 && frozen >= 0);
+    QVERIFY(companies->setFieldData(listed, QStringLiteral("lastname"), QStringLiteral("Adler")));
+    QVERIFY(companies->setFieldData(frozen, QStringLiteral("lastname"), QStringLiteral("Berg")));
+    QVERIFY(companies->setFieldData(frozen, QStringLiteral("category"), -2));
+    QVERIFY(companies->submitAll());
+    const auto names = [companies] {
+        QStringList found;
+        for (int row = 0; row < companies->rowCount(QModelIndex(), true); ++row)
+            found << companies->fieldData(row, QStringLiteral("lastname")).toString();
+        found.sort();
+        return found;
+    };
+    QCOMPARE(names(), QStringList({ "Adler", "Berg" }));
+
+    QVERIFY(companies->setFieldData(0, QStringLiteral("city"), QStringLiteral("Celle")));
+    QVERIFY(companies->showCompanyRows(KVXSqlTableModel::CompanyRows::Listed));
+    QCOMPARE(names(), QStringList({ "Adler" }));
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM company WHERE city = 'Celle'")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+
+    QVERIFY(companies->showCompanyRows(KVXSqlTableModel::CompanyRows::WithFrozenCopies));
+    QCOMPARE(names(), QStringList({ "Adler", "Berg" }));
+    // The other list and the other tables stay as they are.
+    QVERIFY(m_document->modelCompany1()->showCompanyRows(KVXSqlTableModel::CompanyRows::Listed));
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    const QString workforceRows = workforce->filter();
+    QVERIFY(workforce->showCompanyRows(KVXSqlTableModel::CompanyRows::Listed));
+    QCOMPARE(workforce->filter(), workforceRows);
+}
+
+// The time recording dialog shows the records of one workforce row and gives
+// the report's model back with all of them.
+void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
+{
+    const int first = m_document->appendEntryWorkforce(m_entryId);
+    const int second = m_document->appendEntryWorkforce(m_entryId);
+    KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    QVERIFY(first >= 0 && second >= 0 && workforce->submitAll());
+    const int firstId = workforce->fieldData(first, QStringLiteral("id")).toInt();
+    const int secondId = workforce->fieldData(second, QStringLiteral("id")).toInt();
+    for (int crew : { firstId, firstId, secondId })
+        QVERIFY(m_document->appendEntryTimeRecording(m_entryId, crew) >= 0);
+    KVXSqlTableModel *times = m_document->modelEntryTimeRecording(m_entryId);
+    QVERIFY(times->submitAll());
+    // A record of another report never shows.
+    const int other = m_document->appendEntry();
+    QVERIFY(other >= 0 && m_document->modelEntryAll()->submitAll());
+    const int otherId = m_document->modelEntryAll()->fieldData(other, QStringLiteral("id")).toInt();
+    QVERIFY(m_document->appendEntryTimeRecording(otherId, firstId) >= 0);
+    QVERIFY(m_document->modelEntryTimeRecording(otherId)->submitAll());
+
+    const auto crews = [times] {
+        QList<int> found;
+        for (int row = 0; row < times->rowCount(QModelIndex(), true); ++row)
+            found << times->fieldData(row, QStringLiteral("workforce_id")).toInt();
+        return found;
+    };
+    times->showTimeRecords(m_entryId, firstId);
+    QCOMPARE(crews(), QList<int>({ firstId, firstId }));
+    times->showTimeRecords(m_entryId, secondId);
+    QCOMPARE(crews(), QList<int>({ secondId }));
+    times->showTimeRecords(m_entryId);
+    QCOMPARE(crews(), QList<int>({ firstId, firstId, secondId }));
 }
 
 KVX_TEST_MAIN(TstSqlTableModel, KvxTest::DocumentApp)

@@ -1,6 +1,7 @@
 // The drawing tools of the image editor: what a click with each tool code
 // places, the two-click shapes, polylines and freehand lines, the keys of the
 // view, the scale set-up and the symbol fonts.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "images/kvxgraphicstextitem.h"
 #include "images/kvximageeditorfonts.h"
@@ -103,7 +104,7 @@ void TstImageEditorTools::init()
 void TstImageEditorTools::cleanup()
 {
     m_editor.reset();
-    KVXImageEditorFonts::setFamilyProvider({});
+    kvxHooks().fontFamilies = {};
     m_messages.reset();
 }
 
@@ -692,9 +693,9 @@ void TstImageEditorTools::hiddenFontsAreReported()
     QFETCH(QString, title);
     QFETCH(QString, closing);
     // Another capitalisation does not count; the substitutes are hidden too.
-    KVXImageEditorFonts::setFamilyProvider([] {
+    kvxHooks().fontFamilies = [] {
         return QStringList { QStringLiteral("arial"), QStringLiteral("wingdings") };
-    });
+    };
     QPixmap canvas(800, 600);
     canvas.fill(Qt::white);
     KVXImageEditorWidget editor(nullptr, imageId, 0, canvas, 0, nullptr);

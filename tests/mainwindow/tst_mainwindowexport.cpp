@@ -4,6 +4,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -109,7 +110,7 @@ private:
 
 void TstMainWindowExport::initTestCase()
 {
-    KVXMainWindow::setCompactionPause(0);
+    kvxHooks().compactionPause = [] { return 0; };
 }
 
 void TstMainWindowExport::cleanupTestCase()

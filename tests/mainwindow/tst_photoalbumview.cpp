@@ -1,6 +1,7 @@
 // "Fotoalbum anzeigen" opens the layout choice; OK runs the chosen layout's
 // script on the open document, a script error shows one box naming the file
 // and line, and Abbrechen runs nothing.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "script/kvxphotoalbumdialog.h"
@@ -42,7 +43,7 @@ private:
 void TstPhotoAlbumView::init()
 {
     m_scripts = new QTemporaryDir;
-    KVXScriptEnv::setScriptFolder(m_scripts->path());
+    kvxHooks().scriptFolder = m_scripts->path();
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     m_window = new KVXMainWindow;
     // Each layout leaves its name where the test finds it.
@@ -64,7 +65,7 @@ void TstPhotoAlbumView::cleanup()
     m_window = nullptr;
     delete m_messages;
     m_messages = nullptr;
-    KVXScriptEnv::setScriptFolder(QString());
+    kvxHooks().scriptFolder.clear();
     delete m_scripts;
     m_scripts = nullptr;
 }

@@ -4,6 +4,7 @@
 // script error reaches the user as plain text, and tr prints the user's
 // wording of the printouts' texts.
 #include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -48,7 +49,7 @@ void TstScriptExchangeActions::init()
 {
     m_scripts = new QTemporaryDir;
     m_files = new QTemporaryDir;
-    KVXScriptEnv::setScriptFolder(m_scripts->path());
+    kvxHooks().scriptFolder = m_scripts->path();
     m_messages = new KVXMessage::Recorder(QMessageBox::Yes);
     m_window = new KVXMainWindow;
     // The device file: the scripts ask where it goes and write what they
@@ -75,7 +76,7 @@ void TstScriptExchangeActions::cleanup()
     m_window = nullptr;
     delete m_messages;
     m_messages = nullptr;
-    KVXScriptEnv::setScriptFolder(QString());
+    kvxHooks().scriptFolder.clear();
     for (QTemporaryDir *dir : { m_scripts, m_files })
         dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_scripts;

@@ -1,6 +1,7 @@
 // The installed album layouts for viewing: each writes its page into the
 // temporary folder, with the report's photo and its texts, and hands it to the
 // default browser; a layout with a syntax error is one error of the run.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "platform/kvxopener.h"
@@ -49,7 +50,7 @@ void TstAlbumScripts::init()
 void TstAlbumScripts::cleanup()
 {
     KVXOpener::setRecorder(m_previousOpener);
-    KVXScriptEnv::setScriptFolder(QString());
+    kvxHooks().scriptFolder.clear();
     KvxTest::closeDocument(m_dir, m_document);
     delete m_messages;
     m_messages = nullptr;
@@ -105,7 +106,7 @@ void TstAlbumScripts::brokenLayoutIsOneError()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("albumShow(\"column\";\n");
     broken.close();
-    KVXScriptEnv::setScriptFolder(scripts.path());
+    kvxHooks().scriptFolder = scripts.path();
     QStringList errors;
     KVXScriptEnv env;
     connect(&env, &KVXScriptEnv::scriptErrorOccured, this,

@@ -102,14 +102,14 @@ void TstScriptEnv::init()
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("s.wj2")));
     m_scripts = new QTemporaryDir;
-    KVXScriptEnv::setScriptFolder(m_scripts->path());
+    kvxHooks().scriptFolder = m_scripts->path();
     kvxHooks().printTexts = nullptr;
     QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
 }
 
 void TstScriptEnv::cleanup()
 {
-    KVXScriptEnv::setScriptFolder(QString());
+    kvxHooks().scriptFolder.clear();
     kvxHooks().printTexts = nullptr;
     QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
     m_scripts->setAutoRemove(!QTest::currentTestFailed());

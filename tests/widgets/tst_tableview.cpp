@@ -8,6 +8,7 @@
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprintoutreader.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxitemdelegatebase.h"
 #include "widgets/kvxtableview.h"
@@ -363,7 +364,8 @@ void TstTableView::headerClickStoresEditsAndKeepsTheCurrentRow()
     QCOMPARE(before.count(), 2);
     QCOMPARE(companies->fieldData(0, QStringLiteral("city")).toString(), QStringLiteral("Celle"));
     QCOMPARE(companies->record(view.currentIndex().row()).value(0).toInt(), 102);
-    QVERIFY(WjGlobals::companyListSelectStatement(1).endsWith(QLatin1String("ORDER BY city DESC")));
+    QVERIFY(
+        KVXPrintoutReader::companyListStatement(1).endsWith(QLatin1String("ORDER BY city DESC")));
     QCOMPARE(WjGlobals::companyListSortColumn(2), QStringLiteral("category"));
 
     view.setSortingEnabled(false);
@@ -565,7 +567,7 @@ void TstTableView::failedStoreKeepsEditsAndSort()
     const int takenId = companies->fieldData(0, QStringLiteral("id")).toInt();
     QVERIFY(companies->setFieldData(row, QStringLiteral("id"), takenId));
     const int rowsBefore = companies->rowCount();
-    const QString printSortBefore = WjGlobals::companyListSelectStatement(1);
+    const QString printSortBefore = KVXPrintoutReader::companyListStatement(1);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     view.horizontalHeader()->setSortIndicator(companies->fieldIndex(QStringLiteral("city")),
                                               Qt::DescendingOrder);
@@ -576,7 +578,7 @@ void TstTableView::failedStoreKeepsEditsAndSort()
     QCOMPARE(companies->fieldData(row, QStringLiteral("type")).toString(),
              QStringLiteral("Statiker"));
     QCOMPARE(view.horizontalHeader()->sortIndicatorSection(), -1);
-    QCOMPARE(WjGlobals::companyListSelectStatement(1), printSortBefore);
+    QCOMPARE(KVXPrintoutReader::companyListStatement(1), printSortBefore);
 }
 
 void TstTableView::tabIndexOfTheCellEditors()

@@ -135,11 +135,13 @@ int TstTimeRecording::runDialog(const std::function<void(KVXTimeRecordingWidget 
 void TstTimeRecording::totalsReachTheWorkforceRow()
 {
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
+    const QString reportRows = m_document->modelEntryTimeRecording(m_entryId)->filter();
     KVXTableViewDialog big;
     big.tableView()->setModel(workforce);
-    QTimer::singleShot(0, [this]() {
+    QTimer::singleShot(0, [this, reportRows]() {
         auto *dialog = qobject_cast<KVXTimeRecordingWidget *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
+        QVERIFY(m_document->modelEntryTimeRecording(m_entryId)->filter() != reportRows);
         const int row = addRow(dialog);
         typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("3"));
         typeInto(dialog, row, QStringLiteral("person_type"), QStringLiteral("Maurer"));
@@ -162,8 +164,7 @@ void TstTimeRecording::totalsReachTheWorkforceRow()
     QCOMPARE(stored(QStringLiteral("SELECT person_type") + workforceRow).toString(),
              QStringLiteral("Maurer"));
     // The rest of the program sees every time row of the report again.
-    QCOMPARE(m_document->modelEntryTimeRecording(m_entryId)->filter(),
-             QStringLiteral("entry_id='%1'").arg(m_entryId));
+    QCOMPARE(m_document->modelEntryTimeRecording(m_entryId)->filter(), reportRows);
 }
 
 void TstTimeRecording::rowManHours_data()

@@ -4,6 +4,7 @@
 #include "tools/kvxtool/kvxtool.h"
 
 #include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -76,7 +77,7 @@ int runCompact(const QStringList &args)
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     BoxLog log;
     // The pause only lets the program's notice paint; here nothing paints.
-    KVXMainWindow::setCompactionPause(0);
+    kvxHooks().compactionPause = [] { return 0; };
 
     KVXMainWindow window;
     if (window.openDocument(path, true, true) != 0)
