@@ -665,8 +665,10 @@ bool KVXEntryWidget::hasNext() const
 
 void KVXEntryWidget::actionGoto(int row, int tab)
 {
-    const bool documentModified = g_documentModified;
+    // Showing another report is no edit: the flag ends as it was.
+    KVXDocumentModified::Guard keptModified;
     if (!mayLeaveReport()) {
+        keptModified.release();
         if (row != m_currentRow && m_currentRow >= 0)
             WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
         return;
@@ -732,7 +734,6 @@ void KVXEntryWidget::actionGoto(int row, int tab)
     m_submitFailed = false;
     updateGui();
     emit currentRowChanged(m_currentRow);
-    documentModified ? markDocumentModified() : clearDocumentModified();
 }
 
 void KVXEntryWidget::gotoAndSelect(int row)
