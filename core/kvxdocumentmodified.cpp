@@ -1,16 +1,17 @@
 #include "core/kvxdocumentmodified.h"
 
-#include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
-// Defined beside its only writer.
-bool g_documentModified = false;
-
 namespace {
+
+// Read and written here alone: a reader elsewhere would miss the document's
+// own unsaved rows, a writer elsewhere would leave the title behind.
+bool g_documentModified = false;
 
 const char *const KeysEditNothing = "kvxKeysEditNothing";
 
@@ -46,6 +47,41 @@ bool KVXDocumentModified::keysEditNothing(const QObject *receiver)
             break;
     }
     return false;
+}
+
+bool KVXDocumentModified::isModified()
+{
+    if (g_documentModified)
+        return true;
+    const auto &unsavedRows = kvxHooks().documentHasUnsavedChanges;
+    return unsavedRows && unsavedRows();
+}
+
+bool KVXDocumentModified::isMarked()
+{
+    return g_documentModified;
+}
+
+KVXDocumentModified::Guard::Guard()
+    : m_kept(g_documentModified)
+{
+}
+
+KVXDocumentModified::Guard::~Guard()
+{
+    if (m_armed)
+        restore();
+}
+
+void KVXDocumentModified::Guard::restore(bool markAnyway)
+{
+    m_armed = false;
+    m_kept || markAnyway ? markDocumentModified() : clearDocumentModified();
+}
+
+void KVXDocumentModified::Guard::release()
+{
+    m_armed = false;
 }
 
 void markDocumentModified()

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// The one writer of g_documentModified. Everything that edits the open
+// The owner of the document-modified flag. Everything that edits the open
 // document marks it here, and new, open, save and discard clear it here, so
 // that whoever shows the state (the window title) follows one signal instead
 // of each writer remembering to refresh it.
@@ -19,6 +19,36 @@ class KVXDocumentModified : public QObject
 public:
     // Created on first use; lives as long as the program.
     static KVXDocumentModified *instance();
+
+    // Whether the open document holds work its file lacks: an edit marked
+    // since the last clear, or rows the document wrote since its last save
+    // (kvxHooks().documentHasUnsavedChanges). What asks before work is lost
+    // or before a save is taken for granted asks this.
+    static bool isModified();
+    // The mark alone, without the document's written rows: for tests that
+    // check that an edit marks.
+    static bool isMarked();
+
+    // Keeps the flag across work that is no edit of the document (filling a
+    // dialog, switching reports): takes the flag as it is and puts it back
+    // at the end of its scope or at restore(), unless release() lets what
+    // happened since stand.
+    class Guard
+    {
+    public:
+        Guard();
+        ~Guard();
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+
+        // Puts the flag back now; marked all the same when markAnyway.
+        void restore(bool markAnyway = false);
+        void release();
+
+    private:
+        bool m_kept;
+        bool m_armed = true;
+    };
 
     // A widget that shows or finds things but stores nothing in the document
     // (a search field, a date to jump to): keys typed into it or its children

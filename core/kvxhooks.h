@@ -57,6 +57,14 @@ struct KVXHooks
     // lists again after the stored lists changed. Empty: nothing in use.
     std::function<void()> updateCompletersInUse;
 
+    // --- Filled by each document while it lives
+    // (document/kvxdocument_unsaved.cpp). ---------------------------------
+
+    // core/: whether the open document wrote rows that its file lacks, which
+    // KVXDocumentModified::isModified() counts with the edit mark. Empty: no
+    // document was made; the mark alone counts.
+    std::function<bool()> documentHasUnsavedChanges;
+
     // --- Test seams: empty in the program; a test fills one and empties
     // it again in its cleanup. ---------------------------------------------
 

@@ -76,7 +76,7 @@ public:
 
     bool state_valid() const { return m_valid; }
     bool state_new() const { return m_new; }
-    // Always true: whether anything is unsaved is g_documentModified's to say.
+    // Always true: whether anything is unsaved is KVXDocumentModified::isModified()'s to say.
     bool state_modified() const { return true; }
     QString filepath() const { return m_filepath; }
     QString filepath_working_copy() const { return m_workingCopyPath; }
@@ -85,7 +85,8 @@ public:
     // rows written since the document was made, opened or saved. What new
     // and open write for themselves (schema upgrade, id counters, indexes,
     // the tidying passes) belongs to the opened state, not to the user's
-    // work. Unlike g_documentModified this needs no writer to remember it.
+    // work. Unlike the edit mark this needs no writer to remember it;
+    // KVXDocumentModified::isModified() answers for both.
     bool hasUnsavedChanges() const;
     // Takes the working copy as it stands as the saved state.
     void markChangesSaved();
@@ -546,6 +547,20 @@ private:
     // reconnecting carries the unsaved state across.
     qint64 m_savedRowCount = 0;
     bool m_unsavedAcrossReconnect = false;
+    // Lets KVXDocumentModified::isModified() (core/, which cannot see the
+    // document) ask hasUnsavedChanges() while this document lives.
+    class UnsavedChangesAnswer
+    {
+    public:
+        explicit UnsavedChangesAnswer(const KVXDocument *document);
+        ~UnsavedChangesAnswer();
+        UnsavedChangesAnswer(const UnsavedChangesAnswer &) = delete;
+        UnsavedChangesAnswer &operator=(const UnsavedChangesAnswer &) = delete;
+
+    private:
+        const KVXDocument *m_document;
+    };
+    UnsavedChangesAnswer m_unsavedChangesAnswer { this };
     KVXSqlTableModel *m_modelMeta = nullptr;
     KVXSqlTableModel *m_modelKvx = nullptr;
     KVXSqlTableModel *m_modelAddressList = nullptr;

@@ -29,9 +29,6 @@ bool isSigma(const char *title)
     return qstrcmp(title, Sigma) == 0;
 }
 
-// The order in which a report's models are built (indexes of the sections).
-const int buildOrder[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 14, 15, 16, 19 };
-
 using namespace KVXReportSections;
 
 void applyColumns(KVXSqlTableModel *model, const QVector<Column> &columns)
@@ -210,10 +207,7 @@ void KVXDocument::ensureAddressListItemModel(int listId)
 
 void KVXDocument::ensureEntryModels(int entryId)
 {
-    for (int index : buildOrder)
-        ensureEntryModel(index, entryId);
-    // A section the order above does not know yet is built all the same.
-    for (int index = 0; index < KVXReportSections::count(); ++index)
+    for (int index : KVXReportSections::buildOrder())
         ensureEntryModel(index, entryId);
 }
 

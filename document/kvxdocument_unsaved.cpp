@@ -10,7 +10,44 @@
 // all, and the rows that open itself writes are behind the count it takes.
 #include "document/kvxdocument.h"
 
+#include "core/kvxhooks.h"
+
 #include <QSqlQuery>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+
+// The documents alive in the process. They share the one connection, so at
+// most one of them is open and can hold unsaved rows; asking them all spares
+// an order in which they must be made and deleted.
+QVector<const KVXDocument *> &liveDocuments()
+{
+    static QVector<const KVXDocument *> documents;
+    return documents;
+}
+
+bool anyDocumentHasUnsavedChanges()
+{
+    const QVector<const KVXDocument *> &documents = liveDocuments();
+    return std::any_of(documents.cbegin(), documents.cend(),
+                       [](const KVXDocument *document) { return document->hasUnsavedChanges(); });
+}
+
+} // namespace
+
+KVXDocument::UnsavedChangesAnswer::UnsavedChangesAnswer(const KVXDocument *document)
+    : m_document(document)
+{
+    liveDocuments().append(document);
+    kvxHooks().documentHasUnsavedChanges = anyDocumentHasUnsavedChanges;
+}
+
+KVXDocument::UnsavedChangesAnswer::~UnsavedChangesAnswer()
+{
+    liveDocuments().removeOne(m_document);
+}
 
 qint64 KVXDocument::writtenRowCount() const
 {

@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
+#include <numeric>
+
 namespace KVXReportSections {
 
 namespace {
@@ -212,7 +215,8 @@ const QVector<Section> &all()
         //   shown columns,
         //   cell editors,
         //   search group, searched columns,
-        //   suggestion page, suggested columns
+        //   suggestion page, suggested columns,
+        //   build place
         { M::Attendee, "attendee", "entry_attendee",
           0, 7, false,
           "Attendee",
@@ -226,7 +230,8 @@ const QVector<Section> &all()
           { { "company_id", Share, 50 }, { "comment", Share, 50 } },
           { { "comment", E::AttendeeCommentText } },
           SearchAttendance, { { "company_id", Company }, { "comment", Plain } },
-          1, { "comment" } },
+          1, { "comment" },
+          0 },
         { M::Workforce, "workforce", "entry_workforce",
           0, 8, true,
           "Workforce",
@@ -247,7 +252,8 @@ const QVector<Section> &all()
           SearchAttendance, { { "company_id", Company }, { "comment", Plain },
                               { "person_count", Plain }, { "person_type", Plain },
                               { "man_hours", Plain } },
-          1, { "comment" } },
+          1, { "comment" },
+          1 },
         { M::TimeRecording, "timerecording", "entry_time_recording",
           0, 0, false,
           "TimeRecording",
@@ -267,7 +273,8 @@ const QVector<Section> &all()
             { "time_from", E::TimeRecordingTime }, { "time_to", E::TimeRecordingTime },
             { "breaks", E::BreakMinutes }, { "hours", E::Hours } },
           NotSearched, {},
-          1, { "person_type" } },
+          1, { "person_type" },
+          2 },
         { M::Delay, "delay", "entry_progress",
           1, 3, false,
           "Delay", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung")),
@@ -276,7 +283,8 @@ const QVector<Section> &all()
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::DelayText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
-          2, { "description" } },
+          2, { "description" },
+          3 },
         { M::Obstruction, "obstruction", "entry_progress",
           2, 1, false,
           "Obstruction", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
@@ -285,7 +293,8 @@ const QVector<Section> &all()
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::ObstructionText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
-          2, { "description" } },
+          2, { "description" },
+          4 },
         { M::Deficiency, "deficiency", "entry_progress",
           4, 2, false,
           "Dfcy", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
@@ -294,7 +303,8 @@ const QVector<Section> &all()
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::DeficiencyText),
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
-          2, { "description" } },
+          2, { "description" },
+          5 },
         { M::Acceptance, "acceptance", "entry_progress",
           3, 4, false,
           "Acceptance", progressColumns(nullptr),
@@ -303,7 +313,8 @@ const QVector<Section> &all()
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           progressEditors(E::AcceptanceText),
           SearchProgress, { { "description", Plain }, { "company_id", Company } },
-          0, { "description" } },
+          0, { "description" },
+          6 },
         { M::PhotoProgress, "photo1", "entry_photo",
           PhotoCategoryProgress, 0, true,
           "Photo1", photoColumns(),
@@ -312,7 +323,8 @@ const QVector<Section> &all()
           {},
           photoEditors(),
           NotSearched, {},
-          0, { "comment" } },
+          0, { "comment" },
+          7 },
         { M::PhotoDeficiency, "photo2", "entry_photo",
           PhotoCategoryDeficiency, 0, true,
           "Photo2", photoColumns(),
@@ -321,7 +333,8 @@ const QVector<Section> &all()
           {},
           photoEditors(),
           NotSearched, {},
-          2, { "comment" } },
+          2, { "comment" },
+          8 },
         { M::PhotoObstruction, "photo3", "entry_photo",
           PhotoCategoryObstruction, 0, true,
           "Photo3", photoColumns(),
@@ -330,7 +343,8 @@ const QVector<Section> &all()
           {},
           photoEditors(),
           NotSearched, {},
-          2, { "comment" } },
+          2, { "comment" },
+          9 },
         { M::PhotoConstructionMeasure, "photo4", "entry_photo",
           PhotoCategoryConstructionMeasure, 0, true,
           "Photo4", photoColumns(),
@@ -339,7 +353,8 @@ const QVector<Section> &all()
           {},
           photoEditors(),
           NotSearched, {},
-          4, { "comment" } },
+          4, { "comment" },
+          10 },
         { M::PhotoConstructionMaterial, "photo5", "entry_photo",
           PhotoCategoryConstructionMaterial, 0, true,
           "Photo5", photoColumns(),
@@ -348,7 +363,8 @@ const QVector<Section> &all()
           {},
           photoEditors(),
           NotSearched, {},
-          5, { "comment" } },
+          5, { "comment" },
+          11 },
         { M::Directive, "directive", "entry_task",
           1, 6, false,
           "Directive", taskColumns(),
@@ -357,7 +373,8 @@ const QVector<Section> &all()
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           { { "description", E::DirectiveText } },
           SearchWorkflow, { { "description", Plain }, { "company_id", Company } },
-          4, { "description" } },
+          4, { "description" },
+          12 },
         { M::AuxiliaryService, "auxiliaryservice", "entry_task",
           2, 5, false,
           "Auxiliaryservice", taskColumns(),
@@ -366,7 +383,8 @@ const QVector<Section> &all()
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           { { "description", E::AdditionalServiceText } },
           SearchRemarks, { { "description", Plain }, { "company_id", Company } },
-          3, { "description" } },
+          3, { "description" },
+          13 },
         { M::ConstructionMeasure, "measure", "entry_constructionmeasure",
           0, 0, false,
           "Constructionmeasure",
@@ -386,7 +404,8 @@ const QVector<Section> &all()
           { { "description", E::MeasureText } },
           SearchWorkflow, { { "description", Plain }, { "timefrom", Plain }, { "timeto", Plain },
                             { "company_id", Company } },
-          4, { "description", "location", "kks" } },
+          4, { "description", "location", "kks" },
+          16 },
         { M::ConstructionMaterial, "material", "entry_constructionmaterial",
           0, 0, false,
           "Constructionmaterial",
@@ -417,7 +436,8 @@ const QVector<Section> &all()
                              { "process", Plain }, { "company_id", Company },
                              { "material_temperature", Plain }, { "conditions", Plain },
                              { "workflow", Plain }, { "note", Plain } },
-          5, { "workflow", "material", "unit", "note", "conditions", "process" } },
+          5, { "workflow", "material", "unit", "note", "conditions", "process" },
+          17 },
         { M::ScheduledDelivery, "delivery", "entry_scheduleddelivery",
           0, 0, false,
           "Scheduleddelivery",
@@ -440,7 +460,8 @@ const QVector<Section> &all()
           SearchDeliveries, { { "deliverynumber", Plain }, { "deliveryindex", Plain },
                               { "deliverydate", Plain }, { "company_id", Company },
                               { "comment", Plain } },
-          6, { "comment", "deliveryindex", "deliverynumber" } },
+          6, { "comment", "deliveryindex", "deliverynumber" },
+          18 },
         { M::TelephoneNotice, "telephone", "entry_telephone_notice",
           0, 9, false,
           "TelephoneNotice",
@@ -455,7 +476,8 @@ const QVector<Section> &all()
           { { "description", Share, 42 }, { "company_id", Share, 42 }, { "time", Share, 16 } },
           { { "description", E::TelephoneNoticeText } },
           SearchRemarks, { { "description", Plain }, { "company_id", Company }, { "time", Plain } },
-          3, { "description" } },
+          3, { "description" },
+          14 },
         { M::Concern, "concern", "entry_concern",
           0, 10, false,
           "Concern",
@@ -469,7 +491,8 @@ const QVector<Section> &all()
           { { "description", Share, 60 }, { "company_id", Share, 40 } },
           { { "description", E::ConcernText } },
           SearchDisruptions, { { "description", Plain }, { "company_id", Company } },
-          2, { "description" } },
+          2, { "description" },
+          15 },
         { M::Equipment, "equipment", "entry_equipment",
           0, 0, false,
           "Equipment",
@@ -501,7 +524,8 @@ const QVector<Section> &all()
                              { "exit_time", Plain }, { "operating_time", Plain },
                              { "downtime", Plain }, { "downtime_reasons", Plain },
                              { "comment", Plain } },
-          7, { "operating_zone", "equipment", "comment", "downtime_reasons" } },
+          7, { "operating_zone", "equipment", "comment", "downtime_reasons" },
+          19 },
     };
     // clang-format on
     return sections;
@@ -520,6 +544,18 @@ const Section &at(int index)
 int count()
 {
     return all().size();
+}
+
+const QVector<int> &buildOrder()
+{
+    static const QVector<int> order = [] {
+        QVector<int> indexes(count());
+        std::iota(indexes.begin(), indexes.end(), 0);
+        std::stable_sort(indexes.begin(), indexes.end(),
+                         [](int a, int b) { return at(a).buildPlace < at(b).buildPlace; });
+        return indexes;
+    }();
+    return order;
 }
 
 int indexOfKind(int kind)

@@ -106,6 +106,9 @@ struct Section
     QVector<SearchedColumn> searched;
     int suggestionPage; // editor page whose suggestion lists the columns use; -1: none
     QVector<const char *> suggested;
+    // The section's place when all models of a report are built at once
+    // (buildOrder()); each section has a place of its own.
+    int buildPlace;
 };
 
 // In the order of the document's model caches: the index of a section is
@@ -113,6 +116,8 @@ struct Section
 const QVector<Section> &all();
 const Section &at(int index);
 int count();
+// The indexes of the sections in the order of their buildPlace.
+const QVector<int> &buildOrder();
 // -1 for a kind that is no report section.
 int indexOfKind(int kind);
 // -1 for a row that is not one of all().

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
@@ -153,15 +152,11 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
 
     updateGui();
 
-    // Each table's add button reaches the add-row slot named after the table.
-    const QMetaMethod addClicked = QMetaMethod::fromSignal(&KVXTableView::signalButtonAddClicked);
+    // Each table's add button adds a row to its section of the shown report.
     for (const SubTable &table : subTables()) {
-        const QByteArray slot
-            = "slot_" + table.view->objectName().toLatin1() + "_addButtonClicked()";
-        const int index = metaObject()->indexOfSlot(slot.constData());
-        Q_ASSERT(index >= 0);
-        if (index >= 0)
-            connect(table.view, addClicked, this, metaObject()->method(index));
+        const int section = KVXReportSections::indexOf(*table.section);
+        connect(table.view, &KVXTableView::signalButtonAddClicked, this,
+                [this, section] { appendSubTableRow(section); });
     }
     connect(ui->entrydataConstructionMaterialSample, &QCheckBox::stateChanged, this,
             &KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged);
@@ -665,8 +660,10 @@ bool KVXEntryWidget::hasNext() const
 
 void KVXEntryWidget::actionGoto(int row, int tab)
 {
-    const bool documentModified = g_documentModified;
+    // Showing another report is no edit: the flag ends as it was.
+    KVXDocumentModified::Guard keptModified;
     if (!mayLeaveReport()) {
+        keptModified.release();
         if (row != m_currentRow && m_currentRow >= 0)
             WjEventsController::instance()->post(SelectEntryRow, m_currentRow);
         return;
@@ -732,7 +729,6 @@ void KVXEntryWidget::actionGoto(int row, int tab)
     m_submitFailed = false;
     updateGui();
     emit currentRowChanged(m_currentRow);
-    documentModified ? markDocumentModified() : clearDocumentModified();
 }
 
 void KVXEntryWidget::gotoAndSelect(int row)

@@ -117,20 +117,6 @@ private slots:
     void on_pushButton_help6_clicked();
     void on_pushButton_help7_clicked();
     void on_pushButton_help8_clicked();
-    void slot_entrydataAttendees_addButtonClicked();
-    void slot_entrydataWorkforce_addButtonClicked();
-    void slot_entrydataDelay_addButtonClicked();
-    void slot_entrydataObstruction_addButtonClicked();
-    void slot_entrydataDfcy_addButtonClicked();
-    void slot_entrydataAcceptance_addButtonClicked();
-    void slot_entrydataDirective_addButtonClicked();
-    void slot_entrydataAuxiliaryService_addButtonClicked();
-    void slot_entrydataConstructionMeasures_addButtonClicked();
-    void slot_entrydataConstructionMaterial_addButtonClicked();
-    void slot_entrydataScheduledDelivery_addButtonClicked();
-    void slot_entrydataTelephoneNotice_addButtonClicked();
-    void slot_entrydataConcern_addButtonClicked();
-    void slot_entrydataEquipment_addButtonClicked();
     void slot_entrydataConstructionMaterialSample_stateChanged(int state);
     void slot_entrydataPrintNotice_stateChanged(int state);
     void slot_entrydataPrintTelephoneNotice_stateChanged(int state);
@@ -160,7 +146,9 @@ private:
     bool predecessorAllows(const QString &numberText, QWidget *parent);
     bool reportNumberStore(int failures);
     int rowOfNumberText(const QString &numberText, bool last);
-    void appendSubTableRow(int (KVXDocument::*append)(int));
+    // Adds a row with its defaults to a section (an index into
+    // KVXReportSections::all()) of the shown report.
+    void appendSubTableRow(int section);
     void selectInListLater();
 
     void setReadingTabOrder();

@@ -16,81 +16,11 @@
 
 #include <QColor>
 
-void KVXEntryWidget::appendSubTableRow(int (KVXDocument::*append)(int))
+void KVXEntryWidget::appendSubTableRow(int section)
 {
     if (!m_document || m_currentRow < 0)
         return;
-    (m_document->*append)(m_currentId);
-}
-
-void KVXEntryWidget::slot_entrydataAttendees_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryAttendee);
-}
-
-void KVXEntryWidget::slot_entrydataWorkforce_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryWorkforce);
-}
-
-void KVXEntryWidget::slot_entrydataDelay_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryDelay);
-}
-
-void KVXEntryWidget::slot_entrydataObstruction_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryObstruction);
-}
-
-void KVXEntryWidget::slot_entrydataDfcy_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryDfcy);
-}
-
-void KVXEntryWidget::slot_entrydataAcceptance_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryAcceptance);
-}
-
-void KVXEntryWidget::slot_entrydataDirective_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryDirective);
-}
-
-void KVXEntryWidget::slot_entrydataAuxiliaryService_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryAuxiliaryservice);
-}
-
-void KVXEntryWidget::slot_entrydataConstructionMeasures_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryConstructionmeasure);
-}
-
-void KVXEntryWidget::slot_entrydataConstructionMaterial_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryConstructionmaterial);
-}
-
-void KVXEntryWidget::slot_entrydataScheduledDelivery_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryScheduleddelivery);
-}
-
-void KVXEntryWidget::slot_entrydataTelephoneNotice_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryTelephoneNotice);
-}
-
-void KVXEntryWidget::slot_entrydataConcern_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryConcern);
-}
-
-void KVXEntryWidget::slot_entrydataEquipment_addButtonClicked()
-{
-    appendSubTableRow(&KVXDocument::appendEntryEquipment);
+    m_document->appendToSection(section, m_currentId);
 }
 
 void KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged(int state)

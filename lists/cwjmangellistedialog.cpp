@@ -2,7 +2,6 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
-#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
@@ -39,21 +38,6 @@ QFrame *separator(QWidget *parent)
     return line;
 }
 
-// Restores the document-modified flag: filling the dialog's fields is no
-// change of the document.
-class ModifiedFlagGuard
-{
-public:
-    ModifiedFlagGuard()
-        : m_kept(g_documentModified)
-    {
-    }
-    ~ModifiedFlagGuard() { m_kept ? markDocumentModified() : clearDocumentModified(); }
-
-private:
-    bool m_kept;
-};
-
 bool isReportStyle(CWjTableLists::Kind kind)
 {
     return kind == CWjTableLists::Workforce || kind == CWjTableLists::Equipment;
@@ -67,7 +51,8 @@ CWjMangelListeDialog::CWjMangelListeDialog(QWidget *parent, int entryId, CWjTabl
     , currentEntryId(entryId)
     , listKind(kind)
 {
-    const ModifiedFlagGuard guard;
+    // Filling the dialog's fields is no change of the document.
+    const KVXDocumentModified::Guard keptModified;
     const bool reportStyle = isReportStyle(listKind);
 
     selectionBox = new QGroupBox(this);
@@ -278,7 +263,7 @@ QDate CWjMangelListeDialog::fieldDate(KVXDateEdit *field) const
 
 void CWjMangelListeDialog::setFieldDate(KVXDateEdit *field, const QDate &date)
 {
-    const ModifiedFlagGuard guard;
+    const KVXDocumentModified::Guard keptModified;
     field->setDate(date);
 }
 
@@ -314,7 +299,7 @@ void CWjMangelListeDialog::read_data()
 
 void CWjMangelListeDialog::loadSettings()
 {
-    const ModifiedFlagGuard guard;
+    const KVXDocumentModified::Guard keptModified;
     CWjSettings settings;
     QVariant value;
     const QString group = QStringLiteral("MangelPrintDialog/");

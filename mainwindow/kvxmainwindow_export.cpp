@@ -9,7 +9,6 @@
 #include "mainwindow/kvxmainwindow.h"
 
 #include "core/kvxdocumentmodified.h"
-#include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
@@ -176,7 +175,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
             != QMessageBox::Yes)
         return;
 
-    if (g_documentModified
+    if (KVXDocumentModified::isModified()
         && KVXMessage::question(this, tr("Hinweis"),
                                 tr("Die Datei wird vor dem Exportieren der Stammdaten "
                                    "gespeichert!\nExport der Stammdaten fortsetzen?"))
@@ -326,7 +325,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
     // Set in either branch once nothing is asked any more; taken back before
     // the save, which has its own.
     std::optional<ScopedOverrideCursor> busy;
-    if (g_documentModified) {
+    if (KVXDocumentModified::isModified()) {
         KVXMessage::Request ask;
         ask.icon = QMessageBox::Question;
         ask.title = title;

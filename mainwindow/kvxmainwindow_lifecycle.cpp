@@ -5,7 +5,6 @@
 #include "mainwindow/kvxmainwindow.h"
 
 #include "core/kvxdocumentmodified.h"
-#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/wjevent.h"
 #include "core/wjeventscontroller.h"
@@ -75,7 +74,7 @@ QString KVXMainWindow::documentFilePath() const
 
 bool KVXMainWindow::documentHasUnsavedWork() const
 {
-    return documentIsOpen() && (g_documentModified || m_document->hasUnsavedChanges());
+    return documentIsOpen() && KVXDocumentModified::isModified();
 }
 
 void KVXMainWindow::updateWindowTitle()

@@ -435,9 +435,12 @@ quint64 KVXProjectDataWidget::checkBoxSnapshot() const
 int KVXProjectDataWidget::exec()
 {
     setLiveFilters();
-    m_savedModified = g_documentModified;
+    // "Abbrechen" puts the flag back; "OK" and closing the window leave it.
+    m_keptModified.emplace();
     m_writtenRowsAtOpening = m_document ? m_document->writtenRowCount() : 0;
     QDialog::exec();
+    m_keptModified->release();
+    m_keptModified.reset();
     return result();
 }
 
@@ -513,7 +516,8 @@ void KVXProjectDataWidget::on_pushButtonCancel_clicked()
     syncFormatWidgets();
     const bool storedWhileOpen
         = m_document && m_document->writtenRowCount() != m_writtenRowsAtOpening;
-    m_savedModified || storedWhileOpen ? markDocumentModified() : clearDocumentModified();
+    if (m_keptModified)
+        m_keptModified->restore(storedWhileOpen);
     saveGeometrySettings();
     reject();
 }

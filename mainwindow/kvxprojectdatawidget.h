@@ -1,7 +1,11 @@
 #ifndef KVXPROJECTDATAWIDGET_H
 #define KVXPROJECTDATAWIDGET_H
 
+#include "core/kvxdocumentmodified.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class AllCompanyModel;
 class KVXCompanyTableView;
@@ -100,7 +104,8 @@ private:
     KVXSqlTableModel *m_modelCompany1 = nullptr;
     KVXSqlTableModel *m_modelCompany2 = nullptr;
     quint64 m_checkBoxSnapshot = 0;
-    bool m_savedModified = true;
+    // The modified flag as the dialog found it, while it runs.
+    std::optional<KVXDocumentModified::Guard> m_keptModified;
     // The document's written-row count when the dialog was opened: what
     // "Drucken" or a sorting header stored since then is no longer the
     // dialog's to cancel.

@@ -649,11 +649,11 @@ void TstStartup::keyPressMarksDocumentModified()
     KeyPressEater eater;
     qApp->installEventFilter(&eater);
     QLineEdit edit; // any widget, unrelated to a document
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QTest::mouseClick(&edit, Qt::LeftButton);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QTest::keyClick(&edit, Qt::Key_A);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     // The key still reaches its receiver.
     QCOMPARE(edit.text(), QStringLiteral("a"));
     qApp->removeEventFilter(&eater);
@@ -716,7 +716,7 @@ void TstStartup::keysThatChangeNothingMarkNothing()
         target = box.button(QMessageBox::Yes);
     }
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(g_documentModified, marks);
+    QCOMPARE(KVXDocumentModified::isMarked(), marks);
     qApp->removeEventFilter(&eater);
     clearDocumentModified();
 }

@@ -120,6 +120,7 @@ private slots:
     void initTestCase();
     void noStaticMessageBoxCalls();
     void modifiedFlagWrittenByItsOwnerOnly();
+    void modifiedFlagReadAndKeptByItsOwnerOnly();
     void onlyTheDocumentReachesItsDatabase();
     void noUncategorizedDebugOutput();
     void everySeamInTheOneList();
@@ -155,6 +156,32 @@ void TstSourceRules::modifiedFlagWrittenByItsOwnerOnly()
         });
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// One answer to "is the document modified?": the mark alone misses the rows
+// the document wrote since its last save, so the program asks
+// KVXDocumentModified::isModified() where it needs the answer; the mark
+// alone is for tests. An answer remembered to be put back later is a
+// restore by hand that KVXDocumentModified::Guard does.
+void TstSourceRules::modifiedFlagReadAndKeptByItsOwnerOnly()
+{
+    const auto theOwner = [](const QString &relative) {
+        return relative.startsWith(QLatin1String("core/kvxdocumentmodified."));
+    };
+    const Scan program = scanSources(
+        ProgramFolders,
+        QRegularExpression(QStringLiteral(
+            "\\bg_documentModified\\b|\\bKVXDocumentModified::isMarked\\b"
+            "|(=|\\w\\{)\\s*KVXDocumentModified::isModified\\(\\)\\s*[;}]"
+            "|^\\s*[:,]\\s*\\w+\\s*\\(\\s*KVXDocumentModified::isModified\\(\\)\\s*\\)")),
+        theOwner);
+    QVERIFY(program.files > 50);
+    QVERIFY2(program.offenders.isEmpty(), qPrintable(program.offenders.join(QLatin1Char('\n'))));
+
+    const Scan rest = scanSources({ QStringLiteral("tests"), QStringLiteral("bench") },
+                                  QRegularExpression(QStringLiteral("\\bg_documentModified\\b")));
+    QVERIFY(rest.files > 50);
+    QVERIFY2(rest.offenders.isEmpty(), qPrintable(rest.offenders.join(QLatin1Char('\n'))));
 }
 
 // Every write and every query of the document lives in document/: a file

@@ -2,7 +2,7 @@
 // schema objects of another tool never run, damage is said instead of read as
 // empty lists, interrupted saves leave no orphans and keep the backups, and a
 // name that is no plain file or a racing second program is handled.
-#include "core/kvxglobals.h"
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -286,7 +286,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     boxes.clear();
     KVXDocument document;
     QVERIFY(document.open(planted));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(document.close());
     QCOMPARE(boxes.requests().size(), 0);
     // The document whose working copy was cleaned differs from its file.
@@ -295,7 +295,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     QCOMPARE(onFile(again, plant + QStringList { QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
     QVERIFY(document.open(again));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(document.close());
 }
@@ -373,7 +373,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
                  qPrintable(boxes.lastText()));
-        QVERIFY(g_documentModified);
+        QVERIFY(KVXDocumentModified::isMarked());
         const int row = document.appendEntry();
         QVERIFY(row >= 0);
         QVERIFY2(document.modelEntryAll()->submitAll(),
@@ -411,7 +411,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     QCOMPARE(firstReport(planted), firstReport(clean));
     KVXDocument document;
     QVERIFY(document.open(planted));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(document.close());
     QCOMPARE(boxes.requests().size(), 0);
 }

@@ -2,6 +2,7 @@
 // the working copy counts, a save or a fresh open starts anew, what open
 // writes for itself (upgrade, id counters, indexes) does not count, and a
 // save that fails keeps the work counted.
+#include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -41,6 +42,7 @@ private slots:
     void openWritesForItselfUncounted_data();
     void openWritesForItselfUncounted();
     void failedSaveKeepsTheWork();
+    void modifiedAnswerAsksTheDocument();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -184,6 +186,26 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
     kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
     QCOMPARE(m_document->save(), 2);
     QVERIFY(!m_document->hasUnsavedChanges());
+}
+
+// The program's one answer to "is the document modified?" counts the rows
+// the document wrote without anybody marking them.
+void TstUnsavedChanges::modifiedAnswerAsksTheDocument()
+{
+    clearDocumentModified();
+    QVERIFY(m_document->newDocument());
+    QVERIFY(!KVXDocumentModified::isModified());
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Z")));
+    QVERIFY(m_document->modelKvx()->submitAll());
+    QVERIFY(!KVXDocumentModified::isMarked());
+    QVERIFY(KVXDocumentModified::isModified());
+
+    // Another document made and deleted meanwhile leaves the open one asked.
+    delete new KVXDocument;
+    QVERIFY(KVXDocumentModified::isModified());
+
+    m_document->markChangesSaved();
+    QVERIFY(!KVXDocumentModified::isModified());
 }
 
 KVX_TEST_MAIN(TstUnsavedChanges, KvxTest::DocumentApp)

@@ -324,14 +324,14 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
              8);
     QCOMPARE(scalar(QStringLiteral("SELECT company_id FROM entry_attendee WHERE id = 51")).toInt(),
              1);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     // Once saved as the current version, no pass runs again.
     QCOMPARE(m_document->save(), 0);
     QVERIFY(m_document->close());
     clearDocumentModified();
     QVERIFY(m_document->open(m_path));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
 

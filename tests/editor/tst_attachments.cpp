@@ -107,7 +107,7 @@ void TstAttachments::attachCopiesUnderARunningNumber()
     field.show();
     clearDocumentModified();
     QCOMPARE(attach(field, plan), QStringLiteral("Plan_00001.pdf"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QVERIFY(field.openButton()->isVisible());
     QVERIFY(field.removeButton()->isVisible());
     QVERIFY(!field.chooseButton()->isVisible());

@@ -397,7 +397,7 @@ void TstEntryKeyboard::workforceCellsTakeNoTypedText()
     QVERIFY(!openEditor(view));
     QVERIFY(!*dialogOpened);
     QCOMPARE(view->currentIndex(), index);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     // Tab from the comment's editor into the persons does not open a box
     // there either: the focus stays on the table, on that cell.

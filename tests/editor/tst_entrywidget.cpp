@@ -433,7 +433,7 @@ void TstEntryWidget::switchKeepsDocumentModifiedFlag()
         before ? markDocumentModified() : clearDocumentModified();
         m_editor->actionGoto(0, -1);
         m_editor->actionGoto(1, -1);
-        QCOMPARE(g_documentModified, before);
+        QCOMPARE(KVXDocumentModified::isMarked(), before);
     }
 }
 
@@ -618,7 +618,7 @@ void TstEntryWidget::newAndCopyEndOnTheirReport()
     m_editor->actionCopy();
     QCOMPARE(m_document->entryNumberText(m_editor->currentRow()), QStringLiteral("003"));
     QCOMPARE(m_editor->form()->entrydataEnvWeather1->text(), QStringLiteral("Schnee"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(stored("select entrycounter from kvx"), QStringLiteral("3"));
 }
 

@@ -321,7 +321,7 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
     QCOMPARE(companies(columns), before);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     // What the models show is what the file holds.
     QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 4);
     QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 2);
@@ -429,7 +429,7 @@ void TstCompanyFiles::reader()
     QCOMPARE(files.requests().first().caption, QStringLiteral("Firmenliste Importieren"));
     QCOMPARE(files.requests().first().filter, QStringLiteral("csv dateien (*.txt *.csv)"));
     QCOMPARE(companies(), rows);
-    QCOMPARE(g_documentModified, accepted);
+    QCOMPARE(KVXDocumentModified::isMarked(), accepted);
     // The models hold no leftovers of a failed run.
     QCOMPARE(m_document->modelCompany1()->isDirty(), false);
     QCOMPARE(m_document->modelCompany2()->isDirty(), false);

@@ -168,7 +168,7 @@ void TstImageEditor::sketchIsStoredAsDrawingOfItsReport()
     QCOMPARE(m_messages->requests().size(), 0);
     const int id = editor.newImageId();
     QVERIFY(id >= 0);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 1);
     QCOMPARE(count(QStringLiteral("SELECT image_width * 10000 + image_height FROM image")),
              800 * 10000 + 600);
@@ -201,7 +201,7 @@ void TstImageEditor::okWithoutObjectsStoresNothing()
     QCOMPARE(editor.newImageId(), -1);
     QCOMPARE(m_messages->requests().size(), 0);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 0);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 }
 
 void TstImageEditor::photoOkAsksAndKeepsItsId()
@@ -226,7 +226,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
     QCOMPARE(objects(editor).size(), 1);
     QCOMPARE(editor.pixmap().toImage(), photo.toImage());
     QCOMPARE(m_document->imageData(id), before);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     m_messages->setAnswer(QMessageBox::Ok);
     editor.on_pushButtonOk_clicked();
@@ -238,7 +238,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
     QCOMPARE(stored.size(), QSize(600, 400));
     QVERIFY(stored.pixelColor(300, 200).red() > 200);
     // The edited photo must reach the save question.
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstImageEditor::storeFailureKeepsTheDrawing_data()
@@ -289,7 +289,7 @@ void TstImageEditor::storeFailureKeepsTheDrawing()
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), sketch ? 0 : 1);
     if (!sketch)
         QCOMPARE(m_document->imageData(photoId), before);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 }
 
 void TstImageEditor::paintedPictureMatchesTheScene()

@@ -201,7 +201,7 @@ void TstImageManager::addFilesTakesExifOrFileDate()
     QCOMPARE(rows.at(0).mid(0, 5), QStringList({ "x.jpg", "2011-05-03", "1", "", "2" }));
     QCOMPARE(rows.at(1).mid(0, 5),
              QStringList({ "y.png", fileDate.date().toString(Qt::ISODate), "2", "", "2" }));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     // The first added photo is current and shown.
     QCOMPARE(table()->currentIndex().row(), 0);
     QCOMPARE(m_manager->shownImageId(), rows.at(0).at(5).toInt());
@@ -245,7 +245,7 @@ void TstImageManager::addFolderSortsAndRefusesNonPictures()
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
     QVERIFY2(boxes.lastText().contains(QLatin1String("z.jpg")), qPrintable(boxes.lastText()));
     QVERIFY(!boxes.lastText().contains(QLatin1String("a.jpg")));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     // A cancelled folder dialog adds nothing.
     m_manager->findChild<QToolButton *>(QStringLiteral("toolButtonAddFolder"))->click();
@@ -346,7 +346,7 @@ void TstImageManager::removeSelected()
     QCOMPARE(captions, remaining);
     for (int i = 0; i < positions.size(); ++i)
         QCOMPARE(positions.at(i), QString::number(i + 1));
-    QCOMPARE(g_documentModified, answer == int(QMessageBox::Ok));
+    QCOMPARE(KVXDocumentModified::isMarked(), answer == int(QMessageBox::Ok));
 
     auto imageExists = [](int id) {
         QSqlQuery query(*KVXDocument::database());
@@ -369,7 +369,7 @@ void TstImageManager::removeAllOnEmptyCategory()
     m_manager->findChild<QToolButton *>(QStringLiteral("toolButtonRemoveAll"))->click();
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.lastText(), QStringLiteral("Sollen tatsächlich ALLE Bilder gelöscht werden?"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     addPhotos(3);
     const int before = imageRows();
@@ -397,7 +397,7 @@ void TstImageManager::dropReordersAndMarksModified()
         captions << row.first();
     QCOMPARE(captions.size(), 4);
     QVERIFY(captions.first() != QLatin1String("p1.png"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     // The moved photo is selected and shown.
     const QModelIndexList selected = table()->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
@@ -511,7 +511,7 @@ void TstImageManager::bindingFollowsReport()
 
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->isEnabled());
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     m_document->close();
     QVERIFY(!m_manager->isEnabled());
     QVERIFY(!m_manager->photoModel());
@@ -580,7 +580,7 @@ void TstImageManager::closingWritesSizesOnlyOnOk()
     clearDocumentModified();
     m_manager->findChild<QPushButton *>(QStringLiteral("pushButtonOk"))->click();
     QVERIFY(!m_manager->isVisible());
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     settings.sync();
     const QStringList widths = settings.value(WjKey::ImageManagerColumns).toStringList();
     QCOMPARE(widths.size(), table()->model()->columnCount());

@@ -241,7 +241,7 @@ void TstListDialog::openAndCancelLeavesDocumentUnmodified()
     QCOMPARE(dialog.fromDateEdit->property("date").toDate(), QDate(2024, 5, 3));
     dialog.cancelButton->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QStringList keys = dialogKeys();
     keys.sort();
     QCOMPARE(keys, QStringList({ "fromDate", "toDate" }));

@@ -201,7 +201,7 @@ void TstCompanyLists::typeOfTheFirstThreeRowsIsFixed()
     QVERIFY(index.isValid());
     view.edit(index);
     QCOMPARE(view.indexWidget(index) != nullptr, opens);
-    QCOMPARE(g_documentModified, opens);
+    QCOMPARE(KVXDocumentModified::isMarked(), opens);
 }
 
 void TstCompanyLists::listsStayEditable()
@@ -295,7 +295,7 @@ void TstCompanyLists::addButtons()
     QCOMPARE(persons->fieldData(personRow, QStringLiteral("type")).toString(), QString());
     QCOMPARE(firms->rowCount(), 1);
     QCOMPARE(firms->fieldData(0, QStringLiteral("category")).toInt(), 2);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstCompanyLists::removeButtons_data()
@@ -342,7 +342,7 @@ void TstCompanyLists::removeButtons()
     }
     QVERIFY(model->submitAll());
     QCOMPARE(model->rowCount(), before - removed);
-    QCOMPARE(g_documentModified, modified);
+    QCOMPARE(KVXDocumentModified::isMarked(), modified);
 }
 
 void TstCompanyLists::revertResetsThePrintoutSort()

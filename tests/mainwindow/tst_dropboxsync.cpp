@@ -156,7 +156,7 @@ void TstDropboxSync::switchOnCancelKeepsEditsMarked()
 
     QVERIFY(window.startDropboxSync());
 
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QVERIFY(window.documentHasUnsavedWork());
     QCOMPARE(KvxTest::fileHash(appPath(QStringLiteral("doc.wj2"))), saved);
     QCOMPARE(KvxTest::fileHash(path), saved);

@@ -713,7 +713,7 @@ void TstDropboxTakeover::listDialogKeepsOpenWhenSaveQuestionCancelled()
     });
     QVERIFY(!messages.requests().isEmpty()); // the save question, cancelled
     QCOMPARE(window.document()->filepath(), before);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxTakeover, KvxTest::DocumentApp)

@@ -252,7 +252,7 @@ void TstEscapeCancel::projectDataPutsBackWhatCancelDoes()
     // The output format read back, the flag as it was before the dialog, the
     // geometry kept, the typed name dropped.
     QCOMPARE(companyOutputFormat1FieldIdx2(), storedField);
-    QCOMPARE(g_documentModified, false);
+    QCOMPARE(KVXDocumentModified::isMarked(), false);
     QVERIFY(QSettings().contains(QStringLiteral("Geometries/ProjectData/Geometry")));
     QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              storedName);

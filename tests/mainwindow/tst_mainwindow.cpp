@@ -117,7 +117,7 @@ void TstMainWindow::openAndCloseStoresGeometry()
     QCOMPARE(window.openDocument(path, false, true), 0);
     QVERIFY(window.document()->state_valid());
     QVERIFY(window.windowTitle().contains(QStringLiteral("p.wj2")));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     QVERIFY(window.close());
     QVERIFY(!window.document()->state_valid());
@@ -200,7 +200,7 @@ void TstMainWindow::saveQuestionOnClose()
     QCOMPARE(recorder.lastText(),
              QStringLiteral("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"));
     QCOMPARE(window.document()->state_valid(), !closed);
-    QCOMPARE(g_documentModified, modifiedAfter);
+    QCOMPARE(KVXDocumentModified::isMarked(), modifiedAfter);
     QCOMPARE(QSettings().contains(QStringLiteral("MainWindow/geometry")), closed);
     clearDocumentModified();
     window.closeDocument(false);

@@ -101,6 +101,9 @@ private:
     // One window for every test, as a user exports one document after the
     // other; untitled: it holds a new untitled document, as a new window does.
     KVXMainWindow &testWindow(bool untitled = false);
+    // Writes a row of the open document as a store that marks nothing would;
+    // the flag stays clear.
+    static bool writeUnmarked();
 
     QTemporaryDir *m_dir = nullptr;
     std::unique_ptr<KVXMainWindow> m_window;
@@ -130,6 +133,13 @@ KVXMainWindow &TstMainWindowExport::testWindow(bool untitled)
                        __LINE__);
     m_windowUsed = true;
     return *m_window;
+}
+
+bool TstMainWindowExport::writeUnmarked()
+{
+    QSqlQuery query(*KVXDocument::database());
+    return query.exec(QStringLiteral("UPDATE kvx SET name = 'Ungespeichert'"))
+        && !KVXDocumentModified::isMarked() && KVXDocumentModified::isModified();
 }
 
 void TstMainWindowExport::init()
@@ -240,7 +250,7 @@ void TstMainWindowExport::followUpDocument()
     QCOMPARE(window.documentFilePath(), followUp);
     QVERIFY(window.document()->state_valid());
     QVERIFY(!window.recentFileList().contains(followUp));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     QCOMPARE(rows(followUp, QStringLiteral("SELECT id, number, locked FROM entry")),
              QStringList { "10|007 (Entwurf)|0" });
@@ -445,6 +455,8 @@ void TstMainWindowExport::exportRefusals_data()
         << "upgraded" << int(QMessageBox::Cancel) << "Stammdaten Export" << true;
     QTest::newRow("unsaved changes, not to be saved")
         << "modified" << int(QMessageBox::No) << "Hinweis" << false;
+    QTest::newRow("unsaved rows, not marked, not to be saved")
+        << "written" << int(QMessageBox::No) << "Hinweis" << false;
 }
 
 void TstMainWindowExport::exportRefusals()
@@ -464,6 +476,8 @@ void TstMainWindowExport::exportRefusals()
         QVERIFY(QFile::remove(path)); // a file that went away cannot be written either
     } else if (situation == QLatin1String("upgraded")) {
         window.document()->setUpgraded(true);
+    } else if (situation == QLatin1String("written")) {
+        QVERIFY(writeUnmarked());
     } else {
         markDocumentModified();
     }
@@ -628,14 +642,20 @@ void TstMainWindowExport::compactionQuestions_data()
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<bool>("compacted");
     QTest::addColumn<bool>("submitted");
+    QTest::addColumn<bool>("written"); // rows written that nobody marked
 
     const int ok = QMessageBox::Ok;
     const int cancel = QMessageBox::Cancel;
-    QTest::newRow("first box cancelled") << false << QList<int> { cancel } << false << false;
-    QTest::newRow("save question cancelled") << true << QList<int> { ok, cancel } << false << false;
-    QTest::newRow("unchanged: no save, no submit") << false << QList<int> { ok } << true << false;
+    QTest::newRow("first box cancelled")
+        << false << QList<int> { cancel } << false << false << false;
+    QTest::newRow("save question cancelled")
+        << true << QList<int> { ok, cancel } << false << false << false;
+    QTest::newRow("unchanged: no save, no submit")
+        << false << QList<int> { ok } << true << false << false;
     QTest::newRow("changed: saved after the submit")
-        << true << QList<int> { ok, ok } << true << true;
+        << true << QList<int> { ok, ok } << true << true << false;
+    QTest::newRow("rows written, not marked: saved after the submit")
+        << false << QList<int> { ok, ok } << true << true << true;
 }
 
 void TstMainWindowExport::compactionQuestions()
@@ -644,6 +664,7 @@ void TstMainWindowExport::compactionQuestions()
     QFETCH(QList<int>, answers);
     QFETCH(bool, compacted);
     QFETCH(bool, submitted);
+    QFETCH(bool, written);
 
     const QString path = makePredecessor(QStringLiteral("klein.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -661,6 +682,8 @@ void TstMainWindowExport::compactionQuestions()
     window.document()->modelEntryAll()->setFieldData(editor->currentRow(), "env_weather1",
                                                      QStringLiteral("Probe"));
     QVERIFY(editor->isDirty());
+    if (written)
+        QVERIFY(writeUnmarked());
     modified ? markDocumentModified() : clearDocumentModified();
 
     window.on_actionCompactDB_triggered();
@@ -678,7 +701,7 @@ void TstMainWindowExport::compactionQuestions()
         QCOMPARE(QFileInfo(path).lastModified(), before);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
-    QCOMPARE(g_documentModified, modified && !compacted);
+    QCOMPARE(KVXDocumentModified::isMarked(), modified && !compacted);
     clearDocumentModified();
     QVERIFY(window.closeDocument(false));
 }

@@ -257,7 +257,7 @@ void TstMainWindowLifecycle::replacingWriteProtectedDocument()
     QCOMPARE(ask.buttonTexts.value(QMessageBox::No), QStringLiteral("Verwerfen"));
     QCOMPARE(ask.buttonTexts.value(QMessageBox::Cancel), QStringLiteral("Abbrechen"));
     QCOMPARE(window.document()->state_valid(), !closed);
-    QCOMPARE(g_documentModified, !closed);
+    QCOMPARE(KVXDocumentModified::isMarked(), !closed);
     QCOMPARE(QFileInfo(path).lastModified(), before);
     clearDocumentModified();
     window.closeDocument(false);
@@ -280,7 +280,7 @@ void TstMainWindowLifecycle::saveOfUntitledDocumentAsksForName()
     QVERIFY(QFileInfo(path).isFile());
     QVERIFY(!window.document()->state_new());
     QCOMPARE(window.documentFilePath(), path);
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
     QCOMPARE(window.recentFileList(), QStringList { path });
     QVERIFY(boxes.requests().isEmpty());
     QVERIFY(window.closeDocument(false));

@@ -230,7 +230,7 @@ void TstProjectData::checkBoxChangesMarkTheDocument()
             child<QCheckBox>("chbxFormat1Field2InBrackets")->click();
         child<QPushButton>("pushButtonOk")->click();
     });
-    QCOMPARE(g_documentModified, modified);
+    QCOMPARE(KVXDocumentModified::isMarked(), modified);
 }
 
 void TstProjectData::cancelRestoresFlagAndFields()
@@ -243,7 +243,7 @@ void TstProjectData::cancelRestoresFlagAndFields()
         markDocumentModified(); // as a key press would
         child<QPushButton>("pushButtonCancel")->click();
     });
-    QCOMPARE(g_documentModified, false);
+    QCOMPARE(KVXDocumentModified::isMarked(), false);
     QCOMPARE(child<QLineEdit>("lineEditProjectname")->text(), QStringLiteral("Alt"));
     QVERIFY(!child<QCheckBox>("cb_footright")->isChecked());
     QCOMPARE(project()->dataById(1, QStringLiteral("name")).toString(), QStringLiteral("Alt"));
@@ -254,7 +254,7 @@ void TstProjectData::cancelRestoresFlagAndFields()
         markDocumentModified();
         QTest::keyClick(m_widget, Qt::Key_Escape);
     });
-    QCOMPARE(g_documentModified, false);
+    QCOMPARE(KVXDocumentModified::isMarked(), false);
     QCOMPARE(child<QLineEdit>("lineEditProjectname")->text(), QStringLiteral("Alt"));
 }
 

@@ -91,7 +91,7 @@ void TstRecentUnreadable::unreadableRecentFile()
         QCOMPARE(window.documentFilePath(), open);
         QVERIFY(window.document()->state_valid());
         QVERIFY(!window.document()->state_new());
-        QVERIFY(g_documentModified);
+        QVERIFY(KVXDocumentModified::isMarked());
         QVERIFY(QFileInfo::exists(open + QStringLiteral(".workingcopy")));
         QCOMPARE(window.recentFileList(), (QStringList { open, recent }));
 

@@ -297,7 +297,7 @@ void TstUnsavedWork::droppedRowIsSavedOnClose()
     KVXSqlTableModel *model = attendees(window);
     std::unique_ptr<QMimeData> data(model->mimeData({ model->index(0, 3) }));
     QVERIFY(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, model->index(2, 3)));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     QVERIFY(window.close());
     QCOMPARE(countOf(boxes.requests(), SaveQuestion), 1);
@@ -348,7 +348,7 @@ void TstUnsavedWork::storedThenCancelledDialogIsSavedOnClose()
         });
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     boxes.clear();
     QVERIFY(window.close());

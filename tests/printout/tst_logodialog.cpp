@@ -164,7 +164,7 @@ void TstLogoDialog::storedSizes()
              QStringLiteral("image/jpeg|image/jpeg"));
     QCOMPARE(row(QStringLiteral("SELECT logo_align, logo2_image_id, logo2_align FROM kvx")),
              QStringLiteral("2|0|0"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstLogoDialog::unchangedOkKeepsRow()
@@ -188,7 +188,7 @@ void TstLogoDialog::unchangedOkKeepsRow()
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), images);
     QCOMPARE(row(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx")), before);
     QCOMPARE(row(QStringLiteral("SELECT logo_align, logo2_align FROM kvx")), QStringLiteral("1|2"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstLogoDialog::removeThenOkOrCancel_data()
@@ -274,7 +274,7 @@ void TstLogoDialog::failedWriteRollsBack()
     QCOMPARE(row(QStringLiteral("SELECT logo_image_id, logo_align FROM kvx")), before);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 2);
     QVERIFY(count(QStringLiteral("SELECT logo2_image_id FROM kvx")) > 0);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(m_document->transactionDepth(), 0);
 }
 

@@ -575,7 +575,7 @@ void TstCellEditors::newFirmAddsCompanyRow()
     QVERIFY(id > 0);
     QCOMPARE(picker->currentIndex(), picker->count() - 1);
     QCOMPARE(picker->currentData().toInt(), id);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     commit(picker, model, row, QStringLiteral("company_id"));
     QCOMPARE(model->fieldData(row, QStringLiteral("company_id")).toInt(), id);

@@ -175,7 +175,7 @@ void TstFields::fillingDateDoesNotMarkModified()
     QCOMPARE(field.text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     field.setProperty("date", QDate(2021, 1, 2));
     QCOMPARE(field.property("date").toDate(), QDate(2021, 1, 2));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 }
 
 void TstFields::calendarClickWritesDateAndMarksModified()
@@ -192,7 +192,7 @@ void TstFields::calendarClickWritesDateAndMarksModified()
     emit calendar->clicked(QDate(2015, 3, 17));
     QCOMPARE(field.text(), QStringLiteral("17.03.2015"));
     QVERIFY(calendar->isHidden());
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstFields::calendarOverBadTextShowsToday()
@@ -386,7 +386,7 @@ void TstFields::pickerHourKeepsOpenMinuteWrites()
     QVERIFY(picker->hourButton(9)->isChecked());
     QVERIFY(!picker->hourButton(7)->isChecked());
     QCOMPARE(field.text(), QStringLiteral("07:20"));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     QSignalSpy ok(picker, &KVXTimePickerWidget::okClicked);
     picker->minuteButton(45)->click();
@@ -394,7 +394,7 @@ void TstFields::pickerHourKeepsOpenMinuteWrites()
     QCOMPARE(ok.count(), 1);
     QCOMPARE(ok.first().first().toTime(), QTime(9, 45));
     QCOMPARE(field.text(), QStringLiteral("09:45"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstFields::pickerOkAndCancel()
@@ -405,12 +405,12 @@ void TstFields::pickerOkAndCancel()
     field.picker()->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"))->click();
     QVERIFY(field.picker()->isHidden());
     QCOMPARE(field.text(), QStringLiteral("07:58"));
-    QVERIFY(!g_documentModified);
+    QVERIFY(!KVXDocumentModified::isMarked());
 
     field.on_tb_timePicker_clicked();
     field.picker()->findChild<QPushButton *>(QStringLiteral("pushButtonOK"))->click();
     QCOMPARE(field.text(), QStringLiteral("07:58"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     // The picker refuses an invalid time and keeps its own.
     QVERIFY(!field.picker()->setTime(QTime(24, 0)));

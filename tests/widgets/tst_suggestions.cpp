@@ -440,7 +440,7 @@ void TstSuggestions::lineEditChoosesFullTextAndStoresOnLeaving()
     field->setText(QStringLiteral("Lie"));
     field->insertCompletion(QStringLiteral("Lieferung | zweite Zeile"));
     QCOMPARE(field->text(), QStringLiteral("Lieferung"));
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 
     field->setText(QStringLiteral("Plan B übergeben"));
     QTest::keyClick(field, Qt::Key_Tab);
@@ -493,7 +493,7 @@ void TstSuggestions::textEditInsertsIntoParagraph()
     QCOMPARE(field.toPlainText(),
              QStringLiteral("Erste Zeile\nBeton einbringen\nTemperatur 12 °C rest"));
     QCOMPARE(field.document()->blockCount(), 3);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstSuggestions::textEditStoresTextOnFocusLoss()

@@ -160,7 +160,7 @@ void TstTableView::threeButtons()
     QSignalSpy added(&view, &KVXTableView::signalButtonAddClicked);
     view.addButton()->click();
     QCOMPARE(added.count(), 1);
-    QVERIFY(g_documentModified);
+    QVERIFY(KVXDocumentModified::isMarked());
 }
 
 void TstTableView::removeButton_data()
@@ -209,7 +209,7 @@ void TstTableView::removeButton()
     }
     QCOMPARE(deleted.count(), emitted ? 1 : 0);
     QCOMPARE(model->headerData(1, Qt::Vertical).toString() == QLatin1String("!"), removed);
-    QCOMPARE(g_documentModified, removed);
+    QCOMPARE(KVXDocumentModified::isMarked(), removed);
     // Removal stays in the buffer for the owner to store.
     QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM entry_attendee")), QStringLiteral("2"));
 }
