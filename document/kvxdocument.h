@@ -580,7 +580,4 @@ private:
     int m_photoAlbumPageCount = 0;
 };
 
-// The one document object of the program (set by its constructor).
-extern KVXDocument *g_document;
-
 #endif // KVXDOCUMENT_H

@@ -74,6 +74,7 @@ private slots:
     void modifiedFlagWrittenByItsOwnerOnly();
     void onlyTheDocumentReachesItsDatabase();
     void noUncategorizedDebugOutput();
+    void noGlobalDocumentPointer();
 };
 
 void TstSourceRules::initTestCase()
@@ -128,6 +129,18 @@ void TstSourceRules::noUncategorizedDebugOutput()
 {
     const Scan scan
         = scanSources(ProgramFolders, QRegularExpression(QStringLiteral("\\bqDebug\\s*\\(")));
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// Each room is handed the document it works on: a program-wide pointer would
+// name whichever document object was made last, and dangle once it is gone.
+void TstSourceRules::noGlobalDocumentPointer()
+{
+    const Scan scan = scanSources(
+        ProgramFolders + QStringList { QStringLiteral("tests"), QStringLiteral("bench") },
+        QRegularExpression(
+            QStringLiteral("\\bg_document\\b|\\bextern\\s+(const\\s+)?KVXDocument\\s*\\*")));
     QVERIFY(scan.files > 50);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }

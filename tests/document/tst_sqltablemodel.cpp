@@ -523,7 +523,6 @@ void TstSqlTableModel::temporaryNames()
         QVERIFY(QFileInfo::exists(handedOut));
     }
     QVERIFY(!QFileInfo::exists(handedOut)); // gone with the document object
-    g_document = m_document;
 }
 
 KVX_TEST_MAIN(TstSqlTableModel, KvxTest::DocumentApp)
