@@ -240,7 +240,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         return;
     }
 
-    if (saveDocument(false, true) != 0) {
+    if (saveDocument(false, true) != DocumentResult::Done) {
         out.cancelWriting();
         takeBackMark(false);
         QFile::remove(temporary);
@@ -276,7 +276,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 
 // --- compaction -------------------------------------------------------------------
 
-int KVXMainWindow::deleteUnreferencedImages()
+KVXImageCleanup KVXMainWindow::deleteUnreferencedImages()
 {
     return m_document->deleteUnreferencedImages();
 }
@@ -370,7 +370,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
     const QString path = m_document->filepath();
     const SizeText before = sizeText(QFileInfo(path).size());
 
-    if (deleteUnreferencedImages() != 0) {
+    if (deleteUnreferencedImages() != KVXImageCleanup::Done) {
         hideNotice();
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
