@@ -69,7 +69,7 @@ int copies(const QString &sample, const QString &work, int runs)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        if (window.copyToDropbox(local, copy, true) != 0)
+        if (window.copyToDropbox(local, copy, true) != KVXDropboxSync::Upload::Copied)
             return 1;
         up << timer.elapsed();
         timer.start();

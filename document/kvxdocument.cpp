@@ -51,8 +51,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-KVXDocument *g_document = nullptr;
-
 namespace {
 const QString ConnectionName = QStringLiteral("WJTDOC");
 const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
@@ -650,7 +648,6 @@ KVXDocument::KVXDocument(QObject *parent)
     : QObject(parent)
     , m_entryModels(KVXReportSections::count())
 {
-    g_document = this;
 }
 
 KVXDocument::~KVXDocument()

@@ -34,6 +34,20 @@ class QScriptEngine;
 class QSqlRecord;
 class QWidget;
 
+// What the one-time clean-up of unreferenced pictures did; the numbers are
+// the codes it has always had.
+enum class KVXImageCleanup {
+    Done = 0, // cleaned up now or before
+    ReferencesUnread = 1 // the references could not be read; nothing deleted
+};
+
+// What writing a stored picture to a file did, with its old codes.
+enum class KVXImageFileResult {
+    Written = 0,
+    NoSuchImage = 1,
+    NotWritten = 2 // the file could not be written (folder, format)
+};
+
 // The open document: an SQLite file that the program never edits directly.
 // Work happens on a working copy through the one connection "WJTDOC"; save
 // writes the working copy back over the document file.
@@ -227,10 +241,9 @@ public:
     // Takes back the "exportedTo" mark of an export that never reached its file.
     bool forgetExportedTo();
 
-    // Compaction: the one-time clean-up of pictures that nothing refers to
-    // (0 done or done before, 1 the references could not be read), and the
-    // VACUUM of the working copy.
-    int deleteUnreferencedImages();
+    // Compaction: the one-time clean-up of pictures that nothing refers to,
+    // and the VACUUM of the working copy.
+    KVXImageCleanup deleteUnreferencedImages();
     KvxError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
@@ -402,7 +415,7 @@ public:
     QPixmap imagePixmap(int id);
     bool getImageMetadata(int id, QVariantMap &metadata);
     bool deleteImage(int id);
-    int saveImageToFile(int id, const QString &path);
+    KVXImageFileResult saveImageToFile(int id, const QString &path);
     QString getImagePath(int id);
     QString getImageThumbnailPath(int id);
     QString getImagePath4Upload(int id);
@@ -594,8 +607,5 @@ private:
     QList<int> m_photoAlbumEntryIds;
     int m_photoAlbumPageCount = 0;
 };
-
-// The one document object of the program (set by its constructor).
-extern KVXDocument *g_document;
 
 #endif // KVXDOCUMENT_H

@@ -476,18 +476,18 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
 
 // --- compaction -------------------------------------------------------------------
 
-int KVXDocument::deleteUnreferencedImages()
+KVXImageCleanup KVXDocument::deleteUnreferencedImages()
 {
     KVXSqlTableModel *meta = modelMeta();
     if (!meta)
-        return 1;
+        return KVXImageCleanup::ReferencesUnread;
     const int rows = meta->rowCount(QModelIndex(), true);
     for (int row = 0; row < rows; ++row) {
         if (meta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
                 == QLatin1String("imageDeletion")
             && meta->fieldData(row, QStringLiteral("value"), Qt::DisplayRole).toString()
                 == QLatin1String("done"))
-            return 0;
+            return KVXImageCleanup::Done;
     }
 
     QSqlDatabase &db = *database();
@@ -497,7 +497,7 @@ int KVXDocument::deleteUnreferencedImages()
         if (!logos.prepare(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx"))
             || !logos.exec()) {
             sqlWarning(logos.lastError(), messageParent());
-            return 1;
+            return KVXImageCleanup::ReferencesUnread;
         }
         const int first = logos.record().indexOf(QStringLiteral("logo_image_id"));
         const int second = logos.record().indexOf(QStringLiteral("logo2_image_id"));
@@ -514,7 +514,7 @@ int KVXDocument::deleteUnreferencedImages()
         if (!photos.prepare(QStringLiteral("SELECT photo_image_id FROM entry_photo"))
             || !photos.exec()) {
             sqlWarning(photos.lastError(), messageParent());
-            return 1;
+            return KVXImageCleanup::ReferencesUnread;
         }
         while (photos.next())
             referenced << photos.value(0).toInt();
@@ -530,7 +530,7 @@ int KVXDocument::deleteUnreferencedImages()
     if (!mark.exec(
             QStringLiteral("INSERT INTO meta (key, value) VALUES ( 'imageDeletion', 'done' )")))
         sqlWarning(mark.lastError(), messageParent());
-    return 0;
+    return KVXImageCleanup::Done;
 }
 
 KvxError KVXDocument::vacuum()

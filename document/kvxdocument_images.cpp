@@ -492,12 +492,12 @@ bool KVXDocument::deleteImage(int id)
     return true;
 }
 
-int KVXDocument::saveImageToFile(int id, const QString &path)
+KVXImageFileResult KVXDocument::saveImageToFile(int id, const QString &path)
 {
     const QPixmap pixmap = imagePixmap(id);
     if (pixmap.isNull())
-        return 1;
-    return pixmap.save(path) ? 0 : 2;
+        return KVXImageFileResult::NoSuchImage;
+    return pixmap.save(path) ? KVXImageFileResult::Written : KVXImageFileResult::NotWritten;
 }
 
 QString KVXDocument::exportImageFile(int id, bool thumbnail)

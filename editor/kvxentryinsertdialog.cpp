@@ -2,14 +2,17 @@
 
 #include "ui_kvxentryinsertdialog.h"
 
+#include "document/kvxdocument.h"
 #include "editor/kvxentrynumberwidth.h"
 
-KVXEntryInsertDialog::KVXEntryInsertDialog(QWidget *parent)
+KVXEntryInsertDialog::KVXEntryInsertDialog(KVXDocument *document, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
     , m_ui(new Ui::KVXEntryInsertDialogClass)
+    , m_document(document)
 {
     m_ui->setupUi(this);
-    m_ui->spinBoxNumber->setRange(1, KVXEntryNumberWidth::maximum(KVXEntryNumberWidth::current()));
+    m_ui->spinBoxNumber->setRange(
+        1, KVXEntryNumberWidth::maximum(KVXEntryNumberWidth::current(m_document)));
     m_ui->spinBoxLetter->setRange(0, 26);
     // The form's height has room for one line of the prompt, which wraps.
     resize(width(), qMax(height(), heightForWidth(width())));
@@ -22,16 +25,16 @@ KVXEntryInsertDialog::~KVXEntryInsertDialog()
 
 void KVXEntryInsertDialog::setNumber(const QString &numberText)
 {
-    if (!KVXEntryNumberWidth::hasDocument())
+    if (!KVXEntryNumberWidth::hasDocument(m_document))
         return;
     m_ui->spinBoxNumber->setValue(
-        KVXEntryNumberWidth::numberValue(numberText, KVXEntryNumberWidth::current()));
+        KVXEntryNumberWidth::numberValue(numberText, KVXEntryNumberWidth::current(m_document)));
 }
 
 QString KVXEntryInsertDialog::number() const
 {
     return KVXEntryNumberWidth::padded(m_ui->spinBoxNumber->value(),
-                                       KVXEntryNumberWidth::current());
+                                       KVXEntryNumberWidth::current(m_document));
 }
 
 void KVXEntryInsertDialog::setLetter(char code)

@@ -2,13 +2,16 @@
 #define KVXENTRYINSERTDIALOG_H
 
 #include <QDialog>
+#include <QPointer>
+
+class KVXDocument;
 
 namespace Ui {
 class KVXEntryInsertDialogClass;
 }
 
 // Asks for the number (and index letter) of a report inserted with a chosen number.
-// The number comes back zero-padded to the open document's number width, the
+// The number comes back zero-padded to the document's number width, the
 // index letter as a character code (0 for none); the caller joins and checks
 // them.
 class KVXEntryInsertDialog : public QDialog
@@ -16,7 +19,7 @@ class KVXEntryInsertDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit KVXEntryInsertDialog(QWidget *parent = nullptr);
+    explicit KVXEntryInsertDialog(KVXDocument *document, QWidget *parent = nullptr);
     ~KVXEntryInsertDialog() override;
 
     void setNumber(const QString &numberText);
@@ -30,6 +33,7 @@ public slots:
 
 private:
     Ui::KVXEntryInsertDialogClass *m_ui;
+    QPointer<KVXDocument> m_document;
 };
 
 #endif // KVXENTRYINSERTDIALOG_H

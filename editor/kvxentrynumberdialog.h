@@ -2,13 +2,16 @@
 #define KVXENTRYNUMBERDIALOG_H
 
 #include <QDialog>
+#include <QPointer>
+
+class KVXDocument;
 
 namespace Ui {
 class KVXEntryNumberDialogClass;
 }
 
 // Asks for a new number (and index letter) of the current report.
-// The number comes back zero-padded to the open document's number width, the
+// The number comes back zero-padded to the document's number width, the
 // index letter as a character code (0 for none); the caller joins and checks
 // them.
 class KVXEntryNumberDialog : public QDialog
@@ -16,7 +19,7 @@ class KVXEntryNumberDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit KVXEntryNumberDialog(QWidget *parent = nullptr);
+    explicit KVXEntryNumberDialog(KVXDocument *document, QWidget *parent = nullptr);
     ~KVXEntryNumberDialog() override;
 
     void setNumber(const QString &numberText);
@@ -30,6 +33,7 @@ public slots:
 
 private:
     Ui::KVXEntryNumberDialogClass *m_ui;
+    QPointer<KVXDocument> m_document;
 };
 
 #endif // KVXENTRYNUMBERDIALOG_H

@@ -4,15 +4,15 @@
 
 namespace KVXEntryNumberWidth {
 
-bool hasDocument()
+bool hasDocument(const KVXDocument *document)
 {
     // A closed document has no report models left to ask.
-    return g_document && g_document->state_valid();
+    return document && document->state_valid();
 }
 
-int current()
+int current(const KVXDocument *document)
 {
-    return hasDocument() ? g_document->entryNumberDigitCount(0) : 3;
+    return hasDocument(document) ? document->entryNumberDigitCount(0) : 3;
 }
 
 int maximum(int width)

@@ -3,14 +3,17 @@
 
 #include <QString>
 
-// What the two report number dialogs share: the open document's number width
+class KVXDocument;
+
+// What the two report number dialogs share: the document's number width
 // and the conversions between the dialogs' fields and the number text.
 namespace KVXEntryNumberWidth {
 
-bool hasDocument();
+// Whether the document is there and open.
+bool hasDocument(const KVXDocument *document);
 // Leading digits of the first report's number; -1 when it starts with no
-// digit or there is no report; 3 without a document.
-int current();
+// digit or there is no report; 3 without an open document.
+int current(const KVXDocument *document);
 // Highest number the field accepts at that width.
 int maximum(int width);
 // The value of a stored number text; a text longer than the width loses its

@@ -139,7 +139,7 @@ void KVXEntryWidget::actionAlterNumber()
     if (!actionAskForSubmit())
         return;
 
-    KVXEntryNumberDialog dialog(this);
+    KVXEntryNumberDialog dialog(m_document, this);
     dialog.setNumber(m_document->entryNumberText(m_currentRow));
     dialog.setLetter(m_document->entryNumberLetter(m_currentRow).toLatin1());
     if (dialog.exec() != QDialog::Accepted)
@@ -174,7 +174,7 @@ void KVXEntryWidget::actionInsert()
 {
     if (!m_document || !m_mapper)
         return;
-    KVXEntryInsertDialog dialog(this);
+    KVXEntryInsertDialog dialog(m_document, this);
     if (m_currentRow >= 0) {
         dialog.setNumber(m_document->entryNumberText(m_currentRow));
         dialog.setLetter(m_document->entryNumberLetter(m_currentRow).toLatin1());

@@ -145,80 +145,12 @@ KVXImageEditorWidget::KVXImageEditorWidget(KVXDocument *document, int imageId, i
     for (int style = 0; style < 5; ++style)
         initArrowPopup(m_popupArrow[style], m_arrowButtons[style], arrowIconSizes[style]);
     initDoubleArrowPopup(m_popupArrow[5], m_arrowButtons[5][0], m_arrowButtons[5][2]);
-    void (KVXImageEditorWidget::*arrowSlots[7][4])() = {
-        { &KVXImageEditorWidget::slotArrow1LeftClicked,
-          &KVXImageEditorWidget::slotArrow1RightClicked, &KVXImageEditorWidget::slotArrow1UpClicked,
-          &KVXImageEditorWidget::slotArrow1DownClicked },
-        { &KVXImageEditorWidget::slotArrow2LeftClicked,
-          &KVXImageEditorWidget::slotArrow2RightClicked, &KVXImageEditorWidget::slotArrow2UpClicked,
-          &KVXImageEditorWidget::slotArrow2DownClicked },
-        { &KVXImageEditorWidget::slotArrow3LeftClicked,
-          &KVXImageEditorWidget::slotArrow3RightClicked, &KVXImageEditorWidget::slotArrow3UpClicked,
-          &KVXImageEditorWidget::slotArrow3DownClicked },
-        { &KVXImageEditorWidget::slotArrow4LeftClicked,
-          &KVXImageEditorWidget::slotArrow4RightClicked, &KVXImageEditorWidget::slotArrow4UpClicked,
-          &KVXImageEditorWidget::slotArrow4DownClicked },
-        { &KVXImageEditorWidget::slotArrow5LeftClicked,
-          &KVXImageEditorWidget::slotArrow5RightClicked, &KVXImageEditorWidget::slotArrow5UpClicked,
-          &KVXImageEditorWidget::slotArrow5DownClicked },
-        { &KVXImageEditorWidget::slotArrow6LeftClicked, nullptr,
-          &KVXImageEditorWidget::slotArrow6UpClicked, nullptr },
-        { &KVXImageEditorWidget::slotArrow7LeftClicked,
-          &KVXImageEditorWidget::slotArrow7RightClicked, &KVXImageEditorWidget::slotArrow7UpClicked,
-          &KVXImageEditorWidget::slotArrow7DownClicked },
-    };
     initArrow7Popup();
-    for (int style = 0; style < 7; ++style) {
-        for (int d = 0; d < 4; ++d) {
-            if (m_arrowButtons[style][d])
-                connect(m_arrowButtons[style][d], &QPushButton::clicked, this,
-                        arrowSlots[style][d]);
-        }
-    }
     initArrowPopup(m_popupTriangle, m_triangleButtons, 18);
-    connect(m_triangleButtons[0], &QPushButton::clicked, this,
-            &KVXImageEditorWidget::slotTriangleLeftClicked);
-    connect(m_triangleButtons[1], &QPushButton::clicked, this,
-            &KVXImageEditorWidget::slotTriangleRightClicked);
-    connect(m_triangleButtons[2], &QPushButton::clicked, this,
-            &KVXImageEditorWidget::slotTriangleUpClicked);
-    connect(m_triangleButtons[3], &QPushButton::clicked, this,
-            &KVXImageEditorWidget::slotTriangleDownClicked);
     initNumberSymbolPopup();
-    void (KVXImageEditorWidget::*numberSlots[10])()
-        = { &KVXImageEditorWidget::slotNumberSymbol1Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol2Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol3Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol4Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol5Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol6Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol7Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol8Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol9Clicked,
-            &KVXImageEditorWidget::slotNumberSymbol10Clicked };
-    for (int i = 0; i < 10; ++i)
-        connect(m_numberSymbolButtons[i], &QPushButton::clicked, this, numberSlots[i]);
     initTextSymbolPopup();
-    void (KVXImageEditorWidget::*textSlots[16])()
-        = { &KVXImageEditorWidget::slotTextSymbol1Clicked,
-            &KVXImageEditorWidget::slotTextSymbol2Clicked,
-            &KVXImageEditorWidget::slotTextSymbol3Clicked,
-            &KVXImageEditorWidget::slotTextSymbol4Clicked,
-            &KVXImageEditorWidget::slotTextSymbol5Clicked,
-            &KVXImageEditorWidget::slotTextSymbol6Clicked,
-            &KVXImageEditorWidget::slotTextSymbol7Clicked,
-            &KVXImageEditorWidget::slotTextSymbol8Clicked,
-            &KVXImageEditorWidget::slotTextSymbol9Clicked,
-            &KVXImageEditorWidget::slotTextSymbol10Clicked,
-            &KVXImageEditorWidget::slotTextSymbol11Clicked,
-            &KVXImageEditorWidget::slotTextSymbol12Clicked,
-            &KVXImageEditorWidget::slotTextSymbol13Clicked,
-            &KVXImageEditorWidget::slotTextSymbol14Clicked,
-            &KVXImageEditorWidget::slotTextSymbol15Clicked,
-            &KVXImageEditorWidget::slotTextSymbol16Clicked };
-    for (int i = 0; i < 16; ++i)
-        connect(m_textSymbolButtons[i], &QPushButton::clicked, this, textSlots[i]);
     initLineWidthMenu();
+    connectTools();
 }
 
 KVXImageEditorWidget::~KVXImageEditorWidget()
@@ -391,21 +323,12 @@ void KVXImageEditorWidget::initTextSymbolPopup()
 
 void KVXImageEditorWidget::initLineWidthMenu()
 {
-    void (KVXImageEditorWidget::*widthSlots[16])()
-        = { &KVXImageEditorWidget::slotSetLineWidth1,  &KVXImageEditorWidget::slotSetLineWidth2,
-            &KVXImageEditorWidget::slotSetLineWidth3,  &KVXImageEditorWidget::slotSetLineWidth4,
-            &KVXImageEditorWidget::slotSetLineWidth5,  &KVXImageEditorWidget::slotSetLineWidth6,
-            &KVXImageEditorWidget::slotSetLineWidth7,  &KVXImageEditorWidget::slotSetLineWidth8,
-            &KVXImageEditorWidget::slotSetLineWidth9,  &KVXImageEditorWidget::slotSetLineWidth10,
-            &KVXImageEditorWidget::slotSetLineWidth11, &KVXImageEditorWidget::slotSetLineWidth12,
-            &KVXImageEditorWidget::slotSetLineWidth13, &KVXImageEditorWidget::slotSetLineWidth14,
-            &KVXImageEditorWidget::slotSetLineWidth15, &KVXImageEditorWidget::slotSetLineWidth16 };
     for (int n = 1; n <= 16; ++n) {
         const QString text
             = n < 10 ? QStringLiteral("  %1pt").arg(n) : QStringLiteral("%1pt").arg(n);
         QAction *action = m_menuLineWidth->addAction(
             resourceIcon(QStringLiteral("icon-fotoeditor-linewidth%1.png").arg(n)), text);
-        connect(action, &QAction::triggered, this, widthSlots[n - 1]);
+        connect(action, &QAction::triggered, this, [this, n] { chooseLineWidth(n); });
     }
     m_menuLineWidth->adjustSize();
     ui->toolButtonLineWidth->setMenu(m_menuLineWidth);
@@ -480,489 +403,83 @@ void KVXImageEditorWidget::chooseDrawingTool(int tool, int drawMode)
         m_scene.setDrawMode(drawMode);
 }
 
-void KVXImageEditorWidget::on_toolButtonLine_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolLine, KVXImageEditorGraphicsScene::DrawLine);
-}
-
-void KVXImageEditorWidget::on_toolButtonSquare_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolSquare,
-                      KVXImageEditorGraphicsScene::DrawSquare);
-}
-
-void KVXImageEditorWidget::on_toolButtonRect_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolRect, KVXImageEditorGraphicsScene::DrawRect);
-}
-
-void KVXImageEditorWidget::on_toolButtonCircle_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolCircle,
-                      KVXImageEditorGraphicsScene::DrawCircle);
-}
-
-void KVXImageEditorWidget::on_toolButtonEllipse_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolEllipse,
-                      KVXImageEditorGraphicsScene::DrawEllipse);
-}
-
-void KVXImageEditorWidget::on_toolButtonPolygon_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolPolygon,
-                      KVXImageEditorGraphicsScene::DrawPolygon);
-}
-
-void KVXImageEditorWidget::on_toolButtonFreehand_clicked()
-{
-    chooseDrawingTool(KVXImageEditorGraphicsView::ToolFreehand,
-                      KVXImageEditorGraphicsScene::DrawFreehand);
-}
-
-void KVXImageEditorWidget::on_toolButtonSymbolX_clicked()
-{
-    chooseDrawingTool(31, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonSymbolFilledCircle_clicked()
-{
-    chooseDrawingTool(32, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonSymbolAsterisk_clicked()
-{
-    chooseDrawingTool(33, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonSymbolDiamond_clicked()
-{
-    chooseDrawingTool(34, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonTextSymbol1_clicked()
-{
-    chooseDrawingTool(35, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonTextSymbol2_clicked()
-{
-    chooseDrawingTool(36, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonTextSymbol3_clicked()
-{
-    chooseDrawingTool(37, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonTextSymbol4_clicked()
-{
-    chooseDrawingTool(38, 0);
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow1_clicked()
-{
-    togglePopup(ui->toolButtonArrow1, m_popupArrow[0], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow2_clicked()
-{
-    togglePopup(ui->toolButtonArrow2, m_popupArrow[1], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow3_clicked()
-{
-    togglePopup(ui->toolButtonArrow3, m_popupArrow[2], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow4_clicked()
-{
-    togglePopup(ui->toolButtonArrow4, m_popupArrow[3], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow5_clicked()
-{
-    togglePopup(ui->toolButtonArrow5, m_popupArrow[4], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow6_clicked()
-{
-    togglePopup(ui->toolButtonArrow6, m_popupArrow[5], QSize(60, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonArrow7_clicked()
-{
-    togglePopup(ui->toolButtonArrow7, m_popupArrow[6], QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonTriangle_clicked()
-{
-    togglePopup(ui->toolButtonTriangle, m_popupTriangle, QSize(120, 30));
-}
-
-void KVXImageEditorWidget::on_toolButtonNumberSymbols_clicked()
-{
-    togglePopup(ui->toolButtonNumberSymbols, m_popupNumberSymbols, QSize(180, 60));
-}
-
-void KVXImageEditorWidget::on_toolButtonOtherTextSymbols_clicked()
-{
-    togglePopup(ui->toolButtonOtherTextSymbols, m_popupTextSymbols, QSize(240, 60));
-}
-
-void KVXImageEditorWidget::slotArrow1LeftClicked()
-{
-    chooseTool(m_popupArrow[0], 1);
-}
-
-void KVXImageEditorWidget::slotArrow1RightClicked()
-{
-    chooseTool(m_popupArrow[0], 2);
-}
-
-void KVXImageEditorWidget::slotArrow1UpClicked()
-{
-    chooseTool(m_popupArrow[0], 3);
-}
-
-void KVXImageEditorWidget::slotArrow1DownClicked()
-{
-    chooseTool(m_popupArrow[0], 4);
-}
-
-void KVXImageEditorWidget::slotArrow2LeftClicked()
-{
-    chooseTool(m_popupArrow[1], 5);
-}
-
-void KVXImageEditorWidget::slotArrow2RightClicked()
-{
-    chooseTool(m_popupArrow[1], 6);
-}
-
-void KVXImageEditorWidget::slotArrow2UpClicked()
-{
-    chooseTool(m_popupArrow[1], 7);
-}
-
-void KVXImageEditorWidget::slotArrow2DownClicked()
-{
-    chooseTool(m_popupArrow[1], 8);
-}
-
-void KVXImageEditorWidget::slotArrow3LeftClicked()
-{
-    chooseTool(m_popupArrow[2], 9);
-}
-
-void KVXImageEditorWidget::slotArrow3RightClicked()
-{
-    chooseTool(m_popupArrow[2], 10);
-}
-
-void KVXImageEditorWidget::slotArrow3UpClicked()
-{
-    chooseTool(m_popupArrow[2], 11);
-}
-
-void KVXImageEditorWidget::slotArrow3DownClicked()
-{
-    chooseTool(m_popupArrow[2], 12);
-}
-
-void KVXImageEditorWidget::slotArrow4LeftClicked()
-{
-    chooseTool(m_popupArrow[3], 13);
-}
-
-void KVXImageEditorWidget::slotArrow4RightClicked()
-{
-    chooseTool(m_popupArrow[3], 14);
-}
-
-void KVXImageEditorWidget::slotArrow4UpClicked()
-{
-    chooseTool(m_popupArrow[3], 15);
-}
-
-void KVXImageEditorWidget::slotArrow4DownClicked()
-{
-    chooseTool(m_popupArrow[3], 16);
-}
-
-void KVXImageEditorWidget::slotArrow5LeftClicked()
-{
-    chooseTool(m_popupArrow[4], 17);
-}
-
-void KVXImageEditorWidget::slotArrow5RightClicked()
-{
-    chooseTool(m_popupArrow[4], 18);
-}
-
-void KVXImageEditorWidget::slotArrow5UpClicked()
-{
-    chooseTool(m_popupArrow[4], 19);
-}
-
-void KVXImageEditorWidget::slotArrow5DownClicked()
-{
-    chooseTool(m_popupArrow[4], 20);
-}
-
-void KVXImageEditorWidget::slotArrow6LeftClicked()
-{
-    chooseTool(m_popupArrow[5], 21);
-}
-
-void KVXImageEditorWidget::slotArrow6UpClicked()
-{
-    chooseTool(m_popupArrow[5], 22);
-}
-
-void KVXImageEditorWidget::slotArrow7LeftClicked()
-{
-    chooseTool(m_popupArrow[6], 23);
-}
-
-void KVXImageEditorWidget::slotArrow7RightClicked()
-{
-    chooseTool(m_popupArrow[6], 24);
-}
-
-void KVXImageEditorWidget::slotArrow7UpClicked()
-{
-    chooseTool(m_popupArrow[6], 25);
-}
-
-void KVXImageEditorWidget::slotArrow7DownClicked()
-{
-    chooseTool(m_popupArrow[6], 26);
-}
-
-void KVXImageEditorWidget::slotTriangleLeftClicked()
-{
-    chooseTool(m_popupTriangle, 27);
-}
-
-void KVXImageEditorWidget::slotTriangleRightClicked()
-{
-    chooseTool(m_popupTriangle, 28);
-}
-
-void KVXImageEditorWidget::slotTriangleUpClicked()
-{
-    chooseTool(m_popupTriangle, 29);
-}
-
-void KVXImageEditorWidget::slotTriangleDownClicked()
-{
-    chooseTool(m_popupTriangle, 30);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol1Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 39);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol2Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 40);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol3Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 41);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol4Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 42);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol5Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 43);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol6Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 44);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol7Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 45);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol8Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 46);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol9Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 47);
-}
-
-void KVXImageEditorWidget::slotNumberSymbol10Clicked()
-{
-    chooseTool(m_popupNumberSymbols, 48);
-}
-
-void KVXImageEditorWidget::slotTextSymbol1Clicked()
-{
-    chooseTool(m_popupTextSymbols, 49);
-}
-
-void KVXImageEditorWidget::slotTextSymbol2Clicked()
-{
-    chooseTool(m_popupTextSymbols, 50);
-}
-
-void KVXImageEditorWidget::slotTextSymbol3Clicked()
-{
-    chooseTool(m_popupTextSymbols, 51);
-}
-
-void KVXImageEditorWidget::slotTextSymbol4Clicked()
-{
-    chooseTool(m_popupTextSymbols, 52);
-}
-
-void KVXImageEditorWidget::slotTextSymbol5Clicked()
-{
-    chooseTool(m_popupTextSymbols, 53);
-}
-
-void KVXImageEditorWidget::slotTextSymbol6Clicked()
-{
-    chooseTool(m_popupTextSymbols, 54);
-}
-
-void KVXImageEditorWidget::slotTextSymbol7Clicked()
-{
-    chooseTool(m_popupTextSymbols, 55);
-}
-
-void KVXImageEditorWidget::slotTextSymbol8Clicked()
-{
-    chooseTool(m_popupTextSymbols, 56);
-}
-
-void KVXImageEditorWidget::slotTextSymbol9Clicked()
-{
-    chooseTool(m_popupTextSymbols, 57);
-}
-
-void KVXImageEditorWidget::slotTextSymbol10Clicked()
-{
-    chooseTool(m_popupTextSymbols, 58);
-}
-
-void KVXImageEditorWidget::slotTextSymbol11Clicked()
-{
-    chooseTool(m_popupTextSymbols, 59);
-}
-
-void KVXImageEditorWidget::slotTextSymbol12Clicked()
-{
-    chooseTool(m_popupTextSymbols, 60);
-}
-
-void KVXImageEditorWidget::slotTextSymbol13Clicked()
-{
-    chooseTool(m_popupTextSymbols, 61);
-}
-
-void KVXImageEditorWidget::slotTextSymbol14Clicked()
-{
-    chooseTool(m_popupTextSymbols, 62);
-}
-
-void KVXImageEditorWidget::slotTextSymbol15Clicked()
-{
-    chooseTool(m_popupTextSymbols, 63);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth1()
-{
-    chooseLineWidth(1);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth2()
-{
-    chooseLineWidth(2);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth3()
-{
-    chooseLineWidth(3);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth4()
-{
-    chooseLineWidth(4);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth5()
-{
-    chooseLineWidth(5);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth6()
-{
-    chooseLineWidth(6);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth7()
-{
-    chooseLineWidth(7);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth8()
-{
-    chooseLineWidth(8);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth9()
-{
-    chooseLineWidth(9);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth10()
-{
-    chooseLineWidth(10);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth11()
-{
-    chooseLineWidth(11);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth12()
-{
-    chooseLineWidth(12);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth13()
-{
-    chooseLineWidth(13);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth14()
-{
-    chooseLineWidth(14);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth15()
-{
-    chooseLineWidth(15);
-}
-
-void KVXImageEditorWidget::slotSetLineWidth16()
-{
-    chooseLineWidth(16);
+// Every button that only picks a tool or opens a pop-up, in tables: a
+// button missing from them would do nothing, so they are the one place to
+// look. The tool codes of a pop-up run on through its buttons in order.
+void KVXImageEditorWidget::connectTools()
+{
+    using View = KVXImageEditorGraphicsView;
+    using Scene = KVXImageEditorGraphicsScene;
+    struct DrawingTool
+    {
+        QToolButton *button;
+        int tool;
+        int drawMode; // 0: the symbols, which are placed by one click
+    };
+    const DrawingTool drawingTools[] = {
+        { ui->toolButtonFreehand, View::ToolFreehand, Scene::DrawFreehand },
+        { ui->toolButtonLine, View::ToolLine, Scene::DrawLine },
+        { ui->toolButtonPolygon, View::ToolPolygon, Scene::DrawPolygon },
+        { ui->toolButtonCircle, View::ToolCircle, Scene::DrawCircle },
+        { ui->toolButtonEllipse, View::ToolEllipse, Scene::DrawEllipse },
+        { ui->toolButtonSquare, View::ToolSquare, Scene::DrawSquare },
+        { ui->toolButtonRect, View::ToolRect, Scene::DrawRect },
+        { ui->toolButtonSymbolX, View::ToolSymbolX, 0 },
+        { ui->toolButtonSymbolFilledCircle, View::ToolFilledCircle, 0 },
+        { ui->toolButtonSymbolAsterisk, View::ToolAsterisk, 0 },
+        { ui->toolButtonSymbolDiamond, View::ToolDiamond, 0 },
+        { ui->toolButtonTextSymbol1, View::ToolTextSymbol1, 0 },
+        { ui->toolButtonTextSymbol2, View::ToolTextSymbol1 + 1, 0 },
+        { ui->toolButtonTextSymbol3, View::ToolTextSymbol1 + 2, 0 },
+        { ui->toolButtonTextSymbol4, View::ToolTextSymbol1 + 3, 0 },
+    };
+    for (const DrawingTool &entry : drawingTools) {
+        connect(entry.button, &QToolButton::clicked, this,
+                [this, entry] { chooseDrawingTool(entry.tool, entry.drawMode); });
+    }
+
+    struct PopupTools
+    {
+        QToolButton *opener;
+        QSize minimumSize;
+        QWidget *popup;
+        QPushButton *const *buttons; // null where a direction is missing
+        int buttonCount;
+        int firstTool;
+    };
+    const QSize row(120, 30);
+    const PopupTools popupTools[] = {
+        { ui->toolButtonArrow1, row, m_popupArrow[0], m_arrowButtons[0], 4, View::ToolArrow1Left },
+        { ui->toolButtonArrow2, row, m_popupArrow[1], m_arrowButtons[1], 4, View::ToolArrow2Left },
+        { ui->toolButtonArrow3, row, m_popupArrow[2], m_arrowButtons[2], 4, View::ToolArrow3Left },
+        { ui->toolButtonArrow4, row, m_popupArrow[3], m_arrowButtons[3], 4, View::ToolArrow4Left },
+        { ui->toolButtonArrow5, row, m_popupArrow[4], m_arrowButtons[4], 4, View::ToolArrow5Left },
+        { ui->toolButtonArrow6, QSize(60, 30), m_popupArrow[5], m_arrowButtons[5], 4,
+          View::ToolArrow6Horizontal },
+        { ui->toolButtonArrow7, row, m_popupArrow[6], m_arrowButtons[6], 4, View::ToolArrow7Left },
+        { ui->toolButtonTriangle, row, m_popupTriangle, m_triangleButtons, 4,
+          View::ToolTriangleLeft },
+        { ui->toolButtonNumberSymbols, QSize(180, 60), m_popupNumberSymbols, m_numberSymbolButtons,
+          10, View::ToolNumberSymbol1 },
+        // The last text symbol asks for an own symbol instead (below).
+        { ui->toolButtonOtherTextSymbols, QSize(240, 60), m_popupTextSymbols, m_textSymbolButtons,
+          15, View::ToolPopupTextSymbol1 },
+    };
+    for (const PopupTools &entry : popupTools) {
+        connect(entry.opener, &QToolButton::clicked, this,
+                [this, entry] { togglePopup(entry.opener, entry.popup, entry.minimumSize); });
+        int tool = entry.firstTool;
+        for (int i = 0; i < entry.buttonCount; ++i) {
+            if (!entry.buttons[i])
+                continue;
+            QWidget *popup = entry.popup;
+            connect(entry.buttons[i], &QPushButton::clicked, this,
+                    [this, popup, tool] { chooseTool(popup, tool); });
+            ++tool;
+        }
+    }
+    connect(m_textSymbolButtons[15], &QPushButton::clicked, this,
+            &KVXImageEditorWidget::slotTextSymbol16Clicked);
 }
 
 void KVXImageEditorWidget::slotTextDocumentChanged(QTextDocument *document)

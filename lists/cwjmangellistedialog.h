@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "lists/cwjtablelists.h"
+#include "printout/cwjreportlistprintout.h"
 
 class KVXDateEdit;
 class QCheckBox;
@@ -36,8 +37,8 @@ public:
     bool selectedCompanyIds(QList<int> &ids);
     // The suggested PDF name of the list kind.
     QString fileName() const;
-    // The result of the last printout of kinds 8 and 9 (1 printed, 0 not).
-    int lastPrintResult() const { return m_lastPrintResult; }
+    // The result of the last printout of kinds 8 and 9.
+    CWjReportListPrintout::PrintResult lastPrintResult() const { return m_lastPrintResult; }
 
     static QStringList toStringList(const QList<int> &ids);
     static QList<int> toIdList(const QStringList &texts);
@@ -93,7 +94,8 @@ public:
 
 private:
     bool m_filled = false;
-    int m_lastPrintResult = 0;
+    CWjReportListPrintout::PrintResult m_lastPrintResult
+        = CWjReportListPrintout::PrintResult::NothingPrinted;
 };
 
 #endif // CWJMANGELLISTEDIALOG_H

@@ -235,10 +235,9 @@ void CWjPrintoutEquipment::getEquipmentCompanyData(const QBitArray &scope, const
 
 // ---------------------------------------------------------------- job
 
-int CWjPrintoutEquipment::print(bool pdf, const QBitArray &scope, const QBitArray &sort,
-                                bool dateFilter, QDate fromDate, QDate toDate,
-                                const QList<int> &companyIds, const int &companyListOutput,
-                                QString fileName)
+CWjReportListPrintout::PrintResult CWjPrintoutEquipment::print(
+    bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter, QDate fromDate,
+    QDate toDate, const QList<int> &companyIds, const int &companyListOutput, QString fileName)
 {
     // Read before the output opens: an empty choice must not touch a file.
     CWjTextColumn equipmentBlocks, dateTimeBlocks, remarkBlocks;
@@ -247,14 +246,14 @@ int CWjPrintoutEquipment::print(bool pdf, const QBitArray &scope, const QBitArra
     if (is_blank(equipmentBlocks) && is_blank(dateTimeBlocks) && is_blank(remarkBlocks)) {
         KVXMessage::information(nullptr, tr("Geräteeinsatz drucken"),
                                 tr("Der ausgewählte Datumsbereich enthält keinen Geräteeinsatz!"));
-        return 0;
+        return PrintResult::NothingPrinted;
     }
     if (!begin_print(pdf ? PrintoutPdf : PrintoutPrinter, fileName, true))
-        return 0;
+        return PrintResult::NothingPrinted;
     QPainter painter;
     if (!begin_painter(painter)) {
         end_print();
-        return 0;
+        return PrintResult::NothingPrinted;
     }
     prepare(&painter);
     measure_sample(&painter);
@@ -275,7 +274,7 @@ int CWjPrintoutEquipment::print(bool pdf, const QBitArray &scope, const QBitArra
     }
     end_painter(painter);
     end_print();
-    return output_written() ? 1 : 0;
+    return output_written() ? PrintResult::Printed : PrintResult::NothingPrinted;
 }
 
 void CWjPrintoutEquipment::measure_columns(QPainter *painter, const CWjTextColumn &equipmentBlocks,

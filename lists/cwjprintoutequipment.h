@@ -35,10 +35,9 @@ class CWjPrintoutEquipment : public CWjReportListPrintout
 public:
     CWjPrintoutEquipment(QObject *parent, int currentEntryId, const QList<int> &entryIds);
 
-    // 1 when the job was written, 0 when nothing was printed.
-    int print(bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter,
-              QDate fromDate, QDate toDate, const QList<int> &companyIds,
-              const int &companyListOutput, QString fileName);
+    PrintResult print(bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter,
+                      QDate fromDate, QDate toDate, const QList<int> &companyIds,
+                      const int &companyListOutput, QString fileName);
 
     bool getEquipmentData(CWjTextColumn &equipmentBlocks, CWjTextColumn &dateTimeBlocks,
                           CWjTextColumn &remarkBlocks, const QBitArray &scope,

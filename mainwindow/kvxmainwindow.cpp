@@ -555,7 +555,7 @@ void KVXMainWindow::on_actionFormatCompany_triggered()
 
 void KVXMainWindow::on_actionSettingsProjectLogo_triggered()
 {
-    CWjProjectLogoDialog dialog(this);
+    CWjProjectLogoDialog dialog(m_document, this);
     connect(&dialog, &CWjProjectLogoDialog::photoSizeRequested, &dialog, [&dialog] {
         KVXFotoConfigDialog photoSize(&dialog);
         photoSize.exec();

@@ -29,6 +29,7 @@ class QDockWidget;
 class QLineEdit;
 class QTimer;
 enum CWjPrintoutMode : int;
+enum class KVXImageCleanup;
 enum KVXPhotoCategory : int;
 
 namespace CWjTableLists {
@@ -67,15 +68,24 @@ public:
     // to stand in one file name.
     static QString fileNamePart(const QString &text);
 
+    // What the save and the open routine did. The numbers are the codes
+    // these results have always had.
+    enum class DocumentResult {
+        Done = 0, // saved, nothing to save, or opened
+        Cancelled = 1, // cancelled by the user or refused by the document
+        Failed = 2 // failed; for an open also refused or a file dialog cancelled
+    };
+    Q_ENUM(DocumentResult)
+
     // The one save routine. saveRequested: the user chose Save or Save As
-    // (false: saving is offered before the document goes). 0 saved or nothing
-    // to save, 1 cancelled or refused, 2 failed.
-    int saveDocument(bool saveAs, bool saveRequested);
+    // (false: saving is offered before the document goes).
+    DocumentResult saveDocument(bool saveAs, bool saveRequested);
     // Replaces the open document by a new untitled one.
     bool newDocument();
-    // 0 opened; 2 nothing opened (cancelled, failed or refused); otherwise the
-    // save question's code. A null path asks for the file.
-    int openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion);
+    // Failed: nothing opened, and the caller starts a new document; otherwise
+    // the save question's result when that was not Done. A null path asks
+    // for the file.
+    DocumentResult openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion);
     // True when no document is open or it was closed.
     bool closeDocument(bool askToSave);
 
@@ -99,9 +109,10 @@ public:
     void showDropboxSyncFiles();
     int getDropboxFolder(QString &folder, bool automatic = false);
     QString automaticSyncAppFolder(bool offerSwitchOff);
-    // 0 copied, else the failure's code (KVXDropboxSync::Upload / Download).
-    int copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet);
-    int copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
+    KVXDropboxSync::Upload copyToDropbox(const QString &localPath, const QString &dropboxPath,
+                                         bool quiet);
+    KVXDropboxSync::Download copyFromDropbox(const QString &dropboxPath, const QString &localPath,
+                                             bool quiet);
     QString dropboxBackupFileName(const QString &folder, const QString &fileName) const;
     void syncAllDropboxFiles();
     QStringList syncFilesWithNewerDropboxVersion();
@@ -121,9 +132,8 @@ public:
     bool exportMasterData(const QString &file, const QString &exportPath);
     QString exportedToPath(bool *found);
 
-    // Deletes the pictures nothing refers to, once per document. 0 done or
-    // already done, 1 the references could not be read.
-    int deleteUnreferencedImages();
+    // Deletes the pictures nothing refers to, once per document.
+    KVXImageCleanup deleteUnreferencedImages();
     // How the compaction reports a file size ("2 MB", "999 KB"; a megabyte
     // is 1,024,000 bytes), and whether the file shrank by that measure.
     static QString compactionSizeText(qint64 bytes);

@@ -51,10 +51,10 @@ public:
     }
     void openTakenDocument(const QString &path) override
     {
-        const int opened = m_window.openDocument(path, true, false);
-        if (opened == 0)
+        const KVXMainWindow::DocumentResult opened = m_window.openDocument(path, true, false);
+        if (opened == KVXMainWindow::DocumentResult::Done)
             m_window.addRecentFile(path);
-        else if (opened == 2)
+        else if (opened == KVXMainWindow::DocumentResult::Failed)
             m_window.newDocument();
     }
     bool authorize(const QString &appFolder) override
@@ -166,14 +166,16 @@ QString KVXMainWindow::automaticSyncAppFolder(bool offerSwitchOff)
     return m_dropboxSync->automaticAppFolder(offerSwitchOff);
 }
 
-int KVXMainWindow::copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet)
+KVXDropboxSync::Upload KVXMainWindow::copyToDropbox(const QString &localPath,
+                                                    const QString &dropboxPath, bool quiet)
 {
-    return int(m_dropboxSync->copyToDropbox(localPath, dropboxPath, quiet));
+    return m_dropboxSync->copyToDropbox(localPath, dropboxPath, quiet);
 }
 
-int KVXMainWindow::copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet)
+KVXDropboxSync::Download KVXMainWindow::copyFromDropbox(const QString &dropboxPath,
+                                                        const QString &localPath, bool quiet)
 {
-    return int(m_dropboxSync->copyFromDropbox(dropboxPath, localPath, quiet));
+    return m_dropboxSync->copyFromDropbox(dropboxPath, localPath, quiet);
 }
 
 QString KVXMainWindow::dropboxBackupFileName(const QString &folder, const QString &fileName) const

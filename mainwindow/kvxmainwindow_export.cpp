@@ -238,7 +238,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         return;
     }
 
-    if (saveDocument(false, true) != 0) {
+    if (saveDocument(false, true) != DocumentResult::Done) {
         out.cancelWriting();
         takeBackMark(false);
         QFile::remove(temporary);
@@ -274,7 +274,7 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 
 // --- compaction -------------------------------------------------------------------
 
-int KVXMainWindow::deleteUnreferencedImages()
+KVXImageCleanup KVXMainWindow::deleteUnreferencedImages()
 {
     return m_document->deleteUnreferencedImages();
 }
@@ -368,7 +368,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
     const QString path = m_document->filepath();
     const SizeText before = sizeText(QFileInfo(path).size());
 
-    if (deleteUnreferencedImages() != 0) {
+    if (deleteUnreferencedImages() != KVXImageCleanup::Done) {
         hideNotice();
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "

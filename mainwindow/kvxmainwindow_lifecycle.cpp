@@ -119,10 +119,10 @@ void keyboardIntoReport(KVXEntryWidget *editor, bool firstPage, QWidget *keep = 
 
 } // namespace
 
-int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
+KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
 {
     if (!documentIsOpen())
-        return 0;
+        return DocumentResult::Done;
     // Storing the report takes the focus from the field being edited.
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     entryWidget()->actionAskForSubmit();
@@ -143,7 +143,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             ask.buttonTexts = { { QMessageBox::Save, tr("Speichern unter") },
                                 { QMessageBox::Cancel, tr("Abbrechen") } };
             if (KVXMessage::show(this, ask) != QMessageBox::Save)
-                return 1;
+                return DocumentResult::Cancelled;
         }
     }
 
@@ -181,7 +181,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
             }
         }
         if (decision == QMessageBox::Cancel)
-            return 1;
+            return DocumentResult::Cancelled;
 
         if (decision == QMessageBox::Save) {
             const bool wasSynchronised = isSyncFile(path);
@@ -192,7 +192,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                                          tr("Werkjournal (*.wj2)"), nullptr, QFileDialog::Options(),
                                          FileDialogDBSave, QStringLiteral("wj2"));
                 if (target.isEmpty())
-                    return 1;
+                    return DocumentResult::Cancelled;
                 if (wasSynchronised && !isSyncFile(target)) {
                     KVXMessage::warning(
                         this, tr("Dropbox Synchronisation"),
@@ -248,12 +248,12 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
 
             const KVXDocument::SaveResult result = m_document->save(target);
             if (result == KVXDocument::SaveRefused)
-                return 1;
+                return DocumentResult::Cancelled;
             if (result != KVXDocument::Saved) {
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));
-                return 2;
+                return DocumentResult::Failed;
             }
 
             syncCompleterTexts();
@@ -278,7 +278,8 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                                                  .arg(native(dropboxCopy), backup));
                     upload = true;
                 }
-                if (upload && copyToDropbox(path, dropboxCopy, false) != 0)
+                if (upload
+                    && copyToDropbox(path, dropboxCopy, false) != KVXDropboxSync::Upload::Copied)
                     KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
                                          tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n"
                                             "Das Dokument %1 konnte nicht in den Dropbox "
@@ -297,7 +298,8 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                                "%2\nkopiert werden.")
                                 .arg(fileName, native(QFileInfo(path).absolutePath())));
                     } else {
-                        if (copyFromDropbox(dropboxCopy, path, false) != 0)
+                        if (copyFromDropbox(dropboxCopy, path, false)
+                            != KVXDropboxSync::Download::Copied)
                             KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
                                                  tr("Die Dropbox Synchronisation ist "
                                                     "fehlgeschlagen.\nDie Dropbox-Datei %1 "
@@ -308,7 +310,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
                             KVXMessage::critical(
                                 this, tr("Dateifehler"),
                                 tr("Fehler beim Öffnen des Dokuments\n%1\n.\n").arg(native(path)));
-                            return 2;
+                            return DocumentResult::Failed;
                         }
                     }
                 }
@@ -328,7 +330,7 @@ int KVXMainWindow::saveDocument(bool saveAs, bool saveRequested)
         m_ui->actionStartDropboxSync->setEnabled(true);
         m_ui->actionStopDropboxSync->setEnabled(false);
     }
-    return 0;
+    return DocumentResult::Done;
 }
 
 KVXMainWindow::ReportPlace KVXMainWindow::currentReportPlace() const
@@ -390,7 +392,7 @@ void KVXMainWindow::refreshAfterSave(const ReportPlace &place)
 
 bool KVXMainWindow::newDocument()
 {
-    if (saveDocument(false, false) != 0)
+    if (saveDocument(false, false) != DocumentResult::Done)
         return false;
     if (documentIsOpen() && !closeDocument(false))
         return false;
@@ -408,11 +410,12 @@ bool KVXMainWindow::newDocument()
     return true;
 }
 
-int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool skipSaveQuestion)
+KVXMainWindow::DocumentResult KVXMainWindow::openDocument(const QString &path, bool skipRecentList,
+                                                          bool skipSaveQuestion)
 {
     if (!skipSaveQuestion) {
-        const int answer = saveDocument(false, false);
-        if (answer != 0)
+        const DocumentResult answer = saveDocument(false, false);
+        if (answer != DocumentResult::Done)
             return answer;
     }
 
@@ -423,18 +426,18 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
                                  FileDialogDBOpen);
     }
     if (target.isEmpty())
-        return 2;
+        return DocumentResult::Failed;
     if (target.toLower().endsWith(QLatin1String(".wjt"))) {
         KVXMessage::information(
             this, tr("Dateiformat"),
             tr("Sie haben eine Datei mit einem alten Dateiformat ausgewählt. Wenn "
                "Sie die Datei öffnen möchten, muss diese in das aktuelle Format "
                "umgewandelt werden."));
-        return 2;
+        return DocumentResult::Failed;
     }
 
     if (documentIsOpen() && !closeDocument(false))
-        return 2;
+        return DocumentResult::Failed;
 
     const bool synchronised = isSyncFile(target);
     m_ui->actionStartDropboxSync->setEnabled(!synchronised);
@@ -445,7 +448,7 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     if (!m_document->open(target)) {
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
-        return 2;
+        return DocumentResult::Failed;
     }
     updateGui();
     syncCompleterTexts();
@@ -453,7 +456,7 @@ int KVXMainWindow::openDocument(const QString &path, bool skipRecentList, bool s
     if (!skipRecentList)
         addRecentFile(m_document->filepath());
     checkFileSize(m_document->filepath());
-    return 0;
+    return DocumentResult::Done;
 }
 
 void KVXMainWindow::checkFileSize(const QString &path)
@@ -473,7 +476,7 @@ bool KVXMainWindow::closeDocument(bool askToSave)
 {
     if (!documentIsOpen())
         return true;
-    if (askToSave && saveDocument(false, false) != 0)
+    if (askToSave && saveDocument(false, false) != DocumentResult::Done)
         return false;
     if (!m_document->close()) {
         KVXMessage::critical(this, tr("Fehler"),
@@ -569,7 +572,7 @@ void KVXMainWindow::openFromMenuAction()
                              tr("Die Datei\n%1\nkann nicht gelesen werden.").arg(native(path)));
         return;
     }
-    if (openDocument(path, true, false) == 2)
+    if (openDocument(path, true, false) == DocumentResult::Failed)
         newDocument();
 }
 
@@ -592,7 +595,7 @@ void KVXMainWindow::on_actionFileNew_triggered()
 
 void KVXMainWindow::on_actionFileOpen_triggered()
 {
-    if (openDocument(QString(), false, false) == 2)
+    if (openDocument(QString(), false, false) == DocumentResult::Failed)
         newDocument();
 }
 

@@ -95,10 +95,10 @@ void KVXSyncListDialog::SyncFileDoubleClicked(QListWidgetItem *item)
 
 void KVXSyncListDialog::openPath(const QString &path)
 {
-    const int result = m_mainWindow->openDocument(path, true, false);
-    if (result == 1)
+    const KVXMainWindow::DocumentResult result = m_mainWindow->openDocument(path, true, false);
+    if (result == KVXMainWindow::DocumentResult::Cancelled)
         return;
-    if (result == 2)
+    if (result == KVXMainWindow::DocumentResult::Failed)
         m_mainWindow->newDocument();
     accept();
 }

@@ -242,17 +242,16 @@ QDate CWjPrintoutTimeRecording::getInspectionDate(int entryId)
 
 // ---------------------------------------------------------------- job
 
-int CWjPrintoutTimeRecording::print(bool pdf, const QBitArray &scope, const QBitArray &sort,
-                                    bool dateFilter, QDate fromDate, QDate toDate,
-                                    const QList<int> &companyIds, const int &companyListOutput,
-                                    QString fileName)
+CWjReportListPrintout::PrintResult CWjPrintoutTimeRecording::print(
+    bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter, QDate fromDate,
+    QDate toDate, const QList<int> &companyIds, const int &companyListOutput, QString fileName)
 {
     QList<CWjEntryDate> entries;
     getEntries2Print(scope, sort, dateFilter, fromDate, toDate, entries);
     if (entries.isEmpty()) {
         KVXMessage::information(nullptr, tr("Baubesetzung drucken"),
                                 tr("Der ausgewählte Datumsbereich enthält keine Berichte!"));
-        return 0;
+        return PrintResult::NothingPrinted;
     }
     Options options;
     options.scope = scope;
@@ -262,11 +261,11 @@ int CWjPrintoutTimeRecording::print(bool pdf, const QBitArray &scope, const QBit
     options.toDate = toDate;
 
     if (!begin_print(pdf ? PrintoutPdf : PrintoutPrinter, fileName, true))
-        return 0;
+        return PrintResult::NothingPrinted;
     QPainter painter;
     if (!begin_painter(painter)) {
         end_print();
-        return 0;
+        return PrintResult::NothingPrinted;
     }
     prepare(&painter);
     measure_sample(&painter);
@@ -282,7 +281,7 @@ int CWjPrintoutTimeRecording::print(bool pdf, const QBitArray &scope, const QBit
             printer->abort();
         painter.end();
         end_print();
-        return 0;
+        return PrintResult::NothingPrinted;
     }
 
     for (bool pass : { false, true }) {
@@ -296,7 +295,7 @@ int CWjPrintoutTimeRecording::print(bool pdf, const QBitArray &scope, const QBit
     }
     end_painter(painter);
     end_print();
-    return output_written() ? 1 : 0;
+    return output_written() ? PrintResult::Printed : PrintResult::NothingPrinted;
 }
 
 bool CWjPrintoutTimeRecording::fit_widths()

@@ -8,10 +8,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CWjProjectLogoDialog::CWjProjectLogoDialog(QWidget *parent)
+CWjProjectLogoDialog::CWjProjectLogoDialog(KVXDocument *document, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
-    , m_panel1(new CWjProjectLogoPanel(0, this))
-    , m_panel2(new CWjProjectLogoPanel(1, this))
+    , m_panel1(new CWjProjectLogoPanel(document, 0, this))
+    , m_panel2(new CWjProjectLogoPanel(document, 1, this))
 {
     m_settingsButton = new QPushButton(
         QIcon(QStringLiteral(":/KVXMainWindow/Resources/icon-allgemein-standardeinstellungen.png")),

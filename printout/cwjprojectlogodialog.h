@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class CWjProjectLogoPanel;
+class KVXDocument;
 class QPushButton;
 
 // "Logo bearbeiten": the two project logos on a tab each. OK writes both
@@ -13,7 +14,7 @@ class CWjProjectLogoDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit CWjProjectLogoDialog(QWidget *parent);
+    CWjProjectLogoDialog(KVXDocument *document, QWidget *parent);
 
     CWjProjectLogoPanel *panel(int index) const { return index == 0 ? m_panel1 : m_panel2; }
 

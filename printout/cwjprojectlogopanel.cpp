@@ -25,9 +25,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-CWjProjectLogoPanel::CWjProjectLogoPanel(int logoIndex, QWidget *parent)
+CWjProjectLogoPanel::CWjProjectLogoPanel(KVXDocument *document, int logoIndex, QWidget *parent)
     : QWidget(parent)
     , logo_index(logoIndex)
+    , m_document(document)
 {
     m_scrollArea = new QScrollArea(this);
     QPalette palette = m_scrollArea->palette();
@@ -214,9 +215,9 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
 {
     if (imageId == 0)
         return true;
-    if (g_document->deleteImage(imageId))
+    if (m_document->deleteImage(imageId))
         return true;
-    KVXMessage::showError(this, g_document->lastStoreError());
+    KVXMessage::showError(this, m_document->lastStoreError());
     return false;
 }
 
@@ -226,28 +227,28 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    const int id = g_document->createImageFromImage(image, true);
+    const int id = m_document->createImageFromImage(image, true);
     if (id >= 0)
         return id;
-    if (KVXMessage::showError(this, g_document->lastStoreError()) == QMessageBox::NoButton)
-        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError().userText());
+    if (KVXMessage::showError(this, m_document->lastStoreError()) == QMessageBox::NoButton)
+        KVXMessage::critical(this, tr("Logo bearbeiten"), m_document->imageError().userText());
     return -1;
 }
 
 bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
-    if (g_document->setProjectLogo(logo_index, imageId, alignment))
+    if (m_document->setProjectLogo(logo_index, imageId, alignment))
         return true;
-    KVXMessage::showError(this, g_document->lastStoreError());
+    KVXMessage::showError(this, m_document->lastStoreError());
     return false;
 }
 
 bool CWjProjectLogoPanel::save_logo()
 {
-    if (!g_document || !KVXPrintoutReader::documentIsOpen())
+    if (!m_document || !KVXPrintoutReader::documentIsOpen())
         return false;
     // This logo's writes are undone alone, also inside an open transaction.
-    KVXSavepoint savepoint(g_document, QStringLiteral("project_logo"));
+    KVXSavepoint savepoint(m_document, QStringLiteral("project_logo"));
 
     // A logo shown as it was read keeps its stored row: only its alignment
     // can have changed, and storing it again would pile up rows and lose
@@ -273,7 +274,7 @@ bool CWjProjectLogoPanel::save_logo()
     image_id = newId;
     align = newId != 0 ? current_align() : 0;
     // The document's cached project row would still show the old logo.
-    if (KVXSqlTableModel *project = g_document->modelKvx()) {
+    if (KVXSqlTableModel *project = m_document->modelKvx()) {
         if (!project->isDirty())
             project->select();
     }

@@ -2,7 +2,10 @@
 #define CWJPROJECTLOGOPANEL_H
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
+
+class KVXDocument;
 
 class QPushButton;
 class QRadioButton;
@@ -10,13 +13,13 @@ class QScrollArea;
 
 // One of the two project logos of the page header: shows it, lets the user
 // pick another picture, remove it and choose its alignment. Nothing reaches
-// the document before save_logo.
+// the document before save_logo, which writes into the document given.
 class CWjProjectLogoPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    CWjProjectLogoPanel(int logoIndex, QWidget *parent);
+    CWjProjectLogoPanel(KVXDocument *document, int logoIndex, QWidget *parent);
 
     int current_align() const;
     void show_logo();
@@ -45,6 +48,7 @@ private:
     int append_new_image(const QImage &image);
     bool update_kvx(int imageId, int alignment);
 
+    QPointer<KVXDocument> m_document;
     QScrollArea *m_scrollArea;
     QPushButton *m_appendButton;
     QPushButton *m_deleteButton;

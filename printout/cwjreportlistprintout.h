@@ -25,6 +25,10 @@ class CWjReportListPrintout : public CWjPrintoutReport
     Q_OBJECT
 
 public:
+    // What a list's print job did; the numbers are the codes the list
+    // dialog has always been given.
+    enum class PrintResult { NothingPrinted = 0, Printed = 1 };
+
     // One column of a table row: where it stands and what it prints.
     struct RowColumn
     {

@@ -69,8 +69,9 @@ private:
 
 } // namespace
 
-KVXFileLineEdit::KVXFileLineEdit(QWidget *parent, bool openOnly)
+KVXFileLineEdit::KVXFileLineEdit(KVXDocument *document, QWidget *parent, bool openOnly)
     : QLineEdit(parent)
+    , m_document(document)
 {
     if (!openOnly) {
         m_chooseButton = makeButton(tr("Dokument auswählen"),
@@ -227,7 +228,7 @@ bool KVXFileLineEdit::writeCounter(const QString &path, int value)
 
 void KVXFileLineEdit::completer_clicked()
 {
-    KVXDocument *document = g_document;
+    KVXDocument *document = m_document;
     if (!document)
         return;
     if (document->filepath().isEmpty()) {
@@ -282,7 +283,7 @@ void KVXFileLineEdit::completer_clicked()
 
 QString KVXFileLineEdit::existingAttachment()
 {
-    const QString path = attachmentPath(g_document, text());
+    const QString path = attachmentPath(m_document, text());
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
         return QString();
@@ -292,7 +293,7 @@ QString KVXFileLineEdit::existingAttachment()
 
 void KVXFileLineEdit::opener_clicked()
 {
-    if (!g_document || text().isEmpty() || g_document->filepath().isEmpty()) {
+    if (!m_document || text().isEmpty() || m_document->filepath().isEmpty()) {
         setFocus();
         return;
     }
@@ -304,11 +305,11 @@ void KVXFileLineEdit::opener_clicked()
 
 void KVXFileLineEdit::remover_clicked()
 {
-    if (!g_document || text().isEmpty() || g_document->filepath().isEmpty()) {
+    if (!m_document || text().isEmpty() || m_document->filepath().isEmpty()) {
         setFocus();
         return;
     }
-    const QString path = attachmentPath(g_document, text());
+    const QString path = attachmentPath(m_document, text());
     if (path.isEmpty()) {
         KVXMessage::warning(this, tr("Fehler"), tr("Dokument wurde nicht gefunden"));
         setFocus();
@@ -319,7 +320,7 @@ void KVXFileLineEdit::remover_clicked()
         setFocus();
         return;
     }
-    removeAtSave(g_document, path);
+    removeAtSave(m_document, path);
     clear();
     showButtons(false);
     setFocus();

@@ -2,12 +2,13 @@
 #define KVXFILELINEEDIT_H
 
 #include <QLineEdit>
+#include <QPointer>
 
 class KVXDocument;
 class QToolButton;
 
 // The cell editor of a document column: shows the name of the copy attached
-// to the row and attaches, opens and removes it. Attaching copies the chosen
+// to the row of the given document and attaches, opens and removes it. Attaching copies the chosen
 // file into "<document>_files" beside the document under a running number
 // from "counter.txt" there, so equally named files never collide. The field
 // never touches the model; the delegate takes its text.
@@ -16,7 +17,8 @@ class KVXFileLineEdit : public QLineEdit
     Q_OBJECT
 
 public:
-    KVXFileLineEdit(QWidget *parent, bool openOnly);
+    // Without the document (or once it is gone) the buttons do nothing.
+    KVXFileLineEdit(KVXDocument *document, QWidget *parent, bool openOnly);
 
     // -1 when the counter cannot be read (after a message, except when it
     // cannot even be created).
@@ -51,6 +53,7 @@ private:
     // The copy named by the field's text; empty after "not found".
     QString existingAttachment();
 
+    QPointer<KVXDocument> m_document;
     QToolButton *m_chooseButton = nullptr;
     QToolButton *m_openButton = nullptr;
     QToolButton *m_removeButton = nullptr;

@@ -112,6 +112,15 @@ KVXSqlTableModel *KVXItemDelegate::sqlModel(const QAbstractItemModel *model)
     return nullptr;
 }
 
+namespace {
+// The document the cell belongs to; none for a model of no document.
+KVXDocument *cellDocument(const QModelIndex &index)
+{
+    KVXSqlTableModel *model = KVXItemDelegate::sqlModel(index.model());
+    return model ? model->document() : nullptr;
+}
+} // namespace
+
 QString KVXItemDelegate::collapseSpaces(const QString &text)
 {
     if (text.isEmpty())
@@ -223,7 +232,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
         return createPlainEditor(parent, option, index);
     if (!isEditable()) {
         if (type == DocumentFile || type == DocumentFileReadOnly)
-            return new KVXFileLineEdit(parent, true);
+            return new KVXFileLineEdit(cellDocument(index), parent, true);
         return nullptr;
     }
 
@@ -284,7 +293,7 @@ QWidget *KVXItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
     case NoEditorFamily:
         return nullptr;
     case DocumentFamily:
-        return new KVXFileLineEdit(parent, type == DocumentFileReadOnly);
+        return new KVXFileLineEdit(cellDocument(index), parent, type == DocumentFileReadOnly);
     case ReadOnlyLineFamily:
         // The time recording writes these cells (the view opens it by click
         // and by key); a read-only box in the cell would only look as if it

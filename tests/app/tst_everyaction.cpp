@@ -293,7 +293,7 @@ void TstEveryAction::initTestCase()
         finish->click();
         editor->actionNew();
         QCOMPARE(window.document()->modelEntryAll()->rowCount(), 2);
-        QCOMPARE(window.saveDocument(true, true), 0);
+        QCOMPARE(window.saveDocument(true, true), KVXMainWindow::DocumentResult::Done);
         QVERIFY(window.closeDocument(false));
     }
     KVXMessage::setResponder({});
@@ -399,7 +399,7 @@ void TstEveryAction::actionDoesSomething()
     QVERIFY(QFile::copy(m_fixture, path));
 
     KVXMainWindow *window = sharedWindow();
-    QCOMPARE(window->openDocument(path, true, true), 0);
+    QCOMPARE(window->openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     if (!window->isVisible()) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

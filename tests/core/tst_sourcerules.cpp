@@ -125,6 +125,7 @@ private slots:
     void noUncategorizedDebugOutput();
     void everySeamInTheOneList();
     void noSqlTextOutsideTheDocument();
+    void noGlobalDocumentPointer();
 };
 
 void TstSourceRules::initTestCase()
@@ -318,6 +319,16 @@ void TstSourceRules::noSqlTextOutsideTheDocument()
         }
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+// Each room is handed the document it works on: a program-wide pointer would
+// name whichever document object was made last, and dangle once it is gone.
+void TstSourceRules::noGlobalDocumentPointer()
+{
+    const Scan scan = scanSources(
+        ProgramFolders + QStringList { QStringLiteral("tests"), QStringLiteral("bench") },
+        QRegularExpression(
+            QStringLiteral("\\bg_document\\b|\\bextern\\s+(const\\s+)?KVXDocument\\s*\\*")));
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -333,12 +333,14 @@ void TstImageStore::readBackAndMetadata()
     QCOMPARE(metadata.value(QStringLiteral("thumbnail_height")).toInt(), 180);
     QCOMPARE(metadata.value(QStringLiteral("image_ct")).toString(), QStringLiteral("image/jpeg"));
 
-    QCOMPARE(m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("out.png"))), 0);
+    QCOMPARE(m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("out.png"))),
+             KVXImageFileResult::Written);
     QCOMPARE(QImageReader(m_dir->filePath(QStringLiteral("out.png"))).format(), QByteArray("png"));
-    QCOMPARE(m_document->saveImageToFile(id + 1, m_dir->filePath(QStringLiteral("x.png"))), 1);
+    QCOMPARE(m_document->saveImageToFile(id + 1, m_dir->filePath(QStringLiteral("x.png"))),
+             KVXImageFileResult::NoSuchImage);
     QCOMPARE(
         m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
-        2);
+        KVXImageFileResult::NotWritten);
     QVERIFY(m_document->deleteImage(id + 1));
 }
 

@@ -530,7 +530,6 @@ void TstSqlTableModel::temporaryNames()
         QVERIFY(QFileInfo::exists(handedOut));
     }
     QVERIFY(!QFileInfo::exists(handedOut)); // gone with the document object
-    g_document = m_document;
 }
 
 void TstSqlTableModel::companyListStatement_data()

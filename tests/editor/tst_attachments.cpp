@@ -12,9 +12,11 @@
 #include "platform/kvxopener.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxfilelineedit.h"
+#include "widgets/kvxitemdelegatebase.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -36,6 +38,7 @@ private slots:
     void foreignNamesReachNothing_data();
     void foreignNamesReachNothing();
     void removedCopyGoesAtSaveWhenUnnamed();
+    void cellFieldWorksOnItsOwnDocument();
 
 private:
     QString makeFile(const QString &name, const QByteArray &bytes = "content");
@@ -103,7 +106,7 @@ void TstAttachments::attachCopiesUnderARunningNumber()
     QFile::setPermissions(plan,
                           QFile::permissions(plan) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                               | QFileDevice::ExeOther);
-    KVXFileLineEdit field(nullptr, false);
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.show();
     clearDocumentModified();
     QCOMPARE(attach(field, plan), QStringLiteral("Plan_00001.pdf"));
@@ -121,13 +124,13 @@ void TstAttachments::attachCopiesUnderARunningNumber()
     QCOMPARE(counter.readAll(), QByteArray::fromHex("000000020031"));
     counter.close();
 
-    KVXFileLineEdit second(nullptr, false);
+    KVXFileLineEdit second(m_document.get(), nullptr, false);
     QCOMPARE(attach(second, makeFile(QStringLiteral("other/Plan.pdf"))),
              QStringLiteral("Plan_00002.pdf"));
-    KVXFileLineEdit third(nullptr, false);
+    KVXFileLineEdit third(m_document.get(), nullptr, false);
     QCOMPARE(attach(third, makeFile(QStringLiteral("Liste"))), QStringLiteral("Liste_00003."));
     // Placeholders in the user's own name stay text.
-    KVXFileLineEdit fourth(nullptr, false);
+    KVXFileLineEdit fourth(m_document.get(), nullptr, false);
     QCOMPARE(attach(fourth, makeFile(QStringLiteral("Aufmaß %1 100%2.xlsx"))),
              QStringLiteral("Aufmaß %1 100%2_00004.xlsx"));
     QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/Aufmaß %1 100%2_00004.xlsx")));
@@ -166,7 +169,7 @@ void TstAttachments::counterEdgeCases()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(counter);
     file.close();
-    KVXFileLineEdit field(nullptr, false);
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
     QCOMPARE(attach(field, makeFile(QStringLiteral("Plan.pdf"))), expected);
     if (!message.isEmpty())
         QCOMPARE(m_messages->lastText(), message);
@@ -179,7 +182,7 @@ void TstAttachments::unsavedDocumentAsksToSave()
     m_document->close();
     m_document = std::make_unique<KVXDocument>();
     QVERIFY(m_document->newDocument());
-    KVXFileLineEdit field(nullptr, false);
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.chooseButton()->click();
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().title, QStringLiteral("Dokument speichern"));
@@ -203,7 +206,7 @@ void TstAttachments::foreignNamesReachNothing()
     QVERIFY(QDir().mkpath(folder()));
     QVERIFY(QFile::link(outside, folder() + QStringLiteral("/link.txt")));
 
-    KVXFileLineEdit field(nullptr, false);
+    KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.setText(name);
     field.openButton()->click();
     QVERIFY(m_opened.isEmpty());
@@ -224,8 +227,8 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
 
-    KVXFileLineEdit kept(nullptr, false);
-    KVXFileLineEdit dropped(nullptr, false);
+    KVXFileLineEdit kept(m_document.get(), nullptr, false);
+    KVXFileLineEdit dropped(m_document.get(), nullptr, false);
     const QString keptName = attach(kept, makeFile(QStringLiteral("Plan.pdf")));
     const QString droppedName = attach(dropped, makeFile(QStringLiteral("Foto.jpg")));
     QCOMPARE(droppedName, QStringLiteral("Foto_00002.jpg"));
@@ -244,6 +247,44 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QCOMPARE(m_document->save(), 0);
     QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + keptName));
     QVERIFY(!QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
+}
+
+// The field of a cell works on the document that cell belongs to: another
+// document object made later changes nothing, and a field that outlives
+// its document does nothing at all.
+void TstAttachments::cellFieldWorksOnItsOwnDocument()
+{
+    const int entryRow = m_document->appendEntry();
+    QVERIFY(entryRow >= 0);
+    QVERIFY(m_document->modelEntryAll()->submitAll());
+    const int entryId
+        = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
+    KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
+    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    auto later = std::make_unique<KVXDocument>();
+
+    std::unique_ptr<KVXItemDelegateBase> delegate(material->createItemDelegate(0));
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(
+        delegate->createEditor(&parent, QStyleOptionViewItem(),
+                               material->fieldModelIndex(row, QStringLiteral("document"))));
+    auto *field = qobject_cast<KVXFileLineEdit *>(editor.get());
+    QVERIFY(field && field->chooseButton());
+    QCOMPARE(attach(*field, makeFile(QStringLiteral("Plan.pdf"))),
+             QStringLiteral("Plan_00001.pdf"));
+    QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/Plan_00001.pdf")));
+    QVERIFY(m_messages->requests().isEmpty());
+
+    KVXFileLineEdit orphan(later.get(), nullptr, false);
+    orphan.setText(QStringLiteral("Plan_00001.pdf"));
+    later.reset();
+    orphan.chooseButton()->click();
+    orphan.openButton()->click();
+    orphan.removeButton()->click();
+    QVERIFY(m_messages->requests().isEmpty());
+    QCOMPARE(m_files->requests().size(), 1);
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(orphan.text(), QStringLiteral("Plan_00001.pdf"));
 }
 
 KVX_TEST_MAIN(TstAttachments, KvxTest::DocumentApp)

@@ -293,7 +293,7 @@ void TstEntryKeepsEdits::openWindow(const QString &path)
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     if (!path.isEmpty())
-        QCOMPARE(m_window->openDocument(path, false, true), 0);
+        QCOMPARE(m_window->openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     else if (!m_window->document()->state_valid())
         QVERIFY(m_window->newDocument());
     // The editor's tables take what the opening posted (whether the report

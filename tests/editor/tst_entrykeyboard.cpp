@@ -233,7 +233,7 @@ void TstEntryKeyboard::openWindow()
     // A dialog of the row before may have been the active window last.
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), 0);
+    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     settle();
     clearDocumentModified();
 }

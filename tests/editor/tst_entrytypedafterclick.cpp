@@ -192,7 +192,7 @@ void TstEntryTypedAfterClick::openWindow()
 {
     QApplication::setActiveWindow(m_window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), 0);
+    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     settle();
     clearDocumentModified();
 }

@@ -247,8 +247,7 @@ void TstSmallDialogs::letterField()
 
 void TstSmallDialogs::numberDialogsWithoutDocument()
 {
-    QVERIFY(!g_document);
-    KVXEntryInsertDialog dialog;
+    KVXEntryInsertDialog dialog(nullptr);
     auto *number = dialog.findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"));
     QCOMPARE(number->maximum(), 999);
     // Without a document the number is not taken, but still padded to 3.
@@ -297,9 +296,12 @@ void TstSmallDialogs::numberDialogsFollowNumberWidth()
         QVERIFY(reports->setFieldData(0, QStringLiteral("number"), firstNumber));
         QVERIFY(reports->submitAll());
     }
+    // Another document object made later must not become the one whose
+    // numbers the dialogs follow.
+    KVXDocument bystander;
 
-    KVXEntryInsertDialog insert;
-    KVXEntryNumberDialog renumber;
+    KVXEntryInsertDialog insert(&document);
+    KVXEntryNumberDialog renumber(&document);
     const QList<QDialog *> dialogs { &insert, &renumber };
     for (QDialog *dialog : dialogs) {
         auto *spin = dialog->findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"));
@@ -324,17 +326,16 @@ void TstSmallDialogs::numberDialogsFollowNumberWidth()
     renumber.setLetter(0);
     QCOMPARE(renumber.letter(), char(0));
     document.close();
-    QCOMPARE(
-        KVXEntryInsertDialog().findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"))->maximum(),
-        999);
-    // The document does not unregister itself when it goes.
-    g_document = nullptr;
+    QCOMPARE(KVXEntryInsertDialog(&document)
+                 .findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"))
+                 ->maximum(),
+             999);
 }
 
 void TstSmallDialogs::numberDialogTexts()
 {
-    KVXEntryInsertDialog insert;
-    KVXEntryNumberDialog renumber;
+    KVXEntryInsertDialog insert(nullptr);
+    KVXEntryNumberDialog renumber(nullptr);
     QCOMPARE(insert.windowTitle(), QStringLiteral("Nummer vergeben"));
     QCOMPARE(renumber.windowTitle(), QStringLiteral("Nummer vergeben"));
     QCOMPARE(insert.findChild<QLabel *>(QStringLiteral("label"))->text(),
@@ -355,8 +356,8 @@ void TstSmallDialogs::numberDialogTexts()
 // The prompt wraps in the dialog as it opens; every line of it shows whole.
 void TstSmallDialogs::numberDialogPromptsShowWhole()
 {
-    KVXEntryInsertDialog insert;
-    KVXEntryNumberDialog renumber;
+    KVXEntryInsertDialog insert(nullptr);
+    KVXEntryNumberDialog renumber(nullptr);
     const QList<QDialog *> dialogs { &insert, &renumber };
     for (QDialog *dialog : dialogs) {
         int needed = -1;

@@ -295,9 +295,10 @@ void TstDropboxExchange::copyFailingMidwayChangesNothing()
     kvxHooks().fileCopyFault = ([target](const QString &to) {
         return QFileInfo(to).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ? 4096 : -1;
     });
-    const int result = upload ? int(sync.copyToDropbox(local, copy, false))
-                              : int(sync.copyFromDropbox(copy, local, false));
-    QCOMPARE(result, upload ? 2 : 4);
+    if (upload)
+        QCOMPARE(sync.copyToDropbox(local, copy, false), KVXDropboxSync::Upload::Failed);
+    else
+        QCOMPARE(sync.copyFromDropbox(copy, local, false), KVXDropboxSync::Download::NotReplaced);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Dateifehler"));
 
@@ -310,9 +311,10 @@ void TstDropboxExchange::copyFailingMidwayChangesNothing()
 
     // Without the fault the same copy goes through.
     kvxHooks().fileCopyFault = nullptr;
-    QCOMPARE(upload ? int(sync.copyToDropbox(local, copy, false))
-                    : int(sync.copyFromDropbox(copy, local, false)),
-             0);
+    if (upload)
+        QCOMPARE(sync.copyToDropbox(local, copy, false), KVXDropboxSync::Upload::Copied);
+    else
+        QCOMPARE(sync.copyFromDropbox(copy, local, false), KVXDropboxSync::Download::Copied);
     QCOMPARE(KvxTest::fileHash(local), KvxTest::fileHash(copy));
 }
 

@@ -334,7 +334,7 @@ void TstDropboxTwoPcs::changeInTheSecondOfTheLastSyncTravels()
             const QString kept = KVXDropboxSync::backupFileName(QFileInfo(localB).absolutePath(),
                                                                 QFileInfo(localB).fileName());
             QVERIFY(QFile::copy(copy, kept));
-            QCOMPARE(int(pcB.copyToDropbox(localB, copy, false)), 0);
+            QCOMPARE(pcB.copyToDropbox(localB, copy, false), KVXDropboxSync::Upload::Copied);
             QCOMPARE(project(kept), QStringLiteral("Fassung A"));
         }
         QVERIFY(cmp(localB, copy));

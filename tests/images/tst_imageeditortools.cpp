@@ -73,6 +73,9 @@ private slots:
     void confirmedTextIsNeverDropped();
     void cursorShowsWhereAToolCanClick();
     void escapeEndsToolThenPopupThenAsks();
+    void everyButtonPicksItsTool_data();
+    void everyButtonPicksItsTool();
+    void everyLineWidthOfTheMenu();
     void symbolGlyphsPaint_data();
     void symbolGlyphsPaint();
     void symbolFontIsListedAndChecked();
@@ -81,6 +84,7 @@ private slots:
 
 private:
     void openEditor(const QSize &size);
+    QToolButton *toolButton(const char *name) const;
     QList<QGraphicsItem *> objects() const;
     QPoint viewPoint(const QPointF &scenePoint) const;
     QPointF scenePoint(const QPoint &viewPoint) const;
@@ -116,6 +120,11 @@ void TstImageEditorTools::openEditor(const QSize &size)
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
     QCOMPARE(m_messages->lastText(), QString());
+}
+
+QToolButton *TstImageEditorTools::toolButton(const char *name) const
+{
+    return m_editor->findChild<QToolButton *>(QLatin1String(name));
 }
 
 QList<QGraphicsItem *> TstImageEditorTools::objects() const
@@ -579,7 +588,7 @@ void TstImageEditorTools::escapeEndsToolThenPopupThenAsks()
     release(viewPoint(QPointF(200, 200)));
     QCOMPARE(objects().size(), 1);
 
-    m_editor->on_toolButtonArrow1_clicked();
+    toolButton("toolButtonArrow1")->click();
     QWidget *popup = m_editor->findChild<QWidget *>(QStringLiteral("popupArrow1"));
     QVERIFY(popup->isVisible());
     // Beside its button, not somewhere in the window.
@@ -587,19 +596,19 @@ void TstImageEditorTools::escapeEndsToolThenPopupThenAsks()
     const QPoint buttonRight = button->mapToGlobal(QPoint(button->width(), 0));
     QVERIFY(qAbs(popup->pos().x() - buttonRight.x()) <= 10);
     QVERIFY(qAbs(popup->pos().y() - buttonRight.y()) <= 10);
-    m_editor->on_toolButtonLine_clicked();
+    toolButton("toolButtonLine")->click();
     QVERIFY(!popup->isVisible());
     QCOMPARE(view->tool(), 66);
 
-    m_editor->on_toolButtonArrow7_clicked();
+    toolButton("toolButtonArrow7")->click();
     QWidget *popup7 = m_editor->findChild<QWidget *>(QStringLiteral("popupArrow7"));
     QVERIFY(popup7->isVisible());
     QCOMPARE(view->tool(), 0);
-    m_editor->on_toolButtonArrow7_clicked();
+    toolButton("toolButtonArrow7")->click();
     QVERIFY(!popup7->isVisible());
 
     view->setTool(66);
-    m_editor->on_toolButtonArrow7_clicked();
+    toolButton("toolButtonArrow7")->click();
     view->setTool(66);
     QTest::keyClick(view, Qt::Key_Escape);
     QCOMPARE(view->tool(), 0);
@@ -618,6 +627,109 @@ void TstImageEditorTools::escapeEndsToolThenPopupThenAsks()
     QTest::keyClick(view, Qt::Key_Escape);
     QVERIFY(!m_editor->isVisible());
     QCOMPARE(m_editor->result(), int(QDialog::Rejected));
+}
+
+void TstImageEditorTools::everyButtonPicksItsTool_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("popup"); // empty: the button picks the tool itself
+    QTest::addColumn<int>("index"); // the pop-up's button; -1: only opened
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("drawMode");
+
+    using Scene = KVXImageEditorGraphicsScene;
+    const struct
+    {
+        const char *button;
+        int tool;
+        int drawMode;
+    } direct[] = { { "toolButtonFreehand", 72, Scene::DrawFreehand },
+                   { "toolButtonLine", 66, Scene::DrawLine },
+                   { "toolButtonPolygon", 71, Scene::DrawPolygon },
+                   { "toolButtonCircle", 69, Scene::DrawCircle },
+                   { "toolButtonEllipse", 70, Scene::DrawEllipse },
+                   { "toolButtonSquare", 67, Scene::DrawSquare },
+                   { "toolButtonRect", 68, Scene::DrawRect },
+                   { "toolButtonSymbolX", 31, Scene::DrawNone },
+                   { "toolButtonSymbolFilledCircle", 32, Scene::DrawNone },
+                   { "toolButtonSymbolAsterisk", 33, Scene::DrawNone },
+                   { "toolButtonSymbolDiamond", 34, Scene::DrawNone },
+                   { "toolButtonTextSymbol1", 35, Scene::DrawNone },
+                   { "toolButtonTextSymbol2", 36, Scene::DrawNone },
+                   { "toolButtonTextSymbol3", 37, Scene::DrawNone },
+                   { "toolButtonTextSymbol4", 38, Scene::DrawNone } };
+    for (const auto &row : direct)
+        QTest::addRow("%s", row.button) << row.button << "" << -1 << row.tool << row.drawMode;
+
+    const struct
+    {
+        const char *button;
+        const char *popup;
+        int buttons;
+        int firstTool;
+    } popups[] = { { "toolButtonArrow1", "popupArrow1", 4, 1 },
+                   { "toolButtonArrow2", "popupArrow2", 4, 5 },
+                   { "toolButtonArrow3", "popupArrow3", 4, 9 },
+                   { "toolButtonArrow4", "popupArrow4", 4, 13 },
+                   { "toolButtonArrow5", "popupArrow5", 4, 17 },
+                   { "toolButtonArrow6", "popupArrow6", 2, 21 },
+                   { "toolButtonArrow7", "popupArrow7", 4, 23 },
+                   { "toolButtonTriangle", "popupTriangle", 4, 27 },
+                   { "toolButtonNumberSymbols", "popupNumberSymbols", 10, 39 },
+                   // The 16th button asks for an own symbol: not a tool of its own.
+                   { "toolButtonOtherTextSymbols", "popupTextSymbols", 15, 49 } };
+    for (const auto &row : popups) {
+        QTest::addRow("%s opens %s", row.button, row.popup)
+            << row.button << row.popup << -1 << 0 << int(Scene::DrawNone);
+        for (int i = 0; i < row.buttons; ++i) {
+            QTest::addRow("%s button %d", row.popup, i + 1)
+                << row.button << row.popup << i << row.firstTool + i << int(Scene::DrawNone);
+        }
+    }
+}
+
+// Each button of the tool bar and of its pop-ups, pressed as the user does.
+void TstImageEditorTools::everyButtonPicksItsTool()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, popup);
+    QFETCH(int, index);
+    QFETCH(int, tool);
+    QFETCH(int, drawMode);
+
+    openEditor(QSize(800, 600));
+    KVXImageEditorGraphicsView *view = m_editor->view();
+    // Another tool first, so that the press has something to change.
+    toolButton(tool == 66 ? "toolButtonRect" : "toolButtonLine")->click();
+    QVERIFY(toolButton(qPrintable(button)));
+    toolButton(qPrintable(button))->click();
+    if (!popup.isEmpty()) {
+        auto *shown = m_editor->findChild<QWidget *>(popup);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(view->tool(), 0);
+        if (index >= 0) {
+            const QList<QPushButton *> buttons = shown->findChildren<QPushButton *>();
+            QVERIFY(index < buttons.size());
+            buttons.at(index)->click();
+            QVERIFY(!shown->isVisible());
+        }
+    }
+    QCOMPARE(view->tool(), tool);
+    QCOMPARE(m_editor->scene()->drawMode(), drawMode);
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstImageEditorTools::everyLineWidthOfTheMenu()
+{
+    openEditor(QSize(1200, 900));
+    const QList<QAction *> actions = m_editor->lineWidthMenu()->actions();
+    QCOMPARE(actions.size(), 16);
+    for (int n = 1; n <= 16; ++n) {
+        m_editor->view()->setTool(66);
+        actions.at(n - 1)->trigger();
+        QCOMPARE(m_editor->scene()->lineWidth(), qRound(n * 2.0));
+        QCOMPARE(m_editor->view()->tool(), 0);
+    }
 }
 
 void TstImageEditorTools::symbolGlyphsPaint_data()

@@ -17,6 +17,8 @@
 
 namespace {
 using KvxTest::bits;
+constexpr auto Printed = CWjReportListPrintout::PrintResult::Printed;
+constexpr auto NothingPrinted = CWjReportListPrintout::PrintResult::NothingPrinted;
 
 QStringList texts(const CWjTextBlock &block)
 {
@@ -47,8 +49,10 @@ private slots:
     void tallRowsGoOnUnderTheTitle();
 
 private:
-    int print(const QString &path, const QBitArray &scope, int companyList, bool dateFilter = false,
-              QDate from = QDate(), QDate to = QDate(), int *pages = nullptr);
+    CWjReportListPrintout::PrintResult print(const QString &path, const QBitArray &scope,
+                                             int companyList, bool dateFilter = false,
+                                             QDate from = QDate(), QDate to = QDate(),
+                                             int *pages = nullptr);
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
@@ -69,14 +73,16 @@ void TstEquipmentList::cleanup()
     KvxTest::closeDocument(m_dir, m_document);
 }
 
-int TstEquipmentList::print(const QString &path, const QBitArray &scope, int companyList,
-                            bool dateFilter, QDate from, QDate to, int *pages)
+CWjReportListPrintout::PrintResult TstEquipmentList::print(const QString &path,
+                                                           const QBitArray &scope, int companyList,
+                                                           bool dateFilter, QDate from, QDate to,
+                                                           int *pages)
 {
     KVXFileDialog::Recorder saveDialog;
     saveDialog.queueAnswer(path);
     CWjPrintoutEquipment list(nullptr, 201, QList<int>());
-    const int result = list.print(true, scope, bits("11"), dateFilter, from, to, QList<int>(),
-                                  companyList, path);
+    const CWjReportListPrintout::PrintResult result = list.print(
+        true, scope, bits("11"), dateFilter, from, to, QList<int>(), companyList, path);
     if (pages)
         *pages = list.page_count;
     return result;
@@ -183,7 +189,7 @@ void TstEquipmentList::durationText()
 void TstEquipmentList::printsBothLists()
 {
     const QString path = m_dir->filePath(QStringLiteral("kind9.pdf"));
-    QCOMPARE(print(path, bits("010"), Qt::Checked), 1);
+    QCOMPARE(print(path, bits("010"), Qt::Checked), Printed);
     const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
     for (const char *expected :
          { "Geräteeinsatz Zusammenfassung", "Summen:", "Einsatzzeit: 2:30 Stunden",
@@ -227,7 +233,7 @@ void TstEquipmentList::pageTotalHoldsAtTotalsBlocks()
     }
     const QString path = m_dir->filePath(QStringLiteral("groups%1.pdf").arg(groups));
     int counted = 0;
-    QCOMPARE(print(path, bits("000"), Qt::Checked, false, QDate(), QDate(), &counted), 1);
+    QCOMPARE(print(path, bits("000"), Qt::Checked, false, QDate(), QDate(), &counted), Printed);
     const int pages = KvxTest::pdfPages(path);
     QCOMPARE(counted, pages);
     const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
@@ -251,7 +257,8 @@ void TstEquipmentList::emptyRangeWritesNothing()
         old.write("old");
     }
     KVXFileDialog::Recorder saveDialog;
-    QCOMPARE(print(path, bits("000"), Qt::Checked, true, QDate(2030, 1, 1), QDate(2030, 2, 1)), 0);
+    QCOMPARE(print(path, bits("000"), Qt::Checked, true, QDate(2030, 1, 1), QDate(2030, 2, 1)),
+             NothingPrinted);
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().title, QStringLiteral("Geräteeinsatz drucken"));
     QCOMPARE(m_messages->lastText(),
@@ -280,7 +287,7 @@ void TstEquipmentList::tallRowsGoOnUnderTheTitle()
     // Bounds a layout that would not end, in processor time so that a busy
     // machine cannot fail it.
     const KvxTest::CpuTimer clock;
-    QCOMPARE(print(path, bits("010"), 0), 1);
+    QCOMPARE(print(path, bits("010"), 0), Printed);
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     const QString text = KvxTest::pdfText(path, KvxTest::LayoutText);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);

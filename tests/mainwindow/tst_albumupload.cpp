@@ -296,7 +296,7 @@ void TstAlbumUpload::albumReachesTheServerThroughTheWindow()
     QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("a")));
 
     KVXMainWindow window;
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QString firstPage;
     QStringList picturesBefore;
     KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *dialog) {

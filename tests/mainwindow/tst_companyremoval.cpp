@@ -165,7 +165,7 @@ void TstCompanyRemoval::removedFirmLeavesNoDanglingId()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     settle();
     // The editor shows 002, whose tables are on screen while the firm goes.
     QVERIFY(window.entryWidget()->actionGotoNumber(QStringLiteral("002")));

@@ -99,7 +99,7 @@ void TstDropboxSync::switchOnCopiesWithTimeAndLists()
     QVERIFY(setTime(path, m_base.addMSecs(678)));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     QAction *start = nullptr;
     QAction *stop = nullptr;
     QVERIFY2(findAction(window, "actionStartDropboxSync", &start).isEmpty(), "start");
@@ -148,7 +148,7 @@ void TstDropboxSync::switchOnCancelKeepsEditsMarked()
     const QByteArray saved = KvxTest::fileHash(path);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     markDocumentModified();
     boxes.clear();
     boxes.queueAnswer(QMessageBox::Ok); // "Vorgang fortsetzen?"
@@ -181,7 +181,7 @@ void TstDropboxSync::switchOffDeletesCopyAndUnlists()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     QCOMPARE(window.syncFileCount(), 1);
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     QAction *stop = nullptr;
     QVERIFY(findAction(window, "actionStopDropboxSync", &stop).isEmpty());
     QVERIFY(stop->isEnabled());
@@ -259,14 +259,14 @@ void TstDropboxSync::outageIsOneNoticePerRun()
     KVXMessage::Recorder boxes(QMessageBox::No);
     {
         KVXMainWindow window;
-        QCOMPARE(window.openDocument(local, true, true), 0);
+        QCOMPARE(window.openDocument(local, true, true), KVXMainWindow::DocumentResult::Done);
         markDocumentModified();
-        QCOMPARE(window.saveDocument(false, true), 0);
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
         window.syncCompleterTexts();
         QVERIFY(window.syncFilesWithNewerDropboxVersion().isEmpty());
         QVERIFY(window.closeDocument(false));
         QCOMPARE(window.syncFileCount(), 1);
-        QCOMPARE(window.openDocument(local, true, true), 0);
+        QCOMPARE(window.openDocument(local, true, true), KVXMainWindow::DocumentResult::Done);
         QVERIFY(window.closeDocument(false));
     }
 

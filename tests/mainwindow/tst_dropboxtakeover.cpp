@@ -348,7 +348,7 @@ void TstDropboxTakeover::replacingAnOpenDocumentIsRefused()
     KVXMessage::Recorder messages(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(target, true, true), 0);
+    QCOMPARE(window.openDocument(target, true, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(QFileInfo::exists(target + QStringLiteral(".workingcopy")));
     messages.clear();
     answerDialogs(dialogs, source, { folder });

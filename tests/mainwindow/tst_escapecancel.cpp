@@ -115,7 +115,8 @@ KVXMainWindow *TstEscapeCancel::openWindow()
     window.resize(1200, 760);
     window.show();
     QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowExposed(&window) || window.openDocument(m_path, false, true) != 0)
+    if (!QTest::qWaitForWindowExposed(&window)
+        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
         return nullptr;
     settle();
     clearDocumentModified();

@@ -224,7 +224,8 @@ bool TstFieldWidths::openWindow(KVXMainWindow &window)
 {
     window.resize(1366, 768);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window) || window.openDocument(m_path, false, true) != 0)
+    if (!QTest::qWaitForWindowExposed(&window)
+        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
         return false;
     settle();
     return true;

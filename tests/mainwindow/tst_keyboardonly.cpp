@@ -164,7 +164,7 @@ bool TstKeyboardOnly::openWindow(KVXMainWindow &window)
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
-        || window.openDocument(m_path, false, true) != 0)
+        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
         return false;
     settle();
     clearDocumentModified();
@@ -373,7 +373,7 @@ void TstKeyboardOnly::keyboardStartsInTheReport()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     settle();
     if (step != QLatin1String("start") && step != QLatin1String("new")) {
-        QCOMPARE(window.openDocument(m_path, false, true), 0);
+        QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
         settle();
     }
     auto *calendar = window.findChild<QDockWidget *>(QStringLiteral("dockWidgetEntryDate"))
@@ -391,7 +391,7 @@ void TstKeyboardOnly::keyboardStartsInTheReport()
         QTRY_VERIFY(before->hasFocus() || before->isAncestorOf(QApplication::focusWidget()));
     }
     if (step == QLatin1String("open")) {
-        QCOMPARE(window.openDocument(m_path, false, true), 0);
+        QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     } else if (step == QLatin1String("new")) {
         window.findChild<QAction *>(QStringLiteral("actionFileNew"))->trigger();
     } else if (step == QLatin1String("save")) {

@@ -130,7 +130,7 @@ void TstLeftWorkingCopy::leftWorkCountsAsUnsaved()
     KVXMessage::Recorder boxes(QMessageBox::Cancel);
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_file, false, true), 0);
+    QCOMPARE(window.openDocument(m_file, false, true), KVXMainWindow::DocumentResult::Done);
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
     QCOMPARE(window.documentHasUnsavedWork(), asks);
@@ -188,7 +188,9 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_file, false, true), opened.isEmpty() ? 2 : 0);
+    QCOMPARE(window.openDocument(m_file, false, true),
+             opened.isEmpty() ? KVXMainWindow::DocumentResult::Failed
+                              : KVXMainWindow::DocumentResult::Done);
     QVERIFY(!boxes.requests().isEmpty());
     const KVXMessage::Request question = boxes.requests().first();
     QCOMPARE(question.title, ChoiceTitle);

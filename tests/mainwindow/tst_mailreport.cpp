@@ -174,7 +174,7 @@ void TstMailReport::chosenReportReachesMailProgram()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     settle();
 
     KVXEntryListWidget *list = window.entryListWidget();

@@ -114,7 +114,7 @@ void TstMainWindow::openAndCloseStoresGeometry()
     KVXMainWindow window;
     new KVXShell(&window);
     window.show();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(window.document()->state_valid());
     QVERIFY(window.windowTitle().contains(QStringLiteral("p.wj2")));
     QVERIFY(!KVXDocumentModified::isMarked());
@@ -157,7 +157,7 @@ void TstMainWindow::openRefusals()
     if (!window.document()->state_new())
         QVERIFY(window.newDocument());
     const QString path = name.isEmpty() ? QString("") : m_dir->filePath(name);
-    QCOMPARE(window.openDocument(path, false, true), 2);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Failed);
     QStringList seen;
     for (const auto &request : recorder.requests())
         seen << request.title;
@@ -192,7 +192,7 @@ void TstMainWindow::saveQuestionOnClose()
     KVXMainWindow window;
     new KVXShell(&window);
     window.show();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     markDocumentModified();
 
     QCOMPARE(window.close(), closed);
@@ -241,7 +241,7 @@ void TstMainWindow::fileSizeWarning()
         QTest::mouseClick(buttonWithText(modal, QStringLiteral("Abbrechen")), Qt::LeftButton);
     });
     poll.start(10);
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QCOMPARE(dialogSeen, expectDialog);
     if (!expectDialog)
         return;
@@ -252,7 +252,7 @@ void TstMainWindow::fileSizeWarning()
     QCOMPARE(window.document()->noFileSizeWarning(), 1);
     QVERIFY(window.closeDocument(false));
     dialogSeen = false;
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(!dialogSeen);
     QVERIFY(window.closeDocument(false));
 }
@@ -296,7 +296,7 @@ void TstMainWindow::languageRestart()
     KVXMessage::Recorder recorder { QMessageBox::StandardButton(restartAnswer) };
     KVXMainWindow window;
     auto *shell = new KVXShell(&window);
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QCOMPARE(shell->languageWidget()->selectedCode(), stored == 42 ? 42 : -1);
 
     QEventLoop loop;

@@ -236,7 +236,7 @@ void TstMainWindowExport::followUpDocument()
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    QCOMPARE(window.openDocument(predecessor, true, true), KVXMainWindow::DocumentResult::Done);
     markDocumentModified();
 
     action(window, "actionExportMasterData")->trigger();
@@ -286,7 +286,7 @@ void TstMainWindowExport::secondExportKeepsFirstFollowUp()
     KVXFileDialog::Recorder dialogs;
     KVXMainWindow &window = testWindow();
     for (const QString &target : { first, second }) {
-        QCOMPARE(window.openDocument(predecessor, true, true), 0);
+        QCOMPARE(window.openDocument(predecessor, true, true), KVXMainWindow::DocumentResult::Done);
         dialogs.queueAnswer(target);
         boxes.clear();
         action(window, "actionExportMasterData")->trigger();
@@ -325,7 +325,7 @@ void TstMainWindowExport::refusedTargets()
     KVXMessage::Recorder boxes(QMessageBox::Yes);
     KVXFileDialog::Recorder dialogs;
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    QCOMPARE(window.openDocument(predecessor, true, true), KVXMainWindow::DocumentResult::Done);
     QString chosen = m_dir->filePath(target);
     if (target == QLatin1String("@"))
         chosen = predecessor;
@@ -359,7 +359,7 @@ void TstMainWindowExport::failedExportLeavesPredecessor()
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    QCOMPARE(window.openDocument(predecessor, true, true), KVXMainWindow::DocumentResult::Done);
     const QByteArray before = bytes(predecessor);
 
     action(window, "actionExportMasterData")->trigger();
@@ -423,7 +423,7 @@ void TstMainWindowExport::newReportNumber()
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(followUp);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     action(window, "actionExportMasterData")->trigger();
     QCOMPARE(window.documentFilePath(), followUp);
 
@@ -470,7 +470,7 @@ void TstMainWindowExport::exportRefusals()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const QByteArray before = bytes(path);
     if (situation == QLatin1String("protected")) {
         QVERIFY(QFile::remove(path)); // a file that went away cannot be written either
@@ -529,7 +529,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(target);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(predecessor, true, true), 0);
+    QCOMPARE(window.openDocument(predecessor, true, true), KVXMainWindow::DocumentResult::Done);
     const QByteArray before = bytes(predecessor);
     boxes.clear();
 
@@ -551,7 +551,7 @@ void TstMainWindowExport::compaction()
     const QString path = makePredecessor(QStringLiteral("gross.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const qint64 before = QFileInfo(path).size();
 
     action(window, "actionCompactDB")->trigger();
@@ -669,7 +669,7 @@ void TstMainWindowExport::compactionQuestions()
     const QString path = makePredecessor(QStringLiteral("klein.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const QDateTime before = QFileInfo(path).lastModified();
     const QByteArray content = bytes(path);
     boxes.clear();

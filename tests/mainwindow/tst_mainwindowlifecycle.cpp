@@ -119,15 +119,16 @@ void TstMainWindowLifecycle::saveOfWriteProtectedFile_data()
     QTest::addColumn<bool>("deleted"); // the file went away instead
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("newName"); // "" cancels the save dialog
-    QTest::addColumn<int>("result");
+    QTest::addColumn<KVXMainWindow::DocumentResult>("result");
 
-    QTest::newRow("Abbrechen") << false << int(QMessageBox::Cancel) << "" << 1;
+    using Result = KVXMainWindow::DocumentResult;
+    QTest::newRow("Abbrechen") << false << int(QMessageBox::Cancel) << "" << Result::Cancelled;
     QTest::newRow("Speichern unter, dialog cancelled")
-        << false << int(QMessageBox::Save) << "" << 1;
+        << false << int(QMessageBox::Save) << "" << Result::Cancelled;
     QTest::newRow("Speichern unter a new name")
-        << false << int(QMessageBox::Save) << "neu.wj2" << 0;
+        << false << int(QMessageBox::Save) << "neu.wj2" << Result::Done;
     QTest::newRow("deleted file counts as protected")
-        << true << int(QMessageBox::Save) << "neu.wj2" << 0;
+        << true << int(QMessageBox::Save) << "neu.wj2" << Result::Done;
 }
 
 void TstMainWindowLifecycle::saveOfWriteProtectedFile()
@@ -135,13 +136,13 @@ void TstMainWindowLifecycle::saveOfWriteProtectedFile()
     QFETCH(bool, deleted);
     QFETCH(int, answer);
     QFETCH(QString, newName);
-    QFETCH(int, result);
+    QFETCH(KVXMainWindow::DocumentResult, result);
 
     const QString path = makeDocument(QStringLiteral("geschuetzt.wj2"));
     QVERIFY(!path.isEmpty());
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow &window = rowWindow();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     if (deleted) {
         QVERIFY(QFile::remove(path));
     } else if (!protect(path)) {
@@ -178,7 +179,7 @@ void TstMainWindowLifecycle::saveOfWriteProtectedFile()
         QCOMPARE(QFileInfo(path).lastModified(), before);
         QCOMPARE(QFileInfo(path).size(), sizeBefore);
     }
-    if (result == 0) {
+    if (result == KVXMainWindow::DocumentResult::Done) {
         QCOMPARE(window.documentFilePath(), newPath);
         QVERIFY(QFileInfo(newPath).isFile());
         QCOMPARE(window.recentFileList().value(0), newPath);
@@ -197,7 +198,7 @@ void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
     KVXMainWindow window;
     {
         KVXMessage::Recorder quiet(QMessageBox::Ok);
-        QCOMPARE(window.openDocument(path, false, true), 0);
+        QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     }
     QVERIFY(QFile::remove(path)); // a file that went away counts as write-protected
 
@@ -212,7 +213,7 @@ void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
             captions << button->text();
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    QCOMPARE(window.saveDocument(false, true), 1);
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Cancelled);
     captions.sort();
     QCOMPARE(shownTitle, QStringLiteral("Dokument speichern"));
     QCOMPARE(captions, (QStringList { "Abbrechen", "Speichern unter" }));
@@ -236,7 +237,7 @@ void TstMainWindowLifecycle::replacingWriteProtectedDocument()
     const QString path = makeDocument(QStringLiteral("nurlesen.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow &window = rowWindow();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     if (!protect(path))
         QSKIP("no way to write-protect a file here");
     const QDateTime before = QFileInfo(path).lastModified();
@@ -314,7 +315,7 @@ void TstMainWindowLifecycle::fileOpen()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder dialogs;
     KVXMainWindow window;
-    QCOMPARE(window.openDocument(start, true, true), 0);
+    QCOMPARE(window.openDocument(start, true, true), KVXMainWindow::DocumentResult::Done);
     if (!chosen.isEmpty())
         dialogs.queueAnswer(m_dir->filePath(chosen));
 
@@ -402,7 +403,7 @@ void TstMainWindowLifecycle::fileSizeWarningStartsExport()
     };
     window.setShellHooks(hooks);
 
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QCOMPARE(warned, 1);
     QCOMPARE(dialogs.requests().size(), 1);
     QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Stammdaten Export"));

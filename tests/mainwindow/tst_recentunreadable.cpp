@@ -67,8 +67,8 @@ void TstRecentUnreadable::unreadableRecentFile()
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     {
         KVXMainWindow window;
-        QCOMPARE(window.openDocument(recent, false, true), 0);
-        QCOMPARE(window.openDocument(open, false, true), 0);
+        QCOMPARE(window.openDocument(recent, false, true), KVXMainWindow::DocumentResult::Done);
+        QCOMPARE(window.openDocument(open, false, true), KVXMainWindow::DocumentResult::Done);
         QCOMPARE(window.recentFileList(), (QStringList { open, recent }));
         markDocumentModified(); // unsaved work in the open document
 

@@ -249,7 +249,7 @@ KVXMainWindow *TstReportSwitchStore::openWindow()
     window.show();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowActive(&window)
-        || window.openDocument(m_path, false, true) != 0)
+        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
         return nullptr;
     settle();
     clearDocumentModified();

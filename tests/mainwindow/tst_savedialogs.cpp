@@ -105,7 +105,7 @@ void TstSaveDialogs::documentNameGetsSuffix()
     KVXFileDialog::Recorder files;
     files.queueAnswer(m_dir->filePath(typed));
     KVXMainWindow &window = rowWindow();
-    QCOMPARE(window.saveDocument(true, true), 0);
+    QCOMPARE(window.saveDocument(true, true), KVXMainWindow::DocumentResult::Done);
 
     QCOMPARE(files.requests().size(), 1);
     QCOMPARE(files.requests().first().defaultSuffix, QStringLiteral("wj2"));

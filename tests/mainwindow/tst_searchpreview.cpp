@@ -102,7 +102,7 @@ void TstSearchPreview::docksOpenOverTheEditorBelowTheMenus()
     window.resize(screen.size());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
 
     const QRect menus(window.menuBar()->mapToGlobal(QPoint(0, 0)), window.menuBar()->size());
     const QRect editor(window.centralWidget()->mapToGlobal(QPoint(0, 0)),
@@ -168,7 +168,7 @@ void TstSearchPreview::searchHitFillsThePreview()
         return;
 
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     QDockWidget *dock = window.dockWidgetPrintPreview();
     QVERIFY(dock->isHidden());
 
@@ -216,7 +216,7 @@ void TstSearchPreview::previewOpensOnThePageOfTheHit()
     if (QTest::currentTestFailed())
         return;
     KVXMainWindow &window = testWindow();
-    QCOMPARE(window.openDocument(path, false, true), 0);
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
     auto *search = window.findChild<KVXSearchWidget *>();
     auto *field = search->findChild<QLineEdit *>(QStringLiteral("lineEditSearchText"));
     auto *tree = search->findChild<QTreeWidget *>(QStringLiteral("treeWidgetResult"));

@@ -254,7 +254,7 @@ void TstUnsavedWork::everyWritePathMakesTheCloseAsk()
     KVXMessage::Recorder boxes(QMessageBox::Cancel);
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(!window.documentHasUnsavedWork());
     window.updateWindowTitle();
     QCOMPARE(window.windowTitle(), QStringLiteral("u.wj2 - Werkjournal"));
@@ -286,7 +286,7 @@ void TstUnsavedWork::droppedRowIsSavedOnClose()
     KVXMessage::Recorder boxes(QMessageBox::Save);
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     const QString order = QStringLiteral("SELECT comment FROM entry_attendee ORDER BY id");
     QCOMPARE(sqlite(m_path, order), QStringLiteral("A\nB\nC\nD"));
 
@@ -319,7 +319,7 @@ void TstUnsavedWork::storedThenCancelledDialogIsSavedOnClose()
     KVXFileDialog::Recorder files;
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(!window.documentHasUnsavedWork());
 
     runProjectData(
@@ -368,7 +368,7 @@ void TstUnsavedWork::discardIsAskedOnce()
     KVXMessage::Recorder boxes(QMessageBox::Discard);
     KVXFileDialog::Recorder files;
     KVXMainWindow window;
-    QCOMPARE(window.openDocument(m_path, false, true), 0);
+    QCOMPARE(window.openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
     write(window, ModelSubmit);
     clearDocumentModified();
     window.findChild<QAction *>(QStringLiteral("actionFileOpen"))->trigger();

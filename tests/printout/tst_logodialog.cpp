@@ -8,6 +8,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprojectlogodialog.h"
 #include "printout/cwjprojectlogopanel.h"
@@ -22,6 +23,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TstLogoDialog : public QObject
 {
@@ -39,6 +42,7 @@ private slots:
     void replaceDeletesOldRow();
     void failedWriteRollsBack();
     void logoShowsInCompanyList();
+    void writesIntoItsOwnDocument();
 
 private:
     QString picture(const QString &name, const QSize &size, const QColor &colour = Qt::red);
@@ -107,7 +111,7 @@ QString TstLogoDialog::row(const QString &sql)
 void TstLogoDialog::emptyDocument()
 {
     KVXMessage::Recorder boxes;
-    CWjProjectLogoDialog dialog(nullptr);
+    CWjProjectLogoDialog dialog(m_document, nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Logo bearbeiten"));
     for (int i = 0; i < 2; ++i) {
         QVERIFY(dialog.panel(i)->picture.isNull());
@@ -149,7 +153,7 @@ void TstLogoDialog::storedSizes()
     QFETCH(QString, stored);
     CWjSettings().setValue(WjKey::ImageSize, limit);
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("logo.png"), logo));
         radio(dialog.panel(0), "centreButton")->setChecked(true);
         dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -170,7 +174,7 @@ void TstLogoDialog::storedSizes()
 void TstLogoDialog::unchangedOkKeepsRow()
 {
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("a.png"), QSize(300, 100)));
         pick(dialog.panel(1), picture(QStringLiteral("b.png"), QSize(100, 300), Qt::blue));
         dialog.accept_clicked();
@@ -179,7 +183,7 @@ void TstLogoDialog::unchangedOkKeepsRow()
     const int images = count(QStringLiteral("SELECT count(*) FROM image"));
     clearDocumentModified();
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         QCOMPARE(dialog.panel(0)->picture.size(), QSize(300, 100));
         QVERIFY(radio(dialog.panel(1), "rightButton")->isChecked());
         radio(dialog.panel(1), "centreButton")->setChecked(true);
@@ -202,14 +206,14 @@ void TstLogoDialog::removeThenOkOrCancel()
 {
     QFETCH(bool, ok);
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("a.png"), QSize(300, 100)));
         dialog.accept_clicked();
     }
     const int logoId = count(QStringLiteral("SELECT logo_image_id FROM kvx"));
     QVERIFY(logoId > 0);
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         dialog.panel(0)->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
         QVERIFY(dialog.panel(0)->picture.isNull());
         dialog
@@ -226,13 +230,13 @@ void TstLogoDialog::removeThenOkOrCancel()
 void TstLogoDialog::replaceDeletesOldRow()
 {
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(1), picture(QStringLiteral("a.png"), QSize(300, 100)));
         dialog.accept_clicked();
     }
     const int oldId = count(QStringLiteral("SELECT logo2_image_id FROM kvx"));
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         // Removed first, then a new picture: the old row still goes.
         dialog.panel(1)->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
         pick(dialog.panel(1), picture(QStringLiteral("b.png"), QSize(50, 200), Qt::blue));
@@ -248,7 +252,7 @@ void TstLogoDialog::replaceDeletesOldRow()
 void TstLogoDialog::failedWriteRollsBack()
 {
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("a.png"), QSize(300, 100)));
         dialog.accept_clicked();
     }
@@ -260,7 +264,7 @@ void TstLogoDialog::failedWriteRollsBack()
     clearDocumentModified();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("b.png"), QSize(60, 60), Qt::blue));
         pick(dialog.panel(1), picture(QStringLiteral("c.png"), QSize(60, 60), Qt::green));
         dialog.accept_clicked();
@@ -281,7 +285,7 @@ void TstLogoDialog::failedWriteRollsBack()
 void TstLogoDialog::logoShowsInCompanyList()
 {
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(m_document, nullptr);
         pick(dialog.panel(0), picture(QStringLiteral("rot.png"), QSize(400, 200)));
         radio(dialog.panel(0), "rightButton")->setChecked(true);
         dialog.accept_clicked();
@@ -317,6 +321,32 @@ void TstLogoDialog::logoShowsInCompanyList()
     QVERIFY2(red > 50, qPrintable(QString::number(red)));
     // Aligned right: in the right third of the page head.
     QVERIFY(sumX / red > page.width() * 2 / 3.0);
+}
+
+// OK writes into the document the dialog was opened for and shows the logo
+// in that document's project row, whichever other document object exists;
+// with its document gone, OK writes nothing.
+void TstLogoDialog::writesIntoItsOwnDocument()
+{
+    KVXSqlTableModel *project = m_document->modelKvx();
+    QVERIFY(project);
+    QCOMPARE(project->fieldData(0, QStringLiteral("logo_image_id")).toInt(), 0);
+    auto later = std::make_unique<KVXDocument>();
+    {
+        CWjProjectLogoDialog dialog(m_document, nullptr);
+        pick(dialog.panel(0), picture(QStringLiteral("a.png"), QSize(300, 100)));
+        dialog.accept_clicked();
+    }
+    const int logoId = count(QStringLiteral("SELECT logo_image_id FROM kvx"));
+    QVERIFY(logoId > 0);
+    QCOMPARE(project->fieldData(0, QStringLiteral("logo_image_id")).toInt(), logoId);
+
+    CWjProjectLogoDialog orphan(later.get(), nullptr);
+    later.reset();
+    pick(orphan.panel(1), picture(QStringLiteral("b.png"), QSize(60, 60), Qt::blue));
+    QVERIFY(!orphan.panel(1)->save_logo());
+    QCOMPARE(count(QStringLiteral("SELECT logo2_image_id FROM kvx")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 1);
 }
 
 KVX_TEST_MAIN(TstLogoDialog, KvxTest::DocumentApp)

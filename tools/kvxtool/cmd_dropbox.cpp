@@ -54,7 +54,7 @@ int switchDocument(const QStringList &args, const QString &name, bool on)
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     DropboxAnswers answers;
     KVXMainWindow window;
-    if (window.openDocument(path, true, true) != 0)
+    if (window.openDocument(path, true, true) != KVXMainWindow::DocumentResult::Done)
         return 1;
     if (on)
         window.on_actionStartDropboxSync_triggered();

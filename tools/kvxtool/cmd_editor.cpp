@@ -92,7 +92,7 @@ int runShot(const QStringList &args)
     else if (kind == QLatin1String("entryselector"))
         dialog.reset(new KVXEntrySelectorWidget);
     else if (kind == QLatin1String("number"))
-        dialog.reset(new KVXEntryInsertDialog);
+        dialog.reset(new KVXEntryInsertDialog(nullptr));
     if (!dialog) {
         KvxTool::error(QStringLiteral("unbekanntes Fenster \"%1\"").arg(kind));
         return 2;

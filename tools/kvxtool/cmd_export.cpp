@@ -58,7 +58,8 @@ int runExportMaster(const QStringList &args)
     dialogs.queueAnswer(target);
 
     KVXMainWindow window;
-    if (window.openDocument(QFileInfo(args.at(0)).absoluteFilePath(), true, true) != 0)
+    if (window.openDocument(QFileInfo(args.at(0)).absoluteFilePath(), true, true)
+        != KVXMainWindow::DocumentResult::Done)
         return 1;
     window.on_actionExportMasterData_triggered();
     const bool switched = window.document()->state_valid()
@@ -80,7 +81,7 @@ int runCompact(const QStringList &args)
     kvxHooks().compactionPause = [] { return 0; };
 
     KVXMainWindow window;
-    if (window.openDocument(path, true, true) != 0)
+    if (window.openDocument(path, true, true) != KVXMainWindow::DocumentResult::Done)
         return 1;
     const qint64 before = QFileInfo(path).size();
     window.on_actionCompactDB_triggered();

@@ -163,7 +163,7 @@ int runPrintList(const QStringList &args)
         result.written
             = list.print(!printer, options.scope, options.sort, options.dateFilter,
                          options.fromDate, options.toDate, options.companyIds, companyList, out)
-            != 0;
+            == CWjReportListPrintout::PrintResult::Printed;
         result.rows = result.written ? 1 : 0;
         result.pages = list.page_count;
     } else {
@@ -172,7 +172,7 @@ int runPrintList(const QStringList &args)
         result.written
             = list.print(!printer, options.scope, options.sort, options.dateFilter,
                          options.fromDate, options.toDate, options.companyIds, companyList, out)
-            != 0;
+            == CWjReportListPrintout::PrintResult::Printed;
         result.rows = result.written ? 1 : 0;
         result.pages = list.page_count;
     }

@@ -126,7 +126,7 @@ int runSetLogo(const QStringList &args)
         return 1;
     bool done = false;
     {
-        CWjProjectLogoDialog dialog(nullptr);
+        CWjProjectLogoDialog dialog(&document, nullptr);
         CWjProjectLogoPanel *panel = dialog.panel(index.toInt() - 1);
         if (args.at(2) == QLatin1String("-")) {
             panel->delete_clicked();

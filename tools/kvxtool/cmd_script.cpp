@@ -49,7 +49,8 @@ int runScriptExchange(const QStringList &args)
     dialogs.queueAnswer(QFileInfo(args.last()).absoluteFilePath());
 
     KVXMainWindow window;
-    if (window.openDocument(QFileInfo(args.first()).absoluteFilePath(), true, true) != 0)
+    if (window.openDocument(QFileInfo(args.first()).absoluteFilePath(), true, true)
+        != KVXMainWindow::DocumentResult::Done)
         return 1;
     int code = 0;
     if (isExport) {
@@ -62,7 +63,8 @@ int runScriptExchange(const QStringList &args)
         window.on_actionEntryExportPocketPC_triggered();
     } else {
         window.on_actionEntryImportPocketPC_triggered();
-        if (!log.failed() && window.saveDocument(false, true) != 0)
+        if (!log.failed()
+            && window.saveDocument(false, true) != KVXMainWindow::DocumentResult::Done)
             code = 1;
     }
     window.closeDocument(false);
