@@ -116,9 +116,10 @@ bool KVXDocument::passes(SaveStep step) const
     return !fault || fault(step);
 }
 
-QWidget *KVXDocument::messageParent() const
+KVXMessage::User &KVXDocument::user() const
 {
-    return qobject_cast<QWidget *>(parent());
+    static KVXMessage::User boxes;
+    return m_user ? *m_user : boxes;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,10 +196,10 @@ bool KVXDocument::createSchema(QSqlDatabase db)
     return true;
 }
 
-bool KVXDocument::newDocument()
+KvxError KVXDocument::newDocument()
 {
     if (m_valid)
-        return false;
+        return KvxError::failure(QString());
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
@@ -206,26 +207,19 @@ bool KVXDocument::newDocument()
     // locked, as it moves beside the document at the first save.
     bool madeWorkingCopy = false;
     if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Die Working Copy Datei konnte nicht erstellt werden.")));
-        return false;
+        return KvxError::critical(tr("Dateifehler"),
+                                  tr("Die Working Copy Datei konnte nicht erstellt werden."));
     }
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
         abandonOpen(true);
-        KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), error));
-        return false;
+        return KvxError::critical(tr("Datenbankfehler"), error);
     }
 
     auto failInitialisation = [this]() {
         abandonOpen(true);
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("interner Fehler"),
-                               tr("Datenbank-Initialisierung fehlgeschlagen.")));
-        return false;
+        return KvxError::critical(tr("interner Fehler"),
+                                  tr("Datenbank-Initialisierung fehlgeschlagen."));
     };
 
     KVXTransactionGuard guard(this);
@@ -287,38 +281,33 @@ bool KVXDocument::newDocument()
 
     clearDocumentModified();
     markChangesSaved();
-    return true;
+    return KvxError();
 }
 
 // ---------------------------------------------------------------------------
 // Open
 
-bool KVXDocument::open(const QString &path)
+KvxError KVXDocument::open(const QString &path)
 {
     if (m_valid)
-        return false;
+        return KvxError::failure(QString());
     if (!QFileInfo::exists(path)) {
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Die Datei\n%1\nexistiert nicht.").arg(native(path))));
-        return false;
+        return KvxError::critical(tr("Dateifehler"),
+                                  tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
     }
     if (!isPlainFile(path)) {
         // A FIFO or device would block the copy for ever, or never end it.
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
-                                  "geöffnet.")
-                                   .arg(native(path))));
-        return false;
+        return KvxError::critical(tr("Dateifehler"),
+                                  tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
+                                     "geöffnet.")
+                                      .arg(native(path)));
     }
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
-    if (!takeInWriteAheadLog(path))
-        return false;
+    const KvxError walTakenIn = takeInWriteAheadLog(path);
+    if (walTakenIn.isError())
+        return walTakenIn;
 
     // The damage check walks every table, which costs about what the copy
     // costs. Where the working copy is about to be made, the document file
@@ -334,7 +323,8 @@ bool KVXDocument::open(const QString &path)
     bool broughtBack = false;
     WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
     if (taken == WorkingCopyTaken && !createdWorkingCopy) {
-        switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, messageParent())) {
+        KvxError stopped;
+        switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, user(), &stopped)) {
         case LeftWork::Nothing:
             break;
         case LeftWork::Unsaved:
@@ -346,7 +336,7 @@ bool KVXDocument::open(const QString &path)
             break;
         case LeftWork::Stop:
             releaseWorkingCopy(false);
-            return false;
+            return stopped;
         }
     }
     switch (taken) {
@@ -354,25 +344,18 @@ bool KVXDocument::open(const QString &path)
         break;
     case WorkingCopyNotMade:
         busy.release();
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Die Working Copy Datei konnte nicht erstellt werden.")));
-        return false;
+        return KvxError::critical(tr("Dateifehler"),
+                                  tr("Die Working Copy Datei konnte nicht erstellt werden."));
     case WorkingCopyInUse:
         busy.release();
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
-                                  "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
-                                  "öffnen.")
-                                   .arg(native(path))));
-        return false;
+        return KvxError::critical(tr("Dateifehler"),
+                                  tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
+                                     "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
+                                     "öffnen.")
+                                      .arg(native(path)));
     case WorkingCopyNotPlain:
         busy.release();
-        notPlainWorkingCopy(workingCopy);
-        return false;
+        return notPlainWorkingCopy(workingCopy);
     }
     // The working copy's lock makes the document this program's: what an
     // interrupted save of it left is no other program's work in progress.
@@ -380,16 +363,14 @@ bool KVXDocument::open(const QString &path)
     if (!QFileInfo(path).isWritable()) {
         {
             const ScopedOverrideCursor message(Qt::ArrowCursor);
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(
-                    tr("Datei-Warnung"),
-                    tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-                       "Datei speichern wollen, "
-                       "können Sie dies nur unter einem anderen Namen oder in einen "
-                       "anderen Ordner.\nWählen Sie "
-                       "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                        .arg(native(path))));
+            user().tell(KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                   "Datei speichern wollen, "
+                   "können Sie dies nur unter einem anderen Namen oder in einen "
+                   "anderen Ordner.\nWählen Sie "
+                   "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                    .arg(native(path))));
         }
     }
 
@@ -397,45 +378,38 @@ bool KVXDocument::open(const QString &path)
         const QString error = s_database.lastError().text();
         abandonOpen(createdWorkingCopy);
         busy.release();
-        KVXDocument::showMessage(nullptr, KvxError::warning(tr("Datenbankfehler"), error));
-        return false;
+        return KvxError::warning(tr("Datenbankfehler"), error);
     }
     if (!connectionIsOnLockedFile()) {
         // The name was swapped for something else between the check and the open.
         abandonOpen(false);
         busy.release();
-        notPlainWorkingCopy(workingCopy);
-        return false;
+        return notPlainWorkingCopy(workingCopy);
     }
 
     const QString unreadable = unreadableSchemaError();
     if (!unreadable.isEmpty()) {
         abandonOpen(createdWorkingCopy);
         busy.release();
-        KVXDocument::showMessage(
-            nullptr,
-            KvxError::warning(tr("Datenbankfehler"),
-                              tr("Das Dokument\n%1\nenthält Schema-Objekte (zum Beispiel "
-                                 "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
-                                 "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
-                                  .arg(native(path), unreadable)));
-        return false;
+        return KvxError::warning(tr("Datenbankfehler"),
+                                 tr("Das Dokument\n%1\nenthält Schema-Objekte (zum Beispiel "
+                                    "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
+                                    "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
+                                     .arg(native(path), unreadable));
     }
     const TableMap tables = readTableColumns();
     for (const QString &table : essentialTables()) {
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
             busy.release();
-            KVXDocument::showMessage(
-                nullptr,
-                KvxError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table)));
-            return false;
+            return KvxError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
         }
     }
     s_schemaCleaned = false;
-    if (!removeForeignSchemaObjects()) {
+    const KvxError foreignObjects = removeForeignSchemaObjects();
+    if (foreignObjects.isError()) {
         abandonOpen(createdWorkingCopy);
-        return false;
+        return foreignObjects;
     }
     bool walkedClean = false;
     if (earlyWalk.valid()) {
@@ -449,18 +423,17 @@ bool KVXDocument::open(const QString &path)
     QStringList missing = documentFindings(s_database, checkedTables, !walkedClean);
     if (!missing.isEmpty()) {
         abandonOpen(createdWorkingCopy);
-        refuseIncompleteDocument(path, missing);
-        return false;
+        return incompleteDocument(path, missing);
     }
-    if (!upgradeSchema(checkedTables)) {
+    const KvxError upgrade = upgradeSchema(checkedTables);
+    if (upgrade.isError()) {
         abandonOpen(createdWorkingCopy);
-        return false;
+        return upgrade;
     }
     missing = missingSchemaParts(readTableColumns(), false);
     if (!missing.isEmpty()) {
         abandonOpen(createdWorkingCopy);
-        refuseIncompleteDocument(path, missing);
-        return false;
+        return incompleteDocument(path, missing);
     }
     raiseIdCounters();
     ensureReportIndexes();
@@ -483,20 +456,20 @@ bool KVXDocument::open(const QString &path)
     }
     busy.release();
     if (m_upgraded)
-        showUpgradeNotice();
-    return true;
+        tellUpgrade();
+    return KvxError();
 }
 
 // Another SQLite program may have left the document in write-ahead mode,
 // its last committed changes still only in the log beside it: a copy of the
 // file alone would lose them. Before the working copy is made, SQLite itself
 // writes the log into the document and turns it back to a rollback journal,
-// as every other reader expects. False, after a message, when that cannot
-// be done (no write right, the other program still has the file open).
-bool KVXDocument::takeInWriteAheadLog(const QString &path)
+// as every other reader expects. The error says why when that cannot be done
+// (no write right, the other program still has the file open).
+KvxError KVXDocument::takeInWriteAheadLog(const QString &path)
 {
     if (!inWriteAheadMode(path))
-        return true;
+        return KvxError();
     const QString connection = QStringLiteral("WJTDOC-wal");
     QString error;
     bool done = false;
@@ -520,21 +493,17 @@ bool KVXDocument::takeInWriteAheadLog(const QString &path)
     }
     QSqlDatabase::removeDatabase(connection);
     if (done && !inWriteAheadMode(path))
-        return true;
-    const ScopedOverrideCursor message(Qt::ArrowCursor);
-    KVXDocument::showMessage(
-        messageParent(),
-        KvxError::critical(
-            tr("Dateifehler"),
-            tr("Das Dokument\n%1\nwurde von einem anderen Programm im WAL-Modus von SQLite "
-               "hinterlassen; seine letzten Änderungen stehen noch in der Datei\n%2\nSie "
-               "konnten nicht in das Dokument übernommen werden. Das Dokument wird nicht "
-               "geöffnet, damit nichts davon verloren geht.\nBitte prüfen Sie, ob Sie "
-               "Schreibrechte für die Datei und ihren Ordner haben und ob das andere Programm "
-               "die Datei noch geöffnet hat.")
-                    .arg(native(path), native(path + QStringLiteral("-wal")))
-                + (error.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + error)));
-    return false;
+        return KvxError();
+    return KvxError::critical(
+        tr("Dateifehler"),
+        tr("Das Dokument\n%1\nwurde von einem anderen Programm im WAL-Modus von SQLite "
+           "hinterlassen; seine letzten Änderungen stehen noch in der Datei\n%2\nSie "
+           "konnten nicht in das Dokument übernommen werden. Das Dokument wird nicht "
+           "geöffnet, damit nichts davon verloren geht.\nBitte prüfen Sie, ob Sie "
+           "Schreibrechte für die Datei und ihren Ordner haben und ob das andere Programm "
+           "die Datei noch geöffnet hat.")
+                .arg(native(path), native(path + QStringLiteral("-wal")))
+            + (error.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + error));
 }
 
 // ---------------------------------------------------------------------------
@@ -563,11 +532,9 @@ bool KVXDocument::close()
     m_transactionDepth = 0;
     dropConnection(false);
     if (!removeLockedWorkingCopy()) {
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(
-                tr("Dateifehler"),
-                tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
+        user().tell(KvxError::warning(
+            tr("Dateifehler"),
+            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
     }
     return true;
@@ -627,8 +594,7 @@ bool KVXDocument::idCounterHasRoom(qint64 counter)
 void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
 {
     m_counterRefused = true;
-    KVXDocument::showMessage(
-        messageParent(),
+    user().tell(
         KvxError::critical(tr("Nummernvergabe"),
                            tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
                               "angelegt werden.\nDas Dokument ist beschädigt oder wurde "

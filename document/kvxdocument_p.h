@@ -1,13 +1,14 @@
 #ifndef KVXDOCUMENT_P_H
 #define KVXDOCUMENT_P_H
 
+#include "core/kvxerror.h"
+#include "core/kvxmessage.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <sys/stat.h>
-
-class QWidget;
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
 // working copy and its locks, the schema checks, save and backups) share
@@ -40,10 +41,11 @@ enum class LeftWork {
     Nothing, // the working copy holds the document file's bytes
     Unsaved, // it holds work the file lacks
     SetAside, // the user chose the file; the working copy went aside
-    Stop // cancelled, or what was chosen could not be kept (said)
+    Stop // cancelled, or what was chosen could not be kept (*stopped says which)
 };
+// Asks user which state to open where both changed.
 LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
-                        QWidget *messageParent);
+                        KVXMessage::User &user, KvxError *stopped);
 } // namespace KVXDocumentPrivate
 
 #endif // KVXDOCUMENT_P_H

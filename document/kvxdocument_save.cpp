@@ -1,6 +1,6 @@
+#include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
-#include "document/kvxbackupwarning.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
@@ -192,21 +192,18 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(
-                tr("Speicher-Fehler"),
-                tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
-                   "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
-                   "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
-                   "Ordner.")
-                    .arg(native(newPath), native(newPath + WorkingCopySuffix))));
+        user().tell(KvxError::warning(
+            tr("Speicher-Fehler"),
+            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
+               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+               "Ordner.")
+                .arg(native(newPath), native(newPath + WorkingCopySuffix))));
         return SaveRefused;
     }
 
     if (!inPlace && QFileInfo(newPath).isDir()) {
-        KVXDocument::showMessage(
-            messageParent(),
+        user().tell(
             KvxError::warning(tr("Speicher-Fehler"),
                               tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
                                  "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
@@ -218,18 +215,15 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(
-                tr("Dateifehler"),
-                tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
+        user().tell(KvxError::critical(
+            tr("Dateifehler"),
+            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
         return SaveFailed;
     }
 
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable()) {
-        KVXDocument::showMessage(
-            messageParent(),
+        user().tell(
             KvxError::warning(tr("Speicher-Fehler"),
                               tr("Sie können die Datei %1 nicht speichern, da sie keine "
                                  "Schreibrechte besitzen.\nWählen Sie "
@@ -240,8 +234,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         return SaveRefused;
     }
     if (m_upgraded) {
-        const auto answer = KVXDocument::showMessage(
-            messageParent(),
+        const auto answer = user().ask(
             KvxError::warning(
                 tr("Datei-Warnung"),
                 tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
@@ -268,9 +261,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
+            user().tell(KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
             return SaveFailed;
         }
     }
@@ -282,15 +273,13 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
     const auto tellFound = [&]() {
         if (!found.isEmpty())
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(
-                    tr("Datei-Warnung"),
-                    tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
-                       "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
-                       "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
-                       "unverändert als\n%2\nerhalten.")
-                        .arg(native(heldName), native(found))));
+            user().tell(KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
+                   "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
+                   "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
+                   "unverändert als\n%2\nerhalten.")
+                    .arg(native(heldName), native(found))));
     };
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
@@ -301,8 +290,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         removeWriteAheadFiles(inPlace ? m_filepath : newPath);
         written = inPlace ? saveInPlace() : saveAs(newPath);
     } else {
-        KVXDocument::showMessage(
-            messageParent(),
+        user().tell(
             KvxError::critical(tr("Dateifehler"),
                                tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
                                   "entfernt oder ersetzt und konnte nicht wiederhergestellt "
@@ -347,7 +335,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
                               "Datei dieses Dokuments.")
                                .arg(native(m_workingCopyPath));
         dropConnection(false);
-        KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), error));
+        user().tell(KvxError::critical(tr("Datenbankfehler"), error));
         return false;
     }
     m_valid = true;
@@ -513,10 +501,8 @@ bool KVXDocument::saveAs(const QString &newPath)
             followWorkingCopy(oldWorkingCopy);
     };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(tr("Dateifehler"),
-                               tr("Fehler beim Kopieren der Working Copy Datei.")));
+        user().tell(KvxError::critical(tr("Dateifehler"),
+                                       tr("Fehler beim Kopieren der Working Copy Datei.")));
         return false;
     }
     QFile::setPermissions(newWorkingCopy, UserOnly);
@@ -544,8 +530,7 @@ int KVXDocument::backupGenerations()
 bool KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty()) {
-        KVXDocument::showMessage(messageParent(),
-                                 KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
+        user().tell(KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
         return false;
     }
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
@@ -567,11 +552,9 @@ bool KVXDocument::saveInPlace()
         if (!copied) {
             {
                 const ScopedOverrideCursor message(Qt::ArrowCursor);
-                KVXDocument::showMessage(
-                    messageParent(),
-                    KvxError::warning(tr("Dateifehler"),
-                                      tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.")
-                                          .arg(native(m_filepath))));
+                user().tell(KvxError::warning(
+                    tr("Dateifehler"),
+                    tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
             }
         }
         return true;
@@ -580,11 +563,9 @@ bool KVXDocument::saveInPlace()
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         busy.release();
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(
-                tr("Dateifehler"),
-                tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
+        user().tell(KvxError::warning(
+            tr("Dateifehler"),
+            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
     }
     return true;
@@ -740,23 +721,18 @@ bool KVXDocument::rotateBackups(int generations)
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
         if (!rotation.removeFailed.isEmpty())
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(tr("Dateifehler"),
-                                  tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                      .arg(native(rotation.removeFailed))));
+            user().tell(KvxError::warning(tr("Dateifehler"),
+                                          tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                              .arg(native(rotation.removeFailed))));
         for (const QString &from : rotation.renameFailed)
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(
-                    tr("Dateifehler"),
-                    tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+            user().tell(KvxError::warning(
+                tr("Dateifehler"),
+                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
         if (!rotation.notPlain.isEmpty())
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::warning(tr("Datei-Warnung"),
-                                  kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
-                                      + tr("Das Dokument selbst wird gespeichert.")));
+            user().tell(KvxError::warning(tr("Datei-Warnung"),
+                                          kvxNotPlainBackupText(rotation.notPlain)
+                                              + QLatin1Char('\n')
+                                              + tr("Das Dokument selbst wird gespeichert.")));
     }
     return rotation.generations > 0;
 }
@@ -775,12 +751,10 @@ bool KVXDocument::saveSettingsBackup()
         return true;
     const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        KVXDocument::showMessage(
-            nullptr,
-            KvxError::critical(
-                tr("Fehler"),
-                tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
-                    .arg(folder)));
+        user().tell(KvxError::critical(
+            tr("Fehler"),
+            tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
+                .arg(folder)));
         return false;
     }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));

@@ -566,7 +566,7 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
 // of the working copy before any row is read: the data stay as they are,
 // the document file keeps the objects until the user saves, and the user is
 // told once. False (after a message) when they could not all be removed.
-bool KVXDocument::removeForeignSchemaObjects()
+KvxError KVXDocument::removeForeignSchemaObjects()
 {
     QList<ForeignObject> objects;
     QStringList tables;
@@ -580,7 +580,7 @@ bool KVXDocument::removeForeignSchemaObjects()
         query.setForwardOnly(true);
         // An unreadable schema is damage, which the integrity check names.
         if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
-            return true;
+            return KvxError();
         while (query.next()) {
             const QString type = query.value(0).toString();
             const QString name = query.value(1).toString();
@@ -634,7 +634,7 @@ bool KVXDocument::removeForeignSchemaObjects()
                              rebuild });
     }
     if (objects.isEmpty())
-        return true;
+        return KvxError();
 
     QStringList names;
     for (const ForeignObject &object : qAsConst(objects))
@@ -658,35 +658,27 @@ bool KVXDocument::removeForeignSchemaObjects()
         QSqlQuery rollback(s_database);
         rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
         m_transactionDepth = 0;
-        {
-            const ScopedOverrideCursor message(Qt::ArrowCursor);
-            KVXDocument::showMessage(
-                messageParent(),
-                KvxError::critical(tr("Datenbankfehler"),
-                                   tr("Das Dokument enthält Datenbank-Objekte, die nicht zum "
-                                      "Dateiformat gehören und "
-                                      "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument "
-                                      "wird nicht geöffnet; "
-                                      "es wurde nichts verändert.")
-                                       .arg(listForMessage(names), failure)));
-        }
-        return false;
+        return KvxError::critical(tr("Datenbankfehler"),
+                                  tr("Das Dokument enthält Datenbank-Objekte, die nicht zum "
+                                     "Dateiformat gehören und "
+                                     "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument "
+                                     "wird nicht geöffnet; "
+                                     "es wurde nichts verändert.")
+                                      .arg(listForMessage(names), failure));
     }
     s_schemaCleaned = true;
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::warning(
-                tr("Datei-Warnung"),
-                tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
-                   "gehören:\n%1\n\n"
-                   "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
-                   "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
-                   "gespeichert.")
-                    .arg(listForMessage(names))));
+        user().tell(KvxError::warning(
+            tr("Datei-Warnung"),
+            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
+               "gehören:\n%1\n\n"
+               "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
+               "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
+               "gespeichert.")
+                .arg(listForMessage(names))));
     }
-    return true;
+    return KvxError();
 }
 
 // Empty when the document is sound; otherwise what is damaged or missing,
@@ -825,13 +817,11 @@ QStringList KVXDocument::missingSchemaParts(const TableMap &tables, bool tablesO
     return missing;
 }
 
-void KVXDocument::refuseIncompleteDocument(const QString &path, const QStringList &missing)
+KvxError KVXDocument::incompleteDocument(const QString &path, const QStringList &missing)
 {
-    const ScopedOverrideCursor message(Qt::ArrowCursor);
-    KVXDocument::showMessage(
-        messageParent(),
-        KvxError::critical(tr("Datenbankfehler"),
-                           tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
-                              "geöffnet; es wurde nichts verändert.\n\n%2")
-                               .arg(native(path), listForMessage(missing))));
+    return KvxError::critical(
+        tr("Datenbankfehler"),
+        tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
+           "geöffnet; es wurde nichts verändert.\n\n%2")
+            .arg(native(path), listForMessage(missing)));
 }

@@ -358,7 +358,7 @@ enum class Taking { Taken, NotMade, InUse, NotPlain };
 // goes. Only the file locked here is moved, never what took its name
 // meanwhile. Closes fd; false only when the name could not be moved.
 bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &tag,
-               QWidget *messageParent, const QString &text)
+               KVXMessage::User &user, const QString &text)
 {
     if (!nameIsFile(workingCopy, fd)) {
         ::close(fd);
@@ -376,15 +376,14 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
         return false;
     moveSideFiles(workingCopy, aside);
     const ScopedOverrideCursor message(Qt::ArrowCursor);
-    KVXDocument::showMessage(messageParent,
-                             KvxError::warning(KVXDocument::tr("Datei-Warnung"),
-                                               text.arg(native(workingCopy), native(aside))));
+    user.tell(KvxError::warning(KVXDocument::tr("Datei-Warnung"),
+                                text.arg(native(workingCopy), native(aside))));
     return true;
 }
 
 // On Taken, *lockedFd is the working copy, locked.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                               QWidget *messageParent, int *lockedFd, bool *created)
+                               KVXMessage::User &user, int *lockedFd, bool *created)
 {
     const QByteArray name = QFile::encodeName(workingCopy);
     // A few rounds: another program may make or remove the working copy in between.
@@ -426,7 +425,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             // itself, a snapshot made with hard links): every write to the
             // working copy would change that file too. Nothing is read or
             // written through it; the name is kept aside with what it holds.
-            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), messageParent,
+            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), user,
                            KVXDocument::tr(
                                "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
                                "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
@@ -448,7 +447,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             return Taking::Taken;
         }
         if (!keepAside(
-                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), messageParent,
+                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), user,
                 KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
                                 "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
                                 "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
@@ -459,15 +458,13 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
 }
 } // namespace
 
-void KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
+KvxError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
 {
-    KVXDocument::showMessage(
-        messageParent(),
-        KvxError::critical(tr("Dateifehler"),
-                           tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
-                              "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
-                              "Dokument wird nicht geöffnet; es wurde nichts verändert.")
-                               .arg(native(workingCopy))));
+    return KvxError::critical(tr("Dateifehler"),
+                              tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
+                                 "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
+                                 "Dokument wird nicht geöffnet; es wurde nichts verändert.")
+                                  .arg(native(workingCopy)));
 }
 
 bool KVXDocument::isOpenAnywhere(const QString &path)
@@ -558,7 +555,7 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
     }
     if (!documentPath.isEmpty()) {
         int fd = -1;
-        switch (takeDocumentWorkingCopy(documentPath, workingCopy, messageParent(), &fd, created)) {
+        switch (takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd, created)) {
         case Taking::Taken:
             m_workingCopyLock = fd;
             m_lockedWorkingCopyPath = workingCopy;
@@ -708,7 +705,6 @@ bool KVXDocument::connectionIsOnLockedFile() const
     return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
 }
 
-
 // A working copy found at open was left by a run that ended without closing
 // the document (a crash, a kill, a logout). It is taken up, and what it
 // holds beyond the document file is unsaved work, which the save question
@@ -719,7 +715,7 @@ bool KVXDocument::connectionIsOnLockedFile() const
 // holds.
 namespace KVXDocumentPrivate {
 LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
-                        QWidget *messageParent)
+                        KVXMessage::User &user, KvxError *stopped)
 {
     struct stat document;
     struct stat copy;
@@ -762,36 +758,32 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     QMessageBox::StandardButton answer;
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
-        answer = KVXMessage::show(messageParent, request);
+        answer = user.ask(request);
     }
     if (answer == QMessageBox::Yes) {
         const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, fileAside);
         if (!copied.ok) {
-            const ScopedOverrideCursor message(Qt::ArrowCursor);
-            KVXDocument::showMessage(
-                messageParent,
-                KvxError::critical(
-                    KVXDocument::tr("Dateifehler"),
-                    KVXDocument::tr("Die Dokumentdatei konnte nicht als\n%1\nerhalten werden "
-                                    "(%2). Es wurde nichts verändert.")
-                        .arg(native(fileAside), copied.errorText)));
+            *stopped = KvxError::critical(
+                KVXDocument::tr("Dateifehler"),
+                KVXDocument::tr("Die Dokumentdatei konnte nicht als\n%1\nerhalten werden "
+                                "(%2). Es wurde nichts verändert.")
+                    .arg(native(fileAside), copied.errorText));
             return LeftWork::Stop;
         }
         // The working copy continues from the document file as it is now.
         keepDocumentState(lockFd, document);
         return LeftWork::Unsaved;
     }
-    if (answer != QMessageBox::No)
+    if (answer != QMessageBox::No) {
+        *stopped = KvxError::cancelled();
         return LeftWork::Stop;
+    }
     if (!nameIsFile(workingCopy, lockFd) || !moveAside(workingCopy, copyAside)) {
-        const ScopedOverrideCursor message(Qt::ArrowCursor);
-        KVXDocument::showMessage(
-            messageParent,
-            KvxError::critical(
-                KVXDocument::tr("Dateifehler"),
-                KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
-                                "werden. Es wurde nichts verändert.")
-                    .arg(native(workingCopy), native(copyAside))));
+        *stopped = KvxError::critical(
+            KVXDocument::tr("Dateifehler"),
+            KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
+                            "werden. Es wurde nichts verändert.")
+                .arg(native(workingCopy), native(copyAside)));
         return LeftWork::Stop;
     }
     moveSideFiles(workingCopy, copyAside);

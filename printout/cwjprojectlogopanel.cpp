@@ -214,10 +214,9 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
 {
     if (imageId == 0)
         return true;
-    if (g_document->deleteImage(imageId))
-        return true;
-    KVXMessage::showError(this, g_document->lastStoreError());
-    return false;
+    const KvxError deleted = g_document->deleteImage(imageId);
+    KVXMessage::showError(this, deleted);
+    return deleted.isOk();
 }
 
 // The logo goes into the document's image store like a photo: reduced to the
@@ -226,20 +225,22 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    const int id = g_document->createImageFromImage(image, true);
-    if (id >= 0)
-        return id;
-    if (KVXMessage::showError(this, g_document->lastStoreError()) == QMessageBox::NoButton)
-        KVXMessage::critical(this, tr("Logo bearbeiten"), g_document->imageError().userText());
+    const KvxResult<int> stored = g_document->createImageFromImage(image, true);
+    if (stored.isOk())
+        return stored.value();
+    // A refused picture is the dialog's to name; a failed write says the driver's words.
+    if (stored.error().detail().isEmpty())
+        KVXMessage::critical(this, tr("Logo bearbeiten"), stored.error().userText());
+    else
+        KVXMessage::showError(this, stored.error());
     return -1;
 }
 
 bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
-    if (g_document->setProjectLogo(logo_index, imageId, alignment))
-        return true;
-    KVXMessage::showError(this, g_document->lastStoreError());
-    return false;
+    const KvxError stored = g_document->setProjectLogo(logo_index, imageId, alignment);
+    KVXMessage::showError(this, stored);
+    return stored.isOk();
 }
 
 bool CWjProjectLogoPanel::save_logo()

@@ -74,6 +74,7 @@ private slots:
     void modifiedFlagWrittenByItsOwnerOnly();
     void onlyTheDocumentReachesItsDatabase();
     void noUncategorizedDebugOutput();
+    void documentShowsNoBox();
 };
 
 void TstSourceRules::initTestCase()
@@ -129,6 +130,19 @@ void TstSourceRules::noUncategorizedDebugOutput()
     const Scan scan
         = scanSources(ProgramFolders, QRegularExpression(QStringLiteral("\\bqDebug\\s*\\(")));
     QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// The document returns its errors and asks its questions through the user
+// its caller hands in; a box of its own would show over whatever window is
+// on top, and a harness could not tell the error from the result.
+void TstSourceRules::documentShowsNoBox()
+{
+    const Scan scan = scanSources({ QStringLiteral("document") },
+                                  QRegularExpression(QStringLiteral(
+                                      "\\bKVXMessage::(?!User\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
+                                      "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(")));
+    QVERIFY(scan.files > 20);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
