@@ -633,7 +633,7 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
         if (writer >= 0)
             ::close(writer);
     });
-    const bool opened = document.open(file).isOk();
+    const bool opened = !KvxTest::shown(document.open(file));
     {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;

@@ -132,7 +132,7 @@ bool TstUpgrade::openFixture(const QString &extraSql)
 {
     if (!writeFixture(m_path) || (!extraSql.isEmpty() && !runSql(m_path, extraSql)))
         return false;
-    return m_document->open(m_path).isOk();
+    return !KvxTest::shown(m_document->open(m_path));
 }
 
 void TstUpgrade::everyStepReachesTheCurrentSchema()
