@@ -58,7 +58,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    if (!document.open(path) || editor.currentRow() != 0) {
+    if (document.open(path).isError() || editor.currentRow() != 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }

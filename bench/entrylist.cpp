@@ -82,7 +82,7 @@ int main(int argc, char **argv)
     const int runs = args.size() > 1 ? qMax(1, args.at(1).toInt()) : 5;
 
     KVXDocument document;
-    if (!document.open(args.at(0))) {
+    if (document.open(args.at(0)).isError()) {
         out() << "cannot open " << args.at(0) << "\n";
         return 1;
     }

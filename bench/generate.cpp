@@ -431,9 +431,10 @@ bool Generator::addReport(int index)
     const int reportsLeft = m_options.reports - index;
     const int photos = (m_photosLeft + reportsLeft - 1) / reportsLeft;
     for (int i = 0; i < photos; ++i) {
-        const int id = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
-        if (id < 0) {
-            say(d.imageError().userText());
+        const KvxResult<int> stored = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
+        const int id = stored.value();
+        if (stored.isError()) {
+            say(stored.error().userText());
             return false;
         }
         const int type = 1 + (m_options.photos - m_photosLeft) % 5;
@@ -463,7 +464,7 @@ bool Generator::addReport(int index)
 
 bool Generator::run()
 {
-    if (!m_document.newDocument())
+    if (m_document.newDocument().isError())
         return false;
     m_photosLeft = m_options.photos;
     QElapsedTimer clock;

@@ -57,7 +57,7 @@ int firstReport(KVXDocument &document)
 int make(const QString &file, int count)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (document.newDocument().isError())
         return 1;
     const int report = firstReport(document);
     for (int n = 0; n < count; ++n) {
@@ -67,7 +67,7 @@ int make(const QString &file, int count)
         painter.setPen(QPen(Qt::black, 6));
         painter.drawEllipse(100 + n % 300, 100, 300, 200);
         painter.end();
-        const int id = document.createImageFromPixmap(pixmap);
+        const int id = document.createImageFromPixmap(pixmap).value();
         if (id < 0
             || document.appendEntryPhoto1(report, QDate(2020, 1, 1),
                                           QStringLiteral("Foto %1").arg(n), id)
@@ -110,7 +110,7 @@ int generate(const QString &folder, int count)
 template<typename Work> int withDocument(const QString &file, Work work)
 {
     KVXDocument document;
-    if (!document.open(file))
+    if (document.open(file).isError())
         return 1;
     const int result = work(document);
     document.close();
@@ -185,7 +185,8 @@ int storeAlone(const QString &file, const QString &folder)
         for (const QFileInfo &info : files)
             paths << info.absoluteFilePath();
         int refused = 0;
-        document.createImages(paths, [&refused](int, int id) { refused += id < 0 ? 1 : 0; });
+        document.createImages(
+            paths, [&refused](int, const KvxResult<int> &id) { refused += id.isError() ? 1 : 0; });
         if (refused > 0)
             return 1;
         const qint64 ms = timer.elapsed();

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     QDir().mkpath(args.at(1));
 
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (document.open(args.at(0)).isError())
         return 1;
     QList<int> ids;
     {

@@ -57,7 +57,7 @@ void line(const char *what, int rows, qint64 ms)
 template<typename Fill> bool make(const QString &path, Fill fill)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (document.newDocument().isError())
         return false;
     const int report = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (!fill(report))
@@ -70,7 +70,7 @@ qint64 timedOpen(const QString &path)
     KVXDocument document;
     QElapsedTimer timer;
     timer.start();
-    if (!document.open(path))
+    if (document.open(path).isError())
         return -1;
     const qint64 ms = timer.elapsed();
     document.close();
@@ -139,7 +139,7 @@ int onReport(const QString &folder, int rows, const char *what, Operation operat
     if (!make(path, [rows](int report) { return fillReport(report, rows / 2); }))
         return 1;
     KVXDocument document;
-    if (!document.open(path))
+    if (document.open(path).isError())
         return 1;
     QElapsedTimer timer;
     timer.start();

@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         return usage();
 
     KVXDocument document;
-    if (!document.open(args.at(1))) {
+    if (document.open(args.at(1)).isError()) {
         QTextStream(stderr) << "cannot open " << args.at(1) << '\n';
         return 1;
     }

@@ -37,6 +37,14 @@ KvxError KvxError::question(const QString &title, const QString &userText)
     return make(Severity::Question, title, userText, QString());
 }
 
+KvxError KvxError::cancelled()
+{
+    KvxError error;
+    error.m_failed = true;
+    error.m_cancelled = true;
+    return error;
+}
+
 QString KvxError::fullText() const
 {
     if (m_detail.isEmpty())

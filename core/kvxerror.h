@@ -25,9 +25,13 @@ public:
                             const QString &detail = QString());
     static KvxError information(const QString &title, const QString &userText);
     static KvxError question(const QString &title, const QString &userText);
+    // The user stopped the operation at one of its questions: it did not
+    // happen, and nothing more is to be said about it.
+    static KvxError cancelled();
 
     bool isError() const { return m_failed; }
     bool isOk() const { return !m_failed; }
+    bool isCancelled() const { return m_cancelled; }
     QString userText() const { return m_userText; }
     QString detail() const { return m_detail; }
     QString title() const { return m_title; }
@@ -40,6 +44,7 @@ private:
                          const QString &detail);
 
     bool m_failed = false;
+    bool m_cancelled = false;
     Severity m_severity = Severity::Critical;
     QString m_title;
     QString m_userText;

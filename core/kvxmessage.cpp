@@ -53,12 +53,10 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
     return QMessageBox::StandardButton(result);
 }
 
-QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
-                                      QMessageBox::StandardButtons buttons,
-                                      QMessageBox::StandardButton defaultButton)
+namespace {
+Request requestFor(const KvxError &error, QMessageBox::StandardButtons buttons,
+                   QMessageBox::StandardButton defaultButton)
 {
-    if (!error.isError())
-        return QMessageBox::NoButton;
     Request request;
     switch (error.severity()) {
     case KvxError::Severity::Information:
@@ -78,7 +76,60 @@ QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
     request.text = error.fullText();
     request.buttons = buttons;
     request.defaultButton = defaultButton;
-    return show(parent, request);
+    return request;
+}
+} // namespace
+
+QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+{
+    if (!error.isError() || error.isCancelled()
+        || (error.title().isEmpty() && error.fullText().isEmpty()))
+        return QMessageBox::NoButton;
+    return show(parent, requestFor(error, buttons, defaultButton));
+}
+
+User::User(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+User::~User() = default;
+
+void User::tell(const KvxError &notice)
+{
+    showError(m_parent, notice);
+}
+
+QMessageBox::StandardButton User::ask(const Request &question)
+{
+    return show(m_parent, question);
+}
+
+QPointer<QWidget> User::showWhileBusy(const KvxError &notice)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    QMessageBox::Icon icon = requestFor(notice, QMessageBox::NoButton, QMessageBox::NoButton).icon;
+    auto *box
+        = new QMessageBox(icon, notice.title(), notice.fullText(), QMessageBox::NoButton, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    QCoreApplication::processEvents();
+    return box;
+}
+
+QMessageBox::StandardButton User::ask(const KvxError &question,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton)
+{
+    return ask(requestFor(question, buttons, defaultButton));
+}
+
+QWidget *User::parent() const
+{
+    return m_parent;
 }
 
 static QMessageBox::StandardButton showWith(QMessageBox::Icon icon, QWidget *parent,

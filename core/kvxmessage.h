@@ -3,6 +3,7 @@
 
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -60,11 +61,44 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request);
 
 // The one place an error value from below the window becomes a box: its
 // title, its icon by severity, and its user text with the detail beneath.
-// Nothing is shown for a value that is no error; the answer is then NoButton.
+// Nothing is shown for a value that is no error, for a cancel, nor for a
+// failure without words (the caller's own message says it); the answer is
+// then NoButton.
 QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                       QMessageBox::StandardButton defaultButton
                                       = QMessageBox::NoButton);
+
+// Whom a lower floor tells what the user must read while its work goes on,
+// and asks what only the user can answer before it acts: the two moments
+// that a floor returning its failures still has. As they are, they show the
+// boxes above (or hand them to a test's responder) over the parent given;
+// the window hands in one parented to itself.
+class User
+{
+public:
+    explicit User(QWidget *parent = nullptr);
+    virtual ~User();
+    User(const User &) = delete;
+    User &operator=(const User &) = delete;
+
+    virtual void tell(const KvxError &notice);
+    virtual QMessageBox::StandardButton ask(const Request &question);
+    // A notice shown without waiting for work that runs without an event
+    // loop (the user cannot close it); it goes when the work closes the
+    // widget returned. Null where nothing is shown.
+    virtual QPointer<QWidget> showWhileBusy(const KvxError &notice);
+    // A question worded as an error value: its title and its icon by severity.
+    QMessageBox::StandardButton ask(const KvxError &question, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton
+                                    = QMessageBox::NoButton);
+
+protected:
+    QWidget *parent() const;
+
+private:
+    QPointer<QWidget> m_parent;
+};
 
 // A responder for tests and the command-line harness: records every request and
 // answers with a fixed button (or the box's default, then its first button).

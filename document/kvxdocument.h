@@ -2,12 +2,13 @@
 #define KVXDOCUMENT_H
 
 #include "core/kvxerror.h"
+#include "core/kvxmessage.h"
+#include "core/kvxresult.h"
 #include "document/kvxsqlerror.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMessageBox>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -73,13 +74,14 @@ public:
 
     static QSqlDatabase *database();
 
-    // The one way the document's own messages reach the user (a file it
-    // cannot open, a number it cannot give, a question before it goes on),
-    // through the program's error box; the answer is the button chosen.
-    static QMessageBox::StandardButton
-    showMessage(QWidget *parent, const KvxError &message,
-                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // Whom the document tells what the user must read while an operation
+    // goes on (a file set aside, a row it could not write), and asks before
+    // it acts (which working copy to open, a save in the current format, a
+    // number taken in the predecessor file). What ends an operation comes
+    // back as its result instead. The window sets itself; without a user,
+    // plain boxes answer. Not owned.
+    void setUser(KVXMessage::User *user) { m_user = user; }
+    KVXMessage::User &user() const;
 
     // The tables of a report's sections: each row names its report by entry_id.
     static const QStringList &reportSectionTables();
@@ -172,8 +174,9 @@ public:
     };
 
     // Life cycle.
-    bool newDocument();
-    bool open(const QString &path);
+    // A cancel at one of open's questions is no failure to report.
+    KvxError newDocument();
+    KvxError open(const QString &path);
     SaveResult save(const QString &newPath = QString());
     bool saveSettingsBackup();
     bool close();
@@ -181,7 +184,7 @@ public:
     // Schema reading.
     TableMap readTableColumns();
     QString unreadableSchemaError();
-    bool takeInWriteAheadLog(const QString &path);
+    KvxError takeInWriteAheadLog(const QString &path);
     static TableColumns parseCreateTableColumns(const QString &createStatement);
 
     // Transactions nest; only the outermost begin and end reach SQLite.
@@ -394,27 +397,30 @@ public:
     QVector<KVXSearchHits> searchReports(const KVXSearchOptions &options);
 
     // Image store
-    int createImage(const QString &path);
+    // A picture's id, or why it was refused (value -1).
+    KvxResult<int> createImage(const QString &path);
     // The pictures of many files, stored in the order given. The files are
     // decoded and encoded on several threads, a bounded number at a time, so
     // memory stays bounded however many are chosen; each picture is stored on
     // the calling thread and handed to stored(index, id) before the next one
-    // is stored. id -1: refused, imageError() says why, as after createImage.
-    void createImages(const QStringList &paths, const std::function<void(int, int)> &stored);
-    int createImageFromPixmap(const QPixmap &pixmap);
+    // is stored, as createImage gives it.
+    void createImages(const QStringList &paths,
+                      const std::function<void(int, const KvxResult<int> &)> &stored);
+    KvxResult<int> createImageFromPixmap(const QPixmap &pixmap);
     // A picture reduced to the photo size setting first when scale is set.
-    int createImageFromImage(const QImage &image, bool scale);
-    int updateImage(int id, const QPixmap &pixmap, bool scale);
+    KvxResult<int> createImageFromImage(const QImage &image, bool scale);
+    // 0, or why the picture was not replaced (value -1).
+    KvxResult<int> updateImage(int id, const QPixmap &pixmap, bool scale);
     // A new record of pictures already encoded as JPEG, stored as they are
     // (an exchange file's photo keeps its bytes); -1 when the write fails.
-    int createImageFromJpeg(const QByteArray &picture, const QSize &size,
-                            const QByteArray &thumbnail, const QSize &thumbnailSize);
+    KvxResult<int> createImageFromJpeg(const QByteArray &picture, const QSize &size,
+                                       const QByteArray &thumbnail, const QSize &thumbnailSize);
     QList<int> imageIds();
     QByteArray imageData(int id);
     QByteArray thumbnailData(int id);
     QPixmap imagePixmap(int id);
     bool getImageMetadata(int id, QVariantMap &metadata);
-    bool deleteImage(int id);
+    KvxError deleteImage(int id);
     KVXImageFileResult saveImageToFile(int id, const QString &path);
     QString getImagePath(int id);
     QString getImageThumbnailPath(int id);
@@ -427,16 +433,10 @@ public:
     static QByteArray encodeJpeg(const QImage &image);
     // A picture file made ready for its row (kvxdocument_images.cpp).
     struct PreparedImage;
-    // Why the last createImage or updateImage refused its picture, for the
-    // caller's message; no error after a success.
-    KvxError imageError() const { return m_imageError; }
-    // The last picture or project-logo write that failed, as the error value
-    // its caller shows; no error after a success.
-    KvxError lastStoreError() const { return databaseError(m_lastStoreSqlError); }
 
     // Project logos of the page header: index 0 the first, 1 the second;
     // image id 0 with alignment 0 means none.
-    bool setProjectLogo(int logoIndex, int imageId, int alignment);
+    KvxError setProjectLogo(int logoIndex, int imageId, int alignment);
 
     // Steps of a save in place or save-as, in order, for failure tests
     // (kvxHooks().saveStepFault).
@@ -469,7 +469,6 @@ private:
     bool nextIdAvailable(const QString &table);
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
-    QWidget *messageParent() const;
     bool openConnection(const QString &databasePath);
     void dropConnection(bool commit);
     void abandonOpen(bool removeWorkingCopy);
@@ -484,7 +483,7 @@ private:
     void releaseWorkingCopy(bool remove);
     bool connectionIsOnLockedFile() const;
     bool followWorkingCopy(const QString &path);
-    void notPlainWorkingCopy(const QString &workingCopy);
+    static KvxError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);
     bool saveAs(const QString &newPath);
@@ -499,7 +498,7 @@ private:
 
     // Checks of an opened working copy before anything reads its rows, and
     // the sweep of what interrupted saves left beside the document.
-    bool removeForeignSchemaObjects();
+    KvxError removeForeignSchemaObjects();
     bool tableNeedsRebuild(const QString &table, const QString &createStatement,
                            QStringList *rebuild);
     static QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
@@ -507,7 +506,7 @@ private:
     // there: the damage found by walking every table (skipped when walked
     // already), else the format's tables that no upgrade makes.
     static QStringList documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables);
-    void refuseIncompleteDocument(const QString &path, const QStringList &missing);
+    static KvxError incompleteDocument(const QString &path, const QStringList &missing);
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();
     bool backupIsCurrentDocument() const;
@@ -522,27 +521,26 @@ private:
     void raiseEntryCounter(const QString &numberText);
 
     // Work that brings old schemas up to date and tidies an opened document.
-    bool upgradeSchema(const TableMap &tables);
+    KvxError upgradeSchema(const TableMap &tables);
     void raiseIdCounters();
     void ensureReportIndexes();
     void runOpenPasses();
-    void showUpgradeNotice();
+    void tellUpgrade();
 
     // Reports, image store and upgrade: helpers
     int appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
                          const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
-    int storeImage(const QImage &image, int id);
-    int storePrepared(const PreparedImage &prepared, int id);
-    int writeImageRow(int id, const QByteArray &picture, const QSize &size,
-                      const QByteArray &thumbnail, const QSize &thumbnailSize);
+    KvxResult<int> storeImage(const QImage &image, int id);
+    KvxResult<int> storePrepared(const PreparedImage &prepared, int id);
+    KvxResult<int> writeImageRow(int id, const QByteArray &picture, const QSize &size,
+                                 const QByteArray &thumbnail, const QSize &thumbnailSize);
     QString exportImageFile(int id, bool thumbnail);
-    bool runUpgradeSteps(const TableMap &tables);
+    KvxError runUpgradeSteps(const TableMap &tables);
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
-    KvxError m_imageError;
-    QSqlError m_lastStoreSqlError;
+    KVXMessage::User *m_user = nullptr;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
                                 bool manualSubmit = true);

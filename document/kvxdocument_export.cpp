@@ -80,9 +80,9 @@ bool isCopyableTable(const QString &table, const QString &condition)
     return table == QLatin1String("company") && condition == QLatin1String("WHERE category > 0");
 }
 
-void sqlWarning(const QSqlError &error, QWidget *parent = nullptr)
+void sqlWarning(KVXMessage::User &user, const QSqlError &error)
 {
-    KVXDocument::showMessage(parent, KvxError::warning(QStringLiteral("SQL Error"), error.text()));
+    user.tell(KvxError::warning(QStringLiteral("SQL Error"), error.text()));
 }
 
 } // namespace
@@ -95,12 +95,12 @@ QString KVXDocument::exportedToPath(bool *found)
         *found = false;
     QSqlQuery query(*database());
     if (!query.prepare(QStringLiteral("SELECT key, value FROM meta WHERE key=:key"))) {
-        sqlWarning(query.lastError());
+        sqlWarning(user(), query.lastError());
         return QString();
     }
     query.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
     if (!query.exec()) {
-        sqlWarning(query.lastError());
+        sqlWarning(user(), query.lastError());
         return QString();
     }
     if (!query.next())
@@ -144,7 +144,7 @@ bool KVXDocument::copyTableRows(QSqlDatabase target, const QString &table, const
     QSqlQuery source(*database());
     const QString select = QStringLiteral("SELECT * FROM %1 %2").arg(table, condition).trimmed();
     if (!source.prepare(select) || !source.exec()) {
-        sqlWarning(source.lastError());
+        sqlWarning(user(), source.lastError());
         return false;
     }
     if (!source.isActive())
@@ -156,7 +156,7 @@ bool KVXDocument::copyTableRows(QSqlDatabase target, const QString &table, const
     QSqlQuery insert(target);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES ( %2 )")
                             .arg(table, placeholders.join(QStringLiteral(", "))))) {
-        sqlWarning(insert.lastError());
+        sqlWarning(user(), insert.lastError());
         return false;
     }
     while (source.next()) {
@@ -167,7 +167,7 @@ bool KVXDocument::copyTableRows(QSqlDatabase target, const QString &table, const
             insert.bindValue(i, value.isNull() ? QStringLiteral("") : value.toString());
         }
         if (!insert.exec()) {
-            sqlWarning(insert.lastError());
+            sqlWarning(user(), insert.lastError());
             return false;
         }
     }
@@ -189,7 +189,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         return false;
     // The schema is committed on its own, before any row.
     if (!createSchema(exportDb) || !exportDb.commit()) {
-        sqlWarning(exportDb.lastError());
+        sqlWarning(user(), exportDb.lastError());
         return false;
     }
 
@@ -202,13 +202,13 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         QSqlQuery meta(source);
         if (!meta.prepare(QStringLiteral(
                 "SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2"))) {
-            sqlWarning(meta.lastError());
+            sqlWarning(user(), meta.lastError());
             return false;
         }
         meta.bindValue(QStringLiteral(":key1"), QStringLiteral("exportedTo"));
         meta.bindValue(QStringLiteral(":key2"), QStringLiteral("exportedFrom"));
         if (!meta.exec()) {
-            sqlWarning(meta.lastError());
+            sqlWarning(user(), meta.lastError());
             return false;
         }
         if (!meta.isActive())
@@ -223,7 +223,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
             insert.bindValue(QStringLiteral(":key"), key);
             insert.bindValue(QStringLiteral(":value"), value);
             if (!insert.exec()) {
-                sqlWarning(insert.lastError());
+                sqlWarning(user(), insert.lastError());
                 ++failed;
             }
         }
@@ -250,7 +250,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
                 if (!insert.prepare(QStringLiteral("INSERT INTO kvx (%1) VALUES (%2)")
                                         .arg(columns.join(QStringLiteral(", ")),
                                              placeholders.join(QStringLiteral(", "))))) {
-                    sqlWarning(insert.lastError());
+                    sqlWarning(user(), insert.lastError());
                     continue;
                 }
                 for (int i = 0; i < columns.size(); ++i) {
@@ -260,7 +260,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
                                                     : QVariant(value.toString()));
                 }
                 if (!insert.exec())
-                    sqlWarning(insert.lastError());
+                    sqlWarning(user(), insert.lastError());
             }
         }
     }
@@ -283,12 +283,12 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (!details.prepare(QStringLiteral(
                 "SELECT image_ct, image_width, image_height, thumbnail_ct, thumbnail_width, "
                 "thumbnail_height FROM image WHERE id=:id"))) {
-            sqlWarning(details.lastError());
+            sqlWarning(user(), details.lastError());
             continue;
         }
         details.bindValue(QStringLiteral(":id"), id);
         if (!details.exec()) {
-            sqlWarning(details.lastError());
+            sqlWarning(user(), details.lastError());
             continue;
         }
         if (!details.next())
@@ -299,7 +299,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
                 "thumbnail_ct, thumbnail_width, thumbnail_height) VALUES (:id, :image, "
                 ":image_ct, :image_width, :image_height, :thumbnail, :thumbnail_ct, "
                 ":thumbnail_width, :thumbnail_height)"))) {
-            sqlWarning(insert.lastError());
+            sqlWarning(user(), insert.lastError());
             continue;
         }
         insert.bindValue(QStringLiteral(":id"), id);
@@ -312,7 +312,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         insert.bindValue(QStringLiteral(":thumbnail_width"), details.value(4).toInt());
         insert.bindValue(QStringLiteral(":thumbnail_height"), details.value(5).toInt());
         if (!insert.exec())
-            sqlWarning(insert.lastError());
+            sqlWarning(user(), insert.lastError());
     }
 
     if (!copyTableRows(exportDb, QStringLiteral("external_entry_number"), QString()))
@@ -323,13 +323,13 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
             QSqlQuery insert(exportDb);
             if (!insert.prepare(QStringLiteral("INSERT INTO external_entry_number (number, "
                                                "filepath) VALUES (:number, :filepath)"))) {
-                sqlWarning(insert.lastError());
+                sqlWarning(user(), insert.lastError());
             } else {
                 while (numbers.next()) {
                     insert.bindValue(QStringLiteral(":number"), numbers.value(0).toString());
                     insert.bindValue(QStringLiteral(":filepath"), predecessorPath);
                     if (!insert.exec())
-                        sqlWarning(insert.lastError());
+                        sqlWarning(user(), insert.lastError());
                 }
             }
         }
@@ -338,16 +338,16 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     {
         QSqlQuery from(exportDb);
         if (!from.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
-            sqlWarning(from.lastError());
+            sqlWarning(user(), from.lastError());
         } else {
             from.bindValue(QStringLiteral(":key"), QStringLiteral("exportedFrom"));
             from.bindValue(QStringLiteral(":value"), predecessorPath);
             if (!from.exec())
-                sqlWarning(from.lastError());
+                sqlWarning(user(), from.lastError());
         }
     }
     if (!exportDb.commit()) {
-        sqlWarning(exportDb.lastError());
+        sqlWarning(user(), exportDb.lastError());
         return false;
     }
 
@@ -355,13 +355,11 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     // counters at the end of their range would wrap to negative ones.
     const int highestNumber = maxEntryNumberValue();
     if (highestNumber >= std::numeric_limits<int>::max()) {
-        KVXDocument::showMessage(
-            messageParent(),
-            KvxError::critical(
-                QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
-                QCoreApplication::translate(WindowContext,
-                                            "Die höchste Bauberichtnummer ist zu groß; der "
-                                            "Folgebericht kann keine Nummer erhalten.")));
+        user().tell(KvxError::critical(
+            QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
+            QCoreApplication::translate(WindowContext,
+                                        "Die höchste Bauberichtnummer ist zu groß; der "
+                                        "Folgebericht kann keine Nummer erhalten.")));
         return false;
     }
     if (!exportDb.transaction())
@@ -376,14 +374,12 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (counter.exec() && counter.next()) {
             const qint64 last = counter.value(1).toLongLong();
             if (last < 0 || last >= std::numeric_limits<int>::max()) {
-                KVXDocument::showMessage(
-                    messageParent(),
-                    KvxError::critical(QCoreApplication::translate(WindowContext, "Nummernvergabe"),
-                                       QCoreApplication::translate(
-                                           WindowContext,
-                                           "Der Zähler der Tabelle entry steht auf %1; der "
-                                           "Folgebericht kann keine Nummer erhalten.")
-                                           .arg(last)));
+                user().tell(KvxError::critical(
+                    QCoreApplication::translate(WindowContext, "Nummernvergabe"),
+                    QCoreApplication::translate(WindowContext,
+                                                "Der Zähler der Tabelle entry steht auf %1; der "
+                                                "Folgebericht kann keine Nummer erhalten.")
+                        .arg(last)));
                 return false;
             }
             newId = int(last + 1);
@@ -439,10 +435,10 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         for (int i = 0; i < values.size(); ++i)
             insert.bindValue(placeholders.at(i), values.at(i).second);
         if (!insert.exec())
-            sqlWarning(insert.lastError());
+            sqlWarning(user(), insert.lastError());
     }
     if (!exportDb.commit()) {
-        sqlWarning(exportDb.lastError());
+        sqlWarning(user(), exportDb.lastError());
         return false;
     }
 
@@ -450,12 +446,12 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     // follow-up is complete: a failed export leaves it as it was.
     QSqlQuery lookup(source);
     if (!lookup.prepare(QStringLiteral("SELECT key, value FROM meta WHERE key=:key"))) {
-        sqlWarning(lookup.lastError());
+        sqlWarning(user(), lookup.lastError());
         return true;
     }
     lookup.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
     if (!lookup.exec()) {
-        sqlWarning(lookup.lastError());
+        sqlWarning(user(), lookup.lastError());
         return true;
     }
     const bool marked = lookup.next();
@@ -463,13 +459,13 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     if (!marked) {
         QSqlQuery mark(source);
         if (!mark.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
-            sqlWarning(mark.lastError());
+            sqlWarning(user(), mark.lastError());
             return true;
         }
         mark.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
         mark.bindValue(QStringLiteral(":value"), exportPath);
         if (!mark.exec())
-            sqlWarning(mark.lastError());
+            sqlWarning(user(), mark.lastError());
     }
     return true;
 }
@@ -496,7 +492,7 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
         QSqlQuery logos(db);
         if (!logos.prepare(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx"))
             || !logos.exec()) {
-            sqlWarning(logos.lastError(), messageParent());
+            sqlWarning(user(), logos.lastError());
             return KVXImageCleanup::ReferencesUnread;
         }
         const int first = logos.record().indexOf(QStringLiteral("logo_image_id"));
@@ -513,7 +509,7 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
         QSqlQuery photos(db);
         if (!photos.prepare(QStringLiteral("SELECT photo_image_id FROM entry_photo"))
             || !photos.exec()) {
-            sqlWarning(photos.lastError(), messageParent());
+            sqlWarning(user(), photos.lastError());
             return KVXImageCleanup::ReferencesUnread;
         }
         while (photos.next())
@@ -529,7 +525,7 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
     QSqlQuery mark(db);
     if (!mark.exec(
             QStringLiteral("INSERT INTO meta (key, value) VALUES ( 'imageDeletion', 'done' )")))
-        sqlWarning(mark.lastError(), messageParent());
+        sqlWarning(user(), mark.lastError());
     return KVXImageCleanup::Done;
 }
 

@@ -228,23 +228,22 @@ QByteArray selectBlob(const QString &statement, int id)
 } // namespace
 
 // Inserts a new record (id < 0) or replaces the picture of an existing one.
-int KVXDocument::storeImage(const QImage &image, int id)
+KvxResult<int> KVXDocument::storeImage(const QImage &image, int id)
 {
     return storePrepared(encodePicture(image), id);
 }
 
-int KVXDocument::storePrepared(const PreparedImage &prepared, int id)
+KvxResult<int> KVXDocument::storePrepared(const PreparedImage &prepared, int id)
 {
-    m_lastStoreSqlError = QSqlError();
-    if (!prepared.error.isEmpty()) {
-        m_imageError = KvxError::failure(prepared.error);
-        return -1;
-    }
-    const int result = writeImageRow(id, prepared.picture, prepared.size, prepared.thumbnail,
-                                     prepared.thumbnailSize);
-    if (result < 0)
-        m_imageError
-            = KvxError::failure(tr("Das Bild konnte nicht im Dokument gespeichert werden."));
+    if (!prepared.error.isEmpty())
+        return { KvxError::failure(prepared.error), -1 };
+    const KvxResult<int> result = writeImageRow(id, prepared.picture, prepared.size,
+                                                prepared.thumbnail, prepared.thumbnailSize);
+    if (result.isError())
+        return { KvxError::critical(result.error().title(),
+                                    tr("Das Bild konnte nicht im Dokument gespeichert werden."),
+                                    result.error().detail()),
+                 -1 };
     return result;
 }
 
@@ -260,17 +259,17 @@ QByteArray KVXDocument::encodeJpeg(const QImage &image)
     return bytes;
 }
 
-int KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
-                                     const QByteArray &thumbnail, const QSize &thumbnailSize)
+KvxResult<int> KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
+                                                const QByteArray &thumbnail,
+                                                const QSize &thumbnailSize)
 {
-    m_lastStoreSqlError = QSqlError();
     return writeImageRow(-1, picture, size, thumbnail, thumbnailSize);
 }
 
 // Inserts a new record (id < 0: its id) or replaces the pictures of an
-// existing one (0); -1 when the statement fails.
-int KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
-                               const QByteArray &thumbnail, const QSize &thumbnailSize)
+// existing one (0); -1 and the driver's words when the statement fails.
+KvxResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
+                                          const QByteArray &thumbnail, const QSize &thumbnailSize)
 {
     QSqlQuery query(*database());
     if (id < 0) {
@@ -296,29 +295,23 @@ int KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &s
     query.bindValue(QStringLiteral(":thumbnail_ct"), JpegType);
     query.bindValue(QStringLiteral(":thumbnail_width"), thumbnailSize.width());
     query.bindValue(QStringLiteral(":thumbnail_height"), thumbnailSize.height());
-    if (!query.exec()) {
-        m_lastStoreSqlError = query.lastError();
-        return -1;
-    }
+    if (!query.exec())
+        return { databaseError(query.lastError()), -1 };
     return id < 0 ? query.lastInsertId().toInt() : 0;
 }
 
-int KVXDocument::createImage(const QString &path)
+KvxResult<int> KVXDocument::createImage(const QString &path)
 {
-    m_imageError = KvxError();
     PreparedImage prepared;
     {
         const DecoderWarningCatcher catcher;
         prepared = prepareImageFile(path, configuredImageSize());
     }
-    const int id = storePrepared(prepared, -1);
-    if (id >= 0)
-        m_imageError = KvxError();
-    return id;
+    return storePrepared(prepared, -1);
 }
 
 void KVXDocument::createImages(const QStringList &paths,
-                               const std::function<void(int, int)> &stored)
+                               const std::function<void(int, const KvxResult<int> &)> &stored)
 {
     const int edge = configuredImageSize();
     const int count = paths.size();
@@ -387,42 +380,32 @@ void KVXDocument::createImages(const QStringList &paths,
             // The next photos decode while this one is stored.
             launch(index + 1);
         }
-        m_imageError = KvxError();
-        const int id = storePrepared(prepared, -1);
-        if (id >= 0)
-            m_imageError = KvxError();
-        stored(index, id);
+        stored(index, storePrepared(prepared, -1));
     }
     pool.waitForDone();
 }
 
-int KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
+KvxResult<int> KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
 {
     return createImageFromImage(pixmap.toImage(), false);
 }
 
-int KVXDocument::createImageFromImage(const QImage &image, bool scale)
+KvxResult<int> KVXDocument::createImageFromImage(const QImage &image, bool scale)
 {
-    m_imageError = KvxError();
-    if (image.isNull()) {
-        m_imageError = KvxError::failure(tr("Das Bild ist leer."));
-        return -1;
-    }
+    if (image.isNull())
+        return { KvxError::failure(tr("Das Bild ist leer.")), -1 };
     return storeImage(scale ? reduceTo(image, configuredImageSize()) : image, -1);
 }
 
-int KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
+KvxResult<int> KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
 {
-    m_imageError = KvxError();
     QImage image = pixmap.toImage();
-    if (image.isNull()) {
-        m_imageError = KvxError::failure(tr("Das Bild ist leer."));
-        return -1;
-    }
+    if (image.isNull())
+        return { KvxError::failure(tr("Das Bild ist leer.")), -1 };
     if (scale)
         image = reduceTo(image, configuredImageSize());
-    const int result = storeImage(image, id);
-    if (result == 0) {
+    const KvxResult<int> result = storeImage(image, id);
+    if (result.isOk()) {
         // Exported files of the old picture must not be handed out again.
         removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     }
@@ -476,20 +459,17 @@ bool KVXDocument::getImageMetadata(int id, QVariantMap &metadata)
     return true;
 }
 
-bool KVXDocument::deleteImage(int id)
+KvxError KVXDocument::deleteImage(int id)
 {
     QSqlQuery query(*database());
     query.prepare(QStringLiteral("DELETE FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
-    m_lastStoreSqlError = QSqlError();
-    if (!query.exec()) {
-        m_lastStoreSqlError = query.lastError();
-        return false;
-    }
+    if (!query.exec())
+        return databaseError(query.lastError());
     removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);
-    return true;
+    return KvxError();
 }
 
 KVXImageFileResult KVXDocument::saveImageToFile(int id, const QString &path)

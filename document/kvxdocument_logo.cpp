@@ -5,11 +5,10 @@
 
 #include <QSqlQuery>
 
-bool KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
+KvxError KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
 {
-    m_lastStoreSqlError = QSqlError();
     if (logoIndex != 0 && logoIndex != 1)
-        return false;
+        return KvxError::failure(QString());
     // The project table has one row.
     QSqlQuery query(*database());
     query.prepare(
@@ -19,7 +18,6 @@ bool KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
     query.bindValue(QStringLiteral(":image_id"), imageId);
     query.bindValue(QStringLiteral(":align"), alignment);
     if (query.exec())
-        return true;
-    m_lastStoreSqlError = query.lastError();
-    return false;
+        return KvxError();
+    return databaseError(query.lastError());
 }

@@ -7,17 +7,13 @@
 // first (entryNumberText).
 #include "document/kvxdocument.h"
 
-#include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
-#include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
-#include <QApplication>
 #include <QDate>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QSqlError>
@@ -211,20 +207,13 @@ void KVXDocument::widenEntryNumbers(int digits)
         return;
     const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     // A notice the user cannot close: the rewrite runs without an event loop.
-    QPointer<QMessageBox> notice;
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        notice = new QMessageBox(
-            QMessageBox::Information, tr("Umstellung der Datenbank"),
-            tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
-               "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
-               "Minuten dauern.")
-                .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
-                .arg(digits),
-            QMessageBox::NoButton);
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        notice->show();
-        processPendingEvents();
-    }
+    const QPointer<QWidget> notice = user().showWhileBusy(KvxError::information(
+        tr("Umstellung der Datenbank"),
+        tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
+           "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
+           "Minuten dauern.")
+            .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
+            .arg(digits)));
     // Every number is padded to the new width, whatever width it had, so the
     // document never ends up with numbers of mixed widths.
     const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
@@ -265,13 +254,11 @@ int KVXDocument::appendEntry()
     else if (highest == 9999)
         widenEntryNumbers(5);
     if (highest >= 99999) {
-        KVXDocument::showMessage(
-            nullptr,
-            KvxError::critical(
-                tr("Bauberichtnummer ungültig "),
-                tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
-                   "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
-                   "neue Datei an.")));
+        user().tell(KvxError::critical(
+            tr("Bauberichtnummer ungültig "),
+            tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+               "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
+               "neue Datei an.")));
         return -1;
     }
     const int width = qMax(3, entryNumberDigitCount(0));
@@ -305,8 +292,7 @@ int KVXDocument::appendEntry()
             }
         }
         if (!takenIn.isNull()) {
-            const auto answer = KVXDocument::showMessage(
-                nullptr,
+            const auto answer = user().ask(
                 KvxError::question(tr("Warnung"),
                                    tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
                                       "vergeben!\nNummer trotzdem vergeben?")
@@ -673,7 +659,7 @@ void KVXDocument::reportStoreError(const QString &what, const QString &detail)
              "(zum Beispiel, weil der Datenträger voll oder die Datei beschädigt ist).");
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n\n") + detail.trimmed();
-    KVXDocument::showMessage(messageParent(), KvxError::critical(tr("Datenbankfehler"), text));
+    user().tell(KvxError::critical(tr("Datenbankfehler"), text));
 }
 
 void KVXDocument::freezeEntryCompanies(int row)

@@ -10,7 +10,6 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
@@ -331,23 +330,25 @@ bool rebuildMaterials(StepRunner &run)
 }
 } // namespace
 
-bool KVXDocument::upgradeSchema(const TableMap &tables)
+KvxError KVXDocument::upgradeSchema(const TableMap &tables)
 {
     m_upgraded = false;
     beginTransaction();
-    if (runUpgradeSteps(tables)) {
+    KvxError error = runUpgradeSteps(tables);
+    if (error.isOk()) {
         if (endTransaction())
-            return true;
+            return KvxError();
+        error = KvxError::failure(QString());
     }
     // Nothing of this run stays: the working copy is as it was before open.
     QSqlQuery rollback(*database());
     rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
     m_transactionDepth = 0;
     m_upgraded = false;
-    return false;
+    return error;
 }
 
-bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
+KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
 {
     TableMap tables = initialTables;
     StepRunner run(*database());
@@ -356,12 +357,7 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     };
     auto missing
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
-    auto failed = [&run]() {
-        const ScopedOverrideCursor message(Qt::ArrowCursor);
-        KVXDocument::showMessage(nullptr,
-                                 KvxError::warning(QStringLiteral("SQL Error"), run.error()));
-        return false;
-    };
+    auto failed = [&run]() { return KvxError::warning(QStringLiteral("SQL Error"), run.error()); };
     auto step = [&](int number, const std::function<bool()> &work) {
         if (!run.begin(number) || !work())
             return false;
@@ -377,14 +373,14 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     // Without these tables there is nothing sensible to upgrade; the caller
     // reports the failed open.
     if (missing("entry_constructionmaterial"))
-        return false;
+        return KvxError::failure(QString());
     if (lacks("entry_constructionmaterial", "document") && !step(25, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmaterial ADD COLUMN document TEXT;"));
         }))
         return failed();
     if (missing("entry_constructionmeasure"))
-        return false;
+        return KvxError::failure(QString());
     if (lacks("entry_constructionmeasure", "location") && !step(27, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN location TEXT;"));
@@ -396,7 +392,7 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
         }))
         return failed();
     if (missing("entry_progress"))
-        return false;
+        return KvxError::failure(QString());
     if (lacks("entry_progress", "date")) {
         if (!step(30, [&] {
                 return run.exec(QStringLiteral("ALTER TABLE entry_progress ADD COLUMN date DATE;"));
@@ -475,7 +471,7 @@ bool KVXDocument::runUpgradeSteps(const TableMap &initialTables)
                 "NULL,comment TEXT NOT NULL);"));
         }))
         return failed();
-    return true;
+    return KvxError();
 }
 
 void KVXDocument::runOpenPasses()
@@ -555,16 +551,13 @@ void KVXDocument::renumberPhotoPositions()
     }
 }
 
-void KVXDocument::showUpgradeNotice()
+void KVXDocument::tellUpgrade()
 {
-    KVXDocument::showMessage(
-        messageParent(),
-        KvxError::warning(
-            tr("Datei-Warnung"),
-            tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
-               "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
-               "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren "
-               "Programmversionen "
-               "bearbeiten.\n")),
-        QMessageBox::Ok);
+    user().tell(KvxError::warning(
+        tr("Datei-Warnung"),
+        tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
+           "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "
+           "gespeichert.\nSie können das Dokument dann nicht mehr mit füheren "
+           "Programmversionen "
+           "bearbeiten.\n")));
 }

@@ -88,13 +88,13 @@ int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QS
 int KVXScriptDocument::createImage(const QString &imagepath)
 {
     KVXDocument *document = openDocument();
-    return document ? document->createImage(imagepath) : -1;
+    return document ? document->createImage(imagepath).value() : -1;
 }
 
 bool KVXScriptDocument::deleteImage(int id)
 {
     KVXDocument *document = openDocument();
-    return document && document->deleteImage(id);
+    return document && document->deleteImage(id).isOk();
 }
 
 QVariantMap KVXScriptDocument::getImageMetadata(int id)
@@ -160,7 +160,8 @@ int KVXScriptDocument::createImageFromData(const QString &image, const QString &
         if (preview.isEmpty())
             return -1;
     }
-    return document->createImageFromJpeg(picture, decoded.size(), preview, previewImage.size());
+    return document->createImageFromJpeg(picture, decoded.size(), preview, previewImage.size())
+        .value();
 }
 
 // Photo album

@@ -2,19 +2,20 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxerror.h"
 #include "core/kvximagelimit.h"
 #include "core/wjconstants.h"
-#include "document/kvxdocument.h"
 
 #include <QCoreApplication>
 
 namespace KVXSketchCanvas {
 
-QPixmap make(QWidget *parent)
+QPixmap make(KvxError *notice)
 {
     // The texts keep the sketch editor's translation context, where they
     // were first translated.
     const char *const context = "KVXImageEditorWidget";
+    *notice = KvxError();
     CWjConfig *config = CWjConfig::instance();
     CWjSettings settings;
     bool widthOk = false;
@@ -28,20 +29,18 @@ QPixmap make(QWidget *parent)
         && !KVXImageLimit::exceeds(width, height)) {
         size = QSize(int(width), int(height));
     } else {
-        KVXDocument::showMessage(
-            parent,
-            KvxError::warning(
-                QCoreApplication::translate(context, "Skizze erstellen"),
-                QCoreApplication::translate(context,
-                                            "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist "
-                                            "nicht möglich. Eine Skizze "
-                                            "muss mindestens 1 Pixel und darf höchstens 100 "
-                                            "Megapixel groß sein.\nDie Skizze "
-                                            "wird mit %3 x %4 Pixeln angelegt.")
-                    .arg(settings.value(WjKey::SketchWidth).toString(),
-                         settings.value(WjKey::SketchHeight).toString())
-                    .arg(size.width())
-                    .arg(size.height())));
+        *notice = KvxError::warning(
+            QCoreApplication::translate(context, "Skizze erstellen"),
+            QCoreApplication::translate(context,
+                                        "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist "
+                                        "nicht möglich. Eine Skizze "
+                                        "muss mindestens 1 Pixel und darf höchstens 100 "
+                                        "Megapixel groß sein.\nDie Skizze "
+                                        "wird mit %3 x %4 Pixeln angelegt.")
+                .arg(settings.value(WjKey::SketchWidth).toString(),
+                     settings.value(WjKey::SketchHeight).toString())
+                .arg(size.width())
+                .arg(size.height()));
     }
     QPixmap canvas(size);
     canvas.fill(Qt::white);

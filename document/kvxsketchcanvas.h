@@ -3,7 +3,7 @@
 
 #include <QPixmap>
 
-class QWidget;
+class KvxError;
 
 // The white canvas a new sketch starts on, at the size the user set for
 // sketches. The report editor's sketch buttons and the sketch editor itself
@@ -11,8 +11,9 @@ class QWidget;
 // the printouts accept.
 namespace KVXSketchCanvas {
 // A stored size under 1 pixel or over 100 megapixels, or none that reads as
-// a number, gives the default size and a warning to parent.
-QPixmap make(QWidget *parent);
+// a number, gives the default size and a warning in *notice for the caller
+// to show (no error otherwise).
+QPixmap make(KvxError *notice);
 } // namespace KVXSketchCanvas
 
 #endif // KVXSKETCHCANVAS_H

@@ -303,11 +303,9 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
         return false;
     for (int i = 1; i < block.size(); ++i) {
         if (block.at(i) != block.at(i - 1) + 1) {
-            KVXDocument::showMessage(
-                nullptr,
-                KvxError::information(
-                    tr("Drag&Drop-Fehler"),
-                    tr("Sie können nur einzelne Bilder oder geschlossene Bereiche verschieben!")));
+            m_document->user().tell(KvxError::information(
+                tr("Drag&Drop-Fehler"),
+                tr("Sie können nur einzelne Bilder oder geschlossene Bereiche verschieben!")));
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
+#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsketchcanvas.h"
@@ -123,7 +124,10 @@ void KVXEntryWidget::on_pushButtonSketch3_clicked()
 
 QPixmap KVXEntryWidget::sketchCanvas()
 {
-    return KVXSketchCanvas::make(nullptr);
+    KvxError notice;
+    const QPixmap canvas = KVXSketchCanvas::make(&notice);
+    KVXMessage::showError(nullptr, notice);
+    return canvas;
 }
 
 void KVXEntryWidget::createSketch(KVXPhotoCategory category)
@@ -136,7 +140,10 @@ void KVXEntryWidget::createSketch(KVXPhotoCategory category)
     if (!editor)
         return;
     const int entryId = m_currentId;
-    const int imageId = editor(m_document, entryId, KVXSketchCanvas::make(this), category, this);
+    KvxError notice;
+    const QPixmap canvas = KVXSketchCanvas::make(&notice);
+    KVXMessage::showError(this, notice);
+    const int imageId = editor(m_document, entryId, canvas, category, this);
     if (imageId == -1)
         return;
     const int section = KVXReportSections::indexOfPhotoCategory(category);

@@ -168,7 +168,10 @@ KVXImageEditorGraphicsView *KVXImageEditorWidget::view() const
 
 QPixmap KVXImageEditorWidget::sketchCanvas(QWidget *parent)
 {
-    return KVXSketchCanvas::make(parent);
+    KvxError notice;
+    const QPixmap canvas = KVXSketchCanvas::make(&notice);
+    KVXMessage::showError(parent, notice);
+    return canvas;
 }
 
 void KVXImageEditorWidget::checkFonts()
@@ -851,19 +854,20 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
         return false;
     }
     if (m_imageId != -1) {
-        if (m_document->updateImage(m_imageId, painted, false) != 0) {
+        const KvxResult<int> updated = m_document->updateImage(m_imageId, painted, false);
+        if (updated.isError()) {
             KVXMessage::critical(this, title,
-                                 lead + QLatin1Char('\n') + m_document->imageError().userText());
+                                 lead + QLatin1Char('\n') + updated.error().userText());
             return false;
         }
         markDocumentModified();
         return true;
     }
 
-    const int id = m_document->createImageFromPixmap(painted);
-    if (id < 0) {
-        KVXMessage::critical(this, title,
-                             lead + QLatin1Char('\n') + m_document->imageError().userText());
+    const KvxResult<int> created = m_document->createImageFromPixmap(painted);
+    const int id = created.value();
+    if (created.isError()) {
+        KVXMessage::critical(this, title, lead + QLatin1Char('\n') + created.error().userText());
         return false;
     }
     const QString caption = tr("Zeichnung");

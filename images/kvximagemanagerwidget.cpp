@@ -602,11 +602,12 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         return 0;
     QStringList refused;
     int added = 0;
-    m_document->createImages(paths, [&](int index, int id) {
-        if (id < 0) {
-            refused << m_document->imageError().userText();
+    m_document->createImages(paths, [&](int index, const KvxResult<int> &stored) {
+        if (stored.isError()) {
+            refused << stored.error().userText();
             return;
         }
+        const int id = stored.value();
         const QString &path = paths.at(index);
         const QDateTime taken = captureDateTime(path);
         const QDate date = taken.isValid() ? taken.date() : QFileInfo(path).lastModified().date();

@@ -183,6 +183,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
             &QAction::trigger);
 
     m_document = new KVXDocument(this);
+    m_document->setUser(&m_documentUser);
     // The window's own connection comes first, so it reacts to a document
     // change before every other receiver.
     connect(m_document, &KVXDocument::documentOpened, this, &KVXMainWindow::slotDocumentOpened);
@@ -233,6 +234,8 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
 
 KVXMainWindow::~KVXMainWindow()
 {
+    // The document outlives the window's members until Qt deletes it.
+    m_document->setUser(nullptr);
     delete m_ui;
 }
 

@@ -105,7 +105,9 @@ public:
     }
     bool reopenDocument(const QString &path) override
     {
-        if (!m_window.m_document->open(path))
+        const KvxError reopened = m_window.m_document->open(path);
+        KVXMessage::showError(&m_window, reopened);
+        if (reopened.isError())
             return false;
         m_window.updateGui();
         return true;

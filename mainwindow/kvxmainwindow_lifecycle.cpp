@@ -55,6 +55,15 @@ bool isUnreadable(const QString &path)
     }
 }
 
+// What the document returned, then the window's own line about it; after a
+// cancel the user has answered already and hears nothing more.
+void showFailure(QWidget *parent, const KvxError &error, const QString &title, const QString &text)
+{
+    KVXMessage::showError(parent, error);
+    if (!error.isCancelled())
+        KVXMessage::critical(parent, title, text);
+}
+
 } // namespace
 
 bool KVXMainWindow::documentIsOpen() const
@@ -306,9 +315,10 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                                                     "konnte nicht in den Ordner\n%2\nkopiert "
                                                     "werden.")
                                                      .arg(fileName, native(path)));
-                        if (!m_document->open(path)) {
-                            KVXMessage::critical(
-                                this, tr("Dateifehler"),
+                        const KvxError reopened = m_document->open(path);
+                        if (reopened.isError()) {
+                            showFailure(
+                                this, reopened, tr("Dateifehler"),
                                 tr("Fehler beim Öffnen des Dokuments\n%1\n.\n").arg(native(path)));
                             return DocumentResult::Failed;
                         }
@@ -396,10 +406,10 @@ bool KVXMainWindow::newDocument()
         return false;
     if (documentIsOpen() && !closeDocument(false))
         return false;
-    if (!m_document->newDocument()) {
-        KVXMessage::critical(
-            this, tr("Fehler"),
-            tr("Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten!"));
+    const KvxError made = m_document->newDocument();
+    if (made.isError()) {
+        showFailure(this, made, tr("Fehler"),
+                    tr("Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten!"));
         return false;
     }
     clearDocumentModified();
@@ -445,9 +455,10 @@ KVXMainWindow::DocumentResult KVXMainWindow::openDocument(const QString &path, b
     if (synchronised)
         m_dropboxSync->syncBeforeOpen(target);
 
-    if (!m_document->open(target)) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
+    const KvxError opened = m_document->open(target);
+    if (opened.isError()) {
+        showFailure(this, opened, tr("Fehler"),
+                    tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));
         return DocumentResult::Failed;
     }
     updateGui();

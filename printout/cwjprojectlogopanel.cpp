@@ -215,10 +215,9 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
 {
     if (imageId == 0)
         return true;
-    if (m_document->deleteImage(imageId))
-        return true;
-    KVXMessage::showError(this, m_document->lastStoreError());
-    return false;
+    const KvxError deleted = m_document->deleteImage(imageId);
+    KVXMessage::showError(this, deleted);
+    return deleted.isOk();
 }
 
 // The logo goes into the document's image store like a photo: reduced to the
@@ -227,20 +226,22 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    const int id = m_document->createImageFromImage(image, true);
-    if (id >= 0)
-        return id;
-    if (KVXMessage::showError(this, m_document->lastStoreError()) == QMessageBox::NoButton)
-        KVXMessage::critical(this, tr("Logo bearbeiten"), m_document->imageError().userText());
+    const KvxResult<int> stored = m_document->createImageFromImage(image, true);
+    if (stored.isOk())
+        return stored.value();
+    // A refused picture is the dialog's to name; a failed write says the driver's words.
+    if (stored.error().detail().isEmpty())
+        KVXMessage::critical(this, tr("Logo bearbeiten"), stored.error().userText());
+    else
+        KVXMessage::showError(this, stored.error());
     return -1;
 }
 
 bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
-    if (m_document->setProjectLogo(logo_index, imageId, alignment))
-        return true;
-    KVXMessage::showError(this, m_document->lastStoreError());
-    return false;
+    const KvxError stored = m_document->setProjectLogo(logo_index, imageId, alignment);
+    KVXMessage::showError(this, stored);
+    return stored.isOk();
 }
 
 bool CWjProjectLogoPanel::save_logo()

@@ -4,6 +4,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/testmain.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -29,7 +30,7 @@ inline bool openNewDocument(QTemporaryDir *&dir, KVXDocument *&document,
 {
     dir = new QTemporaryDir;
     document = new KVXDocument;
-    if (!dir->isValid() || !document->newDocument())
+    if (!dir->isValid() || KvxTest::shown(document->newDocument()))
         return false;
     return savedAs.isEmpty() || document->save(dir->filePath(savedAs)) == 0;
 }
@@ -56,7 +57,7 @@ inline QString savedDocument(const QString &path, int reports = 1,
                              const std::function<bool()> &fill = nullptr)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     if (!projectName.isEmpty()
         && (!document.modelKvx()->setDataById(1, QStringLiteral("name"), projectName)

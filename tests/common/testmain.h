@@ -1,7 +1,9 @@
 #ifndef KVX_TESTS_TESTMAIN_H
 #define KVX_TESTS_TESTMAIN_H
 
+#include "core/kvxerror.h"
 #include "core/kvxfonts.h"
+#include "core/kvxmessage.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 
@@ -33,6 +35,14 @@ enum Setup {
     // Printouts are made and read as a German user reads them.
     PrintApp = Names | Resources | PrintLocale | Fonts | QuietOpener,
 };
+
+// Shows what the document returned as the window does, so a test's message
+// recorder sees it; true when it was an error.
+inline bool shown(const KvxError &result)
+{
+    KVXMessage::showError(nullptr, result);
+    return result.isError();
+}
 
 inline void initApplication(int setup)
 {

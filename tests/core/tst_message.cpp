@@ -1,8 +1,11 @@
+#include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
 
 #include <QFileInfo>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(KvxError)
 
 class TstMessage : public QObject
 {
@@ -11,6 +14,8 @@ class TstMessage : public QObject
 private slots:
     void recorderAnswersAndRecords();
     void recorderRestoresPreviousResponder();
+    void errorValuesBecomeBoxes_data();
+    void errorValuesBecomeBoxes();
     void tempFolderIsPrivate();
 };
 
@@ -49,6 +54,49 @@ void TstMessage::recorderRestoresPreviousResponder()
         QCOMPARE(outer.requests().size(), 1);
     }
     QVERIFY(!KVXMessage::hasResponder());
+}
+
+// What a lower floor returns or tells through a user: one box per error,
+// with its title and icon, and none for success or for a cancel (the user
+// already answered the question that stopped the operation).
+void TstMessage::errorValuesBecomeBoxes_data()
+{
+    QTest::addColumn<KvxError>("error");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("success") << KvxError() << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("cancel") << KvxError::cancelled() << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("failure without words")
+        << KvxError::failure(QString()) << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("critical") << KvxError::critical(QStringLiteral("Dateifehler"),
+                                                    QStringLiteral("weg"))
+                              << 1 << int(QMessageBox::Critical);
+    QTest::newRow("warning") << KvxError::warning(QStringLiteral("Datei-Warnung"),
+                                                  QStringLiteral("schreibgeschützt"))
+                             << 1 << int(QMessageBox::Warning);
+}
+
+void TstMessage::errorValuesBecomeBoxes()
+{
+    QFETCH(KvxError, error);
+    QFETCH(int, boxes);
+    QFETCH(int, icon);
+
+    for (int through = 0; through < 2; ++through) {
+        KVXMessage::Recorder recorder(QMessageBox::Ok);
+        KVXMessage::User user;
+        if (through == 0)
+            KVXMessage::showError(nullptr, error);
+        else
+            user.tell(error);
+        QCOMPARE(recorder.requests().size(), boxes);
+        if (boxes > 0) {
+            QCOMPARE(int(recorder.requests().at(0).icon), icon);
+            QCOMPARE(recorder.requests().at(0).title, error.title());
+            QCOMPARE(recorder.lastText(), error.fullText());
+        }
+    }
 }
 
 void TstMessage::tempFolderIsPrivate()

@@ -126,6 +126,7 @@ private slots:
     void everySeamInTheOneList();
     void noSqlTextOutsideTheDocument();
     void noGlobalDocumentPointer();
+    void documentShowsNoBox();
 };
 
 void TstSourceRules::initTestCase()
@@ -319,6 +320,8 @@ void TstSourceRules::noSqlTextOutsideTheDocument()
         }
     }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
 // Each room is handed the document it works on: a program-wide pointer would
 // name whichever document object was made last, and dangle once it is gone.
 void TstSourceRules::noGlobalDocumentPointer()
@@ -328,6 +331,19 @@ void TstSourceRules::noGlobalDocumentPointer()
         QRegularExpression(
             QStringLiteral("\\bg_document\\b|\\bextern\\s+(const\\s+)?KVXDocument\\s*\\*")));
     QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// The document returns its errors and asks its questions through the user
+// its caller hands in; a box of its own would show over whatever window is
+// on top, and a harness could not tell the error from the result.
+void TstSourceRules::documentShowsNoBox()
+{
+    const Scan scan = scanSources({ QStringLiteral("document") },
+                                  QRegularExpression(QStringLiteral(
+                                      "\\bKVXMessage::(?!User\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
+                                      "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(")));
+    QVERIFY(scan.files > 20);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 

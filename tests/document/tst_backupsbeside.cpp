@@ -227,7 +227,7 @@ QString TstBackupsBeside::documentWithGenerations(QList<QByteArray> *generations
         return QString();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    if (!document.open(file))
+    if (KvxTest::shown(document.open(file)))
         return QString();
     for (int i = 1; i <= Generations; ++i) {
         document.modelKvx()->setDataById(1, QStringLiteral("name"),
@@ -281,7 +281,7 @@ void TstBackupsBeside::everyGenerationIsTheFileBeforeItsSave()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QList<QByteArray> before;
     for (int round = 1; round <= 10; ++round) {
         renameTo(document, QStringLiteral("Stand %1").arg(round));
@@ -332,7 +332,7 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument opened;
-    QVERIFY(opened.open(file));
+    QVERIFY(opened.open(file).isOk());
     renameTo(opened, QStringLiteral("Neu"));
     QCOMPARE(opened.save(), 0);
     QVERIFY(opened.close());
@@ -371,7 +371,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument opened;
-        if (!opened.open(file))
+        if (KvxTest::shown(opened.open(file)))
             _exit(3);
         opened.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"));
         opened.modelKvx()->submitAll();
@@ -399,7 +399,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     // as if the kill had never been.
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument opened;
-    QVERIFY(opened.open(file));
+    QVERIFY(opened.open(file).isOk());
     QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QCOMPARE(opened.save(), 0);
@@ -447,7 +447,7 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY2(document.open(file), qPrintable(boxes.lastText()));
+    QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), expected);
     const QByteArray opened = fileHash(file);
     if (kind == QLatin1String("planted")) {
@@ -498,7 +498,7 @@ void TstBackupsBeside::logInUseRefusesOpen()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
         KVXDocument document;
-        QVERIFY(!document.open(file));
+        QVERIFY(KvxTest::shown(document.open(file)));
         QCOMPARE(boxes.requests().size(), 1);
         QVERIFY2(boxes.lastText().contains(QStringLiteral("WAL-Modus")),
                  qPrintable(boxes.lastText()));
@@ -510,7 +510,7 @@ void TstBackupsBeside::logInUseRefusesOpen()
     sqlite3_close(reader);
 
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Fremd"));
     QVERIFY(document.close());

@@ -47,7 +47,7 @@ void TstChosenNumbers::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("n.wj2"))), 0);
 }
 

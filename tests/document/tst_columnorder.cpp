@@ -94,7 +94,7 @@ void TstColumnOrder::init()
     m_dir = new QTemporaryDir;
     m_file = m_dir->filePath(QStringLiteral("o.wj2"));
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_file), 0);
     QVERIFY(m_document->close());
 }
@@ -109,7 +109,7 @@ void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
     QVERIFY(reorderColumns(m_file, QStringLiteral("entry_workforce"),
                            { "pos", "id", "entry_id", "company_id", "comment", "person_count",
                              "person_type", "man_hours" }));
-    QVERIFY(m_document->open(m_file));
+    QVERIFY(m_document->open(m_file).isOk());
     const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
     QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
@@ -144,7 +144,7 @@ void TstColumnOrder::companySortFollowsClickedColumnName()
     QVERIFY(reorderColumns(m_file, QStringLiteral("company"),
                            { "email", "mobile", "telefax", "telephone", "city", "plz", "street",
                              "company", "lastname", "firstname", "type", "category", "id" }));
-    QVERIFY(m_document->open(m_file));
+    QVERIFY(m_document->open(m_file).isOk());
     KVXSqlTableModel *companies = m_document->modelCompany1();
     companies->select();
     WjGlobals::setCompanyListSort(1, QStringLiteral("id"), 0);

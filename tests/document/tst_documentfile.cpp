@@ -270,7 +270,7 @@ void TstDocumentFile::newDocumentRows()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     KVXDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QCOMPARE(opened.count(), 1);
     QVERIFY(document.state_valid());
     QVERIFY(document.state_new());
@@ -280,7 +280,7 @@ void TstDocumentFile::newDocumentRows()
     // New working copies live in the private folder, readable by the user only.
     QCOMPARE(QFile::permissions(workingCopy) & 0x0077, QFileDevice::Permissions());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
-    QVERIFY(!document.newDocument()); // already open: nothing happens
+    QVERIFY(KvxTest::shown(document.newDocument())); // already open: nothing happens
     QCOMPARE(document.save(file), 0);
     QVERIFY(!document.state_new());
     QVERIFY(!QFileInfo::exists(workingCopy));
@@ -371,7 +371,7 @@ void TstDocumentFile::newDocumentSeedsUnitList()
         }
     }
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QVERIFY(document.close());
     QCOMPARE(storedUnits(checkedLanguage), expected);
     if (listLanguage >= 0)
@@ -424,7 +424,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
-    QVERIFY(!document.open(file));
+    QVERIFY(KvxTest::shown(document.open(file)));
     QCOMPARE(boxes.lastText(),
              message.contains(QLatin1String("%1")) ? message.arg(QDir::toNativeSeparators(file))
                                                    : message);
@@ -436,7 +436,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     QCOMPARE(fileHash(file), before);
 
     // A later new document works as if nothing had happened.
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QVERIFY(document.close());
 }
 
@@ -449,7 +449,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     QVERIFY(QFile::rename(stale, file + QStringLiteral(".workingcopy")));
     {
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
@@ -466,7 +466,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     }
     {
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QVERIFY(document.close());
@@ -480,7 +480,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     junk.close();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Ungespeichert"));
     QCOMPARE(boxes.requests().size(), 1);
@@ -523,7 +523,7 @@ void TstDocumentFile::backupRotation()
         QSettings().setValue(QStringLiteral("file/NumberOfBackups"), setting);
     QStringList names;
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     for (int i = 1; i <= saves; ++i) {
         names << QStringLiteral("Stand %1").arg(i);
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), names.last()));
@@ -545,7 +545,7 @@ void TstDocumentFile::twelveSettingsCopies()
     makeDocument(file);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     for (int i = 0; i < 13; ++i)
         QCOMPARE(document.save(), 0);
     QVERIFY(document.close());
@@ -567,7 +567,7 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file, QStringLiteral("Alt"));
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     const QString sameFileOtherSpelling = m_dir->path() + QStringLiteral("/./p.wj2");
@@ -589,7 +589,7 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     makeDocument(real, QStringLiteral("Alt"));
     QVERIFY(QFile::link(real, file));
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     QCOMPARE(document.save(), 0);
@@ -636,7 +636,7 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     const int saves = 6;
     for (int i = 1; i <= saves; ++i) {
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
@@ -677,7 +677,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
     makeDocument(file, QStringLiteral("Eins"));
     makeDocument(other, QStringLiteral("Zwei"));
     KVXDocument second;
-    QVERIFY(second.open(other)); // q.wj2.workingcopy exists now
+    QVERIFY(second.open(other).isOk()); // q.wj2.workingcopy exists now
     const QByteArray otherBefore = fileHash(other);
     const QByteArray otherCopyBefore = fileHash(other + QStringLiteral(".workingcopy"));
     {
@@ -689,7 +689,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
         const QByteArray copyBefore = fileHash(other + QStringLiteral(".workingcopy"));
         Q_UNUSED(otherCopyBefore)
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         QCOMPARE(document.save(other), 1);
         QCOMPARE(boxes.requests().size(), 1);
         QVERIFY(document.state_valid());
@@ -735,7 +735,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     kvxHooks().saveStepFault = [step](int at) { return int(at) != step; };
@@ -754,7 +754,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     } else {
         // The working copy stays with every change; the next open takes it up.
         QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Neu"));
         QVERIFY(document.close());
@@ -786,7 +786,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         const QString large = m_shared.filePath(QStringLiteral("large.wj2"));
         makeDocument(large, QStringLiteral("Alt"));
         KVXDocument document;
-        QVERIFY(document.open(large));
+        QVERIFY(document.open(large).isOk());
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(document.appendCompany2(),
                                                    QStringLiteral("company"),
@@ -804,7 +804,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        if (!document.open(file))
+        if (KvxTest::shown(document.open(file)))
             _exit(3);
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"));
         document.modelKvx()->submitAll();
@@ -827,7 +827,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         QCOMPARE(name, QStringLiteral("Neu"));
     // The document still opens; the killed run's working copy is taken up.
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
@@ -842,10 +842,10 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     makeDocument(without);
     querySingleColumn(without, QStringLiteral("DELETE FROM meta"));
     KVXDocument document;
-    QVERIFY(document.open(withVersion));
+    QVERIFY(document.open(withVersion).isOk());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
     QVERIFY(document.close());
-    QVERIFY(document.open(without));
+    QVERIFY(document.open(without).isOk());
     QCOMPARE(document.fileVersion(), QString());
     // Saving adds no row where there is none.
     QCOMPARE(document.save(), 0);
@@ -872,10 +872,10 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     KVXDocument document;
     if (how == QLatin1String("new")) {
-        QVERIFY(document.newDocument());
+        QVERIFY(document.newDocument().isOk());
     } else {
         makeDocument(file);
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
     }
     if (how == QLatin1String("save")) {
         QCOMPARE(document.save(), 0);
@@ -955,7 +955,7 @@ void TstDocumentFile::secondProgramIsRefused()
     };
 
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     for (int round = 0; round < 2; ++round) {
@@ -1000,7 +1000,7 @@ void TstDocumentFile::workingCopyIsNeverFollowed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    if (document.open(file)) {
+    if (!KvxTest::shown(document.open(file))) {
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
         document.modelKvx()->submitAll();
         document.save();
@@ -1043,7 +1043,7 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
 
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QVERIFY(!document.saveSettingsBackup());
     kvxHooks().writeSettingsFile = nullptr;
     QVERIFY(document.close());
@@ -1090,7 +1090,7 @@ void TstDocumentFile::quotedNamesOpenAndSave()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY2(document.open(file), qPrintable(boxes.lastText()));
+    QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QVERIFY(!document.upgraded());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Zitiert"));
@@ -1111,7 +1111,7 @@ void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(document.save(target), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(document.filepath(), target);
@@ -1134,7 +1134,7 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inhalt")));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(document.save(folder), 1);
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("liegt ein Ordner")),
@@ -1174,13 +1174,13 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     const QString file = other.filePath(QStringLiteral("p.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QCOMPARE(document.save(file), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QVERIFY(document.state_valid());
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
     KVXDocument second;
-    QVERIFY(!second.open(file));
+    QVERIFY(KvxTest::shown(second.open(file)));
     QVERIFY(boxes.lastText().contains(QStringLiteral("bereits in einem anderen Programm")));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());

@@ -81,7 +81,7 @@ bool writeSample(const QString &file)
 {
     {
         KVXDocument document;
-        if (!document.newDocument() || document.save(file) != 0 || !document.close())
+        if (KvxTest::shown(document.newDocument()) || document.save(file) != 0 || !document.close())
             return false;
     }
     const QStringList done = onFile(
@@ -130,7 +130,7 @@ QStringList firstReport(const QString &file)
 void workOn(const QString &file)
 {
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(document.appendEntry() >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
     QVERIFY(document.copyEntry(document.modelEntryAll()->rowById(1)) >= 0);
@@ -285,7 +285,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     // The saved document no longer carries them: the next open says nothing.
     boxes.clear();
     KVXDocument document;
-    QVERIFY(document.open(planted));
+    QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(document.close());
     QCOMPARE(boxes.requests().size(), 0);
@@ -294,7 +294,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     const QString again = m_dir->filePath(QStringLiteral("again.wj2"));
     QCOMPARE(onFile(again, plant + QStringList { QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
-    QVERIFY(document.open(again));
+    QVERIFY(document.open(again).isOk());
     QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(document.close());
@@ -368,7 +368,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     sqlite3_memory_highwater(1);
     {
         KVXDocument document;
-        QVERIFY(document.open(planted));
+        QVERIFY(document.open(planted).isOk());
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
@@ -403,14 +403,14 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     // the next open says nothing.
     for (const QString &file : { clean, planted }) {
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         QCOMPARE(document.save(), 0);
         QVERIFY(document.close());
     }
     boxes.clear();
     QCOMPARE(firstReport(planted), firstReport(clean));
     KVXDocument document;
-    QVERIFY(document.open(planted));
+    QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(document.close());
     QCOMPARE(boxes.requests().size(), 0);
@@ -449,7 +449,7 @@ void TstDocumentIntegrity::unparsableSchemaIsNamed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(!document.open(file));
+    QVERIFY(KvxTest::shown(document.open(file)));
     QCOMPARE(boxes.requests().size(), 1);
     const QString text = boxes.lastText();
     QVERIFY2(text.contains(QStringLiteral("Schema-Objekte")), qPrintable(text));
@@ -485,7 +485,7 @@ void TstDocumentIntegrity::damageIsSaid()
             // Enough reports that the table has pages below its root.
             KVXMessage::Recorder boxes(QMessageBox::Ok);
             KVXDocument document;
-            QVERIFY(document.open(file));
+            QVERIFY(document.open(file).isOk());
             document.beginTransaction();
             for (int i = 0; i < 300; ++i)
                 QVERIFY(document.appendEntry() >= 0);
@@ -510,7 +510,7 @@ void TstDocumentIntegrity::damageIsSaid()
     {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        QVERIFY(!document.open(file));
+        QVERIFY(KvxTest::shown(document.open(file)));
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
         QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
@@ -542,7 +542,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     {
         // Enough rows that the file is written in several pieces.
         KVXDocument document;
-        QVERIFY(document.open(file));
+        QVERIFY(document.open(file).isOk());
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(document.appendCompany2(),
                                                    QStringLiteral("company"),
@@ -564,7 +564,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
         if (child == 0) {
             KVXMessage::Recorder boxes(QMessageBox::Ok);
             KVXDocument document;
-            if (!document.open(file))
+            if (KvxTest::shown(document.open(file)))
                 _exit(3);
             document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                              QStringLiteral("Abgebrochen %1").arg(kill));
@@ -592,7 +592,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QCOMPARE(strayNewFiles(m_dir->path()), QStringList());
     QVERIFY(QFileInfo(linkName).isSymLink());
     QCOMPARE(projectName(file), QStringLiteral("Stand 4"));
@@ -633,7 +633,7 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
         if (writer >= 0)
             ::close(writer);
     });
-    const bool opened = document.open(file);
+    const bool opened = !KvxTest::shown(document.open(file));
     {
         std::lock_guard<std::mutex> lock(mutex);
         done = true;
@@ -649,7 +649,7 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
     // A folder under the name neither.
     const QString folder = m_dir->filePath(QStringLiteral("folder.wj2"));
     QVERIFY(QDir().mkdir(folder));
-    QVERIFY(!document.open(folder));
+    QVERIFY(KvxTest::shown(document.open(folder)));
     QCOMPARE(boxes.requests().size(), 2);
 }
 
@@ -663,7 +663,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
     makeSample(file);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     QVERIFY(QFile::remove(workingCopy));
     {
         QFile other(workingCopy);
@@ -676,7 +676,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
 
     // A working copy that could not be deleted is still said.
     QVERIFY(QFile::remove(workingCopy));
-    QVERIFY(document.open(file));
+    QVERIFY(document.open(file).isOk());
     const QString secondName = m_dir->filePath(QStringLiteral("zweiter Name"));
     QVERIFY(::link(QFile::encodeName(workingCopy).constData(),
                    QFile::encodeName(secondName).constData())

@@ -139,7 +139,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(m_file));
+    QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
     if (replaced)
         QVERIFY(rename(other, m_file + WorkingCopy));
@@ -195,7 +195,7 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(m_file));
+    QVERIFY(document.open(m_file).isOk());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("harte Verknüpfung")),
              qPrintable(boxes.lastText()));
@@ -237,7 +237,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        if (!document.open(m_file))
+        if (KvxTest::shown(document.open(m_file)))
             _exit(3);
         // Committed work first, so the journal's pages differ from the file's.
         QSqlQuery query(*KVXDocument::database());
@@ -274,7 +274,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(m_file));
+    QVERIFY(document.open(m_file).isOk());
     QSqlQuery count(imageCount, *KVXDocument::database());
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toString(), savedImages);
@@ -312,7 +312,7 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(m_file));
+    QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QCOMPARE(document.save(), KVXDocument::Saved);
     QVERIFY(setName(document, QStringLiteral("Neuer")));
@@ -345,7 +345,7 @@ void TstFilesBeside::openRemovesOnlyTheSavesOwnFiles()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(m_file));
+    QVERIFY(document.open(m_file).isOk());
     QCOMPARE(QFileInfo::exists(beside), !removed);
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QCOMPARE(document.save(), KVXDocument::Saved);

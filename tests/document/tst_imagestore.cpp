@@ -105,17 +105,18 @@ void TstImageStore::storedSizes()
     QFETCH(bool, fromFile);
     if (limit > 0)
         CWjSettings().setValue(WjKey::ImageSize, limit);
-    int id = -1;
+    KvxResult<int> stored = -1;
     if (fromFile) {
-        id = m_document->createImage(
+        stored = m_document->createImage(
             writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
     } else {
         QPixmap pixmap(source);
         pixmap.fill(Qt::blue);
-        id = m_document->createImageFromPixmap(pixmap);
+        stored = m_document->createImageFromPixmap(pixmap);
     }
-    QVERIFY2(id > 0, qPrintable(m_document->imageError().userText()));
-    QVERIFY(m_document->imageError().userText().isEmpty());
+    const int id = stored.value();
+    QVERIFY2(id > 0, qPrintable(stored.error().userText()));
+    QVERIFY(stored.error().userText().isEmpty());
     QSqlQuery query(*KVXDocument::database());
     query.prepare(QStringLiteral(
         "SELECT image_width, image_height, thumbnail_width, thumbnail_height, image_ct, "
@@ -158,8 +159,9 @@ void TstImageStore::reducedPhotoLooksTheSame()
     const QString path = m_dir->filePath(QStringLiteral("camera.jpg"));
     QVERIFY(photo.save(path, "JPG", 90));
 
-    const int id = m_document->createImage(path);
-    QVERIFY2(id > 0, qPrintable(m_document->imageError().userText()));
+    const KvxResult<int> created = m_document->createImage(path);
+    const int id = created.value();
+    QVERIFY2(id > 0, qPrintable(created.error().userText()));
     const QImage stored
         = QImage::fromData(m_document->imageData(id), "JPG").convertToFormat(QImage::Format_RGB32);
     const QImage reference = QImageReader(path).read().scaled(1000, 1000, Qt::KeepAspectRatio,
@@ -224,13 +226,13 @@ void TstImageStore::badInputAddsNoRow()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    QCOMPARE(m_document->createImage(path), -1);
+    const KvxResult<int> refused = m_document->createImage(path);
+    QCOMPARE(refused.value(), -1);
     QFETCH(QString, message);
-    QVERIFY2(m_document->imageError().userText().contains(message),
-             qPrintable(m_document->imageError().userText()));
-    QVERIFY(m_document->imageError().userText().contains(QStringLiteral("photo.jpg")));
+    QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
+    QVERIFY(refused.error().userText().contains(QStringLiteral("photo.jpg")));
     QCOMPARE(imageRows(), 0);
-    QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))), -1);
+    QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))).value(), -1);
     QCOMPARE(imageRows(), 0);
 }
 
@@ -277,10 +279,10 @@ void TstImageStore::manyFilesStoredInOrder()
     QList<int> order;
     QList<int> ids;
     QStringList errors;
-    m_document->createImages(paths, [&](int index, int id) {
+    m_document->createImages(paths, [&](int index, const KvxResult<int> &stored) {
         order << index;
-        ids << id;
-        errors << m_document->imageError().userText();
+        ids << stored.value();
+        errors << stored.error().userText();
         // Stored before the next one is handed over.
         QCOMPARE(imageRows(),
                  int(std::count_if(ids.cbegin(), ids.cend(), [](int i) { return i >= 0; })));
@@ -292,8 +294,9 @@ void TstImageStore::manyFilesStoredInOrder()
     int previous = 0;
     for (int index = 0; index < paths.size(); ++index) {
         const QString &path = paths.at(index);
-        const int one = m_document->createImage(path);
-        QCOMPARE(errors.at(index), m_document->imageError().userText());
+        const KvxResult<int> alone = m_document->createImage(path);
+        const int one = alone.value();
+        QCOMPARE(errors.at(index), alone.error().userText());
         if (bad.contains(path)) {
             QCOMPARE(ids.at(index), -1);
             QCOMPARE(one, -1);
@@ -316,7 +319,8 @@ void TstImageStore::manyFilesStoredInOrder()
 
 void TstImageStore::readBackAndMetadata()
 {
-    const int id = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG"));
+    const int id
+        = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")).value();
     QVERIFY(id > 0);
     QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
@@ -341,12 +345,12 @@ void TstImageStore::readBackAndMetadata()
     QCOMPARE(
         m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
         KVXImageFileResult::NotWritten);
-    QVERIFY(m_document->deleteImage(id + 1));
+    QVERIFY(m_document->deleteImage(id + 1).isOk());
 }
 
 void TstImageStore::updateAndDeleteDropExportedFiles()
 {
-    const int id = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480));
+    const int id = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)).value();
     QVERIFY(id > 0);
     const QString exported = m_document->getImagePath(id);
     const QString thumbnail = m_document->getImageThumbnailPath(id);
@@ -361,7 +365,7 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
     // An edited picture is exported afresh, never from the stale file.
     QPixmap edited(300, 200);
     edited.fill(Qt::red);
-    QCOMPARE(m_document->updateImage(id, edited, false), 0);
+    QCOMPARE(m_document->updateImage(id, edited, false).value(), 0);
     QVERIFY(!QFile::exists(thumbnail));
     const QString again = m_document->getImagePath(id);
     QFile fresh(again);
@@ -373,7 +377,7 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
     QCOMPARE(metadata.value(QStringLiteral("thumbnail_width")).toInt(), 240);
     QCOMPARE(metadata.value(QStringLiteral("image_ct")).toString(), QStringLiteral("image/jpeg"));
 
-    QVERIFY(m_document->deleteImage(id));
+    QVERIFY(m_document->deleteImage(id).isOk());
     QVERIFY(!QFile::exists(again));
     QCOMPARE(m_document->getImagePath(id), QString());
     QCOMPARE(imageRows(), 0);
@@ -381,8 +385,8 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
 
 void TstImageStore::uploadListOrder()
 {
-    const int three = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30));
-    const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30));
+    const int three = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)).value();
+    const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)).value();
     QVERIFY(three > 0 && seven > three);
     QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
     QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),

@@ -106,7 +106,7 @@ void TstLargeReports::reopen()
 {
     QCOMPARE(m_document->save(path()), 0);
     QVERIFY(m_document->close());
-    QVERIFY(m_document->open(path()));
+    QVERIFY(m_document->open(path()).isOk());
 }
 
 // A new document in place of the one a first run filled.
@@ -202,7 +202,7 @@ void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
     QVERIFY(m_document->close());
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->open(path()));
+    QVERIFY(m_document->open(path()).isOk());
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM entry")), QString::number(reports));
@@ -243,7 +243,7 @@ void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
     QVERIFY(m_document->close());
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->open(path()));
+    QVERIFY(m_document->open(path()).isOk());
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT id, pos FROM entry_photo WHERE type < 3 ORDER BY "
@@ -310,8 +310,8 @@ void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
     const int second = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
     QImage image(16, 12, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    const int own = m_document->createImageFromPixmap(QPixmap::fromImage(image));
-    const int shared = m_document->createImageFromPixmap(QPixmap::fromImage(image));
+    const int own = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
+    const int shared = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
     QVERIFY(run(upTo(1, rows)
                 + QStringLiteral("INSERT INTO entry_attendee (id, entry_id, company_id, comment) "
                                  "SELECT i, %1, NULL, '' FROM n")
@@ -346,7 +346,7 @@ void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
                         .arg(QLatin1String(table))));
     reopen();
     // A photo added but not stored yet goes with the report, and its picture too.
-    const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image));
+    const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
     QVERIFY(m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending) >= 0);
 
     const KvxTest::CpuTimer timer;

@@ -40,7 +40,7 @@ void TstMasterDataCopy::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     // Only the rows of the test: a new document brings companies of its own.
     for (const char *table : { "company", "addresslist" }) {
         QSqlQuery clear(*KVXDocument::database());

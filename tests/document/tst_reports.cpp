@@ -96,7 +96,7 @@ int TstReports::addPicture()
     image.fill(Qt::darkGreen);
     const QString path = m_dir->filePath(QStringLiteral("pic.png"));
     image.save(path);
-    return m_document->createImage(path);
+    return m_document->createImage(path).value();
 }
 
 void TstReports::numberParts_data()
@@ -751,7 +751,7 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     const int row = m_document->appendEntryConcern(id);
     QCOMPARE(m_document->modelEntryConcern(id)->fieldData(row, QStringLiteral("id")).toInt(), 4);
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());

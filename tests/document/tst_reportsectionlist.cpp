@@ -43,7 +43,7 @@ void TstReportSectionList::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
 }
 

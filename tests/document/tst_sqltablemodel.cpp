@@ -426,7 +426,7 @@ void TstSqlTableModel::modelsAreCachedUntilSave()
     QVERIFY(m_document->close());
     QVERIFY(!m_document->modelMeta());
     QVERIFY(!m_document->modelEntryAll());
-    QVERIFY(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))));
+    QVERIFY(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))).isOk());
 }
 
 void TstSqlTableModel::categoryModelConfiguration_data()

@@ -72,7 +72,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
 {
     const QString path = m_dir->filePath(QStringLiteral("w.wj2"));
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     // Building the new document is not the user's work.
     QVERIFY(!m_document->hasUnsavedChanges());
 
@@ -89,7 +89,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     // Writes that bypass the models count as well.
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::blue);
-    QVERIFY(m_document->createImageFromPixmap(pixmap) > 0);
+    QVERIFY(m_document->createImageFromPixmap(pixmap).value() > 0);
     QVERIFY(m_document->hasUnsavedChanges());
     QCOMPARE(m_document->save(), 0);
     QVERIFY(!m_document->hasUnsavedChanges());
@@ -103,7 +103,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     // Closing forgets; the next open starts from the file.
     QVERIFY(m_document->close());
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QVERIFY(!m_document->hasUnsavedChanges());
     QVERIFY(m_document->appendEntry() >= 0);
     QVERIFY(m_document->hasUnsavedChanges());
@@ -147,13 +147,13 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         QVERIFY(runSql(path, QString::fromUtf8(fixture.readAll())));
     } else {
-        QVERIFY(m_document->newDocument());
+        QVERIFY(m_document->newDocument().isOk());
         QCOMPARE(m_document->save(path), 0);
         QVERIFY(m_document->close());
         QVERIFY(runSql(path, preparation));
     }
 
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QCOMPARE(scalar(proof), expected);
     QCOMPARE(m_document->upgraded(), preparation == QLatin1String("old"));
     QVERIFY(!m_document->hasUnsavedChanges());
@@ -167,7 +167,7 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
 void TstUnsavedChanges::failedSaveKeepsTheWork()
 {
     const QString path = m_dir->filePath(QStringLiteral("f.wj2"));
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(path), 0);
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Y")));
     QVERIFY(m_document->modelKvx()->submitAll());

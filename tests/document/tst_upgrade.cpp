@@ -95,7 +95,7 @@ void TstUpgrade::initTestCase()
     QVERIFY(!fixtureSql().isEmpty());
     // The schema a new document has is the target of every upgrade.
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     m_currentSchema = schemaColumns();
     document.close();
 }
@@ -132,7 +132,7 @@ bool TstUpgrade::openFixture(const QString &extraSql)
 {
     if (!writeFixture(m_path) || (!extraSql.isEmpty() && !runSql(m_path, extraSql)))
         return false;
-    return m_document->open(m_path);
+    return !KvxTest::shown(m_document->open(m_path));
 }
 
 void TstUpgrade::everyStepReachesTheCurrentSchema()
@@ -146,13 +146,13 @@ void TstUpgrade::everyStepReachesTheCurrentSchema()
 
     // Closing without saving leaves the old file, and the next open upgrades again.
     QVERIFY(m_document->close());
-    QVERIFY(m_document->open(m_path));
+    QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(m_document->upgraded());
     // After saving, nothing is left to do.
     QCOMPARE(m_document->save(), 0);
     QVERIFY(m_document->close());
     m_boxes->clear();
-    QVERIFY(m_document->open(m_path));
+    QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(!m_document->upgraded());
     QVERIFY(m_boxes->requests().isEmpty());
     QCOMPARE(m_document->fileVersion(), QStringLiteral("0.2"));
@@ -330,7 +330,7 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
     QCOMPARE(m_document->save(), 0);
     QVERIFY(m_document->close());
     clearDocumentModified();
-    QVERIFY(m_document->open(m_path));
+    QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
@@ -339,7 +339,7 @@ void TstUpgrade::saveKeepsTheOldFileAsBackup()
 {
     QVERIFY(writeFixture(m_path));
     const QByteArray old = fileHash(m_path);
-    QVERIFY(m_document->open(m_path));
+    QVERIFY(m_document->open(m_path).isOk());
     m_boxes->clear();
     m_boxes->setAnswer(QMessageBox::Cancel);
     QCOMPARE(m_document->save(), 1);
@@ -379,7 +379,7 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
         stepsAsked << step;
         return step != failingStep;
     };
-    QVERIFY(!m_document->open(m_path));
+    QVERIFY(KvxTest::shown(m_document->open(m_path)));
     QVERIFY(stepsAsked.contains(failingStep));
     QVERIFY(stepsAsked.size() > 1);
     QCOMPARE(m_boxes->requests().size(), 1);
@@ -392,7 +392,7 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
 
     // The next open starts from the beginning and succeeds.
     kvxHooks().upgradeStepFault = nullptr;
-    QVERIFY(m_document->open(m_path));
+    QVERIFY(m_document->open(m_path).isOk());
     QCOMPARE(schemaColumns(), m_currentSchema);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording")).toInt(), 6);
 }

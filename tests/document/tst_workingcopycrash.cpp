@@ -128,7 +128,7 @@ void TstWorkingCopyCrash::expectOpens(const QString &file, const QString &name, 
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY2(document.open(file), qPrintable(boxes.lastText()));
+    QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), name);
     QSqlQuery count(QStringLiteral("SELECT count(*) FROM image"), *KVXDocument::database());
     QVERIFY(count.next());

@@ -65,7 +65,7 @@ void TstAttachments::init()
         return true;
     });
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2"))), 0);
 }
 
@@ -181,7 +181,7 @@ void TstAttachments::unsavedDocumentAsksToSave()
 {
     m_document->close();
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.chooseButton()->click();
     QCOMPARE(m_messages->requests().size(), 1);

@@ -253,7 +253,7 @@ QString TstEntryKeepsEdits::copyOfDocument()
 QString TstEntryKeepsEdits::makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     if (document.appendEntry() < 0 || !document.modelEntryAll()->submitAll())
         return QString();

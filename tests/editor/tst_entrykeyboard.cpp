@@ -202,7 +202,7 @@ void TstEntryKeyboard::cleanup()
 QString TstEntryKeyboard::makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
     if (all->rowCount(QModelIndex(), true) < 1 && document.appendEntry() < 0)

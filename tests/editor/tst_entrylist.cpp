@@ -181,7 +181,7 @@ void TstEntryList::reopenSortsTheNewModelToo()
     const QString path = m_document->filepath();
     QCOMPARE(m_document->save(path), 0);
     m_document->close();
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     m_list->slotDocumentOpened(m_document);
     QCOMPARE(cell(0, "number").data().toString(), QStringLiteral("006 (Entwurf)"));
     QCOMPARE(cell(5, "number").data().toString(), QStringLiteral("001 (Entwurf)"));

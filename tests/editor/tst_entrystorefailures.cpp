@@ -53,7 +53,7 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     KVXEntryWidget editor;
     connect(&document, &KVXDocument::documentOpened, &editor, &KVXEntryWidget::slotDocumentOpened);
     connect(&document, &KVXDocument::documentClosed, &editor, &KVXEntryWidget::slotDocumentClosed);
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QCOMPARE(document.save(dir.filePath(QStringLiteral("p.wj2"))), 0);
     QCoreApplication::processEvents();
     editor.actionNew();

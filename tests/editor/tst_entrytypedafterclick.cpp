@@ -171,7 +171,7 @@ void TstEntryTypedAfterClick::cleanup()
 QString TstEntryTypedAfterClick::makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
     if (all->rowCount(QModelIndex(), true) < 1 && document.appendEntry() < 0)

@@ -127,7 +127,7 @@ void TstEntryWidget::cleanup()
 
 void TstEntryWidget::openEditor()
 {
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_path), 0);
     QCoreApplication::processEvents();
 }
@@ -792,7 +792,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
               canvasWidth = canvas.width();
               seenCategory = category;
               // What the sketch editor does on OK: an image and a photo row.
-              const int imageId = document->createImageFromPixmap(canvas);
+              const int imageId = document->createImageFromPixmap(canvas).value();
               document->appendEntryPhoto2(entryId, QDate::currentDate(),
                                           QStringLiteral("Zeichnung"), imageId);
               document->modelEntryPhoto2(entryId)->submitAll();

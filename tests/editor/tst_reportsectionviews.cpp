@@ -40,7 +40,7 @@ void TstReportSectionViews::init()
             &KVXEntryWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_editor,
             &KVXEntryWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("v.wj2"))), 0);
     QCoreApplication::processEvents();
 }

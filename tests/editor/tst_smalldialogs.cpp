@@ -287,7 +287,7 @@ void TstSmallDialogs::numberDialogsFollowNumberWidth()
 
     QTemporaryDir dir;
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     if (firstNumber.isEmpty()) {
         QVERIFY(document.deleteEntry(0));

@@ -317,7 +317,7 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     QVERIFY(runOptions(m_document, 0, "3,59," + FieldOrder, path));
 
     m_document->close();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
     QCOMPARE(companies(columns), before);
@@ -664,7 +664,7 @@ void TstCompanyFiles::namesTravelWhole()
 
     // Read into a fresh document, the text list gives every name back.
     m_document->close();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     boxes.clear();
     QVERIFY(runOptions(m_document, 1, "3,59,type,company,lastname", list));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));

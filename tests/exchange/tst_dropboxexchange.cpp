@@ -212,7 +212,7 @@ void TstDropboxExchange::downloadOverOpenDocumentIsRefused()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDropboxSync sync(m_user);
     KVXDocument open;
-    QVERIFY(open.open(local));
+    QVERIFY(open.open(local).isOk());
     QVERIFY(KVXDocument::isOpenAnywhere(local));
     boxes.clear();
 
@@ -261,7 +261,7 @@ void TstDropboxExchange::downloadDiscardsLeftWorkingCopy()
     if (asLink)
         QCOMPARE(KvxTest::fileHash(elsewhere), elsewhereBefore);
     KVXDocument reopened;
-    QVERIFY(reopened.open(local));
+    QVERIFY(reopened.open(local).isOk());
     QCOMPARE(reopened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Dropbox"));
     QVERIFY(reopened.close());

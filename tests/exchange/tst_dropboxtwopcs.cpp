@@ -432,7 +432,7 @@ void TstDropboxTwoPcs::downloadSetsCrashedWorkAside()
     QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(aside)), qPrintable(texts(boxes)));
     // The work set aside opens as a document of its own.
     KVXDocument document;
-    QVERIFY(document.open(aside));
+    QVERIFY(document.open(aside).isOk());
     QVERIFY(document.close());
 }
 
@@ -494,7 +494,7 @@ void TstDropboxTwoPcs::onlyWholeDocumentIsDownloaded()
              qPrintable(texts(boxes)));
     boxes.clear();
     KVXDocument document;
-    QVERIFY(document.open(localB));
+    QVERIFY(document.open(localB).isOk());
     QVERIFY(document.close());
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 }

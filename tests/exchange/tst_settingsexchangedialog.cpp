@@ -205,7 +205,7 @@ void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
     {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        QVERIFY(document.newDocument());
+        QVERIFY(document.newDocument().isOk());
         QCOMPARE(document.save(m_dir->filePath(QStringLiteral("doc.wj2"))), 0);
         QVERIFY(document.close());
     }

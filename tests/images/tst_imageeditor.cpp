@@ -81,7 +81,7 @@ void TstImageEditor::init()
 {
     m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     clearDocumentModified();
 }
 
@@ -208,7 +208,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
 {
     QPixmap photo(600, 400);
     photo.fill(QColor(20, 40, 200));
-    const int id = m_document->createImageFromPixmap(photo);
+    const int id = m_document->createImageFromPixmap(photo).value();
     QVERIFY(id >= 0);
     const QByteArray before = m_document->imageData(id);
 
@@ -263,7 +263,7 @@ void TstImageEditor::storeFailureKeepsTheDrawing()
     const int report = newReport();
     QPixmap picture(800, 600);
     picture.fill(Qt::white);
-    const int photoId = sketch ? -1 : m_document->createImageFromPixmap(picture);
+    const int photoId = sketch ? -1 : m_document->createImageFromPixmap(picture).value();
     const QByteArray before = sketch ? QByteArray() : m_document->imageData(photoId);
     QSqlQuery fault(*KVXDocument::database());
     QVERIFY2(fault.exec(trigger), qPrintable(fault.lastError().text()));

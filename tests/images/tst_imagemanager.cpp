@@ -85,7 +85,7 @@ void TstImageManager::init()
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     m_manager->slot_entryWidget_currentRowChanged(0);
     m_reportId = m_manager->reportId();
     QVERIFY(m_reportId > 0);
@@ -515,7 +515,7 @@ void TstImageManager::bindingFollowsReport()
     m_document->close();
     QVERIFY(!m_manager->isEnabled());
     QVERIFY(!m_manager->photoModel());
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
 }
 
 void TstImageManager::scaledWidths_data()

@@ -149,7 +149,7 @@ void TstTableListData::init()
         return;
     closeDocument();
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     // The fixtures bring their own reports and companies.
     for (const char *table :
          { "entry", "company", "entry_progress", "entry_task", "entry_constructionmaterial",

@@ -209,14 +209,14 @@ QString TstAlbumUpload::makeDocument(int photos)
 QString TstAlbumUpload::writeDocument(const QString &path, int photos)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     for (int i = 0; i < photos; ++i) {
         QPixmap pixmap(64, 48);
         pixmap.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
         QPainter(&pixmap).drawText(10, 30, QString::number(i));
-        const int imageId = document.createImageFromPixmap(pixmap);
+        const int imageId = document.createImageFromPixmap(pixmap).value();
         // Spread over the categories: the album takes every one of them.
         const QString caption = QStringLiteral("Foto %1").arg(i);
         const QDate day(2024, 5, 6);
@@ -407,7 +407,7 @@ void TstAlbumUpload::targetNames()
     const QString path = makeDocument(2);
     QVERIFY(!path.isEmpty());
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
 
     QCOMPARE(runDialog(host.arg(serverUrl()), QLatin1String(KvxFtpServer::Password), target, 1),
              int(QDialog::Accepted));
@@ -451,7 +451,7 @@ void TstAlbumUpload::missingInputIsNamedInOrder()
     QFETCH(QString, warning);
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
     fill(&dialog, host, password, target);
     QCOMPARE(texts(), QStringList { warning });
@@ -474,7 +474,7 @@ void TstAlbumUpload::wrongPasswordStoresNothing()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QCOMPARE(
         runDialog(serverUrl(), QStringLiteral("falsch"), QStringLiteral("fotos.html"), -1, true),
         int(QDialog::Rejected));
@@ -495,7 +495,7 @@ void TstAlbumUpload::existingAlbumKeptOnNo()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QFile old(m_server->root() + QStringLiteral("/fotos.html"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("<html>alt</html>");
@@ -519,7 +519,7 @@ void TstAlbumUpload::albumNameTakenByAFolder()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("fotos.html")));
     QCOMPARE(
         runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
@@ -542,7 +542,7 @@ void TstAlbumUpload::pictureFolderBehindALink()
     m_server = m_ownServer.get();
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("bilder")));
     QVERIFY(
         QFile::link(QStringLiteral("bilder"), m_server->root() + QStringLiteral("/fotos_images")));
@@ -565,7 +565,7 @@ void TstAlbumUpload::progressStopsAtTheWholeAlbum()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     const QString layout = m_dir->filePath(QStringLiteral("leer.js"));
     QFile script(layout);
     QVERIFY(script.open(QIODevice::WriteOnly));
@@ -604,7 +604,7 @@ void TstAlbumUpload::passwordLivesInTheKeyring()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
     const QString password = QLatin1String(KvxFtpServer::Password);
     auto passwordShown = [this]() {
         KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
@@ -653,7 +653,7 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path));
+    QVERIFY(m_document->open(path).isOk());
 
     // Idle: closes without a question.
     {

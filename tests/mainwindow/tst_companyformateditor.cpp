@@ -51,7 +51,7 @@ void TstCompanyFormatEditor::init()
     QSettings().clear();
     // Without a document the dialog is disabled.
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
 }
 
 void TstCompanyFormatEditor::cleanup()

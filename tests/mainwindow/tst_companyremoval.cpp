@@ -44,7 +44,7 @@ bool exec(const QString &sql)
 QString makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
     while (all->rowCount(QModelIndex(), true) < 3) {

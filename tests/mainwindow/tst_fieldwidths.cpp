@@ -62,7 +62,7 @@ bool fill(KVXSqlTableModel *model, int row, const QHash<QString, QVariant> &valu
 QString makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument() || document.appendEntry() < 0)
+    if (KvxTest::shown(document.newDocument()) || document.appendEntry() < 0)
         return QString();
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     for (int row = 0; row < 2; ++row) {

@@ -53,7 +53,7 @@ bool leaveWorkingCopy(const QString &file, const QString &newName)
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        if (!document.open(file))
+        if (KvxTest::shown(document.open(file)))
             _exit(3);
         if (!newName.isEmpty()
             && (!document.modelKvx()->setDataById(1, QStringLiteral("name"), newName)
@@ -188,10 +188,12 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_file, false, true),
+    QCOMPARE(window.openDocument(m_file, false, true), 
              opened.isEmpty() ? KVXMainWindow::DocumentResult::Failed
                               : KVXMainWindow::DocumentResult::Done);
-    QVERIFY(!boxes.requests().isEmpty());
+    // The question is the only box: a cancel is answered already, and no
+    // failure message follows it.
+    QCOMPARE(boxes.requests().size(), 1);
     const KVXMessage::Request question = boxes.requests().first();
     QCOMPARE(question.title, ChoiceTitle);
     QVERIFY(question.buttons & QMessageBox::Cancel);
@@ -204,7 +206,6 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
         QCOMPARE(keptBeside(m_dir->path()), QStringList());
         return;
     }
-    QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(), opened);
     const QStringList beside = keptBeside(m_dir->path());
     QCOMPARE(beside.size(), 1);

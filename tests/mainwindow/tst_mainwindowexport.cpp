@@ -172,13 +172,13 @@ QString TstMainWindowExport::makePredecessor(const QString &name)
 QString TstMainWindowExport::writePredecessor(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     m_images.clear();
-    m_images << document.createImageFromPixmap(noise(16, 16))
-             << document.createImageFromPixmap(noise(24, 16))
-             << document.createImageFromPixmap(noise(16, 24))
-             << document.createImageFromPixmap(noise(1200, 900));
+    m_images << document.createImageFromPixmap(noise(16, 16)).value()
+             << document.createImageFromPixmap(noise(24, 16)).value()
+             << document.createImageFromPixmap(noise(16, 24)).value()
+             << document.createImageFromPixmap(noise(1200, 900)).value();
     const QString copyEntry = QStringLiteral(
         "INSERT INTO entry SELECT %1, locked, persistent_document, persistent_document_ct, "
         "'%2', inspection_date, inspection_time_from, inspection_time_to, env_time, "
@@ -395,7 +395,7 @@ void TstMainWindowExport::newReportNumber()
     const QString path = m_dir->filePath(QStringLiteral("nummern.wj2"));
     {
         KVXDocument document;
-        QVERIFY(document.newDocument());
+        QVERIFY(document.newDocument().isOk());
         QSqlQuery query(*KVXDocument::database());
         QVERIFY(query.exec(QStringLiteral("DELETE FROM id_generator WHERE id_table = 'entry'")));
         QVERIFY(query.exec(QStringLiteral("UPDATE kvx SET logo_image_id = NULL")));
@@ -518,7 +518,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     const QString predecessor = makePredecessor(QStringLiteral("alt.wj2"));
     {
         KVXDocument document;
-        QVERIFY(document.open(predecessor));
+        QVERIFY(document.open(predecessor).isOk());
         QSqlQuery query(*KVXDocument::database());
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
         QCOMPARE(document.save(predecessor), 0);

@@ -75,7 +75,7 @@ void TstProjectData::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("p.wj2"));
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QCOMPARE(m_document->save(m_path), 0);
     m_widget = new KVXProjectDataWidget;
     connect(m_document, &KVXDocument::documentOpened, m_widget,

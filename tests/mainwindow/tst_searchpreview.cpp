@@ -67,7 +67,7 @@ void TstSearchPreview::writeFilledReport(const QString &path)
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QCOMPARE(KvxTest::filledReports(&document, pictures, { 12 }).size(), 1);
     QCOMPARE(document.save(path), 0);
     QVERIFY(document.close());

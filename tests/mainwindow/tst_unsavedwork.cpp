@@ -122,7 +122,7 @@ void TstUnsavedWork::cleanup()
 QString TstUnsavedWork::makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (!document.newDocument())
+    if (KvxTest::shown(document.newDocument()))
         return QString();
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     m_attendeeEntryId = entryId;
@@ -195,7 +195,7 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
     case PictureStore: {
         QPixmap pixmap(16, 16);
         pixmap.fill(Qt::red);
-        QVERIFY(document->createImageFromPixmap(pixmap) > 0);
+        QVERIFY(document->createImageFromPixmap(pixmap).value() > 0);
         break;
     }
     case NewReport:

@@ -66,7 +66,7 @@ void TstMarginsPrint::init()
     config->writeSettings();
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     reports->setFieldData(0, QStringLiteral("progress"),
                           QStringLiteral("Bodenplatte betoniert, Schalung der Wände gestellt"));

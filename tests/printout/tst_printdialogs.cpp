@@ -211,7 +211,7 @@ void TstPrintDialogs::previewScalesToWidthAndDeletesItsFiles()
 void TstPrintDialogs::previewJobWritesPagesAndLeavesNone()
 {
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QStringList seen;
     QList<int> widths;
     QString label;

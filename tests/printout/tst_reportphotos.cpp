@@ -182,7 +182,7 @@ int TstReportPhotos::entryId()
 
 int TstReportPhotos::addImage(const QImage &image)
 {
-    return m_document->createImageFromPixmap(QPixmap::fromImage(image));
+    return m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
 }
 
 void TstReportPhotos::addPhoto(int id, int type, int pos, int imageId, const QString &companyId,

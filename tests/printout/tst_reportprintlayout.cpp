@@ -105,7 +105,7 @@ private:
 void TstReportPrintLayout::init()
 {
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
 

@@ -412,7 +412,7 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
 
     // The other document has a report of its own and none of the companies.
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     m_gui->boxes.clear();
     const int reports = reportCount();
     QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());

@@ -129,7 +129,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
         const QList<int> ids = KvxTest::filledReports(document, *folder, { 12 });
         QCOMPARE(ids.size(), 1);
         for (int category = 2; category <= 5; ++category) {
-            const int image = document->createImage(categoryPicture(*folder, category));
+            const int image = document->createImage(categoryPicture(*folder, category)).value();
             QVERIFY(image > 0);
             KvxTest::insertRow(QStringLiteral("entry_photo"),
                                { { "id", 20000 + category },
@@ -150,7 +150,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     QString number;
     {
         KVXDocument document;
-        QVERIFY(document.open(source));
+        QVERIFY(document.open(source).isOk());
         number = reportNumber();
         before = KvxTest::reportSnapshot(number);
         picturesBefore = reportPictures(number);
@@ -185,7 +185,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     QVERIFY2(!errors.contains(QStringLiteral("nicht alle")), qPrintable(errors));
 
     KVXDocument document;
-    QVERIFY(document.open(target));
+    QVERIFY(document.open(target).isOk());
     QCOMPARE(reportNumber(), number);
     const QStringList after = KvxTest::reportSnapshot(number);
     const QList<QImage> picturesAfter = reportPictures(number);

@@ -218,7 +218,7 @@ void TstScriptPrintouts::reportTravelsToAnotherDocument()
     delete m_document;
 
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     {
         KVXFileDialog::Recorder dialogs;
         dialogs.queueAnswer(file);

@@ -131,9 +131,9 @@ void TstScriptReportPrintout::initTestCase()
         const int entryId = ids.first();
         QImage logo(300, 120, QImage::Format_RGB32);
         logo.fill(QColor(20, 90, 160));
-        const int logo1 = document->createImageFromImage(logo, false);
+        const int logo1 = document->createImageFromImage(logo, false).value();
         logo.fill(QColor(180, 40, 40));
-        const int logo2 = document->createImageFromImage(logo, false);
+        const int logo2 = document->createImageFromImage(logo, false).value();
         QVERIFY(logo1 > 0 && logo2 > 0);
         QSqlQuery query(*KVXDocument::database());
         QVERIFY(query.prepare(QStringLiteral(

@@ -87,7 +87,7 @@ void TstCellEditors::init()
 {
     m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     m_entryId = newReport();
     QVERIFY(m_entryId > 0);
     clearDocumentModified();

@@ -96,7 +96,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     QFETCH(QString, shown);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     QVERIFY(document.appendEntry() >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();

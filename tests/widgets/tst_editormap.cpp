@@ -89,7 +89,7 @@ void TstEditorMap::mapPerModel()
     QFETCH(ModelGetter, getter);
     QFETCH(QString, expected);
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = getter(document, entryId);
     QVERIFY(model);
@@ -112,7 +112,7 @@ void TstEditorMap::mapPerModel()
 void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
 {
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     KVXSqlTableModel *model = document.modelEntryWorkforce(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
     KVXItemDelegateBase *first = model->createItemDelegate(0);
@@ -136,7 +136,7 @@ void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
     // No window, no installation: a model's view still edits with the real
     // cell editors, not Qt's plain ones.
     KVXDocument document;
-    QVERIFY(document.newDocument());
+    QVERIFY(document.newDocument().isOk());
     KVXSqlTableModel *model = document.modelEntryConcern(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
     KVXItemDelegateBase *delegate = model->createItemDelegate(2);

@@ -37,7 +37,7 @@ private:
 void TstSectionCatalogue::init()
 {
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
 }
 

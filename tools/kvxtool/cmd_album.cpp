@@ -70,7 +70,7 @@ int runAlbum(const QStringList &args)
         return 2;
     }
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
 
     QList<QUrl> handed;
@@ -229,7 +229,7 @@ int runAlbumUpload(const QStringList &args)
     const QString password = readPassword();
 
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> reportIds;
     KVXAllEntryTableModel *reports = document.modelEntryAll();

@@ -67,7 +67,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
     const QStringList fields = args.at(4).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     KVXDocument document;
-    if (!document.open(QFileInfo(args.at(0)).absoluteFilePath()))
+    if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
         return 1;
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(args.at(1)).absoluteFilePath());
@@ -102,7 +102,7 @@ int runCompaniesMobile(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("companies-mobile"));
     KVXDocument document;
-    if (!document.open(QFileInfo(args.at(0)).absoluteFilePath()))
+    if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
         return 1;
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(args.at(1)).absoluteFilePath());

@@ -28,7 +28,7 @@ bool openDocument(KVXDocument &document, const QString &path)
 {
     if (refuseOldFormat(path))
         return false;
-    return document.open(path);
+    return KvxTool::succeeded(document.open(path));
 }
 
 int runNew(const QStringList &args)
@@ -36,7 +36,7 @@ int runNew(const QStringList &args)
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("new"));
     KVXDocument document;
-    if (!document.newDocument())
+    if (!KvxTool::succeeded(document.newDocument()))
         return 1;
     const KVXDocument::SaveResult saved = document.save(args.first());
     const bool closed = document.close();

@@ -161,7 +161,7 @@ int runSketch(const QStringList &args)
         || !parseOptions(args.mid(3), options))
         return KvxTool::usage(QStringLiteral("sketch"));
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const int report = reportId(document, args.at(1));
     if (report < 0) {
@@ -185,7 +185,7 @@ int runEditPhoto(const QStringList &args)
     if (args.size() < 2 || !ok || !parseOptions(args.mid(2), options))
         return KvxTool::usage(QStringLiteral("edit-photo"));
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const QPixmap photo = document.imagePixmap(imageId);
     if (photo.isNull()) {

@@ -136,7 +136,7 @@ int runPrintList(const QStringList &args)
     const QString out = QFileInfo(positional.at(2)).absoluteFilePath();
 
     KVXDocument document;
-    if (!document.open(positional.at(0)))
+    if (!KvxTool::succeeded(document.open(positional.at(0))))
         return 1;
     const int currentId = reportId(document, report);
     if (currentId < 0 && !report.isEmpty()) {

@@ -32,7 +32,7 @@ int runMail(const QStringList &args)
     if (args.size() != 3)
         return KvxTool::usage(QStringLiteral("mail"));
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     bool sent = false;
     const int row = KvxTool::findReport(document, args.at(1));

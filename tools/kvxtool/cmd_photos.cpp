@@ -52,7 +52,7 @@ int runExportPhotos(const QStringList &args)
     }
 
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const int row = KvxTool::findReport(document, args.at(1));
     if (row < 0) {
@@ -122,7 +122,7 @@ int runSetLogo(const QStringList &args)
         || align < 1 || align > 3)
         return KvxTool::usage(QStringLiteral("set-logo"));
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     bool done = false;
     {

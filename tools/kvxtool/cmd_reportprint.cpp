@@ -27,7 +27,7 @@ int runPrintReport(const QStringList &args)
         return KvxTool::usage(QStringLiteral("print-report"));
     const QString out = QFileInfo(args.last()).absoluteFilePath();
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> ids;
     bool written = false;
@@ -53,7 +53,7 @@ int runPreviewReport(const QStringList &args)
         return 1;
     }
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> ids;
     int copied = 0;

@@ -29,7 +29,7 @@ QString tr(const char *text)
 int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &work)
 {
     KVXDocument document;
-    if (!document.open(path))
+    if (!KvxTool::succeeded(document.open(path)))
         return 1;
     const bool done = work(document);
     const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
@@ -126,9 +126,10 @@ int runAddPhoto(const QStringList &args)
         if (row < 0)
             return false;
         const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
-        const int imageId = document.createImage(args.at(3));
-        if (imageId < 0) {
-            KVXMessage::warning(nullptr, tr("Bild einfügen"), document.imageError().userText());
+        const KvxResult<int> stored = document.createImage(args.at(3));
+        const int imageId = stored.value();
+        if (stored.isError()) {
+            KVXMessage::warning(nullptr, tr("Bild einfügen"), stored.error().userText());
             return false;
         }
         const QString caption = QFileInfo(args.at(3)).completeBaseName();
@@ -189,7 +190,7 @@ int runBenchReports(const QStringList &args)
     KVXDocument document;
     QElapsedTimer timer;
     timer.start();
-    if (!document.open(path))
+    if (!KvxTool::succeeded(document.open(path)))
         return 1;
     const qint64 open = timer.restart();
     KVXAllEntryTableModel *reports = document.modelEntryAll();

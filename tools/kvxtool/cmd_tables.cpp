@@ -45,7 +45,7 @@ int withTable(const QStringList &args, bool save,
               const std::function<bool(KVXDocument &, KVXSqlTableModel *)> &work)
 {
     KVXDocument document;
-    if (!document.open(args.at(0)))
+    if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));
     const bool done = model && work(document, model);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class KVXDocument;
+class KvxError;
 
 // Subcommands register themselves from their own source file:
 //   static KvxToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
@@ -22,6 +23,9 @@ namespace KvxTool {
 void error(const QString &text);
 void out(const QString &text);
 int usage(const QString &name);
+// Shows what the library returned as the program would (so it is printed
+// here); true when it was no error.
+bool succeeded(const KvxError &result);
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
 // Appends the ids of the reports with those numbers; false (and a message for

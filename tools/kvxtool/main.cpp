@@ -95,6 +95,12 @@ void out(const QString &text)
     QTextStream(stdout) << text << '\n';
 }
 
+bool succeeded(const KvxError &result)
+{
+    KVXMessage::showError(nullptr, result);
+    return result.isOk();
+}
+
 int usage(const QString &name)
 {
     const auto it = registry().constFind(name);

@@ -1,0 +1,51 @@
+#ifndef KVXDOCUMENT_P_H
+#define KVXDOCUMENT_P_H
+
+#include "core/kvxerror.h"
+#include "core/kvxmessage.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+// What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
+// working copy and its locks, the schema checks, save and backups) share
+// among themselves; nothing outside them includes this.
+namespace KVXDocumentPrivate {
+extern const QString WorkingCopySuffix;
+// The document's one connection, "WJTDOC".
+extern QSqlDatabase s_database;
+// Set by an open that took schema objects of another tool out of the working
+// copy: the document then differs from its file until it is saved.
+extern bool s_schemaCleaned;
+
+QString native(const QString &path);
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path);
+// True when the name still leads, without a symbolic link, to the file open
+// as fd.
+bool nameIsFile(const QString &path, int fd);
+void keepDocumentState(int workingCopyFd, const struct stat &document);
+// Renames a plain file without ever replacing what has the new name.
+bool renameNoReplace(const QString &from, const QString &to);
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
+
+// Tables that every version of the format has: a file without one of them is
+// no document at all.
+const QStringList &essentialTables();
+bool documentWalksClean(const QString &path);
+
+enum class LeftWork {
+    Nothing, // the working copy holds the document file's bytes
+    Unsaved, // it holds work the file lacks
+    SetAside, // the user chose the file; the working copy went aside
+    Stop // cancelled, or what was chosen could not be kept (*stopped says which)
+};
+// Asks user which state to open where both changed.
+LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
+                        KVXMessage::User &user, KvxError *stopped);
+} // namespace KVXDocumentPrivate
+
+#endif // KVXDOCUMENT_P_H

@@ -1,0 +1,781 @@
+#include "document/kvxbackupwarning.h"
+#include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
+
+#include "core/cwjsettings.h"
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxhooks.h"
+#include "core/scopedoverridecursor.h"
+#include "core/wjconstants.h"
+#include "core/wjhelpers.h"
+#include "document/kvxfilecopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace KVXDocumentPrivate;
+
+namespace {
+constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The name of a save's new file beside its target. The mark in it is the
+// program's own, so that the sweep after an interrupted save
+// (removeStaleSaveFiles) never takes a file the user named "F.wj2.v2.new".
+const char SaveFileMark[] = ".~kvxdesk-save-";
+QByteArray saveFileName(const QByteArray &target)
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return target + SaveFileMark + QByteArray::number(random, 16).rightJustified(16, '0') + ".new";
+}
+
+// The write-ahead log and its index beside a file that is about to be
+// replaced: SQLite would lay the old log's pages over the new file.
+void removeWriteAheadFiles(const QString &path)
+{
+    QStringList names { path };
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        names << info.canonicalFilePath();
+    for (const QString &name : qAsConst(names))
+        for (const char *suffix : { "-wal", "-shm" }) {
+            const QByteArray beside = QFile::encodeName(name + QLatin1String(suffix));
+            struct stat entry;
+            if (::lstat(beside.constData(), &entry) == 0 && !S_ISDIR(entry.st_mode))
+                ::unlink(beside.constData());
+        }
+}
+
+// A new file written beside its target and renamed over it on commit, so
+// the target is at every moment either the old or the new file. Unlike
+// QSaveFile it replaces a target that is itself read-only, as removing it
+// first would (the folder decides, not the file), and the new file gets the
+// old one's rights with the owner's write right, or the default rights.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &target)
+    {
+        const QFileInfo info(target);
+        // A document reached through a link is replaced where it lies.
+        m_target = info.isSymLink() && info.exists() ? info.canonicalFilePath()
+                                                     : info.absoluteFilePath();
+    }
+    ~ReplacingFile() { cancel(); }
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    bool open()
+    {
+        const QByteArray target = QFile::encodeName(m_target);
+        struct stat old;
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode))
+            return false;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            m_temp = saveFileName(target);
+            m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (m_fd < 0)
+            return false;
+        if (exists)
+            ::fchmod(m_fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+    bool write(const QByteArray &data) { return m_file.write(data) == data.size(); }
+    bool sync() { return m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0; }
+    bool commit()
+    {
+        if (m_fd < 0 || !m_file.flush() || ::fsync(m_fd) != 0)
+            return false;
+        m_file.close();
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0
+            || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+            ::unlink(m_temp.constData());
+            m_temp.clear();
+            return false;
+        }
+        m_temp.clear();
+        return true;
+    }
+    void cancel()
+    {
+        if (m_fd >= 0) {
+            m_file.close();
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+
+private:
+    QString m_target;
+    QByteArray m_temp;
+    QFile m_file;
+    int m_fd = -1;
+};
+
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+QString settingsCopyName(const QString &base, int generation)
+{
+    const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
+                                         : QStringLiteral("%1.%2").arg(base).arg(generation);
+    return stem + QStringLiteral(".sxf");
+}
+} // namespace
+
+// A save cut off (a crash, a kill, a full disk) leaves its new file beside
+// the document, as large as the document. Only this document's own, plain
+// files of the user are removed: the name pattern is the one the save makes.
+void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
+{
+    const QFileInfo info(documentPath);
+    const QString target
+        = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QFileInfo targetInfo(target);
+    const QDir folder = targetInfo.absoluteDir();
+    const QRegularExpression pattern(
+        QStringLiteral("^%1%2[0-9a-f]{16}\\.new$")
+            .arg(QRegularExpression::escape(targetInfo.fileName()),
+                 QRegularExpression::escape(QLatin1String(SaveFileMark))));
+    const QStringList names = folder.entryList(
+        { targetInfo.fileName() + QLatin1String(SaveFileMark) + QLatin1Char('*') },
+        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        struct stat file;
+        if (::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
+            && file.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
+{
+    if (!m_valid)
+        return SaveFailed;
+    const bool inPlace
+        = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
+    if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
+        // Another run works on that document (or left its unsaved work there).
+        user().tell(KvxError::warning(
+            tr("Speicher-Fehler"),
+            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
+               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+               "Ordner.")
+                .arg(native(newPath), native(newPath + WorkingCopySuffix))));
+        return SaveRefused;
+    }
+
+    if (!inPlace && QFileInfo(newPath).isDir()) {
+        user().tell(
+            KvxError::warning(tr("Speicher-Fehler"),
+                              tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                                 "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
+                                 "einen anderen Namen.")
+                                  .arg(native(newPath))));
+        return SaveRefused;
+    }
+    if (!inPlace && nameTaken(newPath)
+        && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
+            != 0) {
+        // The file there is replaced by a new name for it, which its folder must allow.
+        user().tell(KvxError::critical(
+            tr("Dateifehler"),
+            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
+        return SaveFailed;
+    }
+
+    setFileVersion(QStringLiteral("0.2"));
+    if (inPlace && !QFileInfo(m_filepath).isWritable()) {
+        user().tell(
+            KvxError::warning(tr("Speicher-Fehler"),
+                              tr("Sie können die Datei %1 nicht speichern, da sie keine "
+                                 "Schreibrechte besitzen.\nWählen Sie "
+                                 "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
+                                 "unter einem anderen Namen "
+                                 "oder in einen anderen Ordner zu speichern.\n")
+                                  .arg(native(m_filepath))));
+        return SaveRefused;
+    }
+    if (m_upgraded) {
+        const auto answer = user().ask(
+            KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
+                   "Dokument "
+                   "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
+                   "Dokument "
+                   "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang "
+                   "fortsetzen?")),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok)
+            return SaveRefused;
+    }
+
+    const bool hadUnsavedChanges = hasUnsavedChanges();
+    emit documentClosed(this);
+    m_valid = false;
+    releaseModels();
+    if (m_transactionDepth > 0) {
+        // Work still inside a transaction must reach the file before it is copied.
+        QSqlQuery commit(s_database);
+        const bool committed = commit.exec(QStringLiteral("COMMIT TRANSACTION"));
+        m_transactionDepth = 0;
+        if (!committed) {
+            m_valid = true;
+            ensureDocumentModels();
+            emit documentOpened(this);
+            user().tell(KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
+            return SaveFailed;
+        }
+    }
+    dropConnection(true);
+    passes(SaveConnectionClosed);
+
+    QString found;
+    const QString heldName = m_lockedWorkingCopyPath;
+    const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
+    const auto tellFound = [&]() {
+        if (!found.isEmpty())
+            user().tell(KvxError::warning(
+                tr("Datei-Warnung"),
+                tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
+                   "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
+                   "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
+                   "unverändert als\n%2\nerhalten.")
+                    .arg(native(heldName), native(found))));
+    };
+    const QString oldPath = m_filepath;
+    const QString oldWorkingCopy = m_workingCopyPath;
+    bool written = false;
+    if (named) {
+        // Written with a rollback journal; a log left beside the file it
+        // replaces must not outlive it.
+        removeWriteAheadFiles(inPlace ? m_filepath : newPath);
+        written = inPlace ? saveInPlace() : saveAs(newPath);
+    } else {
+        user().tell(
+            KvxError::critical(tr("Dateifehler"),
+                               tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
+                                  "entfernt oder ersetzt und konnte nicht wiederhergestellt "
+                                  "werden. Das Dokument wurde nicht gespeichert.")
+                                   .arg(native(m_workingCopyPath))));
+    }
+    tellFound();
+    if (!written) {
+        // Nothing of the user's work is lost: the old file is whole and the
+        // working copy is opened again as it was.
+        m_filepath = oldPath;
+        m_workingCopyPath = oldWorkingCopy;
+        // The new connection counts from nothing; what the file lacked it still lacks.
+        m_unsavedAcrossReconnect = hadUnsavedChanges;
+        reopenWorkingCopy(true);
+        return SaveFailed;
+    }
+
+    removeStaleSaveFiles(m_filepath);
+    saveSettingsBackup();
+
+    m_unsavedAcrossReconnect = false;
+    if (!reopenWorkingCopy(false))
+        return SaveFailed;
+    clearDocumentModified();
+    markChangesSaved();
+    return Saved;
+}
+
+bool KVXDocument::reopenWorkingCopy(bool keepNewState)
+{
+    // Opened by name only where the name still leads to the held file:
+    // SQLite would make an empty database under a name that went.
+    const bool held = connectionIsOnLockedFile();
+    if (!passes(SaveReopening) || !held || !openConnection(m_workingCopyPath)
+        || !connectionIsOnLockedFile()) {
+        QString error = s_database.isValid() ? s_database.lastError().text() : QString();
+        if (error.trimmed().isEmpty())
+            error = held ? tr("Die Working Copy Datei\n%1\nkonnte nicht wieder geöffnet werden.")
+                               .arg(native(m_workingCopyPath))
+                         : tr("Unter dem Namen der Working Copy Datei\n%1\nliegt nicht mehr die "
+                              "Datei dieses Dokuments.")
+                               .arg(native(m_workingCopyPath));
+        dropConnection(false);
+        user().tell(KvxError::critical(tr("Datenbankfehler"), error));
+        return false;
+    }
+    m_valid = true;
+    if (!keepNewState)
+        m_new = false;
+    ensureDocumentModels();
+    m_savedRowCount = writtenRowCount();
+    emit documentOpened(this);
+    return true;
+}
+
+// Writes the working copy to the target through a new file beside it that is
+// renamed over the target, so the target is at every moment either the old or
+// the new document.
+bool KVXDocument::writeDocumentFile(const QString &target,
+                                    const std::function<bool()> &beforeReplace,
+                                    const std::function<void()> &undoBeforeReplace)
+{
+    // From the file this object holds, never by name: whatever has the
+    // working copy's name now may be another file.
+    QFile source;
+    if (m_workingCopyLock < 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
+        || !source.open(m_workingCopyLock, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    ReplacingFile out(target);
+    if (!out.open())
+        return false;
+    bool reported = false;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || !out.write(chunk))
+            return false;
+        if (!reported) {
+            reported = true;
+            if (!passes(SaveFileWriting))
+                return false;
+        }
+    }
+    // Complete on the disk before anything counts on it (the backups turn over next).
+    if (!out.sync() || (beforeReplace && !beforeReplace()))
+        return false;
+    if (!passes(SaveFileCommitting) || !out.commit()) {
+        out.cancel();
+        if (undoBeforeReplace)
+            undoBeforeReplace();
+        return false;
+    }
+    struct stat written;
+    if (::stat(QFile::encodeName(target).constData(), &written) == 0)
+        keepDocumentState(m_workingCopyLock, written);
+    return true;
+}
+
+// Saves in place without writing the document a second time: the working
+// copy, which SQLite's commits have already written to the disk, becomes the
+// document file, and a new working copy is made from it inside the kernel,
+// as at open (not synced: the document file beside it is the durable state).
+// The steps, and what a kill between them leaves:
+// - the new copy gets a temporary name beside the document (the save's own
+//   "NAME.~kvxdesk-save-….new", which the next open removes), the backups
+//   turn over;
+// - the temporary name and the working copy's name swap their files in one
+//   step: the working copy is the new copy, the temporary name the old one;
+// - that one is renamed over the document file.
+// At every moment the document file is either the old or the new document,
+// and the working copy holds the work. NotHere when this cannot be done where
+// the files lie (another file system, no unnamed files, no exchanging
+// rename); nothing is changed then and the document is written as a copy.
+KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
+                                                        const std::function<bool()> &beforeReplace)
+{
+    if (m_workingCopyLock < 0 || !nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        return Replaced::NotHere;
+    const QFileInfo info(target);
+    const QByteArray targetName = QFile::encodeName(
+        info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    const QByteArray workingCopy = QFile::encodeName(m_lockedWorkingCopyPath);
+    struct stat document;
+    struct stat folder;
+    struct stat copy;
+    if (::stat(targetName.constData(), &document) != 0 || !S_ISREG(document.st_mode)
+        || ::stat(QFile::encodeName(QFileInfo(QFile::decodeName(targetName)).absolutePath())
+                      .constData(),
+                  &folder)
+            != 0
+        || ::fstat(m_workingCopyLock, &copy) != 0 || folder.st_dev != copy.st_dev)
+        return Replaced::NotHere;
+
+    const int fd
+        = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()).constData(),
+                 O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return Replaced::NotHere;
+    QByteArray temp;
+    const auto abandon = [&](Replaced result) {
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        ::close(fd);
+        return result;
+    };
+    // The document must be on the disk before it is renamed into place.
+    if (::fsync(m_workingCopyLock) != 0)
+        return abandon(Replaced::Failed);
+    // A new file: no other program can hold its lock yet.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
+        || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
+        return abandon(Replaced::Failed);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = saveFileName(targetName);
+        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
+            || (errno != EEXIST
+                && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
+                            AT_SYMLINK_FOLLOW)
+                    == 0)) {
+            temp = name;
+            break;
+        }
+        if (errno != EEXIST)
+            return abandon(Replaced::NotHere);
+    }
+    if (temp.isEmpty())
+        return abandon(Replaced::NotHere);
+    if (!passes(SaveFileWriting) || (beforeReplace && !beforeReplace()))
+        return abandon(Replaced::Failed);
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
+        != 0)
+        return abandon(errno == EINVAL || errno == ENOSYS ? Replaced::NotHere : Replaced::Failed);
+    // The working copy is the new copy now, and stays locked.
+    const int previous = m_workingCopyLock;
+    m_workingCopyLock = fd;
+    ::fchmod(previous, (document.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    const bool replaced
+        = passes(SaveFileCommitting) && ::rename(temp.constData(), targetName.constData()) == 0;
+    if (!replaced)
+        ::unlink(temp.constData());
+    // The held file is the document now, as it was: the new copy keeps its state.
+    struct stat saved;
+    if (replaced && ::fstat(previous, &saved) == 0)
+        keepDocumentState(fd, saved);
+    ::close(previous);
+    return replaced ? Replaced::Done : Replaced::Failed;
+}
+
+bool KVXDocument::saveAs(const QString &newPath)
+{
+    m_filepath = newPath;
+    const QString oldWorkingCopy = m_workingCopyPath;
+    const QString newWorkingCopy = newPath + WorkingCopySuffix;
+    // The working copy moves while the new file still waits beside the
+    // target, so a failed move leaves an existing target untouched.
+    const auto moveWorkingCopy = [&]() {
+        if (!passes(SaveWorkingCopyMoving) || !QFile::rename(oldWorkingCopy, newWorkingCopy))
+            return false;
+        if (followWorkingCopy(newWorkingCopy))
+            return true;
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            followWorkingCopy(oldWorkingCopy);
+        return false;
+    };
+    const auto moveBack = [&]() {
+        if (QFile::rename(newWorkingCopy, oldWorkingCopy))
+            followWorkingCopy(oldWorkingCopy);
+    };
+    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
+        user().tell(KvxError::critical(tr("Dateifehler"),
+                                       tr("Fehler beim Kopieren der Working Copy Datei.")));
+        return false;
+    }
+    QFile::setPermissions(newWorkingCopy, UserOnly);
+    m_workingCopyPath = newWorkingCopy;
+    return true;
+}
+
+QString KVXDocument::backupName(const QString &path, int generation)
+{
+    if (generation == 0)
+        return path + QStringLiteral(".bak");
+    if (generation < 10)
+        return QStringLiteral("%1.0%2.bak").arg(path).arg(generation);
+    return QStringLiteral("%1.%2.bak").arg(path).arg(generation);
+}
+
+int KVXDocument::backupGenerations()
+{
+    // A value that is no number counts as absent, not as "no backups".
+    bool isNumber = false;
+    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
+    return isNumber ? generations : 5;
+}
+
+bool KVXDocument::saveInPlace()
+{
+    if (m_filepath.isEmpty()) {
+        user().tell(KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
+        return false;
+    }
+    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    const int generations = backupGenerations();
+    // The backups turn over only once the new file is complete beside the
+    // document: a save cut off before that leaves every generation as it was.
+    bool backupKept = false;
+    const auto keepBackup = [&]() {
+        if (generations <= 0 || backupKept || backupIsCurrentDocument())
+            return true;
+        backupKept = true;
+        const bool newestFree = rotateBackups(generations);
+        passes(SaveBackupsRotated);
+        if (!newestFree)
+            return true;
+        bool copied = writeNewestBackup(m_filepath);
+        if (!passes(SaveBackupWritten))
+            copied = false;
+        if (!copied) {
+            {
+                const ScopedOverrideCursor message(Qt::ArrowCursor);
+                user().tell(KvxError::warning(
+                    tr("Dateifehler"),
+                    tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
+            }
+        }
+        return true;
+    };
+    const Replaced replaced = replaceByWorkingCopy(m_filepath, keepBackup);
+    if (replaced == Replaced::Failed
+        || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
+        busy.release();
+        user().tell(KvxError::warning(
+            tr("Dateifehler"),
+            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
+        return false;
+    }
+    return true;
+}
+
+// True when generation 0 is the document file itself: a save cut off after
+// making it and before replacing the document. Turning the generations over
+// again would push an older state out for a second copy of the same one. A
+// link at that name is no backup, even one that leads to the document.
+bool KVXDocument::backupIsCurrentDocument() const
+{
+    struct stat backup;
+    struct stat document;
+    return ::lstat(QFile::encodeName(backupName(m_filepath, 0)).constData(), &backup) == 0
+        && S_ISREG(backup.st_mode)
+        && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
+        && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino;
+}
+
+namespace KVXDocumentPrivate {
+// Renames a plain file without ever replacing what has the new name.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second name, then the first goes.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST || nameTaken(to))
+        return false;
+    // Nor hard links (a USB stick): a plain rename after a last look.
+    return ::rename(source.constData(), target.constData()) == 0;
+}
+} // namespace KVXDocumentPrivate
+
+namespace {
+
+// The oldest generation waits under this name while the others move up, and
+// goes only once the newest is written: a save cut off in between loses no
+// generation. Ends in ".bak" like every generation.
+QString parkedBackupName(const QString &documentPath)
+{
+    return documentPath + QStringLiteral(".alt.bak");
+}
+
+// Asked before each rename of the turn-over; false makes that rename fail.
+bool backupRenamePasses()
+{
+    const auto &fault = kvxHooks().saveStepFault;
+    return !fault || fault(KVXDocument::SaveBackupRenaming);
+}
+} // namespace
+
+// The generations move up only as far as the first one missing, so a gap
+// (left by a turn-over cut off, or by the user) is filled and nothing
+// beyond it moves. Where none is missing, the oldest is parked first and
+// removed only after the newest is written (writeNewestBackup): at every
+// moment each generation exists under some name.
+KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &documentPath,
+                                                           int generations)
+{
+    BackupRotation rotation;
+    // Whatever is no plain file under a backup name was not made by a save:
+    // a link there would carry the document to wherever it leads, a FIFO
+    // would block the copy for ever.
+    int usable = qMax(0, generations);
+    for (int k = 0; k < usable; ++k) {
+        if (KVXFileCopy::entryAt(backupName(documentPath, k)) == KVXFileCopy::Entry::Other) {
+            rotation.notPlain = backupName(documentPath, k);
+            usable = k;
+        }
+    }
+    rotation.generations = usable;
+    if (usable == 0)
+        return rotation;
+    int free = 0;
+    while (free < usable
+           && KVXFileCopy::entryAt(backupName(documentPath, free)) != KVXFileCopy::Entry::Missing)
+        ++free;
+    if (free == usable) {
+        free = usable - 1;
+        const QString oldest = backupName(documentPath, free);
+        const QString parked = parkedBackupName(documentPath);
+        const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
+        // One parked already is older than every generation: a turn-over
+        // cut off after the newest was written left it.
+        if (parkedEntry == KVXFileCopy::Entry::RegularFile)
+            ::unlink(QFile::encodeName(parked).constData());
+        const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
+            && renameNoReplace(oldest, parked);
+        if (!movedAside && parkedEntry != KVXFileCopy::Entry::Other) {
+            rotation.removeFailed = oldest;
+        } else if (!movedAside && ::unlink(QFile::encodeName(oldest).constData()) != 0
+                   && errno != ENOENT) {
+            // Nowhere to park it: it goes at once, as it always did.
+            rotation.removeFailed = oldest;
+        }
+    }
+    for (int k = free; k >= 1; --k) {
+        const QString from = backupName(documentPath, k - 1);
+        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k)))
+            rotation.renameFailed << from;
+    }
+    return rotation;
+}
+
+bool KVXDocument::writeNewestBackup(const QString &documentPath)
+{
+    const QString backup = backupName(documentPath, 0);
+    // The document file is only ever replaced by renaming a new file over
+    // it, never written in place, so a second name for the old file is as
+    // good a backup as a copy, without writing the whole file again. The
+    // name goes to the file itself, not to a symbolic link in front of it:
+    // the link would show the new content once the file is replaced. Like
+    // link(), the copy never replaces what has the name meanwhile.
+    bool written = ::linkat(AT_FDCWD, QFile::encodeName(documentPath).constData(), AT_FDCWD,
+                            QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
+        == 0;
+    if (!written && errno == EEXIST)
+        return false;
+    if (!written)
+        written = KVXFileCopy::copyNew(documentPath, backup).ok;
+    const QString parked = parkedBackupName(documentPath);
+    if (written && KVXFileCopy::entryAt(parked) == KVXFileCopy::Entry::RegularFile)
+        ::unlink(QFile::encodeName(parked).constData());
+    return written;
+}
+
+QString kvxNotPlainBackupText(const QString &backupPath)
+{
+    return KVXDocument::tr(
+               "Unter dem Namen der Backup-Datei\n%1\nliegt keine gewöhnliche Datei (zum "
+               "Beispiel eine Verknüpfung). Sie wird weder beschrieben noch umbenannt oder "
+               "gelöscht; die Backups werden nur bis zu diesem Namen weitergeführt.")
+        .arg(native(backupPath));
+}
+
+// False when generation 0 cannot be made: its name holds something that is
+// no plain file.
+bool KVXDocument::rotateBackups(int generations)
+{
+    const BackupRotation rotation = rotateBackupFiles(m_filepath, generations);
+    if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
+        && rotation.notPlain.isEmpty())
+        return true;
+    {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        if (!rotation.removeFailed.isEmpty())
+            user().tell(KvxError::warning(tr("Dateifehler"),
+                                          tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                              .arg(native(rotation.removeFailed))));
+        for (const QString &from : rotation.renameFailed)
+            user().tell(KvxError::warning(
+                tr("Dateifehler"),
+                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+        if (!rotation.notPlain.isEmpty())
+            user().tell(KvxError::warning(tr("Datei-Warnung"),
+                                          kvxNotPlainBackupText(rotation.notPlain)
+                                              + QLatin1Char('\n')
+                                              + tr("Das Dokument selbst wird gespeichert.")));
+    }
+    return rotation.generations > 0;
+}
+
+QString KVXDocument::settingsBackupFolder()
+{
+    // The per-user data folder of the program, whatever the running binary is called.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+        + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
+}
+
+bool KVXDocument::saveSettingsBackup()
+{
+    const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
+    if (!writeSettingsFile)
+        return true;
+    const QString folder = settingsBackupFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        user().tell(KvxError::critical(
+            tr("Fehler"),
+            tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
+                .arg(folder)));
+        return false;
+    }
+    const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
+    // Only plain files turn over: a rename onto a link would copy through it
+    // where the plain rename is refused.
+    if (KVXFileCopy::entryAt(settingsCopyName(base, 12)) == KVXFileCopy::Entry::RegularFile)
+        QFile::remove(settingsCopyName(base, 12));
+    for (int k = 11; k >= 1; --k) {
+        if (KVXFileCopy::entryAt(settingsCopyName(base, k)) == KVXFileCopy::Entry::RegularFile)
+            renameNoReplace(settingsCopyName(base, k), settingsCopyName(base, k + 1));
+    }
+    const QString newest = settingsCopyName(base, 1);
+    {
+        // The settings may carry personal data: the copy is the user's alone
+        // from its first byte (the writer keeps an existing file's rights).
+        // Whatever still has the name after the rotation (a planted link, say)
+        // is never written through.
+        QFile file(newest);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.setPermissions(UserOnly);
+    }
+    return writeSettingsFile(newest);
+}

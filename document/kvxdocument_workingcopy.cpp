@@ -1,0 +1,793 @@
+#include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
+
+#include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
+#include "document/kvxfilecopy.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace KVXDocumentPrivate;
+
+namespace KVXDocumentPrivate {
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// True when the name still leads, without a symbolic link, to the file open
+// as fd.
+bool nameIsFile(const QString &path, int fd)
+{
+    struct stat byName;
+    struct stat byHandle;
+    return fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &byName) == 0
+        && ::fstat(fd, &byHandle) == 0 && S_ISREG(byName.st_mode)
+        && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+}
+
+// The state of the document file that a working copy was made from or last
+// saved to, kept on the working copy itself (an extended attribute, where
+// the file system has them): a working copy left by a run that ended
+// without closing then tells whether the document changed after it. Not in
+// the database, so that no saved document carries it.
+const char DocumentStateAttribute[] = "user.kvxdesk.document";
+
+QByteArray documentState(const struct stat &document)
+{
+    return QByteArray::number(qint64(document.st_size)) + ' '
+        + QByteArray::number(qint64(document.st_mtim.tv_sec)) + ' '
+        + QByteArray::number(qint64(document.st_mtim.tv_nsec));
+}
+
+void keepDocumentState(int workingCopyFd, const struct stat &document)
+{
+    const QByteArray state = documentState(document);
+    ::fsetxattr(workingCopyFd, DocumentStateAttribute, state.constData(), size_t(state.size()), 0);
+}
+
+// Empty where the working copy carries no state (an older build made it,
+// or the file system keeps no attributes).
+QByteArray keptDocumentState(int workingCopyFd)
+{
+    char buffer[128];
+    const ssize_t size = ::fgetxattr(workingCopyFd, DocumentStateAttribute, buffer, sizeof buffer);
+    return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
+}
+} // namespace KVXDocumentPrivate
+
+namespace {
+// A free name beside the document for a second state of it, saying what it
+// holds: "Bau (Dateistand 2026-12-13 09-30).wj2". A document itself, so it
+// opens as one.
+QString documentAsideName(const QString &documentPath, const QString &what)
+{
+    const QFileInfo info(documentPath);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absoluteDir().filePath(info.completeBaseName());
+    QString name = QStringLiteral("%1 (%2)%3").arg(stem, what, suffix);
+    for (int n = 2; nameTaken(name) || nameTaken(name + WorkingCopySuffix); ++n)
+        name = QStringLiteral("%1 (%2 %3)%4").arg(stem, what).arg(n).arg(suffix);
+    return name;
+}
+
+QString fileTimeText(const struct timespec &time)
+{
+    return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
+}
+
+enum class Placed { Done, NameTaken, Failed };
+
+// Gives the open, complete copy fd the name workingCopy, never replacing
+// what has the name already.
+Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
+{
+    int result = -1;
+    if (temp.isEmpty()) {
+        result = ::linkat(fd, "", AT_FDCWD, workingCopy.constData(), AT_EMPTY_PATH);
+        if (result != 0 && errno != EEXIST) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            result = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, workingCopy.constData(),
+                              AT_SYMLINK_FOLLOW);
+        }
+    } else {
+        result = ::link(temp.constData(), workingCopy.constData());
+        // A file system without hard links: renamed, after a last look.
+        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy)))
+            result = ::rename(temp.constData(), workingCopy.constData());
+    }
+    if (result == 0)
+        return Placed::Done;
+    return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
+}
+
+// Copies the document to its working copy in a way that a crash, a kill or
+// a power cut at any moment never leaves a partial copy under the working
+// copy's name: the copy is written into a file without a name (or, where the
+// file system has none such, under a temporary name) and linked in under the
+// working copy's name only when complete. It is locked before that, so no
+// other program takes it up in between. The copy is not synced: the document
+// file beside it is intact, and SQLite's first commit syncs the copy with it.
+// On Done, *lockedFd is the working copy, open for reading and writing.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy,
+                 int *lockedFd);
+
+Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd)
+{
+    *lockedFd = -1;
+    const int in
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return Placed::Failed;
+    struct stat source;
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        ::close(in);
+        return Placed::Failed;
+    }
+    const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd);
+    ::close(in);
+    return placed;
+}
+
+// The copy of the open file in under the working copy's name, as above;
+// documentState is what the copy keeps of its document file.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd)
+{
+    *lockedFd = -1;
+    const QByteArray name = QFile::encodeName(workingCopy);
+    const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
+    Placed placed = Placed::Failed;
+    // First a file without a name; where the file system has none such, or
+    // it cannot be given a name (no /proc, say), a temporary name.
+    for (const bool unnamed : { true, false }) {
+        QByteArray temp;
+        int fd = -1;
+        if (unnamed) {
+            fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        } else {
+            for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+                temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
+                    + ".part";
+                fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+                if (fd < 0 && errno != EEXIST)
+                    break;
+            }
+        }
+        if (fd < 0)
+            continue;
+        // A new file: no other program can hold its lock yet.
+        placed = Placed::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lseek(in, 0, SEEK_SET) == 0
+            && KVXFileCopy::copyContents(in, fd)) {
+            if (!documentState.isEmpty())
+                ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
+                            size_t(documentState.size()), 0);
+            placed = nameCopy(fd, temp, name);
+        }
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+        if (placed == Placed::Done) {
+            *lockedFd = fd;
+            break;
+        }
+        ::close(fd);
+        if (placed == Placed::NameTaken)
+            break;
+    }
+    return placed;
+}
+
+// Whether a working copy found at open holds a whole SQLite database: a
+// copy cut short, or one whose blocks a power cut lost before they reached
+// the disk, must not be taken up in place of the intact document. The header
+// and the size are checked first; then SQLite's quick check reads every page
+// once (only here, not at an ordinary open). A journal beside the copy means
+// a commit was cut short: SQLite rolls it back, and only its check counts.
+bool workingCopyIsWhole(const QString &path, int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!(journal.exists() && journal.size() > 0)) {
+        unsigned char header[100];
+        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
+            || std::memcmp(header, "SQLite format 3", 16) != 0)
+            return false;
+        auto be32 = [&header](int at) {
+            return quint32(header[at]) << 24 | quint32(header[at + 1]) << 16
+                | quint32(header[at + 2]) << 8 | quint32(header[at + 3]);
+        };
+        const int raw = header[16] << 8 | header[17];
+        const qint64 pageSize = raw == 1 ? 65536 : raw;
+        if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || info.st_size % pageSize != 0)
+            return false;
+        // The page count in the header counts only where the file's last
+        // writer kept it (change counter equal to "valid for").
+        if (be32(24) == be32(92) && qint64(be32(28)) * pageSize > info.st_size)
+            return false;
+    }
+    const QString connection = QStringLiteral("WJTDOC-check");
+    bool whole = false;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        check.setDatabaseName(path);
+        if (check.open()) {
+            QSqlQuery query(check);
+            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            whole = query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
+                && query.value(0).toString() == QLatin1String("ok");
+        }
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return whole;
+}
+
+// The files SQLite keeps beside a database under the database's name: a
+// rollback journal, or the write-ahead log and its index. They belong to
+// the one file of that name; SQLite plays a journal it finds there into
+// whatever file has the name now, and writes through a hard link there.
+const QLatin1String SideFileSuffixes[]
+    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
+
+// A free name beside path with the tag (".damaged", ".damaged2" ...), free
+// also for the side files that go with it.
+QString setAsideName(const QString &path, const QString &tag)
+{
+    const auto taken = [](const QString &name) {
+        if (nameTaken(name))
+            return true;
+        for (const QLatin1String &suffix : SideFileSuffixes) {
+            if (nameTaken(name + suffix))
+                return true;
+        }
+        return false;
+    };
+    QString aside = path + tag;
+    for (int n = 2; taken(aside); ++n)
+        aside = path + tag + QString::number(n);
+    return aside;
+}
+
+// Whether what has the name is a plain file of this user with no other
+// name: one that SQLite, or the program, may have made and may write.
+bool isOwnSingleFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
+        && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// Gives what has the name from the free name to. Where the file system
+// has neither an exclusive rename nor hard links, a plain rename after a
+// last look.
+bool moveAside(const QString &from, const QString &to)
+{
+    if (renameNoReplace(from, to))
+        return true;
+    return errno != ENOENT && !nameTaken(to)
+        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the side files of a database along with it, so that a journal
+// stays with the file it belongs to. Nothing is replaced.
+void moveSideFiles(const QString &from, const QString &to)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        if (nameTaken(from + suffix))
+            moveAside(from + suffix, to + suffix);
+    }
+}
+
+// Removes the names of a database's side files; a link goes as a link and
+// never touches what it leads to.
+void removeSideFiles(const QString &database)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QByteArray name = QFile::encodeName(database + suffix);
+        struct stat info;
+        if (::lstat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+            ::unlink(name.constData());
+    }
+}
+
+// Makes the side-file names of a working copy safe before any connection
+// opens it. Whatever the program did not make is set aside under a free
+// name (a link, a file with a second name, another user's file, a folder):
+// SQLite would write through it. For a working copy just made, the side
+// files found belong to no file at all (a journal whose working copy is
+// gone would be played into the new copy) and go as well. A journal of a
+// working copy found is its own and stays, for SQLite to roll back. False
+// when a name could not be cleared.
+bool clearSideFiles(const QString &workingCopy, bool madeNow)
+{
+    bool cleared = true;
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QString side = workingCopy + suffix;
+        if (!nameTaken(side))
+            continue;
+        const QByteArray name = QFile::encodeName(side);
+        if (isOwnSingleFile(side)) {
+            if (madeNow && ::unlink(name.constData()) != 0 && errno != ENOENT)
+                cleared = false;
+            continue;
+        }
+        if (!moveAside(side, setAsideName(side, QStringLiteral(".aside"))) && nameTaken(side))
+            cleared = false;
+    }
+    return cleared;
+}
+
+// The working copy of a document file: a new, complete copy where there is
+// none, else the one found, when it is whole. What a crash or a power cut
+// leaves at each moment of the copy, and what this does with it:
+// - while copying: the copy has no name yet (or a temporary one), there is
+//   no working copy, and the document is copied anew;
+// - after the copy got its name: a complete copy, taken up; after a power
+//   cut its blocks may not all have reached the disk (the copy is not
+//   synced), so a copy found is checked first, and one that is not whole is
+//   kept under another name and replaced by a new copy of the document;
+// - an empty working copy (as an older build left it when cut short, or
+//   another program's just made) holds no work and is replaced as well.
+enum class Taking { Taken, NotMade, InUse, NotPlain };
+
+// A working copy that is not taken up, locked as fd: kept with its side
+// files under a free name with the tag, and the user told why (text with
+// %1 the working copy, %2 where it stays). An empty one holds no work and
+// goes. Only the file locked here is moved, never what took its name
+// meanwhile. Closes fd; false only when the name could not be moved.
+bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &tag,
+               KVXMessage::User &user, const QString &text)
+{
+    if (!nameIsFile(workingCopy, fd)) {
+        ::close(fd);
+        return true;
+    }
+    if (size == 0) {
+        ::unlink(QFile::encodeName(workingCopy).constData());
+        ::close(fd);
+        return true;
+    }
+    const QString aside = setAsideName(workingCopy, tag);
+    const bool setAside = moveAside(workingCopy, aside);
+    ::close(fd);
+    if (!setAside)
+        return false;
+    moveSideFiles(workingCopy, aside);
+    const ScopedOverrideCursor message(Qt::ArrowCursor);
+    user.tell(KvxError::warning(KVXDocument::tr("Datei-Warnung"),
+                                text.arg(native(workingCopy), native(aside))));
+    return true;
+}
+
+// On Taken, *lockedFd is the working copy, locked.
+Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                               KVXMessage::User &user, int *lockedFd, bool *created)
+{
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy)) {
+            int fd = -1;
+            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd);
+            if (placed == Placed::Failed)
+                return Taking::NotMade;
+            if (placed == Placed::Done) {
+                if (!clearSideFiles(workingCopy, true)) {
+                    if (nameIsFile(workingCopy, fd))
+                        ::unlink(name.constData());
+                    ::close(fd);
+                    return Taking::NotMade;
+                }
+                *created = true;
+                *lockedFd = fd;
+                return Taking::Taken;
+            }
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return errno == ELOOP ? Taking::NotPlain : Taking::NotMade;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Taking::InUse;
+        }
+        if (info.st_nlink > 1) {
+            // A second name of another file (another document, the document
+            // itself, a snapshot made with hard links): every write to the
+            // working copy would change that file too. Nothing is read or
+            // written through it; the name is kept aside with what it holds.
+            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), user,
+                           KVXDocument::tr(
+                               "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
+                               "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
+                               "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
+                               "wird nicht übernommen und bleibt als\n%2\nerhalten.\nDas "
+                               "Dokument wird mit seinem zuletzt gespeicherten Stand geöffnet.")))
+                return Taking::NotPlain;
+            continue;
+        }
+        // A copy of a read-only document inherits its rights; the copy must be writable.
+        if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+        if (!clearSideFiles(workingCopy, false)) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
+        if (info.st_size > 0 && workingCopyIsWhole(workingCopy, fd)) {
+            *lockedFd = fd;
+            return Taking::Taken;
+        }
+        if (!keepAside(
+                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), user,
+                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                                "seinem zuletzt gespeicherten Stand geöffnet.")))
+            return Taking::NotMade;
+    }
+    return Taking::NotMade;
+}
+} // namespace
+
+KvxError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
+{
+    return KvxError::critical(tr("Dateifehler"),
+                              tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
+                                 "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
+                                 "Dokument wird nicht geöffnet; es wurde nichts verändert.")
+                                  .arg(native(workingCopy)));
+}
+
+bool KVXDocument::isOpenAnywhere(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path + WorkingCopySuffix).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A lock of our own on a second descriptor still meets the holder's.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool KVXDocument::isWholeDatabaseFile(const QString &path)
+{
+    // Without blocking, so a FIFO under the name cannot hang the check.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+        && workingCopyIsWhole(path, fd);
+    ::close(fd);
+    return whole;
+}
+
+bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
+{
+    const QString workingCopy = documentPath + WorkingCopySuffix;
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy))
+            return true;
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            // A link, or nothing this user can open: no program holds it as
+            // a working copy, and only the name goes.
+            if (::unlink(name.constData()) != 0 && errno != ENOENT)
+                return false;
+            removeSideFiles(workingCopy);
+            return true;
+        }
+        // Held for the unlink, so no program takes the copy up meanwhile;
+        // whoever holds it already has the document open.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat byName;
+        struct stat byHandle;
+        const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
+            && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+        const bool removed = same && ::unlink(name.constData()) == 0;
+        // The journal goes with its working copy: left alone, the next open
+        // would play it into the new copy of the document. Removed after the
+        // copy, so that a crash in between leaves a journal without a copy,
+        // which an open removes, never a copy without its journal.
+        if (removed)
+            removeSideFiles(workingCopy);
+        ::close(fd);
+        if (removed)
+            return true;
+        if (same)
+            return false;
+    }
+    return !nameTaken(workingCopy);
+}
+
+// The working copy is locked (flock, apart from SQLite's own locks) for as
+// long as this object holds the document, saves included, so a second
+// program never takes up a working copy that is in use, and only the owner
+// of the lock ever deletes it. A name that is not a plain file of the user
+// (a symbolic link planted in a shared folder, say) is never opened through.
+KVXDocument::WorkingCopyState
+KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &workingCopy, bool *created)
+{
+    *created = false;
+    if (m_workingCopyLock >= 0) {
+        // Still held after a save that could not reopen the document.
+        if (nameIsFile(workingCopy, m_workingCopyLock))
+            return WorkingCopyTaken;
+        releaseWorkingCopy(false);
+    }
+    if (!documentPath.isEmpty()) {
+        int fd = -1;
+        switch (takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd, created)) {
+        case Taking::Taken:
+            m_workingCopyLock = fd;
+            m_lockedWorkingCopyPath = workingCopy;
+            return WorkingCopyTaken;
+        case Taking::InUse:
+            return WorkingCopyInUse;
+        case Taking::NotPlain:
+            return WorkingCopyNotPlain;
+        case Taking::NotMade:
+            break;
+        }
+        return WorkingCopyNotMade;
+    }
+    const QByteArray name = QFile::encodeName(workingCopy);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            // Another program took the new file up in the instant before the lock.
+            ::close(fd);
+            return WorkingCopyInUse;
+        }
+        *created = true;
+        m_workingCopyLock = fd;
+        m_lockedWorkingCopyPath = workingCopy;
+        return WorkingCopyTaken;
+    }
+    if (errno != EEXIST)
+        return errno == ELOOP ? WorkingCopyNotPlain : WorkingCopyNotMade;
+    fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return WorkingCopyNotPlain;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return WorkingCopyNotPlain;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return WorkingCopyInUse;
+    }
+    // A copy of a read-only document inherits its rights; the copy must be writable.
+    if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = workingCopy;
+    return WorkingCopyTaken;
+}
+
+void KVXDocument::releaseWorkingCopy(bool remove)
+{
+    if (m_workingCopyLock < 0)
+        return;
+    // Only the file this object locked goes, never what now has its name.
+    if (remove && nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
+    ::close(m_workingCopyLock);
+    m_workingCopyLock = -1;
+    m_lockedWorkingCopyPath.clear();
+}
+
+// Deletes the working copy this object locked and checks that very file, not
+// its name: another program may already have made a new working copy under
+// the name the moment this one was gone. False when the file still exists.
+bool KVXDocument::removeLockedWorkingCopy()
+{
+    if (m_workingCopyLock < 0)
+        return !nameTaken(m_workingCopyPath);
+    if (nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock))
+        ::unlink(QFile::encodeName(m_lockedWorkingCopyPath).constData());
+    struct stat info;
+    const bool gone = ::fstat(m_workingCopyLock, &info) == 0 && info.st_nlink == 0;
+    // What the closed connection left under the copy's name (a zeroed
+    // journal) goes with it: a new copy under that name must not find it.
+    if (gone)
+        removeSideFiles(m_lockedWorkingCopyPath);
+    releaseWorkingCopy(false);
+    return gone;
+}
+
+// Keeps the lock on the working copy after it moved. A move across file
+// systems is a copy: the lock is then taken on the new file.
+bool KVXDocument::followWorkingCopy(const QString &path)
+{
+    if (nameIsFile(path, m_workingCopyLock)) {
+        m_lockedWorkingCopyPath = path;
+        return true;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (m_workingCopyLock >= 0)
+        ::close(m_workingCopyLock);
+    m_workingCopyLock = fd;
+    m_lockedWorkingCopyPath = path;
+    return true;
+}
+
+// Gives the name of the working copy back to the file this object holds,
+// before a save writes from it or reopens it by name. A sync client or
+// another PC on a shared folder may have removed the name, or put another
+// file under it, during the session: the work is in the held file, never in
+// what has the name now. A file found there is kept under a free name
+// (*found); the held file is copied under the working copy's name again
+// and becomes the locked copy. False when the name cannot be given back.
+namespace KVXDocumentPrivate {
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found)
+{
+    found->clear();
+    if (*lockFd < 0 || nameIsFile(workingCopy, *lockFd))
+        return true;
+    for (int round = 0; round < 4; ++round) {
+        if (nameTaken(workingCopy)) {
+            const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
+            if (!moveAside(workingCopy, aside)) {
+                if (!nameTaken(workingCopy))
+                    continue;
+                return false;
+            }
+            moveSideFiles(workingCopy, aside);
+            *found = aside;
+        }
+        int fd = -1;
+        const Placed placed = placeCopy(*lockFd, keptDocumentState(*lockFd), workingCopy, &fd);
+        if (placed == Placed::Failed)
+            return false;
+        if (placed == Placed::Done) {
+            clearSideFiles(workingCopy, true);
+            ::close(*lockFd);
+            *lockFd = fd;
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace KVXDocumentPrivate
+
+bool KVXDocument::connectionIsOnLockedFile() const
+{
+    return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
+}
+
+// A working copy found at open was left by a run that ended without closing
+// the document (a crash, a kill, a logout). It is taken up, and what it
+// holds beyond the document file is unsaved work, which the save question
+// asks about. Where the document file changed after the working copy was
+// made from it or saved to it (a colleague's newer copy, a sync client),
+// neither may silently replace the other: the user chooses which to open,
+// and the other stays beside the document under a name that says what it
+// holds.
+namespace KVXDocumentPrivate {
+LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
+                        KVXMessage::User &user, KvxError *stopped)
+{
+    struct stat document;
+    struct stat copy;
+    if (::stat(QFile::encodeName(path).constData(), &document) != 0 || ::fstat(lockFd, &copy) != 0)
+        return LeftWork::Unsaved;
+    if (KVXFileCopy::sameContents(lockFd, path))
+        return LeftWork::Nothing;
+    const QByteArray kept = keptDocumentState(lockFd);
+    // Without a kept state, a document file changed after the last change
+    // of the working copy.
+    const bool changed = kept.isEmpty()
+        ? std::make_pair(document.st_mtim.tv_sec, document.st_mtim.tv_nsec)
+            > std::make_pair(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec)
+        : kept != documentState(document);
+    if (!changed)
+        return LeftWork::Unsaved;
+
+    const QString fileAside = documentAsideName(
+        path, KVXDocument::tr("Dateistand %1").arg(fileTimeText(document.st_mtim)));
+    const QString copyAside = documentAsideName(
+        path, KVXDocument::tr("nicht gespeicherte Arbeit %1").arg(fileTimeText(copy.st_mtim)));
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = KVXDocument::tr("Datei-Warnung");
+    request.text
+        = KVXDocument::tr(
+              "Neben dem Dokument\n%1\nliegt die Working Copy eines Programmlaufs, der nicht "
+              "ordnungsgemäß beendet wurde; sie enthält nicht gespeicherte Arbeit. Die "
+              "Dokumentdatei wurde geändert, nachdem diese Working Copy von ihr angelegt wurde "
+              "(zum Beispiel von einem anderen PC oder einem Synchronisationsprogramm).\n\n"
+              "Welchen Stand möchten Sie öffnen? Der andere bleibt neben dem Dokument "
+              "erhalten:\n- Working Copy öffnen: die Dokumentdatei bleibt als\n%2\n"
+              "- Dokumentdatei öffnen: die Working Copy bleibt als\n%3")
+              .arg(native(path), native(fileAside), native(copyAside));
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Working Copy öffnen"));
+    request.buttonTexts.insert(QMessageBox::No, KVXDocument::tr("Dokumentdatei öffnen"));
+    QMessageBox::StandardButton answer;
+    {
+        const ScopedOverrideCursor message(Qt::ArrowCursor);
+        answer = user.ask(request);
+    }
+    if (answer == QMessageBox::Yes) {
+        const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, fileAside);
+        if (!copied.ok) {
+            *stopped = KvxError::critical(
+                KVXDocument::tr("Dateifehler"),
+                KVXDocument::tr("Die Dokumentdatei konnte nicht als\n%1\nerhalten werden "
+                                "(%2). Es wurde nichts verändert.")
+                    .arg(native(fileAside), copied.errorText));
+            return LeftWork::Stop;
+        }
+        // The working copy continues from the document file as it is now.
+        keepDocumentState(lockFd, document);
+        return LeftWork::Unsaved;
+    }
+    if (answer != QMessageBox::No) {
+        *stopped = KvxError::cancelled();
+        return LeftWork::Stop;
+    }
+    if (!nameIsFile(workingCopy, lockFd) || !moveAside(workingCopy, copyAside)) {
+        *stopped = KvxError::critical(
+            KVXDocument::tr("Dateifehler"),
+            KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
+                            "werden. Es wurde nichts verändert.")
+                .arg(native(workingCopy), native(copyAside)));
+        return LeftWork::Stop;
+    }
+    moveSideFiles(workingCopy, copyAside);
+    ::fremovexattr(lockFd, DocumentStateAttribute);
+    return LeftWork::SetAside;
+}
+} // namespace KVXDocumentPrivate
