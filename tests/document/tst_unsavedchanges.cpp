@@ -193,7 +193,7 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
 void TstUnsavedChanges::modifiedAnswerAsksTheDocument()
 {
     clearDocumentModified();
-    QVERIFY(m_document->newDocument());
+    QVERIFY(m_document->newDocument().isOk());
     QVERIFY(!KVXDocumentModified::isModified());
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Z")));
     QVERIFY(m_document->modelKvx()->submitAll());

@@ -155,7 +155,7 @@ void TstHugeCells::openNewReportSaveStayBounded()
     QElapsedTimer clock;
 
     clock.start();
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const qint64 openMs = clock.elapsed();
 
     clock.restart();
@@ -165,7 +165,7 @@ void TstHugeCells::openNewReportSaveStayBounded()
     QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
 
     clock.restart();
-    QCOMPARE(window.saveDocument(false, true), 0);
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
     const qint64 saveMs = clock.elapsed();
     const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
     const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
@@ -213,7 +213,7 @@ void TstHugeCells::editorShowsTheWholeText()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(window.openDocument(path, true, true), 0);
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     KVXEntryWidget *editor = window.findChild<KVXEntryWidget *>();
     QVERIFY(editor);
     KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
@@ -234,7 +234,7 @@ void TstHugeCells::editorShowsTheWholeText()
     QVERIFY(reports->dataById(1, QStringLiteral("progress"))
                 .toString()
                 .endsWith(QStringLiteral("Schluss Nachtrag")));
-    QCOMPARE(window.saveDocument(false, true), 0);
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(window.closeDocument(false));
     QCOMPARE(
         fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1")).toInt(),
@@ -258,7 +258,7 @@ void TstHugeCells::printoutEndsWithANote()
     const QString path = documentPath();
     QVERIFY(!path.isEmpty());
     KVXDocument document;
-    QVERIFY(document.open(path));
+    QVERIFY(document.open(path).isOk());
     const int hugeId = 1;
 
     const QString pdf = m_dir->filePath(QStringLiteral("riesig.pdf"));
