@@ -143,8 +143,9 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
     // The date's floor from the form leaves it under its calendar button
     // once the window is narrow; the editor's minimum, which the window
     // keeps, holds the field at its natural width.
-    ui->entrydataInspectionDate->setMinimumWidth(qMax(
-        ui->entrydataInspectionDate->minimumWidth(), ui->entrydataInspectionDate->sizeHint().width()));
+    ui->entrydataInspectionDate->setMinimumWidth(
+        qMax(ui->entrydataInspectionDate->minimumWidth(),
+             ui->entrydataInspectionDate->sizeHint().width()));
     // The form is filled with the keyboard: Tab goes on to the next field even
     // from a free text.
     for (QTextEdit *text : findChildren<QTextEdit *>())

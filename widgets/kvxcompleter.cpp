@@ -170,8 +170,7 @@ void KVXCompleter::openPopup(const QRect &rect)
     m_popupOpening = wasOpening;
 }
 
-void KVXCompleter::fieldKeyPress(QKeyEvent *event,
-                                 const std::function<void(QKeyEvent *)> &fieldKey,
+void KVXCompleter::fieldKeyPress(QKeyEvent *event, const std::function<void(QKeyEvent *)> &fieldKey,
                                  const std::function<QString()> &fieldText,
                                  const std::function<QRect()> &popupRect)
 {

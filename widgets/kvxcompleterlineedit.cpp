@@ -105,8 +105,8 @@ void KVXCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     m_completer->fieldKeyPress(
-        event, [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); },
-        [this] { return text(); }, [] { return QRect(); });
+        event, [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); }, [this] { return text(); },
+        [] { return QRect(); });
 }
 
 void KVXCompleterLineEdit::focusInEvent(QFocusEvent *event)

@@ -547,8 +547,8 @@ void TstSuggestions::popupKeys_data()
     for (const bool multiLine : { false, true }) {
         const char *field = multiLine ? "text" : "line";
         QTest::addRow("%s: Shift+Left keeps the popup", field)
-            << multiLine << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QString() << true
-            << true << "ge";
+            << multiLine << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QString() << true << true
+            << "ge";
         QTest::addRow("%s: Escape closes the popup", field)
             << multiLine << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << true << false
             << "ge";
@@ -608,8 +608,8 @@ void TstSuggestions::popupKeys()
     // An open popup holds the keyboard and hands each key to its field
     // through the completer's filter. One event, as the keyboard sends it
     // (QTest would press the modifiers first, each a key of its own).
-    QWidget *target = completer->popup()->isVisible() ? static_cast<QWidget *>(completer->popup())
-                                                      : field;
+    QWidget *target
+        = completer->popup()->isVisible() ? static_cast<QWidget *>(completer->popup()) : field;
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), keyText);
     QApplication::sendEvent(target, &press);
     QCOMPARE(completer->popup()->isVisible(), popupAfter);
@@ -622,8 +622,8 @@ void TstSuggestions::textEditOffersAgainAfterLongText()
 {
     writeDefaultCompleterValues(true);
     KVXCompleterTextEdit field;
-    field.setCompleter(new KVXCompleter(5, QStringLiteral("Baustoffe"), 11,
-                                        QStringLiteral("Vorgang"), 3, &field));
+    field.setCompleter(
+        new KVXCompleter(5, QStringLiteral("Baustoffe"), 11, QStringLiteral("Vorgang"), 3, &field));
     field.show();
     QVERIFY(QTest::qWaitForWindowActive(&field));
     field.setFocus();
