@@ -15,6 +15,7 @@
 #include "core/wjhelpers.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "mainwindow/kvxwindowplacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,12 +86,19 @@ int run(QApplication &app, const QStringList &arguments)
         g_mainWindow = &window;
         // A first start has no stored geometry; the window's own size hint
         // squeezes the report editor until its labels are cut off.
-        if (!window.restoreGeometry(
-                settings.value(QStringLiteral("MainWindow/geometry")).toByteArray()))
+        const bool firstStart = !window.restoreGeometry(
+            settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        if (firstStart)
             resizeToDesktop(&window, 90, 90, true);
         window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),
                             0);
         window.show();
+        // Where that share is narrower than the editor and the docks need
+        // (longer day names and dates in some languages), the window takes
+        // what they need; only a shown window's layout knows it.
+        if (firstStart)
+            KVXWindowPlacement::makeRoomForLayout(&window,
+                                                  KVXWindowPlacement::availableArea(&window));
         splash->raise();
         splash->activateWindow();
 

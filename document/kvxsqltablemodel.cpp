@@ -84,11 +84,6 @@ void KVXSqlTableModel::setFieldDisplay(const QString &field, int display)
     m_fieldDisplays.insert(fieldIndex(field), display);
 }
 
-void KVXSqlTableModel::setColumnDisplay(int column, int display)
-{
-    m_fieldDisplays.insert(column, display);
-}
-
 bool KVXSqlTableModel::setFieldHeaderData(const QString &field, Qt::Orientation orientation,
                                           const QVariant &value, int role)
 {

@@ -89,7 +89,6 @@ public:
     void setFieldType(const QString &field, int type);
     void setColumnType(int column, int type);
     void setFieldDisplay(const QString &field, int display);
-    void setColumnDisplay(int column, int display);
     bool setFieldHeaderData(const QString &field, Qt::Orientation orientation,
                             const QVariant &value, int role = Qt::EditRole);
     // 0 (QVariant::Invalid) when the column has no type or display kind.

@@ -139,6 +139,12 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
             label->setMinimumWidth(qMin(label->maximumWidth(),
                                         qMax(label->minimumWidth(), label->sizeHint().width())));
     }
+    // The date's floor from the form leaves it under its calendar button
+    // once the window is narrow; the editor's minimum, which the window
+    // keeps, holds the field at its natural width.
+    ui->entrydataInspectionDate->setMinimumWidth(
+        qMax(ui->entrydataInspectionDate->minimumWidth(),
+             ui->entrydataInspectionDate->sizeHint().width()));
     // The form is filled with the keyboard: Tab goes on to the next field even
     // from a free text.
     for (QTextEdit *text : findChildren<QTextEdit *>())

@@ -50,6 +50,20 @@ void fitInto(QWidget *window, const QRect &area)
         window->move(x, y);
 }
 
+void makeRoomForLayout(QWidget *window, const QRect &area)
+{
+    if (!window || area.isEmpty())
+        return;
+    const QSize size = window->size();
+    const QSize needed = size.expandedTo(window->minimumSizeHint());
+    if (needed == size)
+        return;
+    window->resize(needed);
+    window->move(window->x() - (needed.width() - size.width()) / 2,
+                 window->y() - (needed.height() - size.height()) / 2);
+    fitInto(window, area);
+}
+
 void placeBeside(QWidget *window, const QRect &beside, const QRect &area)
 {
     if (!window || area.isEmpty())

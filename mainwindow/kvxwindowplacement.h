@@ -22,6 +22,11 @@ QMargins frameMargins(const QWidget *window);
 // within the area with its frame, and moves it inside.
 void fitInto(QWidget *window, const QRect &area);
 
+// Widens (and heightens) the window to what its layout needs at least, as
+// far as the area goes, keeping its middle where it was; whole on the area.
+// What the layout needs is known once the window is shown.
+void makeRoomForLayout(QWidget *window, const QRect &area);
+
 // Puts the window right of the frame `beside`, or left of it where there is
 // no room on the right, at its top; whole on the area in any case.
 void placeBeside(QWidget *window, const QRect &beside, const QRect &area);

@@ -61,11 +61,6 @@ int QtPieMenu::insertItem(const QIcon &icon, QObject *receiver, const char *memb
     return index;
 }
 
-QIcon QtPieMenu::itemIcon(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index).icon : QIcon();
-}
-
 void QtPieMenu::setItemEnabled(bool enabled, int index)
 {
     if (index < 0 || index >= m_items.size())

@@ -36,7 +36,6 @@ public:
     // arguments.
     int insertItem(const QIcon &icon, QObject *receiver, const char *member, int index = -1);
     int count() const { return m_items.size(); }
-    QIcon itemIcon(int index) const;
     void setItemEnabled(bool enabled, int index);
     bool isItemEnabled(int index) const;
 

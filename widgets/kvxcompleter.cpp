@@ -2,6 +2,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "widgets/kvxcompleterendofword.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
 
@@ -167,6 +168,63 @@ void KVXCompleter::openPopup(const QRect &rect)
     m_popupOpening = true;
     complete(rect);
     m_popupOpening = wasOpening;
+}
+
+void KVXCompleter::fieldKeyPress(QKeyEvent *event, const std::function<void(QKeyEvent *)> &fieldKey,
+                                 const std::function<QString()> &fieldText,
+                                 const std::function<QRect()> &popupRect)
+{
+    if (popup()->isVisible()) {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The popup takes these itself.
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+
+    const bool shortcut = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_E;
+    if (!shortcut)
+        fieldKey(event);
+
+    // Escape dismisses the popup; it never brings it up.
+    if (event->matches(QKeySequence::Cancel)) {
+        popup()->hide();
+        return;
+    }
+    // A key with Ctrl or Shift that types nothing (a cursor move, a
+    // selection) leaves the popup as it is: the text it matches is the same.
+    const bool controlOrShift = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool otherModifier = event->modifiers() != Qt::NoModifier && !controlOrShift;
+    if (!shortcut && controlOrShift && event->text().isEmpty())
+        return;
+
+    // No suggestion starts with a text that long; matching one on every key
+    // would only cost time.
+    const int longestPrefix = 1000;
+    const QString prefix = fieldText();
+    if (!shortcut
+        && (otherModifier || event->text().isEmpty() || prefix.isEmpty()
+            || isCompleterEndOfWord(event->text()))) {
+        popup()->hide();
+        return;
+    }
+    if (prefix.size() >= longestPrefix
+        || (completionCount() == 1 && currentCompletion() == prefix)) {
+        popup()->hide();
+        return;
+    }
+    if (prefix != completionPrefix() || prefix.isEmpty()) {
+        setCompletionPrefix(prefix);
+        popup()->setCurrentIndex(completionModel()->index(0, 0));
+    }
+    openPopup(popupRect());
 }
 
 void KVXCompleter::updateFromWidget()

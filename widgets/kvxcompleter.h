@@ -4,6 +4,9 @@
 #include <QCompleter>
 #include <QStringList>
 
+#include <functional>
+
+class QKeyEvent;
 class QStringListModel;
 
 // Serves one stored suggestion list to one input field: loads it, offers it in
@@ -52,6 +55,14 @@ public:
     // Opens the pop-up (QCompleter::complete) so that the focus change its
     // showing brings counts as the pop-up's own.
     void openPopup(const QRect &rect = QRect());
+
+    // A key pressed in the field: the keys the open pop-up acts on pass the
+    // field by, Ctrl+E opens the pop-up, every other key goes to the field
+    // (fieldKey) first, and the pop-up then follows the text the field
+    // matches (fieldText), opened at popupRect (empty: below the field).
+    void fieldKeyPress(QKeyEvent *event, const std::function<void(QKeyEvent *)> &fieldKey,
+                       const std::function<QString()> &fieldText,
+                       const std::function<QRect()> &popupRect);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -3,7 +3,6 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "widgets/kvxcompleter.h"
-#include "widgets/kvxcompleterendofword.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -105,46 +104,9 @@ void KVXCompleterLineEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (m_completer->popup()->isVisible()) {
-        switch (event->key()) {
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // The popup takes these itself.
-            event->ignore();
-            return;
-        default:
-            break;
-        }
-    }
-
-    const bool shortcut = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_E;
-    if (!shortcut)
-        QLineEdit::keyPressEvent(event);
-
-    const bool controlOrShift = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool otherModifier = event->modifiers() != Qt::NoModifier && !controlOrShift;
-    if (controlOrShift && event->text().isEmpty())
-        return;
-
-    const QString prefix = text();
-    if (!shortcut
-        && (otherModifier || event->text().isEmpty() || prefix.isEmpty()
-            || isCompleterEndOfWord(event->text()))) {
-        m_completer->popup()->hide();
-        return;
-    }
-    if (m_completer->completionCount() == 1 && m_completer->currentCompletion() == prefix) {
-        m_completer->popup()->hide();
-        return;
-    }
-    if (prefix != m_completer->completionPrefix()) {
-        m_completer->setCompletionPrefix(prefix);
-        m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
-    }
-    m_completer->openPopup();
+    m_completer->fieldKeyPress(
+        event, [this](QKeyEvent *key) { QLineEdit::keyPressEvent(key); }, [this] { return text(); },
+        [] { return QRect(); });
 }
 
 void KVXCompleterLineEdit::focusInEvent(QFocusEvent *event)

@@ -3,7 +3,6 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "widgets/kvxcompleter.h"
-#include "widgets/kvxcompleterendofword.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -84,12 +83,12 @@ void KVXCompleterTextEdit::insertCompletion(const QString &displayText)
     markDocumentModified();
 }
 
-void KVXCompleterTextEdit::openPopup()
+QRect KVXCompleterTextEdit::popupRect() const
 {
     QRect rect = cursorRect();
     rect.setWidth(m_completer->popup()->sizeHintForColumn(0)
                   + m_completer->popup()->verticalScrollBar()->sizeHint().width());
-    m_completer->openPopup(rect);
+    return rect;
 }
 
 void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
@@ -101,7 +100,7 @@ void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
         m_completer->setCompletionPrefix(word);
         m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
     }
-    openPopup();
+    m_completer->openPopup(popupRect());
 }
 
 void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
@@ -118,43 +117,9 @@ void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
-    if (m_completer->popup()->isVisible()) {
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            event->ignore();
-            return;
-        default:
-            break;
-        }
-    }
-
-    const bool shortcut = (event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_E;
-    if (!shortcut)
-        QTextEdit::keyPressEvent(event);
-
-    const bool controlOrShift = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool otherModifier = event->modifiers() != Qt::NoModifier && !controlOrShift;
-
-    const QString prefix = toPlainText().trimmed();
-    if (!shortcut
-        && (otherModifier || event->text().isEmpty() || prefix.isEmpty()
-            || isCompleterEndOfWord(event->text()))) {
-        m_completer->popup()->hide();
-        return;
-    }
-    if (m_completer->completionCount() == 1 && m_completer->currentCompletion() == prefix) {
-        m_completer->popup()->hide();
-        return;
-    }
-    if (prefix != m_completer->completionPrefix() || prefix.isEmpty()) {
-        if (m_completer->completionPrefix().size() < 1000)
-            m_completer->setCompletionPrefix(prefix);
-        m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
-    }
-    openPopup();
+    m_completer->fieldKeyPress(
+        event, [this](QKeyEvent *key) { QTextEdit::keyPressEvent(key); },
+        [this] { return toPlainText().trimmed(); }, [this] { return popupRect(); });
 }
 
 void KVXCompleterTextEdit::placeToolButton()

@@ -43,7 +43,8 @@ protected:
 
 private:
     void placeToolButton();
-    void openPopup();
+    // Where the pop-up opens: at the cursor, as wide as its entries.
+    QRect popupRect() const;
 
     KVXCompleter *m_completer = nullptr;
     QToolButton *m_toolButton = nullptr;

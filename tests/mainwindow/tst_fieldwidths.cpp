@@ -7,6 +7,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -14,8 +15,10 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
+#include "mainwindow/kvxwindowplacement.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
+#include "widgets/kvxdateedit.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
@@ -165,9 +168,11 @@ private slots:
     void projectDataFirmName();
     void searchResults();
     void timeRecording();
+    void editorInLanguage_data();
+    void editorInLanguage();
 
 private:
-    bool openWindow(KVXMainWindow &window);
+    bool openWindow(KVXMainWindow &window, const QSize &size = QSize(1366, 768));
     // The window the tests look at, with the document open and the first
     // page of the report and no search shown, as a new window opens it; null
     // when it could not be opened.
@@ -205,7 +210,8 @@ void TstFieldWidths::init()
 {
     // The program holds one document at a time: a test with a window of its
     // own finds the shared one's closed.
-    if (m_window && QTest::currentTestFunction() == QByteArray("projectDataFirmName"))
+    const QByteArray function = QTest::currentTestFunction();
+    if (m_window && (function == "projectDataFirmName" || function == "editorInLanguage"))
         m_window->closeDocument(false);
     QSettings().clear();
     QSettings().setValue(QStringLiteral("language"), 42);
@@ -220,9 +226,9 @@ void TstFieldWidths::cleanup()
     clearDocumentModified();
 }
 
-bool TstFieldWidths::openWindow(KVXMainWindow &window)
+bool TstFieldWidths::openWindow(KVXMainWindow &window, const QSize &size)
 {
-    window.resize(1366, 768);
+    window.resize(size);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)
         || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
@@ -575,6 +581,71 @@ void TstFieldWidths::timeRecording()
     QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QStringLiteral("; "))));
     QVERIFY2(withRow.isEmpty(), qPrintable(withRow.join(QStringLiteral("; "))));
     QVERIFY2(total.isEmpty(), qPrintable(total));
+}
+
+void TstFieldWidths::editorInLanguage_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QSize>("windowSize");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    // Longer day names and dates widen the docks beside the editor.
+    const QLocale french(QLocale::French, QLocale::France);
+    // A first start sizes the window by a share of the screen.
+    const QSize firstStart = shareOfDesktop(QSize(1366, 768), 90, 90);
+    QTest::newRow("German, first start") << german << firstStart;
+    QTest::newRow("French, first start") << french << firstStart;
+    QTest::newRow("French, whole screen") << french << QSize(1366, 768);
+}
+
+// Whatever room the docks beside it take in a language, the report editor
+// keeps what its labels and the date field need, on every page.
+void TstFieldWidths::editorInLanguage()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QSize, windowSize);
+    QLocale::setDefault(locale);
+    QSettings().setValue(QStringLiteral("language"), int(locale.language()));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow window;
+    QVERIFY(openWindow(window, windowSize));
+    // What the program does at a first start, on a screen of that size.
+    KVXWindowPlacement::makeRoomForLayout(&window, QRect(QPoint(), QSize(1366, 768)));
+    settle();
+    KVXEntryWidget *editor = window.entryWidget();
+    auto *tabs = editor->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    QVERIFY(tabs);
+    QStringList cut;
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        settle();
+        for (const QLabel *label : tabs->widget(page)->findChildren<QLabel *>()) {
+            if (label->isVisible() && !label->wordWrap()
+                && label->width() < label->sizeHint().width())
+                cut << QStringLiteral("%1 \"%2\" needs %3, has %4")
+                           .arg(tabs->tabText(page), label->text())
+                           .arg(label->sizeHint().width())
+                           .arg(label->width());
+        }
+    }
+    tabs->setCurrentIndex(0);
+    settle();
+    auto *date = editor->findChild<KVXDateEdit *>(QStringLiteral("entrydataInspectionDate"));
+    QVERIFY(date);
+    date->setDate(QDate(2026, 12, 28));
+    if (date->width() < date->sizeHint().width())
+        cut << QStringLiteral("date field needs %1, has %2")
+                   .arg(date->sizeHint().width())
+                   .arg(date->width());
+    const QString dateCut = lineEditCut(date, date->text());
+    if (!dateCut.isEmpty())
+        cut << dateCut;
+    QVERIFY2(cut.isEmpty(),
+             qPrintable(cut.join(QStringLiteral("; "))
+                        + QStringLiteral(" (editor %1 of its minimum %2, window %3)")
+                              .arg(editor->width())
+                              .arg(editor->minimumSizeHint().width())
+                              .arg(window.width())));
+    window.closeDocument(false);
 }
 
 KVX_TEST_MAIN_SERVICES(TstFieldWidths, KvxTest::DocumentApp | KvxTest::Fonts)

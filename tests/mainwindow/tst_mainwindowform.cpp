@@ -727,7 +727,11 @@ void TstMainWindowForm::windowAndHeader()
     QVERIFY(edit->maximumWidth()
             >= edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
     QCOMPARE(edit->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
-    QCOMPARE(m_window->findChild<QWidget *>("widgetEntry")->minimumSize(), QSize(100, 0));
+    // No floor of its own: the editor's minimum is what its labels and
+    // fields need, so the docks never squeeze it below that.
+    auto *editor = m_window->findChild<QWidget *>("widgetEntry");
+    QCOMPARE(editor->minimumSize(), QSize(0, 0));
+    QVERIFY(editor->minimumSizeHint().width() > 100);
 }
 
 KVX_TEST_MAIN_SERVICES(TstMainWindowForm, KvxTest::DocumentApp)

@@ -87,6 +87,9 @@ private slots:
     void textEditInsertsIntoParagraph();
     void textEditStoresTextOnFocusLoss();
     void textEditLeavesOldListWhenGivenNew();
+    void popupKeys_data();
+    void popupKeys();
+    void textEditOffersAgainAfterLongText();
 };
 
 void TstSuggestions::init()
@@ -528,6 +531,111 @@ void TstSuggestions::textEditLeavesOldListWhenGivenNew()
     emit field.updateCompleter(field.toPlainText());
     QCOMPARE(first->fullTexts(), QStringList());
     QCOMPARE(field.completer()->fullTexts(), QStringList { QStringLiteral("nur für B") });
+}
+
+void TstSuggestions::popupKeys_data()
+{
+    QTest::addColumn<bool>("multiLine");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("keyText");
+    QTest::addColumn<bool>("popupOpen");
+    QTest::addColumn<bool>("popupAfter");
+    QTest::addColumn<QString>("textAfter");
+
+    // The texts are those the X11 keyboard gives with each key.
+    for (const bool multiLine : { false, true }) {
+        const char *field = multiLine ? "text" : "line";
+        QTest::addRow("%s: Shift+Left keeps the popup", field)
+            << multiLine << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QString() << true << true
+            << "ge";
+        QTest::addRow("%s: Escape closes the popup", field)
+            << multiLine << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << true << false
+            << "ge";
+        QTest::addRow("%s: a letter narrows the popup", field)
+            << multiLine << int(Qt::Key_L) << int(Qt::NoModifier) << "l" << true << true << "gel";
+        QTest::addRow("%s: a comma closes the popup", field)
+            << multiLine << int(Qt::Key_Comma) << int(Qt::NoModifier) << "," << true << false
+            << "ge,";
+        QTest::addRow("%s: Escape leaves a closed popup closed", field)
+            << multiLine << int(Qt::Key_Escape) << int(Qt::NoModifier) << "\x1b" << false << false
+            << "ge";
+        QTest::addRow("%s: Ctrl+E opens it on the text", field)
+            << multiLine << int(Qt::Key_E) << int(Qt::ControlModifier) << "\x05" << false << true
+            << "ge";
+    }
+}
+
+// The line and the multi-line field answer the same keys the same way, with
+// the popup open or closed.
+void TstSuggestions::popupKeys()
+{
+    QFETCH(bool, multiLine);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, keyText);
+    QFETCH(bool, popupOpen);
+    QFETCH(bool, popupAfter);
+    QFETCH(QString, textAfter);
+
+    writeDefaultCompleterValues(true);
+    KVXCompleterLineEdit line;
+    KVXCompleterTextEdit text;
+    QWidget *field = &line;
+    if (multiLine) {
+        text.setCompleter(new KVXCompleter(5, QStringLiteral("Baustoffe"), 11,
+                                           QStringLiteral("Vorgang"), 3, &text));
+        field = &text;
+    } else {
+        line.setCompleterInfo(5, QStringLiteral("Baustoffe"), 11, QStringLiteral("Vorgang"), 3);
+        line.initCompleter();
+    }
+    KVXCompleter *completer = multiLine ? text.completer() : line.completer();
+    QVERIFY(completer);
+    auto fieldText = [&] { return multiLine ? text.toPlainText() : line.text(); };
+
+    field->show();
+    QVERIFY(QTest::qWaitForWindowActive(field));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ge"));
+    QVERIFY(completer->popup()->isVisible());
+    QCOMPARE(popupTexts(completer), QStringList({ "geliefert", "gelagert" }));
+    if (!popupOpen) {
+        completer->popup()->hide();
+        QTRY_VERIFY(!completer->popup()->isVisible());
+    }
+
+    // An open popup holds the keyboard and hands each key to its field
+    // through the completer's filter. One event, as the keyboard sends it
+    // (QTest would press the modifiers first, each a key of its own).
+    QWidget *target
+        = completer->popup()->isVisible() ? static_cast<QWidget *>(completer->popup()) : field;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), keyText);
+    QApplication::sendEvent(target, &press);
+    QCOMPARE(completer->popup()->isVisible(), popupAfter);
+    QCOMPARE(fieldText(), textAfter);
+}
+
+// A long text once in a multi-line field must not stop its suggestions when
+// the field holds a short text again.
+void TstSuggestions::textEditOffersAgainAfterLongText()
+{
+    writeDefaultCompleterValues(true);
+    KVXCompleterTextEdit field;
+    field.setCompleter(
+        new KVXCompleter(5, QStringLiteral("Baustoffe"), 11, QStringLiteral("Vorgang"), 3, &field));
+    field.show();
+    QVERIFY(QTest::qWaitForWindowActive(&field));
+    field.setFocus();
+    field.setPlainText(QString(1200, QLatin1Char('x')));
+    field.moveCursor(QTextCursor::End);
+    QTest::keyClick(&field, Qt::Key_X);
+    QVERIFY(!field.completer()->popup()->isVisible());
+
+    field.clear();
+    QTest::keyClicks(&field, QStringLiteral("ge"));
+    QVERIFY(field.completer()->popup()->isVisible());
+    QCOMPARE(popupTexts(field.completer()), QStringList({ "geliefert", "gelagert" }));
 }
 
 KVX_TEST_MAIN(TstSuggestions, KvxTest::Names)
