@@ -431,7 +431,7 @@ bool Generator::addReport(int index)
     const int reportsLeft = m_options.reports - index;
     const int photos = (m_photosLeft + reportsLeft - 1) / reportsLeft;
     for (int i = 0; i < photos; ++i) {
-        const KvxResult<int> stored = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
+        const KVXResult<int> stored = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
         const int id = stored.value();
         if (stored.isError()) {
             say(stored.error().userText());

@@ -186,7 +186,7 @@ int storeAlone(const QString &file, const QString &folder)
             paths << info.absoluteFilePath();
         int refused = 0;
         document.createImages(
-            paths, [&refused](int, const KvxResult<int> &id) { refused += id.isError() ? 1 : 0; });
+            paths, [&refused](int, const KVXResult<int> &id) { refused += id.isError() ? 1 : 0; });
         if (refused > 0)
             return 1;
         const qint64 ms = timer.elapsed();

@@ -95,9 +95,9 @@ int main(int argc, char *argv[])
     const QString copy = dir.filePath(QStringLiteral("copy.sxf"));
     KVXExchangeSettingsDialog::writeSettingsFile(copy);
     const double exportXml = median(runs, [&] { KVXCompleterExchange::exportTexts(dir.path()); });
-    KvxError importError;
+    KVXError importError;
     const double importXml = median(runs, [&] {
-        const KvxError error = KVXCompleterExchange::importTexts(dir.path());
+        const KVXError error = KVXCompleterExchange::importTexts(dir.path());
         if (error.isError())
             importError = error;
     });

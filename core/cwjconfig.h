@@ -10,7 +10,7 @@
 // The values the setting dialogs let a user choose. A value that comes from
 // elsewhere (a settings file of another PC) is held to the same bounds, so
 // that nothing can be stored that the dialog itself would not store.
-struct CWjRange
+struct KVXRange
 {
     int minimum;
     int maximum;
@@ -18,22 +18,22 @@ struct CWjRange
 };
 
 namespace CWjRanges {
-constexpr CWjRange BackupCount { 0, 25 };
+constexpr KVXRange BackupCount { 0, 25 };
 // Megabytes.
-constexpr CWjRange FileSizeWarning { 0, 2000 };
+constexpr KVXRange FileSizeWarning { 0, 2000 };
 // Pixels of the longer side.
-constexpr CWjRange ImageSize { 300, 5000 };
-constexpr CWjRange SketchSize { 0, 10000 };
+constexpr KVXRange ImageSize { 300, 5000 };
+constexpr KVXRange SketchSize { 0, 10000 };
 // Millimetres.
-constexpr CWjRange PrintoutMargin { 0, 70 };
+constexpr KVXRange PrintoutMargin { 0, 70 };
 // Points, as the font dialog accepts them.
-constexpr CWjRange FontPointSize { 1, 512 };
+constexpr KVXRange FontPointSize { 1, 512 };
 // Pixels of one column of a company table.
-constexpr CWjRange ColumnWidth { 0, 10000 };
+constexpr KVXRange ColumnWidth { 0, 10000 };
 // Index of the last tip shown; -1 before the first.
-constexpr CWjRange TipIndex { -1, 999 };
+constexpr KVXRange TipIndex { -1, 999 };
 // The built-in album layouts; the own layout (3) is chosen in the dialog only.
-constexpr CWjRange BuiltInAlbumLayout { 0, 2 };
+constexpr KVXRange BuiltInAlbumLayout { 0, 2 };
 } // namespace CWjRanges
 
 // The per-user configuration of the printouts: five fonts, four margins in

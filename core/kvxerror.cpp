@@ -1,9 +1,9 @@
 #include "kvxerror.h"
 
-KvxError KvxError::make(Severity severity, const QString &title, const QString &userText,
+KVXError KVXError::make(Severity severity, const QString &title, const QString &userText,
                         const QString &detail)
 {
-    KvxError error;
+    KVXError error;
     error.m_failed = true;
     error.m_severity = severity;
     error.m_title = title;
@@ -12,40 +12,40 @@ KvxError KvxError::make(Severity severity, const QString &title, const QString &
     return error;
 }
 
-KvxError KvxError::failure(const QString &userText, const QString &detail)
+KVXError KVXError::failure(const QString &userText, const QString &detail)
 {
     return make(Severity::Critical, QString(), userText, detail);
 }
 
-KvxError KvxError::critical(const QString &title, const QString &userText, const QString &detail)
+KVXError KVXError::critical(const QString &title, const QString &userText, const QString &detail)
 {
     return make(Severity::Critical, title, userText, detail);
 }
 
-KvxError KvxError::warning(const QString &title, const QString &userText, const QString &detail)
+KVXError KVXError::warning(const QString &title, const QString &userText, const QString &detail)
 {
     return make(Severity::Warning, title, userText, detail);
 }
 
-KvxError KvxError::information(const QString &title, const QString &userText)
+KVXError KVXError::information(const QString &title, const QString &userText)
 {
     return make(Severity::Information, title, userText, QString());
 }
 
-KvxError KvxError::question(const QString &title, const QString &userText)
+KVXError KVXError::question(const QString &title, const QString &userText)
 {
     return make(Severity::Question, title, userText, QString());
 }
 
-KvxError KvxError::cancelled()
+KVXError KVXError::cancelled()
 {
-    KvxError error;
+    KVXError error;
     error.m_failed = true;
     error.m_cancelled = true;
     return error;
 }
 
-QString KvxError::fullText() const
+QString KVXError::fullText() const
 {
     if (m_detail.isEmpty())
         return m_userText;

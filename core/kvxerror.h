@@ -8,7 +8,7 @@
 // statement) that belongs beside it, never in place of it. A default value is
 // success. Lower floors return it; one place shows it
 // (KVXMessage::showError), so every failure reads the same way.
-class KvxError
+class KVXError
 {
 public:
     // How the box that shows it looks; a failure is critical unless it says
@@ -16,18 +16,18 @@ public:
     // user must read it before the work goes on.
     enum class Severity { Information, Warning, Critical, Question };
 
-    KvxError() = default;
-    static KvxError failure(const QString &userText, const QString &detail = QString());
+    KVXError() = default;
+    static KVXError failure(const QString &userText, const QString &detail = QString());
     // A message with the box title it is known by.
-    static KvxError critical(const QString &title, const QString &userText,
+    static KVXError critical(const QString &title, const QString &userText,
                              const QString &detail = QString());
-    static KvxError warning(const QString &title, const QString &userText,
+    static KVXError warning(const QString &title, const QString &userText,
                             const QString &detail = QString());
-    static KvxError information(const QString &title, const QString &userText);
-    static KvxError question(const QString &title, const QString &userText);
+    static KVXError information(const QString &title, const QString &userText);
+    static KVXError question(const QString &title, const QString &userText);
     // The user stopped the operation at one of its questions: it did not
     // happen, and nothing more is to be said about it.
-    static KvxError cancelled();
+    static KVXError cancelled();
 
     bool isError() const { return m_failed; }
     bool isOk() const { return !m_failed; }
@@ -40,7 +40,7 @@ public:
     QString fullText() const;
 
 private:
-    static KvxError make(Severity severity, const QString &title, const QString &userText,
+    static KVXError make(Severity severity, const QString &title, const QString &userText,
                          const QString &detail);
 
     bool m_failed = false;

@@ -54,21 +54,21 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 }
 
 namespace {
-Request requestFor(const KvxError &error, QMessageBox::StandardButtons buttons,
+Request requestFor(const KVXError &error, QMessageBox::StandardButtons buttons,
                    QMessageBox::StandardButton defaultButton)
 {
     Request request;
     switch (error.severity()) {
-    case KvxError::Severity::Information:
+    case KVXError::Severity::Information:
         request.icon = QMessageBox::Information;
         break;
-    case KvxError::Severity::Warning:
+    case KVXError::Severity::Warning:
         request.icon = QMessageBox::Warning;
         break;
-    case KvxError::Severity::Critical:
+    case KVXError::Severity::Critical:
         request.icon = QMessageBox::Critical;
         break;
-    case KvxError::Severity::Question:
+    case KVXError::Severity::Question:
         request.icon = QMessageBox::Question;
         break;
     }
@@ -80,7 +80,7 @@ Request requestFor(const KvxError &error, QMessageBox::StandardButtons buttons,
 }
 } // namespace
 
-QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
+QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton)
 {
@@ -97,7 +97,7 @@ User::User(QWidget *parent)
 
 User::~User() = default;
 
-void User::tell(const KvxError &notice)
+void User::tell(const KVXError &notice)
 {
     showError(m_parent, notice);
 }
@@ -107,7 +107,7 @@ QMessageBox::StandardButton User::ask(const Request &question)
     return show(m_parent, question);
 }
 
-QPointer<QWidget> User::showWhileBusy(const KvxError &notice)
+QPointer<QWidget> User::showWhileBusy(const KVXError &notice)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
@@ -120,7 +120,7 @@ QPointer<QWidget> User::showWhileBusy(const KvxError &notice)
     return box;
 }
 
-QMessageBox::StandardButton User::ask(const KvxError &question,
+QMessageBox::StandardButton User::ask(const KVXError &question,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton)
 {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class KvxError;
+class KVXError;
 class QWidget;
 
 // Every message box of the program goes through these helpers, never through
@@ -64,7 +64,7 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request);
 // Nothing is shown for a value that is no error, for a cancel, nor for a
 // failure without words (the caller's own message says it); the answer is
 // then NoButton.
-QMessageBox::StandardButton showError(QWidget *parent, const KvxError &error,
+QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                       QMessageBox::StandardButton defaultButton
                                       = QMessageBox::NoButton);
@@ -82,14 +82,14 @@ public:
     User(const User &) = delete;
     User &operator=(const User &) = delete;
 
-    virtual void tell(const KvxError &notice);
+    virtual void tell(const KVXError &notice);
     virtual QMessageBox::StandardButton ask(const Request &question);
     // A notice shown without waiting for work that runs without an event
     // loop (the user cannot close it); it goes when the work closes the
     // widget returned. Null where nothing is shown.
-    virtual QPointer<QWidget> showWhileBusy(const KvxError &notice);
+    virtual QPointer<QWidget> showWhileBusy(const KVXError &notice);
     // A question worded as an error value: its title and its icon by severity.
-    QMessageBox::StandardButton ask(const KvxError &question, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton ask(const KVXError &question, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton
                                     = QMessageBox::NoButton);
 

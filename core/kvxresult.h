@@ -7,14 +7,14 @@
 
 // A value, or the error that kept an operation from giving one (together
 // with the value a failure has always meant to its callers, such as id -1).
-template<typename T> class KvxResult
+template<typename T> class KVXResult
 {
 public:
-    KvxResult(T value)
+    KVXResult(T value)
         : m_value(std::move(value))
     {
     }
-    KvxResult(const KvxError &error, T failed)
+    KVXResult(const KVXError &error, T failed)
         : m_value(std::move(failed))
         , m_error(error)
     {
@@ -23,11 +23,11 @@ public:
     bool isOk() const { return m_error.isOk(); }
     bool isError() const { return m_error.isError(); }
     const T &value() const { return m_value; }
-    const KvxError &error() const { return m_error; }
+    const KVXError &error() const { return m_error; }
 
 private:
     T m_value;
-    KvxError m_error;
+    KVXError m_error;
 };
 
 #endif // KVXRESULT_H

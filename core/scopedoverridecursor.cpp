@@ -28,7 +28,7 @@ void ScopedOverrideCursor::release()
         QCoreApplication::processEvents();
 }
 
-ScopedBusyRedraw::ScopedBusyRedraw(QWidget *widget)
+KVXScopedBusyRedraw::KVXScopedBusyRedraw(QWidget *widget)
     : m_widget(widget)
     , m_cursor(Qt::WaitCursor)
 {
@@ -36,7 +36,7 @@ ScopedBusyRedraw::ScopedBusyRedraw(QWidget *widget)
         m_widget->setUpdatesEnabled(false);
 }
 
-ScopedBusyRedraw::~ScopedBusyRedraw()
+KVXScopedBusyRedraw::~KVXScopedBusyRedraw()
 {
     if (m_widget)
         m_widget->setUpdatesEnabled(true);

@@ -38,13 +38,13 @@ private:
 
 // A redraw that takes a while: the widget's updates off and the wait cursor
 // on for the lifetime of the object, so the widget paints once, at the end.
-class ScopedBusyRedraw
+class KVXScopedBusyRedraw
 {
 public:
-    explicit ScopedBusyRedraw(QWidget *widget);
-    ~ScopedBusyRedraw();
-    ScopedBusyRedraw(const ScopedBusyRedraw &) = delete;
-    ScopedBusyRedraw &operator=(const ScopedBusyRedraw &) = delete;
+    explicit KVXScopedBusyRedraw(QWidget *widget);
+    ~KVXScopedBusyRedraw();
+    KVXScopedBusyRedraw(const KVXScopedBusyRedraw &) = delete;
+    KVXScopedBusyRedraw &operator=(const KVXScopedBusyRedraw &) = delete;
 
 private:
     QPointer<QWidget> m_widget;

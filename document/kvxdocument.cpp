@@ -193,10 +193,10 @@ bool KVXDocument::createSchema(QSqlDatabase db)
     return true;
 }
 
-KvxError KVXDocument::newDocument()
+KVXError KVXDocument::newDocument()
 {
     if (m_valid)
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
@@ -204,18 +204,18 @@ KvxError KVXDocument::newDocument()
     // locked, as it moves beside the document at the first save.
     bool madeWorkingCopy = false;
     if (takeWorkingCopy(QString(), workingCopy, &madeWorkingCopy) != WorkingCopyTaken) {
-        return KvxError::critical(tr("Dateifehler"),
+        return KVXError::critical(tr("Dateifehler"),
                                   tr("Die Working Copy Datei konnte nicht erstellt werden."));
     }
     if (!openConnection(workingCopy)) {
         const QString error = s_database.lastError().text();
         abandonOpen(true);
-        return KvxError::critical(tr("Datenbankfehler"), error);
+        return KVXError::critical(tr("Datenbankfehler"), error);
     }
 
     auto failInitialisation = [this]() {
         abandonOpen(true);
-        return KvxError::critical(tr("interner Fehler"),
+        return KVXError::critical(tr("interner Fehler"),
                                   tr("Datenbank-Initialisierung fehlgeschlagen."));
     };
 
@@ -278,23 +278,23 @@ KvxError KVXDocument::newDocument()
 
     clearDocumentModified();
     markChangesSaved();
-    return KvxError();
+    return KVXError();
 }
 
 // ---------------------------------------------------------------------------
 // Open
 
-KvxError KVXDocument::open(const QString &path)
+KVXError KVXDocument::open(const QString &path)
 {
     if (m_valid)
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     if (!QFileInfo::exists(path)) {
-        return KvxError::critical(tr("Dateifehler"),
+        return KVXError::critical(tr("Dateifehler"),
                                   tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
     }
     if (!isPlainFile(path)) {
         // A FIFO or device would block the copy for ever, or never end it.
-        return KvxError::critical(tr("Dateifehler"),
+        return KVXError::critical(tr("Dateifehler"),
                                   tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
                                      "geöffnet.")
                                       .arg(native(path)));
@@ -302,7 +302,7 @@ KvxError KVXDocument::open(const QString &path)
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
-    const KvxError walTakenIn = takeInWriteAheadLog(path);
+    const KVXError walTakenIn = takeInWriteAheadLog(path);
     if (walTakenIn.isError())
         return walTakenIn;
 
@@ -320,7 +320,7 @@ KvxError KVXDocument::open(const QString &path)
     bool broughtBack = false;
     WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
     if (taken == WorkingCopyTaken && !createdWorkingCopy) {
-        KvxError stopped;
+        KVXError stopped;
         switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, user(), &stopped)) {
         case LeftWork::Nothing:
             break;
@@ -341,11 +341,11 @@ KvxError KVXDocument::open(const QString &path)
         break;
     case WorkingCopyNotMade:
         busy.release();
-        return KvxError::critical(tr("Dateifehler"),
+        return KVXError::critical(tr("Dateifehler"),
                                   tr("Die Working Copy Datei konnte nicht erstellt werden."));
     case WorkingCopyInUse:
         busy.release();
-        return KvxError::critical(tr("Dateifehler"),
+        return KVXError::critical(tr("Dateifehler"),
                                   tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
                                      "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
                                      "öffnen.")
@@ -360,7 +360,7 @@ KvxError KVXDocument::open(const QString &path)
     if (!QFileInfo(path).isWritable()) {
         {
             const ScopedOverrideCursor message(Qt::ArrowCursor);
-            user().tell(KvxError::warning(
+            user().tell(KVXError::warning(
                 tr("Datei-Warnung"),
                 tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
                    "Datei speichern wollen, "
@@ -375,7 +375,7 @@ KvxError KVXDocument::open(const QString &path)
         const QString error = s_database.lastError().text();
         abandonOpen(createdWorkingCopy);
         busy.release();
-        return KvxError::warning(tr("Datenbankfehler"), error);
+        return KVXError::warning(tr("Datenbankfehler"), error);
     }
     if (!connectionIsOnLockedFile()) {
         // The name was swapped for something else between the check and the open.
@@ -388,7 +388,7 @@ KvxError KVXDocument::open(const QString &path)
     if (!unreadable.isEmpty()) {
         abandonOpen(createdWorkingCopy);
         busy.release();
-        return KvxError::warning(tr("Datenbankfehler"),
+        return KVXError::warning(tr("Datenbankfehler"),
                                  tr("Das Dokument\n%1\nenthält Schema-Objekte (zum Beispiel "
                                     "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
                                     "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
@@ -399,11 +399,11 @@ KvxError KVXDocument::open(const QString &path)
         if (!tables.contains(table)) {
             abandonOpen(createdWorkingCopy);
             busy.release();
-            return KvxError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
+            return KVXError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
         }
     }
     s_schemaCleaned = false;
-    const KvxError foreignObjects = removeForeignSchemaObjects();
+    const KVXError foreignObjects = removeForeignSchemaObjects();
     if (foreignObjects.isError()) {
         abandonOpen(createdWorkingCopy);
         return foreignObjects;
@@ -422,7 +422,7 @@ KvxError KVXDocument::open(const QString &path)
         abandonOpen(createdWorkingCopy);
         return incompleteDocument(path, missing);
     }
-    const KvxError upgrade = upgradeSchema(checkedTables);
+    const KVXError upgrade = upgradeSchema(checkedTables);
     if (upgrade.isError()) {
         abandonOpen(createdWorkingCopy);
         return upgrade;
@@ -454,7 +454,7 @@ KvxError KVXDocument::open(const QString &path)
     busy.release();
     if (m_upgraded)
         tellUpgrade();
-    return KvxError();
+    return KVXError();
 }
 
 // Another SQLite program may have left the document in write-ahead mode,
@@ -463,10 +463,10 @@ KvxError KVXDocument::open(const QString &path)
 // writes the log into the document and turns it back to a rollback journal,
 // as every other reader expects. The error says why when that cannot be done
 // (no write right, the other program still has the file open).
-KvxError KVXDocument::takeInWriteAheadLog(const QString &path)
+KVXError KVXDocument::takeInWriteAheadLog(const QString &path)
 {
     if (!inWriteAheadMode(path))
-        return KvxError();
+        return KVXError();
     const QString connection = QStringLiteral("WJTDOC-wal");
     QString error;
     bool done = false;
@@ -490,8 +490,8 @@ KvxError KVXDocument::takeInWriteAheadLog(const QString &path)
     }
     QSqlDatabase::removeDatabase(connection);
     if (done && !inWriteAheadMode(path))
-        return KvxError();
-    return KvxError::critical(
+        return KVXError();
+    return KVXError::critical(
         tr("Dateifehler"),
         tr("Das Dokument\n%1\nwurde von einem anderen Programm im WAL-Modus von SQLite "
            "hinterlassen; seine letzten Änderungen stehen noch in der Datei\n%2\nSie "
@@ -529,7 +529,7 @@ bool KVXDocument::close()
     m_transactionDepth = 0;
     dropConnection(false);
     if (!removeLockedWorkingCopy()) {
-        user().tell(KvxError::warning(
+        user().tell(KVXError::warning(
             tr("Dateifehler"),
             tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
@@ -575,7 +575,7 @@ bool KVXDocument::endTransaction()
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
         qCDebug(kvxDiagnostics) << commit.lastError();
-        m_commitError = KvxError::failure(QString(), commit.lastError().text());
+        m_commitError = KVXError::failure(QString(), commit.lastError().text());
         return false;
     }
     return true;
@@ -592,7 +592,7 @@ void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
 {
     m_counterRefused = true;
     user().tell(
-        KvxError::critical(tr("Nummernvergabe"),
+        KVXError::critical(tr("Nummernvergabe"),
                            tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
                               "angelegt werden.\nDas Dokument ist beschädigt oder wurde "
                               "verändert. Legen Sie eine neue Datei an.")

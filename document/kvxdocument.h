@@ -175,8 +175,8 @@ public:
 
     // Life cycle.
     // A cancel at one of open's questions is no failure to report.
-    KvxError newDocument();
-    KvxError open(const QString &path);
+    KVXError newDocument();
+    KVXError open(const QString &path);
     SaveResult save(const QString &newPath = QString());
     bool saveSettingsBackup();
     bool close();
@@ -184,7 +184,7 @@ public:
     // Schema reading.
     TableMap readTableColumns();
     QString unreadableSchemaError();
-    KvxError takeInWriteAheadLog(const QString &path);
+    KVXError takeInWriteAheadLog(const QString &path);
     static TableColumns parseCreateTableColumns(const QString &createStatement);
 
     // Transactions nest; only the outermost begin and end reach SQLite.
@@ -247,7 +247,7 @@ public:
     // Compaction: the one-time clean-up of pictures that nothing refers to,
     // and the VACUUM of the working copy.
     KVXImageCleanup deleteUnreferencedImages();
-    KvxError vacuum();
+    KVXError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
     // also when the document cannot tell).
@@ -398,29 +398,29 @@ public:
 
     // Image store
     // A picture's id, or why it was refused (value -1).
-    KvxResult<int> createImage(const QString &path);
+    KVXResult<int> createImage(const QString &path);
     // The pictures of many files, stored in the order given. The files are
     // decoded and encoded on several threads, a bounded number at a time, so
     // memory stays bounded however many are chosen; each picture is stored on
     // the calling thread and handed to stored(index, id) before the next one
     // is stored, as createImage gives it.
     void createImages(const QStringList &paths,
-                      const std::function<void(int, const KvxResult<int> &)> &stored);
-    KvxResult<int> createImageFromPixmap(const QPixmap &pixmap);
+                      const std::function<void(int, const KVXResult<int> &)> &stored);
+    KVXResult<int> createImageFromPixmap(const QPixmap &pixmap);
     // A picture reduced to the photo size setting first when scale is set.
-    KvxResult<int> createImageFromImage(const QImage &image, bool scale);
+    KVXResult<int> createImageFromImage(const QImage &image, bool scale);
     // 0, or why the picture was not replaced (value -1).
-    KvxResult<int> updateImage(int id, const QPixmap &pixmap, bool scale);
+    KVXResult<int> updateImage(int id, const QPixmap &pixmap, bool scale);
     // A new record of pictures already encoded as JPEG, stored as they are
     // (an exchange file's photo keeps its bytes); -1 when the write fails.
-    KvxResult<int> createImageFromJpeg(const QByteArray &picture, const QSize &size,
+    KVXResult<int> createImageFromJpeg(const QByteArray &picture, const QSize &size,
                                        const QByteArray &thumbnail, const QSize &thumbnailSize);
     QList<int> imageIds();
     QByteArray imageData(int id);
     QByteArray thumbnailData(int id);
     QPixmap imagePixmap(int id);
     bool getImageMetadata(int id, QVariantMap &metadata);
-    KvxError deleteImage(int id);
+    KVXError deleteImage(int id);
     KVXImageFileResult saveImageToFile(int id, const QString &path);
     QString getImagePath(int id);
     QString getImageThumbnailPath(int id);
@@ -436,7 +436,7 @@ public:
 
     // Project logos of the page header: index 0 the first, 1 the second;
     // image id 0 with alignment 0 means none.
-    KvxError setProjectLogo(int logoIndex, int imageId, int alignment);
+    KVXError setProjectLogo(int logoIndex, int imageId, int alignment);
 
     // Steps of a save in place or save-as, in order, for failure tests
     // (kvxHooks().saveStepFault).
@@ -483,7 +483,7 @@ private:
     void releaseWorkingCopy(bool remove);
     bool connectionIsOnLockedFile() const;
     bool followWorkingCopy(const QString &path);
-    static KvxError notPlainWorkingCopy(const QString &workingCopy);
+    static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
     bool reopenWorkingCopy(bool keepNewState);
     bool saveAs(const QString &newPath);
@@ -498,7 +498,7 @@ private:
 
     // Checks of an opened working copy before anything reads its rows, and
     // the sweep of what interrupted saves left beside the document.
-    KvxError removeForeignSchemaObjects();
+    KVXError removeForeignSchemaObjects();
     bool tableNeedsRebuild(const QString &table, const QString &createStatement,
                            QStringList *rebuild);
     static QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
@@ -506,7 +506,7 @@ private:
     // there: the damage found by walking every table (skipped when walked
     // already), else the format's tables that no upgrade makes.
     static QStringList documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables);
-    static KvxError incompleteDocument(const QString &path, const QStringList &missing);
+    static KVXError incompleteDocument(const QString &path, const QStringList &missing);
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();
     bool backupIsCurrentDocument() const;
@@ -514,14 +514,14 @@ private:
     // file (a full disk, a damaged page); the operation then fails.
     void reportStoreError(const QString &what, const QString &detail);
     // Why the last outermost commit failed; the driver's words are its detail.
-    KvxError m_commitError;
+    KVXError m_commitError;
     // Set when a counter's refusal was shown, so the operation that asked
     // for the id does not say the same failure a second time.
     bool m_counterRefused = false;
     void raiseEntryCounter(const QString &numberText);
 
     // Work that brings old schemas up to date and tidies an opened document.
-    KvxError upgradeSchema(const TableMap &tables);
+    KVXError upgradeSchema(const TableMap &tables);
     void raiseIdCounters();
     void ensureReportIndexes();
     void runOpenPasses();
@@ -532,12 +532,12 @@ private:
                          const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
-    KvxResult<int> storeImage(const QImage &image, int id);
-    KvxResult<int> storePrepared(const PreparedImage &prepared, int id);
-    KvxResult<int> writeImageRow(int id, const QByteArray &picture, const QSize &size,
+    KVXResult<int> storeImage(const QImage &image, int id);
+    KVXResult<int> storePrepared(const PreparedImage &prepared, int id);
+    KVXResult<int> writeImageRow(int id, const QByteArray &picture, const QSize &size,
                                  const QByteArray &thumbnail, const QSize &thumbnailSize);
     QString exportImageFile(int id, bool thumbnail);
-    KvxError runUpgradeSteps(const TableMap &tables);
+    KVXError runUpgradeSteps(const TableMap &tables);
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
     KVXMessage::User *m_user = nullptr;

@@ -82,7 +82,7 @@ bool isCopyableTable(const QString &table, const QString &condition)
 
 void sqlWarning(KVXMessage::User &user, const QSqlError &error)
 {
-    user.tell(KvxError::warning(QStringLiteral("SQL Error"), error.text()));
+    user.tell(KVXError::warning(QStringLiteral("SQL Error"), error.text()));
 }
 
 } // namespace
@@ -355,7 +355,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
     // counters at the end of their range would wrap to negative ones.
     const int highestNumber = maxEntryNumberValue();
     if (highestNumber >= std::numeric_limits<int>::max()) {
-        user().tell(KvxError::critical(
+        user().tell(KVXError::critical(
             QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
             QCoreApplication::translate(WindowContext,
                                         "Die höchste Bauberichtnummer ist zu groß; der "
@@ -374,7 +374,7 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (counter.exec() && counter.next()) {
             const qint64 last = counter.value(1).toLongLong();
             if (last < 0 || last >= std::numeric_limits<int>::max()) {
-                user().tell(KvxError::critical(
+                user().tell(KVXError::critical(
                     QCoreApplication::translate(WindowContext, "Nummernvergabe"),
                     QCoreApplication::translate(WindowContext,
                                                 "Der Zähler der Tabelle entry steht auf %1; der "
@@ -529,7 +529,7 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
     return KVXImageCleanup::Done;
 }
 
-KvxError KVXDocument::vacuum()
+KVXError KVXDocument::vacuum()
 {
     // VACUUM refuses to run while any statement on the connection is still
     // stepping: the models read their rows lazily, so every one of them is
@@ -540,6 +540,6 @@ KvxError KVXDocument::vacuum()
     }
     QSqlQuery vacuum(*database());
     if (vacuum.exec(QStringLiteral("VACUUM")))
-        return KvxError();
-    return KvxError::warning(QStringLiteral("SQL Error"), vacuum.lastError().text());
+        return KVXError();
+    return KVXError::warning(QStringLiteral("SQL Error"), vacuum.lastError().text());
 }

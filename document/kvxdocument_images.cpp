@@ -228,19 +228,19 @@ QByteArray selectBlob(const QString &statement, int id)
 } // namespace
 
 // Inserts a new record (id < 0) or replaces the picture of an existing one.
-KvxResult<int> KVXDocument::storeImage(const QImage &image, int id)
+KVXResult<int> KVXDocument::storeImage(const QImage &image, int id)
 {
     return storePrepared(encodePicture(image), id);
 }
 
-KvxResult<int> KVXDocument::storePrepared(const PreparedImage &prepared, int id)
+KVXResult<int> KVXDocument::storePrepared(const PreparedImage &prepared, int id)
 {
     if (!prepared.error.isEmpty())
-        return { KvxError::failure(prepared.error), -1 };
-    const KvxResult<int> result = writeImageRow(id, prepared.picture, prepared.size,
+        return { KVXError::failure(prepared.error), -1 };
+    const KVXResult<int> result = writeImageRow(id, prepared.picture, prepared.size,
                                                 prepared.thumbnail, prepared.thumbnailSize);
     if (result.isError())
-        return { KvxError::critical(result.error().title(),
+        return { KVXError::critical(result.error().title(),
                                     tr("Das Bild konnte nicht im Dokument gespeichert werden."),
                                     result.error().detail()),
                  -1 };
@@ -259,7 +259,7 @@ QByteArray KVXDocument::encodeJpeg(const QImage &image)
     return bytes;
 }
 
-KvxResult<int> KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
+KVXResult<int> KVXDocument::createImageFromJpeg(const QByteArray &picture, const QSize &size,
                                                 const QByteArray &thumbnail,
                                                 const QSize &thumbnailSize)
 {
@@ -268,7 +268,7 @@ KvxResult<int> KVXDocument::createImageFromJpeg(const QByteArray &picture, const
 
 // Inserts a new record (id < 0: its id) or replaces the pictures of an
 // existing one (0); -1 and the driver's words when the statement fails.
-KvxResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
+KVXResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
                                           const QByteArray &thumbnail, const QSize &thumbnailSize)
 {
     QSqlQuery query(*database());
@@ -300,7 +300,7 @@ KvxResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, con
     return id < 0 ? query.lastInsertId().toInt() : 0;
 }
 
-KvxResult<int> KVXDocument::createImage(const QString &path)
+KVXResult<int> KVXDocument::createImage(const QString &path)
 {
     PreparedImage prepared;
     {
@@ -311,7 +311,7 @@ KvxResult<int> KVXDocument::createImage(const QString &path)
 }
 
 void KVXDocument::createImages(const QStringList &paths,
-                               const std::function<void(int, const KvxResult<int> &)> &stored)
+                               const std::function<void(int, const KVXResult<int> &)> &stored)
 {
     const int edge = configuredImageSize();
     const int count = paths.size();
@@ -385,26 +385,26 @@ void KVXDocument::createImages(const QStringList &paths,
     pool.waitForDone();
 }
 
-KvxResult<int> KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
+KVXResult<int> KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
 {
     return createImageFromImage(pixmap.toImage(), false);
 }
 
-KvxResult<int> KVXDocument::createImageFromImage(const QImage &image, bool scale)
+KVXResult<int> KVXDocument::createImageFromImage(const QImage &image, bool scale)
 {
     if (image.isNull())
-        return { KvxError::failure(tr("Das Bild ist leer.")), -1 };
+        return { KVXError::failure(tr("Das Bild ist leer.")), -1 };
     return storeImage(scale ? reduceTo(image, configuredImageSize()) : image, -1);
 }
 
-KvxResult<int> KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
+KVXResult<int> KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scale)
 {
     QImage image = pixmap.toImage();
     if (image.isNull())
-        return { KvxError::failure(tr("Das Bild ist leer.")), -1 };
+        return { KVXError::failure(tr("Das Bild ist leer.")), -1 };
     if (scale)
         image = reduceTo(image, configuredImageSize());
-    const KvxResult<int> result = storeImage(image, id);
+    const KVXResult<int> result = storeImage(image, id);
     if (result.isOk()) {
         // Exported files of the old picture must not be handed out again.
         removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
@@ -459,7 +459,7 @@ bool KVXDocument::getImageMetadata(int id, QVariantMap &metadata)
     return true;
 }
 
-KvxError KVXDocument::deleteImage(int id)
+KVXError KVXDocument::deleteImage(int id)
 {
     QSqlQuery query(*database());
     query.prepare(QStringLiteral("DELETE FROM image WHERE id = :id"));
@@ -469,7 +469,7 @@ KvxError KVXDocument::deleteImage(int id)
     removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);
-    return KvxError();
+    return KVXError();
 }
 
 KVXImageFileResult KVXDocument::saveImageToFile(int id, const QString &path)

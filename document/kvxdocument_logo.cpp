@@ -5,10 +5,10 @@
 
 #include <QSqlQuery>
 
-KvxError KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
+KVXError KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
 {
     if (logoIndex != 0 && logoIndex != 1)
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     // The project table has one row.
     QSqlQuery query(*database());
     query.prepare(
@@ -18,6 +18,6 @@ KvxError KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
     query.bindValue(QStringLiteral(":image_id"), imageId);
     query.bindValue(QStringLiteral(":align"), alignment);
     if (query.exec())
-        return KvxError();
+        return KVXError();
     return databaseError(query.lastError());
 }

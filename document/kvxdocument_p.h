@@ -45,7 +45,7 @@ enum class LeftWork {
 };
 // Asks user which state to open where both changed.
 LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
-                        KVXMessage::User &user, KvxError *stopped);
+                        KVXMessage::User &user, KVXError *stopped);
 } // namespace KVXDocumentPrivate
 
 #endif // KVXDOCUMENT_P_H

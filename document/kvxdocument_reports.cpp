@@ -207,7 +207,7 @@ void KVXDocument::widenEntryNumbers(int digits)
         return;
     const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     // A notice the user cannot close: the rewrite runs without an event loop.
-    const QPointer<QWidget> notice = user().showWhileBusy(KvxError::information(
+    const QPointer<QWidget> notice = user().showWhileBusy(KVXError::information(
         tr("Umstellung der Datenbank"),
         tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
            "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
@@ -254,7 +254,7 @@ int KVXDocument::appendEntry()
     else if (highest == 9999)
         widenEntryNumbers(5);
     if (highest >= 99999) {
-        user().tell(KvxError::critical(
+        user().tell(KVXError::critical(
             tr("Bauberichtnummer ungültig "),
             tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
                "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
@@ -293,7 +293,7 @@ int KVXDocument::appendEntry()
         }
         if (!takenIn.isNull()) {
             const auto answer = user().ask(
-                KvxError::question(tr("Warnung"),
+                KVXError::question(tr("Warnung"),
                                    tr("Die Nummer %1 ist bereits in der Vorgänger-Datei %2 "
                                       "vergeben!\nNummer trotzdem vergeben?")
                                        .arg(candidate, takenIn)),
@@ -659,7 +659,7 @@ void KVXDocument::reportStoreError(const QString &what, const QString &detail)
              "(zum Beispiel, weil der Datenträger voll oder die Datei beschädigt ist).");
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n\n") + detail.trimmed();
-    user().tell(KvxError::critical(tr("Datenbankfehler"), text));
+    user().tell(KVXError::critical(tr("Datenbankfehler"), text));
 }
 
 void KVXDocument::freezeEntryCompanies(int row)

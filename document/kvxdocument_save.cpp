@@ -192,7 +192,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        user().tell(KvxError::warning(
+        user().tell(KVXError::warning(
             tr("Speicher-Fehler"),
             tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
                "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
@@ -204,7 +204,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
 
     if (!inPlace && QFileInfo(newPath).isDir()) {
         user().tell(
-            KvxError::warning(tr("Speicher-Fehler"),
+            KVXError::warning(tr("Speicher-Fehler"),
                               tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
                                  "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
                                  "einen anderen Namen.")
@@ -215,7 +215,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
-        user().tell(KvxError::critical(
+        user().tell(KVXError::critical(
             tr("Dateifehler"),
             tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
         return SaveFailed;
@@ -224,7 +224,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable()) {
         user().tell(
-            KvxError::warning(tr("Speicher-Fehler"),
+            KVXError::warning(tr("Speicher-Fehler"),
                               tr("Sie können die Datei %1 nicht speichern, da sie keine "
                                  "Schreibrechte besitzen.\nWählen Sie "
                                  "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
@@ -235,7 +235,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     }
     if (m_upgraded) {
         const auto answer = user().ask(
-            KvxError::warning(
+            KVXError::warning(
                 tr("Datei-Warnung"),
                 tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
                    "Dokument "
@@ -261,7 +261,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            user().tell(KvxError::critical(tr("Datenbankfehler"), commit.lastError().text()));
+            user().tell(KVXError::critical(tr("Datenbankfehler"), commit.lastError().text()));
             return SaveFailed;
         }
     }
@@ -273,7 +273,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
     const auto tellFound = [&]() {
         if (!found.isEmpty())
-            user().tell(KvxError::warning(
+            user().tell(KVXError::warning(
                 tr("Datei-Warnung"),
                 tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
                    "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
@@ -291,7 +291,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
         written = inPlace ? saveInPlace() : saveAs(newPath);
     } else {
         user().tell(
-            KvxError::critical(tr("Dateifehler"),
+            KVXError::critical(tr("Dateifehler"),
                                tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
                                   "entfernt oder ersetzt und konnte nicht wiederhergestellt "
                                   "werden. Das Dokument wurde nicht gespeichert.")
@@ -335,7 +335,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
                               "Datei dieses Dokuments.")
                                .arg(native(m_workingCopyPath));
         dropConnection(false);
-        user().tell(KvxError::critical(tr("Datenbankfehler"), error));
+        user().tell(KVXError::critical(tr("Datenbankfehler"), error));
         return false;
     }
     m_valid = true;
@@ -501,7 +501,7 @@ bool KVXDocument::saveAs(const QString &newPath)
             followWorkingCopy(oldWorkingCopy);
     };
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        user().tell(KvxError::critical(tr("Dateifehler"),
+        user().tell(KVXError::critical(tr("Dateifehler"),
                                        tr("Fehler beim Kopieren der Working Copy Datei.")));
         return false;
     }
@@ -530,7 +530,7 @@ int KVXDocument::backupGenerations()
 bool KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty()) {
-        user().tell(KvxError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
+        user().tell(KVXError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
         return false;
     }
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
@@ -552,7 +552,7 @@ bool KVXDocument::saveInPlace()
         if (!copied) {
             {
                 const ScopedOverrideCursor message(Qt::ArrowCursor);
-                user().tell(KvxError::warning(
+                user().tell(KVXError::warning(
                     tr("Dateifehler"),
                     tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
             }
@@ -563,7 +563,7 @@ bool KVXDocument::saveInPlace()
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         busy.release();
-        user().tell(KvxError::warning(
+        user().tell(KVXError::warning(
             tr("Dateifehler"),
             tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
         return false;
@@ -721,15 +721,15 @@ bool KVXDocument::rotateBackups(int generations)
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
         if (!rotation.removeFailed.isEmpty())
-            user().tell(KvxError::warning(tr("Dateifehler"),
+            user().tell(KVXError::warning(tr("Dateifehler"),
                                           tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
                                               .arg(native(rotation.removeFailed))));
         for (const QString &from : rotation.renameFailed)
-            user().tell(KvxError::warning(
+            user().tell(KVXError::warning(
                 tr("Dateifehler"),
                 tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
         if (!rotation.notPlain.isEmpty())
-            user().tell(KvxError::warning(tr("Datei-Warnung"),
+            user().tell(KVXError::warning(tr("Datei-Warnung"),
                                           kvxNotPlainBackupText(rotation.notPlain)
                                               + QLatin1Char('\n')
                                               + tr("Das Dokument selbst wird gespeichert.")));
@@ -751,7 +751,7 @@ bool KVXDocument::saveSettingsBackup()
         return true;
     const QString folder = settingsBackupFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        user().tell(KvxError::critical(
+        user().tell(KVXError::critical(
             tr("Fehler"),
             tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
                 .arg(folder)));

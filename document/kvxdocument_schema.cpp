@@ -566,7 +566,7 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
 // of the working copy before any row is read: the data stay as they are,
 // the document file keeps the objects until the user saves, and the user is
 // told once. False (after a message) when they could not all be removed.
-KvxError KVXDocument::removeForeignSchemaObjects()
+KVXError KVXDocument::removeForeignSchemaObjects()
 {
     QList<ForeignObject> objects;
     QStringList tables;
@@ -580,7 +580,7 @@ KvxError KVXDocument::removeForeignSchemaObjects()
         query.setForwardOnly(true);
         // An unreadable schema is damage, which the integrity check names.
         if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
-            return KvxError();
+            return KVXError();
         while (query.next()) {
             const QString type = query.value(0).toString();
             const QString name = query.value(1).toString();
@@ -634,7 +634,7 @@ KvxError KVXDocument::removeForeignSchemaObjects()
                              rebuild });
     }
     if (objects.isEmpty())
-        return KvxError();
+        return KVXError();
 
     QStringList names;
     for (const ForeignObject &object : qAsConst(objects))
@@ -658,7 +658,7 @@ KvxError KVXDocument::removeForeignSchemaObjects()
         QSqlQuery rollback(s_database);
         rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
         m_transactionDepth = 0;
-        return KvxError::critical(tr("Datenbankfehler"),
+        return KVXError::critical(tr("Datenbankfehler"),
                                   tr("Das Dokument enthält Datenbank-Objekte, die nicht zum "
                                      "Dateiformat gehören und "
                                      "nicht entfernt werden konnten:\n%1\n\n%2\n\nDas Dokument "
@@ -669,7 +669,7 @@ KvxError KVXDocument::removeForeignSchemaObjects()
     s_schemaCleaned = true;
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
-        user().tell(KvxError::warning(
+        user().tell(KVXError::warning(
             tr("Datei-Warnung"),
             tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
                "gehören:\n%1\n\n"
@@ -678,7 +678,7 @@ KvxError KVXDocument::removeForeignSchemaObjects()
                "gespeichert.")
                 .arg(listForMessage(names))));
     }
-    return KvxError();
+    return KVXError();
 }
 
 // Empty when the document is sound; otherwise what is damaged or missing,
@@ -817,9 +817,9 @@ QStringList KVXDocument::missingSchemaParts(const TableMap &tables, bool tablesO
     return missing;
 }
 
-KvxError KVXDocument::incompleteDocument(const QString &path, const QStringList &missing)
+KVXError KVXDocument::incompleteDocument(const QString &path, const QStringList &missing)
 {
-    return KvxError::critical(
+    return KVXError::critical(
         tr("Datenbankfehler"),
         tr("Das Dokument\n%1\nist beschädigt oder unvollständig und wird nicht "
            "geöffnet; es wurde nichts verändert.\n\n%2")

@@ -330,15 +330,15 @@ bool rebuildMaterials(StepRunner &run)
 }
 } // namespace
 
-KvxError KVXDocument::upgradeSchema(const TableMap &tables)
+KVXError KVXDocument::upgradeSchema(const TableMap &tables)
 {
     m_upgraded = false;
     beginTransaction();
-    KvxError error = runUpgradeSteps(tables);
+    KVXError error = runUpgradeSteps(tables);
     if (error.isOk()) {
         if (endTransaction())
-            return KvxError();
-        error = KvxError::failure(QString());
+            return KVXError();
+        error = KVXError::failure(QString());
     }
     // Nothing of this run stays: the working copy is as it was before open.
     QSqlQuery rollback(*database());
@@ -348,7 +348,7 @@ KvxError KVXDocument::upgradeSchema(const TableMap &tables)
     return error;
 }
 
-KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
+KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
 {
     TableMap tables = initialTables;
     StepRunner run(*database());
@@ -357,7 +357,7 @@ KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     };
     auto missing
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
-    auto failed = [&run]() { return KvxError::warning(QStringLiteral("SQL Error"), run.error()); };
+    auto failed = [&run]() { return KVXError::warning(QStringLiteral("SQL Error"), run.error()); };
     auto step = [&](int number, const std::function<bool()> &work) {
         if (!run.begin(number) || !work())
             return false;
@@ -373,14 +373,14 @@ KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     // Without these tables there is nothing sensible to upgrade; the caller
     // reports the failed open.
     if (missing("entry_constructionmaterial"))
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     if (lacks("entry_constructionmaterial", "document") && !step(25, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmaterial ADD COLUMN document TEXT;"));
         }))
         return failed();
     if (missing("entry_constructionmeasure"))
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     if (lacks("entry_constructionmeasure", "location") && !step(27, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN location TEXT;"));
@@ -392,7 +392,7 @@ KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
         }))
         return failed();
     if (missing("entry_progress"))
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     if (lacks("entry_progress", "date")) {
         if (!step(30, [&] {
                 return run.exec(QStringLiteral("ALTER TABLE entry_progress ADD COLUMN date DATE;"));
@@ -471,7 +471,7 @@ KvxError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
                 "NULL,comment TEXT NOT NULL);"));
         }))
         return failed();
-    return KvxError();
+    return KVXError();
 }
 
 void KVXDocument::runOpenPasses()
@@ -553,7 +553,7 @@ void KVXDocument::renumberPhotoPositions()
 
 void KVXDocument::tellUpgrade()
 {
-    user().tell(KvxError::warning(
+    user().tell(KVXError::warning(
         tr("Datei-Warnung"),
         tr("Sie öffnen ein Dokument, das mit einer früheren Programmversion erstellt "
            "wurde.\nWenn Sie das Dokument speichern, wird es im aktuellen Dateiformat "

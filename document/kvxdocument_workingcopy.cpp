@@ -376,7 +376,7 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
         return false;
     moveSideFiles(workingCopy, aside);
     const ScopedOverrideCursor message(Qt::ArrowCursor);
-    user.tell(KvxError::warning(KVXDocument::tr("Datei-Warnung"),
+    user.tell(KVXError::warning(KVXDocument::tr("Datei-Warnung"),
                                 text.arg(native(workingCopy), native(aside))));
     return true;
 }
@@ -458,9 +458,9 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
 }
 } // namespace
 
-KvxError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
+KVXError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
 {
-    return KvxError::critical(tr("Dateifehler"),
+    return KVXError::critical(tr("Dateifehler"),
                               tr("Die Working Copy Datei\n%1\nist keine gewöhnliche Datei des "
                                  "angemeldeten Benutzers (zum Beispiel eine Verknüpfung).\nDas "
                                  "Dokument wird nicht geöffnet; es wurde nichts verändert.")
@@ -715,7 +715,7 @@ bool KVXDocument::connectionIsOnLockedFile() const
 // holds.
 namespace KVXDocumentPrivate {
 LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int lockFd,
-                        KVXMessage::User &user, KvxError *stopped)
+                        KVXMessage::User &user, KVXError *stopped)
 {
     struct stat document;
     struct stat copy;
@@ -763,7 +763,7 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     if (answer == QMessageBox::Yes) {
         const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, fileAside);
         if (!copied.ok) {
-            *stopped = KvxError::critical(
+            *stopped = KVXError::critical(
                 KVXDocument::tr("Dateifehler"),
                 KVXDocument::tr("Die Dokumentdatei konnte nicht als\n%1\nerhalten werden "
                                 "(%2). Es wurde nichts verändert.")
@@ -775,11 +775,11 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
         return LeftWork::Unsaved;
     }
     if (answer != QMessageBox::No) {
-        *stopped = KvxError::cancelled();
+        *stopped = KVXError::cancelled();
         return LeftWork::Stop;
     }
     if (!nameIsFile(workingCopy, lockFd) || !moveAside(workingCopy, copyAside)) {
-        *stopped = KvxError::critical(
+        *stopped = KVXError::critical(
             KVXDocument::tr("Dateifehler"),
             KVXDocument::tr("Die Working Copy Datei\n%1\nkonnte nicht in\n%2\numbenannt "
                             "werden. Es wurde nichts verändert.")

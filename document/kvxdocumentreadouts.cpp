@@ -16,7 +16,7 @@ qint64 documentTableRowCount(const QString &table)
     return count.value(0).toLongLong();
 }
 
-bool readProjectLogos(ProjectLogos *logos)
+bool readProjectLogos(KVXProjectLogos *logos)
 {
     QSqlDatabase *db = KVXDocument::database();
     if (!db)

@@ -12,13 +12,13 @@ qint64 documentTableRowCount(const QString &table);
 
 // The image ids and alignments of the two project logos as the document
 // stores them; false when the project row cannot be read.
-struct ProjectLogos
+struct KVXProjectLogos
 {
     int imageId = 0;
     int alignment = 0;
     int secondImageId = 0;
     int secondAlignment = 0;
 };
-bool readProjectLogos(ProjectLogos *logos);
+bool readProjectLogos(KVXProjectLogos *logos);
 
 #endif // KVXDOCUMENTREADOUTS_H

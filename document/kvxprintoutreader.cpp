@@ -29,14 +29,14 @@ bool isPlainName(const QString &name)
     return plain.match(name).hasMatch();
 }
 
-KvxError nameError(const QString &name)
+KVXError nameError(const QString &name)
 {
-    return KvxError::failure(KVXPrintoutReader::readFailedText(),
+    return KVXError::failure(KVXPrintoutReader::readFailedText(),
                              QStringLiteral("no column name: %1").arg(name));
 }
 
 // "<table>.a, <table>.b" of checked names; an error names the first bad one.
-KvxError qualified(const QString &table, const QStringList &columns, QString &list)
+KVXError qualified(const QString &table, const QStringList &columns, QString &list)
 {
     QStringList parts;
     for (const QString &column : columns) {
@@ -45,7 +45,7 @@ KvxError qualified(const QString &table, const QStringList &columns, QString &li
         parts << table + QLatin1Char('.') + column;
     }
     list = parts.join(QStringLiteral(", "));
-    return KvxError();
+    return KVXError();
 }
 
 // ", company.id, company.type, ..." for the tail of a select list.
@@ -107,7 +107,7 @@ QVariant printedValue(const QVariant &value, const QVariant &length = QVariant()
 // "<length of a> AS "a:length", ..." for printedValue's note: a report's
 // texts are read once for every section that prints one of them, and a
 // text of tens of megabytes read whole each time took minutes.
-KvxError boundedColumns(const QString &table, const QStringList &columns, QString &list)
+KVXError boundedColumns(const QString &table, const QStringList &columns, QString &list)
 {
     QStringList parts;
     QStringList lengths;
@@ -124,25 +124,25 @@ KvxError boundedColumns(const QString &table, const QStringList &columns, QStrin
                        .arg(name, column, LengthSuffix);
     }
     list = (parts + lengths).join(QStringLiteral(", "));
-    return KvxError();
+    return KVXError();
 }
 
 // Runs a statement whose first ownCount columns are the row's own.
-KvxError run(const QString &statement, const Bindings &values, int ownCount, Company company,
+KVXError run(const QString &statement, const Bindings &values, int ownCount, Company company,
              KVXPrintRows &rows)
 {
     QSqlDatabase *db = KVXDocument::database();
     if (!db || !db->isOpen())
-        return KvxError::failure(KVXPrintoutReader::readFailedText(),
+        return KVXError::failure(KVXPrintoutReader::readFailedText(),
                                  QStringLiteral("no open document"));
     QSqlQuery query(*db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
     for (const auto &value : values)
         query.bindValue(value.first, value.second);
     if (!query.exec())
-        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
 
     const QSqlRecord record = query.record();
     QSharedPointer<KVXPrintRow::Columns> columns(new KVXPrintRow::Columns);
@@ -175,8 +175,8 @@ KvxError run(const QString &statement, const Bindings &values, int ownCount, Com
         rows.append(row);
     }
     if (query.lastError().type() != QSqlError::NoError)
-        return KvxError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
-    return KvxError();
+        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+    return KVXError();
 }
 
 // The company columns without the id, for statements that only read rows
@@ -279,22 +279,22 @@ QString KVXPrintoutReader::companyFilter(const QString &table, const QList<int> 
         + QStringLiteral(".company_id IN (%1)").arg(ids.join(QLatin1Char(',')));
 }
 
-KvxError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows)
 {
     QString list;
-    const KvxError error = boundedColumns(QStringLiteral("entry"), columns, list);
+    const KVXError error = boundedColumns(QStringLiteral("entry"), columns, list);
     if (error.isError())
         return error;
     return run(QStringLiteral("SELECT ") + list + QStringLiteral(" FROM entry WHERE id=:id"),
                { { QStringLiteral(":id"), entryId } }, 2 * columns.size(), Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList &columns,
+KVXError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList &columns,
                                         KVXPrintRows &rows)
 {
     const int index = KVXReportSections::indexOfKind(kind);
     if (index < 0)
-        return KvxError::failure(readFailedText(), QStringLiteral("no section: %1").arg(kind));
+        return KVXError::failure(readFailedText(), QStringLiteral("no section: %1").arg(kind));
     const KVXReportSections::Section &section = KVXReportSections::at(index);
     const QString table = QString::fromLatin1(section.table);
     QStringList own { QStringLiteral("id") };
@@ -303,7 +303,7 @@ KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList
             own << column;
     }
     QString list;
-    const KvxError error = qualified(table, own, list);
+    const KVXError error = qualified(table, own, list);
     if (error.isError())
         return error;
 
@@ -326,7 +326,7 @@ KvxError KVXPrintoutReader::sectionRows(int kind, int entryId, const QStringList
                rows);
 }
 
-KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
 {
     // Rows of equal pos are kept apart by their id, so that each workforce
     // row is one group with its own sums. The time recordings have no index
@@ -353,7 +353,7 @@ KvxError KVXPrintoutReader::workforceRows(int entryId, KVXPrintRows &rows)
     return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 10, Company::Joined, rows);
 }
 
-KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
 {
     return run(
         QStringLiteral(
@@ -363,7 +363,7 @@ KvxError KVXPrintoutReader::photoIdents(int entryId, KVXPrintRows &rows)
         { { QStringLiteral(":entry_id"), entryId } }, 4, Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
 {
     return run(QStringLiteral("SELECT entry_photo.pos, entry_photo.type, entry_photo.caption, "
                               "entry_photo.date, entry_photo.comment, image.image")
@@ -375,17 +375,17 @@ KvxError KVXPrintoutReader::photoRows(int photoId, KVXPrintRows &rows)
                { { QStringLiteral(":id"), photoId } }, 6, Company::Joined, rows);
 }
 
-KvxError KVXPrintoutReader::listRows(const KVXListRequest &request, KVXListRows &rows)
+KVXError KVXPrintoutReader::listRows(const KVXListRequest &request, KVXListRows &rows)
 {
     const int index = KVXReportSections::indexOfKind(request.kind);
     if (index < 0) {
-        return KvxError::failure(readFailedText(),
+        return KVXError::failure(readFailedText(),
                                  QStringLiteral("no section: %1").arg(request.kind));
     }
     const KVXReportSections::Section &section = KVXReportSections::at(index);
     const QString table = QString::fromLatin1(section.table);
     QString list;
-    KvxError error = qualified(table, request.columns, list);
+    KVXError error = qualified(table, request.columns, list);
     if (error.isError())
         return error;
     for (const QString &name : { request.textColumn, request.reportTextColumn }) {
@@ -419,7 +419,7 @@ KvxError KVXPrintoutReader::listRows(const KVXListRequest &request, KVXListRows 
             return error;
     }
     if (!request.withoutCompany)
-        return KvxError();
+        return KVXError();
 
     if (!request.reportTextColumn.isEmpty()) {
         Bindings values;
@@ -441,7 +441,7 @@ KvxError KVXPrintoutReader::listRows(const KVXListRequest &request, KVXListRows 
     return run(statement, values, ownCount, Company::None, rows.withoutCompany);
 }
 
-KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows)
+KVXError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows)
 {
     const QString columns = QStringLiteral(
         "SELECT entry_equipment.id, entry_equipment.equipment, entry_equipment.operating_zone, "
@@ -478,7 +478,7 @@ KvxError KVXPrintoutReader::equipmentRows(const KVXEquipmentRequest &request, KV
                              "entry.inspection_date ")
             : QStringLiteral(" ORDER BY entry_equipment.equipment, company.company, "
                              "entry.inspection_date ");
-        const KvxError error
+        const KVXError error
             = run(statement + order, values, ownCount, Company::Joined, rows.withCompany);
         if (error.isError() || !request.withoutCompany)
             return error;
@@ -498,19 +498,19 @@ bool KVXPrintoutReader::documentIsOpen()
     return db && db->isOpen();
 }
 
-KvxError KVXPrintoutReader::projectRows(KVXPrintRows &rows)
+KVXError KVXPrintoutReader::projectRows(KVXPrintRows &rows)
 {
     return run(QStringLiteral("SELECT * FROM kvx"), {}, std::numeric_limits<int>::max(),
                Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::imageRows(int imageId, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::imageRows(int imageId, KVXPrintRows &rows)
 {
     return run(QStringLiteral("SELECT image FROM image WHERE id=:id"),
                { { QStringLiteral(":id"), imageId } }, 1, Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::companyListRows(int list, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::companyListRows(int list, KVXPrintRows &rows)
 {
     return run(companyListStatement(list), {}, std::numeric_limits<int>::max(), Company::None,
                rows);
@@ -529,7 +529,7 @@ QString KVXPrintoutReader::companyListStatement(int list)
                                                         : QStringLiteral(" ASC"));
 }
 
-KvxError KVXPrintoutReader::reportDates(const KVXListScope &scope, bool ascending,
+KVXError KVXPrintoutReader::reportDates(const KVXListScope &scope, bool ascending,
                                         KVXPrintRows &rows)
 {
     QString statement = QStringLiteral("SELECT id, inspection_date FROM entry");
@@ -547,7 +547,7 @@ KvxError KVXPrintoutReader::reportDates(const KVXListScope &scope, bool ascendin
     return run(statement, values, 2, Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::timeRecordingRows(int entryId, const QList<int> &companyIds,
+KVXError KVXPrintoutReader::timeRecordingRows(int entryId, const QList<int> &companyIds,
                                               KVXPrintRows &rows)
 {
     // The time records have no index by workforce row: taking this report's
@@ -574,7 +574,7 @@ KvxError KVXPrintoutReader::timeRecordingRows(int entryId, const QList<int> &com
     return run(statement, { { QStringLiteral(":entry_id"), entryId } }, 11, Company::Joined, rows);
 }
 
-KvxError KVXPrintoutReader::companyHourRows(const KVXListScope &scope, KVXPrintRows &rows)
+KVXError KVXPrintoutReader::companyHourRows(const KVXListScope &scope, KVXPrintRows &rows)
 {
     QString statement = QStringLiteral(
         "SELECT entry_workforce.entry_id, company.id AS company_id, "
@@ -601,16 +601,16 @@ KvxError KVXPrintoutReader::companyHourRows(const KVXListScope &scope, KVXPrintR
     return run(statement, values, 4, Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::listTwoCompanyRows(KVXPrintRows &rows)
+KVXError KVXPrintoutReader::listTwoCompanyRows(KVXPrintRows &rows)
 {
     return run(QStringLiteral("SELECT id,type,company FROM company WHERE category=2"), {}, 3,
                Company::None, rows);
 }
 
-KvxError KVXPrintoutReader::sameNameCompanyIds(int companyId, QList<int> &ids)
+KVXError KVXPrintoutReader::sameNameCompanyIds(int companyId, QList<int> &ids)
 {
     KVXPrintRows named;
-    KvxError error = run(QStringLiteral("SELECT company FROM company WHERE id=:id"),
+    KVXError error = run(QStringLiteral("SELECT company FROM company WHERE id=:id"),
                          { { QStringLiteral(":id"), companyId } }, 1, Company::None, named);
     if (error.isError() || named.isEmpty())
         return error;

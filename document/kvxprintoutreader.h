@@ -99,63 +99,63 @@ namespace KVXPrintoutReader {
 
 // The report row's values of the given columns; no row for an unknown
 // report. Column names are the callers' constants and are checked as such.
-KvxError entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows);
+KVXError entryRows(int entryId, const QStringList &columns, KVXPrintRows &rows);
 
 // The rows of one report section (a KVXSqlTableModel::TableKind of the
 // section catalogue) in id order, each with its company where it names one
 // that still exists.
-KvxError sectionRows(int kind, int entryId, const QStringList &columns, KVXPrintRows &rows);
+KVXError sectionRows(int kind, int entryId, const QStringList &columns, KVXPrintRows &rows);
 
 // The report's workforce rows in their order, each joined to its time
 // recordings (tr_person_count, person_type, time_from, time_to, breaks,
 // hours; NULL for a row without any) and to its company.
-KvxError workforceRows(int entryId, KVXPrintRows &rows);
+KVXError workforceRows(int entryId, KVXPrintRows &rows);
 
 // The report's photos (id, type, image_width, image_height) by category and
 // position; photos without a picture row are left out.
-KvxError photoIdents(int entryId, KVXPrintRows &rows);
+KVXError photoIdents(int entryId, KVXPrintRows &rows);
 
 // One photo with its picture (pos, type, caption, date, comment, image) and
 // its company; no row where the photo or its picture is gone.
-KvxError photoRows(int photoId, KVXPrintRows &rows);
+KVXError photoRows(int photoId, KVXPrintRows &rows);
 
 // Rows read before a failure stay in rows.
-KvxError listRows(const KVXListRequest &request, KVXListRows &rows);
-KvxError equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows);
+KVXError listRows(const KVXListRequest &request, KVXListRows &rows);
+KVXError equipmentRows(const KVXEquipmentRequest &request, KVXListRows &rows);
 
 // The reports in scope (id, inspection_date) by date; the current report
 // alone, or else the date range where one is set.
-KvxError reportDates(const KVXListScope &scope, bool ascending, KVXPrintRows &rows);
+KVXError reportDates(const KVXListScope &scope, bool ascending, KVXPrintRows &rows);
 
 // One report's workforce rows with their time recordings for the time
 // recording list: the workforce columns (workforce_company_id among them),
 // tr_person_count, person_type, time_from, time_to, breaks, hours, and the
 // company. Only rows of scope's companies where it names some.
-KvxError timeRecordingRows(int entryId, const QList<int> &companyIds, KVXPrintRows &rows);
+KVXError timeRecordingRows(int entryId, const QList<int> &companyIds, KVXPrintRows &rows);
 
 // Hours by company over the reports in scope: entry_id, company_id (NULL
 // without a company), company_name, hours; by company name.
-KvxError companyHourRows(const KVXListScope &scope, KVXPrintRows &rows);
+KVXError companyHourRows(const KVXListScope &scope, KVXPrintRows &rows);
 
 // The companies of list 2 a list can be limited to: id, type, company.
-KvxError listTwoCompanyRows(KVXPrintRows &rows);
+KVXError listTwoCompanyRows(KVXPrintRows &rows);
 
 // The ids of every company named as the one with this id, so that a
 // company and its frozen copies are chosen together; none for an unknown id.
-KvxError sameNameCompanyIds(int companyId, QList<int> &ids);
+KVXError sameNameCompanyIds(int companyId, QList<int> &ids);
 
 // Whether a document is open to read from.
 bool documentIsOpen();
 
 // The project row with every column (one row, or none in a broken file).
-KvxError projectRows(KVXPrintRows &rows);
+KVXError projectRows(KVXPrintRows &rows);
 
 // A stored picture's bytes (column image); no row for an unknown id.
-KvxError imageRows(int imageId, KVXPrintRows &rows);
+KVXError imageRows(int imageId, KVXPrintRows &rows);
 
 // The rows of company list 1 or 2 in the user's order of that list, with
 // every column of table company.
-KvxError companyListRows(int list, KVXPrintRows &rows);
+KVXError companyListRows(int list, KVXPrintRows &rows);
 // The statement companyListRows runs: "SELECT * FROM company WHERE
 // category==<list> ORDER BY <column> ASC|DESC"; empty for a list other than
 // 1 or 2.

@@ -10,12 +10,12 @@
 
 namespace KVXSketchCanvas {
 
-QPixmap make(KvxError *notice)
+QPixmap make(KVXError *notice)
 {
     // The texts keep the sketch editor's translation context, where they
     // were first translated.
     const char *const context = "KVXImageEditorWidget";
-    *notice = KvxError();
+    *notice = KVXError();
     CWjConfig *config = CWjConfig::instance();
     CWjSettings settings;
     bool widthOk = false;
@@ -29,7 +29,7 @@ QPixmap make(KvxError *notice)
         && !KVXImageLimit::exceeds(width, height)) {
         size = QSize(int(width), int(height));
     } else {
-        *notice = KvxError::warning(
+        *notice = KVXError::warning(
             QCoreApplication::translate(context, "Skizze erstellen"),
             QCoreApplication::translate(context,
                                         "Die eingestellte Skizzengröße von %1 x %2 Pixeln ist "

@@ -3,7 +3,7 @@
 
 #include <QPixmap>
 
-class KvxError;
+class KVXError;
 
 // The white canvas a new sketch starts on, at the size the user set for
 // sketches. The report editor's sketch buttons and the sketch editor itself
@@ -13,7 +13,7 @@ namespace KVXSketchCanvas {
 // A stored size under 1 pixel or over 100 megapixels, or none that reads as
 // a number, gives the default size and a warning in *notice for the caller
 // to show (no error otherwise).
-QPixmap make(KvxError *notice);
+QPixmap make(KVXError *notice);
 } // namespace KVXSketchCanvas
 
 #endif // KVXSKETCHCANVAS_H

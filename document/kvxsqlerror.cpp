@@ -4,10 +4,10 @@
 #include <QSqlError>
 #include <QStringList>
 
-KvxError databaseError(const QSqlError &error, const QString &userText)
+KVXError databaseError(const QSqlError &error, const QString &userText)
 {
     if (!error.isValid() || error.type() == QSqlError::NoError)
-        return KvxError();
+        return KVXError();
     QStringList parts;
     const QString driverText = error.driverText();
     const QString databaseText = error.databaseText();
@@ -19,6 +19,6 @@ KvxError databaseError(const QSqlError &error, const QString &userText)
         ? QCoreApplication::translate("KVXDocument",
                                       "Das Dokument konnte nicht gelesen oder geschrieben werden.")
         : userText;
-    return KvxError::critical(QCoreApplication::translate("KVXDocument", "Datenbankfehler"), text,
+    return KVXError::critical(QCoreApplication::translate("KVXDocument", "Datenbankfehler"), text,
                               parts.join(QLatin1Char('\n')));
 }

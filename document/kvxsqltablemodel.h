@@ -56,7 +56,7 @@ public:
     // The last failed select or submit as the error value the window shows,
     // with userText in front of the driver's words; no error after a success.
     // lastErrorText is the driver's words alone, for messages that embed them.
-    KvxError storeError(const QString &userText = QString()) const;
+    KVXError storeError(const QString &userText = QString()) const;
     QString lastErrorText() const;
     // The column's field name (empty past the last column) and a row's value
     // as the store holds it, buffered edits included.

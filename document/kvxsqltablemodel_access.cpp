@@ -5,7 +5,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-KvxError KVXSqlTableModel::storeError(const QString &userText) const
+KVXError KVXSqlTableModel::storeError(const QString &userText) const
 {
     return databaseError(lastError(), userText);
 }

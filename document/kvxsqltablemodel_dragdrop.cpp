@@ -303,7 +303,7 @@ bool KVXSqlTableModel::dropPhotoBlock(const QByteArray &bytes, const QModelIndex
         return false;
     for (int i = 1; i < block.size(); ++i) {
         if (block.at(i) != block.at(i - 1) + 1) {
-            m_document->user().tell(KvxError::information(
+            m_document->user().tell(KVXError::information(
                 tr("Drag&Drop-Fehler"),
                 tr("Sie können nur einzelne Bilder oder geschlossene Bereiche verschieben!")));
             return false;

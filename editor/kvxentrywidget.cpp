@@ -457,7 +457,7 @@ void KVXEntryWidget::updateWorkforceCount()
 
 void KVXEntryWidget::reportStoreFailure(KVXSqlTableModel *model)
 {
-    const KvxError error
+    const KVXError error
         = model->storeError(tr("Die Änderungen des Berichts konnten nicht gespeichert werden."));
     if (error.isError())
         KVXMessage::showError(nullptr, error);

@@ -124,7 +124,7 @@ void KVXEntryWidget::on_pushButtonSketch3_clicked()
 
 QPixmap KVXEntryWidget::sketchCanvas()
 {
-    KvxError notice;
+    KVXError notice;
     const QPixmap canvas = KVXSketchCanvas::make(&notice);
     KVXMessage::showError(nullptr, notice);
     return canvas;
@@ -140,7 +140,7 @@ void KVXEntryWidget::createSketch(KVXPhotoCategory category)
     if (!editor)
         return;
     const int entryId = m_currentId;
-    KvxError notice;
+    KVXError notice;
     const QPixmap canvas = KVXSketchCanvas::make(&notice);
     KVXMessage::showError(this, notice);
     const int imageId = editor(m_document, entryId, canvas, category, this);

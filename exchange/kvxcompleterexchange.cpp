@@ -368,19 +368,19 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
 
 } // namespace
 
-KvxError importTexts(const QString &appFolder)
+KVXError importTexts(const QString &appFolder)
 {
     if (appFolder.isEmpty())
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     const QString path = fileName(appFolder);
     if (!QFileInfo::exists(path))
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     QSettings::SettingsMap map;
     QFile file(path);
-    const KvxError read = file.open(QIODevice::ReadOnly) ? readXmlSettings(file, map)
-                                                         : KvxError::failure(file.errorString());
+    const KVXError read = file.open(QIODevice::ReadOnly) ? readXmlSettings(file, map)
+                                                         : KVXError::failure(file.errorString());
     if (read.isError())
-        return KvxError::failure(
+        return KVXError::failure(
             QCoreApplication::translate("KVXMainWindow",
                                         "Fehler beim Lesen der Austausch-Datei für "
                                         "Autovervollständigen-Texte\n%1:\n%2\n\nDie "
@@ -404,7 +404,7 @@ KvxError importTexts(const QString &appFolder)
     }
     settings.sync();
     setLastSync(time);
-    return KvxError();
+    return KVXError();
 }
 
 Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
@@ -419,18 +419,18 @@ Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &f
     return textsChanged ? Action::Export : Action::Nothing;
 }
 
-KvxError sync(const QString &appFolder)
+KVXError sync(const QString &appFolder)
 {
     const QString path = fileName(appFolder);
     const Action action
         = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
     switch (action) {
     case Action::Nothing:
-        return KvxError();
+        return KVXError();
     case Action::Import:
         return importTexts(appFolder);
     case Action::ImportThenExport: {
-        const KvxError imported = importTexts(appFolder);
+        const KVXError imported = importTexts(appFolder);
         if (imported.isError())
             return imported;
         break;
@@ -440,9 +440,9 @@ KvxError sync(const QString &appFolder)
     }
     // A file the stored texts cannot make stays as it is, for the next try.
     if (!exportTexts(appFolder))
-        return KvxError::failure(QString());
+        return KVXError::failure(QString());
     g_completerTextsChanged = false;
-    return KvxError();
+    return KVXError();
 }
 
 bool createFile(const QString &appFolder)
@@ -509,13 +509,13 @@ bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map)
     return !xml.hasError();
 }
 
-KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
+KVXError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
 {
     map.clear();
     // Read as a whole, so that the size is known before anything is parsed.
     const QByteArray bytes = device.read(KVXCompleterExchange::MaxFileSize + 1);
     if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
-        return KvxError::failure(
+        return KVXError::failure(
             readError(QStringLiteral("Die Datei ist größer als 8 MiB"),
                       bytes.left(KVXCompleterExchange::MaxFileSize).count('\n') + 1));
     }
@@ -531,7 +531,7 @@ KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
     QStringList parts;
     auto fail = [&](const QString &message) {
         map.clear();
-        return KvxError::failure(readError(message, xml.lineNumber()));
+        return KVXError::failure(readError(message, xml.lineNumber()));
     };
     bool rootSeen = false;
     while (!xml.atEnd()) {
@@ -594,5 +594,5 @@ KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
     }
     if (xml.hasError())
         return fail(xml.errorString());
-    return KvxError();
+    return KVXError();
 }

@@ -11,7 +11,7 @@ class QIODevice;
 
 // The XML settings format: one element per key part below the root "Settings".
 // A refused file gives its reason with the line it was found on.
-KvxError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map);
+KVXError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map);
 bool writeXmlSettings(QIODevice &device, const QSettings::SettingsMap &map);
 
 // Suggestion texts kept in step with other PCs through the file "Completer.xml"
@@ -54,7 +54,7 @@ const QList<QPair<QString, int>> &languages();
 bool exportTexts(const QString &appFolder);
 // A file that cannot be read gives the text of the box that says so; a
 // missing file or folder fails with an empty text (nothing to tell).
-KvxError importTexts(const QString &appFolder);
+KVXError importTexts(const QString &appFolder);
 
 enum class Action { Nothing, Export, Import, ImportThenExport };
 // What the exchange does with a file that exists or not, the last exchange
@@ -64,7 +64,7 @@ Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &f
 // Runs the decided action in the app folder; clears g_completerTextsChanged
 // after a successful export. Errors as importTexts gives them; an export that
 // cannot be written fails with an empty text and is tried again next time.
-KvxError sync(const QString &appFolder);
+KVXError sync(const QString &appFolder);
 
 // When the first document is put under synchronisation: writes the file
 // unless one is there. When the last one leaves it: removes the file and the

@@ -1182,7 +1182,7 @@ bool KVXDropboxSync::syncCompleterTexts()
     const QString appFolder = automaticAppFolder(false);
     if (appFolder.isEmpty())
         return false;
-    const KvxError error = KVXCompleterExchange::sync(appFolder);
+    const KVXError error = KVXCompleterExchange::sync(appFolder);
     // A file another PC wrote stays refused until that PC writes it again:
     // saying so at every open and save would tell nothing new.
     if (error.isError() && !error.userText().isEmpty() && !m_completerErrorTold) {

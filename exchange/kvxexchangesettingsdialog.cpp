@@ -96,7 +96,7 @@ bool isKeptOut(const QString &key, const QString &value)
     return key == WjKey::PhotoAlbumLayoutIndex && ok && index == 3;
 }
 
-QString rangeRefusal(const QString &key, const QString &value, const CWjRange &range)
+QString rangeRefusal(const QString &key, const QString &value, const KVXRange &range)
 {
     return QCoreApplication::translate("KVXExchangeSettingsDialog", "%1 = %2 (erlaubt: %3 bis %4)")
         .arg(key, value.left(40))
@@ -104,7 +104,7 @@ QString rangeRefusal(const QString &key, const QString &value, const CWjRange &r
         .arg(range.maximum);
 }
 
-bool isInRange(const QString &text, const CWjRange &range)
+bool isInRange(const QString &text, const KVXRange &range)
 {
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
@@ -157,7 +157,7 @@ bool isFontDescription(const QString &value)
         return false;
     // Pixel size, style hint (QFont::StyleHint), weight, style (QFont::Style)
     // and the four flags.
-    static const CWjRange numbers[]
+    static const KVXRange numbers[]
         = { { -1, -1 }, { 0, 8 }, { 0, 99 }, { 0, 2 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 } };
     for (int i = 0; i < 8; ++i) {
         if (!isInRange(fields.at(i + 2), numbers[i]))
@@ -170,7 +170,7 @@ bool isFontDescription(const QString &value)
 // the line that names it in the warning.
 QString outOfRange(const QString &key, const QString &value)
 {
-    static const QHash<QString, CWjRange> ranges {
+    static const QHash<QString, KVXRange> ranges {
         { WjKey::NumberOfBackups, CWjRanges::BackupCount },
         { WjKey::FileSize, CWjRanges::FileSizeWarning },
         { WjKey::ImageSize, CWjRanges::ImageSize },
@@ -197,7 +197,7 @@ QString outOfRange(const QString &key, const QString &value)
             .arg(key, value.left(40));
     }
     if (isFontKey(key)) {
-        const CWjRange &sizes = CWjRanges::FontPointSize;
+        const KVXRange &sizes = CWjRanges::FontPointSize;
         if (isFontDescription(value))
             return QString();
         return QCoreApplication::translate("KVXExchangeSettingsDialog",

@@ -147,13 +147,13 @@ void KVXMailDialog::noteStoreFailure(KVXSqlTableModel *model, QString &failures)
     failures += text.isEmpty() ? model->tableName() : text;
 }
 
-KvxError KVXMailDialog::actionSubmit()
+KVXError KVXMailDialog::actionSubmit()
 {
     releaseCurrentList();
     const QString lead = tr("Die Änderungen konnten nicht gespeichert werden. Die E-Mail wird "
                             "nicht versendet.");
     if (!m_document || !m_document->modelAddressList() || !m_document->modelKvx())
-        return KvxError::critical(tr("Fehler"), lead);
+        return KVXError::critical(tr("Fehler"), lead);
     QString failures;
     for (int id : addressListIds()) {
         KVXSqlTableModel *items = m_document->modelAddressListItems(id);
@@ -169,8 +169,8 @@ KvxError KVXMailDialog::actionSubmit()
     if (!project->submitAll())
         noteStoreFailure(project, failures);
     if (failures.isEmpty())
-        return KvxError();
-    return KvxError::critical(tr("Fehler"), lead, failures);
+        return KVXError();
+    return KVXError::critical(tr("Fehler"), lead, failures);
 }
 
 void KVXMailDialog::actionRevert()
@@ -213,7 +213,7 @@ void KVXMailDialog::accept()
 
 bool KVXMailDialog::storeAndClose()
 {
-    const KvxError stored = actionSubmit();
+    const KVXError stored = actionSubmit();
     if (stored.isError()) {
         KVXMessage::showError(this, stored);
         return false;

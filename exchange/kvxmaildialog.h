@@ -61,7 +61,7 @@ public slots:
     void slotDocumentClosed(KVXDocument *document);
     // Stores every part it can; an error, with the database's words as its
     // detail, when any part could not be stored.
-    KvxError actionSubmit();
+    KVXError actionSubmit();
     void actionRevert();
     void revertMailContent();
 

@@ -168,7 +168,7 @@ KVXImageEditorGraphicsView *KVXImageEditorWidget::view() const
 
 QPixmap KVXImageEditorWidget::sketchCanvas(QWidget *parent)
 {
-    KvxError notice;
+    KVXError notice;
     const QPixmap canvas = KVXSketchCanvas::make(&notice);
     KVXMessage::showError(parent, notice);
     return canvas;
@@ -854,7 +854,7 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
         return false;
     }
     if (m_imageId != -1) {
-        const KvxResult<int> updated = m_document->updateImage(m_imageId, painted, false);
+        const KVXResult<int> updated = m_document->updateImage(m_imageId, painted, false);
         if (updated.isError()) {
             KVXMessage::critical(this, title,
                                  lead + QLatin1Char('\n') + updated.error().userText());
@@ -864,7 +864,7 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
         return true;
     }
 
-    const KvxResult<int> created = m_document->createImageFromPixmap(painted);
+    const KVXResult<int> created = m_document->createImageFromPixmap(painted);
     const int id = created.value();
     if (created.isError()) {
         KVXMessage::critical(this, title, lead + QLatin1Char('\n') + created.error().userText());

@@ -602,7 +602,7 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         return 0;
     QStringList refused;
     int added = 0;
-    m_document->createImages(paths, [&](int index, const KvxResult<int> &stored) {
+    m_document->createImages(paths, [&](int index, const KVXResult<int> &stored) {
         if (stored.isError()) {
             refused << stored.error().userText();
             return;

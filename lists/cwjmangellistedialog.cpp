@@ -503,14 +503,14 @@ void CWjMangelListeDialog::print_clicked()
         m_lastPrintResult
             = printout.print(pdf, options.scope, options.sort, options.dateFilter, options.fromDate,
                              options.toDate, options.companyIds, companyListOutput, file);
-        if (m_lastPrintResult == CWjReportListPrintout::PrintResult::NothingPrinted)
+        if (m_lastPrintResult == KVXReportListPrintout::PrintResult::NothingPrinted)
             return;
     } else if (listKind == CWjTableLists::Equipment) {
         CWjPrintoutEquipment printout(this, currentEntryId, QList<int>());
         m_lastPrintResult
             = printout.print(pdf, options.scope, options.sort, options.dateFilter, options.fromDate,
                              options.toDate, options.companyIds, companyListOutput, file);
-        if (m_lastPrintResult == CWjReportListPrintout::PrintResult::NothingPrinted)
+        if (m_lastPrintResult == KVXReportListPrintout::PrintResult::NothingPrinted)
             return;
     } else {
         CWjTableLists::run(listKind, this, currentEntryId, options, pdf, file);

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "lists/cwjtablelists.h"
-#include "printout/cwjreportlistprintout.h"
+#include "printout/kvxreportlistprintout.h"
 
 class KVXDateEdit;
 class QCheckBox;
@@ -38,7 +38,7 @@ public:
     // The suggested PDF name of the list kind.
     QString fileName() const;
     // The result of the last printout of kinds 8 and 9.
-    CWjReportListPrintout::PrintResult lastPrintResult() const { return m_lastPrintResult; }
+    KVXReportListPrintout::PrintResult lastPrintResult() const { return m_lastPrintResult; }
 
     static QStringList toStringList(const QList<int> &ids);
     static QList<int> toIdList(const QStringList &texts);
@@ -94,8 +94,8 @@ public:
 
 private:
     bool m_filled = false;
-    CWjReportListPrintout::PrintResult m_lastPrintResult
-        = CWjReportListPrintout::PrintResult::NothingPrinted;
+    KVXReportListPrintout::PrintResult m_lastPrintResult
+        = KVXReportListPrintout::PrintResult::NothingPrinted;
 };
 
 #endif // CWJMANGELLISTEDIALOG_H

@@ -58,7 +58,7 @@ QString CWjPrintoutDeliveries::handover_text(const QString &companyText, const Q
 bool CWjPrintoutDeliveries::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                       QDate toDate, const QList<int> &companyIds)
 {
-    const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
+    const KVXListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
 
     auto appendRow = [&](const KVXPrintRow &r, const QString &handover) {
         const QDate reportDate = r.date(QStringLiteral("inspection_date"));

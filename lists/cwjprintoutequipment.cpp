@@ -43,7 +43,7 @@ QString dateText(const QVariant &stored)
 
 CWjPrintoutEquipment::CWjPrintoutEquipment(QObject *parent, int currentEntryId,
                                            const QList<int> &entryIds)
-    : CWjReportListPrintout(parent, currentEntryId)
+    : KVXReportListPrintout(parent, currentEntryId)
 {
     entry_ids = entryIds;
 }
@@ -235,7 +235,7 @@ void CWjPrintoutEquipment::getEquipmentCompanyData(const QBitArray &scope, const
 
 // ---------------------------------------------------------------- job
 
-CWjReportListPrintout::PrintResult CWjPrintoutEquipment::print(
+KVXReportListPrintout::PrintResult CWjPrintoutEquipment::print(
     bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter, QDate fromDate,
     QDate toDate, const QList<int> &companyIds, const int &companyListOutput, QString fileName)
 {

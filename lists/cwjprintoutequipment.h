@@ -1,7 +1,7 @@
 #ifndef CWJPRINTOUTEQUIPMENT_H
 #define CWJPRINTOUTEQUIPMENT_H
 
-#include "printout/cwjreportlistprintout.h"
+#include "printout/kvxreportlistprintout.h"
 
 #include <QBitArray>
 #include <QDate>
@@ -28,7 +28,7 @@ struct CWjEquipmentUsage
 // leaves no file behind; the totals by company are read in each pass. Both
 // passes advance the same distances everywhere (separator rows included), so
 // the page total of the counting pass is the painted one.
-class CWjPrintoutEquipment : public CWjReportListPrintout
+class CWjPrintoutEquipment : public KVXReportListPrintout
 {
     Q_OBJECT
 

@@ -74,7 +74,7 @@ QString CWjPrintoutMaterials::material_text(const KVXPrintRow &row, const QStrin
 bool CWjPrintoutMaterials::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                      QDate toDate, const QList<int> &companyIds)
 {
-    const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
+    const KVXListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
 
     auto appendRow = [&](const KVXPrintRow &r, const QString &company) {
         const QDate date = r.date(QStringLiteral("inspection_date"));

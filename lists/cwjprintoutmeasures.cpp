@@ -48,7 +48,7 @@ QString CWjPrintoutMeasures::measure_text(const QString &description, const QStr
 bool CWjPrintoutMeasures::read_data(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                     QDate toDate, const QList<int> &companyIds)
 {
-    const CWjListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
+    const KVXListFilter filter = list_filter(scope, dateFilter, fromDate, toDate, companyIds);
 
     auto appendRow = [&](const KVXPrintRow &r, const QString &company) {
         const QDate date = r.date(QStringLiteral("inspection_date"));

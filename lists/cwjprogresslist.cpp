@@ -22,7 +22,7 @@ int sectionKind(int type)
 }
 } // namespace
 
-bool read_data(CWjTablePrintout &list, const Kind &kind, const CWjListFilter &filter)
+bool read_data(CWjTablePrintout &list, const Kind &kind, const KVXListFilter &filter)
 {
     auto appendRow = [&](const QString &description, const QString &company,
                          const QDate &reportDate, const QDate &dueDate) {

@@ -25,7 +25,7 @@ struct Kind
 // (both ISO, never printed).
 enum Cell { Description, Company, DateLabel, DueLabel, ReportDate, DueDate, CellCount };
 
-bool read_data(CWjTablePrintout &list, const Kind &kind, const CWjListFilter &filter);
+bool read_data(CWjTablePrintout &list, const Kind &kind, const KVXListFilter &filter);
 
 } // namespace CWjProgressList
 

@@ -5,7 +5,7 @@
 
 namespace CWjTaskList {
 
-bool read_data(CWjTablePrintout &list, const Kind &kind, const CWjListFilter &filter)
+bool read_data(CWjTablePrintout &list, const Kind &kind, const KVXListFilter &filter)
 {
     auto appendRow = [&](const KVXPrintRow &r, const QString &company) {
         const QDate date = r.date(QStringLiteral("inspection_date"));

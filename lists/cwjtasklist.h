@@ -20,7 +20,7 @@ struct Kind
 // and the report date (ISO, never printed).
 enum Cell { Description, Company, DateLabel, ReportDate, CellCount };
 
-bool read_data(CWjTablePrintout &list, const Kind &kind, const CWjListFilter &filter);
+bool read_data(CWjTablePrintout &list, const Kind &kind, const KVXListFilter &filter);
 
 } // namespace CWjTaskList
 

@@ -105,7 +105,7 @@ public:
     }
     bool reopenDocument(const QString &path) override
     {
-        const KvxError reopened = m_window.m_document->open(path);
+        const KVXError reopened = m_window.m_document->open(path);
         KVXMessage::showError(&m_window, reopened);
         if (reopened.isError())
             return false;

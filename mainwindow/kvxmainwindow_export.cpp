@@ -376,7 +376,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         return;
     }
 
-    const KvxError vacuumError = m_document->vacuum();
+    const KVXError vacuumError = m_document->vacuum();
     if (vacuumError.isError()) {
         hideNotice();
         busy.reset();

@@ -57,7 +57,7 @@ bool isUnreadable(const QString &path)
 
 // What the document returned, then the window's own line about it; after a
 // cancel the user has answered already and hears nothing more.
-void showFailure(QWidget *parent, const KvxError &error, const QString &title, const QString &text)
+void showFailure(QWidget *parent, const KVXError &error, const QString &title, const QString &text)
 {
     KVXMessage::showError(parent, error);
     if (!error.isCancelled())
@@ -315,7 +315,7 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                                                     "konnte nicht in den Ordner\n%2\nkopiert "
                                                     "werden.")
                                                      .arg(fileName, native(path)));
-                        const KvxError reopened = m_document->open(path);
+                        const KVXError reopened = m_document->open(path);
                         if (reopened.isError()) {
                             showFailure(
                                 this, reopened, tr("Dateifehler"),
@@ -406,7 +406,7 @@ bool KVXMainWindow::newDocument()
         return false;
     if (documentIsOpen() && !closeDocument(false))
         return false;
-    const KvxError made = m_document->newDocument();
+    const KVXError made = m_document->newDocument();
     if (made.isError()) {
         showFailure(this, made, tr("Fehler"),
                     tr("Beim Erstellen eines neuen Dokuments ist ein Fehler aufgetreten!"));
@@ -455,7 +455,7 @@ KVXMainWindow::DocumentResult KVXMainWindow::openDocument(const QString &path, b
     if (synchronised)
         m_dropboxSync->syncBeforeOpen(target);
 
-    const KvxError opened = m_document->open(target);
+    const KVXError opened = m_document->open(target);
     if (opened.isError()) {
         showFailure(this, opened, tr("Fehler"),
                     tr("Beim Öffnen des gewählten Dokuments ist ein Fehler aufgetreten!"));

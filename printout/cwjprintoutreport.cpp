@@ -489,7 +489,7 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
     QList<CWjPhotoIdent> all;
     for (const QList<CWjPhotoIdent> &category : photos)
         all << category;
-    for (const CWjPhotoPage &page : plan_photo_pages(all)) {
+    for (const KVXPhotoPage &page : plan_photo_pages(all)) {
         next_page(painter);
         if (!paint_pass)
             continue;

@@ -40,14 +40,14 @@ enum CWjPhotoLayout {
 };
 
 // One planned photo page: its layout and its photos in page order.
-struct CWjPhotoPage
+struct KVXPhotoPage
 {
     int layout = 0;
     QList<CWjPhotoIdent> photos;
 };
 
 // Where a photo page puts one picture and the box of its caption.
-struct CWjPhotoPlace
+struct KVXPhotoPlace
 {
     QRect picture;
     QRect caption;
@@ -183,14 +183,14 @@ public:
     bool get_photo(int photoId, QImage &image, CWjTextBlock &caption);
 
     // Photo pages.
-    static QList<CWjPhotoPage> plan_photo_pages(const QList<CWjPhotoIdent> &photos);
+    static QList<KVXPhotoPage> plan_photo_pages(const QList<CWjPhotoIdent> &photos);
     void print_photo_page(QPainter *painter, int layout, const QList<CWjPhotoIdent> &photos);
     void print_portrait_photo_page(QPainter *painter, int layout,
                                    const QList<CWjPhotoIdent> &photos);
     // Pictures and caption boxes of one page, from the pictures' own sizes
     // (an empty size for a picture that could not be loaded) and the
     // captions, measured in the painter's current font.
-    QVector<CWjPhotoPlace> photo_places(QPainter *painter, int layout, const QList<QSize> &pictures,
+    QVector<KVXPhotoPlace> photo_places(QPainter *painter, int layout, const QList<QSize> &pictures,
                                         const QStringList &captions);
     static QImage scaled_image(const QImage &image, int w, int h);
     QStringList wrap_words(QPainter *painter, int width, const QString &text);
@@ -200,7 +200,7 @@ public:
     // two passes agree when each pair is equal.
     const QList<QPair<int, int>> &report_pages() const { return m_reportPages; }
     // The places of every photo page painted so far, in page order.
-    const QList<QVector<CWjPhotoPlace>> &photo_pages_painted() const { return m_photoPages; }
+    const QList<QVector<KVXPhotoPlace>> &photo_pages_painted() const { return m_photoPages; }
 
     static const int BodyFlags;
 
@@ -321,7 +321,7 @@ private:
     void draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top, int bottom);
 
     QList<QPair<int, int>> m_reportPages;
-    QList<QVector<CWjPhotoPlace>> m_photoPages;
+    QList<QVector<KVXPhotoPlace>> m_photoPages;
     // Pages written so far in the whole job; preview files are numbered by it.
     int m_sheet = 0;
     // The painter could not finish the output; nothing else has said so.

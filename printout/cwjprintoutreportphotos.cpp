@@ -177,12 +177,12 @@ bool CWjPrintoutReport::get_photo(int photoId, QImage &image, CWjTextBlock &capt
 
 // ---------------------------------------------------------------- planning
 
-QList<CWjPhotoPage> CWjPrintoutReport::plan_photo_pages(const QList<CWjPhotoIdent> &photos)
+QList<KVXPhotoPage> CWjPrintoutReport::plan_photo_pages(const QList<CWjPhotoIdent> &photos)
 {
-    QList<CWjPhotoPage> pages;
+    QList<KVXPhotoPage> pages;
     int i = 0;
     while (i < photos.size()) {
-        CWjPhotoPage page;
+        KVXPhotoPage page;
         auto take = [&](int layout) {
             page.layout = layout;
             page.photos << photos.at(i++);
@@ -262,7 +262,7 @@ void CWjPrintoutReport::paint_photo_page(QPainter *painter, int layout,
         captions << join_cells(caption);
     }
     painter->setFont(small_font);
-    const QVector<CWjPhotoPlace> places = photo_places(painter, layout, sizes, captions);
+    const QVector<KVXPhotoPlace> places = photo_places(painter, layout, sizes, captions);
     for (int i = 0; i < places.size(); ++i) {
         clip_to_page(painter);
         const QRect &picture = places.at(i).picture;
@@ -274,7 +274,7 @@ void CWjPrintoutReport::paint_photo_page(QPainter *painter, int layout,
     m_photoPages << places;
 }
 
-QVector<CWjPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int layout,
+QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int layout,
                                                        const QList<QSize> &pictures,
                                                        const QStringList &captions)
 {
@@ -289,7 +289,7 @@ QVector<CWjPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
     const int hlh = half_line_height;
     const int wideLandscape = int((W - hc) * 0.7);
 
-    QVector<CWjPhotoPlace> places(pictures.size());
+    QVector<KVXPhotoPlace> places(pictures.size());
     if (pictures.size() != photosOnPage(layout) || captions.size() != pictures.size())
         return places;
     auto picture = [&](int i) -> QRect & { return places[i].picture; };

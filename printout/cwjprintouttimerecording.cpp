@@ -41,7 +41,7 @@ bool hasText(const CWjTextBlock &block)
 
 CWjPrintoutTimeRecording::CWjPrintoutTimeRecording(QObject *parent, int currentEntryId,
                                                    const QList<int> &entryIds)
-    : CWjReportListPrintout(parent, currentEntryId)
+    : KVXReportListPrintout(parent, currentEntryId)
 {
     entry_ids = entryIds;
 }
@@ -242,7 +242,7 @@ QDate CWjPrintoutTimeRecording::getInspectionDate(int entryId)
 
 // ---------------------------------------------------------------- job
 
-CWjReportListPrintout::PrintResult CWjPrintoutTimeRecording::print(
+KVXReportListPrintout::PrintResult CWjPrintoutTimeRecording::print(
     bool pdf, const QBitArray &scope, const QBitArray &sort, bool dateFilter, QDate fromDate,
     QDate toDate, const QList<int> &companyIds, const int &companyListOutput, QString fileName)
 {

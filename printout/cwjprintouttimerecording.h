@@ -2,7 +2,7 @@
 #define CWJPRINTOUTTIMERECORDING_H
 
 #include "document/kvxprintoutreader.h"
-#include "printout/cwjreportlistprintout.h"
+#include "printout/kvxreportlistprintout.h"
 
 #include <QBitArray>
 #include <QDate>
@@ -34,7 +34,7 @@ struct CWjCompanyHours
 // The readers run again in every pass (column measuring, counting, painting);
 // both passes lay the pages out by the same code on the same data, so the
 // page total counted first is the one the footers print.
-class CWjPrintoutTimeRecording : public CWjReportListPrintout
+class CWjPrintoutTimeRecording : public KVXReportListPrintout
 {
     Q_OBJECT
 

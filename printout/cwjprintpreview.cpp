@@ -111,7 +111,7 @@ void CWjPrintPreview::show_page(int index)
 {
     if (index < 0 || index >= files.size())
         return;
-    const ScopedBusyRedraw busy(this);
+    const KVXScopedBusyRedraw busy(this);
     const int width = qMax(1, m_scrollArea->width() - 32);
     QPixmap page(files.at(index));
     if (!page.isNull())

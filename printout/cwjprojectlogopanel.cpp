@@ -88,7 +88,7 @@ int CWjProjectLogoPanel::current_align() const
 
 void CWjProjectLogoPanel::resizeEvent(QResizeEvent *event)
 {
-    const ScopedBusyRedraw busy(this);
+    const KVXScopedBusyRedraw busy(this);
     QWidget::resizeEvent(event);
     show_logo();
 }
@@ -215,7 +215,7 @@ bool CWjProjectLogoPanel::delete_old_image(int imageId)
 {
     if (imageId == 0)
         return true;
-    const KvxError deleted = m_document->deleteImage(imageId);
+    const KVXError deleted = m_document->deleteImage(imageId);
     KVXMessage::showError(this, deleted);
     return deleted.isOk();
 }
@@ -226,7 +226,7 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
 {
     if (image.isNull())
         return 0;
-    const KvxResult<int> stored = m_document->createImageFromImage(image, true);
+    const KVXResult<int> stored = m_document->createImageFromImage(image, true);
     if (stored.isOk())
         return stored.value();
     // A refused picture is the dialog's to name; a failed write says the driver's words.
@@ -239,7 +239,7 @@ int CWjProjectLogoPanel::append_new_image(const QImage &image)
 
 bool CWjProjectLogoPanel::update_kvx(int imageId, int alignment)
 {
-    const KvxError stored = m_document->setProjectLogo(logo_index, imageId, alignment);
+    const KVXError stored = m_document->setProjectLogo(logo_index, imageId, alignment);
     KVXMessage::showError(this, stored);
     return stored.isOk();
 }

@@ -3,7 +3,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 
-bool showReadError(const KvxError &error)
+bool showReadError(const KVXError &error)
 {
     return KVXMessage::showError(nullptr, error) != QMessageBox::NoButton;
 }

@@ -521,10 +521,10 @@ QString CWjTablePrintout::print_text(int index)
     return CWjTexts::instance()->text(index);
 }
 
-CWjListFilter CWjTablePrintout::list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
+KVXListFilter CWjTablePrintout::list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                             QDate toDate, const QList<int> &companyIds)
 {
-    CWjListFilter filter;
+    KVXListFilter filter;
     filter.currentReport = scope.size() > 0 && scope.testBit(0);
     filter.withoutCompany = scope.size() > 1 && scope.testBit(1);
     filter.onlyCompanies = scope.size() > 2 && scope.testBit(2);
@@ -537,7 +537,7 @@ CWjListFilter CWjTablePrintout::list_filter(const QBitArray &scope, bool dateFil
     return filter;
 }
 
-bool CWjTablePrintout::read_list(KVXListRequest request, const CWjListFilter &filter,
+bool CWjTablePrintout::read_list(KVXListRequest request, const KVXListFilter &filter,
                                  KVXListRows &rows)
 {
     request.scope.currentReport = filter.currentReport;

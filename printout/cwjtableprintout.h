@@ -20,7 +20,7 @@ class QVariant;
 
 // What one read_data call of a table list asks for, with a reversed date
 // range already put in order.
-struct CWjListFilter
+struct KVXListFilter
 {
     bool currentReport = false;
     bool withoutCompany = false;
@@ -83,12 +83,12 @@ public:
     // A print text in the user's wording.
     static QString print_text(int index);
 
-    static CWjListFilter list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
+    static KVXListFilter list_filter(const QBitArray &scope, bool dateFilter, QDate fromDate,
                                      QDate toDate, const QList<int> &companyIds);
     // The rows of one list in the filter's scope, from the document; a
     // failed read is shown, and false is returned with what was read
     // before it.
-    bool read_list(KVXListRequest request, const CWjListFilter &filter, KVXListRows &rows);
+    bool read_list(KVXListRequest request, const KVXListFilter &filter, KVXListRows &rows);
 
     static const int ColumnGap;
     static const int CellFlags;

@@ -38,7 +38,7 @@ enum Setup {
 
 // Shows what the document returned as the window does, so a test's message
 // recorder sees it; true when it was an error.
-inline bool shown(const KvxError &result)
+inline bool shown(const KVXError &result)
 {
     KVXMessage::showError(nullptr, result);
     return result.isError();

@@ -120,7 +120,7 @@ void TstHelpers::nestedCursorGuardsEndInOrder()
 
     QWidget widget;
     {
-        const ScopedBusyRedraw busy(&widget);
+        const KVXScopedBusyRedraw busy(&widget);
         QVERIFY(!widget.updatesEnabled());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }

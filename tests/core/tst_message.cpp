@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(KvxError)
+Q_DECLARE_METATYPE(KVXError)
 
 class TstMessage : public QObject
 {
@@ -61,25 +61,25 @@ void TstMessage::recorderRestoresPreviousResponder()
 // already answered the question that stopped the operation).
 void TstMessage::errorValuesBecomeBoxes_data()
 {
-    QTest::addColumn<KvxError>("error");
+    QTest::addColumn<KVXError>("error");
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("icon");
 
-    QTest::newRow("success") << KvxError() << 0 << int(QMessageBox::NoIcon);
-    QTest::newRow("cancel") << KvxError::cancelled() << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("success") << KVXError() << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("cancel") << KVXError::cancelled() << 0 << int(QMessageBox::NoIcon);
     QTest::newRow("failure without words")
-        << KvxError::failure(QString()) << 0 << int(QMessageBox::NoIcon);
-    QTest::newRow("critical") << KvxError::critical(QStringLiteral("Dateifehler"),
+        << KVXError::failure(QString()) << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("critical") << KVXError::critical(QStringLiteral("Dateifehler"),
                                                     QStringLiteral("weg"))
                               << 1 << int(QMessageBox::Critical);
-    QTest::newRow("warning") << KvxError::warning(QStringLiteral("Datei-Warnung"),
+    QTest::newRow("warning") << KVXError::warning(QStringLiteral("Datei-Warnung"),
                                                   QStringLiteral("schreibgeschützt"))
                              << 1 << int(QMessageBox::Warning);
 }
 
 void TstMessage::errorValuesBecomeBoxes()
 {
-    QFETCH(KvxError, error);
+    QFETCH(KVXError, error);
     QFETCH(int, boxes);
     QFETCH(int, icon);
 

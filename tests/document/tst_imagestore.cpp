@@ -105,7 +105,7 @@ void TstImageStore::storedSizes()
     QFETCH(bool, fromFile);
     if (limit > 0)
         CWjSettings().setValue(WjKey::ImageSize, limit);
-    KvxResult<int> stored = -1;
+    KVXResult<int> stored = -1;
     if (fromFile) {
         stored = m_document->createImage(
             writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
@@ -159,7 +159,7 @@ void TstImageStore::reducedPhotoLooksTheSame()
     const QString path = m_dir->filePath(QStringLiteral("camera.jpg"));
     QVERIFY(photo.save(path, "JPG", 90));
 
-    const KvxResult<int> created = m_document->createImage(path);
+    const KVXResult<int> created = m_document->createImage(path);
     const int id = created.value();
     QVERIFY2(id > 0, qPrintable(created.error().userText()));
     const QImage stored
@@ -226,7 +226,7 @@ void TstImageStore::badInputAddsNoRow()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    const KvxResult<int> refused = m_document->createImage(path);
+    const KVXResult<int> refused = m_document->createImage(path);
     QCOMPARE(refused.value(), -1);
     QFETCH(QString, message);
     QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
@@ -279,7 +279,7 @@ void TstImageStore::manyFilesStoredInOrder()
     QList<int> order;
     QList<int> ids;
     QStringList errors;
-    m_document->createImages(paths, [&](int index, const KvxResult<int> &stored) {
+    m_document->createImages(paths, [&](int index, const KVXResult<int> &stored) {
         order << index;
         ids << stored.value();
         errors << stored.error().userText();
@@ -294,7 +294,7 @@ void TstImageStore::manyFilesStoredInOrder()
     int previous = 0;
     for (int index = 0; index < paths.size(); ++index) {
         const QString &path = paths.at(index);
-        const KvxResult<int> alone = m_document->createImage(path);
+        const KVXResult<int> alone = m_document->createImage(path);
         const int one = alone.value();
         QCOMPARE(errors.at(index), alone.error().userText());
         if (bad.contains(path)) {

@@ -73,7 +73,7 @@ void TstSqlError::failedStatementBox()
 void TstSqlError::errorValueCarriesTitleAndDetail()
 {
     QVERIFY(databaseError(QSqlError()).isOk());
-    const KvxError error
+    const KVXError error
         = databaseError(QSqlError(QStringLiteral("Treiber"), QString(), QSqlError::ConnectionError),
                         QStringLiteral("Die Liste lässt sich nicht lesen."));
     QVERIFY(error.isError());
@@ -81,11 +81,11 @@ void TstSqlError::errorValueCarriesTitleAndDetail()
     QCOMPARE(error.detail(), QStringLiteral("Treiber"));
 
     KVXMessage::Recorder recorder(QMessageBox::No);
-    QCOMPARE(KVXMessage::showError(nullptr, KvxError()), QMessageBox::NoButton);
+    QCOMPARE(KVXMessage::showError(nullptr, KVXError()), QMessageBox::NoButton);
     QVERIFY(recorder.requests().isEmpty());
     QCOMPARE(KVXMessage::showError(
                  nullptr,
-                 KvxError::question(QStringLiteral("Warnung"), QStringLiteral("Trotzdem?")),
+                 KVXError::question(QStringLiteral("Warnung"), QStringLiteral("Trotzdem?")),
                  QMessageBox::Yes | QMessageBox::No),
              QMessageBox::No);
     QCOMPARE(recorder.requests().last().icon, QMessageBox::Question);

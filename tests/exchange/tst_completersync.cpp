@@ -392,7 +392,7 @@ void TstCompleterSync::badFileChangesNothing()
     const QByteArray before = settingsBytes();
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    const KvxError error = KVXCompleterExchange::sync(m_dir->path());
+    const KVXError error = KVXCompleterExchange::sync(m_dir->path());
     QVERIFY(error.isError());
     // The box is the caller's, shown once per run.
     QCOMPARE(boxes.requests().size(), 0);

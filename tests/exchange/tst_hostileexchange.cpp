@@ -386,7 +386,7 @@ void TstHostileExchange::exportWritesOnlyWhatReadersTake()
     QFile file(KVXCompleterExchange::fileName(appFolder.path()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QSettings::SettingsMap map;
-    const KvxError read = readXmlSettings(file, map);
+    const KVXError read = readXmlSettings(file, map);
     QVERIFY2(read.isOk(), qPrintable(read.userText()));
     QVERIFY(map.contains(QStringLiteral("German/Bericht/Wetter/values/1/centry")));
     for (const QString &key : map.keys()) {
@@ -457,7 +457,7 @@ void TstHostileExchange::syncSuggestions(const QByteArray &content)
     QTemporaryDir appFolder;
     const QString path = KVXCompleterExchange::fileName(appFolder.path());
     QVERIFY(writeBytes(path, content));
-    const KvxError error = KVXCompleterExchange::sync(appFolder.path());
+    const KVXError error = KVXCompleterExchange::sync(appFolder.path());
     QVERIFY(error.isError());
     // The caller shows the text; the exchange itself shows nothing.
     QVERIFY(m_boxes.isEmpty());

@@ -81,8 +81,8 @@ void TstCompanyTotals::longNameWrapsAndFooterOncePerPage()
     const QString pdf = m_dir->filePath(QStringLiteral("liste.pdf"));
     KVXFileDialog::Recorder saveDialog;
     saveDialog.queueAnswer(pdf);
-    std::unique_ptr<CWjReportListPrintout> list;
-    auto result = CWjReportListPrintout::PrintResult::NothingPrinted;
+    std::unique_ptr<KVXReportListPrintout> list;
+    auto result = KVXReportListPrintout::PrintResult::NothingPrinted;
     if (equipment) {
         auto *printout = new CWjPrintoutEquipment(nullptr, 201, QList<int>());
         list.reset(printout);
@@ -94,7 +94,7 @@ void TstCompanyTotals::longNameWrapsAndFooterOncePerPage()
         result = printout->print(true, bits("010"), bits("11"), false, QDate(), QDate(),
                                  QList<int>(), Qt::Checked, pdf);
     }
-    QCOMPARE(result, CWjReportListPrintout::PrintResult::Printed);
+    QCOMPARE(result, KVXReportListPrintout::PrintResult::Printed);
     QVERIFY2(m_messages->requests().isEmpty(), qPrintable(m_messages->lastText()));
 
     // One footer on every page, the page before the totals included.

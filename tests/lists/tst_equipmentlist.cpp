@@ -17,8 +17,8 @@
 
 namespace {
 using KvxTest::bits;
-constexpr auto Printed = CWjReportListPrintout::PrintResult::Printed;
-constexpr auto NothingPrinted = CWjReportListPrintout::PrintResult::NothingPrinted;
+constexpr auto Printed = KVXReportListPrintout::PrintResult::Printed;
+constexpr auto NothingPrinted = KVXReportListPrintout::PrintResult::NothingPrinted;
 
 QStringList texts(const CWjTextBlock &block)
 {
@@ -49,7 +49,7 @@ private slots:
     void tallRowsGoOnUnderTheTitle();
 
 private:
-    CWjReportListPrintout::PrintResult print(const QString &path, const QBitArray &scope,
+    KVXReportListPrintout::PrintResult print(const QString &path, const QBitArray &scope,
                                              int companyList, bool dateFilter = false,
                                              QDate from = QDate(), QDate to = QDate(),
                                              int *pages = nullptr);
@@ -73,7 +73,7 @@ void TstEquipmentList::cleanup()
     KvxTest::closeDocument(m_dir, m_document);
 }
 
-CWjReportListPrintout::PrintResult TstEquipmentList::print(const QString &path,
+KVXReportListPrintout::PrintResult TstEquipmentList::print(const QString &path,
                                                            const QBitArray &scope, int companyList,
                                                            bool dateFilter, QDate from, QDate to,
                                                            int *pages)
@@ -81,7 +81,7 @@ CWjReportListPrintout::PrintResult TstEquipmentList::print(const QString &path,
     KVXFileDialog::Recorder saveDialog;
     saveDialog.queueAnswer(path);
     CWjPrintoutEquipment list(nullptr, 201, QList<int>());
-    const CWjReportListPrintout::PrintResult result = list.print(
+    const KVXReportListPrintout::PrintResult result = list.print(
         true, scope, bits("11"), dateFilter, from, to, QList<int>(), companyList, path);
     if (pages)
         *pages = list.page_count;

@@ -159,7 +159,7 @@ void TstListDialog::printingKeepsTheChoices()
         dialog.fromDateEdit->setProperty("date", QDate(2024, 5, 9));
         dialog.toDateEdit->setProperty("date", QDate(2024, 5, 1));
         dialog.printButton->click();
-        QCOMPARE(dialog.lastPrintResult(), CWjReportListPrintout::PrintResult::Printed);
+        QCOMPARE(dialog.lastPrintResult(), KVXReportListPrintout::PrintResult::Printed);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     QVERIFY(QFile::exists(pdf));

@@ -188,7 +188,7 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     KVXMainWindow window;
     window.show();
-    QCOMPARE(window.openDocument(m_file, false, true), 
+    QCOMPARE(window.openDocument(m_file, false, true),
              opened.isEmpty() ? KVXMainWindow::DocumentResult::Failed
                               : KVXMainWindow::DocumentResult::Done);
     // The question is the only box: a cancel is answered already, and no

@@ -245,7 +245,7 @@ void TstReportPhotos::plan()
     const QList<CWjPhotoIdent> photos = photosOf(orientations);
     QStringList codes;
     QList<int> ids;
-    for (const CWjPhotoPage &page : CWjPrintoutReport::plan_photo_pages(photos)) {
+    for (const KVXPhotoPage &page : CWjPrintoutReport::plan_photo_pages(photos)) {
         codes << QString::number(page.layout);
         for (const CWjPhotoIdent &photo : page.photos)
             ids << photo.id;
@@ -302,7 +302,7 @@ void TstReportPhotos::placesStayOnThePhotoArea()
         captions << QStringLiteral("Bild 1 von 4 von Leistungsstand\nTitel\nDatum: Montag, "
                                    "01.06.15\nKommentar");
     }
-    const QVector<CWjPhotoPlace> places = report.photo_places(&painter, layout, sizes, captions);
+    const QVector<KVXPhotoPlace> places = report.photo_places(&painter, layout, sizes, captions);
     QCOMPARE(places.size(), sizes.size());
     const QRect area(report.left_margin, report.body_top + report.photo_head_height,
                      report.usable_width,
@@ -475,7 +475,7 @@ void TstReportPhotos::fourPhotosOnOnePage()
     QVERIFY(!pdf.isEmpty());
     QCOMPARE(printout->report_pages().first().second, printout->report_pages().first().first);
     QCOMPARE(printout->photo_pages_painted().size(), 1);
-    const QVector<CWjPhotoPlace> places = printout->photo_pages_painted().first();
+    const QVector<KVXPhotoPlace> places = printout->photo_pages_painted().first();
     QCOMPARE(places.size(), 4);
 
     const int page = printout->report_pages().first().first;
@@ -626,7 +626,7 @@ void TstReportPhotos::unprintablePicture()
 
     // Its place stays empty, the other photo prints.
     QCOMPARE(printout->photo_pages_painted().size(), 1);
-    const QVector<CWjPhotoPlace> places = printout->photo_pages_painted().first();
+    const QVector<KVXPhotoPlace> places = printout->photo_pages_painted().first();
     QCOMPARE(places.size(), 2);
     QVERIFY(places.at(0).picture.isEmpty());
     QVERIFY(places.at(0).caption.height() == 0);

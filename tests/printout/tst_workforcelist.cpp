@@ -49,7 +49,7 @@ private slots:
 private:
     QString printPdf(const QString &name, const QBitArray &scope, int companyList,
                      bool dateFilter = false, QDate from = QDate(), QDate to = QDate(),
-                     CWjReportListPrintout::PrintResult *result = nullptr);
+                     KVXReportListPrintout::PrintResult *result = nullptr);
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
@@ -72,13 +72,13 @@ void TstWorkforceList::cleanup()
 
 QString TstWorkforceList::printPdf(const QString &name, const QBitArray &scope, int companyList,
                                    bool dateFilter, QDate from, QDate to,
-                                   CWjReportListPrintout::PrintResult *result)
+                                   KVXReportListPrintout::PrintResult *result)
 {
     const QString path = m_dir->filePath(name);
     KVXFileDialog::Recorder saveDialog;
     saveDialog.queueAnswer(path);
     CWjPrintoutTimeRecording list(nullptr, 201, QList<int>());
-    const CWjReportListPrintout::PrintResult printed = list.print(
+    const KVXReportListPrintout::PrintResult printed = list.print(
         true, scope, bits("11"), dateFilter, from, to, QList<int>(), companyList, path);
     if (result)
         *result = printed;
@@ -229,10 +229,10 @@ void TstWorkforceList::firstColumnKeepsItsMinimum()
 
 void TstWorkforceList::printsListAndCompanyPage()
 {
-    auto result = CWjReportListPrintout::PrintResult::NothingPrinted;
+    auto result = KVXReportListPrintout::PrintResult::NothingPrinted;
     const QString pdf = printPdf(QStringLiteral("kind8.pdf"), bits("010"), Qt::Checked, false,
                                  QDate(), QDate(), &result);
-    QCOMPARE(result, CWjReportListPrintout::PrintResult::Printed);
+    QCOMPARE(result, KVXReportListPrintout::PrintResult::Printed);
     const QString text = KvxTest::pdfText(pdf, KvxTest::LayoutText);
     for (const char *expected :
          { "Baubesetzung und Stundenlisten:", "8,50 Mannstunden", "- ohne Firmenzuordnung -",
@@ -257,10 +257,10 @@ void TstWorkforceList::emptyRangeWritesNothing()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    auto result = CWjReportListPrintout::PrintResult::Printed;
+    auto result = KVXReportListPrintout::PrintResult::Printed;
     printPdf(QStringLiteral("old.pdf"), bits("000"), Qt::Checked, true, QDate(2030, 1, 1),
              QDate(2030, 2, 1), &result);
-    QCOMPARE(result, CWjReportListPrintout::PrintResult::NothingPrinted);
+    QCOMPARE(result, KVXReportListPrintout::PrintResult::NothingPrinted);
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().title, QStringLiteral("Baubesetzung drucken"));
     QCOMPARE(m_messages->lastText(),

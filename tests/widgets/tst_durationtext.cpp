@@ -7,7 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "printout/cwjprintoutreport.h"
-#include "printout/cwjreportlistprintout.h"
+#include "printout/kvxreportlistprintout.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxitemdelegate.h"
 
@@ -74,7 +74,7 @@ void TstDurationText::sameTextEverywhere()
     QFETCH(QString, text);
     QCOMPARE(kvxDurationText(minutes), text);
     QCOMPARE(CWjPrintoutReport::duration_text(minutes), text);
-    QCOMPARE(CWjReportListPrintout::duration_text(minutes), text);
+    QCOMPARE(KVXReportListPrintout::duration_text(minutes), text);
     QCOMPARE(scriptDuration(QString::number(minutes)), text);
 }
 

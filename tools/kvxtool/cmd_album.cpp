@@ -114,7 +114,7 @@ int runAlbum(const QStringList &args)
     return pageThere && copied && !scriptFailed ? 0 : 1;
 }
 
-KvxToolCommand albumCommand(
+KVXToolCommand albumCommand(
     "album", "FILE LAYOUT [COPY]",
     "builds the photo album for viewing with LAYOUT (0|tab, 1|column, 2|comments) and prints "
     "the page handed to the browser (no browser starts); COPY receives a copy of the page",
@@ -306,7 +306,7 @@ int runAlbumUpload(const QStringList &args)
     return accepted ? 0 : 1;
 }
 
-KvxToolCommand albumUploadCommand(
+KVXToolCommand albumUploadCommand(
     "album-upload", "FILE LAYOUT ftp://USER@HOST:PORT/PATH",
     "builds the photo album of all reports with LAYOUT (0|tab, 1|column, 2|comments or an own "
     ".js layout) through the upload dialog and puts it on the FTP server at PATH; the password "

@@ -111,18 +111,18 @@ int runCompaniesMobile(const QStringList &args)
     return done ? 0 : 1;
 }
 
-KvxToolCommand exportCommand("companies-export", "FILE PATH LISTS SEP FIELDS",
+KVXToolCommand exportCommand("companies-export", "FILE PATH LISTS SEP FIELDS",
                              "writes company lists (LISTS 1, 2 or 3 for both) to a text file "
                              "with separator SEP (';', 'tab' or '|') and the comma-separated "
                              "FIELDS in order; a PATH without suffix gets \".csv\"",
                              &runCompaniesExport);
-KvxToolCommand importCommand("companies-import", "FILE PATH LISTS SEP FIELDS",
+KVXToolCommand importCommand("companies-import", "FILE PATH LISTS SEP FIELDS",
                              "reads company lists from a text file (arguments as for "
                              "companies-export) and saves the document; lines naming "
                              "companies already listed are skipped, as the question's "
                              "default answer says",
                              &runCompaniesImport);
-KvxToolCommand mobileCommand("companies-mobile", "FILE OUT",
+KVXToolCommand mobileCommand("companies-mobile", "FILE OUT",
                              "writes both company lists as the mobile device's .wjm list",
                              &runCompaniesMobile);
 

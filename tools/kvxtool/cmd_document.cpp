@@ -107,14 +107,14 @@ int runSaveAs(const QStringList &args)
     return 0;
 }
 
-KvxToolCommand newCommand("new", "FILE", "creates a new document and saves it as FILE", &runNew);
-KvxToolCommand openCommand("open", "FILE", "opens and closes a document (exit 1 when it fails)",
+KVXToolCommand newCommand("new", "FILE", "creates a new document and saves it as FILE", &runNew);
+KVXToolCommand openCommand("open", "FILE", "opens and closes a document (exit 1 when it fails)",
                            &runOpen);
-KvxToolCommand infoCommand("info", "FILE",
+KVXToolCommand infoCommand("info", "FILE",
                            "prints the file version, the report count and every table's rows",
                            &runInfo);
-KvxToolCommand saveCommand("save", "FILE", "opens a document, saves it in place and closes it",
+KVXToolCommand saveCommand("save", "FILE", "opens a document, saves it in place and closes it",
                            &runSave);
-KvxToolCommand saveAsCommand("save-as", "FILE NEWFILE",
+KVXToolCommand saveAsCommand("save-as", "FILE NEWFILE",
                              "opens a document, saves it as NEWFILE and closes it", &runSaveAs);
 } // namespace

@@ -92,11 +92,11 @@ int runDropboxSync(const QStringList &args)
     return answers.failed() ? 1 : 0;
 }
 
-KvxToolCommand onCommand("dropbox-on", "FILE", "switches Dropbox synchronisation on for a document",
+KVXToolCommand onCommand("dropbox-on", "FILE", "switches Dropbox synchronisation on for a document",
                          &runDropboxOn);
-KvxToolCommand offCommand("dropbox-off", "FILE",
+KVXToolCommand offCommand("dropbox-off", "FILE",
                           "switches Dropbox synchronisation off for a document", &runDropboxOff);
-KvxToolCommand syncCommand("dropbox-sync", "",
+KVXToolCommand syncCommand("dropbox-sync", "",
                            "brings every synchronised document into step with its Dropbox copy "
                            "and lists them",
                            &runDropboxSync);

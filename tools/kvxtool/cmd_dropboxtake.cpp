@@ -52,7 +52,7 @@ int runDropboxTake(const QStringList &arguments)
     return result;
 }
 
-KvxToolCommand dropboxTakeCommand(
+KVXToolCommand dropboxTakeCommand(
     "dropbox-take", "FILE FOLDER [--replace]",
     "copies FILE from the Dropbox app folder into FOLDER and switches synchronisation on "
     "(--replace: over an existing file of that name)",

@@ -127,13 +127,13 @@ int runCompleterLists(const QStringList &)
     return 0;
 }
 
-KvxToolCommand shotCommand("editor-shot",
+KVXToolCommand shotCommand("editor-shot",
                            "timepicker|completereditor|backup|company|entryselector|number "
                            "FILE.png [VALUE]",
                            "saves a picture of an editor dialog (VALUE: the time, the list "
                            "to show, the company dialog's mode)",
                            &runShot);
-KvxToolCommand listsCommand("completer-lists", "",
+KVXToolCommand listsCommand("completer-lists", "",
                             "lists the stored suggestion lists of the current language "
                             "(writing the built-in ones when there are none)",
                             &runCompleterLists);

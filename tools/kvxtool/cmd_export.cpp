@@ -95,10 +95,10 @@ int runCompact(const QStringList &args)
     return 0;
 }
 
-KvxToolCommand exportCommand("export-master", "FILE NEWFILE",
+KVXToolCommand exportCommand("export-master", "FILE NEWFILE",
                              "starts the follow-up document NEWFILE with the master data of FILE",
                              &runExportMaster);
-KvxToolCommand compactCommand("compact", "FILE",
+KVXToolCommand compactCommand("compact", "FILE",
                               "removes unused pictures (once) and compacts the document file",
                               &runCompact);
 

@@ -199,13 +199,13 @@ int runEditPhoto(const QStringList &args)
     return options.ok && !accepted ? 1 : result;
 }
 
-KvxToolCommand sketchCommand(
+KVXToolCommand sketchCommand(
     "sketch",
     "FILE REPORT CATEGORY [--place TOOL,X,Y]... [--popup BUTTON] [--screenshot PNG] [--ok]",
     "opens the sketch editor for a report (category 1-3); --place clicks with a tool code at a "
     "picture point, --popup clicks a tool button, --ok stores the sketch and saves",
     &runSketch);
-KvxToolCommand editPhotoCommand(
+KVXToolCommand editPhotoCommand(
     "edit-photo", "FILE IMAGEID [--place TOOL,X,Y]... [--popup BUTTON] [--screenshot PNG] [--ok]",
     "opens the photo editor on a stored picture; options as for sketch", &runEditPhoto);
 } // namespace

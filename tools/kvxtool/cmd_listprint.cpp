@@ -163,7 +163,7 @@ int runPrintList(const QStringList &args)
         result.written
             = list.print(!printer, options.scope, options.sort, options.dateFilter,
                          options.fromDate, options.toDate, options.companyIds, companyList, out)
-            == CWjReportListPrintout::PrintResult::Printed;
+            == KVXReportListPrintout::PrintResult::Printed;
         result.rows = result.written ? 1 : 0;
         result.pages = list.page_count;
     } else {
@@ -172,7 +172,7 @@ int runPrintList(const QStringList &args)
         result.written
             = list.print(!printer, options.scope, options.sort, options.dateFilter,
                          options.fromDate, options.toDate, options.companyIds, companyList, out)
-            == CWjReportListPrintout::PrintResult::Printed;
+            == KVXReportListPrintout::PrintResult::Printed;
         result.rows = result.written ? 1 : 0;
         result.pages = list.page_count;
     }
@@ -193,7 +193,7 @@ int runPrintList(const QStringList &args)
     return 0;
 }
 
-KvxToolCommand printList(
+KVXToolCommand printList(
     "print-list",
     "FILE KIND OUT.pdf [--all] [--without-company] [--companies 3,7] [--from D --to D] "
     "[--by-company] [--desc] [--report NUMBER] [--company-list] [--printer] [--time]",

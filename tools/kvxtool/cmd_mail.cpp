@@ -51,7 +51,7 @@ int runMail(const QStringList &args)
     return sent ? 0 : 1;
 }
 
-KvxToolCommand mailCommand("mail", "FILE NUMBER LIST",
+KVXToolCommand mailCommand("mail", "FILE NUMBER LIST",
                            "hands report NUMBER as a PDF to the mail program (xdg-email on PATH), "
                            "addressed to the address list LIST (name or id)",
                            &runMail);

@@ -146,7 +146,7 @@ int runSetLogo(const QStringList &args)
     }
     const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
     if (done && saved == KVXDocument::Saved) {
-        ProjectLogos logos;
+        KVXProjectLogos logos;
         if (readProjectLogos(&logos))
             KvxTool::out(QStringLiteral("logo %1 %2, logo2 %3 %4")
                              .arg(logos.imageId)
@@ -158,12 +158,12 @@ int runSetLogo(const QStringList &args)
     return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 
-KvxToolCommand exportPhotosCommand(
+KVXToolCommand exportPhotosCommand(
     "export-photos", "FILE NUMBER CATEGORY DIR [FORMAT]",
     "exports every photo of a category (1-5) of a report into DIR through the photo manager; "
     "FORMAT 1 PNG (default), 2 JPG, 3 TIF, 4 BMP; existing files are kept",
     &runExportPhotos);
-KvxToolCommand setLogoCommand(
+KVXToolCommand setLogoCommand(
     "set-logo", "FILE 1|2 IMAGE ALIGN",
     "stores IMAGE as the first or second project logo (IMAGE \"-\" removes it) with the "
     "alignment 1 left, 2 centred, 3 right, and saves",

@@ -63,11 +63,11 @@ int runPrintForm(const QStringList &args)
     });
 }
 
-KvxToolCommand printCompanies("print-companies", "FILE OUT.pdf [--printer]",
+KVXToolCommand printCompanies("print-companies", "FILE OUT.pdf [--printer]",
                               "company list of the document into OUT.pdf (--printer: through "
                               "the print dialog)",
                               &runPrintCompanies);
-KvxToolCommand printForm("print-form", "FILE OUT.pdf [--printer]",
+KVXToolCommand printForm("print-form", "FILE OUT.pdf [--printer]",
                          "empty report form with the document's page header into OUT.pdf",
                          &runPrintForm);
 } // namespace

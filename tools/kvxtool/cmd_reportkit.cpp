@@ -38,6 +38,6 @@ int runReport(const QStringList &args)
     return ok ? 0 : 1;
 }
 
-KvxToolCommand reportCommand("run-report", "FILE DEFINITION OUT.pdf",
+KVXToolCommand reportCommand("run-report", "FILE DEFINITION OUT.pdf",
                              "runs a report definition on a document into a PDF", &runReport);
 } // namespace

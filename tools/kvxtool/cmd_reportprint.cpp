@@ -89,10 +89,10 @@ int runPreviewReport(const QStringList &args)
     return copied > 0 ? 0 : 1;
 }
 
-KvxToolCommand printReport("print-report", "FILE NUMBER... OUT.pdf",
+KVXToolCommand printReport("print-report", "FILE NUMBER... OUT.pdf",
                            "daily reports with these numbers into OUT.pdf, each on its own pages",
                            &runPrintReport);
-KvxToolCommand previewReport("preview-report", "FILE NUMBER DIR",
+KVXToolCommand previewReport("preview-report", "FILE NUMBER DIR",
                              "the preview's page images of one daily report, copied into DIR",
                              &runPreviewReport);
 } // namespace

@@ -126,7 +126,7 @@ int runAddPhoto(const QStringList &args)
         if (row < 0)
             return false;
         const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
-        const KvxResult<int> stored = document.createImage(args.at(3));
+        const KVXResult<int> stored = document.createImage(args.at(3));
         const int imageId = stored.value();
         if (stored.isError()) {
             KVXMessage::warning(nullptr, tr("Bild einfügen"), stored.error().userText());
@@ -215,21 +215,21 @@ int runBenchReports(const QStringList &args)
     return 0;
 }
 
-KvxToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves",
+KVXToolCommand addReportsCommand("add-reports", "FILE N", "appends N new reports and saves",
                                  &runAddReports);
-KvxToolCommand lockCommand("lock", "FILE NUMBER",
+KVXToolCommand lockCommand("lock", "FILE NUMBER",
                            "locks a report (frozen company copies) and saves", &runLock);
-KvxToolCommand copyCommand("copy", "FILE NUMBER", "copies a report into a new draft and saves",
+KVXToolCommand copyCommand("copy", "FILE NUMBER", "copies a report into a new draft and saves",
                            &runCopy);
-KvxToolCommand deleteCommand("delete", "FILE NUMBER", "deletes a draft report and saves",
+KVXToolCommand deleteCommand("delete", "FILE NUMBER", "deletes a draft report and saves",
                              &runDelete);
-KvxToolCommand addPhotoCommand("add-photo", "FILE NUMBER CATEGORY IMAGE",
+KVXToolCommand addPhotoCommand("add-photo", "FILE NUMBER CATEGORY IMAGE",
                                "adds a picture file as photo of category 1-5 to a report and saves",
                                &runAddPhoto);
-KvxToolCommand upgradeCommand("upgrade", "FILE",
+KVXToolCommand upgradeCommand("upgrade", "FILE",
                               "opens a document (upgrading an older one) and saves it",
                               &runUpgrade);
-KvxToolCommand benchReportsCommand("bench-reports", "FILE",
+KVXToolCommand benchReportsCommand("bench-reports", "FILE",
                                    "times open, new report, copy and lock on a copy of FILE",
                                    &runBenchReports);
 } // namespace

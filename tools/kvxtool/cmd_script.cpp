@@ -80,7 +80,7 @@ int runScriptExchange(const QStringList &args)
     return code;
 }
 
-KvxToolCommand scriptExchange("script-exchange", "FILE export NUMBER OUT | FILE import IN",
+KVXToolCommand scriptExchange("script-exchange", "FILE export NUMBER OUT | FILE import IN",
                               "runs the mobile device's export of a report into OUT, or its "
                               "import from IN (then saves)",
                               &runScriptExchange);

@@ -85,7 +85,7 @@ int runScriptPrint(const QStringList &args)
     return result;
 }
 
-KvxToolCommand scriptPrint(
+KVXToolCommand scriptPrint(
     "script-print", "FILE pdf|preview KIND NUMBERS [OUT|TEXT]",
     "the script printout of KIND (0/1 daily reports, 2 empty form, 3 company "
     "list) for the reports NUMBERS (comma-separated, - for none) into the PDF file OUT, "

@@ -43,14 +43,14 @@ int runCompleterSync(const QStringList &args)
     return window.syncCompleterTexts() ? 0 : 1;
 }
 
-KvxToolCommand saveCommand("settings-save", "OUT",
+KVXToolCommand saveCommand("settings-save", "OUT",
                            "writes the settings exchange file (.sxf) of the current settings",
                            &runSave);
-KvxToolCommand loadCommand("settings-load", "IN [--restore]",
+KVXToolCommand loadCommand("settings-load", "IN [--restore]",
                            "reads a settings exchange file; --restore replaces the stored "
                            "suggestion texts and needs the safety-copy folder",
                            &runLoad);
-KvxToolCommand syncCommand("completer-sync", "",
+KVXToolCommand syncCommand("completer-sync", "",
                            "exchanges the suggestion texts with Completer.xml in the Dropbox "
                            "app folder when documents are synchronised",
                            &runCompleterSync);

@@ -108,13 +108,13 @@ int runDialogShot(const QStringList &args)
     return 0;
 }
 
-KvxToolCommand checkCommand("spell-check", "CODE WORD...",
+KVXToolCommand checkCommand("spell-check", "CODE WORD...",
                             "checks words against the shipped dictionary of a code (DE, EN, ES, "
                             "GR, RM, RU, USA) and lists suggestions for wrong ones",
                             &runCheck);
-KvxToolCommand shotCommand("spell-shot", "FILE.png TEXT [CODE]",
+KVXToolCommand shotCommand("spell-shot", "FILE.png TEXT [CODE]",
                            "saves a picture of a spell-checking text field holding TEXT", &runShot);
-KvxToolCommand dialogShotCommand("spell-dialog-shot", "FILE.png WORD [CODE]",
+KVXToolCommand dialogShotCommand("spell-dialog-shot", "FILE.png WORD [CODE]",
                                  "saves a picture of the spell-check dialog showing WORD",
                                  &runDialogShot);
 

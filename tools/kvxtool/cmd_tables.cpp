@@ -109,11 +109,11 @@ int runTableShot(const QStringList &args)
     });
 }
 
-KvxToolCommand dropRowCommand("drop-row", "FILE NUMBER TABLE SOURCE TARGET [copy]",
+KVXToolCommand dropRowCommand("drop-row", "FILE NUMBER TABLE SOURCE TARGET [copy]",
                               "drops a report table's row (photos: a block FIRST-LAST) onto "
                               "another row, moving or copying, and saves",
                               &runDropRow);
-KvxToolCommand tableShotCommand("table-shot", "FILE NUMBER TABLE PNG",
+KVXToolCommand tableShotCommand("table-shot", "FILE NUMBER TABLE PNG",
                                 "shows a report table in its view and writes a picture of it",
                                 &runTableShot);
 } // namespace

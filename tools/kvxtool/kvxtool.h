@@ -6,16 +6,16 @@
 #include <QStringList>
 
 class KVXDocument;
-class KvxError;
+class KVXError;
 
 // Subcommands register themselves from their own source file:
-//   static KvxToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
+//   static KVXToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
 // The function gets the arguments after the subcommand's name and returns the
 // exit code.
-struct KvxToolCommand
+struct KVXToolCommand
 {
     using Function = int (*)(const QStringList &args);
-    KvxToolCommand(const char *name, const char *usage, const char *help, Function function);
+    KVXToolCommand(const char *name, const char *usage, const char *help, Function function);
 };
 
 namespace KvxTool {
@@ -25,7 +25,7 @@ void out(const QString &text);
 int usage(const QString &name);
 // Shows what the library returned as the program would (so it is printed
 // here); true when it was no error.
-bool succeeded(const KvxError &result);
+bool succeeded(const KVXError &result);
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
 // Appends the ids of the reports with those numbers; false (and a message for

@@ -20,7 +20,7 @@ struct Entry
 {
     QString usage;
     QString help;
-    KvxToolCommand::Function function;
+    KVXToolCommand::Function function;
 };
 
 QMap<QString, Entry> &registry()
@@ -44,8 +44,8 @@ int runVersion(const QStringList &)
     return 0;
 }
 
-KvxToolCommand helpCommand("help", "", "lists the commands", &runHelp);
-KvxToolCommand versionCommand("version", "", "prints the program version", &runVersion);
+KVXToolCommand helpCommand("help", "", "lists the commands", &runHelp);
+KVXToolCommand versionCommand("version", "", "prints the program version", &runVersion);
 
 // Message boxes would block a command-line run: print them and take the
 // default answer (or Yes/Ok when the box has none).
@@ -77,7 +77,7 @@ QMessageBox::StandardButton answerBox(const KVXMessage::Request &request)
 }
 } // namespace
 
-KvxToolCommand::KvxToolCommand(const char *name, const char *usage, const char *help,
+KVXToolCommand::KVXToolCommand(const char *name, const char *usage, const char *help,
                                Function function)
 {
     registry().insert(QString::fromUtf8(name),
@@ -95,7 +95,7 @@ void out(const QString &text)
     QTextStream(stdout) << text << '\n';
 }
 
-bool succeeded(const KvxError &result)
+bool succeeded(const KVXError &result)
 {
     KVXMessage::showError(nullptr, result);
     return result.isOk();

@@ -1,4 +1,4 @@
-#include "printout/cwjreportlistprintout.h"
+#include "printout/kvxreportlistprintout.h"
 
 #include "core/kvxduration.h"
 #include "core/wjconstants.h"
@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-CWjReportListPrintout::CWjReportListPrintout(QObject *parent, int currentEntryId)
+KVXReportListPrintout::KVXReportListPrintout(QObject *parent, int currentEntryId)
     : CWjPrintoutReport(parent, QList<int>())
 {
     current_entry_id = currentEntryId;
 }
 
-void CWjReportListPrintout::measure_sample(QPainter *painter)
+void KVXReportListPrintout::measure_sample(QPainter *painter)
 {
     painter->save();
     painter->setFont(contents_font);
@@ -26,7 +26,7 @@ void CWjReportListPrintout::measure_sample(QPainter *painter)
     half_line_height = line_height / 2;
 }
 
-void CWjReportListPrintout::page_header(QPainter *painter)
+void KVXReportListPrintout::page_header(QPainter *painter)
 {
     // The engine would draw a non-empty title into a header band that
     // prepare() did not reserve; this list prints its title in the body.
@@ -36,7 +36,7 @@ void CWjReportListPrintout::page_header(QPainter *painter)
     title = kept;
 }
 
-void CWjReportListPrintout::start_page(QPainter *painter)
+void KVXReportListPrintout::start_page(QPainter *painter)
 {
     current_page = 1;
     if (paint_pass)
@@ -45,7 +45,7 @@ void CWjReportListPrintout::start_page(QPainter *painter)
     current_y = page_body_top();
 }
 
-void CWjReportListPrintout::next_page(QPainter *painter, bool withFooter)
+void KVXReportListPrintout::next_page(QPainter *painter, bool withFooter)
 {
     if (paint_pass) {
         if (withFooter)
@@ -61,7 +61,7 @@ void CWjReportListPrintout::next_page(QPainter *painter, bool withFooter)
     current_y = page_body_top();
 }
 
-void CWjReportListPrintout::print_title(QPainter *painter, int y)
+void KVXReportListPrintout::print_title(QPainter *painter, int y)
 {
     painter->setFont(title_font);
     QRect r = single_line_rect(painter, title);
@@ -71,7 +71,7 @@ void CWjReportListPrintout::print_title(QPainter *painter, int y)
     list_title_height = r.height() + half_line_height;
 }
 
-QRect CWjReportListPrintout::measured(QPainter *painter, const QString &fontKey, int width,
+QRect KVXReportListPrintout::measured(QPainter *painter, const QString &fontKey, int width,
                                       const QString &text, int flags)
 {
     const QString key = fontKey + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f')
@@ -84,8 +84,8 @@ QRect CWjReportListPrintout::measured(QPainter *painter, const QString &fontKey,
     return r;
 }
 
-QList<CWjReportListPrintout::Part>
-CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowColumn &column)
+QList<KVXReportListPrintout::Part>
+KVXReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowColumn &column)
 {
     QList<Part> parts;
     const QString baseKey = font.key();
@@ -128,7 +128,7 @@ CWjReportListPrintout::parts_of(QPainter *painter, const QFont &font, const RowC
     return parts;
 }
 
-int CWjReportListPrintout::row_height(QPainter *painter, const QFont &font,
+int KVXReportListPrintout::row_height(QPainter *painter, const QFont &font,
                                       const QVector<RowColumn> &columns)
 {
     int height = 0;
@@ -141,7 +141,7 @@ int CWjReportListPrintout::row_height(QPainter *painter, const QFont &font,
     return height;
 }
 
-QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &font,
+QVector<int> KVXReportListPrintout::print_row(QPainter *painter, const QFont &font,
                                               const QVector<RowColumn> &columns)
 {
     QVector<QList<Part>> parts;
@@ -186,12 +186,12 @@ QVector<int> CWjReportListPrintout::print_row(QPainter *painter, const QFont &fo
     return bottoms;
 }
 
-QString CWjReportListPrintout::duration_text(int minutes)
+QString KVXReportListPrintout::duration_text(int minutes)
 {
     return kvxDurationText(minutes);
 }
 
-int CWjReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column, int maximum)
+int KVXReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column, int maximum)
 {
     int width = 0;
     for (const CWjTextBlock &block : column)
@@ -199,7 +199,7 @@ int CWjReportListPrintout::widest(QPainter *painter, const CWjTextColumn &column
     return qMin(width, maximum);
 }
 
-void CWjReportListPrintout::print_company_table(QPainter *painter, const CWjTextColumn &c1,
+void KVXReportListPrintout::print_company_table(QPainter *painter, const CWjTextColumn &c1,
                                                 const CWjTextColumn &c2, const CWjTextColumn &c3)
 {
     if (is_blank(c1) && is_blank(c2) && is_blank(c3))

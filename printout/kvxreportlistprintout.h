@@ -1,5 +1,5 @@
-#ifndef CWJREPORTLISTPRINTOUT_H
-#define CWJREPORTLISTPRINTOUT_H
+#ifndef KVXREPORTLISTPRINTOUT_H
+#define KVXREPORTLISTPRINTOUT_H
 
 #include "printout/cwjprintoutreport.h"
 
@@ -20,7 +20,7 @@ class QPainter;
 // goes on over the pages line by line, and only a single wrapped line taller
 // than the body would be printed clipped on its own page, so that the job
 // always ends.
-class CWjReportListPrintout : public CWjPrintoutReport
+class KVXReportListPrintout : public CWjPrintoutReport
 {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public:
         bool baseFontMetrics = false;
     };
 
-    CWjReportListPrintout(QObject *parent, int currentEntryId);
+    KVXReportListPrintout(QObject *parent, int currentEntryId);
 
     // The sample metrics of the contents font; the first-column indent is 0.
     void measure_sample(QPainter *painter);
@@ -99,4 +99,4 @@ private:
     QHash<QString, int> m_lineHeights;
 };
 
-#endif // CWJREPORTLISTPRINTOUT_H
+#endif // KVXREPORTLISTPRINTOUT_H
