@@ -6,8 +6,9 @@
 // What a floor below the window hands up when something failed: the text a
 // site manager can act on, and the technical detail (driver message, file,
 // statement) that belongs beside it, never in place of it. A default value is
-// success. Lower floors return it; one place shows it
-// (KVXMessage::showError), so every failure reads the same way.
+// success. Lower floors return it, or, where their work goes on after it,
+// hand it to the KVXMessage::User their caller gave them; the window shows
+// it (KVXMessage::showError), so every failure reads the same way.
 class KVXError
 {
 public:
