@@ -51,8 +51,13 @@ void KVXCompleterLineEdit::initCompleter()
 
 void KVXCompleterLineEdit::setCompleter(KVXCompleter *completer)
 {
-    if (m_completer != completer)
-        delete m_completer;
+    if (m_completer != completer) {
+        // An open list hands the focus back while it goes; the focus-out that
+        // follows must not reach the half-destroyed completer.
+        KVXCompleter *old = m_completer;
+        m_completer = nullptr;
+        delete old;
+    }
     m_completer = completer;
     if (!m_completer) {
         m_toolButton->hide();

@@ -28,7 +28,11 @@ KVXCompleterTextEdit::KVXCompleterTextEdit(QWidget *parent)
 
 KVXCompleterTextEdit::~KVXCompleterTextEdit()
 {
-    delete m_completer;
+    // An open list hands the focus back while it goes; the focus-out that
+    // follows must not reach the half-destroyed completer.
+    KVXCompleter *completer = m_completer;
+    m_completer = nullptr;
+    delete completer;
 }
 
 void KVXCompleterTextEdit::setCompleter(KVXCompleter *completer)
