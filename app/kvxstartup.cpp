@@ -54,7 +54,6 @@ LanguageInfo languageInfo(int code)
     case 36:
         info.locale = QLocale(QLocale::Finnish);
         info.translationName = QStringLiteral("fi");
-        info.warnMissingDictionary = false;
         break;
     case 42:
         info.locale = QLocale(QLocale::German);

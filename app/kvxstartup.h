@@ -21,8 +21,7 @@ struct LanguageInfo
     QLocale locale; // the default locale to install
     QString translationName; // "en", "usa", or the locale's name
     QString suffix; // "_user" for the user-text variants
-    QString dictionaryCode; // "DE", "USA", ...; empty: no dictionary
-    bool warnMissingDictionary = true; // false only for Finnish
+    QString dictionaryCode; // "DE", "USA", ...; empty: no dictionary, and no warning of one missing
 };
 
 LanguageInfo languageInfo(int code);

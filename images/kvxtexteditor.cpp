@@ -112,6 +112,52 @@ void KVXTextEditor::mergeFormat(const QTextCharFormat &format)
     ui->textEdit->mergeCurrentCharFormat(format);
 }
 
+// The whole text takes the format, and the widget's own font follows, so
+// that text typed next has it too.
+void KVXTextEditor::applyFont(const QTextCharFormat &format,
+                              const std::function<void(QFont &)> &change)
+{
+    mergeFormat(format);
+    QFont font = ui->textEdit->font();
+    change(font);
+    ui->textEdit->setFont(font);
+}
+
+void KVXTextEditor::applyBold(bool bold)
+{
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    applyFont(format, [bold](QFont &font) { font.setBold(bold); });
+}
+
+void KVXTextEditor::applyItalic(bool italic)
+{
+    QTextCharFormat format;
+    format.setFontItalic(italic);
+    applyFont(format, [italic](QFont &font) { font.setItalic(italic); });
+}
+
+void KVXTextEditor::applyUnderline(bool underline)
+{
+    QTextCharFormat format;
+    format.setFontUnderline(underline);
+    applyFont(format, [underline](QFont &font) { font.setUnderline(underline); });
+}
+
+void KVXTextEditor::applyFamily(const QString &family)
+{
+    QTextCharFormat format;
+    format.setFontFamily(family);
+    applyFont(format, [&family](QFont &font) { font.setFamily(family); });
+}
+
+void KVXTextEditor::applyPointSize(double points)
+{
+    QTextCharFormat format;
+    format.setFontPointSize(points);
+    applyFont(format, [points](QFont &font) { font.setPointSizeF(points); });
+}
+
 void KVXTextEditor::applyColor(const QColor &color)
 {
     QTextCharFormat format;
@@ -139,34 +185,19 @@ void KVXTextEditor::fontChanged(const QFont &font)
 void KVXTextEditor::setTextBold(bool bold)
 {
     ui->pushButtonTextBold->setChecked(bold);
-    QTextCharFormat format;
-    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setBold(bold);
-    ui->textEdit->setFont(font);
+    applyBold(bold);
 }
 
 void KVXTextEditor::setTextItalic(bool italic)
 {
     ui->pushButtonTextItalic->setChecked(italic);
-    QTextCharFormat format;
-    format.setFontItalic(italic);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setItalic(italic);
-    ui->textEdit->setFont(font);
+    applyItalic(italic);
 }
 
 void KVXTextEditor::setTextUnderline(bool underline)
 {
     ui->pushButtonTextUnderline->setChecked(underline);
-    QTextCharFormat format;
-    format.setFontUnderline(underline);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setUnderline(underline);
-    ui->textEdit->setFont(font);
+    applyUnderline(underline);
 }
 
 void KVXTextEditor::setTextColor(QColor color)
@@ -180,12 +211,7 @@ void KVXTextEditor::setTextColor(QColor color)
 void KVXTextEditor::setTextFontFamily(QString family)
 {
     ui->comboBoxFont->setCurrentIndex(ui->comboBoxFont->findText(family, Qt::MatchExactly));
-    QTextCharFormat format;
-    format.setFontFamily(family);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setFamily(family);
-    ui->textEdit->setFont(font);
+    applyFamily(family);
 }
 
 void KVXTextEditor::setTextSize(int size)
@@ -194,12 +220,7 @@ void KVXTextEditor::setTextSize(int size)
         ui->comboBoxSize->findText(QString::number(size), Qt::MatchExactly));
     if (size < 1)
         return;
-    QTextCharFormat format;
-    format.setFontPointSize(size);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setPointSize(size);
-    ui->textEdit->setFont(font);
+    applyPointSize(size);
 }
 
 void KVXTextEditor::insertText(QString text)
@@ -209,48 +230,28 @@ void KVXTextEditor::insertText(QString text)
 
 void KVXTextEditor::slotTextBold(bool bold)
 {
-    QTextCharFormat format;
-    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setBold(bold);
-    ui->textEdit->setFont(font);
+    applyBold(bold);
     m_modified = true;
     emit textBold(bold);
 }
 
 void KVXTextEditor::slotTextItalic(bool italic)
 {
-    QTextCharFormat format;
-    format.setFontItalic(italic);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setItalic(italic);
-    ui->textEdit->setFont(font);
+    applyItalic(italic);
     m_modified = true;
     emit textItalic(italic);
 }
 
 void KVXTextEditor::slotTextUnderline(bool underline)
 {
-    QTextCharFormat format;
-    format.setFontUnderline(underline);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setUnderline(underline);
-    ui->textEdit->setFont(font);
+    applyUnderline(underline);
     m_modified = true;
     emit textUnderline(underline);
 }
 
 void KVXTextEditor::slotTextFontFamily(QString family)
 {
-    QTextCharFormat format;
-    format.setFontFamily(family);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setFamily(family);
-    ui->textEdit->setFont(font);
+    applyFamily(family);
     m_modified = true;
     emit fontFamilyChanged(family);
 }
@@ -261,12 +262,7 @@ void KVXTextEditor::slotTextSize(QString size)
     const double points = size.toDouble(&isNumber);
     if (!isNumber || points <= 0)
         return;
-    QTextCharFormat format;
-    format.setFontPointSize(points);
-    mergeFormat(format);
-    QFont font = ui->textEdit->font();
-    font.setPointSizeF(points);
-    ui->textEdit->setFont(font);
+    applyPointSize(points);
     m_modified = true;
     emit fontSizeChanged(size.toInt());
 }

@@ -1,9 +1,12 @@
 #ifndef KVXTEXTEDITOR_H
 #define KVXTEXTEDITOR_H
 
+#include <functional>
+
 #include <QColor>
 #include <QDialog>
 
+class QFont;
 class QPlainTextEdit;
 class QTextCharFormat;
 class QTextDocument;
@@ -70,6 +73,12 @@ protected:
 
 private:
     void mergeFormat(const QTextCharFormat &format);
+    void applyFont(const QTextCharFormat &format, const std::function<void(QFont &)> &change);
+    void applyBold(bool bold);
+    void applyItalic(bool italic);
+    void applyUnderline(bool underline);
+    void applyFamily(const QString &family);
+    void applyPointSize(double points);
     void applyColor(const QColor &color);
     void fontChanged(const QFont &font);
     void loadIcons();

@@ -170,7 +170,6 @@ void TstStartup::languageTable()
     QCOMPARE(info.translationName, translation);
     QCOMPARE(info.suffix, suffix);
     QCOMPARE(info.dictionaryCode, dictionary);
-    QCOMPARE(info.warnMissingDictionary, code != 36);
 }
 
 void TstStartup::dictionaryPaths()

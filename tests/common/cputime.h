@@ -7,6 +7,14 @@
 
 namespace KvxTest {
 
+// How many times the sanitizer build stretches processor time over the
+// plain one, for fixed allowances that do not scale with a measured floor.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int SanitizerSlowdown = 3;
+#else
+constexpr int SanitizerSlowdown = 1;
+#endif
+
 // Processor time of this process in milliseconds. Bounds on work are taken
 // in processor time, not on the clock: a machine busy with other programs
 // stretches the clock, not the work this process does.

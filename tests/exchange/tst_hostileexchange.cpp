@@ -356,7 +356,9 @@ void TstHostileExchange::hostileInputEndsSoon()
     else
         uploadAlbum(static_cast<StallingFtp::Stall>(stall));
     const qint64 used = cpu.elapsed();
-    QVERIFY2(used <= 20 * harmless + 2000,
+    // The fixed allowance covers what refusing costs beyond a harmless
+    // file: a reader stops at its limit, after reading up to it.
+    QVERIFY2(used <= 20 * harmless + 2000 * KvxTest::SanitizerSlowdown,
              qPrintable(QStringLiteral("%1 ms, harmless input %2 ms").arg(used).arg(harmless)));
 
     const QString all = m_boxes.join(QStringLiteral("\n---\n"));
