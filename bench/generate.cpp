@@ -248,7 +248,7 @@ bool Generator::addReport(int index)
 {
     KVXAllEntryTableModel *reports = m_document.modelEntryAll();
     // The new document brings its first report along.
-    const int row = index == 0 ? 0 : m_document.appendEntry();
+    const int row = index == 0 ? 0 : m_document.appendEntry().value();
     if (row < 0)
         return false;
     const QTime start = timeOfDay(m_rng, 6, 9);
@@ -494,9 +494,11 @@ bool Generator::run()
                     .arg(m_options.reports)
                     .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     }
-    const KVXDocument::SaveResult saved = m_document.save(m_options.output);
-    const bool closed = m_document.close();
-    return saved == KVXDocument::Saved && closed;
+    const KVXResult<KVXDocument::SaveResult> saved = m_document.save(m_options.output);
+    KVXMessage::showError(nullptr, saved.error());
+    const KVXError closed = m_document.close();
+    KVXMessage::showError(nullptr, closed);
+    return saved.value() == KVXDocument::Saved && closed.isOk();
 }
 
 // Boxes would stop an unattended run: print them and take the default.

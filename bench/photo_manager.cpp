@@ -75,7 +75,7 @@ int make(const QString &file, int count)
             return 1;
     }
     if (!document.modelEntryPhoto1(report)->submitAll()
-        || document.save(file) != KVXDocument::Saved)
+        || document.save(file).value() != KVXDocument::Saved)
         return 1;
     document.close();
     return 0;

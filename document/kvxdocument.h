@@ -75,11 +75,13 @@ public:
     static QSqlDatabase *database();
 
     // Whom the document tells what the user must read while an operation
-    // goes on (a file set aside, a row it could not write), and asks before
-    // it acts (which working copy to open, a save in the current format, a
-    // number taken in the predecessor file). What ends an operation comes
-    // back as its result instead. The window sets itself; without a user,
-    // plain boxes answer. Not owned.
+    // goes on (a file set aside, a backup not written, a row it could not
+    // copy), and asks before it acts (which working copy to open, a save in
+    // the current format, a number taken in the predecessor file). What ends
+    // an operation comes back as its result instead (open, new, save, close,
+    // the report operations, the picture store, the master-data export),
+    // for the caller to show. The window sets itself; without a user, plain
+    // boxes answer. Not owned.
     void setUser(KVXMessage::User *user) { m_user = user; }
     KVXMessage::User &user() const;
 
@@ -170,16 +172,26 @@ public:
     enum SaveResult {
         Saved = 0,
         SaveRefused = 1, // refused or cancelled; the document is still open
-        SaveFailed = 2 // a message said why
+        SaveFailed = 2
     };
 
     // Life cycle.
     // A cancel at one of open's questions is no failure to report.
     KVXError newDocument();
     KVXError open(const QString &path);
-    SaveResult save(const QString &newPath = QString());
-    bool saveSettingsBackup();
-    bool close();
+    // With the reason of a refusal or failure (none for a cancel at the
+    // question of the current format). What is said after a failure (a file
+    // found under the working copy's name, the working copy that cannot be
+    // opened again) keeps its place after it: the failure is then told, and
+    // the error returned is the last one, or one without words.
+    KVXResult<SaveResult> save(const QString &newPath = QString());
+    // The safety copy of the settings that every save leaves (see
+    // settingsBackupFolder()); an error without words where the file itself
+    // could not be written.
+    KVXError saveSettingsBackup();
+    // An error when the working copy could not be removed (the document is
+    // closed all the same), or when no document was open (without words).
+    KVXError close();
 
     // Schema reading.
     TableMap readTableColumns();
@@ -234,11 +246,12 @@ public:
     // Master-data export into a follow-up document, written through a
     // connection of the caller's whose database name is the file to write;
     // the export path becomes this document's "exportedTo" once the
-    // follow-up is complete. False after a failure that ends the export (its
-    // reason has been shown).
-    bool writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath);
+    // follow-up is complete. The error that ended the export; one without
+    // words where the reason is only that the file could not be written.
+    // Rows that could not be copied while the export goes on are told.
+    KVXError writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath);
     // Copies the rows of one of the tables that the export copies whole.
-    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
+    KVXError copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
     int tableColumnCount(const QString &table);
     QString exportedToPath(bool *found);
     // Takes back the "exportedTo" mark of an export that never reached its file.
@@ -246,7 +259,8 @@ public:
 
     // Compaction: the one-time clean-up of pictures that nothing refers to,
     // and the VACUUM of the working copy.
-    KVXImageCleanup deleteUnreferencedImages();
+    // Done, or why the references could not be read (value ReferencesUnread).
+    KVXResult<KVXImageCleanup> deleteUnreferencedImages();
     KVXError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
@@ -322,7 +336,9 @@ public:
     int appendCompany2();
 
     // Report operations that the document's own life cycle needs.
-    int appendEntry();
+    // The new report's row; -1 with the reason when the document refused
+    // a new report (a cancel at the predecessor's number question).
+    KVXResult<int> appendEntry();
     void updateDraftSuffix(int row);
 
     // Reports: numbers, new report, category rows, copy, lock, delete
@@ -360,7 +376,8 @@ public:
     int appendEntryTelephoneNotice(int entryId);
     int appendEntryConcern(int entryId);
     int appendEntryEquipment(int entryId);
-    int copyEntry(int row);
+    // The copy's row; -1 with the reason.
+    KVXResult<int> copyEntry(int row);
     // A number the user chose for a report (digits, at most one letter):
     // stored with the draft suffix where the report is not locked, and a plain
     // number above the report counter raises the counter. The results name
@@ -372,12 +389,13 @@ public:
         NewReportNotStored = 4
     };
     int renumberEntry(int row, const QString &numberText);
-    // A new report under the chosen number; its id, or -1 when the document
-    // refused a new report (and said why). The hook sees the new report's row
+    // A new report under the chosen number; its id, or -1 with the reason
+    // the document refused a new report. The hook sees the new report's row
     // before the number is set.
-    int insertEntry(QString numberText, int *failures = nullptr,
-                    const std::function<void(int row)> &beforeNumbering = {});
-    bool setEntryLocked(int row, bool locked);
+    KVXResult<int> insertEntry(QString numberText, int *failures = nullptr,
+                               const std::function<void(int row)> &beforeNumbering = {});
+    // The error when the lock flag did not reach the file.
+    KVXError setEntryLocked(int row, bool locked);
     void freezeEntryCompanies(int row);
     void collectEntryCompanies(int row, QMap<int, int> &companyMap);
     void freezeCompanies(QMap<int, int> &companyMap);
@@ -465,8 +483,28 @@ public slots:
 private:
     static bool idCounterHasRoom(qint64 counter);
     static bool createSchema(QSqlDatabase db);
-    void refuseExhaustedCounter(const QString &table, qint64 counter);
-    bool nextIdAvailable(const QString &table);
+    static KVXError exhaustedCounter(const QString &table, qint64 counter);
+    // The refusal when the table's counter has no id left.
+    KVXError nextIdAvailable(const QString &table);
+    // While one lives, a counter's refusal inside a model insert lands in
+    // it, for the operation that inserted to return; without one, the
+    // refusal is told, as the caller of a plain row insert gets only -1.
+    class InsertRefusal
+    {
+    public:
+        explicit InsertRefusal(KVXDocument *document);
+        ~InsertRefusal();
+        InsertRefusal(const InsertRefusal &) = delete;
+        InsertRefusal &operator=(const InsertRefusal &) = delete;
+        const KVXError &error() const { return m_error; }
+
+    private:
+        friend class KVXDocument;
+        KVXDocument *m_document;
+        InsertRefusal *m_outer;
+        KVXError m_error;
+    };
+    InsertRefusal *m_insertRefusal = nullptr;
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
     bool openConnection(const QString &databasePath);
@@ -485,9 +523,9 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
-    bool reopenWorkingCopy(bool keepNewState);
-    bool saveAs(const QString &newPath);
-    bool saveInPlace();
+    KVXError reopenWorkingCopy(bool keepNewState);
+    KVXError saveAs(const QString &newPath);
+    KVXError saveInPlace();
     enum class Replaced { Done, Failed, NotHere };
     Replaced replaceByWorkingCopy(const QString &target,
                                   const std::function<bool()> &beforeReplace);
@@ -512,12 +550,9 @@ private:
     bool backupIsCurrentDocument() const;
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
-    void reportStoreError(const QString &what, const QString &detail);
+    static KVXError storeError(const QString &what, const QString &detail);
     // Why the last outermost commit failed; the driver's words are its detail.
     KVXError m_commitError;
-    // Set when a counter's refusal was shown, so the operation that asked
-    // for the id does not say the same failure a second time.
-    bool m_counterRefused = false;
     void raiseEntryCounter(const QString &numberText);
 
     // Work that brings old schemas up to date and tidies an opened document.
@@ -546,10 +581,11 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     bool entryModelsDirty(int entryId) const;
-    int reserveIds(const QString &table, int count);
+    // The first of count ids; -1 with the counter's refusal or a wordless failure.
+    KVXResult<int> reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);
     bool insertRow(const QString &table, const QSqlRecord &record);
-    bool copyEntryRowsInSql(int sourceId, int newId);
+    KVXError copyEntryRowsInSql(int sourceId, int newId);
     void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;

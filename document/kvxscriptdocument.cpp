@@ -364,7 +364,12 @@ int KVXScriptDocument::appendCompany2()
 int KVXScriptDocument::appendEntry()
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendEntry() : -1;
+    if (!document)
+        return -1;
+    // The script goes on with -1: the reason is told, as to any user of the document.
+    const KVXResult<int> appended = document->appendEntry();
+    document->user().tell(appended.error());
+    return appended.value();
 }
 
 int KVXScriptDocument::appendEntryAttendee(int entry_id)

@@ -95,8 +95,8 @@ void TstColumnOrder::init()
     m_file = m_dir->filePath(QStringLiteral("o.wj2"));
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_file), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_file)), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 }
 
 void TstColumnOrder::cleanup()

@@ -94,7 +94,7 @@ private:
 void TstLargeReports::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    QCOMPARE(m_document->save(path()), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
 }
 
 void TstLargeReports::cleanup()
@@ -104,8 +104,8 @@ void TstLargeReports::cleanup()
 
 void TstLargeReports::reopen()
 {
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(m_document->open(path()).isOk());
 }
 
@@ -159,18 +159,18 @@ void TstLargeReports::exhaustedCounters()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     int result = 0;
     if (action == QLatin1String("report"))
-        result = m_document->appendEntry();
+        result = KvxTest::shownValue(m_document->appendEntry());
     else if (action == QLatin1String("attendee"))
         result = m_document->appendEntryAttendee(entryId);
     else
-        result = m_document->copyEntry(0);
+        result = KvxTest::shownValue(m_document->copyEntry(0));
     QCOMPARE(result, -1);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine weitere Zeile")),
              qPrintable(boxes.lastText()));
 
-    QCOMPARE(m_document->save(path()), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
     // Nothing wrapped: no id outside 1..2^31-1 in any table of reports.
     for (const char *table : { "entry", "entry_attendee" }) {
         QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM %1 WHERE id < 1 OR id > "
@@ -198,8 +198,8 @@ void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
     QVERIFY(run(QStringLiteral("UPDATE entry SET locked = 1, number = number || ' (Entwurf)' "
                                "WHERE id % 10 = 0")));
     QVERIFY(run(QStringLiteral("UPDATE entry SET number = 'Nachtrag' WHERE id = 7")));
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()).isOk());
@@ -239,8 +239,8 @@ void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
                 + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, caption, "
                                  "comment, date) SELECT i, %1, 0, 3, '', '', '2026-01-02' FROM n")
                       .arg(entryId)));
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()).isOk());
@@ -283,7 +283,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
     QVERIFY(attendees->setFieldData(0, QStringLiteral("comment"), QStringLiteral("später")));
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")),
@@ -304,7 +304,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
 
 void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
 {
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = firstEntryId();
     const int second = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();

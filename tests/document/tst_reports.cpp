@@ -185,7 +185,7 @@ void TstReports::newReportNumbers()
     setNumbers(before);
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes;
-    const int row = m_document->appendEntry();
+    const int row = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(row >= 0);
     QVERIFY(boxes.requests().isEmpty());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
@@ -246,7 +246,7 @@ void TstReports::predecessorNumbers()
     m_document->modelExternalEntryNumber()->select();
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
-    const int row = m_document->appendEntry();
+    const int row = KvxTest::shownValue(m_document->appendEntry());
     QCOMPARE(row >= 0, created);
     if (asked.isEmpty()) {
         QVERIFY(boxes.requests().isEmpty());
@@ -375,7 +375,7 @@ void TstReports::copyTakesFieldsAndRowsButNoPhotos()
     QVERIFY(m_document->modelEntryPhoto2(source)->submitAll());
     const int images = scalar(QStringLiteral("SELECT count(*) FROM image")).toInt();
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
@@ -446,14 +446,14 @@ void TstReports::lockFreezesCompaniesOnce()
            m_document->modelEntryPhoto1(id), m_document->modelEntryWorkforce(id),
            m_document->modelEntryConcern(id) })
         QVERIFY(model->submitAll());
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int other = entryId(1);
     const int o = m_document->appendEntryAttendee(other);
     m_document->modelEntryAttendee(other)->setFieldData(o, QStringLiteral("company_id"), live2);
     QVERIFY(m_document->modelEntryAttendee(other)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     QCOMPARE(
         scalar(QStringLiteral("SELECT number || '/' || locked FROM entry WHERE id = %1").arg(id))
             .toString(),
@@ -485,11 +485,11 @@ void TstReports::lockFreezesCompaniesOnce()
         live2);
 
     // The other report gets its own copy; a copy of a locked report shares the frozen ones.
-    QVERIFY(m_document->setEntryLocked(1, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")).toInt(), 2);
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
-    QVERIFY(m_document->setEntryLocked(copyRow, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(copyRow, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
 
@@ -518,7 +518,7 @@ void TstReports::lockFreezesEveryCompanyOfASortedList()
     QVERIFY(m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), second));
     QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT group_concat(company, '|') FROM (SELECT company FROM "
                                    "company WHERE category = -2 ORDER BY company)"))
                  .toString(),
@@ -540,7 +540,7 @@ void TstReports::lockedReportIsReadOnly()
     const int id = entryId(0);
     m_document->appendEntryAttendee(id);
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
 
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     KVXSqlTableModel *attendees = m_document->modelEntryAttendee(id);
@@ -555,13 +555,13 @@ void TstReports::lockedReportIsReadOnly()
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_attendee")).toInt(), 1);
 
     // Still read-only after the models are rebuilt by a save.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->modelEntryAttendee(id)->setFieldData(0, QStringLiteral("comment"),
                                                               QStringLiteral("x")));
     QVERIFY(!m_document->modelEntryAll()->setFieldData(0, QStringLiteral("progress"),
                                                        QStringLiteral("x")));
     // A draft stays editable.
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->setFieldData(1, QStringLiteral("progress"),
                                                       QStringLiteral("x")));
     QVERIFY(m_document->appendEntryAttendee(entryId(1)) >= 0);
@@ -569,7 +569,7 @@ void TstReports::lockedReportIsReadOnly()
 
 void TstReports::deleteRemovesRowsAndUnusedPictures()
 {
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = entryId(0);
     const int second = entryId(1);
@@ -637,10 +637,10 @@ void TstReports::idsHandedOutReachTheFile()
     m_document->appendEntryTimeRecording(source, workforceId);
     times->revertAll();
 
-    const int firstCopy = m_document->copyEntry(0);
+    const int firstCopy = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(firstCopy >= 0);
     QVERIFY(m_document->deleteEntry(firstCopy));
-    const int secondCopy = m_document->copyEntry(0);
+    const int secondCopy = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(secondCopy >= 0);
     const int copyId = entryId(secondCopy);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry WHERE id = %1").arg(copyId)).toInt(),
@@ -664,7 +664,7 @@ void TstReports::idsHandedOutReachTheFile()
                  .toInt(),
              2);
     // The models agree with the file after they are built anew.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     KVXSqlTableModel *copied = m_document->modelEntryWorkforce(copyId);
     QCOMPARE(copied->rowCount(QModelIndex(), true), 1);
     QCOMPARE(copied->fieldData(0, QStringLiteral("person_count")).toInt(), 4);
@@ -681,7 +681,7 @@ void TstReports::copyTakesWhatTheSourceModelsShow()
     QVERIFY(delays->submitAll());
     QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
@@ -712,7 +712,7 @@ void TstReports::lockAfterRevertedCompanyPointsAtItsCopy()
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
     QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     const QString attendee = scalar(QStringLiteral("SELECT c.company || '/' || c.category FROM "
                                                    "entry_attendee a JOIN company c ON c.id = "
                                                    "a.company_id WHERE a.entry_id = %1")
@@ -736,8 +736,8 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     for (int i = 0; i < 3; ++i)
         m_document->appendEntryConcern(id);
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());
-    QCOMPARE(m_document->save(), 0);
-    m_document->close();
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    KvxTest::shown(m_document->close());
     {
         QSqlDatabase db
             = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));

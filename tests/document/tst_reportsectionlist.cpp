@@ -44,12 +44,12 @@ void TstReportSectionList::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
 }
 
 void TstReportSectionList::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -202,7 +202,7 @@ void TstReportSectionList::copyAndDeleteReachEverySection()
     else
         QVERIFY(model->submitAll());
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     const int copyId = reports->fieldData(copyRow, QStringLiteral("id")).toInt();
     QVERIFY(copyId != sourceId);
@@ -264,7 +264,7 @@ void TstReportSectionList::searchReadsEverySearchedText()
     QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
     QVERIFY(model->submitAll());
     // Saving releases the models: the report is then read from the file.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (modelsBuilt)
         m_document->ensureEntryModels(entryId);

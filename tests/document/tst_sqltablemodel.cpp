@@ -106,17 +106,17 @@ void TstSqlTableModel::allRowsAreReadWhereAsked()
                       { QStringLiteral("comment"), QStringLiteral("Person %1").arg(i) } })
                 >= 0);
     QVERIFY(attendees->submitAll());
-    QCOMPARE(m_document->save(), 0); // fresh models on the reopened file
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0); // fresh models on the reopened file
     attendees = m_document->modelEntryAttendee(m_entryId);
     QVERIFY(attendees->rowCount() < 300);
     QCOMPARE(attendees->rowCount(QModelIndex(), true), 300);
     QCOMPARE(attendees->rowCount(), 300);
     attendees = nullptr;
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     KVXSqlTableModel *fresh = m_document->modelEntryAttendee(m_entryId);
     QCOMPARE(fresh->rowById(300), 299);
     QCOMPARE(fresh->maxId(), 300);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(m_document->modelEntryAttendee(m_entryId)
                  ->dataById(300, QStringLiteral("comment"))
                  .toString(),
@@ -420,10 +420,10 @@ void TstSqlTableModel::modelsAreCachedUntilSave()
     m_document->ensureDocumentModels();
     QCOMPARE(m_document->modelMeta(), meta);
     QPointer<KVXSqlTableModel> watched(delays);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(watched.isNull());
     QVERIFY(m_document->modelMeta());
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(!m_document->modelMeta());
     QVERIFY(!m_document->modelEntryAll());
     QVERIFY(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))).isOk());
@@ -504,7 +504,7 @@ void TstSqlTableModel::reportDates()
     QVERIFY(entries->setFieldData(0, QStringLiteral("inspection_date"), day));
     QVERIFY(entries->submitAll());
     QTRY_VERIFY(dates.count() >= 1);
-    const int second = m_document->appendEntry();
+    const int second = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(entries->setFieldData(second, QStringLiteral("inspection_date"), day));
     QVERIFY(entries->submitAll());
     dates.clear();
@@ -644,7 +644,7 @@ void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
     KVXSqlTableModel *times = m_document->modelEntryTimeRecording(m_entryId);
     QVERIFY(times->submitAll());
     // A record of another report never shows.
-    const int other = m_document->appendEntry();
+    const int other = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(other >= 0 && m_document->modelEntryAll()->submitAll());
     const int otherId = m_document->modelEntryAll()->fieldData(other, QStringLiteral("id")).toInt();
     QVERIFY(m_document->appendEntryTimeRecording(otherId, firstId) >= 0);

@@ -184,7 +184,7 @@ void TstAlbumUpload::init()
 void TstAlbumUpload::cleanup()
 {
     if (m_document) {
-        m_document->close();
+        KvxTest::shown(m_document->close());
         delete m_document;
         m_document = nullptr;
     }
@@ -233,7 +233,7 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         if (!model->submitAll())
             return QString();
     }
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -65,7 +65,7 @@ bool fill(KVXSqlTableModel *model, int row, const QHash<QString, QVariant> &valu
 QString makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (KvxTest::shown(document.newDocument()) || document.appendEntry() < 0)
+    if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.appendEntry()) < 0)
         return QString();
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     for (int row = 0; row < 2; ++row) {
@@ -77,7 +77,8 @@ QString makeDocument(const QString &path)
                      { { "comment", QStringLiteral("Beton") }, { "person_count", 3 } }))
             return QString();
     }
-    if (!reports->submitAll() || document.save(path) != 0 || !document.close())
+    if (!reports->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+        || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -66,7 +66,7 @@ void makeReports(KVXMainWindow &window, const QStringList &numbers, int current 
     KVXDocument *document = window.document();
     KVXAllEntryTableModel *model = document->modelEntryAll();
     while (model->rowCount(QModelIndex(), true) < numbers.size())
-        document->appendEntry();
+        KvxTest::shownValue(document->appendEntry());
     for (int row = 0; row < numbers.size(); ++row)
         model->setFieldData(row, "number", numbers.at(row));
     model->submitAll();

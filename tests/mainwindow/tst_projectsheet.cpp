@@ -177,7 +177,7 @@ void TstProjectSheet::showsWhatIsChosen()
                                                             company);
     }
     QVERIFY(document->modelEntryAttendee(entryId)->submitAll());
-    QVERIFY(document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(document->setEntryLocked(0, true)));
     QSqlQuery frozen(QStringLiteral("SELECT count(*) FROM company WHERE category < 0"),
                      *KVXDocument::database());
     QVERIFY(frozen.next());

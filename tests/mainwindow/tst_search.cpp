@@ -77,7 +77,7 @@ void TstSearch::init()
     const int firmId = firms->fieldData(firm, QStringLiteral("id")).toInt();
 
     for (int i = 0; i < 6; ++i)
-        QVERIFY(m_document->appendEntry() >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     for (int row = 0; row < 7; ++row)
         reports->setFieldData(row, QStringLiteral("inspection_date"), QDate(2021, 3, 1 + row));
@@ -112,8 +112,8 @@ void TstSearch::init()
                     { { "equipment", QStringLiteral("Pumpe") },
                       { "comment", QStringLiteral("für Beton, B.25") } }));
     QVERIFY(reports->submitAll());
-    QVERIFY(m_document->setEntryLocked(1, true));
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
 
     m_widget = new KVXSearchWidget;
     m_widget->slotDocumentOpened(m_document);
@@ -253,7 +253,7 @@ void TstSearch::controlCharactersInATextColumn()
     QVERIFY(fillRow(m_document->modelEntryWorkforce(entryId(2)),
                     m_document->appendEntryWorkforce(entryId(2)),
                     { { "comment", comment }, { "person_type", QStringLiteral("Polier") } }));
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->hasEntryModels(entryId(2)));
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Anwesende 1)");
     QCOMPARE(search(QStringLiteral("sand"), false, false), hit);
@@ -292,7 +292,7 @@ void TstSearch::caseRulesOnStoredTexts()
     QFETCH(bool, found);
     QVERIFY(fillRow(m_document->modelEntryConcern(entryId(2)),
                     m_document->appendEntryConcern(entryId(2)), { { "description", stored } }));
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Störungen 1)");
     QCOMPARE(search(text, caseSensitive, false), found ? hit : QString());
     // The same from the table models.
@@ -348,12 +348,12 @@ void TstSearch::followsTheDocument()
     connect(m_document, &KVXDocument::documentClosed, m_widget,
             &KVXSearchWidget::slotDocumentClosed);
     // A save empties the list and leaves the dock usable.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QVERIFY(m_widget->isEnabled());
     QCOMPARE(search(QStringLiteral("Betonbau"), false, false),
              QStringLiteral("Bericht 002: 1 (Anwesende 1)"));
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QCOMPARE(tree->topLevelItemCount(), 0);
     QVERIFY(!m_widget->isEnabled());
 }

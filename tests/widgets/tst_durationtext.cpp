@@ -97,7 +97,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(document.appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = document.modelEntryEquipment(entryId);
@@ -120,7 +120,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     // An unchanged operating time is no typed one: its times stay.
     QCOMPARE(model->fieldData(row, QStringLiteral("entry_time")).toTime(), QTime(7, 0));
     QVERIFY(boxes.requests().isEmpty());
-    document.close();
+    KvxTest::shown(document.close());
 }
 
 void TstDurationText::parseRefusesOtherTexts_data()

@@ -43,7 +43,7 @@ void TstSectionCatalogue::init()
 
 void TstSectionCatalogue::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
 }

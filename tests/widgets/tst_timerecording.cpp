@@ -100,14 +100,15 @@ void TstTimeRecording::init()
 
 void TstTimeRecording::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document.reset();
     m_messages.reset();
 }
 
 int TstTimeRecording::newReport()
 {
-    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shownValue(m_document->appendEntry()) < 0
+        || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
