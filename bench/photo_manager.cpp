@@ -69,8 +69,10 @@ int make(const QString &file, int count)
         painter.end();
         const int id = document.createImageFromPixmap(pixmap).value();
         if (id < 0
-            || document.appendEntryPhoto1(report, QDate(2020, 1, 1),
-                                          QStringLiteral("Foto %1").arg(n), id)
+            || document
+                    .appendEntryPhoto1(report, QDate(2020, 1, 1), QStringLiteral("Foto %1").arg(n),
+                                       id)
+                    .value()
                 < 0)
             return 1;
     }

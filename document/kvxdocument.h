@@ -304,9 +304,12 @@ public:
     KVXSqlTableModel *modelOfSection(int section, int entryId);
     KVXSqlTableModel *modelOfSection(const KVXReportSections::Section &section, int entryId);
     // Adds a row to a report's section with the section's defaults, the
-    // given values over them; the row in the section's model, -1 on failure.
-    int appendToSection(int section, int entryId,
-                        const QHash<QString, QVariant> &values = QHash<QString, QVariant>());
+    // given values over them; the row in the section's model, -1 on failure
+    // (with the counter's refusal where the table had no id left). The other
+    // appenders below answer the same way.
+    KVXResult<int> appendToSection(int section, int entryId,
+                                   const QHash<QString, QVariant> &values
+                                   = QHash<QString, QVariant>());
 
     // The sections' models and rows under the names scripts and callers use.
     KVXSqlTableModel *modelEntryAttendee(int entryId);
@@ -330,10 +333,10 @@ public:
     KVXSqlTableModel *modelEntryConcern(int entryId);
     KVXSqlTableModel *modelEntryEquipment(int entryId);
 
-    int appendAddressList();
-    int appendAddressListItem(int listId);
-    int appendCompany1(const QString &type);
-    int appendCompany2();
+    KVXResult<int> appendAddressList();
+    KVXResult<int> appendAddressListItem(int listId);
+    KVXResult<int> appendCompany1(const QString &type);
+    KVXResult<int> appendCompany2();
 
     // Report operations that the document's own life cycle needs.
     // The new report's row; -1 with the reason when the document refused
@@ -356,26 +359,31 @@ public:
     int maxEntryId();
     void widenEntryNumbers(int digits);
     bool isEntryIdLocked(int entryId);
-    int appendEntryAttendee(int entryId);
-    int appendEntryWorkforce(int entryId);
-    int appendEntryTimeRecording(int entryId, int workforceId);
-    int appendEntryDelay(int entryId);
-    int appendEntryObstruction(int entryId);
-    int appendEntryDfcy(int entryId);
-    int appendEntryAcceptance(int entryId);
-    int appendEntryPhoto1(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto2(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto3(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto4(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto5(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryDirective(int entryId);
-    int appendEntryAuxiliaryservice(int entryId);
-    int appendEntryConstructionmeasure(int entryId);
-    int appendEntryConstructionmaterial(int entryId);
-    int appendEntryScheduleddelivery(int entryId);
-    int appendEntryTelephoneNotice(int entryId);
-    int appendEntryConcern(int entryId);
-    int appendEntryEquipment(int entryId);
+    KVXResult<int> appendEntryAttendee(int entryId);
+    KVXResult<int> appendEntryWorkforce(int entryId);
+    KVXResult<int> appendEntryTimeRecording(int entryId, int workforceId);
+    KVXResult<int> appendEntryDelay(int entryId);
+    KVXResult<int> appendEntryObstruction(int entryId);
+    KVXResult<int> appendEntryDfcy(int entryId);
+    KVXResult<int> appendEntryAcceptance(int entryId);
+    KVXResult<int> appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryDirective(int entryId);
+    KVXResult<int> appendEntryAuxiliaryservice(int entryId);
+    KVXResult<int> appendEntryConstructionmeasure(int entryId);
+    KVXResult<int> appendEntryConstructionmaterial(int entryId);
+    KVXResult<int> appendEntryScheduleddelivery(int entryId);
+    KVXResult<int> appendEntryTelephoneNotice(int entryId);
+    KVXResult<int> appendEntryConcern(int entryId);
+    KVXResult<int> appendEntryEquipment(int entryId);
     // The copy's row; -1 with the reason.
     KVXResult<int> copyEntry(int row);
     // A number the user chose for a report (digits, at most one letter):
@@ -487,8 +495,9 @@ private:
     // The refusal when the table's counter has no id left.
     KVXError nextIdAvailable(const QString &table);
     // While one lives, a counter's refusal inside a model insert lands in
-    // it, for the operation that inserted to return; without one, the
-    // refusal is told, as the caller of a plain row insert gets only -1.
+    // it, for the operation that inserted to return (appendRowTo makes one
+    // for every row the document appends); an insert made elsewhere has no
+    // result to carry it, and the refusal is told.
     class InsertRefusal
     {
     public:
@@ -505,6 +514,14 @@ private:
         KVXError m_error;
     };
     InsertRefusal *m_insertRefusal = nullptr;
+    // The row appended to the model, or -1 with the counter's refusal.
+    KVXResult<int> appendRowTo(KVXSqlTableModel *model, const QHash<QString, QVariant> &values);
+    // The value of a result whose error is told, for work that goes on after it.
+    int toldValue(const KVXResult<int> &result)
+    {
+        user().tell(result.error());
+        return result.value();
+    }
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
     bool openConnection(const QString &databasePath);
@@ -563,8 +580,8 @@ private:
     void tellUpgrade();
 
     // Reports, image store and upgrade: helpers
-    int appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
-                         const QString &caption, int imageId);
+    KVXResult<int> appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                                    const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     KVXResult<int> storeImage(const QImage &image, int id);

@@ -342,13 +342,8 @@ KVXResult<int> KVXDocument::appendEntry()
         { QStringLiteral("print_notice"), true },
         { QStringLiteral("print_telephone_notice"), true }
     };
-    int row = -1;
-    KVXError refused;
-    {
-        const InsertRefusal refusal(this);
-        row = m_modelEntryAll->appendRow(values);
-        refused = refusal.error();
-    }
+    const KVXResult<int> appended = appendRowTo(m_modelEntryAll, values);
+    const int row = appended.value();
     m_modelEntryAll->submit();
     if (!guard.end()) {
         if (row >= 0)
@@ -357,9 +352,7 @@ KVXResult<int> KVXDocument::appendEntry()
                             m_commitError.detail()),
                  -1 };
     }
-    if (row < 0)
-        return { refused.isError() ? refused : KVXError::failure(QString()), -1 };
-    return row;
+    return appended;
 }
 
 // ---------------------------------------------------------------------------
@@ -570,7 +563,9 @@ KVXResult<int> KVXDocument::copyEntry(int row)
             continue;
         const int rows = source->rowCount(QModelIndex(), true);
         for (int r = 0; r < rows; ++r) {
-            const int added = appendToSection(KVXReportSections::indexOf(category), newId);
+            // A row refused is told; the copy goes on without it.
+            const int added
+                = toldValue(appendToSection(KVXReportSections::indexOf(category), newId));
             if (added >= 0)
                 copyColumns(source, r, target, added, ownColumns);
         }
@@ -586,7 +581,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
         const int timeRows = sourceTimes->rowCount(QModelIndex(), true);
         const QStringList timeColumns { IdField, QStringLiteral("workforce_id"), EntryIdField };
         for (int r = 0; r < workforceRows; ++r) {
-            const int added = appendEntryWorkforce(newId);
+            const int added = toldValue(appendEntryWorkforce(newId));
             if (added < 0)
                 continue;
             copyColumns(sourceWorkforce, r, targetWorkforce, added, ownColumns);
@@ -597,7 +592,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
                 if (sourceTimes->fieldData(t, QStringLiteral("workforce_id"), Qt::EditRole).toInt()
                     != oldWorkforceId)
                     continue;
-                const int time = appendEntryTimeRecording(newId, newWorkforceId);
+                const int time = toldValue(appendEntryTimeRecording(newId, newWorkforceId));
                 if (time >= 0)
                     copyColumns(sourceTimes, t, targetTimes, time, timeColumns);
             }
@@ -724,7 +719,8 @@ int KVXDocument::freezeCompany(int row, int list)
         return -1;
     if (model->fieldData(row, IdField, Qt::EditRole).toInt() <= 0)
         return -1;
-    const int added = list == 1 ? appendCompany1(QString()) : appendCompany2();
+    // A copy refused is told; the lock goes on without it.
+    const int added = toldValue(list == 1 ? appendCompany1(QString()) : appendCompany2());
     if (added < 0)
         return -1;
     copyColumns(model, row, model, added, { IdField });

@@ -114,7 +114,7 @@ void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
     QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(m_document->appendEntryWorkforce(entryId) >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntryWorkforce(entryId)) >= 0);
         QVERIFY(workforce->submitAll());
     }
     QCOMPARE(rows(QStringLiteral("SELECT pos FROM entry_workforce ORDER BY id")),

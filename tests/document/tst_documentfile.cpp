@@ -796,7 +796,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         KVXDocument document;
         QVERIFY(document.open(large).isOk());
         for (int i = 0; i < 600; ++i)
-            document.modelCompany2()->setFieldData(document.appendCompany2(),
+            document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
                                                    QStringLiteral("company"),
                                                    QString(2500, QLatin1Char('x')));
         QVERIFY(document.modelCompany2()->submitAll());

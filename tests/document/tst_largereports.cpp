@@ -157,14 +157,19 @@ void TstLargeReports::exhaustedCounters()
     const QString reportsBefore = queryRows(QStringLiteral("SELECT id, number FROM entry"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    int result = 0;
+    KVXResult<int> result(KVXError(), 0);
     if (action == QLatin1String("report"))
-        result = KvxTest::shownValue(m_document->appendEntry());
+        result = m_document->appendEntry();
     else if (action == QLatin1String("attendee"))
         result = m_document->appendEntryAttendee(entryId);
     else
-        result = KvxTest::shownValue(m_document->copyEntry(0));
-    QCOMPARE(result, -1);
+        result = m_document->copyEntry(0);
+    // The refusal comes back with the operation, also from inside a model's
+    // insert; the document shows nothing itself, the caller says it once.
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(result.value(), -1);
+    QCOMPARE(result.error().title(), QStringLiteral("Nummernvergabe"));
+    KvxTest::shown(result.error());
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine weitere Zeile")),
@@ -261,7 +266,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
     const int entryId = firstEntryId();
     QList<int> companies;
     for (const char *name : { "Hochbau Meier", "Elektro Schulz", "Dach Krause" }) {
-        const int row = m_document->appendCompany2();
+        const int row = KvxTest::shownValue(m_document->appendCompany2());
         m_document->modelCompany2()->setFieldData(row, QStringLiteral("company"), name);
         companies << m_document->modelCompany2()->fieldData(row, QStringLiteral("id")).toInt();
         QVERIFY(m_document->modelCompany2()->submitAll());
@@ -347,7 +352,9 @@ void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
     reopen();
     // A photo added but not stored yet goes with the report, and its picture too.
     const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
-    QVERIFY(m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending) >= 0);
+    QVERIFY(KvxTest::shownValue(
+                m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending))
+            >= 0);
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->deleteEntry(0));

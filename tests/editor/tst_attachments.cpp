@@ -235,7 +235,7 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QCOMPARE(droppedName, QStringLiteral("Foto_00002.jpg"));
     // Another cell still names the first copy when it is removed here.
     KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
-    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId));
     QVERIFY(material->setFieldData(row, QStringLiteral("document"), keptName));
     QVERIFY(material->submitAll());
 
@@ -261,7 +261,7 @@ void TstAttachments::cellFieldWorksOnItsOwnDocument()
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
     KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
-    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId));
     auto later = std::make_unique<KVXDocument>();
 
     std::unique_ptr<KVXItemDelegateBase> delegate(material->createItemDelegate(0));

@@ -260,7 +260,7 @@ QString TstEntryKeepsEdits::makeDocument(const QString &path)
     KVXSqlTableModel *firms = document.modelCompany2();
     for (const QString &name :
          { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
-        const int row = document.appendCompany2();
+        const int row = KvxTest::shownValue(document.appendCompany2());
         if (row < 0 || !firms->setFieldData(row, QStringLiteral("company"), name)
             || !firms->submitAll())
             return QString();

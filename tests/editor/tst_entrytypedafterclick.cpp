@@ -180,7 +180,7 @@ QString TstEntryTypedAfterClick::makeDocument(const QString &path)
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = document.appendEntryWorkforce(entryId);
+    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
     if (row < 0 || !workforce->submitAll())
         return QString();
     if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))

@@ -793,8 +793,8 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
               seenCategory = category;
               // What the sketch editor does on OK: an image and a photo row.
               const int imageId = document->createImageFromPixmap(canvas).value();
-              document->appendEntryPhoto2(entryId, QDate::currentDate(),
-                                          QStringLiteral("Zeichnung"), imageId);
+              KvxTest::shownValue(document->appendEntryPhoto2(
+                  entryId, QDate::currentDate(), QStringLiteral("Zeichnung"), imageId));
               document->modelEntryPhoto2(entryId)->submitAll();
               return imageId;
           };

@@ -34,8 +34,8 @@ const QString FieldOrder = QStringLiteral("type,firstname,lastname,company,stree
 void addCompany(KVXDocument *document, int list, const QStringList &values)
 {
     KVXSqlTableModel *model = list == 1 ? document->modelCompany1() : document->modelCompany2();
-    const int row
-        = list == 1 ? document->appendCompany1(values.value(0)) : document->appendCompany2();
+    const int row = list == 1 ? KvxTest::shownValue(document->appendCompany1(values.value(0)))
+                              : KvxTest::shownValue(document->appendCompany2());
     QVERIFY(row >= 0);
     const QStringList names = FieldOrder.split(QLatin1Char(','));
     for (int i = 0; i < values.size(); ++i)

@@ -320,7 +320,9 @@ void TstImageManager::removeSelected()
     QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int otherReport = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
-    QVERIFY(m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared) >= 0);
+    QVERIFY(KvxTest::shownValue(
+                m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared))
+            >= 0);
     QVERIFY(m_document->modelEntryPhoto1(otherReport)->submitAll());
     clearDocumentModified();
 

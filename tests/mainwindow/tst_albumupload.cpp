@@ -221,11 +221,11 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         const QString caption = QStringLiteral("Foto %1").arg(i);
         const QDate day(2024, 5, 6);
         if (i % 3 == 0)
-            document.appendEntryPhoto1(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto1(entryId, day, caption, imageId));
         else if (i % 3 == 1)
-            document.appendEntryPhoto2(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto2(entryId, day, caption, imageId));
         else
-            document.appendEntryPhoto5(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto5(entryId, day, caption, imageId));
     }
     for (KVXSqlTableModel *model :
          { document.modelEntryPhoto1(entryId), document.modelEntryPhoto2(entryId),

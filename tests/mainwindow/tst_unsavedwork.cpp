@@ -131,7 +131,7 @@ QString TstUnsavedWork::makeDocument(const QString &path)
         return QString();
     KVXSqlTableModel *model = document.modelEntryAttendee(entryId);
     for (const char *name : { "A", "B", "C", "D" }) {
-        const int row = document.appendEntryAttendee(entryId);
+        const int row = KvxTest::shownValue(document.appendEntryAttendee(entryId));
         if (row < 0
             || !model->setFieldData(row, QStringLiteral("comment"), QString::fromLatin1(name)))
             return QString();
@@ -221,7 +221,7 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
                  QStringLiteral("P-7"));
         break;
     case CompanyList:
-        QVERIFY(document->appendCompany2() >= 0);
+        QVERIFY(KvxTest::shownValue(document->appendCompany2()) >= 0);
         QVERIFY(document->modelCompany2()->submitAll());
         break;
     case MetaFlag:

@@ -101,7 +101,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = document.modelEntryEquipment(entryId);
-    const int row = document.appendEntryEquipment(entryId);
+    const int row = KvxTest::shownValue(document.appendEntryEquipment(entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
     QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(8, 0)));
     QVERIFY(model->setFieldData(row, field, minutes));

@@ -91,7 +91,7 @@ void TstTimeRecording::init()
     m_entryId = newReport();
     QVERIFY(m_entryId > 0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    const int row = m_document->appendEntryWorkforce(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     QVERIFY(row >= 0);
     QVERIFY(workforce->submitAll());
     m_workforceId = workforce->fieldData(row, QStringLiteral("id")).toInt();

@@ -138,19 +138,24 @@ int runAddPhoto(const QStringList &args)
         int added = -1;
         switch (category) {
         case 1:
-            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto1(entryId, today, caption, imageId));
             break;
         case 2:
-            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto2(entryId, today, caption, imageId));
             break;
         case 3:
-            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto3(entryId, today, caption, imageId));
             break;
         case 4:
-            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto4(entryId, today, caption, imageId));
             break;
         default:
-            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto5(entryId, today, caption, imageId));
             break;
         }
         KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
