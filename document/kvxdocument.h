@@ -79,9 +79,9 @@ public:
     // copy), and asks before it acts (which working copy to open, a save in
     // the current format, a number taken in the predecessor file). What ends
     // an operation comes back as its result instead (open, new, save, close,
-    // the report operations, the picture store, the master-data export),
-    // for the caller to show. The window sets itself; without a user, plain
-    // boxes answer. Not owned.
+    // the report operations and the rows they append, the picture store and
+    // its clean-up, the master-data export), for the caller to show. The
+    // window sets itself; without a user, plain boxes answer. Not owned.
     void setUser(KVXMessage::User *user) { m_user = user; }
     KVXMessage::User &user() const;
 
