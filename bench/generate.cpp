@@ -184,7 +184,7 @@ public:
 private:
     bool addCompanies();
     bool addReport(int index);
-    bool fill(KVXSqlTableModel *model, int rows, const std::function<int()> &append,
+    bool fill(KVXSqlTableModel *model, int rows, const std::function<KVXResult<int>()> &append,
               const std::function<void(KVXSqlTableModel *, int)> &set);
     QVariant company() { return m_companies.at(m_rng.bounded(m_companies.size())); }
     QString text(int minWords, int maxWords) { return sentence(m_rng, minWords, maxWords); }
@@ -204,8 +204,9 @@ bool Generator::addCompanies()
     for (int i = 0; i < 30; ++i) {
         const bool firstList = i < 10;
         KVXSqlTableModel *model = firstList ? list1 : list2;
-        const int row = firstList ? m_document.appendCompany1(QStringLiteral("Planer %1").arg(i))
-                                  : m_document.appendCompany2();
+        const int row = (firstList ? m_document.appendCompany1(QStringLiteral("Planer %1").arg(i))
+                                   : m_document.appendCompany2())
+                            .value();
         if (row < 0)
             return false;
         model->setFieldData(row, QStringLiteral("company"), QStringLiteral("Firma %1 GmbH").arg(i));
@@ -230,13 +231,14 @@ bool Generator::addCompanies()
 
 // Appends rows through the document's own append call, gives them contents
 // and writes them.
-bool Generator::fill(KVXSqlTableModel *model, int rows, const std::function<int()> &append,
+bool Generator::fill(KVXSqlTableModel *model, int rows,
+                     const std::function<KVXResult<int>()> &append,
                      const std::function<void(KVXSqlTableModel *, int)> &set)
 {
     if (!model)
         return false;
     for (int i = 0; i < rows; ++i) {
-        const int row = append();
+        const int row = append().value();
         if (row < 0)
             return false;
         set(model, row);
@@ -248,7 +250,7 @@ bool Generator::addReport(int index)
 {
     KVXAllEntryTableModel *reports = m_document.modelEntryAll();
     // The new document brings its first report along.
-    const int row = index == 0 ? 0 : m_document.appendEntry();
+    const int row = index == 0 ? 0 : m_document.appendEntry().value();
     if (row < 0)
         return false;
     const QTime start = timeOfDay(m_rng, 6, 9);
@@ -439,7 +441,7 @@ bool Generator::addReport(int index)
         }
         const int type = 1 + (m_options.photos - m_photosLeft) % 5;
         const QString caption = text(2, 6);
-        using Append = int (KVXDocument::*)(int, const QDate &, const QString &, int);
+        using Append = KVXResult<int> (KVXDocument::*)(int, const QDate &, const QString &, int);
         static const Append appends[]
             = { &KVXDocument::appendEntryPhoto1, &KVXDocument::appendEntryPhoto2,
                 &KVXDocument::appendEntryPhoto3, &KVXDocument::appendEntryPhoto4,
@@ -494,9 +496,11 @@ bool Generator::run()
                     .arg(m_options.reports)
                     .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     }
-    const KVXDocument::SaveResult saved = m_document.save(m_options.output);
-    const bool closed = m_document.close();
-    return saved == KVXDocument::Saved && closed;
+    const KVXResult<KVXDocument::SaveResult> saved = m_document.save(m_options.output);
+    KVXMessage::showError(nullptr, saved.error());
+    const KVXError closed = m_document.close();
+    KVXMessage::showError(nullptr, closed);
+    return saved.value() == KVXDocument::Saved && closed.isOk();
 }
 
 // Boxes would stop an unattended run: print them and take the default.

@@ -69,13 +69,15 @@ int make(const QString &file, int count)
         painter.end();
         const int id = document.createImageFromPixmap(pixmap).value();
         if (id < 0
-            || document.appendEntryPhoto1(report, QDate(2020, 1, 1),
-                                          QStringLiteral("Foto %1").arg(n), id)
+            || document
+                    .appendEntryPhoto1(report, QDate(2020, 1, 1), QStringLiteral("Foto %1").arg(n),
+                                       id)
+                    .value()
                 < 0)
             return 1;
     }
     if (!document.modelEntryPhoto1(report)->submitAll()
-        || document.save(file) != KVXDocument::Saved)
+        || document.save(file).value() != KVXDocument::Saved)
         return 1;
     document.close();
     return 0;

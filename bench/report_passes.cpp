@@ -62,7 +62,7 @@ template<typename Fill> bool make(const QString &path, Fill fill)
     const int report = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (!fill(report))
         return false;
-    return document.save(path) == KVXDocument::Saved && document.close();
+    return document.save(path).value() == KVXDocument::Saved && document.close().isOk();
 }
 
 qint64 timedOpen(const QString &path)
@@ -173,8 +173,9 @@ int main(int argc, char **argv)
         sizes = { 2000, 8000 };
     int failed = 0;
     for (const int rows : sizes) {
-        failed += onReport(folder, rows, "lock",
-                           [](KVXDocument &document) { return document.setEntryLocked(0, true); });
+        failed += onReport(folder, rows, "lock", [](KVXDocument &document) {
+            return document.setEntryLocked(0, true).isOk();
+        });
         failed += onReport(folder, rows, "delete",
                            [](KVXDocument &document) { return document.deleteEntry(0); });
     }

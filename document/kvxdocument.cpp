@@ -506,10 +506,10 @@ KVXError KVXDocument::takeInWriteAheadLog(const QString &path)
 // ---------------------------------------------------------------------------
 // Close
 
-bool KVXDocument::close()
+KVXError KVXDocument::close()
 {
     if (!m_valid)
-        return false;
+        return KVXError::failure(QString());
     emit documentClosed(this);
     m_valid = false;
     for (const QString &file : qAsConst(m_exportedImages))
@@ -528,13 +528,11 @@ bool KVXDocument::close()
     releaseModels();
     m_transactionDepth = 0;
     dropConnection(false);
-    if (!removeLockedWorkingCopy()) {
-        user().tell(KVXError::warning(
+    if (!removeLockedWorkingCopy())
+        return KVXError::warning(
             tr("Dateifehler"),
-            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
-        return false;
-    }
-    return true;
+            tr("Löschen der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+    return KVXError();
 }
 
 // ---------------------------------------------------------------------------
@@ -588,33 +586,41 @@ bool KVXDocument::idCounterHasRoom(qint64 counter)
     return counter >= 0 && counter < std::numeric_limits<int>::max();
 }
 
-void KVXDocument::refuseExhaustedCounter(const QString &table, qint64 counter)
+KVXError KVXDocument::exhaustedCounter(const QString &table, qint64 counter)
 {
-    m_counterRefused = true;
-    user().tell(
-        KVXError::critical(tr("Nummernvergabe"),
-                           tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere Zeile "
-                              "angelegt werden.\nDas Dokument ist beschädigt oder wurde "
-                              "verändert. Legen Sie eine neue Datei an.")
-                               .arg(table)
-                               .arg(counter)));
+    return KVXError::critical(tr("Nummernvergabe"),
+                              tr("Der Zähler der Tabelle %1 steht auf %2; es kann keine weitere "
+                                 "Zeile angelegt werden.\nDas Dokument ist beschädigt oder wurde "
+                                 "verändert. Legen Sie eine neue Datei an.")
+                                  .arg(table)
+                                  .arg(counter));
 }
 
-// The next id of a table is free when its counter has room; the reason is
-// shown when it has not.
-bool KVXDocument::nextIdAvailable(const QString &table)
+KVXError KVXDocument::nextIdAvailable(const QString &table)
 {
     QSqlQuery select(s_database);
     select.prepare(
         QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
     select.bindValue(QStringLiteral(":tablename"), table);
     if (!select.exec() || !select.next())
-        return true;
+        return KVXError();
     const qint64 counter = select.value(0).toLongLong();
     if (idCounterHasRoom(counter))
-        return true;
-    refuseExhaustedCounter(table, counter);
-    return false;
+        return KVXError();
+    return exhaustedCounter(table, counter);
+}
+
+// Nested: the innermost operation that inserts is the one whose result says it.
+KVXDocument::InsertRefusal::InsertRefusal(KVXDocument *document)
+    : m_document(document)
+    , m_outer(document->m_insertRefusal)
+{
+    document->m_insertRefusal = this;
+}
+
+KVXDocument::InsertRefusal::~InsertRefusal()
+{
+    m_document->m_insertRefusal = m_outer;
 }
 
 void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
@@ -641,7 +647,11 @@ void KVXDocument::sqlTableIdGenerator(int row, QSqlRecord &record)
         if (!idCounterHasRoom(counter)) {
             select.finish();
             endTransaction();
-            refuseExhaustedCounter(table, counter);
+            const KVXError refused = exhaustedCounter(table, counter);
+            if (m_insertRefusal)
+                m_insertRefusal->m_error = refused;
+            else
+                user().tell(refused);
             // The model takes the row back; nothing reaches the file.
             if (auto *kvxModel = qobject_cast<KVXSqlTableModel *>(model))
                 kvxModel->refuseInsert();

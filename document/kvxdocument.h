@@ -75,11 +75,13 @@ public:
     static QSqlDatabase *database();
 
     // Whom the document tells what the user must read while an operation
-    // goes on (a file set aside, a row it could not write), and asks before
-    // it acts (which working copy to open, a save in the current format, a
-    // number taken in the predecessor file). What ends an operation comes
-    // back as its result instead. The window sets itself; without a user,
-    // plain boxes answer. Not owned.
+    // goes on (a file set aside, a backup not written, a row it could not
+    // copy), and asks before it acts (which working copy to open, a save in
+    // the current format, a number taken in the predecessor file). What ends
+    // an operation comes back as its result instead (open, new, save, close,
+    // the report operations and the rows they append, the picture store and
+    // its clean-up, the master-data export), for the caller to show. The
+    // window sets itself; without a user, plain boxes answer. Not owned.
     void setUser(KVXMessage::User *user) { m_user = user; }
     KVXMessage::User &user() const;
 
@@ -170,16 +172,26 @@ public:
     enum SaveResult {
         Saved = 0,
         SaveRefused = 1, // refused or cancelled; the document is still open
-        SaveFailed = 2 // a message said why
+        SaveFailed = 2
     };
 
     // Life cycle.
     // A cancel at one of open's questions is no failure to report.
     KVXError newDocument();
     KVXError open(const QString &path);
-    SaveResult save(const QString &newPath = QString());
-    bool saveSettingsBackup();
-    bool close();
+    // With the reason of a refusal or failure (none for a cancel at the
+    // question of the current format). What is said after a failure (a file
+    // found under the working copy's name, the working copy that cannot be
+    // opened again) keeps its place after it: the failure is then told, and
+    // the error returned is the last one, or one without words.
+    KVXResult<SaveResult> save(const QString &newPath = QString());
+    // The safety copy of the settings that every save leaves (see
+    // settingsBackupFolder()); an error without words where the file itself
+    // could not be written.
+    KVXError saveSettingsBackup();
+    // An error when the working copy could not be removed (the document is
+    // closed all the same), or when no document was open (without words).
+    KVXError close();
 
     // Schema reading.
     TableMap readTableColumns();
@@ -234,11 +246,12 @@ public:
     // Master-data export into a follow-up document, written through a
     // connection of the caller's whose database name is the file to write;
     // the export path becomes this document's "exportedTo" once the
-    // follow-up is complete. False after a failure that ends the export (its
-    // reason has been shown).
-    bool writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath);
+    // follow-up is complete. The error that ended the export; one without
+    // words where the reason is only that the file could not be written.
+    // Rows that could not be copied while the export goes on are told.
+    KVXError writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath);
     // Copies the rows of one of the tables that the export copies whole.
-    bool copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
+    KVXError copyTableRows(QSqlDatabase target, const QString &table, const QString &condition);
     int tableColumnCount(const QString &table);
     QString exportedToPath(bool *found);
     // Takes back the "exportedTo" mark of an export that never reached its file.
@@ -246,7 +259,8 @@ public:
 
     // Compaction: the one-time clean-up of pictures that nothing refers to,
     // and the VACUUM of the working copy.
-    KVXImageCleanup deleteUnreferencedImages();
+    // Done, or why the references could not be read (value ReferencesUnread).
+    KVXResult<KVXImageCleanup> deleteUnreferencedImages();
     KVXError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
@@ -290,9 +304,12 @@ public:
     KVXSqlTableModel *modelOfSection(int section, int entryId);
     KVXSqlTableModel *modelOfSection(const KVXReportSections::Section &section, int entryId);
     // Adds a row to a report's section with the section's defaults, the
-    // given values over them; the row in the section's model, -1 on failure.
-    int appendToSection(int section, int entryId,
-                        const QHash<QString, QVariant> &values = QHash<QString, QVariant>());
+    // given values over them; the row in the section's model, -1 on failure
+    // (with the counter's refusal where the table had no id left). The other
+    // appenders below answer the same way.
+    KVXResult<int> appendToSection(int section, int entryId,
+                                   const QHash<QString, QVariant> &values
+                                   = QHash<QString, QVariant>());
 
     // The sections' models and rows under the names scripts and callers use.
     KVXSqlTableModel *modelEntryAttendee(int entryId);
@@ -316,13 +333,15 @@ public:
     KVXSqlTableModel *modelEntryConcern(int entryId);
     KVXSqlTableModel *modelEntryEquipment(int entryId);
 
-    int appendAddressList();
-    int appendAddressListItem(int listId);
-    int appendCompany1(const QString &type);
-    int appendCompany2();
+    KVXResult<int> appendAddressList();
+    KVXResult<int> appendAddressListItem(int listId);
+    KVXResult<int> appendCompany1(const QString &type);
+    KVXResult<int> appendCompany2();
 
     // Report operations that the document's own life cycle needs.
-    int appendEntry();
+    // The new report's row; -1 with the reason when the document refused
+    // a new report (a cancel at the predecessor's number question).
+    KVXResult<int> appendEntry();
     void updateDraftSuffix(int row);
 
     // Reports: numbers, new report, category rows, copy, lock, delete
@@ -340,27 +359,33 @@ public:
     int maxEntryId();
     void widenEntryNumbers(int digits);
     bool isEntryIdLocked(int entryId);
-    int appendEntryAttendee(int entryId);
-    int appendEntryWorkforce(int entryId);
-    int appendEntryTimeRecording(int entryId, int workforceId);
-    int appendEntryDelay(int entryId);
-    int appendEntryObstruction(int entryId);
-    int appendEntryDfcy(int entryId);
-    int appendEntryAcceptance(int entryId);
-    int appendEntryPhoto1(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto2(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto3(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto4(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryPhoto5(int entryId, const QDate &date, const QString &caption, int imageId);
-    int appendEntryDirective(int entryId);
-    int appendEntryAuxiliaryservice(int entryId);
-    int appendEntryConstructionmeasure(int entryId);
-    int appendEntryConstructionmaterial(int entryId);
-    int appendEntryScheduleddelivery(int entryId);
-    int appendEntryTelephoneNotice(int entryId);
-    int appendEntryConcern(int entryId);
-    int appendEntryEquipment(int entryId);
-    int copyEntry(int row);
+    KVXResult<int> appendEntryAttendee(int entryId);
+    KVXResult<int> appendEntryWorkforce(int entryId);
+    KVXResult<int> appendEntryTimeRecording(int entryId, int workforceId);
+    KVXResult<int> appendEntryDelay(int entryId);
+    KVXResult<int> appendEntryObstruction(int entryId);
+    KVXResult<int> appendEntryDfcy(int entryId);
+    KVXResult<int> appendEntryAcceptance(int entryId);
+    KVXResult<int> appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
+                                     int imageId);
+    KVXResult<int> appendEntryDirective(int entryId);
+    KVXResult<int> appendEntryAuxiliaryservice(int entryId);
+    KVXResult<int> appendEntryConstructionmeasure(int entryId);
+    KVXResult<int> appendEntryConstructionmaterial(int entryId);
+    KVXResult<int> appendEntryScheduleddelivery(int entryId);
+    KVXResult<int> appendEntryTelephoneNotice(int entryId);
+    KVXResult<int> appendEntryConcern(int entryId);
+    KVXResult<int> appendEntryEquipment(int entryId);
+    // The copy's row; -1 with the reason.
+    KVXResult<int> copyEntry(int row);
     // A number the user chose for a report (digits, at most one letter):
     // stored with the draft suffix where the report is not locked, and a plain
     // number above the report counter raises the counter. The results name
@@ -372,12 +397,13 @@ public:
         NewReportNotStored = 4
     };
     int renumberEntry(int row, const QString &numberText);
-    // A new report under the chosen number; its id, or -1 when the document
-    // refused a new report (and said why). The hook sees the new report's row
+    // A new report under the chosen number; its id, or -1 with the reason
+    // the document refused a new report. The hook sees the new report's row
     // before the number is set.
-    int insertEntry(QString numberText, int *failures = nullptr,
-                    const std::function<void(int row)> &beforeNumbering = {});
-    bool setEntryLocked(int row, bool locked);
+    KVXResult<int> insertEntry(QString numberText, int *failures = nullptr,
+                               const std::function<void(int row)> &beforeNumbering = {});
+    // The error when the lock flag did not reach the file.
+    KVXError setEntryLocked(int row, bool locked);
     void freezeEntryCompanies(int row);
     void collectEntryCompanies(int row, QMap<int, int> &companyMap);
     void freezeCompanies(QMap<int, int> &companyMap);
@@ -465,8 +491,37 @@ public slots:
 private:
     static bool idCounterHasRoom(qint64 counter);
     static bool createSchema(QSqlDatabase db);
-    void refuseExhaustedCounter(const QString &table, qint64 counter);
-    bool nextIdAvailable(const QString &table);
+    static KVXError exhaustedCounter(const QString &table, qint64 counter);
+    // The refusal when the table's counter has no id left.
+    KVXError nextIdAvailable(const QString &table);
+    // While one lives, a counter's refusal inside a model insert lands in
+    // it, for the operation that inserted to return (appendRowTo makes one
+    // for every row the document appends); an insert made elsewhere has no
+    // result to carry it, and the refusal is told.
+    class InsertRefusal
+    {
+    public:
+        explicit InsertRefusal(KVXDocument *document);
+        ~InsertRefusal();
+        InsertRefusal(const InsertRefusal &) = delete;
+        InsertRefusal &operator=(const InsertRefusal &) = delete;
+        const KVXError &error() const { return m_error; }
+
+    private:
+        friend class KVXDocument;
+        KVXDocument *m_document;
+        InsertRefusal *m_outer;
+        KVXError m_error;
+    };
+    InsertRefusal *m_insertRefusal = nullptr;
+    // The row appended to the model, or -1 with the counter's refusal.
+    KVXResult<int> appendRowTo(KVXSqlTableModel *model, const QHash<QString, QVariant> &values);
+    // The value of a result whose error is told, for work that goes on after it.
+    int toldValue(const KVXResult<int> &result)
+    {
+        user().tell(result.error());
+        return result.value();
+    }
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
     bool openConnection(const QString &databasePath);
@@ -485,9 +540,9 @@ private:
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
-    bool reopenWorkingCopy(bool keepNewState);
-    bool saveAs(const QString &newPath);
-    bool saveInPlace();
+    KVXError reopenWorkingCopy(bool keepNewState);
+    KVXError saveAs(const QString &newPath);
+    KVXError saveInPlace();
     enum class Replaced { Done, Failed, NotHere };
     Replaced replaceByWorkingCopy(const QString &target,
                                   const std::function<bool()> &beforeReplace);
@@ -512,12 +567,9 @@ private:
     bool backupIsCurrentDocument() const;
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
-    void reportStoreError(const QString &what, const QString &detail);
+    static KVXError storeError(const QString &what, const QString &detail);
     // Why the last outermost commit failed; the driver's words are its detail.
     KVXError m_commitError;
-    // Set when a counter's refusal was shown, so the operation that asked
-    // for the id does not say the same failure a second time.
-    bool m_counterRefused = false;
     void raiseEntryCounter(const QString &numberText);
 
     // Work that brings old schemas up to date and tidies an opened document.
@@ -528,8 +580,8 @@ private:
     void tellUpgrade();
 
     // Reports, image store and upgrade: helpers
-    int appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
-                         const QString &caption, int imageId);
+    KVXResult<int> appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                                    const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     KVXResult<int> storeImage(const QImage &image, int id);
@@ -546,10 +598,11 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     bool entryModelsDirty(int entryId) const;
-    int reserveIds(const QString &table, int count);
+    // The first of count ids; -1 with the counter's refusal or a wordless failure.
+    KVXResult<int> reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);
     bool insertRow(const QString &table, const QSqlRecord &record);
-    bool copyEntryRowsInSql(int sourceId, int newId);
+    KVXError copyEntryRowsInSql(int sourceId, int newId);
     void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;

@@ -80,9 +80,15 @@ bool isCopyableTable(const QString &table, const QString &condition)
     return table == QLatin1String("company") && condition == QLatin1String("WHERE category > 0");
 }
 
+KVXError sqlError(const QSqlError &error)
+{
+    return KVXError::warning(QStringLiteral("SQL Error"), error.text());
+}
+
+// A statement that failed while the work goes on.
 void sqlWarning(KVXMessage::User &user, const QSqlError &error)
 {
-    user.tell(KVXError::warning(QStringLiteral("SQL Error"), error.text()));
+    user.tell(sqlError(error));
 }
 
 } // namespace
@@ -133,32 +139,29 @@ int KVXDocument::tableColumnCount(const QString &table)
     return -1;
 }
 
-bool KVXDocument::copyTableRows(QSqlDatabase target, const QString &table, const QString &condition)
+KVXError KVXDocument::copyTableRows(QSqlDatabase target, const QString &table,
+                                    const QString &condition)
 {
     if (table.isEmpty() || !isCopyableTable(table, condition))
-        return false;
+        return KVXError::failure(QString());
     const int columns = tableColumnCount(table);
     if (columns < 1)
-        return false;
+        return KVXError::failure(QString());
 
     QSqlQuery source(*database());
     const QString select = QStringLiteral("SELECT * FROM %1 %2").arg(table, condition).trimmed();
-    if (!source.prepare(select) || !source.exec()) {
-        sqlWarning(user(), source.lastError());
-        return false;
-    }
+    if (!source.prepare(select) || !source.exec())
+        return sqlError(source.lastError());
     if (!source.isActive())
-        return false;
+        return KVXError::failure(QString());
 
     QStringList placeholders;
     for (int i = 0; i < columns; ++i)
         placeholders << QStringLiteral("?");
     QSqlQuery insert(target);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 VALUES ( %2 )")
-                            .arg(table, placeholders.join(QStringLiteral(", "))))) {
-        sqlWarning(user(), insert.lastError());
-        return false;
-    }
+                            .arg(table, placeholders.join(QStringLiteral(", ")))))
+        return sqlError(insert.lastError());
     while (source.next()) {
         for (int i = 0; i < columns; ++i) {
             // Every value arrives as text, a NULL as empty text; the column
@@ -166,53 +169,45 @@ bool KVXDocument::copyTableRows(QSqlDatabase target, const QString &table, const
             const QVariant value = source.value(i);
             insert.bindValue(i, value.isNull() ? QStringLiteral("") : value.toString());
         }
-        if (!insert.exec()) {
-            sqlWarning(user(), insert.lastError());
-            return false;
-        }
+        if (!insert.exec())
+            return sqlError(insert.lastError());
     }
-    return true;
+    return KVXError();
 }
 
-// False after a failure that ends the export (its SQL warning has been
-// shown; the caller adds the export failure message).
-bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath)
+// The caller adds the export failure message after the error returned.
+KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath)
 {
     QSqlDatabase &source = *database();
     const QString predecessorPath = filepath();
 
     if (!exportDb.open())
-        return false;
+        return KVXError::failure(QString());
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     if (!exportDb.transaction())
-        return false;
+        return KVXError::failure(QString());
     // The schema is committed on its own, before any row.
-    if (!createSchema(exportDb) || !exportDb.commit()) {
-        sqlWarning(user(), exportDb.lastError());
-        return false;
-    }
+    if (!createSchema(exportDb) || !exportDb.commit())
+        return sqlError(exportDb.lastError());
 
     if (!exportDb.transaction())
-        return false;
-    if (!copyTableRows(exportDb, QStringLiteral("id_generator"), QString()))
-        return false;
+        return KVXError::failure(QString());
+    if (const KVXError copied = copyTableRows(exportDb, QStringLiteral("id_generator"), QString());
+        copied.isError())
+        return copied;
 
     {
         QSqlQuery meta(source);
-        if (!meta.prepare(QStringLiteral(
-                "SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2"))) {
-            sqlWarning(user(), meta.lastError());
-            return false;
-        }
+        if (!meta.prepare(
+                QStringLiteral("SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2")))
+            return sqlError(meta.lastError());
         meta.bindValue(QStringLiteral(":key1"), QStringLiteral("exportedTo"));
         meta.bindValue(QStringLiteral(":key2"), QStringLiteral("exportedFrom"));
-        if (!meta.exec()) {
-            sqlWarning(user(), meta.lastError());
-            return false;
-        }
+        if (!meta.exec())
+            return sqlError(meta.lastError());
         if (!meta.isActive())
-            return false;
+            return KVXError::failure(QString());
         int failed = 0;
         QSqlQuery insert(exportDb);
         insert.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"));
@@ -228,12 +223,14 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
             }
         }
         if (failed > 0)
-            return false;
+            return KVXError::failure(QString());
     }
 
-    if (!copyTableRows(exportDb, QStringLiteral("addresslist"), QString())
-        || !copyTableRows(exportDb, QStringLiteral("addresslist_item"), QString()))
-        return false;
+    for (const QString &table :
+         { QStringLiteral("addresslist"), QStringLiteral("addresslist_item") }) {
+        if (const KVXError copied = copyTableRows(exportDb, table, QString()); copied.isError())
+            return copied;
+    }
 
     {
         QStringList columns;
@@ -265,8 +262,10 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         }
     }
 
-    if (!copyTableRows(exportDb, QStringLiteral("company"), QStringLiteral("WHERE category > 0")))
-        return false;
+    if (const KVXError copied
+        = copyTableRows(exportDb, QStringLiteral("company"), QStringLiteral("WHERE category > 0"));
+        copied.isError())
+        return copied;
 
     for (const char *logoColumn : { "logo_image_id", "logo2_image_id" }) {
         QSqlQuery logo(source);
@@ -315,8 +314,10 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
             sqlWarning(user(), insert.lastError());
     }
 
-    if (!copyTableRows(exportDb, QStringLiteral("external_entry_number"), QString()))
-        return false;
+    if (const KVXError copied
+        = copyTableRows(exportDb, QStringLiteral("external_entry_number"), QString());
+        copied.isError())
+        return copied;
     {
         QSqlQuery numbers(source);
         if (numbers.exec(QStringLiteral("SELECT number FROM entry"))) {
@@ -346,24 +347,21 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
                 sqlWarning(user(), from.lastError());
         }
     }
-    if (!exportDb.commit()) {
-        sqlWarning(user(), exportDb.lastError());
-        return false;
-    }
+    if (!exportDb.commit())
+        return sqlError(exportDb.lastError());
 
     // The follow-up's first report takes the next number and the next id;
     // counters at the end of their range would wrap to negative ones.
     const int highestNumber = maxEntryNumberValue();
     if (highestNumber >= std::numeric_limits<int>::max()) {
-        user().tell(KVXError::critical(
+        return KVXError::critical(
             QCoreApplication::translate(WindowContext, "Bauberichtnummer ungültig "),
             QCoreApplication::translate(WindowContext,
                                         "Die höchste Bauberichtnummer ist zu groß; der "
-                                        "Folgebericht kann keine Nummer erhalten.")));
-        return false;
+                                        "Folgebericht kann keine Nummer erhalten."));
     }
     if (!exportDb.transaction())
-        return false;
+        return KVXError::failure(QString());
     int newId = 1;
     {
         QSqlQuery counter(source);
@@ -374,13 +372,12 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (counter.exec() && counter.next()) {
             const qint64 last = counter.value(1).toLongLong();
             if (last < 0 || last >= std::numeric_limits<int>::max()) {
-                user().tell(KVXError::critical(
+                return KVXError::critical(
                     QCoreApplication::translate(WindowContext, "Nummernvergabe"),
                     QCoreApplication::translate(WindowContext,
                                                 "Der Zähler der Tabelle entry steht auf %1; der "
                                                 "Folgebericht kann keine Nummer erhalten.")
-                        .arg(last)));
-                return false;
+                        .arg(last));
             }
             newId = int(last + 1);
             update.prepare(QStringLiteral(
@@ -437,22 +434,20 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         if (!insert.exec())
             sqlWarning(user(), insert.lastError());
     }
-    if (!exportDb.commit()) {
-        sqlWarning(user(), exportDb.lastError());
-        return false;
-    }
+    if (!exportDb.commit())
+        return sqlError(exportDb.lastError());
 
     // The predecessor remembers its first follow-up only, and only once the
     // follow-up is complete: a failed export leaves it as it was.
     QSqlQuery lookup(source);
     if (!lookup.prepare(QStringLiteral("SELECT key, value FROM meta WHERE key=:key"))) {
         sqlWarning(user(), lookup.lastError());
-        return true;
+        return KVXError();
     }
     lookup.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
     if (!lookup.exec()) {
         sqlWarning(user(), lookup.lastError());
-        return true;
+        return KVXError();
     }
     const bool marked = lookup.next();
     lookup.finish();
@@ -460,23 +455,23 @@ bool KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &ex
         QSqlQuery mark(source);
         if (!mark.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
             sqlWarning(user(), mark.lastError());
-            return true;
+            return KVXError();
         }
         mark.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
         mark.bindValue(QStringLiteral(":value"), exportPath);
         if (!mark.exec())
             sqlWarning(user(), mark.lastError());
     }
-    return true;
+    return KVXError();
 }
 
 // --- compaction -------------------------------------------------------------------
 
-KVXImageCleanup KVXDocument::deleteUnreferencedImages()
+KVXResult<KVXImageCleanup> KVXDocument::deleteUnreferencedImages()
 {
     KVXSqlTableModel *meta = modelMeta();
     if (!meta)
-        return KVXImageCleanup::ReferencesUnread;
+        return { KVXError::failure(QString()), KVXImageCleanup::ReferencesUnread };
     const int rows = meta->rowCount(QModelIndex(), true);
     for (int row = 0; row < rows; ++row) {
         if (meta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
@@ -491,10 +486,8 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
     {
         QSqlQuery logos(db);
         if (!logos.prepare(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx"))
-            || !logos.exec()) {
-            sqlWarning(user(), logos.lastError());
-            return KVXImageCleanup::ReferencesUnread;
-        }
+            || !logos.exec())
+            return { sqlError(logos.lastError()), KVXImageCleanup::ReferencesUnread };
         const int first = logos.record().indexOf(QStringLiteral("logo_image_id"));
         const int second = logos.record().indexOf(QStringLiteral("logo2_image_id"));
         while (logos.next()) {
@@ -508,10 +501,8 @@ KVXImageCleanup KVXDocument::deleteUnreferencedImages()
     {
         QSqlQuery photos(db);
         if (!photos.prepare(QStringLiteral("SELECT photo_image_id FROM entry_photo"))
-            || !photos.exec()) {
-            sqlWarning(user(), photos.lastError());
-            return KVXImageCleanup::ReferencesUnread;
-        }
+            || !photos.exec())
+            return { sqlError(photos.lastError()), KVXImageCleanup::ReferencesUnread };
         while (photos.next())
             referenced << photos.value(0).toInt();
     }

@@ -298,16 +298,29 @@ KVXSqlTableModel *KVXDocument::modelOfSection(const KVXReportSections::Section &
     return modelOfSection(KVXReportSections::indexOf(section), entryId);
 }
 
-int KVXDocument::appendToSection(int section, int entryId, const QHash<QString, QVariant> &values)
+KVXResult<int> KVXDocument::appendToSection(int section, int entryId,
+                                            const QHash<QString, QVariant> &values)
 {
     KVXSqlTableModel *model = modelOfSection(section, entryId);
     if (!model)
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     QHash<QString, QVariant> row = KVXReportSections::at(section).newRow(model);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         row.insert(it.key(), it.value());
     row.insert(QStringLiteral("entry_id"), entryId);
-    return model->appendRow(row);
+    return appendRowTo(model, row);
+}
+
+KVXResult<int> KVXDocument::appendRowTo(KVXSqlTableModel *model,
+                                        const QHash<QString, QVariant> &values)
+{
+    if (!model)
+        return { KVXError::failure(QString()), -1 };
+    const InsertRefusal refusal(this);
+    const int row = model->appendRow(values);
+    if (row >= 0)
+        return row;
+    return { refusal.error().isError() ? refusal.error() : KVXError::failure(QString()), -1 };
 }
 
 namespace {
@@ -398,71 +411,71 @@ KVXSqlTableModel *KVXDocument::modelEntryEquipment(int entryId)
     return modelOfSection(sectionOfKind(KVXSqlTableModel::Equipment), entryId);
 }
 
-int KVXDocument::appendEntryAttendee(int entryId)
+KVXResult<int> KVXDocument::appendEntryAttendee(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Attendee), entryId);
 }
-int KVXDocument::appendEntryWorkforce(int entryId)
+KVXResult<int> KVXDocument::appendEntryWorkforce(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Workforce), entryId);
 }
-int KVXDocument::appendEntryDelay(int entryId)
+KVXResult<int> KVXDocument::appendEntryDelay(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Delay), entryId);
 }
-int KVXDocument::appendEntryObstruction(int entryId)
+KVXResult<int> KVXDocument::appendEntryObstruction(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Obstruction), entryId);
 }
-int KVXDocument::appendEntryDfcy(int entryId)
+KVXResult<int> KVXDocument::appendEntryDfcy(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Deficiency), entryId);
 }
-int KVXDocument::appendEntryAcceptance(int entryId)
+KVXResult<int> KVXDocument::appendEntryAcceptance(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Acceptance), entryId);
 }
-int KVXDocument::appendEntryDirective(int entryId)
+KVXResult<int> KVXDocument::appendEntryDirective(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Directive), entryId);
 }
-int KVXDocument::appendEntryAuxiliaryservice(int entryId)
+KVXResult<int> KVXDocument::appendEntryAuxiliaryservice(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::AuxiliaryService), entryId);
 }
-int KVXDocument::appendEntryConstructionmeasure(int entryId)
+KVXResult<int> KVXDocument::appendEntryConstructionmeasure(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::ConstructionMeasure), entryId);
 }
-int KVXDocument::appendEntryConstructionmaterial(int entryId)
+KVXResult<int> KVXDocument::appendEntryConstructionmaterial(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::ConstructionMaterial), entryId);
 }
-int KVXDocument::appendEntryScheduleddelivery(int entryId)
+KVXResult<int> KVXDocument::appendEntryScheduleddelivery(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::ScheduledDelivery), entryId);
 }
-int KVXDocument::appendEntryTelephoneNotice(int entryId)
+KVXResult<int> KVXDocument::appendEntryTelephoneNotice(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::TelephoneNotice), entryId);
 }
-int KVXDocument::appendEntryConcern(int entryId)
+KVXResult<int> KVXDocument::appendEntryConcern(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Concern), entryId);
 }
-int KVXDocument::appendEntryEquipment(int entryId)
+KVXResult<int> KVXDocument::appendEntryEquipment(int entryId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::Equipment), entryId);
 }
 
-int KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
+KVXResult<int> KVXDocument::appendEntryTimeRecording(int entryId, int workforceId)
 {
     return appendToSection(sectionOfKind(KVXSqlTableModel::TimeRecording), entryId,
                            { { QStringLiteral("workforce_id"), workforceId } });
 }
 
-int KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
-                                  const QString &caption, int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId,
+                                             const QDate &date, const QString &caption, int imageId)
 {
     return appendToSection(
         KVXReportSections::indexOfPhotoCategory(category), entryId,
@@ -472,51 +485,47 @@ int KVXDocument::appendEntryPhoto(KVXPhotoCategory category, int entryId, const 
           { QStringLiteral("date"), date } });
 }
 
-int KVXDocument::appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto1(int entryId, const QDate &date,
+                                              const QString &caption, int imageId)
 {
     return appendEntryPhoto(PhotoCategoryProgress, entryId, date, caption, imageId);
 }
-int KVXDocument::appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto2(int entryId, const QDate &date,
+                                              const QString &caption, int imageId)
 {
     return appendEntryPhoto(PhotoCategoryDeficiency, entryId, date, caption, imageId);
 }
-int KVXDocument::appendEntryPhoto3(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto3(int entryId, const QDate &date,
+                                              const QString &caption, int imageId)
 {
     return appendEntryPhoto(PhotoCategoryObstruction, entryId, date, caption, imageId);
 }
-int KVXDocument::appendEntryPhoto4(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto4(int entryId, const QDate &date,
+                                              const QString &caption, int imageId)
 {
     return appendEntryPhoto(PhotoCategoryConstructionMeasure, entryId, date, caption, imageId);
 }
-int KVXDocument::appendEntryPhoto5(int entryId, const QDate &date, const QString &caption,
-                                   int imageId)
+KVXResult<int> KVXDocument::appendEntryPhoto5(int entryId, const QDate &date,
+                                              const QString &caption, int imageId)
 {
     return appendEntryPhoto(PhotoCategoryConstructionMaterial, entryId, date, caption, imageId);
 }
 
-int KVXDocument::appendAddressList()
+KVXResult<int> KVXDocument::appendAddressList()
 {
-    if (!m_modelAddressList)
-        return -1;
-    return m_modelAddressList->appendRow({ { QStringLiteral("name"), tr("Neue Adressliste") } });
+    return appendRowTo(m_modelAddressList, { { QStringLiteral("name"), tr("Neue Adressliste") } });
 }
 
-int KVXDocument::appendAddressListItem(int listId)
+KVXResult<int> KVXDocument::appendAddressListItem(int listId)
 {
-    KVXSqlTableModel *model = modelAddressListItems(listId);
-    if (!model)
-        return -1;
-    return model->appendRow({ { QStringLiteral("addresslist_id"), listId },
-                              { QStringLiteral("active"), false },
-                              { QStringLiteral("bcc"), true },
-                              { QStringLiteral("type"), QStringLiteral("") },
-                              { QStringLiteral("lastname"), QStringLiteral("") },
-                              { QStringLiteral("company"), QStringLiteral("") },
-                              { QStringLiteral("email"), QStringLiteral("") } });
+    return appendRowTo(modelAddressListItems(listId),
+                       { { QStringLiteral("addresslist_id"), listId },
+                         { QStringLiteral("active"), false },
+                         { QStringLiteral("bcc"), true },
+                         { QStringLiteral("type"), QStringLiteral("") },
+                         { QStringLiteral("lastname"), QStringLiteral("") },
+                         { QStringLiteral("company"), QStringLiteral("") },
+                         { QStringLiteral("email"), QStringLiteral("") } });
 }
 
 static QHash<QString, QVariant> companyValues(int category, const QString &type)
@@ -531,12 +540,12 @@ static QHash<QString, QVariant> companyValues(int category, const QString &type)
     return values;
 }
 
-int KVXDocument::appendCompany1(const QString &type)
+KVXResult<int> KVXDocument::appendCompany1(const QString &type)
 {
-    return m_modelCompany1 ? m_modelCompany1->appendRow(companyValues(1, type)) : -1;
+    return appendRowTo(m_modelCompany1, companyValues(1, type));
 }
 
-int KVXDocument::appendCompany2()
+KVXResult<int> KVXDocument::appendCompany2()
 {
-    return m_modelCompany2 ? m_modelCompany2->appendRow(companyValues(2, QString())) : -1;
+    return appendRowTo(m_modelCompany2, companyValues(2, QString()));
 }

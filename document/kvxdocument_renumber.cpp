@@ -45,14 +45,17 @@ int KVXDocument::renumberEntry(int row, const QString &numberText)
     return failures;
 }
 
-int KVXDocument::insertEntry(QString numberText, int *failures,
-                             const std::function<void(int row)> &beforeNumbering)
+KVXResult<int> KVXDocument::insertEntry(QString numberText, int *failures,
+                                        const std::function<void(int row)> &beforeNumbering)
 {
     int failed = 0;
     if (failures)
         *failures = 0;
-    if (!m_modelEntryAll || appendEntry() < 0)
-        return -1;
+    if (!m_modelEntryAll)
+        return { KVXError::failure(QString()), -1 };
+    const KVXResult<int> appended = appendEntry();
+    if (appended.isError())
+        return appended;
     if (!m_modelEntryAll->submitAll())
         failed |= NewReportNotStored;
     // Ids only grow: the newest report has the largest.

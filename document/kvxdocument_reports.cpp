@@ -242,10 +242,10 @@ bool KVXDocument::isEntryIdLocked(int entryId)
 // ---------------------------------------------------------------------------
 // New report
 
-int KVXDocument::appendEntry()
+KVXResult<int> KVXDocument::appendEntry()
 {
     if (!m_modelEntryAll || !m_modelKvx)
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     // The widening, the counter and the new id reach the disk together.
     KVXTransactionGuard guard(this);
     const int highest = maxEntryNumberValue();
@@ -253,14 +253,13 @@ int KVXDocument::appendEntry()
         widenEntryNumbers(4);
     else if (highest == 9999)
         widenEntryNumbers(5);
-    if (highest >= 99999) {
-        user().tell(KVXError::critical(
-            tr("Bauberichtnummer ungültig "),
-            tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
-               "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie eine "
-               "neue Datei an.")));
-        return -1;
-    }
+    if (highest >= 99999)
+        return { KVXError::critical(
+                     tr("Bauberichtnummer ungültig "),
+                     tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+                        "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie "
+                        "eine neue Datei an.")),
+                 -1 };
     const int width = qMax(3, entryNumberDigitCount(0));
     const QString number = QStringLiteral("%1").arg(highest + 1, width, 10, QLatin1Char('0'));
 
@@ -299,7 +298,7 @@ int KVXDocument::appendEntry()
                                        .arg(candidate, takenIn)),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes)
-                return -1;
+                return { KVXError::cancelled(), -1 };
         }
     }
 
@@ -307,18 +306,16 @@ int KVXDocument::appendEntry()
     // half a report behind.
     const qint64 counter
         = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toLongLong();
-    if (!idCounterHasRoom(counter)) {
-        refuseExhaustedCounter(QStringLiteral("kvx"), counter);
-        return -1;
-    }
-    if (!nextIdAvailable(QStringLiteral("entry")))
-        return -1;
+    if (!idCounterHasRoom(counter))
+        return { exhaustedCounter(QStringLiteral("kvx"), counter), -1 };
+    const KVXError noId = nextIdAvailable(QStringLiteral("entry"));
+    if (noId.isError())
+        return { noId, -1 };
     m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), int(counter + 1), Qt::EditRole);
     if (!m_modelKvx->submitAll()) {
         const QString error = m_modelKvx->lastError().text();
         m_modelKvx->revertAll();
-        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."), error);
-        return -1;
+        return { storeError(tr("Der neue Bericht konnte nicht angelegt werden."), error), -1 };
     }
 
     const QHash<QString, QVariant> values {
@@ -345,16 +342,17 @@ int KVXDocument::appendEntry()
         { QStringLiteral("print_notice"), true },
         { QStringLiteral("print_telephone_notice"), true }
     };
-    const int row = m_modelEntryAll->appendRow(values);
+    const KVXResult<int> appended = appendRowTo(m_modelEntryAll, values);
+    const int row = appended.value();
     m_modelEntryAll->submit();
     if (!guard.end()) {
         if (row >= 0)
             m_modelEntryAll->revertRow(row);
-        reportStoreError(tr("Der neue Bericht konnte nicht angelegt werden."),
-                         m_commitError.detail());
-        return -1;
+        return { storeError(tr("Der neue Bericht konnte nicht angelegt werden."),
+                            m_commitError.detail()),
+                 -1 };
     }
-    return row;
+    return appended;
 }
 
 // ---------------------------------------------------------------------------
@@ -380,22 +378,20 @@ bool KVXDocument::entryModelsDirty(int entryId) const
 }
 
 // Hands out count ids of the table at once, as count single draws would.
-int KVXDocument::reserveIds(const QString &table, int count)
+KVXResult<int> KVXDocument::reserveIds(const QString &table, int count)
 {
     QSqlQuery select(*database());
     select.prepare(
         QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
     select.bindValue(QStringLiteral(":tablename"), table);
     if (!select.exec())
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     const bool known = select.next();
     const qint64 counter = known ? select.value(0).toLongLong() : 0;
     select.finish();
     if (count < 0 || !idCounterHasRoom(counter)
-        || counter + count > std::numeric_limits<int>::max()) {
-        refuseExhaustedCounter(table, counter);
-        return -1;
-    }
+        || counter + count > std::numeric_limits<int>::max())
+        return { exhaustedCounter(table, counter), -1 };
     const int first = int(counter + 1);
     QSqlQuery write(*database());
     write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE "
@@ -404,7 +400,9 @@ int KVXDocument::reserveIds(const QString &table, int count)
                                          "VALUES (:tablename, :newid)"));
     write.bindValue(QStringLiteral(":tablename"), table);
     write.bindValue(QStringLiteral(":newid"), first + count - 1);
-    return write.exec() ? first : -1;
+    if (!write.exec())
+        return { KVXError::failure(QString()), -1 };
+    return first;
 }
 
 // The stored rows of one category of a report, in the order its model shows them.
@@ -452,7 +450,9 @@ bool KVXDocument::insertRow(const QString &table, const QSqlRecord &record)
     return insert.exec();
 }
 
-bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
+// A wordless failure where a row could not be written: the caller names it
+// with the connection's error.
+KVXError KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
 {
     // Photos are not copied; time recordings go with their workforce rows.
     const int workforceIndex = KVXReportSections::indexOfKind(KVXSqlTableModel::Workforce);
@@ -465,9 +465,10 @@ bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
         QList<QSqlRecord> rows = entryCategoryRows(index, sourceId);
         if (rows.isEmpty())
             continue;
-        int id = reserveIds(table, rows.size());
-        if (id < 0)
-            return false;
+        const KVXResult<int> ids = reserveIds(table, rows.size());
+        if (ids.isError())
+            return ids.error();
+        int id = ids.value();
         for (QSqlRecord &row : rows) {
             row.setValue(IdField, id++);
             row.setValue(EntryIdField, newId);
@@ -481,41 +482,43 @@ bool KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
     const QString workforceField = QStringLiteral("workforce_id");
     for (QSqlRecord row : workforce) {
         const int oldWorkforceId = row.value(IdField).toInt();
-        const int newWorkforceId = reserveIds(workforceTable, 1);
-        if (newWorkforceId < 0)
-            return false;
+        const KVXResult<int> workforceId = reserveIds(workforceTable, 1);
+        if (workforceId.isError())
+            return workforceId.error();
+        const int newWorkforceId = workforceId.value();
         row.setValue(IdField, newWorkforceId);
         row.setValue(EntryIdField, newId);
         ok = insertRow(workforceTable, row) && ok;
         for (QSqlRecord time : times) {
             if (time.value(workforceField).toInt() != oldWorkforceId)
                 continue;
-            const int timeId = reserveIds(timeTable, 1);
-            if (timeId < 0)
-                return false;
-            time.setValue(IdField, timeId);
+            const KVXResult<int> timeId = reserveIds(timeTable, 1);
+            if (timeId.isError())
+                return timeId.error();
+            time.setValue(IdField, timeId.value());
             time.setValue(EntryIdField, newId);
             time.setValue(workforceField, newWorkforceId);
             ok = insertRow(timeTable, time) && ok;
         }
     }
-    return ok;
+    return ok ? KVXError() : KVXError::failure(QString());
 }
 
-int KVXDocument::copyEntry(int row)
+KVXResult<int> KVXDocument::copyEntry(int row)
 {
     if (!m_modelEntryAll)
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     const int sourceId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
     // One transaction for the whole copy: ids, counter and every submit.
     KVXTransactionGuard guard(this);
-    const int newRow = appendEntry();
-    if (newRow < 0)
-        return -1;
+    const KVXResult<int> appended = appendEntry();
+    if (appended.isError())
+        return appended;
+    const int newRow = appended.value();
     // A widening inside appendEntry re-reads the model; find the source again.
     const int sourceRow = m_modelEntryAll->rowById(sourceId);
     if (sourceRow < 0)
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
     const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
@@ -523,34 +526,32 @@ int KVXDocument::copyEntry(int row)
     if (!m_modelEntryAll->submitAll()) {
         const QString error = m_modelEntryAll->lastError().text();
         m_modelEntryAll->revertAll();
-        reportStoreError(copyFailed, error);
-        return -1;
+        return { storeError(copyFailed, error), -1 };
     }
     if (!entryModelsDirty(sourceId)) {
-        m_counterRefused = false;
-        const bool copied = copyEntryRowsInSql(sourceId, newId);
-        const QString error = copied ? QString() : database()->lastError().text();
+        KVXError copied = copyEntryRowsInSql(sourceId, newId);
+        if (copied.isError() && copied.fullText().isEmpty())
+            copied = storeError(copyFailed, database()->lastError().text());
         for (auto &map : m_entryModels) {
             if (KVXSqlTableModel *model = map.value(newId))
                 model->select();
         }
         if (!guard.end()) {
-            reportStoreError(copyFailed, m_commitError.detail());
-            return -1;
+            // The commit's failure comes after the copy's own.
+            if (copied.isError())
+                user().tell(copied);
+            return { storeError(copyFailed, m_commitError.detail()), -1 };
         }
-        if (!copied) {
-            if (!m_counterRefused)
-                reportStoreError(copyFailed, error);
-            return -1;
-        }
+        if (copied.isError())
+            return { copied, -1 };
         return m_modelEntryAll->rowById(newId);
     }
 
     const QStringList ownColumns { IdField, EntryIdField };
-    QString storeError;
-    const auto submitted = [&storeError](KVXSqlTableModel *model) {
-        if (!model->submitAll() && storeError.isEmpty())
-            storeError = model->lastError().text();
+    QString submitError;
+    const auto submitted = [&submitError](KVXSqlTableModel *model) {
+        if (!model->submitAll() && submitError.isEmpty())
+            submitError = model->lastError().text();
     };
     // Photos are not copied; workforce rows go below, with their time recordings.
     for (const Section &category : KVXReportSections::all()) {
@@ -562,7 +563,9 @@ int KVXDocument::copyEntry(int row)
             continue;
         const int rows = source->rowCount(QModelIndex(), true);
         for (int r = 0; r < rows; ++r) {
-            const int added = appendToSection(KVXReportSections::indexOf(category), newId);
+            // A row refused is told; the copy goes on without it.
+            const int added
+                = toldValue(appendToSection(KVXReportSections::indexOf(category), newId));
             if (added >= 0)
                 copyColumns(source, r, target, added, ownColumns);
         }
@@ -578,7 +581,7 @@ int KVXDocument::copyEntry(int row)
         const int timeRows = sourceTimes->rowCount(QModelIndex(), true);
         const QStringList timeColumns { IdField, QStringLiteral("workforce_id"), EntryIdField };
         for (int r = 0; r < workforceRows; ++r) {
-            const int added = appendEntryWorkforce(newId);
+            const int added = toldValue(appendEntryWorkforce(newId));
             if (added < 0)
                 continue;
             copyColumns(sourceWorkforce, r, targetWorkforce, added, ownColumns);
@@ -589,7 +592,7 @@ int KVXDocument::copyEntry(int row)
                 if (sourceTimes->fieldData(t, QStringLiteral("workforce_id"), Qt::EditRole).toInt()
                     != oldWorkforceId)
                     continue;
-                const int time = appendEntryTimeRecording(newId, newWorkforceId);
+                const int time = toldValue(appendEntryTimeRecording(newId, newWorkforceId));
                 if (time >= 0)
                     copyColumns(sourceTimes, t, targetTimes, time, timeColumns);
             }
@@ -597,12 +600,10 @@ int KVXDocument::copyEntry(int row)
         submitted(targetWorkforce);
         submitted(targetTimes);
     }
-    if (!guard.end() && storeError.isEmpty())
-        storeError = m_commitError.detail();
-    if (!storeError.isEmpty()) {
-        reportStoreError(copyFailed, storeError);
-        return -1;
-    }
+    if (!guard.end() && submitError.isEmpty())
+        submitError = m_commitError.detail();
+    if (!submitError.isEmpty())
+        return { storeError(copyFailed, submitError), -1 };
     // The submits re-read the list: the copy's row is where its id is now.
     return m_modelEntryAll->rowById(newId);
 }
@@ -628,10 +629,10 @@ void KVXDocument::setEntryModelsReadOnly(int entryId, bool readOnly)
     }
 }
 
-bool KVXDocument::setEntryLocked(int row, bool locked)
+KVXError KVXDocument::setEntryLocked(int row, bool locked)
 {
     if (!m_modelEntryAll)
-        return false;
+        return KVXError::failure(QString());
     const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
     // One transaction for the frozen copies, every category and the flag:
     // one write to the disk at the end instead of one per submit.
@@ -643,23 +644,21 @@ bool KVXDocument::setEntryLocked(int row, bool locked)
     const QString error = submitted ? QString() : m_modelEntryAll->lastError().text();
     const bool committed = guard.end();
     setEntryModelsReadOnly(entryId, isEntryIdLocked(entryId));
-    if (!submitted || !committed) {
-        reportStoreError(locked ? tr("Der Bericht konnte nicht abgeschlossen werden.")
-                                : tr("Der Bericht konnte nicht wieder geöffnet werden."),
-                         submitted ? m_commitError.detail() : error);
-        return false;
-    }
-    return true;
+    if (!submitted || !committed)
+        return storeError(locked ? tr("Der Bericht konnte nicht abgeschlossen werden.")
+                                 : tr("Der Bericht konnte nicht wieder geöffnet werden."),
+                          submitted ? m_commitError.detail() : error);
+    return KVXError();
 }
 
-void KVXDocument::reportStoreError(const QString &what, const QString &detail)
+KVXError KVXDocument::storeError(const QString &what, const QString &detail)
 {
     QString text = what + QLatin1Char('\n')
         + tr("Die Änderung konnte nicht in die Arbeitskopie des Dokuments geschrieben werden "
              "(zum Beispiel, weil der Datenträger voll oder die Datei beschädigt ist).");
     if (!detail.trimmed().isEmpty())
         text += QStringLiteral("\n\n") + detail.trimmed();
-    user().tell(KVXError::critical(tr("Datenbankfehler"), text));
+    return KVXError::critical(tr("Datenbankfehler"), text);
 }
 
 void KVXDocument::freezeEntryCompanies(int row)
@@ -720,7 +719,8 @@ int KVXDocument::freezeCompany(int row, int list)
         return -1;
     if (model->fieldData(row, IdField, Qt::EditRole).toInt() <= 0)
         return -1;
-    const int added = list == 1 ? appendCompany1(QString()) : appendCompany2();
+    // A copy refused is told; the lock goes on without it.
+    const int added = toldValue(list == 1 ? appendCompany1(QString()) : appendCompany2());
     if (added < 0)
         return -1;
     copyColumns(model, row, model, added, { IdField });

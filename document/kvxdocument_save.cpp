@@ -184,55 +184,51 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
 // ---------------------------------------------------------------------------
 // Save
 
-KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
+KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
 {
     if (!m_valid)
-        return SaveFailed;
+        return { KVXError::failure(QString()), SaveFailed };
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        user().tell(KVXError::warning(
-            tr("Speicher-Fehler"),
-            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die Working "
-               "Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
-               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
-               "Ordner.")
-                .arg(native(newPath), native(newPath + WorkingCopySuffix))));
-        return SaveRefused;
+        return { KVXError::warning(
+                     tr("Speicher-Fehler"),
+                     tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die "
+                        "Working Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+                        "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+                        "Ordner.")
+                         .arg(native(newPath), native(newPath + WorkingCopySuffix))),
+                 SaveRefused };
     }
 
-    if (!inPlace && QFileInfo(newPath).isDir()) {
-        user().tell(
-            KVXError::warning(tr("Speicher-Fehler"),
-                              tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
-                                 "nicht unter diesem Namen gespeichert werden.\nBitte wählen Sie "
-                                 "einen anderen Namen.")
-                                  .arg(native(newPath))));
-        return SaveRefused;
-    }
+    if (!inPlace && QFileInfo(newPath).isDir())
+        return { KVXError::warning(tr("Speicher-Fehler"),
+                                   tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                                      "nicht unter diesem Namen gespeichert werden.\nBitte "
+                                      "wählen Sie einen anderen Namen.")
+                                       .arg(native(newPath))),
+                 SaveRefused };
     if (!inPlace && nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
-        user().tell(KVXError::critical(
-            tr("Dateifehler"),
-            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))));
-        return SaveFailed;
+        return { KVXError::critical(
+                     tr("Dateifehler"),
+                     tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))),
+                 SaveFailed };
     }
 
     setFileVersion(QStringLiteral("0.2"));
-    if (inPlace && !QFileInfo(m_filepath).isWritable()) {
-        user().tell(
-            KVXError::warning(tr("Speicher-Fehler"),
-                              tr("Sie können die Datei %1 nicht speichern, da sie keine "
-                                 "Schreibrechte besitzen.\nWählen Sie "
-                                 "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die Datei "
-                                 "unter einem anderen Namen "
-                                 "oder in einen anderen Ordner zu speichern.\n")
-                                  .arg(native(m_filepath))));
-        return SaveRefused;
-    }
+    if (inPlace && !QFileInfo(m_filepath).isWritable())
+        return { KVXError::warning(tr("Speicher-Fehler"),
+                                   tr("Sie können die Datei %1 nicht speichern, da sie keine "
+                                      "Schreibrechte besitzen.\nWählen Sie "
+                                      "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die "
+                                      "Datei unter einem anderen Namen "
+                                      "oder in einen anderen Ordner zu speichern.\n")
+                                       .arg(native(m_filepath))),
+                 SaveRefused };
     if (m_upgraded) {
         const auto answer = user().ask(
             KVXError::warning(
@@ -245,7 +241,7 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
                    "fortsetzen?")),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
-            return SaveRefused;
+            return { KVXError::cancelled(), SaveRefused };
     }
 
     const bool hadUnsavedChanges = hasUnsavedChanges();
@@ -261,8 +257,8 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            user().tell(KVXError::critical(tr("Datenbankfehler"), commit.lastError().text()));
-            return SaveFailed;
+            return { KVXError::critical(tr("Datenbankfehler"), commit.lastError().text()),
+                     SaveFailed };
         }
     }
     dropConnection(true);
@@ -283,44 +279,50 @@ KVXDocument::SaveResult KVXDocument::save(const QString &newPath)
     };
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
-    bool written = false;
+    KVXError failure;
     if (named) {
         // Written with a rollback journal; a log left beside the file it
         // replaces must not outlive it.
         removeWriteAheadFiles(inPlace ? m_filepath : newPath);
-        written = inPlace ? saveInPlace() : saveAs(newPath);
+        failure = inPlace ? saveInPlace() : saveAs(newPath);
     } else {
-        user().tell(
-            KVXError::critical(tr("Dateifehler"),
-                               tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
-                                  "entfernt oder ersetzt und konnte nicht wiederhergestellt "
-                                  "werden. Das Dokument wurde nicht gespeichert.")
-                                   .arg(native(m_workingCopyPath))));
+        failure = KVXError::critical(tr("Dateifehler"),
+                                     tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
+                                        "entfernt oder ersetzt und konnte nicht wiederhergestellt "
+                                        "werden. Das Dokument wurde nicht gespeichert.")
+                                         .arg(native(m_workingCopyPath)));
     }
-    tellFound();
-    if (!written) {
+    if (failure.isError()) {
         // Nothing of the user's work is lost: the old file is whole and the
         // working copy is opened again as it was.
         m_filepath = oldPath;
         m_workingCopyPath = oldWorkingCopy;
         // The new connection counts from nothing; what the file lacked it still lacks.
         m_unsavedAcrossReconnect = hadUnsavedChanges;
-        reopenWorkingCopy(true);
-        return SaveFailed;
+        const KVXError reopened = reopenWorkingCopy(true);
+        if (found.isEmpty() && reopened.isOk())
+            return { failure, SaveFailed };
+        // The failure is said first, then what followed it.
+        user().tell(failure);
+        tellFound();
+        return { reopened.isError() ? reopened : KVXError::failure(QString()), SaveFailed };
     }
+    tellFound();
 
     removeStaleSaveFiles(m_filepath);
-    saveSettingsBackup();
+    // The document is saved: a safety copy of the settings that failed is told, not returned.
+    user().tell(saveSettingsBackup());
 
     m_unsavedAcrossReconnect = false;
-    if (!reopenWorkingCopy(false))
-        return SaveFailed;
+    const KVXError reopened = reopenWorkingCopy(false);
+    if (reopened.isError())
+        return { reopened, SaveFailed };
     clearDocumentModified();
     markChangesSaved();
     return Saved;
 }
 
-bool KVXDocument::reopenWorkingCopy(bool keepNewState)
+KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)
 {
     // Opened by name only where the name still leads to the held file:
     // SQLite would make an empty database under a name that went.
@@ -335,8 +337,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
                               "Datei dieses Dokuments.")
                                .arg(native(m_workingCopyPath));
         dropConnection(false);
-        user().tell(KVXError::critical(tr("Datenbankfehler"), error));
-        return false;
+        return KVXError::critical(tr("Datenbankfehler"), error);
     }
     m_valid = true;
     if (!keepNewState)
@@ -344,7 +345,7 @@ bool KVXDocument::reopenWorkingCopy(bool keepNewState)
     ensureDocumentModels();
     m_savedRowCount = writtenRowCount();
     emit documentOpened(this);
-    return true;
+    return KVXError();
 }
 
 // Writes the working copy to the target through a new file beside it that is
@@ -480,7 +481,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     return replaced ? Replaced::Done : Replaced::Failed;
 }
 
-bool KVXDocument::saveAs(const QString &newPath)
+KVXError KVXDocument::saveAs(const QString &newPath)
 {
     m_filepath = newPath;
     const QString oldWorkingCopy = m_workingCopyPath;
@@ -500,14 +501,12 @@ bool KVXDocument::saveAs(const QString &newPath)
         if (QFile::rename(newWorkingCopy, oldWorkingCopy))
             followWorkingCopy(oldWorkingCopy);
     };
-    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        user().tell(KVXError::critical(tr("Dateifehler"),
-                                       tr("Fehler beim Kopieren der Working Copy Datei.")));
-        return false;
-    }
+    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack))
+        return KVXError::critical(tr("Dateifehler"),
+                                  tr("Fehler beim Kopieren der Working Copy Datei."));
     QFile::setPermissions(newWorkingCopy, UserOnly);
     m_workingCopyPath = newWorkingCopy;
-    return true;
+    return KVXError();
 }
 
 QString KVXDocument::backupName(const QString &path, int generation)
@@ -527,12 +526,10 @@ int KVXDocument::backupGenerations()
     return isNumber ? generations : 5;
 }
 
-bool KVXDocument::saveInPlace()
+KVXError KVXDocument::saveInPlace()
 {
-    if (m_filepath.isEmpty()) {
-        user().tell(KVXError::critical(tr("interner Fehler"), tr("Dateiname fehlt.")));
-        return false;
-    }
+    if (m_filepath.isEmpty())
+        return KVXError::critical(tr("interner Fehler"), tr("Dateiname fehlt."));
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
@@ -563,12 +560,11 @@ bool KVXDocument::saveInPlace()
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         busy.release();
-        user().tell(KVXError::warning(
+        return KVXError::warning(
             tr("Dateifehler"),
-            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath))));
-        return false;
+            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
     }
-    return true;
+    return KVXError();
 }
 
 // True when generation 0 is the document file itself: a save cut off after
@@ -744,19 +740,17 @@ QString KVXDocument::settingsBackupFolder()
         + Wj::OrganisationName + QLatin1Char('/') + Wj::ApplicationName;
 }
 
-bool KVXDocument::saveSettingsBackup()
+KVXError KVXDocument::saveSettingsBackup()
 {
     const auto &writeSettingsFile = kvxHooks().writeSettingsFile;
     if (!writeSettingsFile)
-        return true;
+        return KVXError();
     const QString folder = settingsBackupFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        user().tell(KVXError::critical(
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return KVXError::critical(
             tr("Fehler"),
             tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
-                .arg(folder)));
-        return false;
-    }
+                .arg(folder));
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
     // Only plain files turn over: a rename onto a link would copy through it
     // where the plain rename is refused.
@@ -774,8 +768,8 @@ bool KVXDocument::saveSettingsBackup()
         // is never written through.
         QFile file(newest);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
+            return KVXError::failure(QString());
         file.setPermissions(UserOnly);
     }
-    return writeSettingsFile(newest);
+    return writeSettingsFile(newest) ? KVXError() : KVXError::failure(QString());
 }

@@ -8,10 +8,10 @@ namespace {
 const char ExportConnection[] = "EXPORTDOC";
 }
 
-bool writeMasterDataExportFile(KVXDocument *document, const QString &file,
-                               const QString &exportPath)
+KVXError writeMasterDataExportFile(KVXDocument *document, const QString &file,
+                                   const QString &exportPath)
 {
-    bool exported = false;
+    KVXError exported;
     {
         QSqlDatabase exportDb
             = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ExportConnection));

@@ -58,6 +58,16 @@ KVXDocument *KVXScriptDocument::openDocument() const
     return m_document && m_document->state_valid() ? m_document.data() : nullptr;
 }
 
+namespace {
+// A script goes on after a row the document refused, with -1: the reason is
+// told, as to every user of the document.
+int told(KVXDocument *document, const KVXResult<int> &result)
+{
+    document->user().tell(result.error());
+    return result.value();
+}
+} // namespace
+
 QObject *KVXScriptDocument::wrap(KVXSqlTableModel *model)
 {
     return new KVXScriptSqlTableModel(model, this);
@@ -73,14 +83,18 @@ QObject *KVXScriptDocument::sectionModel(int kind, int entryId)
 int KVXScriptDocument::appendToSection(int kind, int entryId)
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendToSection(KVXReportSections::indexOfKind(kind), entryId) : -1;
+    return document
+        ? told(document, document->appendToSection(KVXReportSections::indexOfKind(kind), entryId))
+        : -1;
 }
 
 int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QString &caption,
                                    int imageId)
 {
     KVXDocument *document = openDocument();
-    return document ? (document->*appender)(entryId, QDate::currentDate(), caption, imageId) : -1;
+    return document
+        ? told(document, (document->*appender)(entryId, QDate::currentDate(), caption, imageId))
+        : -1;
 }
 
 // Images
@@ -352,19 +366,19 @@ QObject *KVXScriptDocument::modelEntryEquipment(int entry_id)
 int KVXScriptDocument::appendCompany1()
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendCompany1(QString()) : -1;
+    return document ? told(document, document->appendCompany1(QString())) : -1;
 }
 
 int KVXScriptDocument::appendCompany2()
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendCompany2() : -1;
+    return document ? told(document, document->appendCompany2()) : -1;
 }
 
 int KVXScriptDocument::appendEntry()
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendEntry() : -1;
+    return document ? told(document, document->appendEntry()) : -1;
 }
 
 int KVXScriptDocument::appendEntryAttendee(int entry_id)
@@ -380,7 +394,8 @@ int KVXScriptDocument::appendEntryWorkforce(int entry_id)
 int KVXScriptDocument::appendEntryTimeRecording(int entry_id, int workforce_id)
 {
     KVXDocument *document = openDocument();
-    return document ? document->appendEntryTimeRecording(entry_id, workforce_id) : -1;
+    return document ? told(document, document->appendEntryTimeRecording(entry_id, workforce_id))
+                    : -1;
 }
 
 int KVXScriptDocument::appendEntryDelay(int entry_id)
@@ -525,7 +540,8 @@ void KVXScriptDocument::setTimeRecordingData4PocketPcImport(int entryID, int wor
     for (const auto &group : groups) {
         if (group.count <= 0)
             continue;
-        const int row = document->appendEntryTimeRecording(entryID, workforceId.toInt());
+        const int row
+            = told(document, document->appendEntryTimeRecording(entryID, workforceId.toInt()));
         KVXSqlTableModel *timeRecording = document->modelEntryTimeRecording(entryID);
         if (row < 0 || !timeRecording)
             continue;

@@ -1,6 +1,8 @@
 #ifndef KVXSCRIPTDOCUMENT_H
 #define KVXSCRIPTDOCUMENT_H
 
+#include "core/kvxresult.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QScriptable>
@@ -130,7 +132,7 @@ private:
     // these, by the section's table kind.
     QObject *sectionModel(int kind, int entryId);
     int appendToSection(int kind, int entryId);
-    using PhotoAppender = int (KVXDocument::*)(int, const QDate &, const QString &, int);
+    using PhotoAppender = KVXResult<int> (KVXDocument::*)(int, const QDate &, const QString &, int);
     int appendPhoto(PhotoAppender appender, int entryId, const QString &caption, int imageId);
 
     // Guarded: a run may outlive the document object at program end.

@@ -634,8 +634,9 @@ void KVXEntryWidget::on_pushButtonFinish_clicked()
         == QMessageBox::No)
         return;
     const int id = m_currentId;
-    if (!m_document->setEntryLocked(m_currentRow, true)) {
-        // The document has said why.
+    const KVXError locked = m_document->setEntryLocked(m_currentRow, true);
+    if (locked.isError()) {
+        KVXMessage::showError(this, locked);
         actionRevert();
         return;
     }

@@ -67,8 +67,11 @@ void KVXEntryWidget::actionNew()
     if (m_currentRow >= 0)
         actionRevert();
     KVXSqlTableModel *all = m_document->modelEntryAll();
-    if (m_document->appendEntry() < 0)
+    const KVXResult<int> appended = m_document->appendEntry();
+    if (appended.isError()) {
+        KVXMessage::showError(this, appended.error());
         return;
+    }
     if (!all->submitAll())
         reportStoreFailure(all);
     // Ids only grow: the newest report has the largest.
@@ -82,8 +85,11 @@ void KVXEntryWidget::actionCopy()
     if (!m_document || !m_mapper || m_currentRow < 0 || !mayLeaveReport())
         return;
     actionRevert();
-    if (m_document->copyEntry(m_currentRow) < 0)
+    const KVXResult<int> copied = m_document->copyEntry(m_currentRow);
+    if (copied.isError()) {
+        KVXMessage::showError(this, copied.error());
         return;
+    }
     // The copy re-reads the model, so its row is stale; ids only grow.
     const int id = m_document->maxEntryId();
     markDocumentModified();
@@ -193,10 +199,13 @@ void KVXEntryWidget::actionInsert()
     int failures = 0;
     // The editor shows the new report before its number is set, so that a
     // number that cannot be stored stays pending on the report it belongs to.
-    const int id
+    const KVXResult<int> inserted
         = m_document->insertEntry(chosen, &failures, [this](int row) { gotoAndSelect(row); });
-    if (id < 0)
+    if (inserted.isError()) {
+        KVXMessage::showError(this, inserted.error());
         return;
+    }
+    const int id = inserted.value();
     markDocumentModified();
     if (failures & KVXDocument::NewReportNotStored)
         reportStoreFailure(all);

@@ -21,7 +21,7 @@ void KVXEntryWidget::appendSubTableRow(int section)
 {
     if (!m_document || m_currentRow < 0)
         return;
-    m_document->appendToSection(section, m_currentId);
+    KVXMessage::showError(this, m_document->appendToSection(section, m_currentId).error());
 }
 
 void KVXEntryWidget::slot_entrydataConstructionMaterialSample_stateChanged(int state)

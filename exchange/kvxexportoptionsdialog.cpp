@@ -474,8 +474,12 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         KVXSqlTableModel *model
             = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
         int row = line.fixedId > 0 ? model->rowById(line.fixedId) : -1;
-        if (row < 0)
-            row = line.list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
+        if (row < 0) {
+            const KVXResult<int> added
+                = line.list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
+            KVXMessage::showError(this, added.error());
+            row = added.value();
+        }
         if (row < 0)
             return false;
         for (int k = 0; k < line.values.size(); ++k) {

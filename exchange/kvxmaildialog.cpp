@@ -308,7 +308,9 @@ void KVXMailDialog::on_tableViewAddresslist_signalButtonAddClicked()
 {
     if (!m_document || !m_document->modelAddressList())
         return;
-    const int row = m_document->appendAddressList();
+    const KVXResult<int> added = m_document->appendAddressList();
+    KVXMessage::showError(this, added.error());
+    const int row = added.value();
     if (row < 0)
         return;
     KVXAdressTableView *view = m_ui->tableViewAddresslist;
@@ -355,7 +357,7 @@ void KVXMailDialog::on_tableViewAddresslist_signalButtonDeleteClicked()
 void KVXMailDialog::on_tableViewAddresslistItem_signalButtonAddClicked()
 {
     if (m_document && m_currentListId != -1)
-        m_document->appendAddressListItem(m_currentListId);
+        KVXMessage::showError(this, m_document->appendAddressListItem(m_currentListId).error());
 }
 
 void KVXMailDialog::on_pushButtonImportCompanies_clicked()
@@ -387,7 +389,9 @@ void KVXMailDialog::on_pushButtonImportCompanies_clicked()
             }
             if (known)
                 continue;
-            const int added = m_document->appendAddressListItem(m_currentListId);
+            const KVXResult<int> appended = m_document->appendAddressListItem(m_currentListId);
+            KVXMessage::showError(this, appended.error());
+            const int added = appended.value();
             if (added < 0)
                 return;
             for (int i = 0; i < 4; ++i)

@@ -873,23 +873,25 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     const QString caption = tr("Zeichnung");
     const QDate today = QDate::currentDate();
     KVXSqlTableModel *model = nullptr;
-    int row = -1;
+    KVXResult<int> appended(KVXError(), -1);
     switch (m_sketchCategory) {
     case 1:
-        row = m_document->appendEntryPhoto1(m_reportId, today, caption, id);
+        appended = m_document->appendEntryPhoto1(m_reportId, today, caption, id);
         model = m_document->modelEntryPhoto1(m_reportId);
         break;
     case 2:
-        row = m_document->appendEntryPhoto2(m_reportId, today, caption, id);
+        appended = m_document->appendEntryPhoto2(m_reportId, today, caption, id);
         model = m_document->modelEntryPhoto2(m_reportId);
         break;
     case 3:
-        row = m_document->appendEntryPhoto3(m_reportId, today, caption, id);
+        appended = m_document->appendEntryPhoto3(m_reportId, today, caption, id);
         model = m_document->modelEntryPhoto3(m_reportId);
         break;
     default:
         break;
     }
+    KVXMessage::showError(this, appended.error());
+    const int row = appended.value();
     const bool categoryKnown = m_sketchCategory >= 1 && m_sketchCategory <= 3;
     bool stored = !categoryKnown || (row >= 0 && model && model->submitAll());
     if (!stored) {

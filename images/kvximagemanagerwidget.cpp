@@ -39,8 +39,8 @@ namespace {
 const QString PosField = QStringLiteral("pos");
 const QString ImageIdField = QStringLiteral("photo_image_id");
 
-int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
-                const QString &caption, int imageId)
+KVXResult<int> appendPhotoRow(KVXDocument *document, KVXPhotoCategory category, int reportId,
+                              const QDate &date, const QString &caption, int imageId)
 {
     switch (category) {
     case PhotoCategoryProgress:
@@ -54,8 +54,17 @@ int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, 
     case PhotoCategoryConstructionMaterial:
         return document->appendEntryPhoto5(reportId, date, caption, imageId);
     default:
-        return -1;
+        return { KVXError::failure(QString()), -1 };
     }
+}
+
+int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
+                const QString &caption, int imageId)
+{
+    const KVXResult<int> appended
+        = appendPhotoRow(document, category, reportId, date, caption, imageId);
+    KVXMessage::showError(nullptr, appended.error());
+    return appended.value();
 }
 
 KVXSqlTableModel *categoryModel(KVXDocument *document, KVXPhotoCategory category, int reportId)

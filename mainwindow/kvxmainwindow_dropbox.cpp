@@ -70,22 +70,28 @@ public:
     KVXDocument::SaveResult saveDocument(Save how, const QString &target) override
     {
         KVXDocument *document = m_window.m_document;
+        // The document's reason is shown before the synchronisation says what follows from it.
+        const auto shownSave = [this, document](const QString &path) {
+            const KVXResult<KVXDocument::SaveResult> result = document->save(path);
+            KVXMessage::showError(&m_window, result.error());
+            return result.value();
+        };
         KVXDocument::SaveResult saved = KVXDocument::Saved;
         switch (how) {
         case Save::CurrentFormat:
             document->setUpgraded(false);
-            saved = document->save();
+            saved = shownSave(QString());
             if (saved != KVXDocument::Saved)
                 document->setUpgraded(true);
             break;
         case Save::NewFile:
-            saved = document->save(target);
+            saved = shownSave(target);
             if (saved == KVXDocument::Saved)
                 m_window.addRecentFile(document->filepath());
             break;
         case Save::WithEdits:
             m_window.entryWidget()->actionAskForSubmit();
-            saved = document->save();
+            saved = shownSave(QString());
             if (saved == KVXDocument::Saved) {
                 m_window.addRecentFile(document->filepath());
                 clearDocumentModified();

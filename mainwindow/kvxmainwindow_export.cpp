@@ -121,7 +121,9 @@ QString KVXMainWindow::exportedToPath(bool *found)
 
 bool KVXMainWindow::exportMasterData(const QString &file, const QString &exportPath)
 {
-    if (!writeMasterDataExportFile(m_document, file, exportPath)) {
+    const KVXError exported = writeMasterDataExportFile(m_document, file, exportPath);
+    if (exported.isError()) {
+        KVXMessage::showError(this, exported);
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Export-Datenbank konnte nicht erstellt werden!"));
         return false;
@@ -154,7 +156,9 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (answer != QMessageBox::Ok)
             return;
         m_document->setUpgraded(false);
-        const KVXDocument::SaveResult saved = m_document->save();
+        const KVXResult<KVXDocument::SaveResult> result = m_document->save();
+        KVXMessage::showError(this, result.error());
+        const KVXDocument::SaveResult saved = result.value();
         if (saved != KVXDocument::Saved) {
             m_document->setUpgraded(true);
             if (saved == KVXDocument::SaveFailed)
@@ -206,7 +210,11 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (!markedNow || !documentIsOpen())
             return;
         m_document->forgetExportedTo();
-        if (wasSaved && m_document->save() != KVXDocument::Saved)
+        if (!wasSaved)
+            return;
+        const KVXResult<KVXDocument::SaveResult> saved = m_document->save();
+        KVXMessage::showError(this, saved.error());
+        if (saved.value() != KVXDocument::Saved)
             markDocumentModified();
     };
     auto failExport = [&](bool wasSaved) {
@@ -276,7 +284,9 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 
 KVXImageCleanup KVXMainWindow::deleteUnreferencedImages()
 {
-    return m_document->deleteUnreferencedImages();
+    const KVXResult<KVXImageCleanup> cleaned = m_document->deleteUnreferencedImages();
+    KVXMessage::showError(this, cleaned.error());
+    return cleaned.value();
 }
 
 void KVXMainWindow::on_actionCompactDB_triggered()
@@ -344,7 +354,9 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         QCoreApplication::processEvents();
         sleep(compactionPause());
         entryWidget()->actionAskForSubmit();
-        const KVXDocument::SaveResult saved = m_document->save();
+        const KVXResult<KVXDocument::SaveResult> result = m_document->save();
+        KVXMessage::showError(this, result.error());
+        const KVXDocument::SaveResult saved = result.value();
         if (saved != KVXDocument::Saved) {
             if (saved == KVXDocument::SaveFailed)
                 KVXMessage::critical(this, title,
@@ -387,8 +399,10 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         return;
     }
     busy.reset();
-    const KVXDocument::SaveResult saved = m_document->save();
+    const KVXResult<KVXDocument::SaveResult> result = m_document->save();
+    KVXMessage::showError(this, result.error());
     hideNotice();
+    const KVXDocument::SaveResult saved = result.value();
     if (saved != KVXDocument::Saved) {
         if (saved == KVXDocument::SaveFailed)
             KVXMessage::critical(this, title,

@@ -255,7 +255,9 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                 }
             }
 
-            const KVXDocument::SaveResult result = m_document->save(target);
+            const KVXResult<KVXDocument::SaveResult> saved = m_document->save(target);
+            KVXMessage::showError(this, saved.error());
+            const KVXDocument::SaveResult result = saved.value();
             if (result == KVXDocument::SaveRefused)
                 return DocumentResult::Cancelled;
             if (result != KVXDocument::Saved) {
@@ -489,7 +491,9 @@ bool KVXMainWindow::closeDocument(bool askToSave)
         return true;
     if (askToSave && saveDocument(false, false) != DocumentResult::Done)
         return false;
-    if (!m_document->close()) {
+    const KVXError closed = m_document->close();
+    if (closed.isError()) {
+        KVXMessage::showError(this, closed);
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Beim Schließen des Dokuments ist ein Fehler aufgetreten!"));
         return false;

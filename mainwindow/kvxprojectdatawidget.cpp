@@ -585,7 +585,7 @@ void KVXProjectDataWidget::on_tableViewCompanies1_signalButtonAddClicked()
 {
     if (!m_document)
         return;
-    m_document->appendCompany1(QString());
+    KVXMessage::showError(this, m_document->appendCompany1(QString()).error());
     markDocumentModified();
 }
 
@@ -593,7 +593,7 @@ void KVXProjectDataWidget::on_tableViewCompanies2_signalButtonAddClicked()
 {
     if (!m_document)
         return;
-    m_document->appendCompany2();
+    KVXMessage::showError(this, m_document->appendCompany2().error());
     markDocumentModified();
 }
 

@@ -102,7 +102,9 @@ bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, con
                                      const QString &type)
 {
     KVXSqlTableModel *model = m_document->modelCompany1();
-    const int row = m_document->appendCompany1(type);
+    const KVXResult<int> added = m_document->appendCompany1(type);
+    KVXMessage::showError(this, added.error());
+    const int row = added.value();
     bool stored = model && row >= 0;
     // The id is handed out with the new row; after the store the list may be
     // sorted (by the project data dialog, say), and the row number then
@@ -128,7 +130,9 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
                                    const QString &type)
 {
     KVXSqlTableModel *model = m_document->modelCompany2();
-    const int row = m_document->appendCompany2();
+    const KVXResult<int> added = m_document->appendCompany2();
+    KVXMessage::showError(this, added.error());
+    const int row = added.value();
     bool stored = model && row >= 0;
     // Read before the store, as for a person.
     const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();

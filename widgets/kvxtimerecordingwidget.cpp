@@ -269,7 +269,8 @@ void KVXTimeRecordingWidget::slot_addButtonClicked()
 {
     if (!m_document)
         return;
-    m_document->appendEntryTimeRecording(m_entryId, m_workforceId);
+    KVXMessage::showError(this,
+                          m_document->appendEntryTimeRecording(m_entryId, m_workforceId).error());
     m_modified = true;
 }
 

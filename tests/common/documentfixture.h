@@ -32,7 +32,7 @@ inline bool openNewDocument(QTemporaryDir *&dir, KVXDocument *&document,
     document = new KVXDocument;
     if (!dir->isValid() || KvxTest::shown(document->newDocument()))
         return false;
-    return savedAs.isEmpty() || document->save(dir->filePath(savedAs)) == 0;
+    return savedAs.isEmpty() || KvxTest::shownValue(document->save(dir->filePath(savedAs))) == 0;
 }
 
 // Closes the document where it is still open and deletes both; the folder
@@ -40,7 +40,7 @@ inline bool openNewDocument(QTemporaryDir *&dir, KVXDocument *&document,
 inline void closeDocument(QTemporaryDir *&dir, KVXDocument *&document)
 {
     if (document && document->state_valid())
-        document->close();
+        KvxTest::shown(document->close());
     delete document;
     document = nullptr;
     if (dir)
@@ -66,14 +66,14 @@ inline QString savedDocument(const QString &path, int reports = 1,
     KVXAllEntryTableModel *all = document.modelEntryAll();
     if (all->rowCount(QModelIndex(), true) < reports) {
         while (all->rowCount(QModelIndex(), true) < reports) {
-            if (document.appendEntry() < 0)
+            if (KvxTest::shownValue(document.appendEntry()) < 0)
                 return QString();
         }
         all->submitAll();
     }
     if (fill && !fill())
         return QString();
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -114,7 +114,7 @@ inline void setReportNumbers(KVXDocument *document, const QStringList &numbers,
 {
     KVXAllEntryTableModel *reports = document->modelEntryAll();
     while (reports->rowCount(QModelIndex(), true) < numbers.size()) {
-        QVERIFY(document->appendEntry() >= 0);
+        QVERIFY(KvxTest::shownValue(document->appendEntry()) >= 0);
         QVERIFY(reports->submitAll());
     }
     for (int row = 0; row < numbers.size(); ++row) {

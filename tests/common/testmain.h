@@ -4,6 +4,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxfonts.h"
 #include "core/kvxmessage.h"
+#include "core/kvxresult.h"
 #include "platform/kvxopener.h"
 #include "resources/kvxresources.h"
 
@@ -42,6 +43,13 @@ inline bool shown(const KVXError &result)
 {
     KVXMessage::showError(nullptr, result);
     return result.isError();
+}
+
+// The same for a result that carries a value; the value.
+template<typename T> T shownValue(const KVXResult<T> &result)
+{
+    KVXMessage::showError(nullptr, result.error());
+    return result.value();
 }
 
 inline void initApplication(int setup)

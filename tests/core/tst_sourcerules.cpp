@@ -127,6 +127,7 @@ private slots:
     void noSqlTextOutsideTheDocument();
     void noGlobalDocumentPointer();
     void documentShowsNoBox();
+    void documentReturnsWhatEndsAnOperation();
 };
 
 void TstSourceRules::initTestCase()
@@ -345,6 +346,30 @@ void TstSourceRules::documentShowsNoBox()
                                       "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(")));
     QVERIFY(scan.files > 20);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
+}
+
+// A critical error ends what the document was doing: it is the operation's
+// result, for the caller to show after it and to act on. Handed to the user
+// instead, it would come before the caller's own words, and a harness would
+// take the operation for a success.
+void TstSourceRules::documentReturnsWhatEndsAnOperation()
+{
+    const QRegularExpression toldCritical(
+        QStringLiteral("\\btell\\s*\\(\\s*KVXError::critical\\b"));
+    const QMap<QString, QStringList> sources = sourceLines({ QStringLiteral("document") });
+    QVERIFY(sources.size() > 20);
+    QStringList offenders;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        // Joined, as the call and its argument may sit on two lines.
+        const QString text = it.value().join(QLatin1Char('\n'));
+        QRegularExpressionMatchIterator matches = toldCritical.globalMatch(text);
+        while (matches.hasNext()) {
+            const int offset = matches.next().capturedStart();
+            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(
+                text.left(offset).count(QLatin1Char('\n')) + 1);
+        }
+    }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -233,10 +233,10 @@ QString TstBackupsBeside::documentWithGenerations(QList<QByteArray> *generations
         document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                          QStringLiteral("Stand %1").arg(i));
         document.modelKvx()->submitAll();
-        if (document.save() != 0)
+        if (KvxTest::shownValue(document.save()) != 0)
             return QString();
     }
-    if (!document.close() || !boxes.requests().isEmpty())
+    if (KvxTest::shown(document.close()) || !boxes.requests().isEmpty())
         return QString();
     generations->clear();
     for (int k = 0; k < Generations; ++k)
@@ -286,9 +286,9 @@ void TstBackupsBeside::everyGenerationIsTheFileBeforeItsSave()
     for (int round = 1; round <= 10; ++round) {
         renameTo(document, QStringLiteral("Stand %1").arg(round));
         before.prepend(fileHash(file));
-        QCOMPARE(document.save(), 0);
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
     }
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k)
         QVERIFY2(fileHash(KVXDocument::backupName(file, k)) == before.at(k),
@@ -334,8 +334,8 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
     KVXDocument opened;
     QVERIFY(opened.open(file).isOk());
     renameTo(opened, QStringLiteral("Neu"));
-    QCOMPARE(opened.save(), 0);
-    QVERIFY(opened.close());
+    QCOMPARE(KvxTest::shownValue(opened.save()), 0);
+    QVERIFY(!KvxTest::shown(opened.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k) {
         const QString name = KVXDocument::backupName(file, k);
@@ -381,7 +381,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
                 raise(SIGKILL);
             return true;
         };
-        opened.save();
+        KvxTest::shownValue(opened.save());
         _exit(4); // the rename was never reached
     }
     int status = 0;
@@ -402,8 +402,8 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     QVERIFY(opened.open(file).isOk());
     QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
-    QCOMPARE(opened.save(), 0);
-    QVERIFY(opened.close());
+    QCOMPARE(KvxTest::shownValue(opened.save()), 0);
+    QVERIFY(!KvxTest::shown(opened.close()));
     QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), document);
     for (int k = 1; k < Generations; ++k)
         QVERIFY2(fileHash(KVXDocument::backupName(file, k)) == generations.at(k - 1),
@@ -461,8 +461,8 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
         QCOMPARE(projectName(file), QStringLiteral("Fremd"));
     }
     renameTo(document, QStringLiteral("Gespeichert"));
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
 
     QCOMPARE(headerJournalMode(file), 1);
@@ -513,7 +513,7 @@ void TstBackupsBeside::logInUseRefusesOpen()
     QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Fremd"));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 1);
 }
 

@@ -48,12 +48,12 @@ void TstChosenNumbers::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("n.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))), 0);
 }
 
 void TstChosenNumbers::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -184,9 +184,9 @@ void TstChosenNumbers::insert()
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     QString numberBeforeNumbering;
     int failures = -1;
-    const int id = m_document->insertEntry(chosen, &failures, [&](int row) {
+    const int id = KvxTest::shownValue(m_document->insertEntry(chosen, &failures, [&](int row) {
         numberBeforeNumbering = reports->fieldData(row, QStringLiteral("number")).toString();
-    });
+    }));
     QCOMPARE(failures, 0);
     QVERIFY(id > 0);
     // The hook sees the new report under the number the append gave it.
@@ -197,20 +197,25 @@ void TstChosenNumbers::insert()
     QVERIFY(!reports->isDirty());
 }
 
-// Without room for another report the document says so once, and nothing is
-// added or renumbered.
+// Without room for another report the document returns why, for its caller
+// to say once, and nothing is added or renumbered.
 void TstChosenNumbers::insertRefusedByTheDocument()
 {
     setNumbers({ "99999" });
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     bool hookCalled = false;
     int failures = -1;
-    QCOMPARE(
-        m_document->insertEntry(QStringLiteral("005"), &failures, [&](int) { hookCalled = true; }),
-        -1);
+    const KVXResult<int> inserted = m_document->insertEntry(QStringLiteral("005"), &failures,
+                                                            [&](int) { hookCalled = true; });
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(inserted.value(), -1);
+    QVERIFY2(inserted.error().userText().contains(QStringLiteral("größer 99999")),
+             qPrintable(inserted.error().userText()));
     QCOMPARE(failures, 0);
     QVERIFY(!hookCalled);
+    KvxTest::shown(inserted.error());
     QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
     QCOMPARE(queryRows(QStringLiteral("SELECT number FROM entry")), QStringLiteral("99999"));
 }
 

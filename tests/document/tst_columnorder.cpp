@@ -95,8 +95,8 @@ void TstColumnOrder::init()
     m_file = m_dir->filePath(QStringLiteral("o.wj2"));
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_file), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_file)), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 }
 
 void TstColumnOrder::cleanup()
@@ -114,7 +114,7 @@ void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
     QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(m_document->appendEntryWorkforce(entryId) >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntryWorkforce(entryId)) >= 0);
         QVERIFY(workforce->submitAll());
     }
     QCOMPARE(rows(QStringLiteral("SELECT pos FROM entry_workforce ORDER BY id")),

@@ -281,11 +281,11 @@ void TstDocumentFile::newDocumentRows()
     QCOMPARE(QFile::permissions(workingCopy) & 0x0077, QFileDevice::Permissions());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
     QVERIFY(KvxTest::shown(document.newDocument())); // already open: nothing happens
-    QCOMPARE(document.save(file), 0);
+    QCOMPARE(KvxTest::shownValue(document.save(file)), 0);
     QVERIFY(!document.state_new());
     QVERIFY(!QFileInfo::exists(workingCopy));
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
 
@@ -372,7 +372,7 @@ void TstDocumentFile::newDocumentSeedsUnitList()
     }
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(storedUnits(checkedLanguage), expected);
     if (listLanguage >= 0)
         QCOMPARE(storedUnits(listLanguage), QStringList { "Stk" });
@@ -437,7 +437,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
 
     // A later new document works as if nothing had happened.
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstDocumentFile::staleWorkingCopyIsTakenUp()
@@ -453,8 +453,8 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
-        QCOMPARE(document.save(), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(projectName(file), QStringLiteral("Ungespeichert"));
 
@@ -469,7 +469,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
 
     // A working copy that is no whole database is not taken up: it is kept
@@ -487,7 +487,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     QFile aside(file + QStringLiteral(".workingcopy.damaged"));
     QVERIFY(aside.open(QIODevice::ReadOnly));
     QCOMPARE(aside.readAll(), QByteArray("kaputt"));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstDocumentFile::backupRotation_data()
@@ -528,9 +528,9 @@ void TstDocumentFile::backupRotation()
         names << QStringLiteral("Stand %1").arg(i);
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), names.last()));
         QVERIFY(document.modelKvx()->submitAll());
-        QCOMPARE(document.save(), 0);
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
     }
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expected);
     QCOMPARE(projectName(file), names.last());
     // Generation 0 holds the file as it was before the last save.
@@ -547,8 +547,8 @@ void TstDocumentFile::twelveSettingsCopies()
     KVXDocument document;
     QVERIFY(document.open(file).isOk());
     for (int i = 0; i < 13; ++i)
-        QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QStringList expected;
     for (int k = 1; k <= 12; ++k)
         expected << QStringLiteral("WJT-Settings.%1.sxf").arg(k, 2, 10, QLatin1Char('0'));
@@ -571,10 +571,10 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     const QString sameFileOtherSpelling = m_dir->path() + QStringLiteral("/./p.wj2");
-    QCOMPARE(document.save(sameFileOtherSpelling), 0);
+    QCOMPARE(KvxTest::shownValue(document.save(sameFileOtherSpelling)), 0);
     QCOMPARE(document.filepath(), file);
     QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
 }
@@ -592,8 +592,8 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(projectName(real), QStringLiteral("Neu"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
@@ -642,12 +642,12 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                                  QStringLiteral("Stand %1").arg(i)));
         QVERIFY(document.modelKvx()->submitAll());
-        QCOMPARE(document.save(), 0);
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
         QCOMPARE(boxes.requests().size(), i);
         QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(planted)),
                  qPrintable(boxes.lastText()));
     }
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 
     QCOMPARE(projectName(file), QStringLiteral("Stand %1").arg(saves));
     QCOMPARE(fileHash(victim), victimBefore);
@@ -684,19 +684,19 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         // One connection per process: the second document is closed again
         // before the first opens.
-        QVERIFY(second.close());
+        QVERIFY(!KvxTest::shown(second.close()));
         QFile::copy(other, other + QStringLiteral(".workingcopy"));
         const QByteArray copyBefore = fileHash(other + QStringLiteral(".workingcopy"));
         Q_UNUSED(otherCopyBefore)
         KVXDocument document;
         QVERIFY(document.open(file).isOk());
-        QCOMPARE(document.save(other), 1);
+        QCOMPARE(KvxTest::shownValue(document.save(other)), 1);
         QCOMPARE(boxes.requests().size(), 1);
         QVERIFY(document.state_valid());
         QCOMPARE(document.filepath(), file);
         QCOMPARE(fileHash(other), otherBefore);
         QCOMPARE(fileHash(other + QStringLiteral(".workingcopy")), copyBefore);
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
 }
 
@@ -739,17 +739,25 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     kvxHooks().saveStepFault = [step](int at) { return int(at) != step; };
-    QCOMPARE(document.save(saveAs ? target : QString()), 2);
+    const KVXResult<KVXDocument::SaveResult> saved = document.save(saveAs ? target : QString());
     kvxHooks().saveStepFault = nullptr;
-    QVERIFY(!boxes.requests().isEmpty());
+    // The reason comes back to the caller, who says it once.
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(saved.value(), KVXDocument::SaveFailed);
+    QVERIFY2(saved.error().title() == QLatin1String("Dateifehler")
+                 || saved.error().title() == QLatin1String("Datenbankfehler"),
+             qPrintable(saved.error().title()));
+    QVERIFY(!saved.error().userText().isEmpty());
+    KvxTest::shown(saved.error());
+    QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(projectName(target), fileHasNewContent ? QStringLiteral("Neu") : targetBefore);
     QCOMPARE(document.state_valid(), stillOpen);
     QCOMPARE(document.filepath(), file);
     if (stillOpen) {
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Neu"));
-        QCOMPARE(document.save(), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
         QCOMPARE(projectName(file), QStringLiteral("Neu"));
     } else {
         // The working copy stays with every change; the next open takes it up.
@@ -757,7 +765,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
         QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Neu"));
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     const QStringList leftovers
         = QDir(m_dir->path()).entryList({ QStringLiteral("*.wj2.*") }, QDir::Files);
@@ -788,12 +796,12 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         KVXDocument document;
         QVERIFY(document.open(large).isOk());
         for (int i = 0; i < 600; ++i)
-            document.modelCompany2()->setFieldData(document.appendCompany2(),
+            document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
                                                    QStringLiteral("company"),
                                                    QString(2500, QLatin1Char('x')));
         QVERIFY(document.modelCompany2()->submitAll());
-        QCOMPARE(document.save(), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
         m_largeDocument = large;
     }
     QVERIFY(QFile::copy(m_largeDocument, file));
@@ -813,7 +821,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
                 raise(SIGKILL);
             return true;
         };
-        document.save();
+        KvxTest::shownValue(document.save());
         _exit(4); // the step was never reached
     }
     int status = 0;
@@ -831,7 +839,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstDocumentFile::missingFileVersionIsNotInherited()
@@ -844,12 +852,12 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     KVXDocument document;
     QVERIFY(document.open(withVersion).isOk());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(document.open(without).isOk());
     QCOMPARE(document.fileVersion(), QString());
     // Saving adds no row where there is none.
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(
         querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
         0);
@@ -878,11 +886,11 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
         QVERIFY(document.open(file).isOk());
     }
     if (how == QLatin1String("save")) {
-        QCOMPARE(document.save(), 0);
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
     } else if (how == QLatin1String("failed save")) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileCommitting; };
-        QCOMPARE(document.save(), 2);
+        QCOMPARE(KvxTest::shownValue(document.save()), 2);
         kvxHooks().saveStepFault = nullptr;
     }
     QVERIFY(document.state_valid());
@@ -891,7 +899,7 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
     QVERIFY(pragma.next());
     QCOMPARE(pragma.value(0).toInt(), 0);
     pragma.finish();
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstDocumentFile::parseCreateTableColumns_data()
@@ -968,9 +976,9 @@ void TstDocumentFile::secondProgramIsRefused()
         QCOMPARE(fileHash(file), fileBefore);
         QCOMPARE(fileHash(workingCopy), copyBefore);
         // A save closes the connection for a while; the document stays taken.
-        QCOMPARE(document.save(), 0);
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
     }
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(workingCopy));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
     QString errors;
@@ -1003,8 +1011,8 @@ void TstDocumentFile::workingCopyIsNeverFollowed()
     if (!KvxTest::shown(document.open(file))) {
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
         document.modelKvx()->submitAll();
-        document.save();
-        document.close();
+        KvxTest::shownValue(document.save());
+        KvxTest::shown(document.close());
         QFAIL("a linked working copy was taken up");
     }
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
@@ -1044,9 +1052,9 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
 
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(!document.saveSettingsBackup());
+    QVERIFY(KvxTest::shown(document.saveSettingsBackup()));
     kvxHooks().writeSettingsFile = nullptr;
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(written.isEmpty());
     QFile f(victim);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -1096,8 +1104,8 @@ void TstDocumentFile::quotedNamesOpenAndSave()
              QStringLiteral("Zitiert"));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
     QVERIFY(boxes.requests().isEmpty());
 }
@@ -1112,12 +1120,12 @@ void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.open(file).isOk());
-    QCOMPARE(document.save(target), 0);
+    QCOMPARE(KvxTest::shownValue(document.save(target)), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(document.filepath(), target);
     // Saved again in place: the replaced file is the user's to write.
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(target), QStringLiteral("Neu"));
     QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
     QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadGroup);
@@ -1135,7 +1143,7 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.open(file).isOk());
-    QCOMPARE(document.save(folder), 1);
+    QCOMPARE(KvxTest::shownValue(document.save(folder)), 1);
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("liegt ein Ordner")),
              qPrintable(boxes.lastText()));
@@ -1143,7 +1151,7 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     QCOMPARE(document.filepath(), file);
     QVERIFY(QFileInfo(folder + QStringLiteral("/inhalt")).isDir());
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".workingcopy")));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 // A new document's working copy lies in the private temporary folder; the
@@ -1175,7 +1183,7 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QCOMPARE(document.save(file), 0);
+    QCOMPARE(KvxTest::shownValue(document.save(file)), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QVERIFY(document.state_valid());
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
@@ -1184,8 +1192,8 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     QVERIFY(boxes.lastText().contains(QStringLiteral("bereits in einem anderen Programm")));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
 }

@@ -81,7 +81,8 @@ bool writeSample(const QString &file)
 {
     {
         KVXDocument document;
-        if (KvxTest::shown(document.newDocument()) || document.save(file) != 0 || !document.close())
+        if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.save(file)) != 0
+            || KvxTest::shown(document.close()))
             return false;
     }
     const QStringList done = onFile(
@@ -131,12 +132,12 @@ void workOn(const QString &file)
 {
     KVXDocument document;
     QVERIFY(document.open(file).isOk());
-    QVERIFY(document.appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
-    QVERIFY(document.copyEntry(document.modelEntryAll()->rowById(1)) >= 0);
+    QVERIFY(KvxTest::shownValue(document.copyEntry(document.modelEntryAll()->rowById(1))) >= 0);
     QVERIFY(document.deleteEntry(document.modelEntryAll()->rowById(document.maxEntryId())));
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 // The page number of the first leaf below a table's root page.
@@ -287,7 +288,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     KVXDocument document;
     QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
     // The document whose working copy was cleaned differs from its file.
     QVERIFY(QFile::copy(clean, m_dir->filePath(QStringLiteral("again.wj2"))));
@@ -297,7 +298,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     QVERIFY(document.open(again).isOk());
     QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(boxes.requests().size(), 1);
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstDocumentIntegrity::plantedTableRulesNeverRun_data()
@@ -374,13 +375,14 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
                  qPrintable(boxes.lastText()));
         QVERIFY(KVXDocumentModified::isMarked());
-        const int row = document.appendEntry();
+        const int row = KvxTest::shownValue(document.appendEntry());
         QVERIFY(row >= 0);
         QVERIFY2(document.modelEntryAll()->submitAll(),
                  qPrintable(document.modelEntryAll()->lastError().text()));
-        const int copy = document.copyEntry(document.modelEntryAll()->rowById(1));
+        const int copy
+            = KvxTest::shownValue(document.copyEntry(document.modelEntryAll()->rowById(1)));
         QVERIFY(copy >= 0);
-        QVERIFY(document.setEntryLocked(copy, true));
+        QVERIFY(!KvxTest::shown(document.setEntryLocked(copy, true)));
         if (!probe.isEmpty()) {
             QSqlQuery query(*KVXDocument::database());
             QVERIFY2(query.exec(probe), qPrintable(query.lastError().text()));
@@ -392,7 +394,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
         const QString sql = definition.value(0).toString();
         for (const char *rule : { "CHECK", "COLLATE", "printf" })
             QVERIFY2(!sql.contains(QLatin1String(rule), Qt::CaseInsensitive), qPrintable(sql));
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     const qint64 peak = sqlite3_memory_highwater(0);
     QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(QString::number(peak)));
@@ -404,15 +406,15 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     for (const QString &file : { clean, planted }) {
         KVXDocument document;
         QVERIFY(document.open(file).isOk());
-        QCOMPARE(document.save(), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     boxes.clear();
     QCOMPARE(firstReport(planted), firstReport(clean));
     KVXDocument document;
     QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
 }
 
@@ -488,11 +490,11 @@ void TstDocumentIntegrity::damageIsSaid()
             QVERIFY(document.open(file).isOk());
             document.beginTransaction();
             for (int i = 0; i < 300; ++i)
-                QVERIFY(document.appendEntry() >= 0);
+                QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
             QVERIFY(document.modelEntryAll()->submitAll());
             QVERIFY(document.endTransaction());
-            QCOMPARE(document.save(), 0);
-            QVERIFY(document.close());
+            QCOMPARE(KvxTest::shownValue(document.save()), 0);
+            QVERIFY(!KvxTest::shown(document.close()));
         }
         const int leaf = firstLeafPage(file, QStringLiteral("entry"));
         QVERIFY(leaf > 1);
@@ -544,7 +546,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
         KVXDocument document;
         QVERIFY(document.open(file).isOk());
         for (int i = 0; i < 600; ++i)
-            document.modelCompany2()->setFieldData(document.appendCompany2(),
+            document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
                                                    QStringLiteral("company"),
                                                    QString(2500, QLatin1Char('x')));
         QVERIFY(document.modelCompany2()->submitAll());
@@ -552,9 +554,9 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
             QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                                      QStringLiteral("Stand %1").arg(state)));
             QVERIFY(document.modelKvx()->submitAll());
-            QCOMPARE(document.save(), 0);
+            QCOMPARE(KvxTest::shownValue(document.save()), 0);
         }
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     QVERIFY(QFileInfo(file).size() > 1 << 20);
 
@@ -574,7 +576,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
                     raise(SIGKILL);
                 return true;
             };
-            document.save();
+            KvxTest::shownValue(document.save());
             _exit(4);
         }
         int status = 0;
@@ -603,8 +605,8 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     // generations over once.
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Abgebrochen 3"));
-    QCOMPARE(document.save(), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(file), QStringLiteral("Abgebrochen 3"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Stand 4"));
     QCOMPARE(projectName(file + QStringLiteral(".01.bak")), QStringLiteral("Stand 3"));
@@ -670,7 +672,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("die Arbeit des anderen Programms");
     }
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
     QVERIFY(QFileInfo::exists(workingCopy));
 
@@ -681,7 +683,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
     QVERIFY(::link(QFile::encodeName(workingCopy).constData(),
                    QFile::encodeName(secondName).constData())
             == 0);
-    QVERIFY(!document.close());
+    QVERIFY(KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(boxes.lastText().contains(QStringLiteral("Löschen der Datei")));
 }

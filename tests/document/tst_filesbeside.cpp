@@ -146,7 +146,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
     else
         QVERIFY(QFile::remove(m_file + WorkingCopy));
 
-    QCOMPARE(document.save(saveAs ? target : QString()), KVXDocument::Saved);
+    QCOMPARE(KvxTest::shownValue(document.save(saveAs ? target : QString())), KVXDocument::Saved);
     QCOMPARE(projectName(target), QStringLiteral("Neu"));
     QVERIFY(everyBoxSaysWhy(boxes));
     const QString found = m_file + WorkingCopy + QStringLiteral(".found");
@@ -164,8 +164,8 @@ void TstFilesBeside::saveWritesTheHeldWork()
     QVERIFY(document.state_valid());
     QCOMPARE(QFileInfo(target + WorkingCopy).size() > 0, true);
     QVERIFY(setName(document, QStringLiteral("Weiter")));
-    QCOMPARE(document.save(), KVXDocument::Saved);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(target), QStringLiteral("Weiter"));
     QVERIFY(!QFileInfo::exists(target + WorkingCopy));
     if (replaced)
@@ -205,8 +205,8 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QCOMPARE(fileHash(m_file), fileHashBefore);
     QCOMPARE(fileHash(other), otherHash);
-    QCOMPARE(document.save(), KVXDocument::Saved);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.close()));
 
     QCOMPARE(projectName(m_file), QStringLiteral("Neu"));
     QCOMPARE(projectName(KVXDocument::backupName(m_file, 0)), QStringLiteral("Eigen"));
@@ -278,8 +278,8 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     QSqlQuery count(imageCount, *KVXDocument::database());
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toString(), savedImages);
-    QCOMPARE(document.save(), KVXDocument::Saved);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(sqlite(m_file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     QCOMPARE(sqlite(m_file, imageCount), savedImages);
@@ -314,9 +314,9 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
     KVXDocument document;
     QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
-    QCOMPARE(document.save(), KVXDocument::Saved);
+    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
     QVERIFY(setName(document, QStringLiteral("Neuer")));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(m_file), QStringLiteral("Neu"));
     QFile file(mine);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -348,8 +348,8 @@ void TstFilesBeside::openRemovesOnlyTheSavesOwnFiles()
     QVERIFY(document.open(m_file).isOk());
     QCOMPARE(QFileInfo::exists(beside), !removed);
     QVERIFY(setName(document, QStringLiteral("Neu")));
-    QCOMPARE(document.save(), KVXDocument::Saved);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(QFileInfo::exists(beside), !removed);
     // The save leaves none of its own files behind.
     const QStringList besides

@@ -94,7 +94,7 @@ private:
 void TstLargeReports::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    QCOMPARE(m_document->save(path()), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
 }
 
 void TstLargeReports::cleanup()
@@ -104,8 +104,8 @@ void TstLargeReports::cleanup()
 
 void TstLargeReports::reopen()
 {
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(m_document->open(path()).isOk());
 }
 
@@ -157,20 +157,25 @@ void TstLargeReports::exhaustedCounters()
     const QString reportsBefore = queryRows(QStringLiteral("SELECT id, number FROM entry"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    int result = 0;
+    KVXResult<int> result(KVXError(), 0);
     if (action == QLatin1String("report"))
         result = m_document->appendEntry();
     else if (action == QLatin1String("attendee"))
         result = m_document->appendEntryAttendee(entryId);
     else
         result = m_document->copyEntry(0);
-    QCOMPARE(result, -1);
+    // The refusal comes back with the operation, also from inside a model's
+    // insert; the document shows nothing itself, the caller says it once.
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(result.value(), -1);
+    QCOMPARE(result.error().title(), QStringLiteral("Nummernvergabe"));
+    KvxTest::shown(result.error());
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine weitere Zeile")),
              qPrintable(boxes.lastText()));
 
-    QCOMPARE(m_document->save(path()), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
     // Nothing wrapped: no id outside 1..2^31-1 in any table of reports.
     for (const char *table : { "entry", "entry_attendee" }) {
         QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM %1 WHERE id < 1 OR id > "
@@ -198,8 +203,8 @@ void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
     QVERIFY(run(QStringLiteral("UPDATE entry SET locked = 1, number = number || ' (Entwurf)' "
                                "WHERE id % 10 = 0")));
     QVERIFY(run(QStringLiteral("UPDATE entry SET number = 'Nachtrag' WHERE id = 7")));
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()).isOk());
@@ -239,8 +244,8 @@ void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
                 + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, caption, "
                                  "comment, date) SELECT i, %1, 0, 3, '', '', '2026-01-02' FROM n")
                       .arg(entryId)));
-    QCOMPARE(m_document->save(path()), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->open(path()).isOk());
@@ -261,7 +266,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
     const int entryId = firstEntryId();
     QList<int> companies;
     for (const char *name : { "Hochbau Meier", "Elektro Schulz", "Dach Krause" }) {
-        const int row = m_document->appendCompany2();
+        const int row = KvxTest::shownValue(m_document->appendCompany2());
         m_document->modelCompany2()->setFieldData(row, QStringLiteral("company"), name);
         companies << m_document->modelCompany2()->fieldData(row, QStringLiteral("id")).toInt();
         QVERIFY(m_document->modelCompany2()->submitAll());
@@ -283,7 +288,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
     QVERIFY(attendees->setFieldData(0, QStringLiteral("comment"), QStringLiteral("später")));
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")),
@@ -304,7 +309,7 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
 
 void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
 {
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = firstEntryId();
     const int second = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
@@ -347,7 +352,9 @@ void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
     reopen();
     // A photo added but not stored yet goes with the report, and its picture too.
     const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
-    QVERIFY(m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending) >= 0);
+    QVERIFY(KvxTest::shownValue(
+                m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending))
+            >= 0);
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->deleteEntry(0));

@@ -84,7 +84,7 @@ void TstMasterDataCopy::cleanup()
 {
     QSqlDatabase::database(QLatin1String(TargetConnection)).close();
     QSqlDatabase::removeDatabase(QLatin1String(TargetConnection));
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -139,8 +139,10 @@ void TstMasterDataCopy::copyTableRows()
     QFETCH(QString, condition);
     QFETCH(bool, copied);
     KVXMessage::Recorder boxes;
-    QCOMPARE(m_document->copyTableRows(QSqlDatabase::database(QLatin1String(TargetConnection)),
-                                       table, condition),
+    QCOMPARE(m_document
+                 ->copyTableRows(QSqlDatabase::database(QLatin1String(TargetConnection)), table,
+                                 condition)
+                 .isOk(),
              copied);
     QVERIFY(boxes.requests().isEmpty());
     QTEST(targetRows(QStringLiteral("SELECT id FROM company ORDER BY id")), "companies");

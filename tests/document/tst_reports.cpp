@@ -83,7 +83,7 @@ void TstReports::setNumbers(const QStringList &numbers, const QList<int> &locked
 
 int TstReports::addCompany2(const QString &name)
 {
-    const int row = m_document->appendCompany2();
+    const int row = KvxTest::shownValue(m_document->appendCompany2());
     m_document->modelCompany2()->setFieldData(row, QStringLiteral("company"), name);
     const int id = m_document->modelCompany2()->fieldData(row, QStringLiteral("id")).toInt();
     m_document->modelCompany2()->submitAll();
@@ -185,7 +185,7 @@ void TstReports::newReportNumbers()
     setNumbers(before);
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes;
-    const int row = m_document->appendEntry();
+    const int row = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(row >= 0);
     QVERIFY(boxes.requests().isEmpty());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
@@ -246,7 +246,7 @@ void TstReports::predecessorNumbers()
     m_document->modelExternalEntryNumber()->select();
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
-    const int row = m_document->appendEntry();
+    const int row = KvxTest::shownValue(m_document->appendEntry());
     QCOMPARE(row >= 0, created);
     if (asked.isEmpty()) {
         QVERIFY(boxes.requests().isEmpty());
@@ -269,24 +269,30 @@ void TstReports::categoryRowDefaults()
     const int id = entryId(0);
     // Workforce continues after the highest pos, photos after the row count.
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(id);
-    QCOMPARE(
-        workforce->fieldData(m_document->appendEntryWorkforce(id), QStringLiteral("pos")).toInt(),
-        1);
+    QCOMPARE(workforce
+                 ->fieldData(KvxTest::shownValue(m_document->appendEntryWorkforce(id)),
+                             QStringLiteral("pos"))
+                 .toInt(),
+             1);
     workforce->setFieldData(0, QStringLiteral("pos"), 5);
-    QCOMPARE(
-        workforce->fieldData(m_document->appendEntryWorkforce(id), QStringLiteral("pos")).toInt(),
-        6);
+    QCOMPARE(workforce
+                 ->fieldData(KvxTest::shownValue(m_document->appendEntryWorkforce(id)),
+                             QStringLiteral("pos"))
+                 .toInt(),
+             6);
     QVERIFY(workforce->submitAll());
 
     KVXSqlTableModel *photos3 = m_document->modelEntryPhoto3(id);
     const QDate day(2020, 2, 3);
     for (int i = 0; i < 2; ++i)
-        QVERIFY(m_document->appendEntryPhoto3(id, day, QStringLiteral("c"), 0) >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntryPhoto3(id, day, QStringLiteral("c"), 0))
+                >= 0);
     photos3->setFieldData(1, QStringLiteral("pos"), 7);
-    const int third = m_document->appendEntryPhoto3(id, day, QString(), 0);
+    const int third = KvxTest::shownValue(m_document->appendEntryPhoto3(id, day, QString(), 0));
     QCOMPARE(photos3->fieldData(third, QStringLiteral("pos")).toInt(), 3);
     QCOMPARE(m_document->modelEntryPhoto1(id)
-                 ->fieldData(m_document->appendEntryPhoto1(id, day, {}, 0), QStringLiteral("pos"))
+                 ->fieldData(KvxTest::shownValue(m_document->appendEntryPhoto1(id, day, {}, 0)),
+                             QStringLiteral("pos"))
                  .toInt(),
              1);
     QVERIFY(photos3->submitAll());
@@ -299,20 +305,20 @@ void TstReports::categoryRowDefaults()
         1);
 
     // Every appender writes a row the file accepts; kinds go into type.
-    QVERIFY(m_document->appendEntryDelay(id) >= 0);
-    QVERIFY(m_document->appendEntryObstruction(id) >= 0);
-    QVERIFY(m_document->appendEntryDfcy(id) >= 0);
-    QVERIFY(m_document->appendEntryAcceptance(id) >= 0);
-    QVERIFY(m_document->appendEntryDirective(id) >= 0);
-    QVERIFY(m_document->appendEntryAuxiliaryservice(id) >= 0);
-    QVERIFY(m_document->appendEntryAttendee(id) >= 0);
-    QVERIFY(m_document->appendEntryTimeRecording(id, 99) >= 0);
-    QVERIFY(m_document->appendEntryConstructionmeasure(id) >= 0);
-    QVERIFY(m_document->appendEntryConstructionmaterial(id) >= 0);
-    QVERIFY(m_document->appendEntryScheduleddelivery(id) >= 0);
-    QVERIFY(m_document->appendEntryTelephoneNotice(id) >= 0);
-    QVERIFY(m_document->appendEntryConcern(id) >= 0);
-    QVERIFY(m_document->appendEntryEquipment(id) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryDelay(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryObstruction(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryDfcy(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryAcceptance(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryDirective(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryAuxiliaryservice(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryAttendee(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(id, 99)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryConstructionmeasure(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryConstructionmaterial(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryScheduleddelivery(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryTelephoneNotice(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryConcern(id)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(id)) >= 0);
     for (KVXSqlTableModel *model :
          { m_document->modelEntryDelay(id), m_document->modelEntryObstruction(id),
            m_document->modelEntryDfcy(id), m_document->modelEntryAcceptance(id),
@@ -351,31 +357,34 @@ void TstReports::copyTakesFieldsAndRowsButNoPhotos()
     const int company = addCompany2(QStringLiteral("Stein GmbH"));
 
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(source);
-    const int w = m_document->appendEntryWorkforce(source);
+    const int w = KvxTest::shownValue(m_document->appendEntryWorkforce(source));
     workforce->setFieldData(w, QStringLiteral("company_id"), company);
     workforce->setFieldData(w, QStringLiteral("person_count"), 3);
     QVERIFY(workforce->submitAll());
     const int oldWorkforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *times = m_document->modelEntryTimeRecording(source);
     for (int hours : { 4, 6 }) {
-        const int t = m_document->appendEntryTimeRecording(source, oldWorkforceId);
+        const int t
+            = KvxTest::shownValue(m_document->appendEntryTimeRecording(source, oldWorkforceId));
         times->setFieldData(t, QStringLiteral("hours"), double(hours));
         times->setFieldData(t, QStringLiteral("time_from"), QTime(7, 0));
     }
-    m_document->appendEntryTimeRecording(source, 9999); // no workforce row of this report
+    KvxTest::shownValue(
+        m_document->appendEntryTimeRecording(source, 9999)); // no workforce row of this report
     QVERIFY(times->submitAll());
-    const int d = m_document->appendEntryDfcy(source);
+    const int d = KvxTest::shownValue(m_document->appendEntryDfcy(source));
     m_document->modelEntryDfcy(source)->setFieldData(d, QStringLiteral("description"),
                                                      QStringLiteral("Riss"));
     QVERIFY(m_document->modelEntryDfcy(source)->submitAll());
-    m_document->appendEntryDirective(source);
+    KvxTest::shownValue(m_document->appendEntryDirective(source));
     QVERIFY(m_document->modelEntryDirective(source)->submitAll());
     const int picture = addPicture();
-    m_document->appendEntryPhoto2(source, QDate(2019, 4, 1), QStringLiteral("p"), picture);
+    KvxTest::shownValue(
+        m_document->appendEntryPhoto2(source, QDate(2019, 4, 1), QStringLiteral("p"), picture));
     QVERIFY(m_document->modelEntryPhoto2(source)->submitAll());
     const int images = scalar(QStringLiteral("SELECT count(*) FROM image")).toInt();
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
@@ -430,30 +439,31 @@ void TstReports::lockFreezesCompaniesOnce()
     const int live2 = addCompany2(QStringLiteral("Stein GmbH"));
     const int live1 = m_document->modelCompany1()->fieldData(0, QStringLiteral("id")).toInt();
     // One list-2 company behind three rows of different categories, one list-1 company.
-    const int a = m_document->appendEntryAttendee(id);
+    const int a = KvxTest::shownValue(m_document->appendEntryAttendee(id));
     m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), live1);
-    const int d = m_document->appendEntryDfcy(id);
+    const int d = KvxTest::shownValue(m_document->appendEntryDfcy(id));
     m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), live2);
-    const int p = m_document->appendEntryPhoto1(id, QDate(2020, 1, 1), QStringLiteral("p"), 0);
+    const int p = KvxTest::shownValue(
+        m_document->appendEntryPhoto1(id, QDate(2020, 1, 1), QStringLiteral("p"), 0));
     m_document->modelEntryPhoto1(id)->setFieldData(p, QStringLiteral("company_id"), live2);
-    const int w = m_document->appendEntryWorkforce(id);
+    const int w = KvxTest::shownValue(m_document->appendEntryWorkforce(id));
     m_document->modelEntryWorkforce(id)->setFieldData(w, QStringLiteral("company_id"), live2);
     const int missing = 4711;
-    const int c = m_document->appendEntryConcern(id);
+    const int c = KvxTest::shownValue(m_document->appendEntryConcern(id));
     m_document->modelEntryConcern(id)->setFieldData(c, QStringLiteral("company_id"), missing);
     for (KVXSqlTableModel *model :
          { m_document->modelEntryAttendee(id), m_document->modelEntryDfcy(id),
            m_document->modelEntryPhoto1(id), m_document->modelEntryWorkforce(id),
            m_document->modelEntryConcern(id) })
         QVERIFY(model->submitAll());
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int other = entryId(1);
-    const int o = m_document->appendEntryAttendee(other);
+    const int o = KvxTest::shownValue(m_document->appendEntryAttendee(other));
     m_document->modelEntryAttendee(other)->setFieldData(o, QStringLiteral("company_id"), live2);
     QVERIFY(m_document->modelEntryAttendee(other)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     QCOMPARE(
         scalar(QStringLiteral("SELECT number || '/' || locked FROM entry WHERE id = %1").arg(id))
             .toString(),
@@ -485,11 +495,11 @@ void TstReports::lockFreezesCompaniesOnce()
         live2);
 
     // The other report gets its own copy; a copy of a locked report shares the frozen ones.
-    QVERIFY(m_document->setEntryLocked(1, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")).toInt(), 2);
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
-    QVERIFY(m_document->setEntryLocked(copyRow, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(copyRow, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
 
@@ -510,15 +520,15 @@ void TstReports::lockFreezesEveryCompanyOfASortedList()
     KVXSqlTableModel *companies = m_document->modelCompany2();
     companies->setSort(companies->fieldIndex(QStringLiteral("company")), Qt::SortOrder(order));
     QVERIFY(companies->select());
-    const int a = m_document->appendEntryAttendee(id);
+    const int a = KvxTest::shownValue(m_document->appendEntryAttendee(id));
     QVERIFY(
         m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), first));
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
-    const int d = m_document->appendEntryDfcy(id);
+    const int d = KvxTest::shownValue(m_document->appendEntryDfcy(id));
     QVERIFY(m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), second));
     QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT group_concat(company, '|') FROM (SELECT company FROM "
                                    "company WHERE category = -2 ORDER BY company)"))
                  .toString(),
@@ -538,9 +548,9 @@ void TstReports::lockFreezesEveryCompanyOfASortedList()
 void TstReports::lockedReportIsReadOnly()
 {
     const int id = entryId(0);
-    m_document->appendEntryAttendee(id);
+    KvxTest::shownValue(m_document->appendEntryAttendee(id));
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
 
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     KVXSqlTableModel *attendees = m_document->modelEntryAttendee(id);
@@ -548,28 +558,28 @@ void TstReports::lockedReportIsReadOnly()
     QVERIFY(!(reports->flags(reports->fieldModelIndex(0, QStringLiteral("progress")))
               & Qt::ItemIsEditable));
     QVERIFY(!attendees->setFieldData(0, QStringLiteral("comment"), QStringLiteral("später")));
-    QCOMPARE(m_document->appendEntryAttendee(id), -1);
+    QCOMPARE(KvxTest::shownValue(m_document->appendEntryAttendee(id)), -1);
     QVERIFY(!attendees->removeRows(0, 1));
     QVERIFY(!m_document->deleteEntry(0));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_attendee")).toInt(), 1);
 
     // Still read-only after the models are rebuilt by a save.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->modelEntryAttendee(id)->setFieldData(0, QStringLiteral("comment"),
                                                               QStringLiteral("x")));
     QVERIFY(!m_document->modelEntryAll()->setFieldData(0, QStringLiteral("progress"),
                                                        QStringLiteral("x")));
     // A draft stays editable.
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->setFieldData(1, QStringLiteral("progress"),
                                                       QStringLiteral("x")));
-    QVERIFY(m_document->appendEntryAttendee(entryId(1)) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryAttendee(entryId(1))) >= 0);
 }
 
 void TstReports::deleteRemovesRowsAndUnusedPictures()
 {
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = entryId(0);
     const int second = entryId(1);
@@ -577,12 +587,12 @@ void TstReports::deleteRemovesRowsAndUnusedPictures()
     const int twiceInOne = addPicture();
     const int own = addPicture();
     const QDate day(2021, 6, 1);
-    m_document->appendEntryPhoto1(first, day, QStringLiteral("s"), shared);
-    m_document->appendEntryPhoto1(first, day, QStringLiteral("t"), twiceInOne);
-    m_document->appendEntryPhoto4(first, day, QStringLiteral("t"), twiceInOne);
-    m_document->appendEntryPhoto2(first, day, QStringLiteral("o"), own);
-    m_document->appendEntryPhoto3(first, day, QStringLiteral("none"), 0);
-    m_document->appendEntryPhoto5(second, day, QStringLiteral("s"), shared);
+    KvxTest::shownValue(m_document->appendEntryPhoto1(first, day, QStringLiteral("s"), shared));
+    KvxTest::shownValue(m_document->appendEntryPhoto1(first, day, QStringLiteral("t"), twiceInOne));
+    KvxTest::shownValue(m_document->appendEntryPhoto4(first, day, QStringLiteral("t"), twiceInOne));
+    KvxTest::shownValue(m_document->appendEntryPhoto2(first, day, QStringLiteral("o"), own));
+    KvxTest::shownValue(m_document->appendEntryPhoto3(first, day, QStringLiteral("none"), 0));
+    KvxTest::shownValue(m_document->appendEntryPhoto5(second, day, QStringLiteral("s"), shared));
     for (int id : { first, second }) {
         for (KVXSqlTableModel *model :
              { m_document->modelEntryPhoto1(id), m_document->modelEntryPhoto2(id),
@@ -590,13 +600,13 @@ void TstReports::deleteRemovesRowsAndUnusedPictures()
                m_document->modelEntryPhoto5(id) })
             QVERIFY(model->submitAll());
     }
-    const int w = m_document->appendEntryWorkforce(first);
+    const int w = KvxTest::shownValue(m_document->appendEntryWorkforce(first));
     QVERIFY(m_document->modelEntryWorkforce(first)->submitAll());
-    m_document->appendEntryTimeRecording(
-        first, m_document->modelEntryWorkforce(first)->fieldData(w, QStringLiteral("id")).toInt());
+    KvxTest::shownValue(m_document->appendEntryTimeRecording(
+        first, m_document->modelEntryWorkforce(first)->fieldData(w, QStringLiteral("id")).toInt()));
     QVERIFY(m_document->modelEntryTimeRecording(first)->submitAll());
-    m_document->appendEntryEquipment(first);
-    m_document->appendEntryDelay(first);
+    KvxTest::shownValue(m_document->appendEntryEquipment(first));
+    KvxTest::shownValue(m_document->appendEntryDelay(first));
     QVERIFY(m_document->modelEntryEquipment(first)->submitAll());
     QVERIFY(m_document->modelEntryDelay(first)->submitAll());
     QCOMPARE(m_document->imageUseCount(twiceInOne), 2);
@@ -624,23 +634,23 @@ void TstReports::idsHandedOutReachTheFile()
 {
     const int source = entryId(0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(source);
-    const int w = m_document->appendEntryWorkforce(source);
+    const int w = KvxTest::shownValue(m_document->appendEntryWorkforce(source));
     workforce->setFieldData(w, QStringLiteral("person_count"), 4);
     QVERIFY(workforce->submitAll());
-    m_document->appendEntryWorkforce(source);
+    KvxTest::shownValue(m_document->appendEntryWorkforce(source));
     workforce->revertAll(); // spends an id of entry_workforce
     const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *times = m_document->modelEntryTimeRecording(source);
     for (int i = 0; i < 2; ++i)
-        m_document->appendEntryTimeRecording(source, workforceId);
+        KvxTest::shownValue(m_document->appendEntryTimeRecording(source, workforceId));
     QVERIFY(times->submitAll());
-    m_document->appendEntryTimeRecording(source, workforceId);
+    KvxTest::shownValue(m_document->appendEntryTimeRecording(source, workforceId));
     times->revertAll();
 
-    const int firstCopy = m_document->copyEntry(0);
+    const int firstCopy = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(firstCopy >= 0);
     QVERIFY(m_document->deleteEntry(firstCopy));
-    const int secondCopy = m_document->copyEntry(0);
+    const int secondCopy = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(secondCopy >= 0);
     const int copyId = entryId(secondCopy);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry WHERE id = %1").arg(copyId)).toInt(),
@@ -664,7 +674,7 @@ void TstReports::idsHandedOutReachTheFile()
                  .toInt(),
              2);
     // The models agree with the file after they are built anew.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     KVXSqlTableModel *copied = m_document->modelEntryWorkforce(copyId);
     QCOMPARE(copied->rowCount(QModelIndex(), true), 1);
     QCOMPARE(copied->fieldData(0, QStringLiteral("person_count")).toInt(), 4);
@@ -676,12 +686,12 @@ void TstReports::copyTakesWhatTheSourceModelsShow()
 {
     const int source = entryId(0);
     KVXSqlTableModel *delays = m_document->modelEntryDelay(source);
-    const int d = m_document->appendEntryDelay(source);
+    const int d = KvxTest::shownValue(m_document->appendEntryDelay(source));
     QVERIFY(delays->setFieldData(d, QStringLiteral("description"), QStringLiteral("gespeichert")));
     QVERIFY(delays->submitAll());
     QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
@@ -703,16 +713,16 @@ void TstReports::lockAfterRevertedCompanyPointsAtItsCopy()
     const int id = entryId(0);
     const int stein = addCompany2(QStringLiteral("Stein GmbH"));
     const int holz = addCompany2(QStringLiteral("Holz AG"));
-    m_document->appendCompany2();
+    KvxTest::shownValue(m_document->appendCompany2());
     m_document->modelCompany2()->revertAll();
-    const int a = m_document->appendEntryAttendee(id);
+    const int a = KvxTest::shownValue(m_document->appendEntryAttendee(id));
     m_document->modelEntryAttendee(id)->setFieldData(a, QStringLiteral("company_id"), stein);
-    const int d = m_document->appendEntryDfcy(id);
+    const int d = KvxTest::shownValue(m_document->appendEntryDfcy(id));
     m_document->modelEntryDfcy(id)->setFieldData(d, QStringLiteral("company_id"), holz);
     QVERIFY(m_document->modelEntryAttendee(id)->submitAll());
     QVERIFY(m_document->modelEntryDfcy(id)->submitAll());
 
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     const QString attendee = scalar(QStringLiteral("SELECT c.company || '/' || c.category FROM "
                                                    "entry_attendee a JOIN company c ON c.id = "
                                                    "a.company_id WHERE a.entry_id = %1")
@@ -734,10 +744,10 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     const QString path = m_document->filepath();
     const int id = entryId(0);
     for (int i = 0; i < 3; ++i)
-        m_document->appendEntryConcern(id);
+        KvxTest::shownValue(m_document->appendEntryConcern(id));
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());
-    QCOMPARE(m_document->save(), 0);
-    m_document->close();
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    KvxTest::shown(m_document->close());
     {
         QSqlDatabase db
             = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
@@ -752,10 +762,10 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
     QVERIFY(m_document->open(path).isOk());
-    const int row = m_document->appendEntryConcern(id);
+    const int row = KvxTest::shownValue(m_document->appendEntryConcern(id));
     QCOMPARE(m_document->modelEntryConcern(id)->fieldData(row, QStringLiteral("id")).toInt(), 4);
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());
-    const int company = m_document->appendCompany1(QStringLiteral("Prüfer"));
+    const int company = KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Prüfer")));
     QCOMPARE(m_document->modelCompany1()->fieldData(company, QStringLiteral("id")).toInt(), 4);
     QVERIFY(m_document->modelCompany1()->submitAll());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_concern")).toInt(), 4);

@@ -44,12 +44,12 @@ void TstReportSectionList::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
 }
 
 void TstReportSectionList::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -89,27 +89,32 @@ int TstReportSectionList::addRow(int index, int entryId)
 {
     const KVXReportSections::Section &section = KVXReportSections::at(index);
     if (section.addedAlone)
-        return m_document->appendToSection(index, entryId);
+        return KvxTest::shownValue(m_document->appendToSection(index, entryId));
     const QDate day(2026, 5, 4);
     switch (section.photoCategory) {
     case PhotoCategoryProgress:
-        return m_document->appendEntryPhoto1(entryId, day, QStringLiteral("Bild"), 0);
+        return KvxTest::shownValue(
+            m_document->appendEntryPhoto1(entryId, day, QStringLiteral("Bild"), 0));
     case PhotoCategoryDeficiency:
-        return m_document->appendEntryPhoto2(entryId, day, QStringLiteral("Bild"), 0);
+        return KvxTest::shownValue(
+            m_document->appendEntryPhoto2(entryId, day, QStringLiteral("Bild"), 0));
     case PhotoCategoryObstruction:
-        return m_document->appendEntryPhoto3(entryId, day, QStringLiteral("Bild"), 0);
+        return KvxTest::shownValue(
+            m_document->appendEntryPhoto3(entryId, day, QStringLiteral("Bild"), 0));
     case PhotoCategoryConstructionMeasure:
-        return m_document->appendEntryPhoto4(entryId, day, QStringLiteral("Bild"), 0);
+        return KvxTest::shownValue(
+            m_document->appendEntryPhoto4(entryId, day, QStringLiteral("Bild"), 0));
     case PhotoCategoryConstructionMaterial:
-        return m_document->appendEntryPhoto5(entryId, day, QStringLiteral("Bild"), 0);
+        return KvxTest::shownValue(
+            m_document->appendEntryPhoto5(entryId, day, QStringLiteral("Bild"), 0));
     }
     if (section.kind == KVXSqlTableModel::TimeRecording) {
         KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
-        const int row = m_document->appendEntryWorkforce(entryId);
+        const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(entryId));
         if (row < 0 || !workforce->submitAll())
             return -1;
         const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
-        return m_document->appendEntryTimeRecording(entryId, workforceId);
+        return KvxTest::shownValue(m_document->appendEntryTimeRecording(entryId, workforceId));
     }
     return -1;
 }
@@ -202,7 +207,7 @@ void TstReportSectionList::copyAndDeleteReachEverySection()
     else
         QVERIFY(model->submitAll());
 
-    const int copyRow = m_document->copyEntry(0);
+    const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
     QVERIFY(copyRow >= 0);
     const int copyId = reports->fieldData(copyRow, QStringLiteral("id")).toInt();
     QVERIFY(copyId != sourceId);
@@ -259,12 +264,12 @@ void TstReportSectionList::searchReadsEverySearchedText()
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     int entryId = reports->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = m_document->modelOfSection(section, entryId);
-    const int row = m_document->appendToSection(index, entryId);
+    const int row = KvxTest::shownValue(m_document->appendToSection(index, entryId));
     QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
     QVERIFY(model->submitAll());
     // Saving releases the models: the report is then read from the file.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (modelsBuilt)
         m_document->ensureEntryModels(entryId);

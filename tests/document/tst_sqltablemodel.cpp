@@ -89,9 +89,9 @@ void TstSqlTableModel::itemModelContract()
     QCOMPARE(workforce->rowCount(), 5); // removed rows count until submitted
     QVERIFY(workforce->submitAll());
     QCOMPARE(workforce->rowCount(), 3);
-    QCOMPARE(m_document->appendCompany1(QStringLiteral("Statiker")), 3);
+    QCOMPARE(KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Statiker"))), 3);
     companies->revertAll();
-    QCOMPARE(m_document->appendCompany1(QStringLiteral("Prüfer")), 3);
+    QCOMPARE(KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Prüfer"))), 3);
     QVERIFY(companies->submitAll());
     companies->sort(companies->fieldIndex(QStringLiteral("type")), Qt::DescendingOrder);
     QCOMPARE(companies->rowCount(), 4);
@@ -106,17 +106,17 @@ void TstSqlTableModel::allRowsAreReadWhereAsked()
                       { QStringLiteral("comment"), QStringLiteral("Person %1").arg(i) } })
                 >= 0);
     QVERIFY(attendees->submitAll());
-    QCOMPARE(m_document->save(), 0); // fresh models on the reopened file
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0); // fresh models on the reopened file
     attendees = m_document->modelEntryAttendee(m_entryId);
     QVERIFY(attendees->rowCount() < 300);
     QCOMPARE(attendees->rowCount(QModelIndex(), true), 300);
     QCOMPARE(attendees->rowCount(), 300);
     attendees = nullptr;
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     KVXSqlTableModel *fresh = m_document->modelEntryAttendee(m_entryId);
     QCOMPARE(fresh->rowById(300), 299);
     QCOMPARE(fresh->maxId(), 300);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(m_document->modelEntryAttendee(m_entryId)
                  ->dataById(300, QStringLiteral("comment"))
                  .toString(),
@@ -152,11 +152,12 @@ void TstSqlTableModel::idCountersMatchIdsHandedOut()
         values.insert(QStringLiteral("entry_id"), secondReport);
         values.insert(QStringLiteral("type"), 2);
         note(otherPhotos, otherPhotos->appendRow(values));
-        note(m_document->modelCompany2(), m_document->appendCompany2());
-        note(m_document->modelCompany1(), m_document->appendCompany1(QString()));
+        note(m_document->modelCompany2(), KvxTest::shownValue(m_document->appendCompany2()));
+        note(m_document->modelCompany1(),
+             KvxTest::shownValue(m_document->appendCompany1(QString())));
         if (round == 1)
             m_document->modelCompany2()->revertAll();
-        note(m_document->modelAddressList(), m_document->appendAddressList());
+        note(m_document->modelAddressList(), KvxTest::shownValue(m_document->appendAddressList()));
         QVERIFY(photo1->submitAll());
         QVERIFY(otherPhotos->submitAll());
         QVERIFY(m_document->modelCompany1()->submitAll());
@@ -245,7 +246,7 @@ void TstSqlTableModel::displayRules()
     QFETCH(QVariant, stored);
     QFETCH(int, role);
     QFETCH(QVariant, expected);
-    const int company = m_document->appendCompany2();
+    const int company = KvxTest::shownValue(m_document->appendCompany2());
     QVERIFY(m_document->modelCompany2()->setFieldData(company, QStringLiteral("company"),
                                                       QStringLiteral("Tiefbau Kraus")));
     QVERIFY(m_document->modelCompany2()->submitAll());
@@ -307,7 +308,7 @@ void TstSqlTableModel::editRulesStoreTheColumnType()
 void TstSqlTableModel::pendingRowsAreMarked()
 {
     KVXSqlTableModel *companies = m_document->modelCompany1();
-    const int added = m_document->appendCompany1(QStringLiteral("Neu"));
+    const int added = KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Neu")));
     QCOMPARE(companies->data(companies->cellIndex(added, 2), Qt::BackgroundRole).value<QColor>(),
              QColor(120, 255, 120));
     QVERIFY(companies->removeRows(0, 1));
@@ -317,7 +318,7 @@ void TstSqlTableModel::pendingRowsAreMarked()
     QVERIFY(!companies->data(companies->cellIndex(0, 2), Qt::BackgroundRole).isValid());
     // Check boxes are user-checkable only once a view made the cell editors.
     KVXSqlTableModel *items = m_document->modelAddressListItems(1);
-    const int item = m_document->appendAddressListItem(1);
+    const int item = KvxTest::shownValue(m_document->appendAddressListItem(1));
     const QModelIndex active = items->fieldModelIndex(item, QStringLiteral("active"));
     QVERIFY(!(items->flags(active) & Qt::ItemIsUserCheckable));
     items->setCheckStatesEditable(true);
@@ -380,7 +381,7 @@ void TstSqlTableModel::transactionsNestAndReportFailedCommit()
             QVERIFY(inner.end()); // a second end does nothing
         }
         QCOMPARE(m_document->transactionDepth(), 1);
-        m_document->appendCompany2();
+        KvxTest::shownValue(m_document->appendCompany2());
         QVERIFY(m_document->modelCompany2()->submitAll());
         QCOMPARE(m_document->transactionDepth(), 1);
         QVERIFY(outer.end());
@@ -420,10 +421,10 @@ void TstSqlTableModel::modelsAreCachedUntilSave()
     m_document->ensureDocumentModels();
     QCOMPARE(m_document->modelMeta(), meta);
     QPointer<KVXSqlTableModel> watched(delays);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(watched.isNull());
     QVERIFY(m_document->modelMeta());
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(!m_document->modelMeta());
     QVERIFY(!m_document->modelEntryAll());
     QVERIFY(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))).isOk());
@@ -504,7 +505,7 @@ void TstSqlTableModel::reportDates()
     QVERIFY(entries->setFieldData(0, QStringLiteral("inspection_date"), day));
     QVERIFY(entries->submitAll());
     QTRY_VERIFY(dates.count() >= 1);
-    const int second = m_document->appendEntry();
+    const int second = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(entries->setFieldData(second, QStringLiteral("inspection_date"), day));
     QVERIFY(entries->submitAll());
     dates.clear();
@@ -569,7 +570,7 @@ void TstSqlTableModel::companyListRowsFollowTheSort()
     KVXSqlTableModel *companies = m_document->modelCompany1();
     const QStringList added { "Berg", "Zander", "Adler", "Cramer" };
     for (const QString &name : added) {
-        const int row = m_document->appendCompany1(QString());
+        const int row = KvxTest::shownValue(m_document->appendCompany1(QString()));
         QVERIFY(row >= 0);
         QVERIFY(companies->setFieldData(row, QStringLiteral("lastname"), name));
         if (name == QLatin1String("Zander"))
@@ -595,8 +596,8 @@ void TstSqlTableModel::companyListRowsFollowTheSort()
 void TstSqlTableModel::companyListsShowListedOrFrozenRows()
 {
     KVXSqlTableModel *companies = m_document->modelCompany2();
-    const int listed = m_document->appendCompany2();
-    const int frozen = m_document->appendCompany2();
+    const int listed = KvxTest::shownValue(m_document->appendCompany2());
+    const int frozen = KvxTest::shownValue(m_document->appendCompany2());
     QVERIFY(listed >= 0 && frozen >= 0);
     QVERIFY(companies->setFieldData(listed, QStringLiteral("lastname"), QStringLiteral("Adler")));
     QVERIFY(companies->setFieldData(frozen, QStringLiteral("lastname"), QStringLiteral("Berg")));
@@ -633,21 +634,21 @@ void TstSqlTableModel::companyListsShowListedOrFrozenRows()
 // the report's model back with all of them.
 void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
 {
-    const int first = m_document->appendEntryWorkforce(m_entryId);
-    const int second = m_document->appendEntryWorkforce(m_entryId);
+    const int first = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
+    const int second = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
     QVERIFY(first >= 0 && second >= 0 && workforce->submitAll());
     const int firstId = workforce->fieldData(first, QStringLiteral("id")).toInt();
     const int secondId = workforce->fieldData(second, QStringLiteral("id")).toInt();
     for (int crew : { firstId, firstId, secondId })
-        QVERIFY(m_document->appendEntryTimeRecording(m_entryId, crew) >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, crew)) >= 0);
     KVXSqlTableModel *times = m_document->modelEntryTimeRecording(m_entryId);
     QVERIFY(times->submitAll());
     // A record of another report never shows.
-    const int other = m_document->appendEntry();
+    const int other = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(other >= 0 && m_document->modelEntryAll()->submitAll());
     const int otherId = m_document->modelEntryAll()->fieldData(other, QStringLiteral("id")).toInt();
-    QVERIFY(m_document->appendEntryTimeRecording(otherId, firstId) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(otherId, firstId)) >= 0);
     QVERIFY(m_document->modelEntryTimeRecording(otherId)->submitAll());
 
     const auto crews = [times] {

@@ -61,7 +61,7 @@ void TstUnsavedChanges::cleanup()
 {
     kvxHooks().saveStepFault = nullptr;
     if (m_document->state_valid())
-        m_document->close();
+        KvxTest::shown(m_document->close());
     delete m_document;
     delete m_boxes;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -83,7 +83,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     QVERIFY(project->submitAll());
     QVERIFY(m_document->hasUnsavedChanges());
 
-    QCOMPARE(m_document->save(path), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // Writes that bypass the models count as well.
@@ -91,7 +91,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     pixmap.fill(Qt::blue);
     QVERIFY(m_document->createImageFromPixmap(pixmap).value() > 0);
     QVERIFY(m_document->hasUnsavedChanges());
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A save builds the models anew.
@@ -101,11 +101,11 @@ void TstUnsavedChanges::writesCountUntilSaved()
     QVERIFY(m_document->hasUnsavedChanges());
 
     // Closing forgets; the next open starts from the file.
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(!m_document->hasUnsavedChanges());
     QVERIFY(m_document->open(path).isOk());
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->hasUnsavedChanges());
 
     // What the user chose to drop is no longer asked about.
@@ -148,8 +148,8 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
         QVERIFY(runSql(path, QString::fromUtf8(fixture.readAll())));
     } else {
         QVERIFY(m_document->newDocument().isOk());
-        QCOMPARE(m_document->save(path), 0);
-        QVERIFY(m_document->close());
+        QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+        QVERIFY(!KvxTest::shown(m_document->close()));
         QVERIFY(runSql(path, preparation));
     }
 
@@ -168,23 +168,23 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
 {
     const QString path = m_dir->filePath(QStringLiteral("f.wj2"));
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(path), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Y")));
     QVERIFY(m_document->modelKvx()->submitAll());
 
     // The save closes the connection, fails writing and opens the working copy again.
     kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
-    QCOMPARE(m_document->save(), 2);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 2);
     QVERIFY(m_document->state_valid());
     QVERIFY(m_document->hasUnsavedChanges());
 
     kvxHooks().saveStepFault = nullptr;
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A failed save of a clean document leaves it clean.
     kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
-    QCOMPARE(m_document->save(), 2);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 2);
     QVERIFY(!m_document->hasUnsavedChanges());
 }
 

@@ -97,7 +97,7 @@ void TstUpgrade::initTestCase()
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
     m_currentSchema = schemaColumns();
-    document.close();
+    KvxTest::shown(document.close());
 }
 
 void TstUpgrade::init()
@@ -113,7 +113,7 @@ void TstUpgrade::cleanup()
 {
     kvxHooks().upgradeStepFault = nullptr;
     if (m_document->state_valid())
-        m_document->close();
+        KvxTest::shown(m_document->close());
     delete m_document;
     delete m_boxes;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -145,12 +145,12 @@ void TstUpgrade::everyStepReachesTheCurrentSchema()
     QVERIFY(m_boxes->lastText().startsWith(QStringLiteral("Sie öffnen ein Dokument")));
 
     // Closing without saving leaves the old file, and the next open upgrades again.
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(m_document->upgraded());
     // After saving, nothing is left to do.
-    QCOMPARE(m_document->save(), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
     m_boxes->clear();
     QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(!m_document->upgraded());
@@ -327,8 +327,8 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
     QVERIFY(KVXDocumentModified::isMarked());
 
     // Once saved as the current version, no pass runs again.
-    QCOMPARE(m_document->save(), 0);
-    QVERIFY(m_document->close());
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->close()));
     clearDocumentModified();
     QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
@@ -342,10 +342,10 @@ void TstUpgrade::saveKeepsTheOldFileAsBackup()
     QVERIFY(m_document->open(m_path).isOk());
     m_boxes->clear();
     m_boxes->setAnswer(QMessageBox::Cancel);
-    QCOMPARE(m_document->save(), 1);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 1);
     QCOMPARE(fileHash(m_path), old);
     m_boxes->setAnswer(QMessageBox::Ok);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(m_boxes->requests().last().title, QStringLiteral("Datei-Warnung"));
     QCOMPARE(fileHash(m_path + QStringLiteral(".bak")), old);
     QVERIFY(fileHash(m_path) != old);

@@ -133,7 +133,7 @@ void TstWorkingCopyCrash::expectOpens(const QString &file, const QString &name, 
     QSqlQuery count(QStringLiteral("SELECT count(*) FROM image"), *KVXDocument::database());
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), images);
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), messages);
 }
 

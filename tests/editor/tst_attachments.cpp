@@ -66,12 +66,13 @@ void TstAttachments::init()
     });
     m_document = std::make_unique<KVXDocument>();
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2")))),
+             0);
 }
 
 void TstAttachments::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document.reset();
     KVXOpener::setRecorder(m_previousOpener);
     m_files.reset();
@@ -179,7 +180,7 @@ void TstAttachments::counterEdgeCases()
 
 void TstAttachments::unsavedDocumentAsksToSave()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document = std::make_unique<KVXDocument>();
     QVERIFY(m_document->newDocument().isOk());
     KVXFileLineEdit field(m_document.get(), nullptr, false);
@@ -214,14 +215,14 @@ void TstAttachments::foreignNamesReachNothing()
 
     field.removeButton()->click();
     QCOMPARE(field.text(), name);
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(QFileInfo::exists(outside));
     QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
 }
 
 void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 {
-    const int entryRow = m_document->appendEntry();
+    const int entryRow = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
@@ -234,7 +235,7 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QCOMPARE(droppedName, QStringLiteral("Foto_00002.jpg"));
     // Another cell still names the first copy when it is removed here.
     KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
-    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId));
     QVERIFY(material->setFieldData(row, QStringLiteral("document"), keptName));
     QVERIFY(material->submitAll());
 
@@ -244,7 +245,7 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QVERIFY(dropped.text().isEmpty());
     QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
 
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + keptName));
     QVERIFY(!QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
 }
@@ -254,13 +255,13 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 // its document does nothing at all.
 void TstAttachments::cellFieldWorksOnItsOwnDocument()
 {
-    const int entryRow = m_document->appendEntry();
+    const int entryRow = KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
     KVXSqlTableModel *material = m_document->modelEntryConstructionmaterial(entryId);
-    const int row = m_document->appendEntryConstructionmaterial(entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId));
     auto later = std::make_unique<KVXDocument>();
 
     std::unique_ptr<KVXItemDelegateBase> delegate(material->createItemDelegate(0));

@@ -108,7 +108,7 @@ void TstEntryList::makeReports()
 {
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     while (reports->rowCount(QModelIndex(), true) < 6) {
-        QVERIFY(m_document->appendEntry() >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
         QVERIFY(reports->submitAll());
     }
     for (int row = 0; row < 6; ++row) {
@@ -179,8 +179,8 @@ void TstEntryList::reopenSortsTheNewModelToo()
     openList();
     m_list->slotDocumentClosed(m_document);
     const QString path = m_document->filepath();
-    QCOMPARE(m_document->save(path), 0);
-    m_document->close();
+    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+    KvxTest::shown(m_document->close());
     QVERIFY(m_document->open(path).isOk());
     m_list->slotDocumentOpened(m_document);
     QCOMPARE(cell(0, "number").data().toString(), QStringLiteral("006 (Entwurf)"));

@@ -46,7 +46,7 @@ private:
 void TstEntryMapper::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    m_document->appendEntry();
+    KvxTest::shownValue(m_document->appendEntry());
     m_model = m_document->modelEntryAll();
     QVERIFY(m_model->submitAll());
     m_model->setFieldData(0, "env_weather1", QStringLiteral("heiter"));

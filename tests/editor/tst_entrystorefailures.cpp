@@ -54,7 +54,7 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     connect(&document, &KVXDocument::documentOpened, &editor, &KVXEntryWidget::slotDocumentOpened);
     connect(&document, &KVXDocument::documentClosed, &editor, &KVXEntryWidget::slotDocumentClosed);
     QVERIFY(document.newDocument().isOk());
-    QCOMPARE(document.save(dir.filePath(QStringLiteral("p.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(document.save(dir.filePath(QStringLiteral("p.wj2")))), 0);
     QCoreApplication::processEvents();
     editor.actionNew();
     QCoreApplication::processEvents();
@@ -91,7 +91,7 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     QCOMPARE(count.value(1).toInt(), 0);
     if (action != QLatin1String("new"))
         QCOMPARE(document.modelEntryAll()->rowCount(QModelIndex(), true), 2);
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 KVX_TEST_MAIN(TstEntryStoreFailures, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -174,16 +174,16 @@ QString TstEntryTypedAfterClick::makeDocument(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (all->rowCount(QModelIndex(), true) < 1 && document.appendEntry() < 0)
+    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shownValue(document.appendEntry()) < 0)
         return QString();
     if (!all->submitAll())
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = document.appendEntryWorkforce(entryId);
+    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
     if (row < 0 || !workforce->submitAll())
         return QString();
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

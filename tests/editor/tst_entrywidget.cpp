@@ -117,7 +117,7 @@ void TstEntryWidget::cleanup()
 {
     kvxHooks().editSketch = nullptr;
     if (m_document->state_valid())
-        m_document->close();
+        KvxTest::shown(m_document->close());
     delete m_editor;
     delete m_document;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
@@ -128,7 +128,7 @@ void TstEntryWidget::cleanup()
 void TstEntryWidget::openEditor()
 {
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_path), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_path)), 0);
     QCoreApplication::processEvents();
 }
 
@@ -143,7 +143,7 @@ QString TstEntryWidget::stored(const QString &sql)
 {
     // The document works on a copy until it is saved; the user's file is
     // what sqlite3 reads.
-    if (m_document->save() != 0)
+    if (KvxTest::shownValue(m_document->save()) != 0)
         return QStringLiteral("<save failed>");
     return sqlite(m_path, sql);
 }
@@ -772,7 +772,7 @@ void TstEntryWidget::deleteReports()
 void TstEntryWidget::lockedReportCannotBeDeleted()
 {
     openEditor();
-    QVERIFY(m_document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(0, true)));
     m_editor->actionGoto(0, -1);
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     m_editor->actionDelete();
@@ -793,8 +793,8 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
               seenCategory = category;
               // What the sketch editor does on OK: an image and a photo row.
               const int imageId = document->createImageFromPixmap(canvas).value();
-              document->appendEntryPhoto2(entryId, QDate::currentDate(),
-                                          QStringLiteral("Zeichnung"), imageId);
+              KvxTest::shownValue(document->appendEntryPhoto2(
+                  entryId, QDate::currentDate(), QStringLiteral("Zeichnung"), imageId));
               document->modelEntryPhoto2(entryId)->submitAll();
               return imageId;
           };

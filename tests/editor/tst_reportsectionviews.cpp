@@ -41,14 +41,14 @@ void TstReportSectionViews::init()
     connect(m_document, &KVXDocument::documentClosed, m_editor,
             &KVXEntryWidget::slotDocumentClosed);
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("v.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("v.wj2")))), 0);
     QCoreApplication::processEvents();
 }
 
 void TstReportSectionViews::cleanup()
 {
     if (m_document->state_valid())
-        m_document->close();
+        KvxTest::shown(m_document->close());
     delete m_editor;
     delete m_document;
     m_dir->setAutoRemove(!QTest::currentTestFailed());

@@ -325,7 +325,7 @@ void TstSmallDialogs::numberDialogsFollowNumberWidth()
     QCOMPARE(renumber.letter(), 'z');
     renumber.setLetter(0);
     QCOMPARE(renumber.letter(), char(0));
-    document.close();
+    KvxTest::shown(document.close());
     QCOMPARE(KVXEntryInsertDialog(&document)
                  .findChild<QSpinBox *>(QStringLiteral("spinBoxNumber"))
                  ->maximum(),

@@ -34,8 +34,8 @@ const QString FieldOrder = QStringLiteral("type,firstname,lastname,company,stree
 void addCompany(KVXDocument *document, int list, const QStringList &values)
 {
     KVXSqlTableModel *model = list == 1 ? document->modelCompany1() : document->modelCompany2();
-    const int row
-        = list == 1 ? document->appendCompany1(values.value(0)) : document->appendCompany2();
+    const int row = list == 1 ? KvxTest::shownValue(document->appendCompany1(values.value(0)))
+                              : KvxTest::shownValue(document->appendCompany2());
     QVERIFY(row >= 0);
     const QStringList names = FieldOrder.split(QLatin1Char(','));
     for (int i = 0; i < values.size(); ++i)
@@ -316,7 +316,7 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QVERIFY(runOptions(m_document, 0, "3,59," + FieldOrder, path));
 
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QVERIFY(m_document->newDocument().isOk());
     QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
@@ -467,7 +467,7 @@ void TstCompanyFiles::failedImportChangesNothing()
 {
     addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
     const QString saved = m_dir->filePath("doc.wj2");
-    QCOMPARE(m_document->save(saved), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(saved)), 0);
     const QString count = QStringLiteral("SELECT count(*) FROM company");
     const int before = KvxTest::fileCount(saved, count);
     QCOMPARE(before, 4);
@@ -485,7 +485,7 @@ void TstCompanyFiles::failedImportChangesNothing()
 
     // A later save of other work writes none of it.
     addCompany(m_document, 2, { "Maler" });
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(KvxTest::fileCount(saved, count), before + 1);
     QCOMPARE(KvxTest::fileCount(saved, "SELECT count(*) FROM company WHERE company <> ''"), 1);
 }
@@ -663,7 +663,7 @@ void TstCompanyFiles::namesTravelWhole()
     }
 
     // Read into a fresh document, the text list gives every name back.
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QVERIFY(m_document->newDocument().isOk());
     boxes.clear();
     QVERIFY(runOptions(m_document, 1, "3,59,type,company,lastname", list));

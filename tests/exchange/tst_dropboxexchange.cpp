@@ -223,7 +223,7 @@ void TstDropboxExchange::downloadOverOpenDocumentIsRefused()
     QCOMPARE(KvxTest::fileHash(local), localBefore);
     QCOMPARE(KvxTest::fileHash(copy), copyBefore);
     QVERIFY(!QFileInfo::exists(local + QStringLiteral(".bak")));
-    QVERIFY(open.close());
+    QVERIFY(!KvxTest::shown(open.close()));
     QVERIFY(!KVXDocument::isOpenAnywhere(local));
 }
 
@@ -264,7 +264,7 @@ void TstDropboxExchange::downloadDiscardsLeftWorkingCopy()
     QVERIFY(reopened.open(local).isOk());
     QCOMPARE(reopened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Dropbox"));
-    QVERIFY(reopened.close());
+    QVERIFY(!KvxTest::shown(reopened.close()));
 }
 
 // A copy that stops midway (a full disk) leaves the file it was to replace

@@ -433,7 +433,7 @@ void TstDropboxTwoPcs::downloadSetsCrashedWorkAside()
     // The work set aside opens as a document of its own.
     KVXDocument document;
     QVERIFY(document.open(aside).isOk());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 // A sound SQLite file that is no whole document, newer than B's document,
@@ -495,7 +495,7 @@ void TstDropboxTwoPcs::onlyWholeDocumentIsDownloaded()
     boxes.clear();
     KVXDocument document;
     QVERIFY(document.open(localB).isOk());
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 }
 

@@ -189,14 +189,14 @@ void TstMailDialog::cleanup()
 int TstMailDialog::addList(const QString &name, const QList<Entry> &items)
 {
     KVXSqlTableModel *lists = m_document->modelAddressList();
-    const int row = m_document->appendAddressList();
+    const int row = KvxTest::shownValue(m_document->appendAddressList());
     lists->setFieldData(row, QStringLiteral("name"), name);
     const int id = lists->fieldData(row, QStringLiteral("id")).toInt();
     if (!lists->submitAll())
         return -1;
     KVXSqlTableModel *model = m_document->modelAddressListItems(id);
     for (const Entry &e : items) {
-        const int r = m_document->appendAddressListItem(id);
+        const int r = KvxTest::shownValue(m_document->appendAddressListItem(id));
         model->setFieldData(r, QStringLiteral("active"), e.active);
         model->setFieldData(r, QStringLiteral("bcc"), e.bcc);
         model->setFieldData(r, QStringLiteral("type"), e.type);
@@ -394,12 +394,12 @@ void TstMailDialog::companyImport()
         model->setFieldData(row, QStringLiteral("company"), QStringLiteral("Muster GmbH"));
         model->setFieldData(row, QStringLiteral("email"), QString::fromUtf8(email));
     };
-    company(companies1, m_document->appendCompany1(QStringLiteral("Elektro")), "Maier",
-            "maier@muster.de");
+    company(companies1, KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Elektro"))),
+            "Maier", "maier@muster.de");
     // The same company once more, only its address differs.
-    company(companies1, m_document->appendCompany1(QStringLiteral("Elektro")), "Maier",
-            "buero@muster.de");
-    company(companies2, m_document->appendCompany2(), "Kunz", "");
+    company(companies1, KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Elektro"))),
+            "Maier", "buero@muster.de");
+    company(companies2, KvxTest::shownValue(m_document->appendCompany2()), "Kunz", "");
     QVERIFY(companies1->submitAll());
     QVERIFY(companies2->submitAll());
     // A frozen copy that the model shows as well.
@@ -453,7 +453,7 @@ void TstMailDialog::companyImport()
 void TstMailDialog::newListPrefilledThenCancelled()
 {
     KVXSqlTableModel *companies1 = m_document->modelCompany1();
-    const int row = m_document->appendCompany1(QStringLiteral("Elektro"));
+    const int row = KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Elektro")));
     companies1->setFieldData(row, QStringLiteral("email"), QStringLiteral("e@muster.de"));
     QVERIFY(companies1->submitAll());
     openDialog();

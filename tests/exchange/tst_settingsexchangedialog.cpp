@@ -206,8 +206,8 @@ void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
         QVERIFY(document.newDocument().isOk());
-        QCOMPARE(document.save(m_dir->filePath(QStringLiteral("doc.wj2"))), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save(m_dir->filePath(QStringLiteral("doc.wj2")))), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString copy
         = QDir(KVXDocument::settingsBackupFolder()).filePath(QStringLiteral("WJT-Settings.01.sxf"));

@@ -87,14 +87,15 @@ void TstImageEditor::init()
 
 void TstImageEditor::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document.reset();
     m_messages.reset();
 }
 
 int TstImageEditor::newReport()
 {
-    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shownValue(m_document->appendEntry()) < 0
+        || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();

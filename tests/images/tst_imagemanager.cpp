@@ -317,10 +317,12 @@ void TstImageManager::removeSelected()
     // Another report shows the picture of the second photo as well.
     const int shared = photoRows(m_reportId).at(1).at(5).toInt();
     const int unshared = photoRows(m_reportId).at(3).at(5).toInt();
-    QVERIFY(m_document->appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int otherReport = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
-    QVERIFY(m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared) >= 0);
+    QVERIFY(KvxTest::shownValue(
+                m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared))
+            >= 0);
     QVERIFY(m_document->modelEntryPhoto1(otherReport)->submitAll());
     clearDocumentModified();
 
@@ -512,7 +514,7 @@ void TstImageManager::bindingFollowsReport()
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->isEnabled());
     QVERIFY(KVXDocumentModified::isMarked());
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QVERIFY(!m_manager->isEnabled());
     QVERIFY(!m_manager->photoModel());
     QVERIFY(m_document->newDocument().isOk());

@@ -72,7 +72,7 @@ void TstPhotoExport::init()
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(file(QStringLiteral("Schule.wj2"))), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(file(QStringLiteral("Schule.wj2")))), 0);
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->reportId() > 0);
 }

@@ -183,7 +183,7 @@ void TstTableListData::closeDocument()
     m_scopeDocument = false;
     if (!m_document)
         return;
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
 }

@@ -184,7 +184,7 @@ void TstAlbumUpload::init()
 void TstAlbumUpload::cleanup()
 {
     if (m_document) {
-        m_document->close();
+        KvxTest::shown(m_document->close());
         delete m_document;
         m_document = nullptr;
     }
@@ -221,11 +221,11 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         const QString caption = QStringLiteral("Foto %1").arg(i);
         const QDate day(2024, 5, 6);
         if (i % 3 == 0)
-            document.appendEntryPhoto1(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto1(entryId, day, caption, imageId));
         else if (i % 3 == 1)
-            document.appendEntryPhoto2(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto2(entryId, day, caption, imageId));
         else
-            document.appendEntryPhoto5(entryId, day, caption, imageId);
+            KvxTest::shownValue(document.appendEntryPhoto5(entryId, day, caption, imageId));
     }
     for (KVXSqlTableModel *model :
          { document.modelEntryPhoto1(entryId), document.modelEntryPhoto2(entryId),
@@ -233,7 +233,7 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         if (!model->submitAll())
             return QString();
     }
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -32,7 +32,7 @@ QByteArray readBytes(const QString &path)
 
 void addFirm(KVXDocument *document, const QString &type, const QString &company)
 {
-    const int row = document->appendCompany2();
+    const int row = KvxTest::shownValue(document->appendCompany2());
     QVERIFY(row >= 0);
     QVERIFY(document->modelCompany2()->setFieldData(row, "type", type));
     QVERIFY(document->modelCompany2()->setFieldData(row, "company", company));
@@ -184,7 +184,7 @@ void TstCompanyExchange::failedImportThroughWindow()
     KVXMainWindow &window = testWindow();
     addFirm(window.document(), "Elektro", "Muster GmbH");
     const QString saved = m_dir->filePath("doc.wj2");
-    QCOMPARE(window.document()->save(saved), 0);
+    QCOMPARE(KvxTest::shownValue(window.document()->save(saved)), 0);
     const int before = fileCount(saved, "SELECT count(*) FROM company");
 
     const QString path = m_dir->filePath("kaputt.csv");
@@ -209,7 +209,7 @@ void TstCompanyExchange::failedImportThroughWindow()
         QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden"));
     QCOMPARE(window.document()->modelCompany2()->rowCount(QModelIndex(), true), 1);
 
-    QCOMPARE(window.document()->save(), 0);
+    QCOMPARE(KvxTest::shownValue(window.document()->save()), 0);
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company"), before);
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company WHERE type IN ('Dach', 'Statik')"), 0);
     window.closeDocument(false);

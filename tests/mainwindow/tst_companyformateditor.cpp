@@ -56,7 +56,7 @@ void TstCompanyFormatEditor::init()
 
 void TstCompanyFormatEditor::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
 }

@@ -48,7 +48,7 @@ QString makeDocument(const QString &path)
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
     while (all->rowCount(QModelIndex(), true) < 3) {
-        if (document.appendEntry() < 0)
+        if (KvxTest::shownValue(document.appendEntry()) < 0)
             return QString();
     }
     if (!all->submitAll())
@@ -82,9 +82,9 @@ QString makeDocument(const QString &path)
     document.modelCompany2()->select();
     document.ensureEntryModels(ids.at(2));
     document.modelEntryWorkforce(ids.at(2))->select();
-    if (!document.setEntryLocked(all->rowById(ids.at(2)), true))
+    if (KvxTest::shown(document.setEntryLocked(all->rowById(ids.at(2)), true)))
         return QString();
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -65,19 +65,22 @@ bool fill(KVXSqlTableModel *model, int row, const QHash<QString, QVariant> &valu
 QString makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (KvxTest::shown(document.newDocument()) || document.appendEntry() < 0)
+    if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.appendEntry()) < 0)
         return QString();
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     for (int row = 0; row < 2; ++row) {
         const int id = reports->fieldData(row, QStringLiteral("id")).toInt();
         reports->setFieldData(row, QStringLiteral("progress"), QStringLiteral("Beton eingebaut"));
-        if (!fill(document.modelEntryEquipment(id), document.appendEntryEquipment(id),
+        if (!fill(document.modelEntryEquipment(id),
+                  KvxTest::shownValue(document.appendEntryEquipment(id)),
                   { { "equipment", QStringLiteral("Betonpumpe") } })
-            || !fill(document.modelEntryWorkforce(id), document.appendEntryWorkforce(id),
+            || !fill(document.modelEntryWorkforce(id),
+                     KvxTest::shownValue(document.appendEntryWorkforce(id)),
                      { { "comment", QStringLiteral("Beton") }, { "person_count", 3 } }))
             return QString();
     }
-    if (!reports->submitAll() || document.save(path) != 0 || !document.close())
+    if (!reports->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+        || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -444,7 +447,7 @@ void TstFieldWidths::projectDataFirmName()
     KVXMainWindow window;
     QVERIFY(openWindow(window));
     KVXDocument *document = window.document();
-    const int row = document->appendCompany2();
+    const int row = KvxTest::shownValue(document->appendCompany2());
     QVERIFY(row >= 0);
     QMap<QString, QString> values { { QStringLiteral("company"), firm } };
     if (fullAddress) {

@@ -273,7 +273,7 @@ void TstHugeCells::printoutEndsWithANote()
     qInfo().noquote()
         << QStringLiteral("printout %1 ms, %2 pages").arg(printMs).arg(KvxTest::pdfPages(pdf));
     QVERIFY2(printMs < 60000, qPrintable(QString::number(printMs)));
-    QVERIFY(document.close());
+    QVERIFY(!KvxTest::shown(document.close()));
 
     const QString text = KvxTest::pdfText(pdf);
     QVERIFY(text.contains(QStringLiteral("Wort Wort")));

@@ -193,7 +193,7 @@ void TstMainWindowActions::titleAfterSaveAndClose()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow &window = freshWindow();
     const QString path = m_dir->filePath(QStringLiteral("Projekt.wj2"));
-    QCOMPARE(window.document()->save(path), 0);
+    QCOMPARE(KvxTest::shownValue(window.document()->save(path)), 0);
     QCOMPARE(window.windowTitle(), QStringLiteral("Projekt.wj2 - Werkjournal"));
 
     QVERIFY(window.closeDocument(false));
@@ -314,7 +314,7 @@ void TstMainWindowActions::numberFieldFollowsEditor()
 {
     KVXMainWindow &window = freshWindow();
     KVXDocument *document = window.document();
-    QCOMPARE(document->appendEntry(), 1);
+    QCOMPARE(KvxTest::shownValue(document->appendEntry()), 1);
     document->modelEntryAll()->submitAll();
     QCOMPARE(document->modelEntryAll()->rowCount(), 2);
     document->modelEntryAll()->setFieldData(1, "number", QStringLiteral("012a"));

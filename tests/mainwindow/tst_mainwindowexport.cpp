@@ -216,7 +216,7 @@ QString TstMainWindowExport::writePredecessor(const QString &path)
             return QString();
         }
     }
-    if (document.save(path) != 0 || !document.close())
+    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -415,8 +415,8 @@ void TstMainWindowExport::newReportNumber()
         // Numbers without the draft suffix belong to locked reports.
         QVERIFY(query.exec(
             QStringLiteral("UPDATE entry SET locked = 1 WHERE number NOT LIKE '%(Entwurf)'")));
-        QCOMPARE(document.save(path), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save(path)), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString followUp = m_dir->filePath(QStringLiteral("folge.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Yes);
@@ -521,8 +521,8 @@ void TstMainWindowExport::countersAtTheirEnd()
         QVERIFY(document.open(predecessor).isOk());
         QSqlQuery query(*KVXDocument::database());
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        QCOMPARE(document.save(predecessor), 0);
-        QVERIFY(document.close());
+        QCOMPARE(KvxTest::shownValue(document.save(predecessor)), 0);
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString target = m_dir->filePath(QStringLiteral("folge.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Yes);

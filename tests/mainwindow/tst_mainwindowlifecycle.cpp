@@ -5,6 +5,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -39,6 +40,8 @@ private slots:
     void replacingWriteProtectedDocument_data();
     void replacingWriteProtectedDocument();
     void saveOfUntitledDocumentAsksForName();
+    void failedSaveIsShownOnce_data();
+    void failedSaveIsShownOnce();
     void fileOpen_data();
     void fileOpen();
     void recentDocuments();
@@ -218,6 +221,51 @@ void TstMainWindowLifecycle::writeProtectedQuestionAsShown()
     QCOMPARE(shownTitle, QStringLiteral("Dokument speichern"));
     QCOMPARE(captions, (QStringList { "Abbrechen", "Speichern unter" }));
     QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowLifecycle::failedSaveIsShownOnce_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("reason"); // a part of the document's words
+    QTest::addColumn<bool>("stillOpen");
+
+    QTest::newRow("new file not written") << int(KVXDocument::SaveFileWriting) << "Dateifehler"
+                                          << "Kopieren der Datei" << true;
+    QTest::newRow("new file not put in place")
+        << int(KVXDocument::SaveFileCommitting) << "Dateifehler"
+        << "Kopieren der Datei" << true;
+    QTest::newRow("working copy not opened again")
+        << int(KVXDocument::SaveReopening) << "Datenbankfehler"
+        << "Working Copy" << false;
+}
+
+// The document returns why its save failed; the window says it once, in the
+// document's words, before its own message.
+void TstMainWindowLifecycle::failedSaveIsShownOnce()
+{
+    QFETCH(int, step);
+    QFETCH(QString, title);
+    QFETCH(QString, reason);
+    QFETCH(bool, stillOpen);
+
+    const QString path = makeDocument(QStringLiteral("fehler.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow &window = rowWindow();
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
+    boxes.clear();
+    kvxHooks().saveStepFault = [step](int at) { return at != step; };
+    const KVXMainWindow::DocumentResult saved = window.saveDocument(false, true);
+    kvxHooks().saveStepFault = nullptr;
+
+    QCOMPARE(saved, KVXMainWindow::DocumentResult::Failed);
+    QCOMPARE(boxes.requests().size(), 2);
+    const KVXMessage::Request first = boxes.requests().at(0);
+    QCOMPARE(first.title, title);
+    QVERIFY2(first.text.contains(reason), qPrintable(first.text));
+    QCOMPARE(boxes.requests().at(1).text,
+             QStringLiteral("Beim Speichern des Dokuments ist ein Fehler aufgetreten!"));
+    QCOMPARE(window.document()->state_valid(), stillOpen);
 }
 
 void TstMainWindowLifecycle::replacingWriteProtectedDocument_data()

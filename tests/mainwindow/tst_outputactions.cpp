@@ -66,7 +66,7 @@ void makeReports(KVXMainWindow &window, const QStringList &numbers, int current 
     KVXDocument *document = window.document();
     KVXAllEntryTableModel *model = document->modelEntryAll();
     while (model->rowCount(QModelIndex(), true) < numbers.size())
-        document->appendEntry();
+        KvxTest::shownValue(document->appendEntry());
     for (int row = 0; row < numbers.size(); ++row)
         model->setFieldData(row, "number", numbers.at(row));
     model->submitAll();
@@ -803,11 +803,11 @@ void TstOutputActions::uploadPhotoCount()
     const int firstId = document->modelEntryAll()->fieldData(0, "id", Qt::EditRole).toInt();
     const QDate day(2024, 5, 6);
     if (photoCategory == 2) {
-        document->appendEntryPhoto2(firstId, day, QStringLiteral("Riss"), 1);
+        KvxTest::shownValue(document->appendEntryPhoto2(firstId, day, QStringLiteral("Riss"), 1));
         document->modelEntryPhoto2(firstId)->submitAll();
     } else if (photoCategory == 4 || photoCategory == 5) {
-        document->appendEntryPhoto4(firstId, day, QStringLiteral("Decke"), 1);
-        document->appendEntryPhoto5(firstId, day, QStringLiteral("Beton"), 1);
+        KvxTest::shownValue(document->appendEntryPhoto4(firstId, day, QStringLiteral("Decke"), 1));
+        KvxTest::shownValue(document->appendEntryPhoto5(firstId, day, QStringLiteral("Beton"), 1));
         document->modelEntryPhoto4(firstId)->submitAll();
         document->modelEntryPhoto5(firstId)->submitAll();
     }

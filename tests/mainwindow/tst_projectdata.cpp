@@ -76,7 +76,7 @@ void TstProjectData::init()
     m_path = m_dir->filePath(QStringLiteral("p.wj2"));
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(m_document->save(m_path), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_path)), 0);
     m_widget = new KVXProjectDataWidget;
     connect(m_document, &KVXDocument::documentOpened, m_widget,
             &KVXProjectDataWidget::slotDocumentOpened);
@@ -89,7 +89,7 @@ void TstProjectData::init()
 void TstProjectData::cleanup()
 {
     if (m_document->state_valid())
-        m_document->close();
+        KvxTest::shown(m_document->close());
     delete m_widget;
     m_widget = nullptr;
     delete m_document;
@@ -129,8 +129,8 @@ void TstProjectData::okStoresTheProjectRow()
         address1->setCurrentIndex(static_cast<AllCompanyModel *>(address1->model())->rowForId(3));
         child<QPushButton>("pushButtonOk")->click();
     });
-    QCOMPARE(m_document->save(), 0);
-    m_document->close();
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    KvxTest::shown(m_document->close());
     QCOMPARE(sqlite(QStringLiteral(
                  "select name, show_projectname, show_address1, address1, address2, address3 "
                  "from kvx")),
@@ -366,7 +366,7 @@ void TstProjectData::closedDocumentEmptiesTheDialog()
     child<QCheckBox>("checkBoxEmptyCategories")->setChecked(true);
     child<QLineEdit>("lineEditFooterCenter")->setText(QStringLiteral("Seite"));
     child<QCheckBox>("cb_address3")->setChecked(true);
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QVERIFY(!m_widget->isEnabled());
     QCOMPARE(child<QLineEdit>("lineEditFooterCenter")->text(), QString());
     QVERIFY(!child<QCheckBox>("cb_address3")->isChecked());

@@ -172,12 +172,12 @@ void TstProjectSheet::showsWhatIsChosen()
     // A finished report that names two of the firms holds frozen copies of them.
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     for (int company : { 77, 78 }) {
-        const int row = document->appendEntryAttendee(entryId);
+        const int row = KvxTest::shownValue(document->appendEntryAttendee(entryId));
         document->modelEntryAttendee(entryId)->setFieldData(row, QStringLiteral("company_id"),
                                                             company);
     }
     QVERIFY(document->modelEntryAttendee(entryId)->submitAll());
-    QVERIFY(document->setEntryLocked(0, true));
+    QVERIFY(!KvxTest::shown(document->setEntryLocked(0, true)));
     QSqlQuery frozen(QStringLiteral("SELECT count(*) FROM company WHERE category < 0"),
                      *KVXDocument::database());
     QVERIFY(frozen.next());

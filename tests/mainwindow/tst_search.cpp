@@ -64,11 +64,11 @@ void TstSearch::init()
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
     KVXSqlTableModel *persons = m_document->modelCompany1();
     KVXSqlTableModel *firms = m_document->modelCompany2();
-    const int person = m_document->appendCompany1(QStringLiteral("Statiker"));
+    const int person = KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Statiker")));
     persons->setFieldData(person, QStringLiteral("firstname"), QStringLiteral("Hans"));
     persons->setFieldData(person, QStringLiteral("lastname"), QStringLiteral("Kaiser"));
     persons->setFieldData(person, QStringLiteral("company"), QStringLiteral("Tragwerk AG"));
-    const int firm = m_document->appendCompany2();
+    const int firm = KvxTest::shownValue(m_document->appendCompany2());
     firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Betonbau Nord"));
     firms->setFieldData(firm, QStringLiteral("type"), QStringLiteral("Rohbau"));
     QVERIFY(persons->submitAll());
@@ -77,7 +77,7 @@ void TstSearch::init()
     const int firmId = firms->fieldData(firm, QStringLiteral("id")).toInt();
 
     for (int i = 0; i < 6; ++i)
-        QVERIFY(m_document->appendEntry() >= 0);
+        QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     for (int row = 0; row < 7; ++row)
         reports->setFieldData(row, QStringLiteral("inspection_date"), QDate(2021, 3, 1 + row));
@@ -86,34 +86,34 @@ void TstSearch::init()
     reports->setFieldData(1, QStringLiteral("progress"), QStringLiteral("Beton eingebaut"));
     reports->setFieldData(1, QStringLiteral("deficiencies"), QStringLiteral("Betonmängel"));
     QVERIFY(fillRow(m_document->modelEntryAttendee(entryId(1)),
-                    m_document->appendEntryAttendee(entryId(1)),
+                    KvxTest::shownValue(m_document->appendEntryAttendee(entryId(1))),
                     { { "company_id", firmId }, { "comment", QStringLiteral("ohne") } }));
     // 003: an acceptance of the person.
     QVERIFY(fillRow(m_document->modelEntryAcceptance(entryId(2)),
-                    m_document->appendEntryAcceptance(entryId(2)),
+                    KvxTest::shownValue(m_document->appendEntryAcceptance(entryId(2))),
                     { { "description", QStringLiteral("Decke") }, { "company_id", personId } }));
     // 004: the material sample flag; 005: a date of its own.
     reports->setFieldData(3, QStringLiteral("construction_material_sample"), true);
     reports->setFieldData(4, QStringLiteral("inspection_date"), OddDate);
     QVERIFY(fillRow(m_document->modelEntryScheduleddelivery(entryId(4)),
-                    m_document->appendEntryScheduleddelivery(entryId(4)),
+                    KvxTest::shownValue(m_document->appendEntryScheduleddelivery(entryId(4))),
                     { { "deliverydate", OddDate.addDays(-1) } }));
     // 006: man-hours with a decimal point.
     QVERIFY(fillRow(m_document->modelEntryWorkforce(entryId(5)),
-                    m_document->appendEntryWorkforce(entryId(5)),
+                    KvxTest::shownValue(m_document->appendEntryWorkforce(entryId(5))),
                     { { "person_count", 3 }, { "man_hours", 8.5 } }));
     // 007: a notice in lower case, a material and a machine.
     reports->setFieldData(6, QStringLiteral("notice"), QStringLiteral("beton geprüft"));
     QVERIFY(fillRow(m_document->modelEntryConstructionmaterial(entryId(6)),
-                    m_document->appendEntryConstructionmaterial(entryId(6)),
+                    KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId(6))),
                     { { "material", QStringLiteral("Beton") } }));
     QVERIFY(fillRow(m_document->modelEntryEquipment(entryId(6)),
-                    m_document->appendEntryEquipment(entryId(6)),
+                    KvxTest::shownValue(m_document->appendEntryEquipment(entryId(6))),
                     { { "equipment", QStringLiteral("Pumpe") },
                       { "comment", QStringLiteral("für Beton, B.25") } }));
     QVERIFY(reports->submitAll());
-    QVERIFY(m_document->setEntryLocked(1, true));
-    QCOMPARE(m_document->save(m_dir->filePath(QStringLiteral("s.wj2"))), 0);
+    QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
+    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
 
     m_widget = new KVXSearchWidget;
     m_widget->slotDocumentOpened(m_document);
@@ -236,7 +236,7 @@ void TstSearch::bufferedEditsAreFound()
 {
     // The search sees what the models hold, written or not.
     KVXSqlTableModel *attendees = m_document->modelEntryAttendee(entryId(5));
-    const int row = m_document->appendEntryAttendee(entryId(5));
+    const int row = KvxTest::shownValue(m_document->appendEntryAttendee(entryId(5)));
     QVERIFY(
         attendees->setFieldData(row, QStringLiteral("comment"), QStringLiteral("Kranstellung")));
     QCOMPARE(search(QStringLiteral("kranstell"), false, false),
@@ -251,9 +251,9 @@ void TstSearch::controlCharactersInATextColumn()
     // the columns; the same character inside a text must not shift them.
     const QString comment = QStringLiteral("Kies") + QChar(1) + QStringLiteral("Sand");
     QVERIFY(fillRow(m_document->modelEntryWorkforce(entryId(2)),
-                    m_document->appendEntryWorkforce(entryId(2)),
+                    KvxTest::shownValue(m_document->appendEntryWorkforce(entryId(2))),
                     { { "comment", comment }, { "person_type", QStringLiteral("Polier") } }));
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QVERIFY(!m_document->hasEntryModels(entryId(2)));
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Anwesende 1)");
     QCOMPARE(search(QStringLiteral("sand"), false, false), hit);
@@ -291,8 +291,9 @@ void TstSearch::caseRulesOnStoredTexts()
     QFETCH(bool, caseSensitive);
     QFETCH(bool, found);
     QVERIFY(fillRow(m_document->modelEntryConcern(entryId(2)),
-                    m_document->appendEntryConcern(entryId(2)), { { "description", stored } }));
-    QCOMPARE(m_document->save(), 0);
+                    KvxTest::shownValue(m_document->appendEntryConcern(entryId(2))),
+                    { { "description", stored } }));
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Störungen 1)");
     QCOMPARE(search(text, caseSensitive, false), found ? hit : QString());
     // The same from the table models.
@@ -348,12 +349,12 @@ void TstSearch::followsTheDocument()
     connect(m_document, &KVXDocument::documentClosed, m_widget,
             &KVXSearchWidget::slotDocumentClosed);
     // A save empties the list and leaves the dock usable.
-    QCOMPARE(m_document->save(), 0);
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QVERIFY(m_widget->isEnabled());
     QCOMPARE(search(QStringLiteral("Betonbau"), false, false),
              QStringLiteral("Bericht 002: 1 (Anwesende 1)"));
-    m_document->close();
+    KvxTest::shown(m_document->close());
     QCOMPARE(tree->topLevelItemCount(), 0);
     QVERIFY(!m_widget->isEnabled());
 }

@@ -69,8 +69,8 @@ void TstSearchPreview::writeFilledReport(const QString &path)
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
     QCOMPARE(KvxTest::filledReports(&document, pictures, { 12 }).size(), 1);
-    QCOMPARE(document.save(path), 0);
-    QVERIFY(document.close());
+    QCOMPARE(KvxTest::shownValue(document.save(path)), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 void TstSearchPreview::saveFilledReport(const QTemporaryDir &, const QString &path)

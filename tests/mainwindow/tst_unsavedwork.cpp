@@ -126,17 +126,18 @@ QString TstUnsavedWork::makeDocument(const QString &path)
         return QString();
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     m_attendeeEntryId = entryId;
-    if (document.appendEntry() < 0 || !document.modelEntryAll()->submitAll()
+    if (KvxTest::shownValue(document.appendEntry()) < 0 || !document.modelEntryAll()->submitAll()
         || document.modelEntryAll()->rowCount() != 2)
         return QString();
     KVXSqlTableModel *model = document.modelEntryAttendee(entryId);
     for (const char *name : { "A", "B", "C", "D" }) {
-        const int row = document.appendEntryAttendee(entryId);
+        const int row = KvxTest::shownValue(document.appendEntryAttendee(entryId));
         if (row < 0
             || !model->setFieldData(row, QStringLiteral("comment"), QString::fromLatin1(name)))
             return QString();
     }
-    if (!model->submitAll() || document.save(path) != 0 || !document.close())
+    if (!model->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+        || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -199,16 +200,16 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
         break;
     }
     case NewReport:
-        QVERIFY(document->appendEntry() >= 0);
+        QVERIFY(KvxTest::shownValue(document->appendEntry()) >= 0);
         break;
     case CopyReport:
-        QVERIFY(document->copyEntry(1) >= 0);
+        QVERIFY(KvxTest::shownValue(document->copyEntry(1)) >= 0);
         break;
     case DeleteReport:
         QVERIFY(document->deleteEntry(1));
         break;
     case LockReport:
-        QVERIFY(document->setEntryLocked(1, true));
+        QVERIFY(!KvxTest::shown(document->setEntryLocked(1, true)));
         break;
     case ProjectDataDialog:
         runProjectData(window, "actionSettingsProjectData", [](KVXProjectDataWidget *dialog) {
@@ -220,7 +221,7 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
                  QStringLiteral("P-7"));
         break;
     case CompanyList:
-        QVERIFY(document->appendCompany2() >= 0);
+        QVERIFY(KvxTest::shownValue(document->appendCompany2()) >= 0);
         QVERIFY(document->modelCompany2()->submitAll());
         break;
     case MetaFlag:

@@ -78,7 +78,7 @@ void TstMarginsPrint::cleanup()
 {
     delete m_messages;
     m_messages = nullptr;
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());

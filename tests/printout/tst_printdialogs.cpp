@@ -240,7 +240,7 @@ void TstPrintDialogs::previewJobWritesPagesAndLeavesNone()
         QVERIFY(printout.output_written());
         QVERIFY(printout.preview_files.isEmpty());
     }
-    document.close();
+    KvxTest::shown(document.close());
     QCOMPARE(seen.size(), 3);
     QVERIFY(seen.first().startsWith(KVXTempDir::path()));
     // 1024 pixels of page, and the paper's unprintable edge around it.

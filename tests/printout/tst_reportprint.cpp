@@ -138,7 +138,7 @@ void TstReportPrint::cleanup()
 QList<int> TstReportPrint::addReports(int count)
 {
     for (int i = 0; i < count; ++i) {
-        m_document->appendEntry();
+        KvxTest::shownValue(m_document->appendEntry());
         m_document->modelEntryAll()->submitAll();
     }
     QList<int> ids;

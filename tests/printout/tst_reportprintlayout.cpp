@@ -118,7 +118,7 @@ void TstReportPrintLayout::cleanup()
     delete m_report;
     m_report = nullptr;
     delete m_messages;
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
 }
 

@@ -407,7 +407,7 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
         = KvxTest::queryRows(
               QStringLiteral("SELECT hex(image) || hex(thumbnail) FROM image ORDER BY id"))
               .split(QLatin1Char(' '));
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     delete m_document;
 
     // The other document has a report of its own and none of the companies.

@@ -142,7 +142,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
                                  { "company_id", 502 },
                                  { "date", "2026-03-06" } });
         }
-        QVERIFY(document->save(source) == 0);
+        QVERIFY(KvxTest::shownValue(document->save(source)) == 0);
         KvxTest::closeDocument(folder, document);
     }
     // Opening marks an open report's number as a draft; the report is taken
@@ -154,7 +154,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
         number = reportNumber();
         before = KvxTest::reportSnapshot(number);
         picturesBefore = reportPictures(number);
-        QVERIFY(document.close());
+        QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(picturesBefore.size(), 5);
     QVERIFY(before.join(QLatin1Char('\n')).count(QStringLiteral("entry_photo: ")) == 5);
@@ -189,7 +189,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     QCOMPARE(reportNumber(), number);
     const QStringList after = KvxTest::reportSnapshot(number);
     const QList<QImage> picturesAfter = reportPictures(number);
-    document.close();
+    KvxTest::shown(document.close());
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
     QCOMPARE(picturesAfter.size(), picturesBefore.size());

@@ -482,7 +482,7 @@ void TstScriptDocument::eachEngineOwnsItsObjects()
 
 void TstScriptDocument::closedDocumentGivesEmptyResults()
 {
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     QCOMPARE(run(QStringLiteral("var m = document.modelEntryWorkforce(1);"
                                 "[m.rowCount(), m.data(0, 'id'), m.setData(0, 'comment', 'x'),"
                                 " m.submitAll(), m.revertAll(), document.appendEntry(),"

@@ -385,7 +385,7 @@ void TstScriptEnv::printoutLetsGoOfDrawnReportModels()
 {
     QList<int> ids;
     for (int i = 0; i < 6; ++i)
-        ids << m_document->appendEntry();
+        ids << KvxTest::shownValue(m_document->appendEntry());
     QVERIFY(m_document->modelEntryAll()->submitAll());
     m_document->modelEntryAttendee(ids.first());
     script(QStringLiteral("common.js"), QString());

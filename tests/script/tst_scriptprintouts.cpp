@@ -214,7 +214,7 @@ void TstScriptPrintouts::reportTravelsToAnotherDocument()
     exported.close();
     QVERIFY(bytes.contains("\r\nimage.data=/9j/"));
     QVERIFY(!bytes.contains("\r\nimage="));
-    QVERIFY(m_document->close());
+    QVERIFY(!KvxTest::shown(m_document->close()));
     delete m_document;
 
     m_document = new KVXDocument;

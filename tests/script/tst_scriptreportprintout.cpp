@@ -152,7 +152,7 @@ void TstScriptReportPrintout::initTestCase()
         QVERIFY(query.exec(QStringLiteral(
             "UPDATE entry_time_recording SET person_type = 'Betonfacharbeiter mit Kranschein' "
             "WHERE person_type = 'Helfer'")));
-        QVERIFY(document->save(file) == 0);
+        QVERIFY(KvxTest::shownValue(document->save(file)) == 0);
         KvxTest::closeDocument(folder, document);
     }
     const QString reportPdf = m_dir.filePath(QStringLiteral("bericht.pdf"));

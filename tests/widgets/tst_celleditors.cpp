@@ -96,14 +96,15 @@ void TstCellEditors::init()
 void TstCellEditors::cleanup()
 {
     m_delegate.reset();
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document.reset();
     m_messages.reset();
 }
 
 int TstCellEditors::newReport()
 {
-    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shownValue(m_document->appendEntry()) < 0
+        || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
@@ -164,7 +165,7 @@ void TstCellEditors::editorClassPerType()
     QFETCH(int, type);
     QFETCH(QString, className);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(m_document->appendEntryEquipment(m_entryId) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
     const int column = model->fieldIndex(QStringLiteral("comment"));
     KVXItemDelegate delegate(0);
     delegate.setColumnType(column, type);
@@ -185,7 +186,7 @@ void TstCellEditors::editorClassPerType()
 void TstCellEditors::lockedReportOpensOnlyDocuments()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(m_document->appendEntryEquipment(m_entryId) >= 0);
+    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
     KVXItemDelegate delegate(0);
     delegate.setEditable(false);
     const int typed = model->fieldIndex(QStringLiteral("comment"));
@@ -236,7 +237,7 @@ void TstCellEditors::equipmentTimesGiveOperatingTime()
     QFETCH(QString, exit);
     QFETCH(int, minutes);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     QVERIFY(row >= 0);
 
     auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("entry_time")));
@@ -258,7 +259,7 @@ void TstCellEditors::equipmentTimesGiveOperatingTime()
 void TstCellEditors::clearingOneEquipmentTimeClearsTheOther()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
     QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(9, 0)));
     QVERIFY(model->setFieldData(row, QStringLiteral("operating_time"), 120));
@@ -298,7 +299,7 @@ void TstCellEditors::durationText()
     QFETCH(bool, timesCleared);
     QFETCH(bool, warned);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
     QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(8, 0)));
     QVERIFY(model->setFieldData(row, field, 60));
@@ -321,7 +322,7 @@ void TstCellEditors::durationText()
 void TstCellEditors::durationEditorAndPaint()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("downtime"), 75));
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("downtime")));
     QCOMPARE(line->text(), QStringLiteral("1:15"));
@@ -377,7 +378,7 @@ void TstCellEditors::decimalText()
     QFETCH(QVariant, expected);
     QFETCH(bool, warned);
     KVXSqlTableModel *model = m_document->modelEntryConstructionmaterial(m_entryId);
-    const int row = m_document->appendEntryConstructionmaterial(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(m_entryId));
     QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, QStringLiteral("quantity"), 3.25));
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("quantity")));
@@ -394,10 +395,10 @@ void TstCellEditors::decimalText()
 
 void TstCellEditors::hoursSignalOnlyOnChange()
 {
-    const int workforceRow = m_document->appendEntryWorkforce(m_entryId);
+    const int workforceRow = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     QVERIFY(workforceRow >= 0);
     KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
-    const int row = m_document->appendEntryTimeRecording(m_entryId, 1);
+    const int row = KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, 1));
     QSignalSpy changed(model, &KVXSqlTableModel::hoursChangedByUser);
 
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("hours")));
@@ -414,7 +415,7 @@ void TstCellEditors::hoursSignalOnlyOnChange()
 void TstCellEditors::timeRecordingSignals()
 {
     KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
-    const int row = m_document->appendEntryTimeRecording(m_entryId, 1);
+    const int row = KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, 1));
     QVERIFY(model->setFieldData(row, QStringLiteral("time_from"), QTime(7, 0)));
     QSignalSpy changed(model, &KVXSqlTableModel::timeRecordingTimeChangedByUser);
 
@@ -461,7 +462,7 @@ void TstCellEditors::collapseSpaces()
 void TstCellEditors::textEditorKeepsReturnAndFitsTheView()
 {
     KVXSqlTableModel *model = m_document->modelEntryConstructionmeasure(m_entryId);
-    const int row = m_document->appendEntryConstructionmeasure(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryConstructionmeasure(m_entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("description"), QStringLiteral("a   b")));
     auto *text = qobject_cast<QTextEdit *>(edit(model, row, QStringLiteral("description")));
     QVERIFY(text);
@@ -488,7 +489,8 @@ namespace {
 void addCompany(KVXDocument *document, bool person, const QString &name, int category)
 {
     KVXSqlTableModel *model = person ? document->modelCompany1() : document->modelCompany2();
-    const int row = person ? document->appendCompany1(QString()) : document->appendCompany2();
+    const int row = person ? KvxTest::shownValue(document->appendCompany1(QString()))
+                           : KvxTest::shownValue(document->appendCompany2());
     QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, QStringLiteral("company"), name));
     QVERIFY(model->setFieldData(row, QStringLiteral("category"), category));
@@ -555,7 +557,7 @@ void answerCompanyDialog(const QString &company, const QString &name, const QStr
 void TstCellEditors::newFirmAddsCompanyRow()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     auto *picker
         = qobject_cast<CWjCompanyComboBox *>(edit(model, row, QStringLiteral("company_id")));
     QVERIFY(picker);
@@ -585,7 +587,7 @@ void TstCellEditors::failedCompanyAppendWritesNothing()
 {
     addCompany(m_document.get(), false, QStringLiteral("Alpha"), 2);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    const int row = m_document->appendEntryEquipment(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("company_id"), 4711));
     auto *picker
         = qobject_cast<CWjCompanyComboBox *>(edit(model, row, QStringLiteral("company_id")));

@@ -97,11 +97,11 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(document.appendEntry() >= 0);
+    QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = document.modelEntryEquipment(entryId);
-    const int row = document.appendEntryEquipment(entryId);
+    const int row = KvxTest::shownValue(document.appendEntryEquipment(entryId));
     QVERIFY(model->setFieldData(row, QStringLiteral("entry_time"), QTime(7, 0)));
     QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(8, 0)));
     QVERIFY(model->setFieldData(row, field, minutes));
@@ -120,7 +120,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     // An unchanged operating time is no typed one: its times stay.
     QCOMPARE(model->fieldData(row, QStringLiteral("entry_time")).toTime(), QTime(7, 0));
     QVERIFY(boxes.requests().isEmpty());
-    document.close();
+    KvxTest::shown(document.close());
 }
 
 void TstDurationText::parseRefusesOtherTexts_data()

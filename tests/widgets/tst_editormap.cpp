@@ -101,7 +101,7 @@ void TstEditorMap::mapPerModel()
     const QMap<int, int> &types = delegate->columnTypes();
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         dump << QStringLiteral("%1=%2").arg(model->record().fieldName(it.key())).arg(it.value());
-    document.close();
+    KvxTest::shown(document.close());
     // Compared as sets: the order of columns is the schema's business.
     QStringList wanted = expected.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     wanted.sort();
@@ -128,7 +128,7 @@ void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
     QCOMPARE(hours.count(), 1);
     QCOMPARE(times.count(), 1);
     QCOMPARE(times.at(0).at(1).toBool(), true);
-    document.close();
+    KvxTest::shown(document.close());
 }
 
 void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
@@ -143,7 +143,7 @@ void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
     QVERIFY(qobject_cast<KVXItemDelegate *>(delegate));
     QCOMPARE(delegate->columnType(model->fieldIndex(QStringLiteral("description"))),
              int(KVXItemDelegate::ConcernText));
-    document.close();
+    KvxTest::shown(document.close());
 }
 
 KVX_TEST_MAIN(TstEditorMap, KvxTest::DocumentApp)

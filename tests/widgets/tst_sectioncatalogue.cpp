@@ -43,7 +43,7 @@ void TstSectionCatalogue::init()
 
 void TstSectionCatalogue::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     delete m_document;
     m_document = nullptr;
 }
@@ -69,7 +69,7 @@ void TstSectionCatalogue::rowsNameDistinctKindsAndMembers()
     QCOMPARE(m_document->modelOfSection(KVXReportSections::count(), m_entryId),
              static_cast<KVXSqlTableModel *>(nullptr));
     QCOMPARE(m_document->modelOfSection(-1, m_entryId), static_cast<KVXSqlTableModel *>(nullptr));
-    QCOMPARE(m_document->appendToSection(-1, m_entryId), -1);
+    QCOMPARE(KvxTest::shownValue(m_document->appendToSection(-1, m_entryId)), -1);
 }
 
 void TstSectionCatalogue::rowIsComplete_data()

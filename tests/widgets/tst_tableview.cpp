@@ -561,7 +561,7 @@ void TstTableView::failedStoreKeepsEditsAndSort()
     KVXTableView view;
     view.setModel(companies);
     view.setSortingEnabled(true);
-    const int row = m_document->appendCompany1(QStringLiteral("Statiker"));
+    const int row = KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Statiker")));
     QVERIFY(row >= 0);
     // An id that another row already has cannot be stored.
     const int takenId = companies->fieldData(0, QStringLiteral("id")).toInt();

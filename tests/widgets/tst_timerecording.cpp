@@ -91,7 +91,7 @@ void TstTimeRecording::init()
     m_entryId = newReport();
     QVERIFY(m_entryId > 0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    const int row = m_document->appendEntryWorkforce(m_entryId);
+    const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     QVERIFY(row >= 0);
     QVERIFY(workforce->submitAll());
     m_workforceId = workforce->fieldData(row, QStringLiteral("id")).toInt();
@@ -100,14 +100,15 @@ void TstTimeRecording::init()
 
 void TstTimeRecording::cleanup()
 {
-    m_document->close();
+    KvxTest::shown(m_document->close());
     m_document.reset();
     m_messages.reset();
 }
 
 int TstTimeRecording::newReport()
 {
-    if (m_document->appendEntry() < 0 || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shownValue(m_document->appendEntry()) < 0
+        || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();

@@ -105,7 +105,7 @@ int runAlbum(const QStringList &args)
             KvxTool::error(
                 QStringLiteral("Die Seite konnte nicht nach %1 kopiert werden.").arg(args.at(2)));
     }
-    document.close();
+    KvxTool::succeeded(document.close());
 
     if (handed.isEmpty())
         KvxTool::error(QStringLiteral("album: keine Seite an den Browser übergeben"));
@@ -256,7 +256,7 @@ int runAlbumUpload(const QStringList &args)
         auto *remember = formField<QCheckBox>(dialog, "rememberPassword_");
         if (!layoutBox || !host || !user || !passwordField || !fileName || !remember) {
             KVXSecretStore::setBackend(keyring);
-            document.close();
+            KvxTool::succeeded(document.close());
             return 1;
         }
         // The own layout comes from the dialog's file dialog, as a user picks it.
@@ -300,7 +300,7 @@ int runAlbumUpload(const QStringList &args)
         accepted = succeeded && dialog.result() == QDialog::Accepted;
     }
     KVXSecretStore::setBackend(keyring);
-    document.close();
+    KvxTool::succeeded(document.close());
     if (!accepted)
         KvxTool::error(QStringLiteral("album-upload: Fotoalbum nicht hochgeladen"));
     return accepted ? 0 : 1;

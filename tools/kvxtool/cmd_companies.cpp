@@ -75,15 +75,15 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
     {
         KVXExportoptionsDialog dialog(&document, mode);
         if (!choose(dialog, lists, separator, fields)) {
-            document.close();
+            KvxTool::succeeded(document.close());
             return 2;
         }
         dialog.findChild<QPushButton *>(QStringLiteral("ok"))->click();
         done = dialog.result() == QDialog::Accepted;
     }
     if (done && mode == 1)
-        done = document.save() == KVXDocument::Saved;
-    document.close();
+        done = KvxTool::shownValue(document.save()) == KVXDocument::Saved;
+    KvxTool::succeeded(document.close());
     return done ? 0 : 1;
 }
 
@@ -107,7 +107,7 @@ int runCompaniesMobile(const QStringList &args)
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(args.at(1)).absoluteFilePath());
     const bool done = KVXExportoptionsDialog::exportCompanyListMobile(nullptr, &document);
-    document.close();
+    KvxTool::succeeded(document.close());
     return done ? 0 : 1;
 }
 

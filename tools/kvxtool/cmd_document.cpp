@@ -38,8 +38,8 @@ int runNew(const QStringList &args)
     KVXDocument document;
     if (!KvxTool::succeeded(document.newDocument()))
         return 1;
-    const KVXDocument::SaveResult saved = document.save(args.first());
-    const bool closed = document.close();
+    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.first()));
+    const bool closed = KvxTool::succeeded(document.close());
     if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
@@ -53,7 +53,7 @@ int runOpen(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    return document.close() ? 0 : 1;
+    return KvxTool::succeeded(document.close()) ? 0 : 1;
 }
 
 int runInfo(const QStringList &args)
@@ -74,7 +74,7 @@ int runInfo(const QStringList &args)
         }
         KvxTool::out(QStringLiteral("%1: %2").arg(table).arg(documentTableRowCount(table)));
     }
-    return document.close() ? 0 : 1;
+    return KvxTool::succeeded(document.close()) ? 0 : 1;
 }
 
 int runSave(const QStringList &args)
@@ -84,8 +84,8 @@ int runSave(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = document.save();
-    const bool closed = document.close();
+    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save());
+    const bool closed = KvxTool::succeeded(document.close());
     if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
@@ -99,8 +99,8 @@ int runSaveAs(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = document.save(args.at(1));
-    const bool closed = document.close();
+    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.at(1)));
+    const bool closed = KvxTool::succeeded(document.close());
     if (saved != KVXDocument::Saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));

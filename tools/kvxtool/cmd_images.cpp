@@ -147,8 +147,9 @@ int reportId(KVXDocument &document, const QString &number)
 
 int finish(KVXDocument &document, bool save)
 {
-    const KVXDocument::SaveResult saved = save ? document.save() : KVXDocument::Saved;
-    document.close();
+    const KVXDocument::SaveResult saved
+        = save ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    KvxTool::succeeded(document.close());
     return saved == KVXDocument::Saved ? 0 : 1;
 }
 
@@ -165,7 +166,7 @@ int runSketch(const QStringList &args)
         return 1;
     const int report = reportId(document, args.at(1));
     if (report < 0) {
-        document.close();
+        KvxTool::succeeded(document.close());
         return 1;
     }
     KVXImageEditorWidget editor(&document, -1, report, KVXImageEditorWidget::sketchCanvas(nullptr),
@@ -190,7 +191,7 @@ int runEditPhoto(const QStringList &args)
     const QPixmap photo = document.imagePixmap(imageId);
     if (photo.isNull()) {
         KvxTool::error(QStringLiteral("Bild %1 nicht gefunden").arg(imageId));
-        document.close();
+        KvxTool::succeeded(document.close());
         return 1;
     }
     KVXImageEditorWidget editor(&document, imageId, 0, photo, 0, nullptr);

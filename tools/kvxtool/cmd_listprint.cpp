@@ -141,7 +141,7 @@ int runPrintList(const QStringList &args)
     const int currentId = reportId(document, report);
     if (currentId < 0 && !report.isEmpty()) {
         KvxTool::error(QStringLiteral("Bericht %1 nicht gefunden").arg(report));
-        document.close();
+        KvxTool::succeeded(document.close());
         return 1;
     }
     KVXFileDialog::Recorder saveDialog;
@@ -178,7 +178,7 @@ int runPrintList(const QStringList &args)
     }
     const qint64 elapsed = clock.elapsed();
     KVXOpener::setRecorder(previous);
-    document.close();
+    KvxTool::succeeded(document.close());
 
     if (CWjTableLists::is_table_list(kind))
         KvxTool::out(QStringLiteral("%1 Zeilen, %2 Seiten").arg(result.rows).arg(result.pages));

@@ -45,7 +45,7 @@ int runMail(const QStringList &args)
         sent = dialog.sendMail(listId);
         dialog.slotDocumentClosed(&document);
     }
-    document.close();
+    KvxTool::succeeded(document.close());
     if (!sent)
         KvxTool::error(QStringLiteral("mail: nichts versendet"));
     return sent ? 0 : 1;

@@ -56,7 +56,7 @@ int runExportPhotos(const QStringList &args)
         return 1;
     const int row = KvxTool::findReport(document, args.at(1));
     if (row < 0) {
-        document.close();
+        KvxTool::succeeded(document.close());
         return 1;
     }
     KVXImageManagerWidget manager(static_cast<KVXPhotoCategory>(category), nullptr);
@@ -66,7 +66,7 @@ int runExportPhotos(const QStringList &args)
     const int photos = table->model() ? table->model()->rowCount() : 0;
     if (photos == 0) {
         KvxTool::error(QStringLiteral("Der Bericht hat keine Fotos dieser Kategorie."));
-        document.close();
+        KvxTool::succeeded(document.close());
         return 1;
     }
     table->selectAll();
@@ -106,7 +106,7 @@ int runExportPhotos(const QStringList &args)
     manager.findChild<QPushButton *>(QStringLiteral("pushButtonExportImages"))->click();
     KVXMessage::setResponder(previous);
     manager.slotDocumentClosed(&document);
-    document.close();
+    KvxTool::succeeded(document.close());
     if (photos == 1 && !failed)
         exported = 1;
     KvxTool::out(QStringLiteral("%1 von %2 Fotos exportiert").arg(exported).arg(photos));
@@ -144,7 +144,8 @@ int runSetLogo(const QStringList &args)
         if (done)
             done = panel->save_logo();
     }
-    const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
+    const KVXDocument::SaveResult saved
+        = done ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
     if (done && saved == KVXDocument::Saved) {
         KVXProjectLogos logos;
         if (readProjectLogos(&logos))
@@ -154,7 +155,7 @@ int runSetLogo(const QStringList &args)
                              .arg(logos.secondImageId)
                              .arg(logos.secondAlignment));
     }
-    document.close();
+    KvxTool::succeeded(document.close());
     return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 

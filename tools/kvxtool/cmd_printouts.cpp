@@ -39,7 +39,7 @@ int runPrintout(const QString &name, const QStringList &args,
     });
     const bool written = print(!printer, out);
     KVXOpener::setRecorder(previous);
-    document.close();
+    KvxTool::succeeded(document.close());
     if (!written)
         KvxTool::error(QStringLiteral("%1: nichts geschrieben").arg(name));
     return written ? 0 : 1;

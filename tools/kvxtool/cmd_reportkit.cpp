@@ -34,7 +34,7 @@ int runReport(const QStringList &args)
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const bool ok = document.state_valid() && writeReport(args.at(1), args.at(2));
-    document.close();
+    KvxTool::succeeded(document.close());
     return ok ? 0 : 1;
 }
 

@@ -37,7 +37,7 @@ int runPrintReport(const QStringList &args)
         written = printout.output_written();
         printPages(printout);
     }
-    document.close();
+    KvxTool::succeeded(document.close());
     if (!written)
         KvxTool::error(QStringLiteral("print-report: nichts geschrieben"));
     return written ? 0 : 1;
@@ -83,7 +83,7 @@ int runPreviewReport(const QStringList &args)
         printout.print(PrintoutPreview, QString(), false);
         printPages(printout);
     }
-    document.close();
+    KvxTool::succeeded(document.close());
     if (copied == 0)
         KvxTool::error(QStringLiteral("preview-report: keine Seiten"));
     return copied > 0 ? 0 : 1;

@@ -32,8 +32,9 @@ int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &
     if (!KvxTool::succeeded(document.open(path)))
         return 1;
     const bool done = work(document);
-    const KVXDocument::SaveResult saved = done ? document.save() : KVXDocument::Saved;
-    document.close();
+    const KVXDocument::SaveResult saved
+        = done ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    KvxTool::succeeded(document.close());
     return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 
@@ -48,7 +49,7 @@ int runAddReports(const QStringList &args)
         // numbers count the reports still pending in the list.
         KVXTransactionGuard guard(&document);
         for (int i = 0; i < count; ++i) {
-            if (document.appendEntry() < 0)
+            if (KvxTool::shownValue(document.appendEntry()) < 0)
                 return false;
         }
         if (!document.modelEntryAll()->submitAll()) {
@@ -78,7 +79,7 @@ int runLock(const QStringList &args)
         return KvxTool::usage(QStringLiteral("lock"));
     return withDocument(args.at(0), [&args](KVXDocument &document) {
         const int row = KvxTool::findReport(document, args.at(1));
-        return row >= 0 && document.setEntryLocked(row, true);
+        return row >= 0 && KvxTool::succeeded(document.setEntryLocked(row, true));
     });
 }
 
@@ -90,7 +91,7 @@ int runCopy(const QStringList &args)
         const int row = KvxTool::findReport(document, args.at(1));
         if (row < 0)
             return false;
-        const int copy = document.copyEntry(row);
+        const int copy = KvxTool::shownValue(document.copyEntry(row));
         if (copy < 0)
             return false;
         KvxTool::out(QStringLiteral("copied to %1").arg(document.entryNumberText(copy)));
@@ -137,19 +138,24 @@ int runAddPhoto(const QStringList &args)
         int added = -1;
         switch (category) {
         case 1:
-            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto1(entryId, today, caption, imageId));
             break;
         case 2:
-            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto2(entryId, today, caption, imageId));
             break;
         case 3:
-            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto3(entryId, today, caption, imageId));
             break;
         case 4:
-            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto4(entryId, today, caption, imageId));
             break;
         default:
-            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
+            added
+                = KvxTool::shownValue(document.appendEntryPhoto5(entryId, today, caption, imageId));
             break;
         }
         KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
@@ -196,16 +202,17 @@ int runBenchReports(const QStringList &args)
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     const int rows = reports->rowCount(QModelIndex(), true);
     timer.restart();
-    if (document.appendEntry() < 0 || !reports->submitAll())
+    if (KvxTool::shownValue(document.appendEntry()) < 0 || !reports->submitAll())
         return 1;
     const qint64 append = timer.restart();
-    if (document.copyEntry(rows / 2) < 0)
+    if (KvxTool::shownValue(document.copyEntry(rows / 2)) < 0)
         return 1;
     const qint64 copy = timer.restart();
-    if (!document.setEntryLocked(reports->rowCount(QModelIndex(), true) - 1, true))
+    if (!KvxTool::succeeded(
+            document.setEntryLocked(reports->rowCount(QModelIndex(), true) - 1, true)))
         return 1;
     const qint64 lock = timer.restart();
-    document.close();
+    KvxTool::succeeded(document.close());
     KvxTool::out(QStringLiteral("reports %1  open %2 ms  append %3 ms  copy %4 ms  lock %5 ms")
                      .arg(rows)
                      .arg(open)

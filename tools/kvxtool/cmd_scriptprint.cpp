@@ -81,7 +81,7 @@ int runScriptPrint(const QStringList &args)
             result = 0;
         }
     }
-    document.close();
+    KvxTool::succeeded(document.close());
     return result;
 }
 

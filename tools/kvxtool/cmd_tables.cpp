@@ -49,8 +49,9 @@ int withTable(const QStringList &args, bool save,
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));
     const bool done = model && work(document, model);
-    const KVXDocument::SaveResult saved = done && save ? document.save() : KVXDocument::Saved;
-    document.close();
+    const KVXDocument::SaveResult saved
+        = done && save ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    KvxTool::succeeded(document.close());
     return done && saved == KVXDocument::Saved ? 0 : 1;
 }
 

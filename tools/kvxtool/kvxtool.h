@@ -1,12 +1,13 @@
 #ifndef KVXTOOL_H
 #define KVXTOOL_H
 
+#include "core/kvxresult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class KVXDocument;
-class KVXError;
 
 // Subcommands register themselves from their own source file:
 //   static KVXToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
@@ -26,6 +27,12 @@ int usage(const QString &name);
 // Shows what the library returned as the program would (so it is printed
 // here); true when it was no error.
 bool succeeded(const KVXError &result);
+// The same for a result with a value; the value.
+template<typename T> T shownValue(const KVXResult<T> &result)
+{
+    succeeded(result.error());
+    return result.value();
+}
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
 // Appends the ids of the reports with those numbers; false (and a message for
