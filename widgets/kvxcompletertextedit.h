@@ -13,10 +13,10 @@ class QToolButton;
 // the list. The field keeps its completer even while the list is off.
 //
 // A text too long to lay out and edit here is shown only in part: the field
-// holds the start of it, read-only, under a note of how long it is. The first
-// key that would change it asks once whether the text may be shortened to
-// what is shown; only a Yes makes the field editable (textShortened()), and
-// the key then goes on as typed.
+// holds the start of it, read-only, under a note of how long it is. A key
+// that would change it asks whether the text may be shortened to what is
+// shown (default No); only a Yes makes the field editable (textShortened()),
+// and the key then goes on as typed.
 class KVXCompleterTextEdit : public QTextEdit
 {
     Q_OBJECT
