@@ -25,6 +25,19 @@ public:
 
     // Whether the model reads the column of a row only when it is asked for.
     static bool isLongColumn(const QString &field);
+    bool isLongColumn(int column) const;
+
+    // A long value as a field may show it: whole where it has at most limit
+    // characters, otherwise only its first head characters. length is the
+    // whole value's length in characters (bytes for a blob); only the part
+    // handed out is read into memory.
+    struct Bounded
+    {
+        QVariant value;
+        qint64 length = 0;
+        bool whole = true;
+    };
+    Bounded boundedData(const QModelIndex &index, int limit, int head) const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -42,6 +55,8 @@ protected:
 
 private:
     QVariant wholeValue(const QModelIndex &index) const;
+    QVariant rowId(int row) const;
+    bool isUtf8() const;
 
     // The long values of the one report last read, by column: the editor
     // asks for each several times while it shows a report. A value longer
@@ -49,6 +64,8 @@ private:
     static constexpr int CachedLength = 1 << 20;
     mutable QVariant m_wholeId;
     mutable QHash<int, QVariant> m_wholeValues;
+    // Whether the document keeps its texts in UTF-8: -1 not yet known.
+    mutable int m_utf8 = -1;
 };
 
 #endif // KVXALLENTRYTABLEMODEL_H

@@ -1,11 +1,15 @@
 #include "editor/kvxdatawidgetmapper.h"
 
+#include "document/kvxallentrytablemodel.h"
 #include "document/kvxsqltablemodel.h"
+#include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxtimeedit.h"
 
 #include <QDate>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMetaProperty>
 #include <QTime>
 
@@ -37,6 +41,9 @@ bool KVXDataWidgetMapper::addMapping(QWidget *widget, int section, const QByteAr
     if (widget->metaObject()->indexOfSignal("valuePicked()") >= 0)
         connect(widget, SIGNAL(valuePicked()), this, SLOT(slot_widget_valuePicked()),
                 Qt::UniqueConnection);
+    if (widget->metaObject()->indexOfSignal("textShortened()") >= 0)
+        connect(widget, SIGNAL(textShortened()), this, SLOT(slot_widget_textShortened()),
+                Qt::UniqueConnection);
     return true;
 }
 
@@ -50,6 +57,8 @@ bool KVXDataWidgetMapper::addMapping(QWidget *widget, const QString &fieldName,
 
 void KVXDataWidgetMapper::clearMapping()
 {
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        releaseHead(it.value(), it.key());
     for (const QPointer<QWidget> &widget : qAsConst(m_widgets)) {
         if (widget) {
             widget->removeEventFilter(this);
@@ -139,16 +148,73 @@ bool KVXDataWidgetMapper::populate(int row, int firstColumn, int lastColumn)
         if (!widget || (firstColumn != -1 && column < firstColumn)
             || (lastColumn != -1 && column > lastColumn))
             continue;
-        const QVariant value = m_model->data(m_model->index(row, column), Qt::EditRole);
-        widget->setProperty(m_properties.value(column).constData(), value);
+        setValue(widget, row, column);
     }
     return true;
+}
+
+namespace {
+KVXAllEntryTableModel *longColumnModel(KVXSqlTableModel *model, int column)
+{
+    auto *all = qobject_cast<KVXAllEntryTableModel *>(model);
+    return all && all->isLongColumn(column) ? all : nullptr;
+}
+} // namespace
+
+void KVXDataWidgetMapper::setValue(QWidget *widget, int row, int column)
+{
+    const QModelIndex index = m_model->index(row, column);
+    const QByteArray &name = m_properties.value(column);
+    KVXAllEntryTableModel *all = longColumnModel(m_model, column);
+    if (!all) {
+        widget->setProperty(name.constData(), m_model->data(index, Qt::EditRole));
+        return;
+    }
+    int limit = WholeTextLimit;
+    // A line cuts a longer text itself, and the cut text would be stored.
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        limit = qMin(limit, line->maxLength());
+    const KVXAllEntryTableModel::Bounded bounded
+        = all->boundedData(index, limit, qMin(limit, int(TextHeadLength)));
+    if (!bounded.whole) {
+        holdHead(widget, column, bounded.value, bounded.length);
+        return;
+    }
+    releaseHead(widget, column);
+    widget->setProperty(name.constData(), bounded.value);
+}
+
+void KVXDataWidgetMapper::holdHead(QWidget *widget, int column, const QVariant &head, qint64 length)
+{
+    m_heads.insert(column);
+    if (auto *text = qobject_cast<KVXCompleterTextEdit *>(widget)) {
+        text->showTextHead(head.toString(), length);
+        return;
+    }
+    widget->setProperty(m_properties.value(column).constData(), head);
+    widget->setProperty("readOnly", true);
+    widget->setToolTip(tr("Dieser Text ist sehr lang (%1 Zeichen). Angezeigt wird nur sein "
+                          "Anfang; gespeichert bleibt er vollständig.")
+                           .arg(QLocale().toString(length)));
+}
+
+void KVXDataWidgetMapper::releaseHead(QWidget *widget, int column)
+{
+    if (!m_heads.remove(column) || !widget)
+        return;
+    if (auto *text = qobject_cast<KVXCompleterTextEdit *>(widget)) {
+        text->showWholeText();
+        return;
+    }
+    widget->setProperty("readOnly", false);
+    widget->setToolTip(QString());
 }
 
 void KVXDataWidgetMapper::clearWidgets()
 {
     for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
         QWidget *widget = it.value();
+        releaseHead(widget, it.key());
         if (!widget)
             continue;
         const QByteArray &name = m_properties.value(it.key());
@@ -204,10 +270,21 @@ bool KVXDataWidgetMapper::commit(int row)
         if (!widget)
             continue;
         const int column = it.key();
+        // The start of a long text shown stands for no value.
+        if (m_heads.contains(column))
+            continue;
         QVariant value = widget->property(m_properties.value(column).constData());
         const QModelIndex index = m_model->index(row, column);
-        if (sameValue(value, m_model->data(index, Qt::EditRole)))
+        if (KVXAllEntryTableModel *all = longColumnModel(m_model, column)) {
+            // A stored text longer than the field's is another one, known
+            // without reading it whole.
+            const KVXAllEntryTableModel::Bounded stored
+                = all->boundedData(index, value.toString().size(), 0);
+            if (stored.whole && sameValue(value, stored.value))
+                continue;
+        } else if (sameValue(value, m_model->data(index, Qt::EditRole))) {
             continue;
+        }
         // Required text columns keep "" rather than NULL.
         if (value.userType() == QMetaType::QString && value.toString().isNull())
             value = QStringLiteral("");
@@ -237,6 +314,15 @@ void KVXDataWidgetMapper::slot_model_dataChanged(const QModelIndex &topLeft,
     if (row < 0 || row < topLeft.row() || row > bottomRight.row())
         return;
     populate(row, topLeft.column(), bottomRight.column());
+}
+
+void KVXDataWidgetMapper::slot_widget_textShortened()
+{
+    // Committed at the next loss of focus, with whatever is typed by then.
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
+        if (it.value() == sender())
+            m_heads.remove(it.key());
+    }
 }
 
 void KVXDataWidgetMapper::slot_widget_valuePicked()

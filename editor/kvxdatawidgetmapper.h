@@ -6,6 +6,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class KVXSqlTableModel;
@@ -18,6 +19,12 @@ class KVXSqlTableModel;
 // picker's button need not take the focus, so no focus change may follow.
 // Widgets are held through guards: a widget that is destroyed while mapped
 // simply drops out.
+//
+// A report's free text longer than WholeTextLimit is never read whole: its
+// field shows the first TextHeadLength characters, read-only, and is left
+// out of every commit, so the stored text stays as it is. Only a field that
+// says the user agreed to shorten it (a textShortened() signal) is committed
+// again, with what it shows.
 class KVXDataWidgetMapper : public QObject
 {
     Q_OBJECT
@@ -57,22 +64,34 @@ public:
     // times and dates as text and NULL where the widget shows an empty field.
     static bool sameValue(const QVariant &widgetValue, const QVariant &modelValue);
 
+    // Laid out in one paragraph, a text this long still takes a key in
+    // under a tenth of a second; the start shown of a longer one leaves room
+    // to type once it is shortened to it.
+    static constexpr int WholeTextLimit = 200000;
+    static constexpr int TextHeadLength = 100000;
+
 signals:
     void currentRowChanged(int row);
 
 protected slots:
     void slot_model_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void slot_widget_valuePicked();
+    void slot_widget_textShortened();
 
 private:
     bool isValidRow(int row);
     bool populate(int row, int firstColumn, int lastColumn);
     void clearWidgets();
     bool commit(int row);
+    void setValue(QWidget *widget, int row, int column);
+    void holdHead(QWidget *widget, int column, const QVariant &head, qint64 length);
+    void releaseHead(QWidget *widget, int column);
 
     KVXSqlTableModel *m_model = nullptr;
     QMap<int, QPointer<QWidget>> m_widgets;
     QMap<int, QByteArray> m_properties;
+    // Columns whose widget shows only the start of the stored value.
+    QSet<int> m_heads;
     SubmitPolicy m_policy = ManualSubmit;
     int m_currentRow = -1;
 };

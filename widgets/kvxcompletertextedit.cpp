@@ -2,10 +2,13 @@
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
+#include "core/kvxmessage.h"
 #include "widgets/kvxcompleter.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -107,6 +110,94 @@ void KVXCompleterTextEdit::on_toolButtonCompleter_clicked(bool)
     m_completer->openPopup(popupRect());
 }
 
+void KVXCompleterTextEdit::showTextHead(const QString &head, qint64 wholeLength)
+{
+    if (!showsTextHead())
+        m_readOnlyBefore = isReadOnly();
+    m_headOf = wholeLength;
+    m_headLength = head.size();
+    for (const QChar c : head) {
+        if (c.isLowSurrogate())
+            --m_headLength;
+    }
+    setPlainText(head);
+    setReadOnly(true);
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setObjectName(QStringLiteral("longTextNote"));
+        m_note->setWordWrap(true);
+        m_note->setAutoFillBackground(true);
+        m_note->setBackgroundRole(QPalette::ToolTipBase);
+        m_note->setForegroundRole(QPalette::ToolTipText);
+        m_note->setMargin(2);
+    }
+    const QLocale locale;
+    m_note->setText(tr("Dieser Text ist sehr lang (%1 Zeichen). Angezeigt werden die ersten %2 "
+                       "Zeichen; gespeichert bleibt er vollständig.")
+                        .arg(locale.toString(m_headOf), locale.toString(m_headLength)));
+    m_note->show();
+    placeNote();
+}
+
+void KVXCompleterTextEdit::showWholeText()
+{
+    if (!showsTextHead())
+        return;
+    m_headOf = -1;
+    setReadOnly(m_readOnlyBefore);
+    m_note->hide();
+    setViewportMargins(0, 0, 0, 0);
+}
+
+void KVXCompleterTextEdit::placeNote()
+{
+    if (!m_note || m_note->isHidden())
+        return;
+    const int frame = frameWidth();
+    const int width = qMax(0, this->width() - 2 * frame);
+    const int height = m_note->heightForWidth(width);
+    setViewportMargins(0, 0, 0, height);
+    m_note->setGeometry(frame, this->height() - frame - height, width, height);
+}
+
+// Keys that move, select or copy leave the text as it is.
+bool KVXCompleterTextEdit::wouldEdit(QKeyEvent *event) const
+{
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
+        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        return true;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+bool KVXCompleterTextEdit::askToShorten()
+{
+    const QLocale locale;
+    const auto answer = KVXMessage::question(
+        this, tr("Langen Text kürzen"),
+        tr("Dieser Text ist zu lang, um ihn hier zu bearbeiten (%1 Zeichen).\n"
+           "Soll er auf die angezeigten ersten %2 Zeichen gekürzt werden? Die übrigen %3 "
+           "Zeichen werden dabei gelöscht.")
+            .arg(locale.toString(m_headOf), locale.toString(m_headLength),
+                 locale.toString(m_headOf - m_headLength)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes || !showsTextHead())
+        return false;
+    showWholeText();
+    emit textShortened();
+    return true;
+}
+
 void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
 {
     // Ctrl+Tab and Ctrl+Shift+Tab turn the page of the form around the
@@ -115,6 +206,10 @@ void KVXCompleterTextEdit::keyPressEvent(QKeyEvent *event)
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         && (event->modifiers() & Qt::ControlModifier)) {
         event->ignore();
+        return;
+    }
+    if (showsTextHead() && wouldEdit(event) && !askToShorten()) {
+        event->accept();
         return;
     }
     if (!m_completer || !m_completer->isEnabled()) {
@@ -147,8 +242,9 @@ void KVXCompleterTextEdit::focusOutEvent(QFocusEvent *event)
     m_toolButton->hide();
     // A pop-up (the suggestion list, the context menu) opening over the
     // field leaves the user in it: what is typed so far is no finished text.
+    // The start of a long text is no text the user wrote.
     const bool popupOpens = event->reason() == Qt::PopupFocusReason;
-    if (!popupOpens && (!m_completer || !m_completer->popupHasFocus()))
+    if (!popupOpens && !showsTextHead() && (!m_completer || !m_completer->popupHasFocus()))
         emit updateCompleter(toPlainText());
     QTextEdit::focusOutEvent(event);
 }
@@ -158,4 +254,5 @@ void KVXCompleterTextEdit::resizeEvent(QResizeEvent *event)
     QTextEdit::resizeEvent(event);
     m_toolButton->resize(14, 14);
     placeToolButton();
+    placeNote();
 }

@@ -1,6 +1,7 @@
 #include "widgets/kvxspellcheckercompletertextedit.h"
 
 #include "core/kvxlanguage.h"
+#include "core/kvxmessage.h"
 #include "widgets/kvxspellcheckerfieldsupport.h"
 
 #include <QAction>
@@ -38,6 +39,13 @@ void KVXSpellCheckerCompleterTextEdit::slot_add2Dictionary()
 
 void KVXSpellCheckerCompleterTextEdit::slot_checkSpelling()
 {
+    // A correction in the start shown would be lost with it.
+    if (showsTextHead()) {
+        KVXMessage::information(this, tr("Rechtschreibprüfung"),
+                                tr("Dieser Text ist zu lang, um ihn hier zu prüfen: angezeigt "
+                                   "wird nur sein Anfang."));
+        return;
+    }
     m_spell->checkSpelling();
 }
 
@@ -55,6 +63,11 @@ void KVXSpellCheckerCompleterTextEdit::enterEvent(QEvent *event)
 
 void KVXSpellCheckerCompleterTextEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    // A correction would change a text that is not stored from this field.
+    if (showsTextHead()) {
+        KVXCompleterTextEdit::contextMenuEvent(event);
+        return;
+    }
     const QSettings settings;
     m_spell->contextMenu(event, KVXLanguage::storedLanguage(settings) != LanguageWithoutCheck);
 }

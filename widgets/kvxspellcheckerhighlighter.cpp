@@ -4,6 +4,7 @@
 #include "widgets/kvxspellchecker.h"
 
 #include <QTextCharFormat>
+#include <QTextDocument>
 
 KVXSpellCheckerHighlighter::KVXSpellCheckerHighlighter(QTextDocument *document)
     : QSyntaxHighlighter(document)
@@ -33,7 +34,8 @@ QVector<QPair<int, int>> KVXSpellCheckerHighlighter::checkedWords(const QString 
 
 void KVXSpellCheckerHighlighter::highlightBlock(const QString &text)
 {
-    if (!g_spellChecker || !g_spellChecker->isActive())
+    if (!g_spellChecker || !g_spellChecker->isActive() || text.size() > CheckedBlockLength
+        || document()->characterCount() - 1 > CheckedTextLength)
         return;
     QTextCharFormat mark;
     mark.setUnderlineColor(Qt::red);

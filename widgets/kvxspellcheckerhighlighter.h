@@ -23,6 +23,14 @@ public:
     // words from here, so that they never disagree on what a word is.
     static QVector<QPair<int, int>> checkedWords(const QString &text);
 
+    // The marks cost a dictionary look-up per word, some 1.5 ms for 1,000
+    // characters: for the whole paragraph at every key typed into it and
+    // for the whole text at every showing. A paragraph or a text longer than
+    // these gets no marks, so that a key stays under 20 ms and a showing
+    // near a tenth of a second. The walk through the text still checks all.
+    static constexpr int CheckedBlockLength = 20000;
+    static constexpr int CheckedTextLength = 100000;
+
 protected:
     void highlightBlock(const QString &text) override;
 };

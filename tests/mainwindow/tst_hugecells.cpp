@@ -7,17 +7,21 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "printout/cwjprintoutreport.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
+#include "widgets/kvxcompletertextedit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,9 +36,9 @@ namespace {
 // 10 million times "Wort " is 50 000 000 characters; made by SQLite itself,
 // so the test does not spend its time building the text.
 const qint64 HugeLength = 50000000;
-QString hugeText(const QString &tail)
+QString hugeText(const QString &tail, int words = int(HugeLength / 5))
 {
-    return QStringLiteral("replace(hex(zeroblob(10000000)), '00', 'Wort ') || '%1'").arg(tail);
+    return QStringLiteral("replace(hex(zeroblob(%1)), '00', 'Wort ') || '%2'").arg(words).arg(tail);
 }
 
 // Kilobytes of a line of /proc/self/status ("VmRSS", "VmHWM").
@@ -95,6 +99,33 @@ QString makeDocument(const QString &path)
     return changed.isValid() ? path : QString();
 }
 
+// A document with two reports whose newest one, the one the editor shows
+// after opening, holds progress and deficiencies texts of words times
+// "Wort " and an end of their own.
+QString makeNewestDocument(const QString &path, int words)
+{
+    if (KvxTest::savedDocument(path, 2).isEmpty())
+        return QString();
+    const QVariant changed
+        = fileValue(path,
+                    QStringLiteral("UPDATE entry SET progress = %1, deficiencies = %2 "
+                                   "WHERE id = (SELECT max(id) FROM entry) RETURNING id")
+                        .arg(hugeText(QStringLiteral("Ende Fortschritt"), words),
+                             hugeText(QStringLiteral("Ende Mängel"), words)));
+    return changed.isValid() ? path : QString();
+}
+
+// Whether report id holds the texts makeNewestDocument wrote.
+bool textsAsMade(const QString &path, int id, int words)
+{
+    const QString same = QStringLiteral("SELECT progress = %1 AND deficiencies = %2 FROM entry "
+                                        "WHERE id = %3")
+                             .arg(hugeText(QStringLiteral("Ende Fortschritt"), words),
+                                  hugeText(QStringLiteral("Ende Mängel"), words))
+                             .arg(id);
+    return fileValue(path, same).toInt() == 1;
+}
+
 } // namespace
 
 class TstHugeCells : public QObject
@@ -106,10 +137,15 @@ private slots:
     void cleanup();
     void openNewReportSaveStayBounded();
     void editorShowsTheWholeText();
+    void newestReportHugeTextStaysBounded_data();
+    void newestReportHugeTextStaysBounded();
+    void shortenedOnlyWhenAsked_data();
+    void shortenedOnlyWhenAsked();
     void printoutEndsWithANote();
 
 private:
     QString documentPath();
+    QString newestDocumentPath(int words);
 
     QTemporaryDir *m_dir = nullptr;
     KVXMessage::Recorder *m_messages = nullptr;
@@ -136,6 +172,13 @@ QString TstHugeCells::documentPath()
 {
     return KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("riesig.wj2")),
                                    QStringLiteral("huge"), makeDocument);
+}
+
+QString TstHugeCells::newestDocumentPath(int words)
+{
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("neu.wj2")), QStringLiteral("newest%1").arg(words),
+        [words](const QString &path) { return makeNewestDocument(path, words); });
 }
 
 // Bounds: before, one new report took over 15 s and 600 MB (the list of all
@@ -196,17 +239,20 @@ void TstHugeCells::openNewReportSaveStayBounded()
 }
 
 // The list of all reports holds none of a report's long texts; the editor
-// shows the whole of each, and an edit there stores the whole edited text.
+// shows a text up to its limit whole, and an edit there stores the whole
+// edited text. One character more and it shows only the start, which is
+// never stored in place of the text.
 void TstHugeCells::editorShowsTheWholeText()
 {
     const QString path = documentPath();
     QVERIFY(!path.isEmpty());
-    // Smaller texts keep this test quick (the editor lays out and checks the
-    // spelling of all it shows); the model holds none of them either way.
+    const int limit = KVXDataWidgetMapper::WholeTextLimit;
     QVERIFY(fileValue(path,
-                      QStringLiteral("UPDATE entry SET progress = substr(progress, 1, 300000) "
-                                     "|| 'Schluss', deficiencies = substr(deficiencies, -400000) "
-                                     "WHERE id = 1 RETURNING id"))
+                      QStringLiteral("UPDATE entry SET progress = substr(progress, 1, %1) "
+                                     "|| 'Schluss', deficiencies = substr(deficiencies, -%2) "
+                                     "WHERE id = 1 RETURNING id")
+                          .arg(limit - 7)
+                          .arg(limit + 1))
                 .isValid());
 
     KVXMainWindow window;
@@ -219,11 +265,18 @@ void TstHugeCells::editorShowsTheWholeText()
     KVXAllEntryTableModel *reports = window.document()->modelEntryAll();
     editor->actionGoto(reports->rowById(1));
     QCOMPARE(editor->currentEntryId(), 1);
-    auto *progress = editor->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
-    QVERIFY(progress);
+    auto *progress = editor->findChild<KVXCompleterTextEdit *>(QStringLiteral("entrydataProgress"));
+    auto *deficiencies
+        = editor->findChild<KVXCompleterTextEdit *>(QStringLiteral("entrydataDeficiencies"));
+    QVERIFY(progress && deficiencies);
+    QVERIFY(!progress->showsTextHead());
+    QVERIFY(!progress->isReadOnly());
     QString shown = progress->toPlainText();
-    QCOMPARE(shown.size(), 300000 + 7);
+    QCOMPARE(shown.size(), limit);
     QVERIFY(shown.endsWith(QStringLiteral("Schluss")));
+    QVERIFY(deficiencies->showsTextHead());
+    QVERIFY(deficiencies->isReadOnly());
+    QCOMPARE(deficiencies->toPlainText().size(), int(KVXDataWidgetMapper::TextHeadLength));
 
     progress->setFocus();
     QTRY_VERIFY(progress->hasFocus());
@@ -236,19 +289,176 @@ void TstHugeCells::editorShowsTheWholeText()
                 .endsWith(QStringLiteral("Schluss Nachtrag")));
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
     QVERIFY(window.closeDocument(false));
+    QCOMPARE(m_messages->requests().size(), 0);
     QCOMPARE(
         fileValue(path, QStringLiteral("SELECT length(progress) FROM entry WHERE id = 1")).toInt(),
-        300000 + 7 + 9);
+        limit + 9);
     QCOMPARE(fileValue(path, QStringLiteral("SELECT substr(progress, -16) FROM entry WHERE id = 1"))
                  .toString(),
              QStringLiteral("Schluss Nachtrag"));
-    // The text not edited is stored as it was.
+    // The text shown only in part is stored as it was.
     QCOMPARE(fileValue(path,
-                       QStringLiteral("SELECT length(deficiencies) = 400000 AND "
+                       QStringLiteral("SELECT length(deficiencies) = %1 AND "
                                       "deficiencies LIKE '%Wort Ende Mängel' FROM entry "
-                                      "WHERE id = 1"))
+                                      "WHERE id = 1")
+                           .arg(limit + 1))
                  .toInt(),
              1);
+}
+
+void TstHugeCells::newestReportHugeTextStaysBounded_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::newRow("50 MB in the report shown first") << 10000000;
+    QTest::newRow("3 MB in the report shown first") << 600000;
+}
+
+// The report the editor shows right after opening holds the huge texts: the
+// editor shows their start with a note and never reads them whole.
+void TstHugeCells::newestReportHugeTextStaysBounded()
+{
+    QFETCH(int, words);
+    const QString path = newestDocumentPath(words);
+    QVERIFY(!path.isEmpty());
+    const int hugeId = fileValue(path, QStringLiteral("SELECT max(id) FROM entry")).toInt();
+    const qint64 length = qint64(words) * 5 + 16; // and "Ende Fortschritt"
+
+    // Shown, so that the fields lay out what they hold.
+    KVXMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(resetPeak());
+    const qint64 rssBefore = statusKb("VmRSS");
+    QElapsedTimer clock;
+
+    clock.start();
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
+    QCoreApplication::processEvents();
+    const qint64 openMs = clock.elapsed();
+
+    KVXEntryWidget *editor = window.findChild<KVXEntryWidget *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->currentEntryId(), hugeId);
+    auto *progress = editor->findChild<KVXCompleterTextEdit *>(QStringLiteral("entrydataProgress"));
+    QVERIFY(progress);
+    QVERIFY(progress->showsTextHead());
+    QVERIFY(progress->isReadOnly());
+    const QString shown = progress->toPlainText();
+    QCOMPARE(shown.size(), int(KVXDataWidgetMapper::TextHeadLength));
+    QVERIFY(shown.startsWith(QStringLiteral("Wort Wort")));
+    const auto *note = progress->findChild<QLabel *>(QStringLiteral("longTextNote"));
+    QVERIFY(note);
+    QVERIFY(!note->isHidden());
+    const QLocale locale;
+    QVERIFY2(note->text().contains(QStringLiteral("(%1 Zeichen)").arg(locale.toString(length)))
+                 && note->text().contains(
+                     QStringLiteral("ersten %1 Zeichen")
+                         .arg(locale.toString(KVXDataWidgetMapper::TextHeadLength))),
+             qPrintable(note->text()));
+    // Corrections there would be lost with the start shown: the check says
+    // why it does not run.
+    QVERIFY(QMetaObject::invokeMethod(progress, "slot_checkSpelling"));
+    QCOMPARE(m_messages->requests().size(), 1);
+    QVERIFY2(m_messages->lastText().contains(QStringLiteral("zu lang")),
+             qPrintable(m_messages->lastText()));
+    m_messages->clear();
+
+    clock.restart();
+    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
+    QCoreApplication::processEvents();
+    const qint64 newReportMs = clock.elapsed();
+    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
+
+    clock.restart();
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+    const qint64 saveMs = clock.elapsed();
+    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
+    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
+    QVERIFY(window.closeDocument(false));
+
+    const QString figures
+        = QStringLiteral("open %1 ms, new report %2 ms, save %3 ms, RSS +%4 MB, peak +%5 MB")
+              .arg(openMs)
+              .arg(newReportMs)
+              .arg(saveMs)
+              .arg(rssGrowth / 1024)
+              .arg(peakGrowth / 1024);
+    qInfo().noquote() << figures;
+    QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
+    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
+    QCOMPARE(m_messages->requests().size(), 0);
+
+    QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
+    QVERIFY(textsAsMade(path, hugeId, words));
+}
+
+void TstHugeCells::shortenedOnlyWhenAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("No keeps the text") << int(QMessageBox::No) << false;
+    QTest::newRow("Yes keeps what is shown") << int(QMessageBox::Yes) << true;
+}
+
+// A key that would change a text shown only in part asks whether to shorten
+// it to what is shown; nothing is cut without a Yes.
+void TstHugeCells::shortenedOnlyWhenAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, shortened);
+    const int words = 600000;
+    const QString path = newestDocumentPath(words);
+    QVERIFY(!path.isEmpty());
+    const int hugeId = fileValue(path, QStringLiteral("SELECT max(id) FROM entry")).toInt();
+    const QByteArray fileBefore = KvxTest::fileHash(path);
+    const int head = KVXDataWidgetMapper::TextHeadLength;
+
+    KVXMainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
+    KVXEntryWidget *editor = window.findChild<KVXEntryWidget *>();
+    QVERIFY(editor);
+    auto *progress = editor->findChild<KVXCompleterTextEdit *>(QStringLiteral("entrydataProgress"));
+    QVERIFY(progress);
+    QVERIFY(progress->showsTextHead());
+    const QString shown = progress->toPlainText();
+
+    progress->setFocus();
+    QTRY_VERIFY(progress->hasFocus());
+    progress->moveCursor(QTextCursor::End);
+    m_messages->setAnswer(QMessageBox::StandardButton(answer));
+    QTest::keyClicks(progress, QStringLiteral(" Nachtrag"), Qt::NoModifier, 0);
+    const int asked = shortened ? 1 : 9; // each key of the nine asks until a Yes
+    QCOMPARE(m_messages->requests().size(), asked);
+    const KVXMessage::Request &question = m_messages->requests().first();
+    QCOMPARE(question.defaultButton, QMessageBox::No);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(question.text.contains(
+                 QStringLiteral("ersten %1 Zeichen gekürzt").arg(QLocale().toString(head))),
+             qPrintable(question.text));
+    QCOMPARE(progress->showsTextHead(), !shortened);
+    QCOMPARE(progress->isReadOnly(), !shortened);
+    QCOMPARE(progress->toPlainText(), shortened ? shown + QStringLiteral(" Nachtrag") : shown);
+
+    QVERIFY(editor->actionAskForSubmit());
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+    QVERIFY(window.closeDocument(false));
+    QCOMPARE(m_messages->requests().size(), asked);
+
+    if (!shortened) {
+        QVERIFY(textsAsMade(path, hugeId, words));
+        QCOMPARE(KvxTest::fileHash(path), fileBefore);
+        return;
+    }
+    const QString stored = QStringLiteral("SELECT progress = substr(%1, 1, %2) || ' Nachtrag' AND "
+                                          "deficiencies = %3 FROM entry WHERE id = %4")
+                               .arg(hugeText(QStringLiteral("Ende Fortschritt"), words))
+                               .arg(head)
+                               .arg(hugeText(QStringLiteral("Ende Mängel"), words))
+                               .arg(hugeId);
+    QCOMPARE(fileValue(path, stored).toInt(), 1);
 }
 
 // The printout of the report prints the start of each huge text and says how

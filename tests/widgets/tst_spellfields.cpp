@@ -275,6 +275,25 @@ void TstSpellFields::highlighterMarks_data()
     QTest::newRow("caret splits like any other mark")
         << "die Ha^us Hauss" << Ranges { { 4, 2 }, { 7, 2 }, { 10, 5 } };
     QTest::newRow("second paragraph") << "Haus\nzwei Wandd" << Ranges { { 10, 5 } };
+
+    // A wrong word at the start of a text of right ones, length characters
+    // long, in paragraphs of at most paragraph characters.
+    const auto longText = [](int length, int paragraph) {
+        QString text = QStringLiteral("Hauss");
+        int inParagraph = text.size();
+        while (text.size() + 5 <= length) {
+            const bool next = inParagraph + 5 > paragraph;
+            text += next ? QStringLiteral("\nHaus") : QStringLiteral(" Haus");
+            inParagraph = next ? 4 : inParagraph + 5;
+        }
+        return text.leftJustified(length, QLatin1Char(' '));
+    };
+    const int block = KVXSpellCheckerHighlighter::CheckedBlockLength;
+    const int whole = KVXSpellCheckerHighlighter::CheckedTextLength;
+    QTest::newRow("paragraph as long as checked") << longText(block, block) << Ranges { { 0, 5 } };
+    QTest::newRow("paragraph one longer") << longText(block + 1, block + 1) << Ranges {};
+    QTest::newRow("text as long as checked") << longText(whole, 100) << Ranges { { 0, 5 } };
+    QTest::newRow("text one longer") << longText(whole + 1, 100) << Ranges {};
 }
 
 void TstSpellFields::highlighterMarks()
