@@ -73,7 +73,7 @@ int copies(const QString &sample, const QString &work, int runs)
             return 1;
         up << timer.elapsed();
         timer.start();
-        if (window.copyFromDropbox(copy, local, true) != 0)
+        if (window.copyFromDropbox(copy, local, true) != KVXDropboxSync::Download::Copied)
             return 1;
         down << timer.elapsed();
     }
