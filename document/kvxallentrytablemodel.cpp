@@ -1,12 +1,11 @@
 #include "document/kvxallentrytablemodel.h"
+#include "document/kvxsqlitehandle.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 #include <vector>
 
@@ -30,17 +29,6 @@ qint64 characterCount(const QVariant &value)
             --count;
     }
     return count;
-}
-
-// The SQLite handle behind a connection of Qt's SQLite driver, or null.
-sqlite3 *sqliteHandle(const QSqlDatabase &database)
-{
-    if (!database.driver())
-        return nullptr;
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // The start of a stored UTF-8 text, up to take characters, and the whole
@@ -234,7 +222,7 @@ KVXAllEntryTableModel::Bounded KVXAllEntryTableModel::boundedData(const QModelIn
         && isUtf8()) {
         QString head;
         // The names are the table's own, from the model's record.
-        if (streamedText(sqliteHandle(database()), tableName().toUtf8(), field.toUtf8(),
+        if (streamedText(kvxSqliteHandle(database()), tableName().toUtf8(), field.toUtf8(),
                          query.value(0).toLongLong(), qint64(limit) + 1, head, stored))
             result.value = head;
         else

@@ -1,26 +1,14 @@
 #include "document/kvxreportrows.h"
 
 #include "document/kvxdocument.h"
+#include "document/kvxsqlitehandle.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
-
 namespace {
-// The SQLite handle behind a connection of Qt's SQLite driver, or null.
-sqlite3 *sqliteHandle(const QSqlDatabase &database)
-{
-    if (!database.driver())
-        return nullptr;
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 int askStop(void *stop)
 {
     return (*static_cast<const std::function<bool()> *>(stop))() ? 1 : 0;
@@ -88,7 +76,7 @@ KVXDocumentReportRows::read(const QString &statement, int maxValueBytes,
         return result;
     }
     {
-        const StatementBounds bounds(sqliteHandle(m_database), maxValueBytes, &stop);
+        const StatementBounds bounds(kvxSqliteHandle(m_database), maxValueBytes, &stop);
         QSqlQuery query(m_database);
         query.setForwardOnly(true);
         if (!query.exec(statement)) {
