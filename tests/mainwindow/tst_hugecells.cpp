@@ -144,6 +144,8 @@ private slots:
     void printoutEndsWithANote();
 
 private:
+    void newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock, qint64 rssBefore,
+                               qint64 openMs);
     QString documentPath();
     QString newestDocumentPath(int words);
 
@@ -166,6 +168,38 @@ void TstHugeCells::cleanup()
     delete m_dir;
     m_dir = nullptr;
     clearDocumentModified();
+}
+
+// After an open that took openMs: a new report and a save, each within
+// 10 s, and no step holding a 50 MB text in memory (once, as UTF-16, it is
+// 100 MB); then the document is closed. No box on the way.
+void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock,
+                                         qint64 rssBefore, qint64 openMs)
+{
+    clock.restart();
+    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
+    QCoreApplication::processEvents();
+    const qint64 newReportMs = clock.elapsed();
+    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
+
+    clock.restart();
+    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+    const qint64 saveMs = clock.elapsed();
+    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
+    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
+    QVERIFY(window.closeDocument(false));
+
+    const QString figures
+        = QStringLiteral("open %1 ms, new report %2 ms, save %3 ms, RSS +%4 MB, peak +%5 MB")
+              .arg(openMs)
+              .arg(newReportMs)
+              .arg(saveMs)
+              .arg(rssGrowth / 1024)
+              .arg(peakGrowth / 1024);
+    qInfo().noquote() << figures;
+    QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
+    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
+    QCOMPARE(m_messages->requests().size(), 0);
 }
 
 QString TstHugeCells::documentPath()
@@ -201,32 +235,9 @@ void TstHugeCells::openNewReportSaveStayBounded()
     QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const qint64 openMs = clock.elapsed();
 
-    clock.restart();
-    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
-    QCoreApplication::processEvents();
-    const qint64 newReportMs = clock.elapsed();
-    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
-
-    clock.restart();
-    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
-    const qint64 saveMs = clock.elapsed();
-    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
-    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
-    QVERIFY(window.closeDocument(false));
-
-    const QString figures
-        = QStringLiteral("open %1 ms, new report %2 ms, save %3 ms, RSS +%4 MB, peak +%5 MB")
-              .arg(openMs)
-              .arg(newReportMs)
-              .arg(saveMs)
-              .arg(rssGrowth / 1024)
-              .arg(peakGrowth / 1024);
-    qInfo().noquote() << figures;
-    QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
-    // One 50 MB text in memory once, as UTF-16, is 100 MB: the steps never
-    // hold one.
-    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
-    QCOMPARE(m_messages->requests().size(), 0);
+    newReportSaveAndClose(window, clock, rssBefore, openMs);
+    if (QTest::currentTestFailed())
+        return;
 
     // The saved file holds both texts exactly as they were, and the new report.
     QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
@@ -363,30 +374,9 @@ void TstHugeCells::newestReportHugeTextStaysBounded()
              qPrintable(m_messages->lastText()));
     m_messages->clear();
 
-    clock.restart();
-    window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
-    QCoreApplication::processEvents();
-    const qint64 newReportMs = clock.elapsed();
-    QCOMPARE(window.document()->modelEntryAll()->rowCount(QModelIndex(), true), 3);
-
-    clock.restart();
-    QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
-    const qint64 saveMs = clock.elapsed();
-    const qint64 rssGrowth = statusKb("VmRSS") - rssBefore;
-    const qint64 peakGrowth = statusKb("VmHWM") - rssBefore;
-    QVERIFY(window.closeDocument(false));
-
-    const QString figures
-        = QStringLiteral("open %1 ms, new report %2 ms, save %3 ms, RSS +%4 MB, peak +%5 MB")
-              .arg(openMs)
-              .arg(newReportMs)
-              .arg(saveMs)
-              .arg(rssGrowth / 1024)
-              .arg(peakGrowth / 1024);
-    qInfo().noquote() << figures;
-    QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
-    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
-    QCOMPARE(m_messages->requests().size(), 0);
+    newReportSaveAndClose(window, clock, rssBefore, openMs);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
     QVERIFY(textsAsMade(path, hugeId, words));
