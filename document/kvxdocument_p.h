@@ -12,7 +12,8 @@
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
 // working copy and its locks, the schema checks, save and backups) share
-// among themselves; nothing outside them includes this.
+// among themselves, and with the setting aside of a left working copy
+// (kvxleftworkingcopy.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
 extern const QString WorkingCopySuffix;
 // The document's one connection, "WJTDOC".
@@ -30,6 +31,11 @@ bool nameIsFile(const QString &path, int fd);
 void keepDocumentState(int workingCopyFd, const struct stat &document);
 // Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to);
+// Gives what has the name from the free name to, never replacing anything.
+bool moveAside(const QString &from, const QString &to);
+// Moves the side files SQLite keeps beside a database (journal, write-ahead
+// log and its index) along with it, so they stay with their file.
+void moveSideFiles(const QString &from, const QString &to);
 bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
 
 // Tables that every version of the format has: a file without one of them is

@@ -34,6 +34,34 @@ bool nameTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+// The files SQLite keeps beside a database under the database's name: a
+// rollback journal, or the write-ahead log and its index. They belong to
+// the one file of that name; SQLite plays a journal it finds there into
+// whatever file has the name now, and writes through a hard link there.
+const QLatin1String SideFileSuffixes[]
+    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
+
+// Gives what has the name from the free name to. Where the file system
+// has neither an exclusive rename nor hard links, a plain rename after a
+// last look.
+bool moveAside(const QString &from, const QString &to)
+{
+    if (renameNoReplace(from, to))
+        return true;
+    return errno != ENOENT && !nameTaken(to)
+        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the side files of a database along with it, so that a journal
+// stays with the file it belongs to. Nothing is replaced.
+void moveSideFiles(const QString &from, const QString &to)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        if (nameTaken(from + suffix))
+            moveAside(from + suffix, to + suffix);
+    }
+}
+
 // True when the name still leads, without a symbolic link, to the file open
 // as fd.
 bool nameIsFile(const QString &path, int fd)
@@ -244,13 +272,6 @@ bool workingCopyIsWhole(const QString &path, int fd)
     return whole;
 }
 
-// The files SQLite keeps beside a database under the database's name: a
-// rollback journal, or the write-ahead log and its index. They belong to
-// the one file of that name; SQLite plays a journal it finds there into
-// whatever file has the name now, and writes through a hard link there.
-const QLatin1String SideFileSuffixes[]
-    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
-
 // A free name beside path with the tag (".damaged", ".damaged2" ...), free
 // also for the side files that go with it.
 QString setAsideName(const QString &path, const QString &tag)
@@ -277,27 +298,6 @@ bool isOwnSingleFile(const QString &path)
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
         && info.st_uid == ::geteuid() && info.st_nlink == 1;
-}
-
-// Gives what has the name from the free name to. Where the file system
-// has neither an exclusive rename nor hard links, a plain rename after a
-// last look.
-bool moveAside(const QString &from, const QString &to)
-{
-    if (renameNoReplace(from, to))
-        return true;
-    return errno != ENOENT && !nameTaken(to)
-        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Moves the side files of a database along with it, so that a journal
-// stays with the file it belongs to. Nothing is replaced.
-void moveSideFiles(const QString &from, const QString &to)
-{
-    for (const QLatin1String &suffix : SideFileSuffixes) {
-        if (nameTaken(from + suffix))
-            moveAside(from + suffix, to + suffix);
-    }
 }
 
 // Removes the names of a database's side files; a link goes as a link and

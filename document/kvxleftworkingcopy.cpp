@@ -1,6 +1,7 @@
 #include "document/kvxleftworkingcopy.h"
 
 #include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
 #include "document/kvxfilecopy.h"
 
 #include <QDir>
@@ -20,28 +21,11 @@ namespace {
 const char WorkingCopySuffix[] = ".workingcopy";
 const char JournalSuffix[] = "-journal";
 
-bool nameTaken(const QString &path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// Moves a name to a free one without ever replacing what got there meanwhile.
-bool moveTo(const QString &from, const QString &to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-#endif
-    return !nameTaken(to) && ::rename(source.constData(), target.constData()) == 0;
-}
-
 } // namespace
+
+using KVXDocumentPrivate::moveAside;
+using KVXDocumentPrivate::moveSideFiles;
+using KVXDocumentPrivate::nameTaken;
 
 QString KVXLeftWorkingCopy::asideName(const QString &documentPath)
 {
@@ -109,12 +93,11 @@ KVXLeftWorkingCopy::Result KVXLeftWorkingCopy::setAside(const QString &documentP
         }
         Result result;
         result.aside = asideName(documentPath);
-        const bool moved = moveTo(workingCopy, result.aside);
+        const bool moved = moveAside(workingCopy, result.aside);
         // A write cut short left its journal: without it the copy reads as
         // the torn pages it holds, with it SQLite rolls them back.
-        const QString journal = workingCopy + QLatin1String(JournalSuffix);
-        if (moved && nameTaken(journal))
-            moveTo(journal, result.aside + QLatin1String(JournalSuffix));
+        if (moved)
+            moveSideFiles(workingCopy, result.aside);
         ::close(fd);
         result.outcome = moved ? Outcome::SetAside : Outcome::Failed;
         if (!moved)
