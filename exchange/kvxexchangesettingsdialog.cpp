@@ -62,9 +62,11 @@ bool isCompleterKey(const QString &key)
 
 QStringList idList(const QString &line)
 {
-    // Every id is followed by ";", so the last part is that terminator's.
+    // The program ends every id with ";"; a file written by hand may leave
+    // the last one off, and its last id counts all the same.
     QStringList ids = line.split(QLatin1Char(';'));
-    ids.removeLast();
+    if (ids.last().trimmed().isEmpty())
+        ids.removeLast();
     return ids;
 }
 

@@ -433,6 +433,15 @@ void TstSettingsExchange::valuesInRangeAreTaken_data()
                              << "36";
     QTest::newRow("column widths") << QByteArray("$KVX$TOK_Company1Columnwidths\n120 0 10000 \n")
                                    << WjKey::Company1ColumnWidths << "120|0|10000";
+    // The program ends every id with ";"; a file written by hand may not.
+    QTest::newRow("company ids, each with its \";\"")
+        << QByteArray("$KVX$TOK_SelectedCompanies\n3;7;\n") << "MangelPrintDialog/Firms"
+        << "3|7";
+    QTest::newRow("company ids, the last without \";\"")
+        << QByteArray("$KVX$TOK_SelectedCompanies\n3;7\n") << "MangelPrintDialog/Firms"
+        << "3|7";
+    QTest::newRow("one company id without \";\"")
+        << QByteArray("$KVX$TOK_SelectedCompanies\n12\n") << "MangelPrintDialog/Firms" << "12";
     QTest::newRow("built-in album layout")
         << QByteArray("$KVX$TOK_PhotoalbumUploadSettings\n2\n\n\nbau\nfotos.html\n")
         << WjKey::PhotoAlbumLayoutIndex << "2";
