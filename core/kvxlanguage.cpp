@@ -7,11 +7,16 @@ namespace KVXLanguage {
 
 int storedLanguage(const QSettings &settings)
 {
-    bool ok = false;
-    const int code = settings.value(QStringLiteral("language")).toInt(&ok);
-    if (!ok)
+    // Nothing chosen yet: the account's language. Anything else that names
+    // no language (a damaged or hand-edited file) is German, whether it is
+    // a number or not.
+    const QVariant stored = settings.value(QStringLiteral("language"));
+    const QString text = stored.toString().trimmed();
+    if (!stored.isValid() || (stored.type() == QVariant::String && text.isEmpty()))
         return languageOfLocale(QLocale::system());
-    return isLanguageCode(code) ? code : German;
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    return ok && isLanguageCode(code) ? code : German;
 }
 
 bool isLanguageCode(int code)

@@ -11,8 +11,8 @@ namespace KVXLanguage {
 // The program's own language, taken where a locale names none.
 constexpr int German = 42;
 
-// "language" as stored, the system locale's language when missing; German
-// for a stored code that names no language.
+// "language" as stored, the system locale's language when missing or empty;
+// German for any other stored value that names no language.
 int storedLanguage(const QSettings &settings);
 
 // True when the code is one of the locale's languages (the program's own
