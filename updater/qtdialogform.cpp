@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <map>
 
@@ -30,8 +31,11 @@ public:
         : m_proc(proc)
     {
         setWindowTitle(QString::fromUtf8(source.title));
+        // The checker runs beside a starting kvxdesk, whose main window comes
+        // up after it and takes the front: the notice must stay above it, or
+        // the user never sees what waits for an answer.
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                       | Qt::WindowCloseButtonHint);
+                       | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
         setModal(true);
 
         QFont dialogFont = font();
@@ -139,6 +143,13 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        raise();
+        activateWindow();
+    }
+
     // Esc: the procedure decides, as for a Cancel command.
     void reject() override { deliver(verprobe::DialogEvent::Command, verprobe::IdCancel); }
 

@@ -60,6 +60,8 @@ private slots:
     void answers_data();
     void answers();
     void texts();
+    void aboveTheProgram_data();
+    void aboveTheProgram();
 
 private:
     // Shows the dialog with its procedure; act runs once it is on screen.
@@ -251,6 +253,44 @@ void TstVerprobeDialogs::texts()
         QVERIFY(errors.size.height() > upToDate.size.height());
         QVERIFY(errors.size.width() > upToDate.size.width());
     }
+}
+
+void TstVerprobeDialogs::aboveTheProgram_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::newRow("updates") << int(verprobe::DialogUpdates);
+    QTest::newRow("errors") << int(verprobe::DialogErrors);
+    QTest::newRow("up to date") << int(verprobe::DialogUpToDate);
+}
+
+// The checker starts beside kvxdesk, whose main window comes up and takes
+// the front while the checker still asks its server: each notice opens as
+// the active window and asks to stay above the other windows, so that the
+// main window cannot cover it.
+void TstVerprobeDialogs::aboveTheProgram()
+{
+    QFETCH(int, dialog);
+    QWidget program;
+    program.setWindowTitle(QStringLiteral("Werkjournal"));
+    program.resize(800, 600);
+    program.show();
+    program.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&program));
+
+    RecordingPlatform platform;
+    verprobe::RunState state;
+    state.platform = &platform;
+    state.automatic = true;
+    state.updateList = "Name\t 2.0\t Update: 2.1\r\n";
+    state.errorText = "- Es wurde keine Internet-Verbindung gefunden.\r\n";
+    bool onTop = false;
+    bool active = false;
+    show(dialog, state, [&](QDialog *window) {
+        onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        active = QTest::qWaitForWindowActive(window, 2000);
+    });
+    QVERIFY(onTop);
+    QVERIFY(active);
 }
 
 QTEST_MAIN(TstVerprobeDialogs)
