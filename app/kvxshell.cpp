@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 KVXShell::KVXShell(KVXMainWindow *window)
     : QObject(window)
@@ -63,6 +64,9 @@ KVXWindowHooks::FileSizeAnswer KVXShell::warnFileSize(qint64 bytes)
 
 void KVXShell::checkForUpdates()
 {
+    // The answer to the running request is still to come.
+    if (m_updateReply)
+        return;
     const QString title = KVXMainWindow::tr("Update Test");
     if (!KVXUpdateCheck::isServerConfigured()) {
         KVXMessage::information(
@@ -85,20 +89,55 @@ void KVXShell::checkForUpdates()
         return;
     }
 
-    auto *manager = new QNetworkAccessManager(this);
-    connect(manager, &QNetworkAccessManager::finished, this, &KVXShell::networkReplyFinished);
+    // The checker's own bounds: a server that accepts and never answers
+    // would otherwise keep the user waiting for minutes without a word.
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_updateIdle = new QTimer(this);
+        m_updateIdle->setSingleShot(true);
+        connect(m_updateIdle, &QTimer::timeout, this, &KVXShell::updateRequestTimedOut);
+        m_updateTotal = new QTimer(this);
+        m_updateTotal->setSingleShot(true);
+        connect(m_updateTotal, &QTimer::timeout, this, &KVXShell::updateRequestTimedOut);
+    }
     QNetworkRequest request(KVXUpdateCheck::endpoint());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    manager->get(request);
+    m_updateTimedOut = false;
+    m_updateReply = m_network->get(request);
+    m_updateIdle->start(KVXUpdateCheck::idleTimeout());
+    m_updateTotal->start(KVXUpdateCheck::totalTimeout());
+    const auto arrived = [this] { m_updateIdle->start(KVXUpdateCheck::idleTimeout()); };
+    connect(m_updateReply, &QNetworkReply::metaDataChanged, this, arrived);
+    connect(m_updateReply, &QNetworkReply::downloadProgress, this, arrived);
+    connect(m_updateReply, &QNetworkReply::finished, this, &KVXShell::networkReplyFinished);
 }
 
-void KVXShell::networkReplyFinished(QNetworkReply *reply)
+void KVXShell::updateRequestTimedOut()
 {
+    if (!m_updateReply || m_updateReply->isFinished())
+        return;
+    m_updateTimedOut = true;
+    m_updateReply->abort();
+}
+
+void KVXShell::networkReplyFinished()
+{
+    QNetworkReply *reply = m_updateReply;
+    if (!reply)
+        return;
     const QString title = KVXMainWindow::tr("Update Test");
+    m_updateIdle->stop();
+    m_updateTotal->stop();
+    m_updateReply = nullptr;
     reply->deleteLater();
-    reply->manager()->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_updateTimedOut) {
+        KVXMessage::critical(m_window, title,
+                             KVXMainWindow::tr("Der Updateserver ist nicht erreichbar.\nBitte "
+                                               "versuchen sie es später erneut."));
+        return;
+    }
     // An HTTP error status is judged by its code, whatever the reply's error.
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         KVXMessage::critical(

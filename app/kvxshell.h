@@ -4,10 +4,13 @@
 #include "mainwindow/kvxmainwindow.h"
 
 #include <QObject>
+#include <QPointer>
 
 class KVXLanguageWidget;
 class KVXTipsWidget;
+class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 // The program-wide dialogs of a main window: tips, language, printout fonts,
 // file-size warning and settings, and the update test. They live above the
@@ -25,12 +28,19 @@ public:
 private:
     void chooseLanguage();
     void checkForUpdates();
-    void networkReplyFinished(QNetworkReply *reply);
+    void networkReplyFinished();
+    void updateRequestTimedOut();
     KVXWindowHooks::FileSizeAnswer warnFileSize(qint64 bytes);
 
     KVXMainWindow *m_window;
     KVXTipsWidget *m_tipsWidget;
     KVXLanguageWidget *m_languageWidget;
+    QNetworkAccessManager *m_network = nullptr;
+    // The update action's request while it runs: a second click starts none.
+    QPointer<QNetworkReply> m_updateReply;
+    QTimer *m_updateIdle = nullptr;
+    QTimer *m_updateTotal = nullptr;
+    bool m_updateTimedOut = false;
 };
 
 #endif // KVXSHELL_H

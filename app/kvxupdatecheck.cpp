@@ -110,6 +110,16 @@ QUrl endpoint()
     return QUrl(QStringLiteral("http://") + address, QUrl::StrictMode);
 }
 
+int idleTimeout()
+{
+    return overrides().idleTimeout > 0 ? overrides().idleTimeout : 10000;
+}
+
+int totalTimeout()
+{
+    return overrides().totalTimeout > 0 ? overrides().totalTimeout : 30000;
+}
+
 bool prepareChecker(QProcess &process, const QStringList &arguments)
 {
     const QString path = QDir(programFolder()).absoluteFilePath(checkerFileName());

@@ -42,6 +42,12 @@ bool isOnline();
 // the program folder) over HTTP; invalid when there is none.
 QUrl endpoint();
 
+// The bounds of the update action's request in milliseconds, the checker's
+// own: the request gives up after this long without data, and after the
+// total in any case.
+int idleTimeout();
+int totalTimeout();
+
 // The start-up's check: with an update server, starts the checker with "-s"
 // through the given process object (which ends it with itself); false when
 // nothing was started.

@@ -87,12 +87,16 @@ struct KVXHooks
     // app/: what the update check learns from the machine and the build: the
     // checker's folder, whether the machine is online, the update server's
     // address and whether the build names one. An empty field asks them.
+    // The bounds of the update action's request in milliseconds (without
+    // data, in all); 0 keeps the checker's own 10 s and 30 s.
     struct UpdateCheck
     {
         QString programFolder;
         std::function<bool()> online;
         QUrl endpoint;
         std::function<bool()> serverConfigured;
+        int idleTimeout = 0;
+        int totalTimeout = 0;
     };
     UpdateCheck updateCheck;
     // images/: the installed font families the image editor looks for.

@@ -15,7 +15,9 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -61,6 +63,30 @@ private:
     int m_own = 0;
 };
 
+// Accepts every connection and then either says nothing at all or sends a
+// reply a byte at a time, never to its end; counts the connections.
+class StallingServer : public QTcpServer
+{
+public:
+    explicit StallingServer(bool trickle)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this, trickle]() {
+            QTcpSocket *socket = nextPendingConnection();
+            ++m_connections;
+            if (!trickle)
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            auto *timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+            timer->start(50);
+        });
+    }
+    int connections() const { return m_connections; }
+
+private:
+    int m_connections = 0;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -94,6 +120,9 @@ private slots:
     void serverAnswer_data();
     void serverAnswer();
     void serverRefusesConnection();
+    void serverNeverAnswers_data();
+    void serverNeverAnswers();
+    void boundsAreTheCheckers();
     void noUpdateServer();
     void buildSettingShipsFiles();
     void startUp_data();
@@ -360,6 +389,66 @@ void TstUpdateCheck::serverRefusesConnection()
                        "stellen Sie die Verbindung her und versuchen Sie es anschließend erneut."));
     startOwnChecker(folder);
     QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
+}
+
+void TstUpdateCheck::serverNeverAnswers_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::newRow("accepts and says nothing: the bound without data") << false;
+    QTest::newRow("answers a byte at a time: the bound in all") << true;
+}
+
+// A server that accepts and never finishes its answer: the action's request
+// keeps the checker's bounds (here shortened) and then says the server
+// cannot be reached; a click while it waits asks nothing more, and one
+// after the answer asks again.
+void TstUpdateCheck::serverNeverAnswers()
+{
+    QFETCH(bool, trickle);
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    StallingServer server(trickle);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    KVXHooks::UpdateCheck overrides { folder,
+                                      [] { return true; },
+                                      QUrl(QStringLiteral("http://127.0.0.1:%1/update.php")
+                                               .arg(server.serverPort())),
+                                      {} };
+    overrides.idleTimeout = 300;
+    overrides.totalTimeout = 2500;
+    setOverridesWithServer(overrides);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE(server.connections(), 1);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 10000);
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Der Updateserver ist nicht erreichbar.\nBitte versuchen sie "
+                            "es später erneut."));
+    QCOMPARE(server.connections(), 1);
+    // The trickle keeps the bound without data from running out.
+    if (trickle)
+        QVERIFY2(waited >= 2500, qPrintable(QString::number(waited)));
+    else
+        QVERIFY2(waited >= 300 && waited < 2500, qPrintable(QString::number(waited)));
+    startOwnChecker(folder);
+    QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
+
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE(server.connections(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 2, 10000);
+}
+
+// Without a test's bounds, the action's request keeps the checker's.
+void TstUpdateCheck::boundsAreTheCheckers()
+{
+    QCOMPARE(KVXUpdateCheck::idleTimeout(), 10000);
+    QCOMPARE(KVXUpdateCheck::totalTimeout(), 30000);
 }
 
 // A build without an update server: the action says so and neither asks
