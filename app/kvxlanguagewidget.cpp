@@ -58,7 +58,15 @@ bool KVXLanguageWidget::selectCode(int code)
 void KVXLanguageWidget::actionLoad()
 {
     m_loadedCode = QSettings().value(QStringLiteral("language"), 0).toInt();
-    selectCode(m_loadedCode);
+    if (selectCode(m_loadedCode))
+        return;
+    // Nothing stored that the dialog offers: no button shows as chosen, not
+    // even one left checked by an earlier choice.
+    for (const auto &entry : buttonCodes()) {
+        entry.first->setAutoExclusive(false);
+        entry.first->setChecked(false);
+        entry.first->setAutoExclusive(true);
+    }
 }
 
 void KVXLanguageWidget::actionSave()
@@ -67,9 +75,21 @@ void KVXLanguageWidget::actionSave()
     if (code < 0)
         return;
     QSettings settings;
+    const QVariant before = settings.value(QStringLiteral("language"));
     settings.setValue(QStringLiteral("language"), code);
     m_storeProblem = KVXSettingsStore::storeProblem(settings);
     m_savedCode = code;
+    if (m_storeProblem.isEmpty())
+        return;
+    // The unstored choice would stay in the process's view of the settings:
+    // reopened, the dialog would show it as chosen, and choosing it again
+    // would look like no change. The program goes on in the stored language,
+    // and the dialog shows that one.
+    if (before.isValid())
+        settings.setValue(QStringLiteral("language"), before);
+    else
+        settings.remove(QStringLiteral("language"));
+    actionLoad();
 }
 
 void KVXLanguageWidget::on_pushButtonOk_clicked()

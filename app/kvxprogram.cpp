@@ -45,6 +45,9 @@ int run(QApplication &app, const QStringList &arguments)
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     KVXFonts::installSubstitutions();
 
+    // Before the first read: a damaged file would otherwise give stray
+    // values now and be overwritten by the first write.
+    const QString damagedSettings = KVXSettingsStore::setAsideDamagedFile();
     QSettings settings;
     const int language = KVXLanguage::storedLanguage(settings);
     const KVXStartup::LanguageInfo info = KVXStartup::languageInfo(language);
@@ -61,7 +64,9 @@ int run(QApplication &app, const QStringList &arguments)
     settings.setValue(QStringLiteral("spellCheckerDialogY"), 0);
     // Told once the window is up: otherwise every setting changed in this
     // run would be lost without a word.
-    const QString settingsProblem = KVXSettingsStore::storeProblem(settings);
+    // A damaged file's message already says whether changes can be kept.
+    const QString storeProblem = KVXSettingsStore::storeProblem(settings);
+    const QString settingsProblem = damagedSettings.isEmpty() ? storeProblem : damagedSettings;
 
     // By its absolute path beside the program: never a PATH search. Ended
     // with this object when the run is over.

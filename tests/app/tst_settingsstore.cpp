@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -32,6 +33,8 @@ private slots:
     void startTellsOnce();
     void languageChange_data();
     void languageChange();
+    void damagedFileAtStart_data();
+    void damagedFileAtStart();
 
 private:
     void addCases();
@@ -174,6 +177,23 @@ void TstSettingsStore::languageChange()
         QCOMPARE(request.icon, QMessageBox::Warning);
         QVERIFY2(request.text.contains(file), qPrintable(request.text));
         QCOMPARE(closes, 0);
+
+        // Reopened, the dialog shows the language the file still holds (none
+        // where there is no file), and the same choice is told again.
+        QCOMPARE(QSettings().value(QStringLiteral("language")).toInt(),
+                 state == QLatin1String("folder read-only") ? 42 : 0);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.selectedCode(), state == QLatin1String("folder read-only") ? 42 : -1);
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioButtonLangSpanish"))->setChecked(true);
+        KVXMessage::Recorder again(QMessageBox::Yes);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
+                          Qt::LeftButton);
+        QCOMPARE(again.requests().size(), 1);
+        QCOMPARE(again.requests().first().icon, QMessageBox::Warning);
+        QVERIFY2(again.requests().first().text.contains(file),
+                 qPrintable(again.requests().first().text));
+        QCOMPARE(closes, 0);
     } else {
         QCOMPARE(request.icon, QMessageBox::Question);
         QCOMPARE(closes, 1);
@@ -181,22 +201,89 @@ void TstSettingsStore::languageChange()
     }
 }
 
+void TstSettingsStore::damagedFileAtStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("writable");
+
+    QByteArray random;
+    QRandomGenerator generator(3000);
+    for (int i = 0; i < 3000; ++i)
+        random += char(generator.bounded(256));
+    const QByteArray cut = "[General]\nlanguage=42\n\n[MainWindow]\ngeometry=@ByteArray(\\x1)\n\n"
+                           "[fi";
+    QTest::newRow("3000 random bytes") << random << true;
+    QTest::newRow("cut short") << cut << true;
+    QTest::newRow("3000 random bytes, folder read-only") << random << false;
+}
+
+// A settings file that cannot be read is named as damaged, not as one that
+// cannot be written: it is kept beside under a name that says so, the
+// program starts from fresh settings and stores them, and the next start
+// has nothing to say. Where it cannot even be set aside, the one message
+// says that too.
+void TstSettingsStore::damagedFileAtStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, writable);
+    const QString file = QSettings().fileName();
+    QVERIFY(QDir().mkpath(m_folder));
+    {
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+    }
+    if (!writable)
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::ExeOwner);
+
+    {
+        KVXMessage::Recorder recorder(QMessageBox::Ok);
+        QCOMPARE(KvxTest::runProgram([] {}), 0);
+        for (const KVXMessage::Request &request : recorder.requests())
+            qDebug() << request.title << request.text;
+        QCOMPARE(recorder.requests().size(), 1);
+        const KVXMessage::Request &request = recorder.requests().first();
+        QCOMPARE(request.title, QStringLiteral("Einstellungen"));
+        QCOMPARE(request.icon, QMessageBox::Warning);
+        QVERIFY2(request.text.contains(file), qPrintable(request.text));
+        QVERIFY2(request.text.contains(QStringLiteral("beschädigt")), qPrintable(request.text));
+        QCOMPARE(request.text.contains(QStringLiteral("schreiben dürfen")), !writable);
+    }
+    const QStringList kept = QDir(m_folder).entryList({ QStringLiteral("*beschaedigt*") },
+                                                      QDir::Files);
+    if (!writable) {
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QCOMPARE(kept.size(), 1);
+    QFile keptFile(m_folder + QLatin1Char('/') + kept.first());
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), bytes);
+    QSettings stored(file, QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("spellCheckerDialogX")).toInt(), 200);
+    QCOMPARE(stored.status(), QSettings::NoError);
+
+    KVXMessage::Recorder again(QMessageBox::Ok);
+    QCOMPARE(KvxTest::runProgram([] {}), 0);
+    QVERIFY2(again.requests().isEmpty(), qPrintable(again.lastText()));
+}
+
 namespace {
 // A fresh account without a locale, as an ordinary user.
-void ordinaryAccount()
+void ordinaryAccount(char *argv[])
 {
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
     qunsetenv("LANGUAGE");
     qputenv("LANG", "C");
-    KvxTest::becomeOrdinaryUser();
+    KvxTest::becomeOrdinaryUser(argv);
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QTEST_SET_MAIN_SOURCE_PATH
-    ordinaryAccount();
+    ordinaryAccount(argv);
     return KvxTest::runTest<TstSettingsStore>(argc, argv, KvxTest::DocumentApp, nullptr,
                                               &KVXServices::install);
 }
