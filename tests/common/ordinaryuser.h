@@ -1,11 +1,23 @@
 #ifndef KVX_TESTS_ORDINARYUSER_H
 #define KVX_TESTS_ORDINARYUSER_H
 
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace KvxTest {
@@ -27,31 +39,167 @@ inline int handOver(const char *path, const struct stat *, int, struct FTW *)
         std::perror(path);
     return 0;
 }
+
+[[noreturn]] inline void giveUp(const char *what)
+{
+    std::fprintf(stderr, "running as an ordinary user: %s\n", what);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// Copies, never hard links: the tree is handed to "nobody", and a link
+// would hand over the build tree's own file with it.
+inline bool placeFile(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to);
+}
+
+inline bool placeFolder(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isDir())
+        return true; // not laid out in this build: the test says what it misses
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    if (!QDir().mkpath(to))
+        return false;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!placeFile(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "suppressions=<path>" in a sanitizer's options names a file in the build's
+// source tree; the copy of it goes beside the test.
+inline void placeSuppressions(const char *variable, const QString &tree)
+{
+    QByteArray options = qgetenv(variable);
+    const QByteArray key = "suppressions=";
+    const int at = options.indexOf(key);
+    if (at < 0)
+        return;
+    const int start = at + key.size();
+    int end = options.indexOf(':', start);
+    if (end < 0)
+        end = options.size();
+    const QString file = QFile::decodeName(options.mid(start, end - start));
+    const QString copy = tree + QLatin1Char('/') + QString::fromLatin1(variable)
+        + QStringLiteral(".supp");
+    if (!QFile::copy(file, copy))
+        giveUp("the sanitizer's suppressions cannot be copied");
+    options.replace(start, end - start, QFile::encodeName(copy));
+    qputenv(variable, options);
+}
+
+inline void removeTree(const QString &tree)
+{
+    QDir(tree).removeRecursively();
+}
 } // namespace detail
 
 // Root reads and writes through every permission bit, so a test of what an
 // ordinary user meets with a read-only or unreadable folder must not run as
-// root. Run before the application object (KVX_TEST_MAIN_AFTER): under root
-// the test's own HOME (which holds its XDG and temporary folders) is handed
-// to "nobody", and the whole test process becomes that user for good.
-// Anything else the test reads (the build tree) must be readable by all.
-inline void becomeOrdinaryUser()
+// root. Run first thing in main(), before the application object: under root
+// the test runs again as "nobody", from a private tree under /tmp that holds
+// a copy of the test program, the data folders the program finds beside its
+// own (Dictionaries, Translations, Scripts, Help) and a fresh HOME with its
+// XDG and temporary folders. The build tree itself may lie where nobody
+// cannot enter (a checkout in root's home, mode 700): the program would then
+// misread its own folder and miss its data. This process waits, removes the
+// tree and ends with the test's result; under any other user the test runs
+// as it is.
+inline void becomeOrdinaryUser(char *argv[])
 {
     if (geteuid() != 0)
         return;
     const struct passwd *nobody = getpwnam("nobody");
-    const char *home = std::getenv("HOME");
-    if (!nobody || !home || home[0] != '/') {
-        std::fprintf(stderr, "no ordinary user to run as\n");
-        std::exit(1);
-    }
+    if (!nobody)
+        detail::giveUp("no user \"nobody\"");
     detail::ordinaryUid() = nobody->pw_uid;
     detail::ordinaryGid() = nobody->pw_gid;
-    nftw(home, detail::handOver, 16, FTW_PHYS);
-    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
-        std::perror("dropping root");
-        std::exit(1);
+
+    const QString programPath = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (programPath.isEmpty())
+        detail::giveUp("the test program's own path is unknown");
+    const QString programFolder = QFileInfo(programPath).path();
+    const QString buildFolder = QFileInfo(programFolder).path();
+
+    QByteArray pattern = QByteArrayLiteral("/tmp/kvx-ordinary-XXXXXX");
+    if (!mkdtemp(pattern.data()))
+        detail::giveUp("no private folder under /tmp");
+    const QString tree = QFile::decodeName(pattern);
+    const QString build = tree + QStringLiteral("/build");
+    const QString bin = build + QLatin1Char('/') + QFileInfo(programFolder).fileName();
+    const QString copy = bin + QLatin1Char('/') + QFileInfo(programPath).fileName();
+    const QString home = tree + QStringLiteral("/home");
+    bool placed = QDir().mkpath(bin) && detail::placeFile(programPath, copy);
+    for (const char *folder : { "Dictionaries", "Translations", "Scripts", "Help" }) {
+        placed = placed
+            && detail::placeFolder(buildFolder + QLatin1Char('/') + QLatin1String(folder),
+                                   build + QLatin1Char('/') + QLatin1String(folder));
     }
+    for (const char *folder : { "config", "data", "cache", "runtime", "tmp" })
+        placed = placed && QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
+    if (!placed) {
+        detail::removeTree(tree);
+        detail::giveUp("the private tree cannot be laid out");
+    }
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    detail::placeSuppressions("ASAN_OPTIONS", tree);
+    detail::placeSuppressions("LSAN_OPTIONS", tree);
+    detail::placeSuppressions("UBSAN_OPTIONS", tree);
+    nftw(QFile::encodeName(tree).constData(), detail::handOver, 16, FTW_PHYS);
+
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home + QStringLiteral("/runtime")));
+    qputenv("TMPDIR", QFile::encodeName(home + QStringLiteral("/tmp")));
+    qputenv("KVX_BUILD_DIR", QFile::encodeName(build));
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        detail::removeTree(tree);
+        detail::giveUp("fork");
+    }
+    if (child == 0) {
+        const QByteArray path = QFile::encodeName(copy);
+        if (chdir(QFile::encodeName(bin).constData()) != 0 || setgroups(0, nullptr) != 0
+            || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            detail::giveUp("dropping root");
+        // The test's arguments as given; only the program is the copy.
+        argv[0] = const_cast<char *>(path.constData());
+        execv(path.constData(), argv);
+        detail::giveUp("the test program's copy cannot be started");
+    }
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            detail::giveUp("waiting for the test");
+    }
+    const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (passed)
+        detail::removeTree(tree);
+    else
+        std::fprintf(stderr, "the test's private tree is kept: %s\n", pattern.constData());
+    std::fflush(nullptr);
+    if (WIFSIGNALED(status)) {
+        std::signal(WTERMSIG(status), SIG_DFL);
+        std::raise(WTERMSIG(status));
+    }
+    // Nothing of this process is left to end: no leak check, no handlers.
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 } // namespace KvxTest

@@ -103,7 +103,7 @@ void TstRecentUnreadable::unreadableRecentFile()
 int main(int argc, char *argv[])
 {
     QTEST_SET_MAIN_SOURCE_PATH
-    KvxTest::becomeOrdinaryUser();
+    KvxTest::becomeOrdinaryUser(argv);
     return KvxTest::runTest<TstRecentUnreadable>(argc, argv, KvxTest::DocumentApp, nullptr,
                                                  &KVXServices::install);
 }
