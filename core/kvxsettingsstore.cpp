@@ -37,8 +37,8 @@ bool isDamaged(const QString &path)
     // Parsed from a copy under a name of its own: QSettings shares what it
     // read of a file among all its objects and tells a format error only to
     // the one that read it, which may have been any before this one.
-    const QString copy = KVXTempDir::createFile(QStringLiteral("settings-"),
-                                                QStringLiteral(".conf"));
+    const QString copy
+        = KVXTempDir::createFile(QStringLiteral("settings-"), QStringLiteral(".conf"));
     if (copy.isEmpty())
         return false;
     bool damaged = false;

@@ -15,8 +15,8 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
@@ -185,7 +185,8 @@ void TstSettingsStore::languageChange()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.selectedCode(), state == QLatin1String("folder read-only") ? 42 : -1);
-        dialog.findChild<QRadioButton *>(QStringLiteral("radioButtonLangSpanish"))->setChecked(true);
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioButtonLangSpanish"))
+            ->setChecked(true);
         KVXMessage::Recorder again(QMessageBox::Yes);
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
                           Qt::LeftButton);
@@ -249,8 +250,8 @@ void TstSettingsStore::damagedFileAtStart()
         QVERIFY2(request.text.contains(QStringLiteral("beschädigt")), qPrintable(request.text));
         QCOMPARE(request.text.contains(QStringLiteral("schreiben dürfen")), !writable);
     }
-    const QStringList kept = QDir(m_folder).entryList({ QStringLiteral("*beschaedigt*") },
-                                                      QDir::Files);
+    const QStringList kept
+        = QDir(m_folder).entryList({ QStringLiteral("*beschaedigt*") }, QDir::Files);
     if (!writable) {
         QVERIFY(kept.isEmpty());
         return;

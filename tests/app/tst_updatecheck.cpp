@@ -9,13 +9,13 @@
 #include "tests/common/testservices.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -408,11 +408,12 @@ void TstUpdateCheck::serverNeverAnswers()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     StallingServer server(trickle);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    KVXHooks::UpdateCheck overrides { folder,
-                                      [] { return true; },
-                                      QUrl(QStringLiteral("http://127.0.0.1:%1/update.php")
-                                               .arg(server.serverPort())),
-                                      {} };
+    KVXHooks::UpdateCheck overrides {
+        folder,
+        [] { return true; },
+        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+        {}
+    };
     overrides.idleTimeout = 300;
     overrides.totalTimeout = 2500;
     setOverridesWithServer(overrides);

@@ -90,8 +90,8 @@ inline void placeSuppressions(const char *variable, const QString &tree)
     if (end < 0)
         end = options.size();
     const QString file = QFile::decodeName(options.mid(start, end - start));
-    const QString copy = tree + QLatin1Char('/') + QString::fromLatin1(variable)
-        + QStringLiteral(".supp");
+    const QString copy
+        = tree + QLatin1Char('/') + QString::fromLatin1(variable) + QStringLiteral(".supp");
     if (!QFile::copy(file, copy))
         giveUp("the sanitizer's suppressions cannot be copied");
     options.replace(start, end - start, QFile::encodeName(copy));

@@ -56,8 +56,8 @@ void TstSettingsDamage::initTestCase()
     QCoreApplication::setApplicationName(Wj::ApplicationName);
     m_file = QSettings().fileName();
     m_folder = QFileInfo(m_file).path();
-    QVERIFY(m_file.startsWith(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    QVERIFY(
+        m_file.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
 }
 
 void TstSettingsDamage::init()
@@ -74,8 +74,7 @@ void TstSettingsDamage::setAside_data()
     QTest::newRow("3000 random bytes") << randomBytes(3000) << true;
     QTest::newRow("cut inside a section name") << cutAfter("[MainWi") << true;
     QTest::newRow("cut inside a key") << cutAfter("[file]\nrecentFi") << true;
-    QTest::newRow("cut inside a value: readable") << cutAfter("recentFileList=/home/a/B")
-                                                  << false;
+    QTest::newRow("cut inside a value: readable") << cutAfter("recentFileList=/home/a/B") << false;
     QTest::newRow("whole file") << Written << false;
     QTest::newRow("empty file") << QByteArray() << false;
 }
@@ -91,8 +90,8 @@ void TstSettingsDamage::setAside()
     }
 
     const QString message = KVXSettingsStore::setAsideDamagedFile();
-    const QStringList kept = QDir(m_folder).entryList({ QStringLiteral("*beschaedigt*") },
-                                                      QDir::Files);
+    const QStringList kept
+        = QDir(m_folder).entryList({ QStringLiteral("*beschaedigt*") }, QDir::Files);
     if (!damaged) {
         QVERIFY2(message.isEmpty(), qPrintable(message));
         QVERIFY(kept.isEmpty());

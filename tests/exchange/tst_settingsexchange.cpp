@@ -441,7 +441,8 @@ void TstSettingsExchange::valuesInRangeAreTaken_data()
         << QByteArray("$KVX$TOK_SelectedCompanies\n3;7\n") << "MangelPrintDialog/Firms"
         << "3|7";
     QTest::newRow("one company id without \";\"")
-        << QByteArray("$KVX$TOK_SelectedCompanies\n12\n") << "MangelPrintDialog/Firms" << "12";
+        << QByteArray("$KVX$TOK_SelectedCompanies\n12\n") << "MangelPrintDialog/Firms"
+        << "12";
     QTest::newRow("built-in album layout")
         << QByteArray("$KVX$TOK_PhotoalbumUploadSettings\n2\n\n\nbau\nfotos.html\n")
         << WjKey::PhotoAlbumLayoutIndex << "2";
