@@ -40,9 +40,10 @@ QString makeDocument(const QString &path)
 {
     if (KvxTest::savedDocument(path, 1).isEmpty())
         return QString();
-    return KvxTest::runSql(path, QStringLiteral("INSERT INTO entry_progress (entry_id, type, "
-                                                "description) VALUES ((SELECT max(id) FROM "
-                                                "entry), 4, 'Riss in der Wand')"))
+    return KvxTest::runSql(path,
+                           QStringLiteral("INSERT INTO entry_progress (entry_id, type, "
+                                          "description) VALUES ((SELECT max(id) FROM "
+                                          "entry), 4, 'Riss in der Wand')"))
         ? path
         : QString();
 }
@@ -124,10 +125,12 @@ void TstEmptyTableKeys::keyStartsRow_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("table");
     QTest::newRow("Tab from Messzeitpunkt to Abnahmen")
-        << "Tab" << "entrydataAcceptance"
+        << "Tab"
+        << "entrydataAcceptance"
         << "SELECT description FROM entry_progress WHERE type = 3";
     QTest::newRow("Ctrl+Tab from a deficiency cell to the next page")
-        << "Ctrl+Tab" << "entrydataConstructionMeasures"
+        << "Ctrl+Tab"
+        << "entrydataConstructionMeasures"
         << "SELECT description FROM entry_constructionmeasure";
 }
 
@@ -185,8 +188,9 @@ void TstEmptyTableKeys::keyStartsRow()
 
     window.closeDocument(true);
     QCOMPARE(sqlite(m_path, table), QStringLiteral("Kran"));
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT description FROM entry_progress WHERE type = 4")),
-             QStringLiteral("Riss in der Wand"));
+    QCOMPARE(
+        sqlite(m_path, QStringLiteral("SELECT description FROM entry_progress WHERE type = 4")),
+        QStringLiteral("Riss in der Wand"));
 }
 
 // A locked report's tables take no row: the key is refused, nothing marked.

@@ -44,9 +44,10 @@ QString makeDocument(const QString &path, const QString &progress)
 {
     if (KvxTest::savedDocument(path, 2).isEmpty())
         return QString();
-    return KvxTest::runSql(path, QStringLiteral("UPDATE entry SET progress = %1 "
-                                                "WHERE id = (SELECT max(id) FROM entry)")
-                                     .arg(progress))
+    return KvxTest::runSql(path,
+                           QStringLiteral("UPDATE entry SET progress = %1 "
+                                          "WHERE id = (SELECT max(id) FROM entry)")
+                               .arg(progress))
         ? path
         : QString();
 }
@@ -195,8 +196,8 @@ void TstLongTextField::stateEndsWithItsDocument()
         const int id = editor->currentEntryId();
         QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
         QVERIFY(window.closeDocument(false));
-        QCOMPARE(KvxTest::sqlite(m_short,
-                                 QStringLiteral("SELECT progress FROM entry WHERE id = %1").arg(id)),
+        QCOMPARE(KvxTest::sqlite(
+                     m_short, QStringLiteral("SELECT progress FROM entry WHERE id = %1").arg(id)),
                  ShortText + QStringLiteral(" Neuer Text"));
     } else {
         window.closeDocument(false);

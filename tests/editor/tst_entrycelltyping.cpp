@@ -7,13 +7,13 @@
 // in the enlarged table and for every text cell.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
+#include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
-#include "editor/kvxentrywidget.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
@@ -195,10 +195,10 @@ void TstEntryCellTyping::typedTextReplaces_data()
     const QString typed = QStringLiteral("+ Westseite");
     for (const char *place : { "table", "enlarged table" }) {
         for (const char *view : { "Tagewerk", "M\u00e4ngel" }) {
-            const QString name = QStringLiteral("%1, %2").arg(QString::fromUtf8(view),
-                                                               QLatin1String(place));
-            const QString old = QString::fromUtf8(view) == QLatin1String("Tagewerk") ? Crew
-                                                                                      : Defect;
+            const QString name
+                = QStringLiteral("%1, %2").arg(QString::fromUtf8(view), QLatin1String(place));
+            const QString old
+                = QString::fromUtf8(view) == QLatin1String("Tagewerk") ? Crew : Defect;
             QTest::newRow(qPrintable(name + QStringLiteral(", the key opens the cell")))
                 << name << "the key opens the cell" << typed;
             QTest::newRow(qPrintable(name + QStringLiteral(", after the click opened it")))
