@@ -2,9 +2,11 @@
 
 #include "core/kvxdocumentmodified.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +31,34 @@ bool editsLines(const QObject *receiver)
     }
     return false;
 }
+
+// A read-only text takes no key as an edit; where a key may lift that (a
+// long text shortened on request), the field marks the change itself.
+bool readOnlyText(const QObject *receiver)
+{
+    const QObject *const candidates[] = { receiver, receiver->parent() };
+    for (const QObject *object : candidates) {
+        if (const auto *text = qobject_cast<const QTextEdit *>(object))
+            return text->isReadOnly();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(object))
+            return plain->isReadOnly();
+    }
+    if (const auto *line = qobject_cast<const QLineEdit *>(receiver))
+        return line->isReadOnly();
+    return false;
+}
+
+// A table without rows has no cell a key could change: the view itself
+// marks the document where a key adds a row.
+bool emptyItemView(const QObject *receiver)
+{
+    const QObject *const candidates[] = { receiver, receiver->parent() };
+    for (const QObject *object : candidates) {
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(object))
+            return view->model() && view->model()->rowCount(view->rootIndex()) == 0;
+    }
+    return false;
+}
 } // namespace
 
 bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
@@ -38,7 +68,8 @@ bool KeyPressEater::mayChange(const QObject *receiver, const QKeyEvent *key)
     if (!receiver || !receiver->isWidgetType())
         return false;
     // Searching or jumping to a date stores nothing in the document.
-    if (KVXDocumentModified::keysEditNothing(receiver))
+    if (KVXDocumentModified::keysEditNothing(receiver) || readOnlyText(receiver)
+        || emptyItemView(receiver))
         return false;
     // A menu is walked and left by keys, a message box answered, a file
     // dialog asks for a name: none of them edits the document, and what

@@ -10,7 +10,8 @@ class QKeyEvent;
 // leave, open a menu or walk one (Escape, Tab, arrows, function keys,
 // shortcuts), keys that answer a message box or a file dialog, Return that
 // takes a dialog's button, and keys typed
-// where nothing of the document is edited (the search), mark nothing, so that
+// where nothing of the document is edited (the search, a read-only text, a
+// table without rows), mark nothing, so that
 // they never bring a save question of their own. The key press itself is
 // passed on unchanged.
 class KeyPressEater : public QObject

@@ -13,9 +13,21 @@
 #include <QMetaProperty>
 #include <QTime>
 
+namespace {
+// Set on a field while it shows only the start of its value, so that the
+// next value it is given, by this mapper or the next document's, ends it.
+const char *const HeadProperty = "kvxShowsTextHead";
+} // namespace
+
 KVXDataWidgetMapper::KVXDataWidgetMapper(QObject *parent)
     : QObject(parent)
 {
+}
+
+KVXDataWidgetMapper::~KVXDataWidgetMapper()
+{
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        releaseHead(it.value(), it.key());
 }
 
 void KVXDataWidgetMapper::setModel(KVXSqlTableModel *model)
@@ -187,6 +199,7 @@ void KVXDataWidgetMapper::setValue(QWidget *widget, int row, int column)
 void KVXDataWidgetMapper::holdHead(QWidget *widget, int column, const QVariant &head, qint64 length)
 {
     m_heads.insert(column);
+    widget->setProperty(HeadProperty, true);
     if (auto *text = qobject_cast<KVXCompleterTextEdit *>(widget)) {
         text->showTextHead(head.toString(), length);
         return;
@@ -200,8 +213,10 @@ void KVXDataWidgetMapper::holdHead(QWidget *widget, int column, const QVariant &
 
 void KVXDataWidgetMapper::releaseHead(QWidget *widget, int column)
 {
-    if (!m_heads.remove(column) || !widget)
+    m_heads.remove(column);
+    if (!widget || !widget->property(HeadProperty).toBool())
         return;
+    widget->setProperty(HeadProperty, QVariant());
     if (auto *text = qobject_cast<KVXCompleterTextEdit *>(widget)) {
         text->showWholeText();
         return;
@@ -320,8 +335,10 @@ void KVXDataWidgetMapper::slot_widget_textShortened()
 {
     // Committed at the next loss of focus, with whatever is typed by then.
     for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it) {
-        if (it.value() == sender())
+        if (it.value() == sender()) {
             m_heads.remove(it.key());
+            it.value()->setProperty(HeadProperty, QVariant());
+        }
     }
 }
 

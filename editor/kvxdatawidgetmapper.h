@@ -24,7 +24,9 @@ class KVXSqlTableModel;
 // field shows the first TextHeadLength characters, read-only, and is left
 // out of every commit, so the stored text stays as it is. Only a field that
 // says the user agreed to shorten it (a textShortened() signal) is committed
-// again, with what it shows.
+// again, with what it shows. That state belongs to the value shown: every
+// value a field is given (of whatever report or document, by whichever
+// mapper) sets it anew, and a mapper that goes takes it off its fields.
 class KVXDataWidgetMapper : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
     Q_ENUM(SubmitPolicy)
 
     explicit KVXDataWidgetMapper(QObject *parent = nullptr);
+    ~KVXDataWidgetMapper() override;
 
     void setModel(KVXSqlTableModel *model);
     KVXSqlTableModel *model() const { return m_model; }

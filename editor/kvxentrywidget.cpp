@@ -184,6 +184,7 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
         view->setDropIndicatorShown(true);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setKeyStartsRow(true);
     }
 
     struct LineList

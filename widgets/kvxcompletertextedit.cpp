@@ -194,6 +194,9 @@ bool KVXCompleterTextEdit::askToShorten()
     if (answer != QMessageBox::Yes || !showsTextHead())
         return false;
     showWholeText();
+    // The key that asked was taken while the field was read-only, which
+    // marks nothing: the cut about to be stored is this answer's doing.
+    markDocumentModified();
     emit textShortened();
     return true;
 }

@@ -29,6 +29,7 @@
 #include <QRegExpValidator>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <cfloat>
@@ -113,6 +114,9 @@ KVXSqlTableModel *KVXItemDelegate::sqlModel(const QAbstractItemModel *model)
 }
 
 namespace {
+// Set on a text cell's editor once it holds the cell's value.
+const char *const TextCellFilled = "kvxTextCellFilled";
+
 // The document the cell belongs to; none for a model of no document.
 KVXDocument *cellDocument(const QModelIndex &index)
 {
@@ -386,8 +390,28 @@ void KVXItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) c
         if (auto *text = qobject_cast<QTextEdit *>(editor)) {
             // An empty cell opens empty: the lone blank that marks an emptied
             // cell would stay behind whatever the user types.
-            const QString shown = collapseSpaces(value.toString());
-            text->setPlainText(shown == QLatin1String(" ") ? QString() : shown);
+            QString shown = collapseSpaces(value.toString());
+            if (shown == QLatin1String(" "))
+                shown.clear();
+            // Filled again while open (the model answering a commit of this
+            // very editor): the user's place in the text stays.
+            if (editor->property(TextCellFilled).toBool()) {
+                if (text->toPlainText() != shown) {
+                    text->setPlainText(shown);
+                    text->moveCursor(QTextCursor::End);
+                }
+                return;
+            }
+            editor->setProperty(TextCellFilled, true);
+            text->setPlainText(shown);
+            // As a one-line cell opens: the whole text selected, the cursor
+            // after it. A key that opens the cell, or comes first after a
+            // click opened it, replaces the text as in a spreadsheet, never
+            // glued in front of it; an arrow or a click goes into the text,
+            // and Escape brings the old one back.
+            QTextCursor all = text->textCursor();
+            all.select(QTextCursor::Document);
+            text->setTextCursor(all);
             return;
         }
         break;

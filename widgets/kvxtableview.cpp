@@ -10,7 +10,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxtableviewdialog.h"
 
 #include <QAbstractProxyModel>
@@ -22,6 +22,7 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -699,7 +700,71 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    if (state() != EditingState && model() && model()->rowCount(rootIndex()) == 0) {
+        keyIntoEmptyTable(event);
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex KVXTableView::firstTextCell(int row) const
+{
+    const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        const QModelIndex index = model()->index(row, column, rootIndex());
+        if (isColumnHidden(column) || !(model()->flags(index) & Qt::ItemIsEditable))
+            continue;
+        const int type = delegate ? delegate->columnType(column) : 0;
+        const KVXItemDelegate::Family family = KVXItemDelegate::family(type);
+        const bool takesText = type == 0
+            ? index.data(Qt::EditRole).userType() == QMetaType::QString
+            : family == KVXItemDelegate::TextFamily || family == KVXItemDelegate::LineFamily;
+        if (takesText)
+            return index;
+    }
+    return QModelIndex();
+}
+
+void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typed) {
+        // Tab, the arrows and the shortcuts keep their meaning.
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Refused rather than sent to the keyboard search, which finds nothing
+    // here: the key must not look taken.
+    event->accept();
+    const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(itemDelegate());
+    if (!m_keyStartsRow || !(editTriggers() & AnyKeyPressed) || m_addButton->isHidden()
+        || !m_addButton->isEnabled() || (delegate && !delegate->isEditable()))
+        return;
+    slotButtonAddClicked();
+    if (model()->rowCount(rootIndex()) == 0)
+        return;
+    const QModelIndex cell = firstTextCell(0);
+    if (!cell.isValid())
+        return;
+    setCurrentIndex(cell);
+    edit(cell, AnyKeyPressed, event);
+}
+
+void KVXTableView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // The frame that shows the keyboard here when no cell can.
+    viewport()->update();
+}
+
+void KVXTableView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void KVXTableView::paintEvent(QPaintEvent *event)
@@ -707,6 +772,15 @@ void KVXTableView::paintEvent(QPaintEvent *event)
     if (!m_layoutDone)
         horizontalHeader()->setOffset(0);
     QTableView::paintEvent(event);
+    if (hasFocus() && !currentIndex().isValid()) {
+        // No current cell shows that the keyboard is here (an empty
+        // table, a table entered before any cell was chosen): a frame
+        // inside the table does.
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+    }
     if (!m_layoutDone) {
         m_layoutDone = true;
         if (!isTimeRecordingTable())
@@ -791,6 +865,7 @@ void KVXTableView::slotButtonBigviewClicked()
     big->setEditTriggers(editTriggers());
     big->setSelectionMode(selectionMode());
     big->setSelectionBehavior(selectionBehavior());
+    big->m_keyStartsRow = m_keyStartsRow;
     if (model())
         big->setSelectionModel(selectionModel());
     dialog.setWindowTitle(toolTip());

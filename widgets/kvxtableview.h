@@ -70,6 +70,11 @@ public:
     void setAddButtonVisible(bool visible);
     void setDeleteButtonVisible(bool visible);
     void setBigviewButtonVisible(bool visible);
+    // A character typed into the empty table adds a row, as its add button
+    // does, and goes into the row's first text cell. Without it (and
+    // wherever no row can be added) such a key is refused.
+    void setKeyStartsRow(bool starts) { m_keyStartsRow = starts; }
+    bool keyStartsRow() const { return m_keyStartsRow; }
     QToolButton *addButton() const { return m_addButton; }
     QToolButton *deleteButton() const { return m_deleteButton; }
     QToolButton *bigviewButton() const { return m_bigviewButton; }
@@ -105,6 +110,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -132,6 +139,12 @@ private:
     // A workforce cell whose value the time recording writes.
     bool isTimeRecordingCell(const QModelIndex &viewIndex) const;
     void startTimeRecording(const QModelIndex &viewIndex);
+    // A key typed into a table without rows: a new row that takes it, or
+    // nothing.
+    void keyIntoEmptyTable(QKeyEvent *event);
+    // The first shown cell of the row (in the order shown) whose editor
+    // takes typed text.
+    QModelIndex firstTextCell(int row) const;
     int tabIndexForDelegate() const;
     // Converts between the view's model and the KVXSqlTableModel beneath it.
     QModelIndex toView(const QModelIndex &sourceIndex) const;
@@ -141,6 +154,7 @@ private:
     QToolButton *m_deleteButton = nullptr;
     QToolButton *m_bigviewButton = nullptr;
     bool m_confirmDelete = true;
+    bool m_keyStartsRow = false;
     WidthRules m_widthRules;
     bool m_textsKeptWhole = false;
     int m_contentsLimitDivisor = 3;

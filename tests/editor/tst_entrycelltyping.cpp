@@ -1,0 +1,278 @@
+// Keys typed into a selected, filled text cell of a report's table, through
+// the real main window: the cell's editor opens as a one-line cell's does,
+// with its whole text selected and the cursor after it, so the typed text
+// replaces the old one (as in a spreadsheet) and is never glued in front of
+// it, whether the first key opens the editor or the click already did. An
+// arrow goes into the text, and Escape brings the old text back. The same
+// in the enlarged table and for every text cell.
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/kvxtableview.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSettings>
+#include <QStyleHints>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using KvxTest::sqlite;
+
+const QString Crew = QStringLiteral("Ger\u00fcst Nordseite");
+const QString Defect = QStringLiteral("Riss in der Wand");
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QModelIndex cell(KVXTableView *view, const char *field)
+{
+    return view->model()->index(0, view->fieldIndex(field));
+}
+
+// A report with one crew and one deficiency, each with its text.
+QString makeDocument(const QString &path)
+{
+    if (KvxTest::savedDocument(path, 1).isEmpty())
+        return QString();
+    const bool filled = KvxTest::runSql(
+        path,
+        QStringLiteral("INSERT INTO entry_workforce (entry_id, company_id, comment, person_count, "
+                       "person_type, pos) VALUES ((SELECT max(id) FROM entry), NULL, '%1', 0, "
+                       "'', 1);"
+                       "INSERT INTO entry_progress (entry_id, type, description) "
+                       "VALUES ((SELECT max(id) FROM entry), 4, '%2')")
+            .arg(Crew, Defect));
+    return filled ? path : QString();
+}
+
+// Types as a user does, each key to whatever has the focus when pressed.
+void typeAsUser(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, c.toLatin1());
+        QTest::qWait(20);
+    }
+}
+
+// The row selected as the user leaves it after working in another of its
+// cells; then a click on the text cell, a wait, the keys, and the key that
+// ends the edit once any edit the click started late has had its time.
+void clickAndType(KVXTableView *view, const QModelIndex &index, const QString &how,
+                  const QString &text)
+{
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, view->fieldIndex("company_id")));
+    view->selectRow(0);
+    settle();
+    view->scrollTo(index);
+    const QPoint point = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    if (how == QLatin1String("after the click opened it")) {
+        QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 300);
+        QVERIFY(qobject_cast<QTextEdit *>(QApplication::focusWidget()));
+    }
+    typeAsUser(text);
+    if (how == QLatin1String("Escape")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        return;
+    }
+    QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 200);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+}
+
+} // namespace
+
+class TstEntryCellTyping : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void typedTextReplaces_data();
+    void typedTextReplaces();
+    void editorOpensAtTheEnd();
+
+private:
+    void openWindow();
+    KVXTableView *showView(const char *name);
+
+    std::unique_ptr<KVXMainWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TstEntryCellTyping::initTestCase()
+{
+    QSettings().clear();
+    QTemporaryDir dir;
+    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("zellen.wj2")),
+                                     QStringLiteral("zellen"), &makeDocument)
+                 .isEmpty());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    m_window = std::make_unique<KVXMainWindow>();
+    m_window->resize(1366, 768);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TstEntryCellTyping::cleanupTestCase()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    m_window.reset();
+}
+
+void TstEntryCellTyping::init()
+{
+    clearDocumentModified();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("zellen.wj2")),
+                                     QStringLiteral("zellen"), &makeDocument);
+    QVERIFY(!m_path.isEmpty());
+}
+
+void TstEntryCellTyping::cleanup()
+{
+    if (m_window)
+        m_window->closeDocument(false);
+    clearDocumentModified();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    m_dir.reset();
+}
+
+void TstEntryCellTyping::openWindow()
+{
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
+    settle();
+    clearDocumentModified();
+}
+
+KVXTableView *TstEntryCellTyping::showView(const char *name)
+{
+    Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
+    auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
+    for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
+        if (ui->tabWidget->widget(i)->isAncestorOf(view))
+            ui->tabWidget->setCurrentIndex(i);
+    }
+    settle();
+    return view;
+}
+
+void TstEntryCellTyping::typedTextReplaces_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("stored");
+    const QString typed = QStringLiteral("+ Westseite");
+    for (const char *place : { "table", "enlarged table" }) {
+        for (const char *view : { "Tagewerk", "M\u00e4ngel" }) {
+            const QString name
+                = QStringLiteral("%1, %2").arg(QString::fromUtf8(view), QLatin1String(place));
+            const QString old
+                = QString::fromUtf8(view) == QLatin1String("Tagewerk") ? Crew : Defect;
+            QTest::newRow(qPrintable(name + QStringLiteral(", the key opens the cell")))
+                << name << "the key opens the cell" << typed;
+            QTest::newRow(qPrintable(name + QStringLiteral(", after the click opened it")))
+                << name << "after the click opened it" << typed;
+            QTest::newRow(qPrintable(name + QStringLiteral(", Escape"))) << name << "Escape" << old;
+        }
+    }
+}
+
+void TstEntryCellTyping::typedTextReplaces()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, how);
+    QFETCH(QString, stored);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    const bool crew = place.startsWith(QLatin1String("Tagewerk"));
+    KVXTableView *view = showView(crew ? "entrydataWorkforce" : "entrydataDfcy");
+    QVERIFY(view);
+    const char *field = crew ? "comment" : "description";
+    const QString typed = QStringLiteral("+ Westseite");
+
+    if (place.endsWith(QLatin1String("enlarged table"))) {
+        bool closed = false;
+        KvxTest::whenModal<QDialog>([&](QDialog *dialog) {
+            auto *big = dialog->findChild<KVXTableView *>(QStringLiteral("tableView"));
+            QVERIFY(big);
+            clickAndType(big, cell(big, field), how, typed);
+            dialog->accept();
+            closed = true;
+        });
+        view->bigviewButton()->click();
+        settle();
+        QVERIFY(closed);
+    } else {
+        clickAndType(view, cell(view, field), how, typed);
+    }
+    QCOMPARE(view->model()->data(cell(view, field), Qt::EditRole).toString(), stored);
+    m_window->closeDocument(true);
+    const QString sql = crew ? QStringLiteral("SELECT comment FROM entry_workforce")
+                             : QStringLiteral("SELECT description FROM entry_progress");
+    QCOMPARE(sqlite(m_path, sql), stored);
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+// A double click opens a text cell as a one-line cell opens: everything
+// selected, the cursor after the text; End then goes on after it.
+void TstEntryCellTyping::editorOpensAtTheEnd()
+{
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    openWindow();
+    KVXTableView *view = showView("entrydataWorkforce");
+    QVERIFY(view);
+    const QModelIndex index = cell(view, "comment");
+    view->setFocus();
+    view->scrollTo(index);
+    const QPoint point = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    settle();
+    auto *editor = qobject_cast<QTextEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->toPlainText(), Crew);
+    QCOMPARE(editor->textCursor().position(), Crew.size());
+    QCOMPARE(editor->textCursor().selectedText(), Crew);
+    QTest::keyClick(editor, Qt::Key_End);
+    typeAsUser(QStringLiteral(" + Westseite"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    m_window->closeDocument(true);
+    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
+             Crew + QStringLiteral(" + Westseite"));
+}
+
+KVX_TEST_MAIN_SERVICES(TstEntryCellTyping, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_entrycelltyping.moc"
