@@ -381,11 +381,18 @@ void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere_data()
     QTest::addColumn<QString>("saveAs"); // the save dialog's answer; none for printing
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("PDF of the current report")
-        << "actionFilePDFCurEntry" << "bericht.pdf" << "PDF-Ausgabe";
-    QTest::newRow("PDF of a list") << "actionCompanyListPDF" << "firmen.pdf" << "PDF-Ausgabe";
-    QTest::newRow("PDF of an own report") << "actionReport2PDF" << "eigener.pdf" << "PDF-Ausgabe";
-    QTest::newRow("printing through the viewer") << "actionFilePrintCurEntry" << "" << "Drucken";
+    QTest::newRow("PDF of the current report") << "actionFilePDFCurEntry"
+                                               << "bericht.pdf"
+                                               << "PDF-Ausgabe";
+    QTest::newRow("PDF of a list") << "actionCompanyListPDF"
+                                   << "firmen.pdf"
+                                   << "PDF-Ausgabe";
+    QTest::newRow("PDF of an own report") << "actionReport2PDF"
+                                          << "eigener.pdf"
+                                          << "PDF-Ausgabe";
+    QTest::newRow("printing through the viewer") << "actionFilePrintCurEntry"
+                                                 << ""
+                                                 << "Drucken";
 }
 
 // Whatever output hands a PDF to the desktop: where no program opens it, one
@@ -430,7 +437,8 @@ void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere()
     QCOMPARE(handed.first(), pdf);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 1000);
-    QVERIFY2(clock.elapsed() - refusedAt < 1000, qPrintable(QString::number(clock.elapsed() - refusedAt)));
+    QVERIFY2(clock.elapsed() - refusedAt < 1000,
+             qPrintable(QString::number(clock.elapsed() - refusedAt)));
     const KVXMessage::Request &told = recorder.requests().first();
     QCOMPARE(told.icon, QMessageBox::Warning);
     QCOMPARE(told.title, title);

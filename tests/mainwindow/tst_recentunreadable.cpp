@@ -112,8 +112,10 @@ void TstRecentUnreadable::refusedRecentFile_data()
     QTest::addColumn<QString>("refused"); // "file", "folder", "in use" or "" for none
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("file deleted") << "file" << "Die Datei\n%1\nexistiert nicht.";
-    QTest::newRow("folder gone") << "folder" << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("file deleted") << "file"
+                                  << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("folder gone") << "folder"
+                                 << "Die Datei\n%1\nexistiert nicht.";
     QTest::newRow("open in another program")
         << "in use"
         << "Das Dokument\n%1\nist bereits in einem anderen Programm geöffnet.\nBitte schließen "

@@ -25,8 +25,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -145,8 +145,8 @@ void TstReturnKeepsWork::returnInSearchFieldSearches_data()
 
     QTest::newRow("a word of one report") << "Nordseite" << 1 << QString();
     QTest::newRow("a word of none") << "Westseite" << 0 << QString();
-    QTest::newRow("nothing typed") << "" << 0
-                                   << QStringLiteral("Sie haben keinen Suchbegriff eingegeben!");
+    QTest::newRow("nothing typed")
+        << "" << 0 << QStringLiteral("Sie haben keinen Suchbegriff eingegeben!");
 }
 
 void TstReturnKeepsWork::returnInSearchFieldSearches()
