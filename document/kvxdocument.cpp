@@ -284,21 +284,51 @@ KVXError KVXDocument::newDocument()
 // ---------------------------------------------------------------------------
 // Open
 
+namespace {
+KVXError missingFile(const QString &path)
+{
+    return KVXError::critical(KVXDocument::tr("Dateifehler"),
+                              KVXDocument::tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
+}
+
+KVXError notPlainFile(const QString &path)
+{
+    // A FIFO or device would block the copy for ever, or never end it.
+    return KVXError::critical(KVXDocument::tr("Dateifehler"),
+                              KVXDocument::tr("Die Datei\n%1\nist keine gewöhnliche Datei und "
+                                              "wird nicht geöffnet.")
+                                  .arg(native(path)));
+}
+
+KVXError openElsewhere(const QString &path)
+{
+    return KVXError::critical(KVXDocument::tr("Dateifehler"),
+                              KVXDocument::tr("Das Dokument\n%1\nist bereits in einem anderen "
+                                              "Programm geöffnet.\nBitte schließen Sie es dort, "
+                                              "bevor Sie es hier öffnen.")
+                                  .arg(native(path)));
+}
+} // namespace
+
+KVXError KVXDocument::openRefusal(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return missingFile(path);
+    if (!isPlainFile(path))
+        return notPlainFile(path);
+    if (isOpenAnywhere(path))
+        return openElsewhere(path);
+    return KVXError();
+}
+
 KVXError KVXDocument::open(const QString &path)
 {
     if (m_valid)
         return KVXError::failure(QString());
-    if (!QFileInfo::exists(path)) {
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Die Datei\n%1\nexistiert nicht.").arg(native(path)));
-    }
-    if (!isPlainFile(path)) {
-        // A FIFO or device would block the copy for ever, or never end it.
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Die Datei\n%1\nist keine gewöhnliche Datei und wird nicht "
-                                     "geöffnet.")
-                                      .arg(native(path)));
-    }
+    if (!QFileInfo::exists(path))
+        return missingFile(path);
+    if (!isPlainFile(path))
+        return notPlainFile(path);
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
@@ -345,11 +375,7 @@ KVXError KVXDocument::open(const QString &path)
                                   tr("Die Working Copy Datei konnte nicht erstellt werden."));
     case WorkingCopyInUse:
         busy.release();
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Das Dokument\n%1\nist bereits in einem anderen Programm "
-                                     "geöffnet.\nBitte schließen Sie es dort, bevor Sie es hier "
-                                     "öffnen.")
-                                      .arg(native(path)));
+        return openElsewhere(path);
     case WorkingCopyNotPlain:
         busy.release();
         return notPlainWorkingCopy(workingCopy);

@@ -114,6 +114,11 @@ public:
     // Whether some program holds the document at path open: the lock on its
     // working copy says so, whichever process (this one included) holds it.
     static bool isOpenAnywhere(const QString &path);
+    // Why the document at path cannot be opened, told before anything is
+    // closed for it: the file is missing, is no plain file, or another
+    // program holds it open. No error where an open may go ahead; open
+    // itself checks again.
+    static KVXError openRefusal(const QString &path);
     // Removes what a document that nobody holds left under its working copy's
     // name (after a crash, or of a file since deleted), so that the next open
     // reads the document file and not the old copy. Anything under that name

@@ -226,7 +226,7 @@ void CompleterEditor::sl_resetToDefaults()
         nullptr, tr("Alle Completer zurücksetzen"),
         tr("Alle Completer werden auf den Auslieferungszustand zurückgesetzt.\n"
            "Alle eingegebenen Textvorschläge werden dabei gelöscht!"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     writeDefaultCompleterValues(false);
@@ -283,7 +283,7 @@ bool CompleterEditor::confirmDiscard()
 {
     return KVXMessage::question(nullptr, tr("Änderungen verwerfen"),
                                 tr("Sollen die Änderungen verworfen werden?"),
-                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::NoButton)
+                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         == QMessageBox::Ok;
 }
 

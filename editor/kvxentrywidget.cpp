@@ -612,7 +612,7 @@ void KVXEntryWidget::on_pushButtonRevert_clicked()
 {
     if (KVXMessage::question(this, tr("Änderungen verwerfen"),
                              tr("Möchten Sie die Änderungen tatsächlich verwerfen?"),
-                             QMessageBox::Yes | QMessageBox::No)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::No)
         actionRevert();
 }

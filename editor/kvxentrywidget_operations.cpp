@@ -111,7 +111,7 @@ void KVXEntryWidget::actionDelete()
     if (KVXMessage::question(this, tr("Bericht löschen"),
                              tr("Möchten Sie den Bericht %1 wirklich löschen?")
                                  .arg(m_document->entryNumberText(m_currentRow)),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     if (!mayLeaveReport())

@@ -229,7 +229,8 @@ bool KVXDropboxSync::switchesOff(SyncResult result)
 QMessageBox::StandardButton
 KVXDropboxSync::box(QMessageBox::Icon icon, const QString &title, const QString &text,
                     QMessageBox::StandardButtons buttons,
-                    const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
+                    const QMap<QMessageBox::StandardButton, QString> &buttonTexts,
+                    QMessageBox::StandardButton defaultButton)
 {
     KVXMessage::Request request;
     request.icon = icon;
@@ -237,6 +238,7 @@ KVXDropboxSync::box(QMessageBox::Icon icon, const QString &title, const QString 
     request.text = text;
     request.buttons = buttons;
     request.buttonTexts = buttonTexts;
+    request.defaultButton = defaultButton;
     // Every box here names files, some of them from other devices.
     request.textFormat = Qt::PlainText;
     return m_user.message(request);
@@ -803,7 +805,8 @@ int KVXDropboxSync::checkFilesExist(const QString &localPath, const QString &app
                     .arg(native(localPath)),
                 QMessageBox::Yes | QMessageBox::No,
                 { { QMessageBox::Yes, tr("Dropbox-Datei löschen") },
-                  { QMessageBox::No, tr("Dropbox-Datei behalten") } })
+                  { QMessageBox::No, tr("Dropbox-Datei behalten") } },
+                QMessageBox::No)
                 == QMessageBox::Yes
             && !QFile::remove(dropboxPath))
             box(QMessageBox::Critical, tr("Dropbox Fehler"),
@@ -1479,7 +1482,8 @@ bool KVXDropboxSync::stop()
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                       { { QMessageBox::Yes, tr("aktuelle Änderungen verwerfen") },
                         { QMessageBox::No, tr("Änderungen des Mobilgeräts verwerfen") },
-                        { QMessageBox::Cancel, tr("Abbrechen") } });
+                        { QMessageBox::Cancel, tr("Abbrechen") } },
+                      QMessageBox::Cancel);
             if (answer == QMessageBox::No) {
                 takeOver = false;
                 if (box(QMessageBox::Question, tr("Dokument geändert"),

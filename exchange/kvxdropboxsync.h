@@ -196,7 +196,8 @@ private:
     QMessageBox::StandardButton
     box(QMessageBox::Icon icon, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
+        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {},
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     void save();
     QString reachableAppFolder() const;
     int checkFilesExist(const QString &localPath, const QString &appFolder);

@@ -361,7 +361,7 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
     if (KVXMessage::question(this, tr("Einstellungen laden"),
                              tr("Vorhandene Einstellungen werden überschrieben und gehen "
                                 "verloren.\nMöchten Sie dennoch Einstellungen laden?"),
-                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton)
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return false;
 

@@ -277,7 +277,7 @@ void KVXMailDialog::on_pushButtonRevertMailContent_clicked()
     if (KVXMessage::question(
             this, tr("E-Mail zurücksetzen"),
             tr("Möchten Sie den Inhalt und den Betreff der E-Mail wirklich zurücksetzen?"),
-            QMessageBox::Yes | QMessageBox::No)
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes)
         revertMailContent();
 }
@@ -340,7 +340,7 @@ void KVXMailDialog::on_tableViewAddresslist_signalButtonDeleteClicked()
         return;
     if (KVXMessage::question(this, tr("Eintrag entfernen"),
                              tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
-                             QMessageBox::Yes | QMessageBox::No)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::No)
         return;
     const int row = selected.first().row();

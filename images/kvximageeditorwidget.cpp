@@ -719,7 +719,7 @@ bool KVXImageEditorWidget::confirmDiscard()
         return true;
     return KVXMessage::question(this, tr("Änderungen verwerfen"),
                                 tr("Sollen die Änderungen verworfen werden?"),
-                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::NoButton)
+                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         == QMessageBox::Ok;
 }
 

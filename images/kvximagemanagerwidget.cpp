@@ -732,7 +732,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveImages_clicked()
              "gelöscht werden?")
               .arg(count);
     if (KVXMessage::question(nullptr, tr("Bild löschen"), text,
-                             QMessageBox::Ok | QMessageBox::Abort)
+                             QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         != QMessageBox::Ok)
         return;
     const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
@@ -759,7 +759,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveAll_clicked()
 {
     if (KVXMessage::question(nullptr, tr("Alle Bilder löschen"),
                              tr("Sollen tatsächlich ALLE Bilder gelöscht werden?"),
-                             QMessageBox::Ok | QMessageBox::Abort)
+                             QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         != QMessageBox::Ok)
         return;
     if (!isBound())

@@ -49,6 +49,7 @@ QString KVXImageManagerWidget::checkExportFileName(const QString &path,
     question.title = tr("Bilder Export");
     question.text = tr("Die Datei\n%1\nexistiert bereits.\n").arg(extended);
     question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Cancel;
     question.buttonTexts
         = { { QMessageBox::Yes, tr("Datei ersetzen") }, { QMessageBox::Cancel, tr("Abbrechen") } };
     return KVXMessage::show(this, question) == QMessageBox::Yes ? extended : QString();

@@ -314,7 +314,7 @@ bool KVXTextEditor::discardConfirmed()
         return true;
     return KVXMessage::question(this, tr("Änderungen verwerfen"),
                                 tr("Möchten Sie die Änderungen tatsächlich verwerfen?"),
-                                QMessageBox::Yes | QMessageBox::No)
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

@@ -172,6 +172,7 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                               "Datei speichern?")
                                .arg(native(path));
                 ask.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+                ask.defaultButton = QMessageBox::Yes;
                 ask.buttonTexts = { { QMessageBox::Yes, tr("Speichern unter") },
                                     { QMessageBox::No, tr("Verwerfen") },
                                     { QMessageBox::Cancel, tr("Abbrechen") } };
@@ -183,7 +184,8 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                 const QMessageBox::StandardButton answer = KVXMessage::question(
                     this, tr("Dokument geändert"),
                     tr("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    QMessageBox::Save);
                 decision = answer == QMessageBox::Save || answer == QMessageBox::Discard
                     ? answer
                     : QMessageBox::Cancel;
@@ -580,12 +582,22 @@ void KVXMainWindow::openFromMenuAction()
     if (!action)
         return;
     // Told before the save question: the open document must not be closed
-    // for a file that cannot be opened anyway.
+    // for a file that cannot be opened anyway. The document open here holds
+    // its own lock; picking it again reopens it as before.
     const QString path = action->data().toString();
     if (isUnreadable(path)) {
         KVXMessage::critical(this, tr("Dateifehler"),
                              tr("Die Datei\n%1\nkann nicht gelesen werden.").arg(native(path)));
         return;
+    }
+    const bool openHere = documentIsOpen() && !documentIsNew()
+        && QFileInfo(path) == QFileInfo(m_document->filepath());
+    if (!openHere) {
+        const KVXError refused = KVXDocument::openRefusal(path);
+        if (refused.isError()) {
+            KVXMessage::showError(this, refused);
+            return;
+        }
     }
     if (openDocument(path, true, false) == DocumentResult::Failed)
         newDocument();

@@ -10,6 +10,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "core/kvxopenpdf.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -22,7 +23,6 @@
 #include "lists/cwjtablelists.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxwindowplacement.h"
-#include "platform/kvxopener.h"
 #include "platform/kvxreport.h"
 #include "printout/cwjprintfirmlist.h"
 #include "printout/cwjprintoutformblatt.h"
@@ -482,7 +482,7 @@ bool KVXMainWindow::runReportPdf(const QString &path, QString &pdfFileName)
         KVXMessage::critical(nullptr, tr("Fehler bei Berichtsvorlage"), report.lastErrorMsg());
         return false;
     }
-    KVXOpener::openPath(chosen);
+    KVXOpenPdf::open(chosen);
     pdfFileName = chosen;
     return true;
 }

@@ -630,7 +630,7 @@ void KVXProjectDataWidget::removeCompany(KVXSqlTableModel *model, int row)
                    "Abgeschlossene Berichte behalten ihn.")
                     .arg(drafts);
     if (KVXMessage::question(this, tr("Eintrag entfernen"), text,
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     if (!model)

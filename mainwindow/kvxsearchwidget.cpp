@@ -7,6 +7,7 @@
 #include "ui_kvxsearchwidget.h"
 
 #include <QLayout>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -38,6 +39,9 @@ KVXSearchWidget::KVXSearchWidget(QWidget *parent)
     , m_ui(new Ui::KVXSearchWidgetClass)
 {
     m_ui->setupUi(this);
+    // The dock is no dialog: no default button takes Return from the field.
+    connect(m_ui->lineEditSearchText, &QLineEdit::returnPressed, this,
+            &KVXSearchWidget::on_pushButtonSearch_clicked);
     setEnabled(false);
 }
 

@@ -5,13 +5,13 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvximagelimit.h"
 #include "core/kvxmessage.h"
+#include "core/kvxopenpdf.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
 #include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
-#include "platform/kvxopener.h"
 #include "printout/cwjprintpreview.h"
 #include "printout/cwjreaderror.h"
 #include "printout/cwjtexts.h"
@@ -341,7 +341,7 @@ void CWjPrintout::end_print()
             discard_partial_output();
         m_outputWritten = written;
         if (written && open_pdf_after && !output_file.isEmpty())
-            KVXOpener::openPath(output_file);
+            KVXOpenPdf::open(output_file);
         return;
     }
 

@@ -62,7 +62,7 @@ bool KVXPrintTextsEditor::confirmDiscard()
         return true;
     return KVXMessage::question(nullptr, tr("Änderungen verwerfen"),
                                 tr("Sollen die Änderungen verworfen werden?"),
-                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::NoButton)
+                                QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         == QMessageBox::Ok;
 }
 

@@ -2,12 +2,12 @@
 
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
+#include "core/kvxopenpdf.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
-#include "platform/kvxopener.h"
 #include "script/kvxscriptguiapi.h"
 #include "script/kvxscriptioapi.h"
 #include "script/kvxscriptwatchdog.h"
@@ -421,7 +421,7 @@ bool KVXScriptEnv::runPrint(int mode, int kind, KVXDocument *document, const QLi
             return false;
         partFile->setAutoRemove(false);
         if (mode == ScriptPrintPdfDialog)
-            KVXOpener::openPath(pdfFile);
+            KVXOpenPdf::open(pdfFile);
     }
     return true;
 }

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -149,6 +150,8 @@ private slots:
     void printCurrentReport();
     void printWithoutPdfProgramSaysWhere_data();
     void printWithoutPdfProgramSaysWhere();
+    void everyPdfWithoutPdfProgramSaysWhere_data();
+    void everyPdfWithoutPdfProgramSaysWhere();
     void previewWithoutReportWarns();
     void suggestedNames_data();
     void suggestedNames();
@@ -370,6 +373,82 @@ void TstOutputActions::printWithoutPdfProgramSaysWhere()
     QCOMPARE(recorder.requests().size(), told ? 1 : 0);
     qputenv("PATH", path);
     window.closeDocument(false);
+}
+
+void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere_data()
+{
+    QTest::addColumn<QString>("actionName");
+    QTest::addColumn<QString>("saveAs"); // the save dialog's answer; none for printing
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("PDF of the current report") << "actionFilePDFCurEntry"
+                                               << "bericht.pdf"
+                                               << "PDF-Ausgabe";
+    QTest::newRow("PDF of a list") << "actionCompanyListPDF"
+                                   << "firmen.pdf"
+                                   << "PDF-Ausgabe";
+    QTest::newRow("PDF of an own report") << "actionReport2PDF"
+                                          << "eigener.pdf"
+                                          << "PDF-Ausgabe";
+    QTest::newRow("printing through the viewer") << "actionFilePrintCurEntry"
+                                                 << ""
+                                                 << "Drucken";
+}
+
+// Whatever output hands a PDF to the desktop: where no program opens it, one
+// message names the file and says so, within a second of the refusal.
+void TstOutputActions::everyPdfWithoutPdfProgramSaysWhere()
+{
+    QFETCH(QString, actionName);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, title);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXFileDialog::Recorder files;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 refusedAt = -1;
+    QStringList handed;
+    KVXOpener::setRecorder([&](const QUrl &url) {
+        handed << url.toLocalFile();
+        refusedAt = clock.elapsed();
+        return false;
+    });
+    KVXMainWindow &window = m_shared.get();
+    makeReports(window, { "007" });
+    if (actionName == QLatin1String("actionReport2PDF")) {
+        const QString definition = m_dir->filePath(QStringLiteral("liste.XML"));
+        QFile file(definition);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<report><body><text>Liste</text></body></report>");
+        file.close();
+        files.queueAnswer(definition);
+    }
+    const QString pdf = saveAs.isEmpty() ? KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"))
+                                         : m_dir->filePath(saveAs);
+    QFile::remove(pdf);
+    if (!saveAs.isEmpty())
+        files.queueAnswer(pdf);
+    ChooserAnswer answer(4);
+    answer.arm();
+    action(window, actionName)->trigger();
+
+    QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, 3000);
+    QCOMPARE(handed.first(), pdf);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.requests().size(), 1, 1000);
+    QVERIFY2(clock.elapsed() - refusedAt < 1000,
+             qPrintable(QString::number(clock.elapsed() - refusedAt)));
+    const KVXMessage::Request &told = recorder.requests().first();
+    QCOMPARE(told.icon, QMessageBox::Warning);
+    QCOMPARE(told.title, title);
+    QVERIFY2(told.text.contains(QDir::toNativeSeparators(pdf)), qPrintable(told.text));
+    QVERIFY2(told.text.contains(QStringLiteral("Kein Programm hat die Datei geöffnet")),
+             qPrintable(told.text));
+    // One message, once.
+    QTest::qWait(300);
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(handed.size(), 1);
 }
 
 void TstOutputActions::previewWithoutReportWarns()

@@ -1,6 +1,7 @@
-// A recent document that this user may not read, as an ordinary user meets
-// it (root reads through every mode): the menu entry says the file cannot be
-// read, and the document that is open stays open with its unsaved work.
+// A recent document that cannot be opened: one this user may not read, as
+// an ordinary user meets it (root reads through every mode), one that is
+// gone, or one another program holds open. The menu entry says why, and the
+// document that is open stays open with its unsaved work.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 class TstRecentUnreadable : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,8 @@ private slots:
     void init();
     void unreadableRecentFile_data();
     void unreadableRecentFile();
+    void refusedRecentFile_data();
+    void refusedRecentFile();
 };
 
 void TstRecentUnreadable::initTestCase()
@@ -98,6 +105,89 @@ void TstRecentUnreadable::unreadableRecentFile()
         clearDocumentModified();
         QVERIFY(window.closeDocument(false));
     }
+}
+
+void TstRecentUnreadable::refusedRecentFile_data()
+{
+    QTest::addColumn<QString>("refused"); // "file", "folder", "in use" or "" for none
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("file deleted") << "file"
+                                  << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("folder gone") << "folder"
+                                 << "Die Datei\n%1\nexistiert nicht.";
+    QTest::newRow("open in another program")
+        << "in use"
+        << "Das Dokument\n%1\nist bereits in einem anderen Programm geöffnet.\nBitte schließen "
+           "Sie es dort, bevor Sie es hier öffnen.";
+}
+
+// The user answers a save question with "Verwerfen", as the unlucky user
+// did: no such question may come before the refusal.
+void TstRecentUnreadable::refusedRecentFile()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, told);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Archiv")));
+    const auto make = [](const QString &path) { return KvxTest::savedDocument(path); };
+    const QString open
+        = KvxTest::copyOfDocument(dir.filePath(QStringLiteral("offen.wj2")), "plain", make);
+    const QString recent
+        = KvxTest::copyOfDocument(dir.filePath(QStringLiteral("Archiv/alt.wj2")), "plain", make);
+    QVERIFY(!open.isEmpty() && !recent.isEmpty());
+
+    KVXMessage::Recorder recorder(QMessageBox::Discard);
+    KVXMainWindow window;
+    QCOMPARE(window.openDocument(recent, false, true), KVXMainWindow::DocumentResult::Done);
+    QCOMPARE(window.openDocument(open, false, true), KVXMainWindow::DocumentResult::Done);
+    QCOMPARE(window.recentFileList(), (QStringList { open, recent }));
+    markDocumentModified(); // unsaved work in the open document
+
+    int held = -1;
+    if (refused == QLatin1String("file")) {
+        QVERIFY(QFile::remove(recent));
+    } else if (refused == QLatin1String("folder")) {
+        QVERIFY(QDir(QFileInfo(recent).absolutePath()).removeRecursively());
+    } else {
+        // The other program's lock on its working copy of the document.
+        held = ::open(QFile::encodeName(recent + QStringLiteral(".workingcopy")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+
+    auto *menu = window.findChild<QMenu *>(QStringLiteral("menuFileRecent"));
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(1)->data().toString(), recent);
+    menu->actions().at(1)->trigger();
+    if (held >= 0)
+        ::close(held);
+
+    QCOMPARE(recorder.requests().size(), 1); // no save question before it
+    QCOMPARE(recorder.requests().first().icon, QMessageBox::Critical);
+    QCOMPARE(recorder.lastText(), told.arg(QDir::toNativeSeparators(recent)));
+    QCOMPARE(window.documentFilePath(), open);
+    QVERIFY(window.document()->state_valid());
+    QVERIFY(!window.document()->state_new());
+    QVERIFY(KVXDocumentModified::isMarked());
+    QVERIFY(QFileInfo::exists(open + QStringLiteral(".workingcopy")));
+    QCOMPARE(window.recentFileList(), (QStringList { open, recent }));
+
+    // The open document itself, picked again, is not taken for another
+    // program's: it is offered for saving and opened anew.
+    recorder.clear();
+    QCOMPARE(menu->actions().at(0)->data().toString(), open);
+    recorder.setAnswer(QMessageBox::Discard);
+    menu->actions().at(0)->trigger();
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Dokument geändert"));
+    QCOMPARE(window.documentFilePath(), open);
+    QVERIFY(window.document()->state_valid());
+
+    clearDocumentModified();
+    QVERIFY(window.closeDocument(false));
 }
 
 int main(int argc, char *argv[])
