@@ -821,7 +821,7 @@ void KVXTableView::slotButtonDeleteClicked()
     }
     if (KVXMessage::question(this, tr("Eintrag entfernen"),
                              tr("Soll der gewählte Eintrag tatsächlich entfernt werden?"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     const int row = selected.first().row();
