@@ -342,6 +342,17 @@ public:
     KVXResult<int> appendAddressListItem(int listId);
     KVXResult<int> appendCompany1(const QString &type);
     KVXResult<int> appendCompany2();
+    // Companies appended in one go, as an import brings thousands: each with
+    // its list (1 or 2) and its texts by field name (fields not named stay
+    // empty), ids handed out in the given order. Both list models are read
+    // anew afterwards, so their pending edits must be submitted first. The
+    // number appended, or -1 with the reason.
+    struct NewCompany
+    {
+        int list = 2;
+        QHash<QString, QString> values;
+    };
+    KVXResult<int> appendCompanies(const QList<NewCompany> &companies);
 
     // Report operations that the document's own life cycle needs.
     // The new report's row; -1 with the reason when the document refused

@@ -2,12 +2,14 @@
 // reports name live list rows; finished reports name their frozen copies,
 // so only drafts can hold the id of a removed company, and only drafts are
 // touched here.
+#include "core/companyoutputformat.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
 
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -128,4 +130,54 @@ bool KVXDocument::clearRemovedCompanyFromDrafts(int companyId)
         }
     }
     return true;
+}
+
+KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
+{
+    QSqlDatabase *db = database();
+    if (!m_valid || !db->isOpen())
+        return { KVXError::failure(QString()), -1 };
+    if (companies.isEmpty())
+        return 0;
+    // Column names go into the statement: only those of the schema.
+    const QStringList &fields = companyFieldNames();
+    for (const NewCompany &company : companies) {
+        if (company.list != 1 && company.list != 2)
+            return { KVXError::failure(QString()), -1 };
+        for (auto it = company.values.cbegin(); it != company.values.cend(); ++it) {
+            if (!fields.contains(it.key()))
+                return { KVXError::failure(QString()), -1 };
+        }
+    }
+    const KVXResult<int> ids = reserveIds(QStringLiteral("company"), companies.size());
+    if (ids.isError())
+        return { ids.error(), -1 };
+    QStringList placeholders;
+    for (int i = 0; i < fields.size(); ++i)
+        placeholders << QStringLiteral(":f%1").arg(i);
+    QSqlQuery insert(*db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO company (id, category, %1) VALUES (:id, "
+                                       ":category, %2)")
+                            .arg(fields.join(QLatin1Char(',')),
+                                 placeholders.join(QLatin1Char(',')))))
+        return { databaseError(insert.lastError()), -1 };
+    int id = ids.value();
+    for (const NewCompany &company : companies) {
+        insert.bindValue(QStringLiteral(":id"), id++);
+        insert.bindValue(QStringLiteral(":category"), company.list);
+        for (int i = 0; i < fields.size(); ++i) {
+            // Every column is NOT NULL: a field not named is an empty text.
+            const QString value = company.values.value(fields.at(i));
+            insert.bindValue(placeholders.at(i), value.isNull() ? QStringLiteral("") : value);
+        }
+        if (!insert.exec())
+            return { databaseError(insert.lastError()), -1 };
+    }
+    for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
+        if (model) {
+            model->select();
+            model->fetchAll();
+        }
+    }
+    return companies.size();
 }

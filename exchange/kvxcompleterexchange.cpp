@@ -2,6 +2,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxplainfile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -183,6 +184,12 @@ QString elementName(const QString &part)
         i += width - 1;
     }
     return name;
+}
+
+bool isKeyPart(const QString &part)
+{
+    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+        && !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\'));
 }
 
 QString keyPart(const QString &name)
@@ -368,6 +375,22 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
 
 } // namespace
 
+namespace {
+
+KVXError readFailure(const QString &path, const QString &reason)
+{
+    return KVXError::failure(
+        QCoreApplication::translate("KVXMainWindow",
+                                    "Fehler beim Lesen der Austausch-Datei für "
+                                    "Autovervollständigen-Texte\n%1:\n%2\n\nDie "
+                                    "Autovervollständigen-Texte konnten nicht "
+                                    "synchronisiert werden.")
+            .arg(QDir::toNativeSeparators(path), reason),
+        reason);
+}
+
+} // namespace
+
 KVXError importTexts(const QString &appFolder)
 {
     if (appFolder.isEmpty())
@@ -376,18 +399,14 @@ KVXError importTexts(const QString &appFolder)
     if (!QFileInfo::exists(path))
         return KVXError::failure(QString());
     QSettings::SettingsMap map;
-    QFile file(path);
-    const KVXError read = file.open(QIODevice::ReadOnly) ? readXmlSettings(file, map)
-                                                         : KVXError::failure(file.errorString());
+    QFile file;
+    QString reason;
+    // Another device's file: a FIFO under its name must not hang the program.
+    const KVXError read = KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)
+        ? readXmlSettings(file, map)
+        : KVXError::failure(reason);
     if (read.isError())
-        return KVXError::failure(
-            QCoreApplication::translate("KVXMainWindow",
-                                        "Fehler beim Lesen der Austausch-Datei für "
-                                        "Autovervollständigen-Texte\n%1:\n%2\n\nDie "
-                                        "Autovervollständigen-Texte konnten nicht "
-                                        "synchronisiert werden.")
-                .arg(QDir::toNativeSeparators(path), read.userText()),
-            read.userText());
+        return readFailure(path, read.userText());
     const QDateTime time = fileTime(path);
 
     CWjSettings settings;
@@ -422,6 +441,11 @@ Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &f
 KVXError sync(const QString &appFolder)
 {
     const QString path = fileName(appFolder);
+    // Neither read nor replaced: whatever stands under the name is not ours
+    // to remove, and the user learns why the texts do not travel.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return readFailure(path, KVXPlainFile::notPlainReason());
     const Action action
         = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
     switch (action) {
@@ -559,6 +583,12 @@ KVXError readXmlSettings(QIODevice &device, QSettings::SettingsMap &map)
                     return fail(QStringLiteral("Elementname länger als %1 Zeichen")
                                     .arg(KVXCompleterExchange::MaxNameLength));
                 level.part = KVXCompleterExchange::keyPart(xml.name().toString());
+                // A part must stay one level of the key: written as an
+                // escape, a separator would nest the key deeper than its
+                // elements, and ".." would name another group of the store.
+                if (!KVXCompleterExchange::isKeyPart(level.part))
+                    return fail(QStringLiteral("Elementname %1 ist kein gültiger Schlüssel")
+                                    .arg(xml.name().left(80).toString()));
                 parts << level.part;
             }
             levels << level;

@@ -43,6 +43,9 @@ QString fileName(const QString &appFolder);
 // "_xHHHH_" (their code point), which the second turns back.
 QString elementName(const QString &keyPart);
 QString keyPart(const QString &elementName);
+// Whether a part read back is one level of a key: not empty, no separator
+// ("/" or "\\"), not "." or "..". A reader refuses a file that has another.
+bool isKeyPart(const QString &part);
 
 // The languages exchanged, by name in the file and code of "completer_<code>",
 // in ascending name order.

@@ -1,5 +1,6 @@
 #include "exchange/kvxdropboxsync.h"
 
+#include "core/kvxplainfile.h"
 #include "core/scopedoverridecursor.h"
 #include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
@@ -70,6 +71,20 @@ QByteArray fileIdentity(const QString &path)
         + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
         + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
         + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+// The state of a file as a failed upload remembers it: a copy replaced or
+// written anew since then differs.
+QByteArray copyState(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':'
+        + QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_size)) + ':'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
 }
 
 // Two names of one file (the same name, a link, a folder reached twice).
@@ -277,6 +292,7 @@ void KVXDropboxSync::load()
 {
     m_syncFileList.clear();
     m_syncedContent.clear();
+    m_failedUploads.clear();
     QSettings settings;
     settings.beginGroup(QLatin1String(SyncGroup));
     const int count = settings.beginReadArray(QLatin1String(SyncArray));
@@ -291,6 +307,12 @@ void KVXDropboxSync::load()
         // Both or neither: a hash without its size tells nothing reliable.
         if (sized && size >= 0 && !hash.isEmpty())
             m_syncedContent.insert(record.filePath, { size, hash });
+        const QByteArray failedState
+            = settings.value(QStringLiteral("failedUploadDropboxState")).toByteArray();
+        if (!failedState.isEmpty())
+            m_failedUploads.insert(
+                record.filePath,
+                { failedState, settings.value(QStringLiteral("failedUploadBackup")).toString() });
         m_syncFileList.append(record);
     }
     settings.endArray();
@@ -311,6 +333,12 @@ void KVXDropboxSync::save()
         if (!content.hash.isEmpty()) {
             settings.setValue(QStringLiteral("lastSyncSize"), content.size);
             settings.setValue(QStringLiteral("lastSyncHash"), QString::fromLatin1(content.hash));
+        }
+        const auto failed = m_failedUploads.constFind(m_syncFileList.at(i).filePath);
+        if (failed != m_failedUploads.constEnd()) {
+            settings.setValue(QStringLiteral("failedUploadDropboxState"),
+                              QString::fromLatin1(failed->dropboxState));
+            settings.setValue(QStringLiteral("failedUploadBackup"), failed->backup);
         }
     }
     settings.endArray();
@@ -355,6 +383,8 @@ bool KVXDropboxSync::setLastSyncTime(const QString &path)
         m_syncedContent.remove(absolute);
     else if (matched)
         m_syncedContent.insert(absolute, { size, hash });
+    // Both sides agree again: nothing is left over from a failed upload.
+    m_failedUploads.remove(absolute);
     if (matched)
         save();
     return matched;
@@ -367,6 +397,7 @@ void KVXDropboxSync::addSyncFile(const QString &path, const QDateTime &lastSync)
     record.lastSync = toSecond(lastSync);
     // Content recorded at another time says nothing about this one.
     m_syncedContent.remove(record.filePath);
+    m_failedUploads.remove(record.filePath);
     m_syncFileList.removeAll(record);
     m_syncFileList.prepend(record);
     save();
@@ -383,6 +414,7 @@ void KVXDropboxSync::removeSyncFile(const QString &path)
             m_syncFileList.removeAt(i);
     }
     m_syncedContent.remove(absolute);
+    m_failedUploads.remove(absolute);
     save();
     if (m_syncFileList.isEmpty())
         removeCompleterExchangeFile();
@@ -413,6 +445,7 @@ void KVXDropboxSync::stopAll(bool ask)
     }
     m_syncFileList.clear();
     m_syncedContent.clear();
+    m_failedUploads.clear();
     save();
     removeCompleterExchangeFile();
     m_user.syncListChanged();
@@ -426,9 +459,9 @@ QByteArray KVXDropboxSync::contentHash(const QString &path)
     const QPair<QByteArray, QByteArray> known = m_hashes.value(path);
     if (known.first == identity)
         return known.second;
-    QFile file(path);
+    QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly) || !hash.addData(&file))
         return QByteArray();
     const QByteArray result = hash.result().toHex();
     m_hashes.insert(path, qMakePair(identity, result));
@@ -510,11 +543,11 @@ int KVXDropboxSync::readDropboxFolderFromHostDb(QString &folder)
     QString hostDb;
     if (!KVXDropboxHost::hostDbPath(hostDb))
         return 1;
-    QFile file(hostDb);
+    QFile file;
     // host.db is the client's small text file; a FIFO or a huge file under
     // its name must not hang or flood the program.
     if (KVXFileCopy::entryAt(hostDb) != KVXFileCopy::Entry::RegularFile
-        || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        || !KVXPlainFile::open(file, hostDb, QIODevice::ReadOnly | QIODevice::Text))
         return 2;
     file.readLine(64 * 1024);
     const QByteArray line = file.readLine(64 * 1024);
@@ -879,6 +912,37 @@ int KVXDropboxSync::checkConflict(const QString &localPath, const QString &appFo
         return -6;
     }
 
+    // The Dropbox copy is already kept beside the document from a run whose
+    // upload the Dropbox folder refused (one the user cannot write to):
+    // another copy of it, and the conflict box once more at every run, would
+    // tell nothing new. Only the upload is tried again. A kept copy the user
+    // removed meanwhile is made again first.
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const auto failed = m_failedUploads.constFind(absolute);
+    if (failed != m_failedUploads.constEnd() && !failed->dropboxState.isEmpty()
+        && failed->dropboxState == copyState(dropboxPath)
+        && KVXFileCopy::entryAt(failed->backup) == KVXFileCopy::Entry::RegularFile) {
+        const QString kept = failed->backup;
+        if (copyToDropbox(localPath, dropboxPath, true) == Upload::Copied)
+            return 2;
+        if (!m_unwritableTold) {
+            m_unwritableTold = true;
+            box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+                tr("Das Dokument\n%1\nkann nicht in den Dropbox-Ordner\n%2\nkopiert werden: in "
+                   "den Ordner kann nicht geschrieben werden (zum Beispiel, weil er "
+                   "schreibgeschützt ist).\nDie Dropbox-Datei wurde bereits beim ersten Versuch "
+                   "unter\n%3\ngesichert; es wird keine weitere Kopie angelegt. Das lokale "
+                   "Dokument bleibt unverändert.\nSorgen Sie dafür, dass in den Dropbox-Ordner "
+                   "geschrieben werden kann; die Synchronisation wird bei jedem Programmstart "
+                   "erneut versucht.")
+                    .arg(native(localPath), native(QFileInfo(dropboxPath).absolutePath()),
+                         native(kept)));
+        }
+        // The upload may have given the local file a later time: the state
+        // the next run compares with stays that of the Dropbox copy.
+        return -6;
+    }
+
     // The local file always wins; the Dropbox copy is kept beside it.
     const QString backup
         = backupFileName(QFileInfo(localPath).absolutePath(), QFileInfo(localPath).fileName());
@@ -894,7 +958,16 @@ int KVXDropboxSync::checkConflict(const QString &localPath, const QString &appFo
         return -5;
     }
     stampLaterThan(localPath, qMax(qMax(localTime, dropboxTime), lastSync));
-    return copyToDropbox(localPath, dropboxPath, false) == Upload::Copied ? 2 : -6;
+    if (copyToDropbox(localPath, dropboxPath, false) == Upload::Copied)
+        return 2;
+    // The Dropbox copy is safe beside the document; remembered, so that the
+    // next run does not keep it once more while nothing changed.
+    const QByteArray state = copyState(dropboxPath);
+    if (!state.isEmpty()) {
+        m_failedUploads.insert(absolute, { state, backup });
+        save();
+    }
+    return -6;
 }
 
 KVXDropboxSync::SyncResult KVXDropboxSync::syncFile(const QString &localPath,
@@ -1128,14 +1201,36 @@ void KVXDropboxSync::takeOverNewDocument()
 
     // Opening a document takes up a whole working copy in place of its file:
     // one that a crash or a deleted document of this name left behind would
-    // bring old content back over the file taken over. One in use means the
-    // document is open. Checked also for a free target, where only a left
-    // working copy can stand.
-    if (!KVXDocument::discardLeftWorkingCopy(target)) {
+    // bring old content back over the file taken over. It may hold the only
+    // copy of that run's work, so it is set aside beside the target, as a
+    // download sets it aside, never deleted. One in use means the document
+    // is open. Checked also for a free target, where only a left working
+    // copy can stand.
+    const KVXLeftWorkingCopy::Result left = KVXLeftWorkingCopy::setAside(target);
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::InUse) {
         run.fail(0, failedText + tr("Das Dokument ist momentan zur Bearbeitung geöffnet."),
                  tr("Fehler"));
         return;
     }
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed) {
+        run.fail(0,
+                 failedText
+                     + tr("Die Working Copy Datei\n%1\nmit nicht gespeicherten Änderungen "
+                          "konnte nicht beiseitegelegt werden.")
+                           .arg(native(target + QStringLiteral(".workingcopy"))));
+        return;
+    }
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)
+        box(QMessageBox::Warning, title,
+            tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
+               "Beispiel nach einem Absturz des Programms).\nDie Änderungen wurden nicht "
+               "verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie diese Datei, um sie "
+               "zu übernehmen.\n")
+                    .arg(target, native(left.aside))
+                + (replace ? tr("Das Dokument wird durch die Datei aus dem Dropbox-Ordner "
+                                "ersetzt.")
+                           : tr("An seiner Stelle wird die Datei aus dem Dropbox-Ordner "
+                                "übernommen.")));
 
     // Never deleted first: a failed copy leaves the old target as it was. A
     // copy cut short on the way, or one the Dropbox client has not finished,

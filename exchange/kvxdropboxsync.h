@@ -225,6 +225,19 @@ private:
         QByteArray hash;
     };
     QHash<QString, SyncedContent> m_syncedContent;
+    // A conflict whose upload failed after the Dropbox copy was kept beside
+    // the local document, by local path: the state of the Dropbox copy then
+    // and where it was kept. While the Dropbox copy stays as it was, a later
+    // run keeps no second copy of it and shows no second conflict, and only
+    // the upload is tried again. Stored beside lastSync.
+    struct FailedUpload
+    {
+        QByteArray dropboxState;
+        QString backup;
+    };
+    QHash<QString, FailedUpload> m_failedUploads;
+    // The user was told this run that the Dropbox folder takes no upload.
+    bool m_unwritableTold = false;
     // Hashes already taken, by the identity of the file they were taken of.
     QHash<QString, QPair<QByteArray, QByteArray>> m_hashes;
 };

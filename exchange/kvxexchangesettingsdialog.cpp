@@ -13,6 +13,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxplainfile.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
 #include "exchange/kvxcompleterexchange.h"
@@ -234,6 +235,20 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
 {
     const QStringList parts = key.split(QLatin1Char('/'));
     const int max = KVXCompleterExchange::MaxListEntries;
+    // As deep as the suggestion exchange takes a key, and every part one
+    // level of it inside its own group: ".." would name another group.
+    if (parts.size() > KVXCompleterExchange::MaxDepth)
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 (%2 Ebenen; erlaubt: höchstens %3)")
+            .arg(key.left(200))
+            .arg(parts.size())
+            .arg(KVXCompleterExchange::MaxDepth);
+    for (int i = 1; i < parts.size(); ++i) {
+        if (!KVXCompleterExchange::isKeyPart(parts.at(i)))
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 (ungültiger Schlüsselteil \"%2\")")
+                .arg(key.left(200), parts.at(i).left(40));
+    }
     for (int i = 1; i + 1 < parts.size(); ++i) {
         if (parts.at(i - 1) != QLatin1String("values"))
             continue;
@@ -383,9 +398,14 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 
 bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool restore)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Die Datei %1 konnte nicht geladen werden.\n%2")
+                                 .arg(QDir::toNativeSeparators(path), reason));
         return false;
+    }
     // No settings file comes near the size the suggestion exchange allows;
     // one beyond it is not read at all, so it can neither keep the program
     // busy nor fill the store that every save copies twice.

@@ -5,13 +5,16 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/kvxplainfile.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <QSettings>
+#include <QSqlError>
 #include <QTextCodec>
 
 #include <functional>
@@ -20,8 +23,11 @@ namespace {
 
 const char OptionsKey[] = "exportoptions_companylist";
 const char DefaultOptions[] = "0,44,type,company,lastname,telephone";
-const int MaxLines = 1000;
-const int MaxLineLength = 10000;
+// Bounds of what an import reads, far above any real list; the export keeps
+// within them, so what it writes always comes back.
+const int MaxLines = 200000;
+const int MaxLineLength = 100000;
+const qint64 MaxFileBytes = 64 * 1000 * 1000;
 const int MaxFields = 20;
 
 // A field that exists but holds nothing must stay apart from the null that
@@ -29,6 +35,66 @@ const int MaxFields = 20;
 QString nonNull(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+// One record of a company file and the line of the file it starts on. A line
+// break inside a quoted value belongs to the value, so a record may span
+// lines.
+struct Record
+{
+    QStringRef text;
+    int line = 0;
+};
+
+// The records of a file's text, each without its line end; empty lines stay
+// as empty records. A quote opens a quoted value only at the start of a
+// value, as the field reader takes it.
+QVector<Record> splitRecords(const QString &text, QChar separator)
+{
+    QVector<Record> records;
+    const int n = text.size();
+    int start = 0;
+    int line = 1;
+    int startLine = 1;
+    bool quoted = false;
+    bool valueStart = true;
+    auto take = [&](int end) {
+        QStringRef record = text.midRef(start, end - start);
+        if (record.endsWith(QLatin1Char('\r')))
+            record.chop(1);
+        records.append({ record, startLine });
+    };
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"'))
+                    ++i;
+                else
+                    quoted = false;
+            } else if (c == QLatin1Char('\n')) {
+                ++line;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('\n')) {
+            take(i);
+            start = i + 1;
+            startLine = ++line;
+            valueStart = true;
+            continue;
+        }
+        if (c == separator) {
+            valueStart = true;
+            continue;
+        }
+        if (c == QLatin1Char('"') && valueStart)
+            quoted = true;
+        valueStart = false;
+    }
+    if (start < n)
+        take(n);
+    return records;
 }
 
 QString oneLine(QString value)
@@ -291,11 +357,16 @@ void KVXExportoptionsDialog::on_ok_clicked()
             return;
         }
         m_importCancelled = false;
+        m_importError.clear();
         done = importCompanyList();
         if (!done && !m_importCancelled)
             KVXMessage::information(this, tr("Import"),
                                     tr("Fehler bei import!\nDie Datei konnte nicht richtig "
-                                       "verarbeitet werden"));
+                                       "verarbeitet werden")
+                                        + (m_importError.isEmpty() ? QString()
+                                                                   : QStringLiteral("\n\n")
+                                                   + m_importError + QLatin1Char('\n')
+                                                   + tr("Es wurde nichts importiert.")));
     } else {
         done = exportCompanyList();
     }
@@ -305,9 +376,11 @@ void KVXExportoptionsDialog::on_ok_clicked()
 
 QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separator)
 {
-    QString text = oneLine(value);
-    if (!text.contains(separator) && !text.startsWith(QLatin1Char('"')))
-        return text;
+    // A line break stays in the value: quoted, it does not end the line.
+    if (!value.contains(separator) && !value.startsWith(QLatin1Char('"'))
+        && !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString text = value;
     text.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -323,21 +396,48 @@ bool KVXExportoptionsDialog::exportCompanyList()
         return false;
 
     QString text;
+    int lines = 0;
+    QStringList tooLong;
     forEachCompanyRow(
-        m_document, m_lists, [this, &text](int list, KVXSqlTableModel *model, int row) {
+        m_document, m_lists,
+        [this, &text, &lines, &tooLong](int list, KVXSqlTableModel *model, int row) {
+            const int start = text.size();
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
+            QStringList values;
             for (int k = 0; k < m_chosen.size(); ++k) {
                 if (k > 0)
                     text += m_separator;
-                text += separatedValue(
-                    model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
-                        .toString(),
-                    m_separator);
+                values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
+                              .toString();
+                text += separatedValue(values.last(), m_separator);
             }
+            if (text.size() - start > MaxLineLength)
+                tooLong << oneLine(values.join(QLatin1String(" / "))).left(80);
             text += QLatin1String("\r\n");
+            ++lines;
         });
-    return writeExport(this, path, companyListBytes(text), tr("Export"),
+    // What the import would refuse is not written: the file must come back.
+    QString refusal;
+    if (lines > MaxLines)
+        refusal = tr("Die Liste hat %1 Einträge; eine Datei darf höchstens %2 Zeilen haben.")
+                      .arg(lines)
+                      .arg(MaxLines);
+    else if (!tooLong.isEmpty())
+        refusal = tr("Diese Einträge ergeben Zeilen von mehr als %1 Zeichen:\n%2")
+                      .arg(MaxLineLength)
+                      .arg(QStringList(tooLong.mid(0, 10)).join(QLatin1Char('\n')));
+    const QByteArray bytes = companyListBytes(text);
+    if (refusal.isEmpty() && bytes.size() > MaxFileBytes)
+        refusal = tr("Die Datei würde größer als %1 MB.").arg(MaxFileBytes / 1000000);
+    if (!refusal.isEmpty()) {
+        KVXMessage::warning(this, tr("Export"),
+                            tr("Die Firmenliste wurde nicht exportiert, da sie so nicht wieder "
+                               "importiert werden könnte.\n")
+                                + refusal);
+        return false;
+    }
+    return writeExport(this, path, bytes, tr("Export"),
                        tr("Export wurde erfolgreich abgeschlossen!"));
 }
 
@@ -382,30 +482,50 @@ bool KVXExportoptionsDialog::importCompanyList()
     return true;
 }
 
+bool KVXExportoptionsDialog::refuse(const QString &reason, int line)
+{
+    m_importError = line > 0 ? tr("Zeile %1: %2").arg(line).arg(reason) : reason;
+    return false;
+}
+
 bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString text = decodeCompanyFile(file.readAll());
+    QFile file;
+    QString reason;
+    // A FIFO picked in the dialog must not hang the program.
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason))
+        return refuse(tr("Die Datei %1 konnte nicht geöffnet werden.\n%2")
+                          .arg(QDir::toNativeSeparators(path), reason));
+    if (file.size() > MaxFileBytes)
+        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000));
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
     file.close();
+    if (bytes.size() > MaxFileBytes)
+        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000));
+    const QString text = decodeCompanyFile(bytes);
 
     const bool bothLists = m_lists == 3;
-    const QVector<QStringRef> lines = text.splitRef(QLatin1Char('\n'));
+    const QVector<Record> records = splitRecords(text, m_separator);
     QList<ImportLine> parsedLines;
     int counted = 0;
     QStringList fields;
-    for (QStringRef line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty())
+    m_knownCompanies.clear();
+    for (const Record &record : records) {
+        if (record.text.isEmpty())
             continue;
         if (++counted > MaxLines)
-            return false;
-        if (line.size() > MaxLineLength)
-            return false;
-        if (!splitSeparatedLine(line.toString(), m_separator, fields))
-            return false;
+            return refuse(tr("Die Datei hat mehr als %1 Zeilen.").arg(MaxLines), record.line);
+        if (record.text.size() > MaxLineLength)
+            return refuse(tr("Die Zeile ist länger als %1 Zeichen.").arg(MaxLineLength),
+                          record.line);
+        if (!splitSeparatedLine(record.text.toString(), m_separator, fields)) {
+            if (fields.size() >= MaxFields)
+                return refuse(tr("Die Zeile hat mehr als %1 Felder.").arg(MaxFields - 1),
+                              record.line);
+            return refuse(tr("Ein Anführungszeichen ist nicht geschlossen oder steht an "
+                             "falscher Stelle."),
+                          record.line);
+        }
 
         int first = 0;
         bool list1 = m_lists == 1;
@@ -423,11 +543,14 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
                        "Spalte der einzulesenden Datei vor jedem Datensatz eine Ziffer zur "
                        "Zuordnung (eine 1 oder eine 2) enthalten. Alternativ können Sie "
                        "zunächst die eine, danach die andere Liste importieren."));
-                return false;
+                return refuse(tr("In der ersten Spalte steht \"%1\" statt 1 oder 2.")
+                                  .arg(oneLine(number).left(40)),
+                              record.line);
             }
             first = 1;
         }
         ImportLine parsed;
+        parsed.line = record.line;
         parsed.list1 = list1;
         if (list1 && fields.size() > first) {
             const QString head = fields.at(first);
@@ -440,25 +563,47 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         }
         for (int k = 0; first + k < fields.size() && k < m_chosen.size(); ++k)
             parsed.values << fields.at(first + k).left(m_fields.at(m_chosen.at(k)).maxLength);
-        parsed.known = isKnownCompany(parsed);
+        parsed.effect = importEffect(parsed);
         parsedLines << parsed;
     }
+    m_knownCompanies.clear();
 
     // Importing a file exported before would add every company a second
-    // time: the user decides before anything is added.
-    int known = 0;
-    for (const ImportLine &line : qAsConst(parsedLines))
-        known += line.known;
+    // time: the user decides before anything is added, knowing what each
+    // answer does.
+    int duplicates = 0;
+    int adds = 0;
+    int changesFixed = 0;
+    for (const ImportLine &line : qAsConst(parsedLines)) {
+        duplicates += line.effect == ImportLine::Duplicate;
+        adds += line.effect == ImportLine::Adds;
+        changesFixed += line.effect == ImportLine::ChangesFixed;
+    }
     bool skipKnown = false;
-    if (known > 0) {
+    if (duplicates > 0) {
+        QString no;
+        if (adds == 0 && changesFixed == 0) {
+            no = tr("Nein: nichts importieren; die übrigen Zeilen stimmen mit der Liste schon "
+                    "überein.");
+        } else {
+            QStringList does;
+            if (adds == 1)
+                does << tr("fügt 1 Firma hinzu");
+            else if (adds > 1)
+                does << tr("fügt %1 Firmen hinzu").arg(adds);
+            if (changesFixed > 0)
+                does << tr("ändert %1 der festen Einträge (Bauherr, Bauleitung, Architekt)")
+                            .arg(changesFixed);
+            no = tr("Nein: nur die übrigen Zeilen importieren; das %1.")
+                     .arg(does.join(tr(" und ")));
+        }
         const QMessageBox::StandardButton answer = KVXMessage::question(
             this, tr("Import"),
             tr("%1 von %2 Zeilen der Datei nennen Firmen, die es in der Liste schon gibt.\n\n"
-               "Ja: alle Zeilen importieren; diese Firmen stehen danach zweimal in der Liste.\n"
-               "Nein: nur die übrigen Zeilen importieren.\n"
-               "Abbrechen: nichts importieren.")
-                .arg(known)
-                .arg(parsedLines.size()),
+               "Ja: alle Zeilen importieren; diese Firmen stehen danach zweimal in der Liste.\n")
+                    .arg(duplicates)
+                    .arg(parsedLines.size())
+                + no + QLatin1Char('\n') + tr("Abbrechen: nichts importieren."),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
         if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape
             || answer == QMessageBox::NoButton) {
@@ -468,67 +613,105 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         skipKnown = answer == QMessageBox::No;
     }
 
-    for (const ImportLine &line : qAsConst(parsedLines)) {
-        if (skipKnown && line.known)
+    // The new companies go in together, in the order of the file; appended
+    // one by one to a model, each would cost as much as all before it.
+    QList<KVXDocument::NewCompany> added;
+    QList<int> fixedLines;
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    for (int i = 0; i < parsedLines.size(); ++i) {
+        const ImportLine &line = parsedLines.at(i);
+        if (skipKnown
+            && (line.effect == ImportLine::Duplicate || line.effect == ImportLine::SameAsFixed))
             continue;
-        KVXSqlTableModel *model
-            = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
-        int row = line.fixedId > 0 ? model->rowById(line.fixedId) : -1;
-        if (row < 0) {
-            const KVXResult<int> added
-                = line.list1 ? m_document->appendCompany1(QString()) : m_document->appendCompany2();
-            KVXMessage::showError(this, added.error());
-            row = added.value();
+        if (line.fixedId > 0 && list1->rowById(line.fixedId) >= 0) {
+            fixedLines << i;
+            continue;
         }
-        if (row < 0)
-            return false;
+        KVXDocument::NewCompany company;
+        company.list = line.list1 ? 1 : 2;
+        for (int k = 0; k < line.values.size(); ++k)
+            company.values.insert(m_fields.at(m_chosen.at(k)).name, line.values.at(k));
+        added << company;
+    }
+    // The lists are read anew after the new rows: what the user changed in
+    // them and did not store yet goes first.
+    for (KVXSqlTableModel *model : companyModels(m_document)) {
+        if (model->isDirty() && !model->submitAll())
+            return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
+                              .arg(model->lastError().text()));
+    }
+    const KVXResult<int> appended = m_document->appendCompanies(added);
+    if (appended.isError())
+        return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
+                          .arg(appended.error().fullText()));
+    for (int i : qAsConst(fixedLines)) {
+        const ImportLine &line = parsedLines.at(i);
+        const int row = list1->rowById(line.fixedId);
         for (int k = 0; k < line.values.size(); ++k) {
             const Field &field = m_fields.at(m_chosen.at(k));
-            if (!model->setFieldData(row, field.name, line.values.at(k)))
-                return false;
+            if (row < 0 || !list1->setFieldData(row, field.name, line.values.at(k)))
+                return refuse(tr("Die Zeile konnte nicht in die Liste übernommen werden."),
+                              line.line);
         }
     }
     return true;
 }
 
-bool KVXExportoptionsDialog::isKnownCompany(const ImportLine &line) const
+KVXExportoptionsDialog::ImportLine::Effect
+KVXExportoptionsDialog::importEffect(const ImportLine &line)
 {
+    KVXSqlTableModel *model
+        = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
+    if (!model)
+        return ImportLine::Adds;
     // A line for one of the three fixed rows overwrites it; it adds nothing.
     if (line.fixedId > 0) {
-        KVXSqlTableModel *model = m_document->modelCompany1();
-        if (model && model->rowById(line.fixedId) >= 0)
-            return false;
+        const int row = m_document->modelCompany1()->rowById(line.fixedId);
+        if (row >= 0) {
+            for (int k = 0; k < line.values.size(); ++k) {
+                if (model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole).toString()
+                    != line.values.at(k))
+                    return ImportLine::ChangesFixed;
+            }
+            return ImportLine::SameAsFixed;
+        }
     }
     bool anyText = false;
     for (const QString &value : line.values)
         anyText = anyText || !value.isEmpty();
     if (!anyText)
-        return false;
-    KVXSqlTableModel *model
-        = line.list1 ? m_document->modelCompany1() : m_document->modelCompany2();
-    if (!model)
-        return false;
-    const int rows = model->rowCount(QModelIndex(), true);
-    for (int row = 0; row < rows; ++row) {
-        if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
-            continue;
-        bool same = true;
-        for (int k = 0; same && k < line.values.size(); ++k) {
-            same = model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole).toString()
-                == line.values.at(k);
+        return ImportLine::Adds;
+    // The companies a list held before the import, by their first values;
+    // a set keeps a long file from comparing every line with every row.
+    const QChar unitSeparator(0x1f);
+    const int key = (line.list1 ? 1000 : 2000) + line.values.size();
+    auto known = m_knownCompanies.find(key);
+    if (known == m_knownCompanies.end()) {
+        known = m_knownCompanies.insert(key, QSet<QString>());
+        const int rows = model->rowCount(QModelIndex(), true);
+        for (int row = 0; row < rows; ++row) {
+            if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
+                continue;
+            QStringList values;
+            for (int k = 0; k < line.values.size(); ++k)
+                values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole)
+                              .toString();
+            known->insert(values.join(unitSeparator));
         }
-        if (same)
-            return true;
     }
-    return false;
+    return known->contains(line.values.join(unitSeparator)) ? ImportLine::Duplicate
+                                                            : ImportLine::Adds;
 }
 
 bool KVXExportoptionsDialog::submitImport()
 {
-    if ((m_lists & 1) && !m_document->modelCompany1()->submitAll())
-        return false;
-    if ((m_lists & 2) && !m_document->modelCompany2()->submitAll())
-        return false;
+    for (int list = 1; list <= 2; ++list) {
+        KVXSqlTableModel *model
+            = list == 1 ? m_document->modelCompany1() : m_document->modelCompany2();
+        if ((m_lists & list) && !model->submitAll())
+            return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
+                              .arg(model->lastError().text()));
+    }
     return true;
 }
 

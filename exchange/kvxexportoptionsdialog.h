@@ -3,6 +3,8 @@
 
 #include <QChar>
 #include <QDialog>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,7 +21,8 @@ class KVXExportoptionsDialogClass;
 // and separator; the choice is kept in the setting "exportoptions_companylist".
 // Files are written with CR LF line ends, in Windows-1252 when it holds every
 // value and in UTF-8 with a byte-order mark otherwise; a value that holds the
-// separator or begins with a quote is quoted, inner quotes doubled.
+// separator or a line break, or begins with a quote, is quoted, inner quotes
+// doubled, so every value comes back as it left.
 class KVXExportoptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -40,8 +43,8 @@ public:
     // lacks: the warning names those companies and no file is written.
     static bool exportCompanyListMobile(QWidget *parent, KVXDocument *document);
 
-    // One value as the export writes it: line breaks become blanks; a value
-    // holding the separator or beginning with a quote is quoted.
+    // One value as the export writes it: a value holding the separator or a
+    // line break, or beginning with a quote, is quoted.
     static QString separatedValue(const QString &value, QChar separator);
 
     // The text of a company file: UTF-8 when it has a BOM or is valid UTF-8,
@@ -66,19 +69,28 @@ private:
         int maxLength;
     };
 
-    // One line of a company file as it will be imported.
+    // One record of a company file as it will be imported.
     struct ImportLine
     {
+        int line = 0; // where it starts in the file
         bool list1 = false;
         int fixedId = 0; // 1, 2, 3: the line overwrites that row of list 1
         QStringList values; // the chosen fields in order, cut to their length
-        bool known = false; // a company of the target list has these values
+        enum Effect {
+            Adds, // a new company
+            Duplicate, // a company of the target list has these values
+            ChangesFixed, // overwrites a fixed row with other values
+            SameAsFixed // overwrites a fixed row with the values it has
+        };
+        Effect effect = Adds;
     };
 
     bool exportCompanyList();
     bool importCompanyList();
     bool readCompanyFile(const QString &path);
-    bool isKnownCompany(const ImportLine &line) const;
+    ImportLine::Effect importEffect(const ImportLine &line);
+    // Records why the import refused the file, for the message that says so.
+    bool refuse(const QString &reason, int line = 0);
     bool submitImport();
 
     QVector<Field> m_fields;
@@ -86,6 +98,10 @@ private:
     QChar m_separator = QLatin1Char(';');
     int m_lists = 3;
     bool m_importCancelled = false;
+    QString m_importError;
+    // The chosen values of the companies in each list, by list and number
+    // of values, made once per import.
+    QHash<int, QSet<QString>> m_knownCompanies;
     KVXDocument *m_document;
     int m_mode;
     Ui::KVXExportoptionsDialogClass *m_ui;

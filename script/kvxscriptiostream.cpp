@@ -1,5 +1,7 @@
 #include "script/kvxscriptiostream.h"
 
+#include "core/kvxplainfile.h"
+
 #include <QFile>
 #include <QTextCodec>
 #include <QTextStream>
@@ -18,7 +20,7 @@ KVXScriptIoStream::~KVXScriptIoStream()
 
 bool KVXScriptIoStream::open(QIODevice::OpenMode mode)
 {
-    if (m_stream || !m_file->open(mode))
+    if (m_stream || !KVXPlainFile::open(*m_file, m_file->fileName(), mode))
         return false;
     m_stream = new QTextStream(m_file);
     m_stream->setCodec(QTextCodec::codecForName("Windows-1252"));
@@ -65,4 +67,9 @@ void KVXScriptIoStream::flush()
 {
     if (m_stream)
         m_stream->flush();
+}
+
+double KVXScriptIoStream::size()
+{
+    return m_stream ? double(m_file->size()) : -1.0;
 }

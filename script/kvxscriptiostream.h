@@ -13,6 +13,9 @@ class QTextStream;
 // of the mobile device and the album pages expect it, whatever the system's
 // locale says.
 //
+// Only a plain file is opened, without blocking on the name: a FIFO or a
+// device picked in a file dialog is refused, not waited on.
+//
 // Ownership: the file is a child; the text stream exists only when the file
 // opened and is deleted first, which writes what is still buffered.
 class KVXScriptIoStream : public QObject, protected QScriptable
@@ -33,6 +36,9 @@ public:
     Q_INVOKABLE int pos();
     Q_INVOKABLE bool atEnd();
     Q_INVOKABLE void flush();
+    // The file's size in bytes, so a script can refuse a file before it
+    // reads any of it; -1 when no file is open.
+    Q_INVOKABLE double size();
 
 private:
     QFile *m_file;

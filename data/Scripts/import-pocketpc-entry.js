@@ -2,13 +2,21 @@
 // format is described in export-pocketpc-entry.js) and adds it to the open
 // document as a new report with all its rows and time records.
 
+// The bounds of a report file, far above any report of a day: a file beyond
+// them is refused before anything of it reaches the document (8,000 rows
+// take a quarter of a minute to import; a file of photos stays well below
+// the size).
+var IMPORT_MAX_FILE_BYTES = 250 * 1000 * 1000;
+var IMPORT_MAX_ROWS = 5000;
+
 // The file as { entry: fields, rows: [{ section, fields }], badNumbers:
-// the lines (number and text) of number fields the document cannot hold };
-// null when the file is no report file.
+// the lines (number and text) of number fields the document cannot hold,
+// tooManyRows: the file holds more rows than a report may have (reading
+// stopped there) }; null when the file is no report file.
 function importParse(lines) {
     if (lines.length === 0 || lines[0] !== MOBILE_REPORT_HEADER)
         return null;
-    var result = { entry: null, rows: [], complete: false, badNumbers: [] };
+    var result = { entry: null, rows: [], complete: false, badNumbers: [], tooManyRows: false };
     var current = null;
     for (var i = 1; i < lines.length; ++i) {
         var line = lines[i];
@@ -19,10 +27,15 @@ function importParse(lines) {
                 break;
             }
             current = {};
-            if (section[1] === "entry")
+            if (section[1] === "entry") {
                 result.entry = current;
-            else
+            } else {
+                if (result.rows.length >= IMPORT_MAX_ROWS) {
+                    result.tooManyRows = true;
+                    break;
+                }
                 result.rows.push({ section: section[1], fields: current });
+            }
             continue;
         }
         if (current === null || line === "")
@@ -314,12 +327,27 @@ function importEntry(data, pictures) {
 
 function importFile(path) {
     var title = tr("Import");
-    var lines = mobileReadFile(path);
+    var lines = mobileReadFile(path, IMPORT_MAX_FILE_BYTES);
     if (lines === null) {
         gui.api.critical(title, kvxArg(tr("Die Datei %1 konnte nicht ge\u00f6ffnet werden."), path), gui.flags.Ok);
         return false;
     }
+    if (lines === "tooLarge") {
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 ist gr\u00f6\u00dfer "
+                                          + "als %2 MB. Eine Bericht-Datei darf h\u00f6chstens %2 MB gro\u00df "
+                                          + "sein."), path, IMPORT_MAX_FILE_BYTES / 1000000),
+                         gui.flags.Ok);
+        return false;
+    }
     var data = importParse(lines);
+    lines = null;
+    if (data !== null && data.tooManyRows) {
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 enth\u00e4lt mehr "
+                                          + "als %2 Eintr\u00e4ge. Ein Bericht darf h\u00f6chstens %2 Eintr\u00e4ge "
+                                          + "(Zeilen aller Abschnitte zusammen) haben."), path, IMPORT_MAX_ROWS),
+                         gui.flags.Ok);
+        return false;
+    }
     if (data === null || !data.complete) {
         gui.api.critical(title, kvxArg(tr("Die Datei %1 ist keine vollst\u00e4ndige Bericht-Datei."), path),
                          gui.flags.Ok);

@@ -181,11 +181,15 @@ function mobileWriteFile(path, lines) {
     return kvxWriteFile(path, lines.join("\r\n") + "\r\n");
 }
 
-// The lines of a file (CR LF or LF), null when it cannot be opened.
-function mobileReadFile(path) {
+// The lines of a file (CR LF or LF), null when it cannot be opened (a FIFO or
+// a device is not opened at all). With maxBytes, a larger file is not read:
+// the result is then the string "tooLarge".
+function mobileReadFile(path, maxBytes) {
     var stream = io.api.openFileStream(path, io.flags.ReadOnly);
     if (!stream)
         return null;
+    if (maxBytes !== undefined && stream.size() > maxBytes)
+        return "tooLarge";
     var text = stream.readAll();
     var lines = String(text).split(/\r?\n/);
     if (lines.length && lines[lines.length - 1] === "")

@@ -9,12 +9,14 @@
 #include "document/kvxsqltablemodel.h"
 #include "exchange/kvxexportoptionsdialog.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -24,6 +26,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +97,17 @@ bool runOptions(KVXDocument *document, int mode, const QString &options, const Q
 const QString ImportFailed
     = QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden");
 
+// The refusal of a file as the user reads it: the reason and the line.
+QString refusedAt(int line, const QString &reason)
+{
+    return ImportFailed
+        + QStringLiteral("\n\nZeile %1: %2\nEs wurde nichts importiert.").arg(line).arg(reason);
+}
+
+const QString QuoteMisplaced
+    = QStringLiteral("Ein Anführungszeichen ist nicht geschlossen oder steht an falscher Stelle.");
+const QString TooManyFields = QStringLiteral("Die Zeile hat mehr als 19 Felder.");
+
 } // namespace
 
 class TstCompanyFiles : public QObject
@@ -123,6 +138,11 @@ private slots:
     void exportWithoutSuffixGetsCsv();
     void reimportAsksAboutKnownCompanies_data();
     void reimportAsksAboutKnownCompanies();
+    void reimportQuestionSaysWhatNoDoes_data();
+    void reimportQuestionSaysWhatNoDoes();
+    void longExportedListComesBack();
+    void refusalNamesTheBoundAndTheLine();
+    void fifoIsRefusedAtOnce();
     void screenshot();
 
 private:
@@ -263,6 +283,152 @@ void TstCompanyFiles::reimportAsksAboutKnownCompanies()
     QCOMPARE(companies("category,type,company,lastname,plz"), rows);
 }
 
+void TstCompanyFiles::reimportQuestionSaysWhatNoDoes_data()
+{
+    QTest::addColumn<QByteArray>("changes"); // appended to the exported file
+    QTest::addColumn<bool>("bauherrChanged");
+    QTest::addColumn<QString>("no");
+    QTest::addColumn<QString>("rows"); // after "Nein"
+    QString ten;
+    for (int i = 0; i < 10; ++i)
+        ten += QStringLiteral(" 1|Statik|Büro %1||").arg(i);
+    QTest::newRow("the list exported just now: Nein changes nothing")
+        << QByteArray() << false
+        << "Nein: nichts importieren; die übrigen Zeilen stimmen mit der Liste schon überein."
+        << Defaults + ten;
+    QTest::newRow("one company more, Bauherr changed")
+        << QByteArray("Vermessung;Geo\r\n") << true
+        << "Nein: nur die übrigen Zeilen importieren; das fügt 1 Firma hinzu und ändert 1 der "
+           "festen Einträge (Bauherr, Bauleitung, Architekt)."
+        << QStringLiteral("1|Bauherr|Stadt||") + QStringLiteral(" 1|Bauleitung||| 1|Architekt|||")
+            + ten + QStringLiteral(" 1|Vermessung|Geo||");
+}
+
+// A list of ten companies and the three fixed rows is exported and read
+// back: the three fixed rows are no new companies. What the question says
+// "Nein" does is what it does.
+void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
+{
+    QFETCH(QByteArray, changes);
+    QFETCH(bool, bauherrChanged);
+    QFETCH(QString, no);
+    QFETCH(QString, rows);
+    for (int i = 0; i < 10; ++i)
+        addCompany(m_document, 1, { "Statik", "", "", QStringLiteral("Büro %1").arg(i) });
+    const QString path = m_dir->filePath("liste1.csv");
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QVERIFY(runOptions(m_document, 0, "1,59,type,company", path));
+    }
+    QByteArray bytes = readBytes(path);
+    QVERIFY(bytes.startsWith("Bauherr;\r\n"));
+    if (bauherrChanged)
+        bytes.replace("Bauherr;\r\n", "Bauherr;Stadt\r\n");
+    writeBytes(path, bytes + changes);
+
+    KVXMessage::Recorder boxes(QMessageBox::No);
+    QVERIFY(runOptions(m_document, 1, "1,59,type,company", path));
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
+    const QString question = boxes.requests().first().text;
+    QVERIFY2(question.startsWith(QStringLiteral("10 von %1 Zeilen der Datei nennen Firmen, die es "
+                                                "in der Liste schon gibt.")
+                                     .arg(changes.isEmpty() ? 13 : 14)),
+             qPrintable(question));
+    QVERIFY2(question.contains(QLatin1Char('\n') + no + QLatin1Char('\n')), qPrintable(question));
+    QCOMPARE(companies(), rows);
+}
+
+// What the program exports it imports again: a list far longer than any
+// real one, with a line break in a value, comes back whole into a new
+// document, in seconds; the document file holds every company once.
+void TstCompanyFiles::longExportedListComesBack()
+{
+    const int count = 100000;
+    {
+        QSqlQuery insert(*KVXDocument::database());
+        QVERIFY(insert.exec("BEGIN"));
+        QVERIFY(insert.prepare("INSERT INTO company (id, category, type, firstname, lastname, "
+                               "company, street, plz, city, telephone, telefax, mobile, email) "
+                               "VALUES (:id, 2, :type, '', '', :company, :street, '', 'Köln', "
+                               "'', '', '', '')"));
+        for (int i = 0; i < count; ++i) {
+            insert.bindValue(":id", 1000 + i);
+            insert.bindValue(":type", QStringLiteral("Gewerk %1").arg(i % 7));
+            insert.bindValue(":company", QStringLiteral("Firma; Nr. %1").arg(i));
+            insert.bindValue(":street",
+                             i == 4711 ? QStringLiteral("Hauptstr. 1\nHinterhaus")
+                                       : QStringLiteral("Weg %1").arg(i));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(insert.exec("COMMIT"));
+        m_document->modelCompany2()->select();
+        m_document->modelCompany2()->fetchAll();
+    }
+    const QString columns = QStringLiteral("category,type,company,street,city");
+    const QString path = m_dir->filePath("lang.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 0, "3,59,type,company,street,city", path));
+    QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+
+    KvxTest::shown(m_document->close());
+    QVERIFY(m_document->newDocument().isOk());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(runOptions(m_document, 1, "3,59,type,company,street,city", path),
+             qPrintable(boxes.lastText()));
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    qInfo("%d companies imported in %lld ms", count, elapsed);
+    QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
+    const QString saved = m_dir->filePath("lang.wj2");
+    QCOMPARE(KvxTest::shownValue(m_document->save(saved)), 0);
+    QCOMPARE(KvxTest::sqlite(saved, "SELECT count(*) FROM company WHERE category = 2"),
+             QString::number(count));
+    QCOMPARE(KvxTest::sqlite(saved, "SELECT count(DISTINCT company) FROM company"),
+             QString::number(count + 1));
+    QCOMPARE(KvxTest::sqlite(saved, "SELECT street FROM company WHERE company = 'Firma; Nr. 4711'"),
+             QStringLiteral("Hauptstr. 1\nHinterhaus"));
+    QCOMPARE(
+        KvxTest::sqlite(saved, "SELECT street FROM company WHERE company = 'Firma; Nr. 99999'"),
+        QStringLiteral("Weg 99999"));
+}
+
+// Past the bound of lines the import refuses the file, names the bound and
+// the line, and takes nothing in.
+void TstCompanyFiles::refusalNamesTheBoundAndTheLine()
+{
+    QByteArray bytes;
+    bytes.reserve(200001 * 12);
+    for (int i = 0; i < 200001; ++i)
+        bytes += "Firma " + QByteArray::number(i) + "\r\n";
+    const QString path = m_dir->filePath("zuviel.csv");
+    writeBytes(path, "\r\n" + bytes);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!runOptions(m_document, 1, "2,59,company", path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(),
+             refusedAt(200002, QStringLiteral("Die Datei hat mehr als 200000 Zeilen.")));
+    QCOMPARE(companies(), Defaults);
+}
+
+// A FIFO picked in the file dialog is refused at once, with the reason,
+// instead of waiting for a writer.
+void TstCompanyFiles::fifoIsRefusedAtOnce()
+{
+    const QString path = m_dir->filePath("pipe.csv");
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!runOptions(m_document, 1, "2,59,company", path));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().startsWith(ImportFailed)
+                 && boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(companies(), Defaults);
+}
+
 void TstCompanyFiles::awkwardValuesReadBack_data()
 {
     QTest::addColumn<QString>("value");
@@ -274,9 +440,16 @@ void TstCompanyFiles::awkwardValuesReadBack_data()
     QTest::newRow("inner quote stays plain")
         << "Bau \"Nord\"" << QByteArray("2;Bau \"Nord\";x\r\n") << "Bau \"Nord\"";
     QTest::newRow("quote and separator") << "a\";b" << QByteArray("2;\"a\"\";b\";x\r\n") << "a\";b";
-    QTest::newRow("line breaks become blanks")
-        << "Zeile1\r\nZeile2\nZeile3" << QByteArray("2;Zeile1  Zeile2 Zeile3;x\r\n")
-        << "Zeile1  Zeile2 Zeile3";
+    QTest::newRow("line breaks stay, quoted")
+        << "Zeile1\r\nZeile2\nZeile3" << QByteArray("2;\"Zeile1\r\nZeile2\nZeile3\";x\r\n")
+        << "Zeile1\r\nZeile2\nZeile3";
+    QTest::newRow("street with a back building")
+        << "Hauptstr. 1\nHinterhaus" << QByteArray("2;\"Hauptstr. 1\nHinterhaus\";x\r\n")
+        << "Hauptstr. 1\nHinterhaus";
+    QTest::newRow("line break and quote") << "\"Nord\"\rSüd"
+                                          << QByteArray("2;\"\"\"Nord\"\"\rS\xFC"
+                                                        "d\";x\r\n")
+                                          << "\"Nord\"\rSüd";
 }
 
 void TstCompanyFiles::awkwardValuesReadBack()
@@ -348,18 +521,25 @@ void TstCompanyFiles::reader_data()
     QTest::newRow("quote inside a plain field")
         << "2,59,type,company" << QByteArray("a\"b;c\r\n") << d + "2|a\"b|c||" << ok;
     QTest::newRow("text after the closing quote")
-        << "2,59,type,company" << QByteArray("ok\r\n\"x\"y;z\r\n") << Defaults << ImportFailed;
-    QTest::newRow("quote never closed")
-        << "2,59,type,company" << QByteArray("\"x;y\r\n") << Defaults << ImportFailed;
+        << "2,59,type,company" << QByteArray("ok\r\n\"x\"y;z\r\n") << Defaults
+        << refusedAt(2, QuoteMisplaced);
+    QTest::newRow("quote never closed") << "2,59,type,company" << QByteArray("\"x;y\r\n")
+                                        << Defaults << refusedAt(1, QuoteMisplaced);
+    QTest::newRow("a quoted value over two lines counts once, lines after it keep their number")
+        << "2,59,type,company" << QByteArray("a;\"b\r\nc\"\r\nd;e\r\n\"x\"y\r\n") << Defaults
+        << refusedAt(4, QuoteMisplaced);
+    QTest::newRow("quoted value over two lines")
+        << "2,59,type,company" << QByteArray("a;\"b\r\nc\"\r\nd;e\r\n")
+        << d + "2|a|b\r\nc|| 2|d|e||" << ok;
     const QByteArray nineteen = QByteArray("T;F;") + QByteArray(17, 'x').replace("x", "f;");
     QTest::newRow("19 fields import") << "2,59,type,company" << nineteen + "\r\n"
                                       << d + "2|T|F||" << ok;
     QTest::newRow("20 fields fail") << "2,59,type,company" << nineteen + "f\r\n"
-                                    << Defaults << ImportFailed;
+                                    << Defaults << refusedAt(1, TooManyFields);
     QTest::newRow("list number counts as a field")
         << "3,59,type,company"
         << "2;" + nineteen.left(nineteen.size() - 1) + "\r\n"
-        << Defaults << ImportFailed;
+        << Defaults << refusedAt(1, TooManyFields);
     QTest::newRow("plz cut to 16") << "2,59,plz,type" << QByteArray("12345678901234567890;Bau\r\n")
                                    << d + "2|Bau|||1234567890123456" << ok;
     QTest::newRow("Bauherr overwrites the first row of list 1")
@@ -374,7 +554,8 @@ void TstCompanyFiles::reader_data()
         << "3,59,type,company" << QByteArray("2\r\n1;Bauleitung;Amt\r\n")
         << "1|Bauherr||| 1|Bauleitung|Amt|| 1|Architekt||| 2||||" << ok;
     QTest::newRow("bad list number")
-        << "3,59,type,company" << QByteArray("2;A;B\r\n3;C;D\r\n") << Defaults << ImportFailed;
+        << "3,59,type,company" << QByteArray("2;A;B\r\n3;C;D\r\n") << Defaults
+        << refusedAt(2, QStringLiteral("In der ersten Spalte steht \"3\" statt 1 oder 2."));
     QTest::newRow("tab separator")
         << "2,9,type,company" << QByteArray("a;b\tc\r\n") << d + "2|a;b|c||" << ok;
     QTest::newRow("Windows-1252") << "2,59,type,company"
@@ -387,10 +568,14 @@ void TstCompanyFiles::reader_data()
                                     << d + "2|Straße|x||" << ok;
     QTest::newRow("UTF-8 without BOM")
         << "2,59,type,company" << QByteArray("M\xC3\xBCller;x\n") << d + "2|Müller|x||" << ok;
-    QTest::newRow("line of 10000 characters") << "2,59,company" << QByteArray(10000, 'y') + "\r\n"
-                                              << d + "2||" + QString(128, 'y') + "||" << ok;
     QTest::newRow("line of 10001 characters") << "2,59,company" << QByteArray(10001, 'y') + "\r\n"
-                                              << Defaults << ImportFailed;
+                                              << d + "2||" + QString(128, 'y') + "||" << ok;
+    QTest::newRow("line of 100000 characters") << "2,59,company" << QByteArray(100000, 'y') + "\r\n"
+                                               << d + "2||" + QString(128, 'y') + "||" << ok;
+    QTest::newRow("line of 100001 characters")
+        << "2,59,company"
+        << "x\r\n" + QByteArray(100001, 'y') + "\r\n"
+        << Defaults << refusedAt(2, QStringLiteral("Die Zeile ist länger als 100000 Zeichen."));
 
     QByteArray thousand;
     QString thousandRows = d;
@@ -401,8 +586,8 @@ void TstCompanyFiles::reader_data()
     thousandRows.chop(1);
     QTest::newRow("1000 lines with blank lines between")
         << "2,59,type" << thousand << thousandRows << ok;
-    QTest::newRow("1001 lines fail") << "2,59,type" << thousand + "x\r\n"
-                                     << Defaults << ImportFailed;
+    QTest::newRow("1001 lines import") << "2,59,type" << thousand + "x\r\n"
+                                       << thousandRows + QStringLiteral(" 2|x|||") << ok;
     QTest::newRow("cancelled file choice")
         << "2,59,type" << QByteArray() << Defaults << ImportFailed;
 }
@@ -422,7 +607,7 @@ void TstCompanyFiles::reader()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXFileDialog::Recorder files;
     const bool accepted = runOptions(m_document, 1, options, path, &files);
-    QCOMPARE(accepted, message != ImportFailed);
+    QCOMPARE(accepted, !message.startsWith(ImportFailed));
     QCOMPARE(boxes.lastText(), message);
     QVERIFY(!boxes.requests().isEmpty());
     QCOMPARE(boxes.requests().last().title, QStringLiteral("Import"));
@@ -478,7 +663,7 @@ void TstCompanyFiles::failedImportChangesNothing()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QVERIFY(!runOptions(m_document, 1, "3,59,type,company", path));
     QCOMPARE(boxes.requests().size(), 1);
-    QCOMPARE(boxes.lastText(), ImportFailed);
+    QCOMPARE(boxes.lastText(), refusedAt(3, QuoteMisplaced));
     QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 3);
     QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 1);
     QCOMPARE(m_document->modelCompany1()->fieldData(0, "company").toString(), QString());
@@ -501,7 +686,11 @@ void TstCompanyFiles::failedSubmitRollsBack()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     QVERIFY(!runOptions(m_document, 1, "3,59,type,company", path));
     QCOMPARE(boxes.requests().size(), 1);
-    QCOMPARE(boxes.lastText(), ImportFailed);
+    QVERIFY2(boxes.lastText().startsWith(
+                 ImportFailed
+                 + QStringLiteral("\n\nDie Firmen konnten nicht in das Dokument geschrieben "
+                                  "werden.\n")),
+             qPrintable(boxes.lastText()));
     QCOMPARE(companies(), Defaults);
     QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 3);
     QCOMPARE(m_document->modelCompany1()->fieldData(1, "company").toString(), QString());

@@ -380,6 +380,25 @@ void TstCompleterSync::badFileChangesNothing_data()
     large += QByteArray(8 * 1024 * 1024, ' ');
     large += "\n</Settings>\n";
     QTest::newRow("over 8 MiB") << large << "größer als 8 MiB at line 7";
+    QTest::newRow("a part naming another group through ..")
+        << QByteArray(head
+                      + "<German>\n<_x002E__x002E_>\n<printTexts_42><values><value_1>"
+                        "<centry>x</centry></value_1></values></printTexts_42>"
+                        "</_x002E__x002E_></German></Settings>\n")
+        << "Elementname _x002E__x002E_ ist kein gültiger Schlüssel at line 4";
+    QTest::newRow("a separator written as an escape")
+        << QByteArray(head
+                      + "<German>\n<T_x002F_U_x002F_V><values><value_1><centry>x</centry>"
+                        "</value_1></values></T_x002F_U_x002F_V></German></Settings>\n")
+        << "ist kein gültiger Schlüssel at line 4";
+    QByteArray deep = head + "<German>\n";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<T>";
+    deep += "x";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</T>";
+    deep += "\n</German></Settings>\n";
+    QTest::newRow("5,000 levels deep") << deep << "Mehr als 16 Ebenen verschachtelt at line 4";
 }
 
 void TstCompleterSync::badFileChangesNothing()

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -80,6 +81,7 @@ private slots:
     void closingOffersNewerVersions_data();
     void closingOffersNewerVersions();
     void lastDocumentLeavingRemovesCompleterFile();
+    void refusedCompleterFileToldOncePerRun_data();
     void refusedCompleterFileToldOncePerRun();
 
 private:
@@ -1143,29 +1145,61 @@ void TstDropboxExchange::lastDocumentLeavingRemovesCompleterFile()
 
 // A Completer.xml this PC refuses stays refused until its writer writes it
 // again: the read error is told at the first exchange of the run only, and
-// the suggestion texts stay as they were every time.
+// the suggestion texts stay as they were every time. A FIFO under the name
+// holds up nothing: it is neither read nor replaced, and said at once.
+void TstDropboxExchange::refusedCompleterFileToldOncePerRun_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<bool>("exchangedBefore");
+    QTest::newRow("not well-formed") << false << false;
+    QTest::newRow("a FIFO, never exchanged") << true << false;
+    QTest::newRow("a FIFO, exchanged before") << true << true;
+}
+
 void TstDropboxExchange::refusedCompleterFileToldOncePerRun()
 {
+    QFETCH(bool, fifo);
+    QFETCH(bool, exchangedBefore);
     storeSyncList({ { m_docs + QStringLiteral("/doc.wj2"), m_base } });
     const QString exchangeFile = KVXCompleterExchange::fileName(m_appFolder);
-    {
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(exchangeFile).constData(), 0600), 0);
+    } else {
         QFile file(exchangeFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\"?>\n<Settings><Deutsch><a>text</b></Deutsch>");
     }
+    if (exchangedBefore)
+        KVXCompleterExchange::setLastSync(QDateTime::currentDateTime().addDays(1));
+    auto settingsBytes = []() {
+        QSettings settings;
+        settings.sync();
+        QFile file(settings.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = settingsBytes();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
     KVXDropboxSync sync(m_user);
 
     QVERIFY(!sync.syncCompleterTexts());
     QVERIFY(!sync.syncCompleterTexts());
     g_completerTextsChanged = true;
     QVERIFY(!sync.syncCompleterTexts());
+    g_completerTextsChanged = false;
 
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title,
              QStringLiteral("Fehler bei Synchronisation der Autovervollständigen-Texte"));
     QVERIFY(boxes.lastText().contains(QDir::toNativeSeparators(exchangeFile)));
+    if (fifo)
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+                 qPrintable(boxes.lastText()));
     QVERIFY(QFileInfo::exists(exchangeFile));
+    QCOMPARE(QFileInfo(exchangeFile).isFile(), !fifo);
+    QCOMPARE(settingsBytes(), before);
 
     // Another run tells it again.
     KVXDropboxSync nextRun(m_user);

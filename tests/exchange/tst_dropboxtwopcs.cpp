@@ -77,6 +77,8 @@ private slots:
 
     void takeOverNeverOntoItsSource_data();
     void takeOverNeverOntoItsSource();
+    void takeOverSetsCrashedWorkAside_data();
+    void takeOverSetsCrashedWorkAside();
     void switchOffKeepsTheOnlyCopy_data();
     void switchOffKeepsTheOnlyCopy();
     void changeInTheSecondOfTheLastSyncTravels_data();
@@ -221,6 +223,65 @@ void TstDropboxTwoPcs::takeOverNeverOntoItsSource()
     QVERIFY2(texts(boxes).contains(QStringLiteral("ist die Datei im Dropbox-Ordner selbst")),
              qPrintable(texts(boxes)));
     QVERIFY(!QFileInfo::exists(source + QStringLiteral(".workingcopy")));
+}
+
+// A put its document into the app folder; on B a document of that name was
+// open when B's program was killed, with nine reports in its working copy
+// that its file lacks (or the file is gone and only the working copy stayed).
+// Taking A's document over onto that name sets B's working copy aside beside
+// the document, as a download does, and says where; nothing of B's work is
+// deleted.
+void TstDropboxTwoPcs::takeOverSetsCrashedWorkAside_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("Datei ersetzen over a document with crashed work") << true;
+    QTest::newRow("free name, a working copy left there") << false;
+}
+
+void TstDropboxTwoPcs::takeOverSetsCrashedWorkAside()
+{
+    QFETCH(bool, targetExists);
+    const QString source = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(place(source, 2, QStringLiteral("Fassung A")));
+    const QString localB = localOf(QStringLiteral("B"));
+    if (targetExists)
+        QVERIFY(place(localB, 1, QStringLiteral("Start")));
+    const QString workingCopy = localB + QStringLiteral(".workingcopy");
+    QVERIFY(place(workingCopy, 9, QStringLiteral("Absturz")));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(workingCopy, reference));
+
+    use(QStringLiteral("B"));
+    TakeOverUser user;
+    user.source = source;
+    user.folder = m_dir->filePath(QStringLiteral("pcB"));
+    // OK to every notice, "Datei ersetzen" when asked, no to opening it.
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXDropboxSync sync(user);
+        sync.takeOverNewDocument();
+        QVERIFY2(sync.isSyncFile(localB), qPrintable(texts(boxes)));
+    }
+    QVERIFY(cmp(localB, source));
+    QCOMPARE(project(localB), QStringLiteral("Fassung A"));
+    QCOMPARE(reports(localB), QStringLiteral("2"));
+    QVERIFY(!QFileInfo::exists(workingCopy));
+    const QString aside = m_dir->filePath(QStringLiteral("pcB/doc.unsaved_workingcopy.wj2"));
+    QVERIFY(cmp(aside, reference));
+    QCOMPARE(reports(aside), QStringLiteral("9"));
+    QCOMPARE(project(aside), QStringLiteral("Absturz"));
+    bool told = false;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told = told
+            || (request.icon == QMessageBox::Warning
+                && request.text.contains(QDir::toNativeSeparators(aside))
+                && request.text.contains(QStringLiteral("nicht gespeicherte Änderungen")));
+    QVERIFY2(told, qPrintable(texts(boxes)));
+    QVERIFY(allPlainText(boxes));
+    // The work set aside opens as a document of its own.
+    KVXDocument document;
+    QVERIFY(document.open(aside).isOk());
+    QVERIFY(!KvxTest::shown(document.close()));
 }
 
 // Switching off deletes the Dropbox copy only where another, whole local

@@ -10,9 +10,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,6 +212,8 @@ private slots:
     void noSettingsFileIsNoLoad_data();
     void noSettingsFileIsNoLoad();
     void listHoldsAtMostItsEntries();
+    void keysBeyondTheirGroupAreRefused();
+    void fifoIsRefusedAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -621,6 +626,71 @@ void TstSettingsExchange::listHoldsAtMostItsEntries()
     QVERIFY(!after.contains(QStringLiteral("completer_42/T/L/values/1/mehr")));
     QCOMPARE(after.value(QStringLiteral("completer_42/T/M/values/1/centry")).toString(),
              QStringLiteral("andere Liste"));
+}
+
+// A suggestion record may name a key only inside its own group, and no
+// deeper than the suggestion exchange takes one: a key of 5,000 levels, or
+// one that leaves the group through "..", is refused like the other
+// out-of-bounds records; the good record beside them is taken.
+void TstSettingsExchange::keysBeyondTheirGroupAreRefused()
+{
+    QByteArray deep = "completer_42";
+    for (int i = 0; i < 5000; ++i)
+        deep += "/T";
+    const QByteArray content = "$KVX$CompleterTexts\n" + deep
+        + "\nQString\ntief\n$KVX$StringEnd\n"
+          "completer_42/../printTexts_42/values/1/centry\nQString\nfremd\n$KVX$StringEnd\n"
+          "completer_42/T/../../language\nint\n7\n"
+          "completer_42/T\\U/F/values/1/centry\nQString\nweiter\n$KVX$StringEnd\n"
+          "completer_42/T/F/values/1/centry\nQString\nBagger\n$KVX$StringEnd\n"
+          "$KVX$CompleterTextsEnd\n";
+    const QString path = m_dir.filePath(QStringLiteral("tief.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(dialog.readSettingsFrom(path, false));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    const QString text = boxes.lastText();
+    QVERIFY2(text.contains(QStringLiteral("(5001 Ebenen; erlaubt: höchstens 16)")),
+             qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral(
+            "completer_42/../printTexts_42/values/1/centry (ungültiger Schlüsselteil \"..\")")),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("completer_42/T/../../language")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("(ungültiger Schlüsselteil \"T\\U\")")),
+             qPrintable(text));
+    CWjSettings after;
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/1/centry")).toString(),
+             QStringLiteral("Bagger"));
+    const QStringList keys = after.allKeys();
+    for (const QString &key : keys) {
+        QVERIFY2(!key.contains(QStringLiteral("..")) && key.count(QLatin1Char('/')) < 16,
+                 qPrintable(key.left(200)));
+        QVERIFY2(!key.startsWith(QStringLiteral("printTexts_42")), qPrintable(key));
+    }
+    QVERIFY(!after.contains(QStringLiteral("language")));
+}
+
+// A FIFO picked as a settings file is refused at once, with a message,
+// instead of waiting for a writer.
+void TstSettingsExchange::fifoIsRefusedAtOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("pipe.sxf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXExchangeSettingsDialog dialog;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!dialog.readSettingsFrom(path, false));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
+             qPrintable(boxes.lastText()));
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)

@@ -204,9 +204,11 @@ void TstCompanyExchange::failedImportThroughWindow()
     QVERIFY(answer.leftOpen);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(boxes.requests().first().title, QStringLiteral("Import"));
-    QCOMPARE(
-        boxes.lastText(),
-        QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet werden"));
+    // The reason and the line the import stopped at.
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Fehler bei import!\nDie Datei konnte nicht richtig verarbeitet "
+                            "werden\n\nZeile 3: Ein Anführungszeichen ist nicht geschlossen oder "
+                            "steht an falscher Stelle.\nEs wurde nichts importiert."));
     QCOMPARE(window.document()->modelCompany2()->rowCount(QModelIndex(), true), 1);
 
     QCOMPARE(KvxTest::shownValue(window.document()->save()), 0);

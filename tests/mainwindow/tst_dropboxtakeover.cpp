@@ -398,6 +398,7 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
     messages.queueAnswer(QMessageBox::Ok); // choose the folder
     if (targetExists)
         messages.queueAnswer(QMessageBox::Ok); // Datei ersetzen
+    messages.queueAnswer(QMessageBox::Ok); // the working copy was set aside
     messages.queueAnswer(QMessageBox::Yes); // open it now?
     answerDialogs(dialogs, source, { folder });
     window.syncNewDropboxFile();
@@ -408,6 +409,13 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
              QStringLiteral("phone"));
     QCOMPARE(contentOf(target), fromPhone);
     QVERIFY(window.isSyncFile(target));
+    // The left work is kept beside the document, and the user is told where.
+    const QString aside = folder + QStringLiteral("/doc.unsaved_workingcopy.wj2");
+    QCOMPARE(contentOf(aside), contentOf(old));
+    bool told = false;
+    for (const KVXMessage::Request &request : messages.requests())
+        told = told || request.text.contains(QDir::toNativeSeparators(aside));
+    QVERIFY2(told, qPrintable(messages.lastText()));
 }
 
 void TstDropboxTakeover::alreadyListedSourceEndsWithNotice()

@@ -57,6 +57,7 @@ public:
     Q_INVOKABLE QString readLine() { return m_stream->readLine(); }
     Q_INVOKABLE bool atEnd() { return m_stream->atEnd(); }
     Q_INVOKABLE void flush() { m_stream->flush(); }
+    Q_INVOKABLE double size() { return double(m_file.size()); }
 
 private:
     QFile m_file;

@@ -2,12 +2,23 @@
 // photos of every category is exported by one kvxtool process, which then
 // ends (and with it its temporary folder), and imported by another one into a
 // new document under another home folder. The report arrives whole: the same
-// rows and fields, and the same pictures, pixel for pixel.
+// rows and fields, and the same pictures, pixel for pixel. A report file too
+// large for any day, or no file at all, is refused before anything of it is
+// read into the document, and a run the time limit ends leaves the document
+// as it was; the document file is read with SQLite afterwards.
+#include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
+#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "script/kvxscriptenv.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +30,38 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
+
+// A report file with `rows` workforce rows, each naming one of five
+// companies and carrying a comment, about 330 bytes a row.
+QByteArray workforceReport(int rows)
+{
+    QByteArray text
+        = "WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=088\r\ninspection_date=2026-03-05\r\n";
+    text.reserve(rows * 340 + 200);
+    const QByteArray comment = "comment=" + QByteArray(120, 'k') + "\r\n";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray c = QByteArray::number(i % 5 + 1);
+        text += "[workforce]\r\nkey=" + QByteArray::number(i) + "\r\ncompany_id=60" + c
+            + "\r\ncompany_id.list=2\r\ncompany_id.type=Gewerk " + c
+            + "\r\ncompany_id.company=Firma " + c
+            + "\r\ncompany_id.firstname=\r\ncompany_id.lastname=\r\n" + comment
+            + "person_count=3\r\nperson_type=Maurer\r\nman_hours=24\r\n";
+    }
+    return text + "[end]\r\n";
+}
+
+// What the document file holds of reports, their rows, companies and pictures.
+QString documentRows(const QString &path)
+{
+    return KvxTest::sqlite(path,
+                           QStringLiteral("SELECT (SELECT count(*) FROM entry), "
+                                          "(SELECT count(*) FROM entry_workforce), "
+                                          "(SELECT count(*) FROM company), "
+                                          "(SELECT count(*) FROM image)"));
+}
 
 // A picture whose JPEG is not trivial: a gradient with a shape, different
 // for every category, so a picture that came through a second encoding or
@@ -75,8 +117,17 @@ class TstMobileExchange : public QObject
 private slots:
     void initTestCase();
     void reportWithPhotosTravelsBetweenProcesses();
+    void fileBeyondTheBoundsIsRefusedUnread_data();
+    void fileBeyondTheBoundsIsRefusedUnread();
+    void timeLimitLeavesTheDocumentAsItWas();
 
 private:
+    // Imports path into the document saved at target through the program's
+    // own run, as the menu action does; the boxes shown, the script errors
+    // and how long it took.
+    void runImport(const QString &target, const QString &path, QStringList &boxes,
+                   QStringList &errors, qint64 &elapsed);
+
     // Runs kvxtool with its own home folder; the exit code (-1 when it did
     // not end normally) and what it wrote to stderr.
     int tool(const QString &home, const QStringList &args, QString *errors = nullptr);
@@ -198,6 +249,116 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
         QCOMPARE(picturesAfter.at(i).convertToFormat(QImage::Format_RGB32),
                  picturesBefore.at(i).convertToFormat(QImage::Format_RGB32));
     }
+}
+
+void TstMobileExchange::runImport(const QString &target, const QString &path, QStringList &boxes,
+                                  QStringList &errors, qint64 &elapsed)
+{
+    KVXDocument document;
+    QVERIFY(document.open(target).isOk());
+    kvxHooks().scriptFolder
+        = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts");
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(path);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    KVXScriptEnv env;
+    connect(&env, &KVXScriptEnv::scriptErrorOccured, this,
+            [&errors](const QString &, int, const QString &message) { errors << message; });
+    QElapsedTimer clock;
+    clock.start();
+    env.runImportExport(1, 0, &document, -1);
+    elapsed = clock.elapsed();
+    kvxHooks().scriptFolder.clear();
+    for (const KVXMessage::Request &request : recorder.requests())
+        boxes << request.title + QStringLiteral(": ") + request.text;
+    QCOMPARE(document.transactionDepth(), 0);
+    // What the models show is what the file holds: a save writes it out.
+    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+// Beyond the bounds nothing is read into the document: the user learns the
+// bound at once, not after minutes, and the document file is as before.
+void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("100,000 workforce rows (32 MB)") << "rows"
+                                                    << "enthält mehr als 5000 Einträge";
+    QTest::newRow("a file of more than 250 MB") << "size"
+                                                << "ist größer als 250 MB";
+    QTest::newRow("a FIFO under the name") << "fifo"
+                                           << "konnte nicht geöffnet werden";
+}
+
+void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("ziel.wj2"));
+    QVERIFY(!KvxTest::savedDocument(target, 2, QStringLiteral("Ziel")).isEmpty());
+    const QString before = documentRows(target);
+    QVERIFY(!before.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("bericht.wje"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("rows")) {
+            const QByteArray report = workforceReport(100000);
+            QVERIFY(report.size() > 32 * 1000 * 1000);
+            QCOMPARE(file.write(report), qint64(report.size()));
+        } else {
+            // Sparse: the size is there, the disk space is not needed.
+            file.write(workforceReport(3));
+            QVERIFY(file.resize(250 * 1000 * 1000 + 1));
+        }
+    }
+
+    QStringList boxes;
+    QStringList errors;
+    qint64 elapsed = -1;
+    runImport(target, path, boxes, errors, elapsed);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(says), qPrintable(boxes.first()));
+    QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    QCOMPARE(documentRows(target), before);
+}
+
+// The time limit ends an import in the middle of its rows: what the run
+// stored is taken back, and the document, in the window and in its file,
+// holds what it held before.
+void TstMobileExchange::timeLimitLeavesTheDocumentAsItWas()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("ziel.wj2"));
+    QVERIFY(!KvxTest::savedDocument(target, 2, QStringLiteral("Ziel")).isEmpty());
+    const QString before = documentRows(target);
+    const QString path = dir.filePath(QStringLiteral("bericht.wje"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(workforceReport(4000));
+    }
+    QSettings().setValue(QStringLiteral("Scripts/timeLimitSeconds"), 1);
+    QStringList boxes;
+    QStringList errors;
+    qint64 elapsed = -1;
+    runImport(target, path, boxes, errors, elapsed);
+    QSettings().remove(QStringLiteral("Scripts/timeLimitSeconds"));
+    // Ended by the limit, not finished.
+    QVERIFY2(!errors.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+    QVERIFY2(!boxes.join(QLatin1Char('\n')).contains(QStringLiteral("erfolgreich")),
+             qPrintable(boxes.join(QLatin1Char('\n'))));
+    QCOMPARE(documentRows(target), before);
+    QCOMPARE(
+        KvxTest::sqlite(target, QStringLiteral("SELECT number FROM entry WHERE number = '088'")),
+        QString());
 }
 
 KVX_TEST_MAIN(TstMobileExchange, KvxTest::DocumentApp)
