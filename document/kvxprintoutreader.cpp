@@ -66,16 +66,11 @@ enum class Company {
     Present
 };
 
-// A text longer than this is handed out up to here, with a note of how much
-// was left out: laying out tens of megabytes took minutes and gigabytes for
-// pages nobody reads. Some eight pages of running text.
-constexpr int PrintedLength = 20000;
-
 // The column "<name>:length" of a statement holds the whole length of the
 // text in column <name>, of which the statement reads only the start.
 const QLatin1String LengthSuffix(":length");
 
-qint64 codePoints(const QString &text)
+qint64 codePoints(QStringView text)
 {
     qint64 count = text.size();
     for (const QChar c : text) {
@@ -85,22 +80,16 @@ qint64 codePoints(const QString &text)
     return count;
 }
 
-// The text cut after PrintedLength with the note; length is the whole text's
-// length in characters where the statement read only its start.
+// The text as printed; length is the whole text's length in characters
+// where the statement read only its start.
 QVariant printedValue(const QVariant &value, const QVariant &length = QVariant())
 {
     if (value.userType() != QMetaType::QString)
         return value;
     const QString text = value.toString();
-    if (text.size() <= PrintedLength)
+    if (text.size() <= KVXPrintoutReader::PrintedLength)
         return value;
-    int cut = PrintedLength;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    const QString printed = text.left(cut);
-    const qint64 whole = length.isNull() ? codePoints(text) : length.toLongLong();
-    return QString(printed + QLatin1Char('\n')
-                   + KVXPrintoutReader::shortenedNote(whole - codePoints(printed)));
+    return KVXPrintoutReader::printedText(text, length.isNull() ? -1 : length.toLongLong());
 }
 
 // "<table>.a AS a, ..." reading no more of a text than is printed, then
@@ -118,7 +107,7 @@ KVXError boundedColumns(const QString &table, const QStringList &columns, QStrin
         parts << QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN substr(%1, 1, %2) "
                                 "ELSE %1 END AS %3")
                      .arg(name)
-                     .arg(PrintedLength + 1)
+                     .arg(KVXPrintoutReader::PrintedLength + 1)
                      .arg(column);
         lengths << QStringLiteral("CASE WHEN typeof(%1) = 'text' THEN length(%1) END AS \"%2%3\"")
                        .arg(name, column, LengthSuffix);
@@ -258,6 +247,24 @@ QString KVXPrintoutReader::readFailedText()
     return QCoreApplication::translate("KVXPrintoutReader",
                                        "Die Daten für den Ausdruck konnten nicht aus dem "
                                        "Dokument gelesen werden.");
+}
+
+QString KVXPrintoutReader::printedText(const QString &text, qint64 wholeLength)
+{
+    if (text.size() <= PrintedLength)
+        return text;
+    int cut = PrintedLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    const QStringView printed = QStringView(text).left(cut);
+    const qint64 whole = wholeLength < 0 ? codePoints(text) : wholeLength;
+    const QString note = shortenedNote(whole - codePoints(printed));
+    QString result;
+    result.reserve(cut + 1 + note.size());
+    result.append(printed.data(), printed.size());
+    result.append(QLatin1Char('\n'));
+    result.append(note);
+    return result;
 }
 
 QString KVXPrintoutReader::shortenedNote(qint64 leftOut)

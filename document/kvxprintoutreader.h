@@ -165,9 +165,18 @@ QString companyListStatement(int list);
 // numbers reach the statement.
 QString companyFilter(const QString &table, const QList<int> &companyIds);
 
-// Every text the functions above hand out is cut after 20 000 characters;
-// this note, on a line of its own, ends a text that was cut and tells how
-// many characters were left out.
+// The one rule of every printout, the lists and the script printouts for a
+// long text: up to PrintedLength characters (some 300 pages) it prints whole;
+// of a longer one the first PrintedLength characters print, and a note on a
+// line of its own tells how many were left out. Every text the functions
+// above hand out follows it.
+constexpr int PrintedLength = 1000000;
+
+// The text as the rule prints it; wholeLength is the whole text's length in
+// characters where text holds only its start (-1: text is whole).
+QString printedText(const QString &text, qint64 wholeLength = -1);
+
+// The note that ends a shortened text.
 QString shortenedNote(qint64 leftOut);
 
 // The text shown above the technical detail of a failed read.

@@ -115,6 +115,11 @@ public:
     // The lines word wrap makes of one paragraph at width, each line's text
     // in order; together they hold every character of the paragraph.
     QStringList wrapped_lines(QPainter *painter, const QString &paragraph, int width);
+    // text_rect in QRect(0, 0, width, 0) of a text of any length: a long one
+    // is measured a piece at a time, cut at blanks, as wide as its widest
+    // piece and as high as its pieces together (a line more per piece at
+    // most), so that no layout holds all of it.
+    QRect long_text_rect(QPainter *painter, int width, const QString &text, int flags);
     // A cell's text split at "\n" into the text lines its printing places
     // one by one, in the painter's font: long words made breakable, and a
     // paragraph taller than capacity (the body of a fresh page) split into

@@ -128,30 +128,82 @@ QString CWjPrintout::breakable_text(QPainter *painter, const QString &text, int 
     return result;
 }
 
+namespace {
+// A paragraph is laid out this many characters at a time: one layout of a
+// paragraph of a million characters held some forty bytes for each of them.
+constexpr int LayoutPiece = 16384;
+} // namespace
+
 QStringList CWjPrintout::wrapped_lines(QPainter *painter, const QString &paragraph, int width)
 {
     QStringList lines;
-    QTextLayout layout(paragraph, painter->font(), painter->device());
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        QString text = paragraph.mid(line.textStart(), line.textLength());
-        // The separator ends this line already; drawn again it would add an
-        // empty one.
-        if (text.endsWith(QChar(QChar::LineSeparator)))
-            text.chop(1);
-        lines << text;
+    const int n = paragraph.size();
+    int start = 0;
+    while (start < n) {
+        int end = qMin(n, start + LayoutPiece);
+        if (end < n && paragraph.at(end - 1).isHighSurrogate())
+            --end;
+        const QString piece = paragraph.mid(start, end - start);
+        QTextLayout layout(piece, painter->font(), painter->device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<QPair<int, int>> found;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            found.append({ line.textStart(), line.textLength() });
+        }
+        layout.endLayout();
+        // The piece's last line may end where the piece was cut rather than
+        // where the paragraph breaks: the next piece starts with it. Greedy
+        // wrapping decides each line by its own text and the next word, so
+        // the lines kept are those a layout of the whole paragraph makes.
+        if (end < n && found.size() > 1)
+            found.removeLast();
+        for (const auto &line : qAsConst(found)) {
+            QString text = piece.mid(line.first, line.second);
+            // The separator ends this line already; drawn again it would add
+            // an empty one.
+            if (text.endsWith(QChar(QChar::LineSeparator)))
+                text.chop(1);
+            lines << text;
+        }
+        start += found.isEmpty() ? piece.size() : found.last().first + found.last().second;
     }
-    layout.endLayout();
     if (lines.isEmpty())
         lines << paragraph;
     return lines;
+}
+
+QRect CWjPrintout::long_text_rect(QPainter *painter, int width, const QString &text, int flags)
+{
+    if (text.size() <= LayoutPiece)
+        return text_rect(painter, QRect(0, 0, width, 0), text, flags);
+    QRect all(0, 0, 0, 0);
+    const int n = text.size();
+    int start = 0;
+    while (start < n) {
+        int end = qMin(n, start + LayoutPiece);
+        if (end < n) {
+            int blank = end;
+            while (blank > start && !text.at(blank - 1).isSpace())
+                --blank;
+            if (blank > start)
+                end = blank;
+            else if (text.at(end - 1).isHighSurrogate())
+                --end;
+        }
+        const QRect r = text_rect(painter, QRect(0, 0, width, 0), text.mid(start, end - start),
+                                  flags);
+        all.setWidth(qMax(all.width(), r.width()));
+        all.setHeight(all.height() + r.height());
+        start = end;
+    }
+    return all;
 }
 
 QStringList CWjPrintout::text_lines(QPainter *painter, const QString &text, int width, int flags,
@@ -177,12 +229,23 @@ QStringList CWjPrintout::text_lines(QPainter *painter, const QString &text, int 
         // characters.
         const qint64 mostLines = 2 * bounds.of(line.constData(), line.size()) / width + 1
             + (line.size() - part.size());
-        if (capacity <= 0 || mostLines * 2 * fm.height() <= capacity
-            || text_rect(painter, QRect(0, 0, width, 0), line, flags).height() <= capacity) {
+        if (capacity <= 0 || mostLines * 2 * fm.height() <= capacity) {
             lines << line;
             continue;
         }
-        lines << wrapped_lines(painter, line, width);
+        if (line.size() <= LayoutPiece) {
+            if (text_rect(painter, QRect(0, 0, width, 0), line, flags).height() <= capacity)
+                lines << line;
+            else
+                lines << wrapped_lines(painter, line, width);
+            continue;
+        }
+        // Too long to be measured whole: its wrapped lines tell its height.
+        const QStringList wrapped = wrapped_lines(painter, line, width);
+        if (qint64(wrapped.size()) * fm.height() <= capacity)
+            lines << line;
+        else
+            lines << wrapped;
     }
     return lines;
 }

@@ -335,8 +335,11 @@ QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
             picture(1).moveTo(x0,
                               T + largest.height() + lh + (H - 3 * largest.height() - 2 * lh) / 2);
         }
+        // The captions stand right of the widest picture, which need not be
+        // the first (a square before a panorama): their width is what lies
+        // between there and the right margin.
         for (int i = 0; i < n; ++i) {
-            measure(i, W - picture(0).width() - hc, picture(i).height());
+            measure(i, W - largest.width() - hc, picture(i).height());
             box(i).moveTo(picture(i).x() + largest.width() + hc,
                           picture(i).y() + picture(i).height() - box(i).height());
         }

@@ -214,6 +214,9 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
         column_widths[c] = c < columns ? widths.at(c) : 0;
     row_gap = single_line_rect(&painter, Wj::LineHeightSample).height();
 
+    // The split rows are told apart by where their texts are: a job's own
+    // rows are new ones.
+    m_splitKey.clear();
     page_count = 0;
     current_page = 0;
     int row = 0;
@@ -243,6 +246,9 @@ void CWjTablePrintout::print_columns(bool pdf, const QString &fileName,
             new_page(&painter);
     }
 
+    m_splitKey.clear();
+    for (QStringList &split : m_splitLines)
+        split.clear();
     contents_font.setPointSize(startSize);
     end_painter(painter);
     end_print();
@@ -256,7 +262,7 @@ int CWjTablePrintout::min_column_width(QPainter *painter, int cell)
         const QString text = row.value(cell);
         if (text.isEmpty())
             continue;
-        width = qMax(width, text_rect(painter, QRect(0, 0, width, 0), text, flags).width());
+        width = qMax(width, long_text_rect(painter, width, text, flags).width());
     }
     return width;
 }
@@ -308,8 +314,8 @@ int CWjTablePrintout::row_height(QPainter *painter, int row, int columns)
             continue;
         const int width = column_widths[c];
         height = qMax(height,
-                      text_rect(painter, QRect(0, 0, width, 0),
-                                breakable_text(painter, text, width, CellFlags), CellFlags)
+                      long_text_rect(painter, width,
+                                     breakable_text(painter, text, width, CellFlags), CellFlags)
                           .height());
     }
     return height;
@@ -344,10 +350,13 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
     int used = 0;
     while (row < rows.size() && used < body_height) {
         const QStringList &cells = rows.at(row);
-        const int h = row_height(painter, row, columns);
         bool continued = false;
         for (int c = 0; c < columns; ++c)
             continued = continued || *lineIndex[c] != 0;
+        // A row going on from the page before does not fit whole: measuring
+        // its text again on every page made a text of many pages cost time
+        // in the square of its length.
+        const int h = continued ? 0 : row_height(painter, row, columns);
 
         if (!continued && used + h <= body_height) {
             if (!countOnly) {
@@ -373,9 +382,17 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
 
         // A paragraph taller than the body goes on line by line over the
         // page breaks like the cell's other lines.
+        // The row's texts stay in rows while the job runs, so where they are
+        // and how long they are tells them apart; hashing them went over a
+        // long text once more for every page.
+        QString cellsKey;
+        for (const QString &cell : cells)
+            cellsKey += QStringLiteral("%1:%2,")
+                            .arg(quintptr(cell.constData()), 0, 16)
+                            .arg(cell.size());
         const QString splitKey = QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
                                      .arg(row)
-                                     .arg(qHash(cells.join(QChar(0x1f))))
+                                     .arg(cellsKey)
                                      .arg(column_widths[0])
                                      .arg(column_widths[1])
                                      .arg(column_widths[2])

@@ -1,5 +1,6 @@
 #include "script/printbinding.h"
 
+#include "document/kvxprintoutreader.h"
 #include "script/print/printflags.h"
 #include "script/scriptflowtableitem.h"
 #include "script/scriptlayout.h"
@@ -88,6 +89,11 @@ QString toWString(const QString &text)
 {
     const int end = text.indexOf(QChar(0));
     return end < 0 ? text : text.left(end);
+}
+
+QString toPrintedText(const QString &text)
+{
+    return KVXPrintoutReader::printedText(toWString(text));
 }
 
 void registerPrintObject(QScriptEngine *engine, PrintManager *manager)

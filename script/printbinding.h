@@ -28,6 +28,8 @@ helper::Scale toScale(const QVariantList &list);
 helper::Position toPosition(const QVariantList &list);
 QColor toColor(const QVariantList &list);
 QString toWString(const QString &text);
+// A text to print, bounded as every printout bounds a long text.
+QString toPrintedText(const QString &text);
 
 } // namespace scriptenv
 } // namespace print

@@ -106,13 +106,13 @@ void ScriptFlowTableItem::createSpace(uint col, uint pos, const QVariantList &wi
 void ScriptFlowTableItem::createText(uint col, const QString &font, const QString &color,
                                      const QString &content)
 {
-    addToCell(col, newFlowText(toWString(font), toWString(color), toWString(content)));
+    addToCell(col, newFlowText(toWString(font), toWString(color), toPrintedText(content)));
 }
 
 void ScriptFlowTableItem::createTextRightAligned(uint col, const QString &font,
                                                  const QString &color, const QString &content)
 {
-    addToCell(col, newFlowTextRightAligned(toWString(font), toWString(color), toWString(content)));
+    addToCell(col, newFlowTextRightAligned(toWString(font), toWString(color), toPrintedText(content)));
 }
 
 ScriptFlowTableItem *ScriptFlowTableItem::createTable(uint col, uint pos, const QVariantList &width)

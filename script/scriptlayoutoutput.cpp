@@ -48,7 +48,7 @@ void ScriptLayoutOutput::createSpace(uint pos, const QVariantList &width,
 void ScriptLayoutOutput::createText(const QString &font, const QString &color,
                                     const QString &content)
 {
-    m_output->addItem(newFlowText(toWString(font), toWString(color), toWString(content)));
+    m_output->addItem(newFlowText(toWString(font), toWString(color), toPrintedText(content)));
 }
 
 ScriptFlowTableItem *ScriptLayoutOutput::createTable(uint pos, const QVariantList &width)

@@ -17,7 +17,7 @@ void ScriptPage::createText(const QVariantList &pos, const QString &font, const 
                             bool singleLine)
 {
     m_page->createText(toPosition(pos), toWString(font), toWString(color), int(align), int(valign),
-                       toWString(content), useVars, singleLine);
+                       toPrintedText(content), useVars, singleLine);
 }
 
 void ScriptPage::createLine(const QVariantList &pos, const QString &color,

@@ -17,7 +17,7 @@ void ScriptPageOutput::createText(const QVariantList &pos, const QString &font,
                                   const QString &content, bool useVars, bool singleLine)
 {
     m_page->createText(toPosition(pos), toWString(font), toWString(color), int(align), int(valign),
-                       toWString(content), useVars, singleLine);
+                       toPrintedText(content), useVars, singleLine);
 }
 
 void ScriptPageOutput::createLine(const QVariantList &pos, const QString &color,

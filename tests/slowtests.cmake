@@ -14,6 +14,7 @@
 #   kvxtool_photos             16.0  18.6   the harness's photo export and logos
 #   tst_imagestore             15.3  16.7   pictures stored, shrunk and read back
 #   tst_hugecells              19.0  19.0   a document with two 50 MB texts, opened, saved, printed
+#   tst_printedtextbound       42.2  34.9   texts of 300,000 characters and of 5 MB in three printouts
 #
 # Measure again where a test grows or shrinks a lot: the times are in the
 # "Test #n: name ... Passed x sec" lines of a full run.
@@ -28,4 +29,5 @@ set(KVX_SLOW_TESTS
     tst_longtextprint
     tst_mainwindowlifecycle
     tst_outputactions
+    tst_printedtextbound
     tst_reportswitchstore)

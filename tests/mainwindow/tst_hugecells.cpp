@@ -480,7 +480,7 @@ void TstHugeCells::printoutEndsWithANote()
     QVERIFY(!text.contains(QStringLiteral("Ende Fortschritt")));
     // Each text is printed up to the bound and says how many of its
     // characters were left out.
-    for (const char *leftOut : { "49.980.016", "49.980.011" }) {
+    for (const char *leftOut : { "49.000.016", "49.000.011" }) {
         const QRegularExpression note(
             QStringLiteral("gekürzt:\\s+%1\\s+weitere\\s+Zeichen\\s+nicht\\s+gedruckt")
                 .arg(QRegularExpression::escape(QLatin1String(leftOut))));

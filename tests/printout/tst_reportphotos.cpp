@@ -145,6 +145,7 @@ private slots:
     void wrapWords();
     void fourPhotosOnOnePage();
     void longWordsOfACaptionPrintWhole();
+    void captionsBesideAPanoramaStayInTheMargin();
     void unprintablePicture_data();
     void unprintablePicture();
 
@@ -271,7 +272,10 @@ void TstReportPhotos::placesStayOnThePhotoArea_data()
                                                              { 12, "PL" },
                                                              { 13, "PPP" },
                                                              { 14, "PPL" },
-                                                             { 15, "PPPP" } })
+                                                             { 15, "PPPP" },
+                                                             { 2, "SW" },
+                                                             { 4, "SWL" },
+                                                             { 4, "LSW" } })
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(row.first).arg(row.second)))
             << row.first << row.second;
 }
@@ -298,7 +302,11 @@ void TstReportPhotos::placesStayOnThePhotoArea()
     QList<QSize> sizes;
     QStringList captions;
     for (const QChar c : orientations) {
-        sizes << (c == QLatin1Char('L') ? QSize(800, 600) : QSize(600, 800));
+        // L landscape, P portrait, S square, W a panorama.
+        sizes << (c == QLatin1Char('L')       ? QSize(800, 600)
+                      : c == QLatin1Char('S') ? QSize(800, 800)
+                      : c == QLatin1Char('W') ? QSize(1600, 400)
+                                              : QSize(600, 800));
         captions << QStringLiteral("Bild 1 von 4 von Leistungsstand\nTitel\nDatum: Montag, "
                                    "01.06.15\nKommentar");
     }
@@ -319,7 +327,7 @@ void TstReportPhotos::placesStayOnThePhotoArea()
         QVERIFY2(area.contains(picture), qPrintable(QStringLiteral("picture %1").arg(i)));
         QVERIFY(caption.height() > 0);
         QVERIFY2(caption.top() >= area.top() && caption.bottom() <= area.bottom()
-                     && caption.left() >= area.left(),
+                     && caption.left() >= area.left() && caption.right() <= area.right(),
                  qPrintable(QStringLiteral("caption %1").arg(i)));
         for (int k = 0; k < places.size(); ++k) {
             QVERIFY2(!picture.intersects(places.at(k).caption),
@@ -581,6 +589,56 @@ void TstReportPhotos::longWordsOfACaptionPrintWhole()
                                     .arg(right)));
         }
     }
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+// A square photo before a panorama: the captions stand right of the
+// panorama, the wider of the two. Every word of both captions is on the
+// page, a word wider than the column cut at its edge, and no word of the page
+// stands past the right margin.
+void TstReportPhotos::captionsBesideAPanoramaStayInTheMargin()
+{
+    const QString longWord = QStringLiteral("Abdichtungsbahnen").repeated(4).left(60);
+    QCOMPARE(longWord.size(), 60);
+    const QString comment = QStringLiteral("Fugenband eingelegt und %1 an der Nordseite verklebt, "
+                                           "Rentenauszahlungsstelle informiert")
+                                .arg(longWord);
+    QImage square(800, 800, QImage::Format_RGB32);
+    square.fill(Qt::gray);
+    QImage panorama(1600, 400, QImage::Format_RGB32);
+    panorama.fill(Qt::darkGray);
+    addPhoto(11, 1, 1, addImage(square), QStringLiteral("NULL"), comment);
+    addPhoto(12, 1, 2, addImage(panorama), QStringLiteral("NULL"), comment);
+
+    CWjPrintoutReport *printout = nullptr;
+    const QString pdf = printPdf(QStringLiteral("panorama.pdf"), &printout);
+    QScopedPointer<CWjPrintoutReport> owner(printout);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(printout->photo_pages_painted().size(), 1);
+    const QVector<KVXPhotoPlace> places = printout->photo_pages_painted().first();
+    QCOMPARE(places.size(), 2);
+    QVERIFY(places.at(0).picture.width() < places.at(1).picture.width());
+
+    const int page = printout->report_pages().first().first;
+    const QList<Word> words = pdfWords(pdf, page);
+    QString text;
+    for (const Word &word : words)
+        text += word.text;
+    QVERIFY2(!text.contains(QStringLiteral("usw...")), qPrintable(text));
+    QCOMPARE(text.count(longWord), 2);
+    for (const QString &expected : comment.split(QLatin1Char(' ')))
+        QVERIFY2(text.count(expected) >= 2, qPrintable(expected + QLatin1Char('\n') + text));
+
+    const double pointsPerPixel = 72.0 / 150;
+    const double margin
+        = (printout->left_margin + printout->usable_width + printableOffset().x()) * pointsPerPixel;
+    const double slack = 1.5;
+    for (const Word &word : words)
+        QVERIFY2(word.box.right() <= margin + slack,
+                 qPrintable(QStringLiteral("%1 ends at %2, the margin is at %3")
+                                .arg(word.text)
+                                .arg(word.box.right())
+                                .arg(margin)));
     QVERIFY(m_messages->requests().isEmpty());
 }
 
