@@ -11,6 +11,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "printout/cwjprintoutreport.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
@@ -462,8 +463,9 @@ void TstHugeCells::printoutEndsWithANote()
     const int hugeId = 1;
 
     const QString pdf = m_dir->filePath(QStringLiteral("riesig.pdf"));
-    QElapsedTimer clock;
-    clock.start();
+    // Each text prints a million characters, some 600 pages in all: bounded
+    // in processor time, which a busy machine does not stretch.
+    const KvxTest::CpuTimer clock;
     {
         CWjPrintoutReport printout(nullptr, QList<int> { hugeId });
         printout.print(PrintoutPdf, pdf, false);
@@ -472,7 +474,7 @@ void TstHugeCells::printoutEndsWithANote()
     const qint64 printMs = clock.elapsed();
     qInfo().noquote()
         << QStringLiteral("printout %1 ms, %2 pages").arg(printMs).arg(KvxTest::pdfPages(pdf));
-    QVERIFY2(printMs < 60000, qPrintable(QString::number(printMs)));
+    QVERIFY2(printMs < 60000 * KvxTest::SanitizerSlowdown, qPrintable(QString::number(printMs)));
     QVERIFY(!KvxTest::shown(document.close()));
 
     const QString text = KvxTest::pdfText(pdf);
