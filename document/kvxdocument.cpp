@@ -335,7 +335,7 @@ KVXError KVXDocument::open(const QString &path)
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
     // The file a save may write to: the one opened now.
-    struct stat openedFrom {};
+    struct stat openedFrom = {};
     const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     const KVXError walTakenIn = takeInWriteAheadLog(path);

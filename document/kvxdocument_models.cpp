@@ -2,8 +2,8 @@
 // appends that fill new rows with their defaults.
 #include "core/companyoutputformat.h"
 #include "document/kvxallentrytablemodel.h"
-#include "document/kvxprojecttablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprojecttablemodel.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 

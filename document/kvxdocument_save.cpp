@@ -720,7 +720,6 @@ QString parkedBackupName(const QString &documentPath)
     return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
 }
 
-
 // Asked before each rename of the turn-over; false makes that rename fail.
 bool backupRenamePasses()
 {

@@ -263,7 +263,8 @@ void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
-    const QString prefix = QStringLiteral("~") + targetInfo.fileName() + QLatin1String(TemporaryMark);
+    const QString prefix
+        = QStringLiteral("~") + targetInfo.fileName() + QLatin1String(TemporaryMark);
     const QRegularExpression pattern(
         QStringLiteral("^%1[A-Za-z0-9]{6}\\.tmp$").arg(QRegularExpression::escape(prefix)));
     const QStringList names

@@ -9,9 +9,9 @@
 
 namespace {
 const char *const TextColumns[]
-    = { "name",          "headline_left", "headline_center", "headline_right",
-        "footer_left",   "footer_center", "footer_right",    "email_subject",
-        "email_body",    "projectnumber", "projectaddress",  "projectdescription" };
+    = { "name",        "headline_left", "headline_center", "headline_right",
+        "footer_left", "footer_center", "footer_right",    "email_subject",
+        "email_body",  "projectnumber", "projectaddress",  "projectdescription" };
 
 // The first count characters of a text, never half a surrogate pair, and
 // whether that is all of it.
@@ -32,8 +32,7 @@ bool readHead(sqlite3 *handle, const QByteArray &table, const QByteArray &column
 {
     sqlite3_blob *blob = nullptr;
     if (!handle
-        || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), rowid, 0,
-                             &blob)
+        || sqlite3_blob_open(handle, "main", table.constData(), column.constData(), rowid, 0, &blob)
             != SQLITE_OK) {
         sqlite3_blob_close(blob);
         return false;
@@ -53,8 +52,7 @@ bool readHead(sqlite3 *handle, const QByteArray &table, const QByteArray &column
 }
 } // namespace
 
-KVXProjectTableModel::KVXProjectTableModel(const int &kind, KVXDocument *document,
-                                           QSqlDatabase db)
+KVXProjectTableModel::KVXProjectTableModel(const int &kind, KVXDocument *document, QSqlDatabase db)
     : KVXSqlTableModel(kind, document, db)
 {
 }
@@ -149,8 +147,8 @@ KVXProjectTableModel::Held KVXProjectTableModel::held(const QModelIndex &index) 
     if (type == QLatin1String("null")) {
         result.known = true;
     } else if (type == QLatin1String("text") && utf8
-               && readHead(kvxSqliteHandle(database()), tableName().toUtf8(), field.toUtf8(),
-                           rowid, HeldLength, &head, &whole)) {
+               && readHead(kvxSqliteHandle(database()), tableName().toUtf8(), field.toUtf8(), rowid,
+                           HeldLength, &head, &whole)) {
         result.value = head;
         result.whole = whole;
         result.known = true;

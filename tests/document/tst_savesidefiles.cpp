@@ -72,8 +72,7 @@ bool leaveHotJournal(const QString &file)
     if (child == 0) {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-            && sqlite3_exec(db,
-                            "BEGIN; UPDATE kvx SET name = 'UNCOMMITTED'; DELETE FROM entry;",
+            && sqlite3_exec(db, "BEGIN; UPDATE kvx SET name = 'UNCOMMITTED'; DELETE FROM entry;",
                             nullptr, nullptr, nullptr)
                 == SQLITE_OK
             && sqlite3_db_cacheflush(db) == SQLITE_OK)
@@ -90,17 +89,15 @@ bool leaveHotJournal(const QString &file)
 bool leaveLog(const QString &file, const QString &projectName)
 {
     sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                              nullptr)
+    bool ok
+        = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
             == SQLITE_OK
         && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
         && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db,
-                        QStringLiteral("UPDATE kvx SET name = '%1'")
-                            .arg(projectName)
-                            .toUtf8()
-                            .constData(),
-                        nullptr, nullptr, nullptr)
+        && sqlite3_exec(
+               db,
+               QStringLiteral("UPDATE kvx SET name = '%1'").arg(projectName).toUtf8().constData(),
+               nullptr, nullptr, nullptr)
             == SQLITE_OK;
     sqlite3_close(db);
     return ok && QFileInfo(file + QStringLiteral("-wal")).size() > 0;
@@ -191,11 +188,11 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
     QFETCH(bool, noLinks);
     QFETCH(bool, journal);
     QFETCH(bool, inPlace);
-    const QString file = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 3,
-                                      QStringLiteral("Alt"));
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 3, QStringLiteral("Alt"));
     QVERIFY(!file.isEmpty());
-    const QString other = makeDocument(m_dir->filePath(QStringLiteral("g.wj2")), 5,
-                                       QStringLiteral("Anderes"));
+    const QString other
+        = makeDocument(m_dir->filePath(QStringLiteral("g.wj2")), 5, QStringLiteral("Anderes"));
     QVERIFY(!other.isEmpty());
     if (noLinks)
         KvxTest::NoHardLinks::setRoot(m_dir->path());
@@ -258,8 +255,8 @@ void TstSaveSideFiles::usersFilesBesideStay_data()
 void TstSaveSideFiles::usersFilesBesideStay()
 {
     QFETCH(bool, noLinks);
-    const QString file = makeDocument(m_dir->filePath(QStringLiteral("Bau.wj2")), 1,
-                                      QStringLiteral("Stand 0"));
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("Bau.wj2")), 1, QStringLiteral("Stand 0"));
     QVERIFY(!file.isEmpty());
     const QStringList users { QStringLiteral("Bau.wj2.alt.bak"),
                               QStringLiteral("~Bau.wj2.bak.notiz1.tmp"),
@@ -327,8 +324,8 @@ void TstSaveSideFiles::nameTakenWhileOpen()
     QFETCH(QString, put);
     QFETCH(bool, refused);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("anderer")));
-    const QString file = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 2,
-                                      QStringLiteral("Eigenes"));
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 2, QStringLiteral("Eigenes"));
     const QString other = makeDocument(m_dir->filePath(QStringLiteral("anderer/g.wj2")), 41,
                                        QStringLiteral("Anderes"));
     QVERIFY(!file.isEmpty() && !other.isEmpty());
@@ -389,10 +386,10 @@ void TstSaveSideFiles::nameTakenWhileOpen()
 // opens.
 void TstSaveSideFiles::secondDocumentIsRefused()
 {
-    const QString first = makeDocument(m_dir->filePath(QStringLiteral("a.wj2")), 2,
-                                       QStringLiteral("Erstes"));
-    const QString second = makeDocument(m_dir->filePath(QStringLiteral("b.wj2")), 3,
-                                        QStringLiteral("Zweites"));
+    const QString first
+        = makeDocument(m_dir->filePath(QStringLiteral("a.wj2")), 2, QStringLiteral("Erstes"));
+    const QString second
+        = makeDocument(m_dir->filePath(QStringLiteral("b.wj2")), 3, QStringLiteral("Zweites"));
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     const QByteArray secondBytes = fileHash(second);
 

@@ -383,9 +383,9 @@ void TstProjectData::closedDocumentEmptiesTheDialog()
 void TstProjectData::longerTextThanAFieldHoldsStays()
 {
     QSqlQuery query(*KVXDocument::database());
-    QVERIFY(query.exec(QStringLiteral(
-        "UPDATE kvx SET headline_left = printf('%.*c', 40000, 'K') || 'Ende', "
-        "projectdescription = printf('%.*c', 40000, 'B') || 'Ende'")));
+    QVERIFY(query.exec(
+        QStringLiteral("UPDATE kvx SET headline_left = printf('%.*c', 40000, 'K') || 'Ende', "
+                       "projectdescription = printf('%.*c', 40000, 'B') || 'Ende'")));
     QVERIFY(project()->select());
     m_widget->actionRevert();
     runDialog(0, [this]() {
