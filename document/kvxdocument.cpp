@@ -58,6 +58,11 @@ using namespace KVXDocumentPrivate;
 namespace {
 const QString ConnectionName = QStringLiteral("WJTDOC");
 
+// The document whose work goes through the connection, from its open (or
+// new document) until it is closed, fails or goes: every query of the
+// program names the connection, never the document.
+const KVXDocument *s_connectionHolder = nullptr;
+
 // What identifies the contents of a file that nobody writes in between.
 bool sameFileState(const struct stat &a, const struct stat &b)
 {
@@ -96,7 +101,12 @@ KVXDocument::KVXDocument(QObject *parent)
 
 KVXDocument::~KVXDocument()
 {
-    // A document never closed keeps its working copy, as after a crash.
+    // A document never closed keeps its working copy, as after a crash; the
+    // connection is free for the next document.
+    if (s_connectionHolder == this) {
+        releaseModels();
+        dropConnection(false);
+    }
     releaseWorkingCopy(false);
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
@@ -122,8 +132,21 @@ KVXMessage::User &KVXDocument::user() const
 // ---------------------------------------------------------------------------
 // Connection
 
+KVXError KVXDocument::connectionHeldByAnother() const
+{
+    if (!s_connectionHolder || s_connectionHolder == this)
+        return KVXError();
+    return KVXError::critical(tr("Dateifehler"),
+                              tr("In diesem Programm ist bereits ein anderes Dokument geöffnet.\n"
+                                 "Bitte schließen Sie es, bevor Sie ein weiteres Dokument öffnen "
+                                 "oder anlegen."));
+}
+
 bool KVXDocument::openConnection(const QString &databasePath)
 {
+    if (connectionHeldByAnother().isError())
+        return false;
+    s_connectionHolder = this;
     s_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
     s_database.setDatabaseName(databasePath);
     if (!s_database.open())
@@ -139,8 +162,10 @@ bool KVXDocument::openConnection(const QString &databasePath)
     return true;
 }
 
-void KVXDocument::dropConnection(bool commit)
+void KVXDocument::dropConnection(bool commit, bool keepHeld)
 {
+    if (s_connectionHolder != this)
+        return;
     if (s_database.isOpen()) {
         if (commit)
             s_database.commit();
@@ -148,6 +173,8 @@ void KVXDocument::dropConnection(bool commit)
     }
     s_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(ConnectionName);
+    if (!keepHeld)
+        s_connectionHolder = nullptr;
 }
 
 // Takes down what a failed new or open built, so the next attempt starts clean.
@@ -197,6 +224,9 @@ KVXError KVXDocument::newDocument()
 {
     if (m_valid)
         return KVXError::failure(QString());
+    const KVXError held = connectionHeldByAnother();
+    if (held.isError())
+        return held;
     m_upgraded = false;
 
     const QString workingCopy = tempFileName();
@@ -325,12 +355,18 @@ KVXError KVXDocument::open(const QString &path)
 {
     if (m_valid)
         return KVXError::failure(QString());
+    const KVXError held = connectionHeldByAnother();
+    if (held.isError())
+        return held;
     if (!QFileInfo::exists(path))
         return missingFile(path);
     if (!isPlainFile(path))
         return notPlainFile(path);
     m_upgraded = false;
     const QString workingCopy = path + WorkingCopySuffix;
+    // The file a save may write to: the one opened now.
+    struct stat openedFrom = {};
+    const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     const KVXError walTakenIn = takeInWriteAheadLog(path);
     if (walTakenIn.isError())
@@ -466,6 +502,9 @@ KVXError KVXDocument::open(const QString &path)
     m_new = false;
     m_filepath = path;
     m_workingCopyPath = workingCopy;
+    m_documentKnown = openedFromKnown;
+    m_documentDevice = quint64(openedFrom.st_dev);
+    m_documentInode = quint64(openedFrom.st_ino);
     makeImageFolder();
     readFileVersion();
     markChangesSaved();

@@ -51,7 +51,9 @@ enum class KVXImageFileResult {
 
 // The open document: an SQLite file that the program never edits directly.
 // Work happens on a working copy through the one connection "WJTDOC"; save
-// writes the working copy back over the document file.
+// writes the working copy back over the document file. The connection has
+// one holder in the process: a second document is not opened while another
+// holds it, as it would take the connection from under the first one.
 //
 // One object lives as long as the main window (its parent). It holds at most
 // one document at a time; every table model is its child and is deleted by
@@ -541,7 +543,10 @@ private:
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
     bool openConnection(const QString &databasePath);
-    void dropConnection(bool commit);
+    // keepHeld: the document takes the connection up again at once (a save),
+    // so no other document may take it in between.
+    void dropConnection(bool commit, bool keepHeld = false);
+    KVXError connectionHeldByAnother() const;
     void abandonOpen(bool removeWorkingCopy);
     enum WorkingCopyState {
         WorkingCopyTaken,
@@ -581,6 +586,10 @@ private:
     static void removeStaleSaveFiles(const QString &documentPath);
     bool removeLockedWorkingCopy();
     bool backupIsCurrentDocument() const;
+    // Whether the document's name still leads to the file opened or last
+    // saved, or to nothing at all; and the note of that file.
+    bool documentNameIsOwn() const;
+    void rememberDocumentFile();
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
     static KVXError storeError(const QString &what, const QString &detail);
@@ -658,6 +667,13 @@ private:
     // The locked working copy: its descriptor and the name it has now.
     int m_workingCopyLock = -1;
     QString m_lockedWorkingCopyPath;
+    // The file the document was opened from or last saved to (device and
+    // inode): a save writes to no other file that took the document's name.
+    quint64 m_documentDevice = 0;
+    quint64 m_documentInode = 0;
+    bool m_documentKnown = false;
+    // Set by a save in place whose newest backup is the file it replaced.
+    bool m_oldFileInBackup = false;
     QString m_imageFolder;
     QHash<int, QString> m_exportedImages;
     QHash<int, QString> m_exportedThumbnails;

@@ -3,6 +3,7 @@
 #include "core/companyoutputformat.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprojecttablemodel.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 
@@ -72,9 +73,13 @@ QVector<Column> companyColumns(bool firstList)
 KVXSqlTableModel *KVXDocument::makeModel(int kind, const QString &table, const QString &filter,
                                          bool manualSubmit)
 {
-    KVXSqlTableModel *model = kind == KVXSqlTableModel::AllEntries
-        ? new KVXAllEntryTableModel(kind, this, *database())
-        : new KVXSqlTableModel(kind, this, *database());
+    KVXSqlTableModel *model;
+    if (kind == KVXSqlTableModel::AllEntries)
+        model = new KVXAllEntryTableModel(kind, this, *database());
+    else if (kind == KVXSqlTableModel::Kvx)
+        model = new KVXProjectTableModel(kind, this, *database());
+    else
+        model = new KVXSqlTableModel(kind, this, *database());
     if (manualSubmit)
         model->setEditStrategy(QSqlTableModel::OnManualSubmit);
     model->setTable(table);

@@ -43,21 +43,80 @@ QByteArray saveFileName(const QByteArray &target)
     return target + SaveFileMark + QByteArray::number(random, 16).rightJustified(16, '0') + ".new";
 }
 
-// The write-ahead log and its index beside a file that is about to be
-// replaced: SQLite would lay the old log's pages over the new file.
-void removeWriteAheadFiles(const QString &path)
+// The files SQLite keeps beside a database under its name. Once a save has
+// put a new file under the name, those found there belong to the old file:
+// SQLite would play a journal or log into the new one.
+const char *const SideFileSuffixes[] = { "-journal", "-wal", "-shm" };
+
+// What a name leads to, through a link, as a save replaces it.
+QString resolvedTarget(const QString &path)
 {
-    QStringList names { path };
     const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        names << info.canonicalFilePath();
-    for (const QString &name : qAsConst(names))
-        for (const char *suffix : { "-wal", "-shm" }) {
-            const QByteArray beside = QFile::encodeName(name + QLatin1String(suffix));
-            struct stat entry;
-            if (::lstat(beside.constData(), &entry) == 0 && !S_ISDIR(entry.st_mode))
-                ::unlink(beside.constData());
-        }
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+
+// The side files of a file that a save replaced, whose old content has no
+// name any more: without it they are worth nothing, and over the new file
+// they would do harm.
+void removeOldSideFiles(const QString &path)
+{
+    for (const char *suffix : SideFileSuffixes) {
+        const QByteArray beside = QFile::encodeName(path + QLatin1String(suffix));
+        struct stat entry;
+        if (::lstat(beside.constData(), &entry) == 0 && !S_ISDIR(entry.st_mode))
+            ::unlink(beside.constData());
+    }
+}
+
+// Where a journal or log of the replaced file is kept beside the backup
+// generation that holds that file ("F.wj2.bak.~kvxdesk-journal"): under a
+// name SQLite never plays into anything, as it may as well be another
+// program's or another document's. Renamed to "F.wj2.bak-journal" by hand,
+// it gives the generation as SQLite saw the file.
+QString parkedSideName(const QString &generation, const char *suffix)
+{
+    return generation + QStringLiteral(".~kvxdesk") + QLatin1String(suffix);
+}
+
+// Only a plain file of this user is the program's own under a marked name.
+bool removeOwnFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat file;
+    return ::lstat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
+        && file.st_uid == ::geteuid() && ::unlink(name.constData()) == 0;
+}
+
+void removeParkedSideFiles(const QString &generation)
+{
+    for (const char *suffix : SideFileSuffixes)
+        removeOwnFile(parkedSideName(generation, suffix));
+}
+
+// The kept side files move with their generation.
+void moveParkedSideFiles(const QString &from, const QString &to)
+{
+    for (const char *suffix : SideFileSuffixes) {
+        const QString source = parkedSideName(from, suffix);
+        if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
+            continue;
+        removeOwnFile(parkedSideName(to, suffix));
+        if (!renameNoReplace(source, parkedSideName(to, suffix)))
+            removeOwnFile(source);
+    }
+}
+
+// The journal or log beside a file that a save replaced goes beside the
+// generation that holds that file now; what cannot be kept there goes.
+void parkSideFiles(const QString &replaced, const QString &generation)
+{
+    for (const char *suffix : SideFileSuffixes) {
+        const QString side = replaced + QLatin1String(suffix);
+        if (KVXFileCopy::entryAt(side) != KVXFileCopy::Entry::RegularFile)
+            continue;
+        removeOwnFile(parkedSideName(generation, suffix));
+        renameNoReplace(side, parkedSideName(generation, suffix));
+    }
 }
 
 // A new file written beside its target and renamed over it on commit, so
@@ -68,12 +127,10 @@ void removeWriteAheadFiles(const QString &path)
 class ReplacingFile
 {
 public:
+    // A document reached through a link is replaced where it lies.
     explicit ReplacingFile(const QString &target)
+        : m_target(resolvedTarget(target))
     {
-        const QFileInfo info(target);
-        // A document reached through a link is replaced where it lies.
-        m_target = info.isSymLink() && info.exists() ? info.canonicalFilePath()
-                                                     : info.absoluteFilePath();
     }
     ~ReplacingFile() { cancel(); }
     ReplacingFile(const ReplacingFile &) = delete;
@@ -181,6 +238,30 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     }
 }
 
+void KVXDocument::rememberDocumentFile()
+{
+    struct stat file;
+    m_documentKnown = !m_filepath.isEmpty()
+        && ::stat(QFile::encodeName(m_filepath).constData(), &file) == 0 && S_ISREG(file.st_mode);
+    m_documentDevice = m_documentKnown ? quint64(file.st_dev) : 0;
+    m_documentInode = m_documentKnown ? quint64(file.st_ino) : 0;
+}
+
+// A link or another file put under the document's name while it was open
+// (moved there by hand, by a synchronisation program) would take the save
+// into a file the user never opened. A link that leads to the file opened
+// is that file; a name that went is taken up by a new plain file.
+bool KVXDocument::documentNameIsOwn() const
+{
+    const QByteArray name = QFile::encodeName(m_filepath);
+    struct stat entry;
+    if (::lstat(name.constData(), &entry) != 0)
+        return errno == ENOENT;
+    struct stat file;
+    return m_documentKnown && ::stat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
+        && quint64(file.st_dev) == m_documentDevice && quint64(file.st_ino) == m_documentInode;
+}
+
 // ---------------------------------------------------------------------------
 // Save
 
@@ -218,6 +299,18 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
                      tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))),
                  SaveFailed };
     }
+
+    if (inPlace && !documentNameIsOwn())
+        return { KVXError::warning(
+                     tr("Speicher-Fehler"),
+                     tr("Unter dem Namen des Dokuments\n%1\nliegt nicht mehr die Datei, die "
+                        "geöffnet wurde: Sie wurde verschoben oder durch eine andere Datei oder "
+                        "eine Verknüpfung ersetzt. Das Dokument wurde nicht gespeichert, die "
+                        "Datei unter diesem Namen bleibt unverändert.\nBitte wählen Sie im Menü "
+                        "'Datei' den Menüpunkt 'Speichern unter', um das Dokument unter einem "
+                        "anderen Namen zu speichern.")
+                         .arg(native(m_filepath))),
+                 SaveRefused };
 
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable())
@@ -261,7 +354,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
                      SaveFailed };
         }
     }
-    dropConnection(true);
+    dropConnection(true, true);
     passes(SaveConnectionClosed);
 
     QString found;
@@ -280,10 +373,10 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
     KVXError failure;
+    // Where the file that the save replaces lies (a link is followed).
+    const QString replaced = resolvedTarget(inPlace ? m_filepath : newPath);
+    m_oldFileInBackup = false;
     if (named) {
-        // Written with a rollback journal; a log left beside the file it
-        // replaces must not outlive it.
-        removeWriteAheadFiles(inPlace ? m_filepath : newPath);
         failure = inPlace ? saveInPlace() : saveAs(newPath);
     } else {
         failure = KVXError::critical(tr("Dateifehler"),
@@ -309,6 +402,12 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     }
     tellFound();
 
+    // A journal or log of the old file goes with it: kept beside the newest
+    // backup, where the old file now is, or away with the old file.
+    if (m_oldFileInBackup)
+        parkSideFiles(replaced, backupName(m_filepath, 0));
+    removeOldSideFiles(replaced);
+    rememberDocumentFile();
     removeStaleSaveFiles(m_filepath);
     // The document is saved: a safety copy of the settings that failed is told, not returned.
     user().tell(saveSettingsBackup());
@@ -536,8 +635,12 @@ KVXError KVXDocument::saveInPlace()
     // document: a save cut off before that leaves every generation as it was.
     bool backupKept = false;
     const auto keepBackup = [&]() {
-        if (generations <= 0 || backupKept || backupIsCurrentDocument())
+        if (generations <= 0 || backupKept)
             return true;
+        if (backupIsCurrentDocument()) {
+            m_oldFileInBackup = true;
+            return true;
+        }
         backupKept = true;
         const bool newestFree = rotateBackups(generations);
         passes(SaveBackupsRotated);
@@ -546,6 +649,7 @@ KVXError KVXDocument::saveInPlace()
         bool copied = writeNewestBackup(m_filepath);
         if (!passes(SaveBackupWritten))
             copied = false;
+        m_oldFileInBackup = copied;
         if (!copied) {
             {
                 const ScopedOverrideCursor message(Qt::ArrowCursor);
@@ -608,10 +712,12 @@ namespace {
 
 // The oldest generation waits under this name while the others move up, and
 // goes only once the newest is written: a save cut off in between loses no
-// generation. Ends in ".bak" like every generation.
+// generation. Ends in ".bak" like every generation, and carries the
+// program's mark, so that no name a user gives a copy ("F.wj2.alt.bak") is ever
+// taken for it.
 QString parkedBackupName(const QString &documentPath)
 {
-    return documentPath + QStringLiteral(".alt.bak");
+    return documentPath + QStringLiteral(".~kvxdesk-parked.bak");
 }
 
 // Asked before each rename of the turn-over; false makes that rename fail.
@@ -655,22 +761,29 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
         const KVXFileCopy::Entry parkedEntry = KVXFileCopy::entryAt(parked);
         // One parked already is older than every generation: a turn-over
         // cut off after the newest was written left it.
-        if (parkedEntry == KVXFileCopy::Entry::RegularFile)
-            ::unlink(QFile::encodeName(parked).constData());
+        if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
+            removeParkedSideFiles(parked);
         const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
             && renameNoReplace(oldest, parked);
-        if (!movedAside && parkedEntry != KVXFileCopy::Entry::Other) {
+        if (movedAside) {
+            moveParkedSideFiles(oldest, parked);
+        } else if (parkedEntry != KVXFileCopy::Entry::Other) {
             rotation.removeFailed = oldest;
-        } else if (!movedAside && ::unlink(QFile::encodeName(oldest).constData()) != 0
-                   && errno != ENOENT) {
+        } else if (::unlink(QFile::encodeName(oldest).constData()) != 0 && errno != ENOENT) {
             // Nowhere to park it: it goes at once, as it always did.
             rotation.removeFailed = oldest;
+        } else {
+            removeParkedSideFiles(oldest);
         }
     }
+    // A generation's journal or log moves with it, so that it never lies
+    // beside another generation.
     for (int k = free; k >= 1; --k) {
         const QString from = backupName(documentPath, k - 1);
         if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k)))
             rotation.renameFailed << from;
+        else
+            moveParkedSideFiles(from, backupName(documentPath, k));
     }
     return rotation;
 }
@@ -692,8 +805,8 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath)
     if (!written)
         written = KVXFileCopy::copyNew(documentPath, backup).ok;
     const QString parked = parkedBackupName(documentPath);
-    if (written && KVXFileCopy::entryAt(parked) == KVXFileCopy::Entry::RegularFile)
-        ::unlink(QFile::encodeName(parked).constData());
+    if (written && removeOwnFile(parked))
+        removeParkedSideFiles(parked);
     return written;
 }
 

@@ -20,6 +20,10 @@ namespace KVXFileCopy {
 
 namespace {
 
+// In every temporary name a copy makes ("~NAME.~kvxdesk-XXXXXX.tmp"): the
+// clean-up takes only names with it, never a user's "~NAME.notiz1.tmp".
+const char TemporaryMark[] = ".~kvxdesk-";
+
 Outcome failure(QFileDevice::FileError error, int code)
 {
     Outcome outcome;
@@ -123,7 +127,7 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
     TempFile temp;
     const QByteArray pattern
         = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/~") + targetInfo.fileName()
-                            + QStringLiteral(".XXXXXX.tmp"));
+                            + QLatin1String(TemporaryMark) + QStringLiteral("XXXXXX.tmp"));
     QByteArray name = pattern;
     temp.fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (temp.fd < 0)
@@ -259,11 +263,12 @@ void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo targetInfo(target);
     const QDir folder = targetInfo.absoluteDir();
-    const QString prefix = QStringLiteral("~") + targetInfo.fileName();
+    const QString prefix
+        = QStringLiteral("~") + targetInfo.fileName() + QLatin1String(TemporaryMark);
     const QRegularExpression pattern(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}\\.tmp$").arg(QRegularExpression::escape(prefix)));
+        QStringLiteral("^%1[A-Za-z0-9]{6}\\.tmp$").arg(QRegularExpression::escape(prefix)));
     const QStringList names
-        = folder.entryList({ prefix + QStringLiteral(".*.tmp") },
+        = folder.entryList({ prefix + QStringLiteral("*.tmp") },
                            QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())

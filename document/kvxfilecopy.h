@@ -8,7 +8,7 @@
 
 // Copies of whole document files between the user's folders and the Dropbox
 // folder. A file is never deleted to make room for its replacement: the copy
-// is written under a temporary name beside the target ("~<name>.XXXXXX.tmp",
+// is written under a temporary name beside the target ("~<name>.~kvxdesk-XXXXXX.tmp",
 // a name the Dropbox client does not upload), gets the source's modification
 // time and is then renamed over the target in one step. A copy that fails at
 // any point leaves the target as it was and removes its temporary file.

@@ -10,6 +10,7 @@
 #include "core/wjhelpers.h"
 #include "document/allcompanymodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxprojecttablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxwindowplacement.h"
 #include "ui_kvxprojectdatawidget.h"
@@ -349,12 +350,27 @@ void KVXProjectDataWidget::actionRevert()
         const auto value = [project](const char *column) {
             return project->dataById(1, QString::fromLatin1(column), Qt::EditRole);
         };
-        for (const TextField &field : TextFields)
-            (m_ui->*field.edit)->setText(value(field.column).toString());
+        // Of a text longer than a field holds, only its start is shown and
+        // it cannot be edited there: an edit would store the start alone.
+        auto *texts = qobject_cast<KVXProjectTableModel *>(project);
+        const auto onlyStart = [texts](const char *column) {
+            return texts && !texts->isWholeById(1, QString::fromLatin1(column));
+        };
+        const QString partShown = tr("Der gespeicherte Text ist länger, als das Feld anzeigen "
+                                     "kann. Es zeigt nur den Anfang und kann hier nicht "
+                                     "bearbeitet werden; der Text bleibt vollständig gespeichert.");
+        for (const TextField &field : TextFields) {
+            QLineEdit *edit = m_ui->*field.edit;
+            edit->setText(value(field.column).toString());
+            edit->setReadOnly(onlyStart(field.column));
+            edit->setToolTip(edit->isReadOnly() ? partShown : QString());
+        }
         // Loaded as the plain text it is stored as: a text that looks like
         // markup must come back as typed.
         m_ui->te_projectaddress->setPlainText(value("projectaddress").toString());
         m_ui->te_projectdescription->setPlainText(value("projectdescription").toString());
+        m_ui->te_projectaddress->setReadOnly(onlyStart("projectaddress"));
+        m_ui->te_projectdescription->setReadOnly(onlyStart("projectdescription"));
         for (const CheckField &field : CheckFields)
             (m_ui->*field.box)->setChecked(value(field.column).toBool());
         for (const AddressField &field : AddressFields) {

@@ -778,11 +778,14 @@ void TstDropboxExchange::cutShortCopiesAreRemoved()
     QVERIFY(setTime(local, m_base));
     QVERIFY(setTime(copy, m_base));
     storeSyncList({ { QFileInfo(local).absoluteFilePath(), m_base } });
-    const QStringList left { m_docs + QStringLiteral("/~doc.wj2.Ab12Cd.tmp"),
-                             m_appFolder + QStringLiteral("/~doc.wj2.Zz99yy.tmp") };
-    const QStringList kept { m_docs + QStringLiteral("/~doc.wj2.Ab12Cd.tmp.txt"),
-                             m_docs + QStringLiteral("/~other.wj2.Ab12Cd.tmp"),
-                             m_docs + QStringLiteral("/~doc.wj2.Held01.tmp") };
+    const QStringList left { m_docs + QStringLiteral("/~doc.wj2.~kvxdesk-Ab12Cd.tmp"),
+                             m_appFolder + QStringLiteral("/~doc.wj2.~kvxdesk-Zz99yy.tmp") };
+    // A name without the program's mark is the user's, however alike.
+    const QStringList kept { m_docs + QStringLiteral("/~doc.wj2.~kvxdesk-Ab12Cd.tmp.txt"),
+                             m_docs + QStringLiteral("/~other.wj2.~kvxdesk-Ab12Cd.tmp"),
+                             m_docs + QStringLiteral("/~doc.wj2.Ab12Cd.tmp"),
+                             m_docs + QStringLiteral("/~doc.wj2.notiz1.tmp"),
+                             m_docs + QStringLiteral("/~doc.wj2.~kvxdesk-Held01.tmp") };
     auto leave = [&]() {
         for (const QString &path : left + kept) {
             if (!QFileInfo::exists(path) && !QFile::copy(local, path))

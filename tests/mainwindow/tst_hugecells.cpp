@@ -143,10 +143,12 @@ private slots:
     void shortenedOnlyWhenAsked_data();
     void shortenedOnlyWhenAsked();
     void printoutEndsWithANote();
+    void hugeProjectDataCell_data();
+    void hugeProjectDataCell();
 
 private:
     void newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock, qint64 rssBefore,
-                               qint64 openMs);
+                               qint64 openMs, qint64 peakLimitMb = 100);
     QString documentPath();
     QString newestDocumentPath(int words);
 
@@ -175,7 +177,7 @@ void TstHugeCells::cleanup()
 // 10 s, and no step holding a 50 MB text in memory (once, as UTF-16, it is
 // 100 MB); then the document is closed. No box on the way.
 void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock,
-                                         qint64 rssBefore, qint64 openMs)
+                                         qint64 rssBefore, qint64 openMs, qint64 peakLimitMb)
 {
     clock.restart();
     window.findChild<QAction *>(QStringLiteral("actionEntryNew"))->trigger();
@@ -199,7 +201,7 @@ void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &c
               .arg(peakGrowth / 1024);
     qInfo().noquote() << figures;
     QVERIFY2(openMs < 10000 && newReportMs < 10000 && saveMs < 10000, qPrintable(figures));
-    QVERIFY2(peakGrowth < 100 * 1024, qPrintable(figures));
+    QVERIFY2(peakGrowth < peakLimitMb * 1024, qPrintable(figures));
     QCOMPARE(m_messages->requests().size(), 0);
 }
 
@@ -489,6 +491,63 @@ void TstHugeCells::printoutEndsWithANote()
         QVERIFY2(text.contains(note), leftOut);
     }
     QCOMPARE(m_messages->requests().size(), 0);
+}
+
+void TstHugeCells::hugeProjectDataCell_data()
+{
+    QTest::addColumn<QString>("column");
+    for (const char *column :
+         { "name", "headline_left", "headline_center", "headline_right", "footer_left",
+           "footer_center", "footer_right", "email_subject", "email_body", "projectnumber",
+           "projectaddress", "projectdescription" })
+        QTest::newRow(column) << QString::fromLatin1(column);
+}
+
+// One cell of the project data holding 50 MB (a pasted log, a runaway
+// script): open, a new report and a save never hold the text as the program's
+// own, and the file keeps it exactly as it was. Before, each step read the
+// row whole and showed it whole: over 3 s and 280 MB (1.2 GB for a long
+// project description). A new report counts up the project row's report
+// counter, and SQLite writes a changed row anew with all its values: that
+// costs the time and the memory of the 50 MB once, hence the wider bound.
+void TstHugeCells::hugeProjectDataCell()
+{
+    QFETCH(QString, column);
+    const QString path = KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("projekt.wj2")), QStringLiteral("project-") + column,
+        [column](const QString &made) {
+            if (KvxTest::savedDocument(made, 2).isEmpty())
+                return QString();
+            return fileValue(made,
+                             QStringLiteral("UPDATE kvx SET %1 = %2 RETURNING id")
+                                 .arg(column, hugeText(QStringLiteral("Ende Projekt"))))
+                       .isValid()
+                ? made
+                : QString();
+        });
+    QVERIFY(!path.isEmpty());
+
+    {
+        KVXMainWindow window;
+        QVERIFY(resetPeak());
+        const qint64 rssBefore = statusKb("VmRSS");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
+        const qint64 openMs = clock.elapsed();
+        newReportSaveAndClose(window, clock, rssBefore, openMs, 150);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QCOMPARE(fileValue(path, QStringLiteral("SELECT count(*) FROM entry")).toInt(), 3);
+    QCOMPARE(fileValue(path,
+                       QStringLiteral("SELECT %1 = %2 FROM kvx WHERE id = 1")
+                           .arg(column, hugeText(QStringLiteral("Ende Projekt"))))
+                 .toInt(),
+             1);
+    QCOMPARE(fileValue(path, QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
 }
 
 KVX_TEST_MAIN_SERVICES(TstHugeCells, KvxTest::PrintApp)

@@ -51,6 +51,7 @@ private slots:
     void companyListsWhileOpen_data();
     void companyListsWhileOpen();
     void closedDocumentEmptiesTheDialog();
+    void longerTextThanAFieldHoldsStays();
 
 private:
     // Opens the dialog on a tab and runs the action while it is shown; the
@@ -374,6 +375,33 @@ void TstProjectData::closedDocumentEmptiesTheDialog()
     QVERIFY(child<QCheckBox>("checkBoxEmptyCategories")->isChecked());
     QVERIFY(!child<QComboBox>("combo_address1")->model()
             || child<QComboBox>("combo_address1")->count() == 0);
+}
+
+// A project text longer than a field holds shows its start, read-only; OK
+// stores the other fields and leaves the long text whole (before, the field
+// cut it to its 32,767 characters and OK stored what was left).
+void TstProjectData::longerTextThanAFieldHoldsStays()
+{
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(
+        QStringLiteral("UPDATE kvx SET headline_left = printf('%.*c', 40000, 'K') || 'Ende', "
+                       "projectdescription = printf('%.*c', 40000, 'B') || 'Ende'")));
+    QVERIFY(project()->select());
+    m_widget->actionRevert();
+    runDialog(0, [this]() {
+        auto *headline = child<QLineEdit>("lineEditHeadlineLeft");
+        QVERIFY(headline->isReadOnly());
+        QCOMPARE(headline->text().size(), 32767);
+        QVERIFY(child<QTextEdit>("te_projectdescription")->isReadOnly());
+        QVERIFY(!child<QLineEdit>("lineEditHeadlineCenter")->isReadOnly());
+        child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Brücke West"));
+        child<QPushButton>("pushButtonOk")->click();
+    });
+    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    KvxTest::shown(m_document->close());
+    QCOMPARE(sqlite(QStringLiteral("select name, length(headline_left), substr(headline_left, "
+                                   "-5), length(projectdescription) from kvx")),
+             QStringLiteral("Brücke West|40004|KEnde|40004"));
 }
 
 KVX_TEST_MAIN(TstProjectData, KvxTest::DocumentApp)

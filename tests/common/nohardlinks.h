@@ -1,0 +1,107 @@
+#ifndef KVX_TESTS_NOHARDLINKS_H
+#define KVX_TESTS_NOHARDLINKS_H
+
+// A file system without hard links under one folder, as vfat or exFAT on a
+// USB stick answers: link() fails with EPERM, O_TMPFILE with EOPNOTSUPP and
+// the exchanging rename with EINVAL. These definitions in the test program
+// stand in front of the C library's for the whole process; outside the
+// folder they pass every call on. Include it in one file of a test program
+// only.
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+namespace KvxTest {
+namespace NoHardLinks {
+inline char s_root[4096] = "";
+
+inline bool under(const char *path)
+{
+    const size_t length = std::strlen(s_root);
+    return length > 0 && path && std::strncmp(path, s_root, length) == 0;
+}
+
+// From now on the folder (and all under it) has no hard links; an empty
+// folder ends that.
+inline void setRoot(const QString &folder)
+{
+    qstrncpy(s_root, folder.toLocal8Bit().constData(), sizeof s_root);
+}
+
+template<typename Function> Function next(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+inline int openThrough(const char *name, const char *path, int flags, va_list modes)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
+        mode = mode_t(va_arg(modes, int));
+    if ((flags & O_TMPFILE) == O_TMPFILE && under(path)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next<int (*)(const char *, int, ...)>(name)(path, flags, mode);
+}
+} // namespace NoHardLinks
+} // namespace KvxTest
+
+extern "C" {
+int open(const char *path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const int fd = KvxTest::NoHardLinks::openThrough("open", path, flags, modes);
+    va_end(modes);
+    return fd;
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const int fd = KvxTest::NoHardLinks::openThrough("open64", path, flags, modes);
+    va_end(modes);
+    return fd;
+}
+
+int link(const char *from, const char *to) noexcept
+{
+    if (KvxTest::NoHardLinks::under(to)) {
+        errno = EPERM;
+        return -1;
+    }
+    return KvxTest::NoHardLinks::next<int (*)(const char *, const char *)>("link")(from, to);
+}
+
+int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) noexcept
+{
+    if (KvxTest::NoHardLinks::under(to)) {
+        errno = EPERM;
+        return -1;
+    }
+    return KvxTest::NoHardLinks::next<int (*)(int, const char *, int, const char *, int)>("linkat")(
+        fromDir, from, toDir, to, flags);
+}
+
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
+{
+    if (KvxTest::NoHardLinks::under(to) && (flags & RENAME_EXCHANGE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return KvxTest::NoHardLinks::next<int (*)(int, const char *, int, const char *, unsigned int)>(
+        "renameat2")(fromDir, from, toDir, to, flags);
+}
+}
+
+#endif // KVX_TESTS_NOHARDLINKS_H
