@@ -310,6 +310,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     tellFound();
 
     removeStaleSaveFiles(m_filepath);
+    removeStaleWorkingCopyParts(m_filepath);
     // The document is saved: a safety copy of the settings that failed is told, not returned.
     user().tell(saveSettingsBackup());
 
