@@ -368,23 +368,23 @@ KVXError KVXDocument::open(const QString &path)
     struct stat openedFrom = {};
     const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
     ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
-    const KVXError walTakenIn = takeInWriteAheadLog(path);
-    if (walTakenIn.isError())
-        return walTakenIn;
 
-    // The damage check walks every table, which costs about what the copy
+    // The damage check reads every page, which costs about what the copy
     // costs. Where the working copy is about to be made, the document file
-    // itself is walked on another thread meanwhile: the copy holds the same
-    // bytes, as long as the file did not change in between. Only a clean walk
-    // counts; anything else is checked again in the working copy, as always.
+    // itself is checked on another thread meanwhile: the copy holds the same
+    // bytes, as long as the file did not change in between. Only a clean
+    // check counts; anything else is checked again in the working copy, as
+    // always. A file that SQLite reads with a log beside it is not the copy.
     struct stat before;
     std::future<bool> earlyWalk;
-    if (!nameTaken(workingCopy) && ::stat(QFile::encodeName(path).constData(), &before) == 0)
+    if (!nameTaken(workingCopy) && !nameTaken(path + QStringLiteral("-journal"))
+        && !inWriteAheadMode(path) && ::stat(QFile::encodeName(path).constData(), &before) == 0)
         earlyWalk = std::async(std::launch::async, documentWalksClean, path);
 
     bool createdWorkingCopy = false;
     bool broughtBack = false;
-    WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
+    KVXError refused;
+    WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy, &refused);
     if (taken == WorkingCopyTaken && !createdWorkingCopy) {
         KVXError stopped;
         switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, user(), &stopped)) {
@@ -395,7 +395,7 @@ KVXError KVXDocument::open(const QString &path)
             break;
         case LeftWork::SetAside:
             releaseWorkingCopy(false);
-            taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy);
+            taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy, &refused);
             break;
         case LeftWork::Stop:
             releaseWorkingCopy(false);
@@ -415,10 +415,14 @@ KVXError KVXDocument::open(const QString &path)
     case WorkingCopyNotPlain:
         busy.release();
         return notPlainWorkingCopy(workingCopy);
+    case WorkingCopyRefused:
+        busy.release();
+        return refused;
     }
     // The working copy's lock makes the document this program's: what an
     // interrupted save of it left is no other program's work in progress.
     removeStaleSaveFiles(path);
+    removeStaleWorkingCopyParts(path);
     if (!QFileInfo(path).isWritable()) {
         {
             const ScopedOverrideCursor message(Qt::ArrowCursor);
@@ -520,52 +524,6 @@ KVXError KVXDocument::open(const QString &path)
     if (m_upgraded)
         tellUpgrade();
     return KVXError();
-}
-
-// Another SQLite program may have left the document in write-ahead mode,
-// its last committed changes still only in the log beside it: a copy of the
-// file alone would lose them. Before the working copy is made, SQLite itself
-// writes the log into the document and turns it back to a rollback journal,
-// as every other reader expects. The error says why when that cannot be done
-// (no write right, the other program still has the file open).
-KVXError KVXDocument::takeInWriteAheadLog(const QString &path)
-{
-    if (!inWriteAheadMode(path))
-        return KVXError();
-    const QString connection = QStringLiteral("WJTDOC-wal");
-    QString error;
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        // A program that still has the file open keeps it: no long wait.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            done = query.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) && query.next()
-                && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
-                    == 0;
-            if (!done)
-                error = query.lastError().text();
-        } else {
-            error = db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    if (done && !inWriteAheadMode(path))
-        return KVXError();
-    return KVXError::critical(
-        tr("Dateifehler"),
-        tr("Das Dokument\n%1\nwurde von einem anderen Programm im WAL-Modus von SQLite "
-           "hinterlassen; seine letzten Änderungen stehen noch in der Datei\n%2\nSie "
-           "konnten nicht in das Dokument übernommen werden. Das Dokument wird nicht "
-           "geöffnet, damit nichts davon verloren geht.\nBitte prüfen Sie, ob Sie "
-           "Schreibrechte für die Datei und ihren Ordner haben und ob das andere Programm "
-           "die Datei noch geöffnet hat.")
-                .arg(native(path), native(path + QStringLiteral("-wal")))
-            + (error.trimmed().isEmpty() ? QString() : QStringLiteral("\n\n") + error));
 }
 
 // ---------------------------------------------------------------------------

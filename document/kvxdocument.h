@@ -203,7 +203,6 @@ public:
     // Schema reading.
     TableMap readTableColumns();
     QString unreadableSchemaError();
-    KVXError takeInWriteAheadLog(const QString &path);
     static TableColumns parseCreateTableColumns(const QString &createStatement);
 
     // Transactions nest; only the outermost begin and end reach SQLite.
@@ -552,10 +551,11 @@ private:
         WorkingCopyTaken,
         WorkingCopyNotMade,
         WorkingCopyInUse,
-        WorkingCopyNotPlain
+        WorkingCopyNotPlain,
+        WorkingCopyRefused // *refused says why
     };
     WorkingCopyState takeWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                                     bool *created);
+                                     bool *created, KVXError *refused = nullptr);
     void releaseWorkingCopy(bool remove);
     bool connectionIsOnLockedFile() const;
     bool followWorkingCopy(const QString &path);

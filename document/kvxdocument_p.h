@@ -37,6 +37,11 @@ bool moveAside(const QString &from, const QString &to);
 // log and its index) along with it, so they stay with their file.
 void moveSideFiles(const QString &from, const QString &to);
 bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
+// Removes the copies that a working copy being made left under its
+// temporary name beside the document when the program was killed (where
+// the file system has no files without a name), with their side files.
+// Only names with the program's own mark, and no copy still being made.
+void removeStaleWorkingCopyParts(const QString &documentPath);
 
 // Tables that every version of the format has: a file without one of them is
 // no document at all.

@@ -409,6 +409,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     removeOldSideFiles(replaced);
     rememberDocumentFile();
     removeStaleSaveFiles(m_filepath);
+    removeStaleWorkingCopyParts(m_filepath);
     // The document is saved: a safety copy of the settings that failed is told, not returned.
     user().tell(saveSettingsBackup());
 

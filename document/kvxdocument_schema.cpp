@@ -21,7 +21,7 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
-QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
+QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged);
 KVXDocument::TableMap tableColumnsOf(QSqlDatabase db);
 } // namespace
 
@@ -683,15 +683,14 @@ KVXError KVXDocument::removeForeignSchemaObjects()
 
 // Empty when the document is sound; otherwise what is damaged or missing,
 // for the message that refuses it. A damaged page would otherwise read as
-// rows that are simply not there: a list of reports that is empty. Every
-// table is walked through its own b-tree, without its indexes: that reads
-// each page that holds rows but not the pictures' overflow pages, so it
-// costs a small part of a full check of a photo-heavy file, which every
-// open would pay.
+// rows that are simply not there: a list of reports that is empty. SQLite's
+// own quick check reads every page once, the pictures' overflow pages and
+// the indexes included; a count of rows would miss a damaged overflow page
+// or index.
 QStringList KVXDocument::documentFindings(QSqlDatabase db, const TableMap &tables, bool walkTables)
 {
     if (walkTables) {
-        const QString damage = tableWalkFindings(
+        const QString damage = quickCheckFindings(
             db, [](const QString &table) { return tr("Tabelle %1 ist beschädigt").arg(table); });
         if (!damage.isEmpty())
             return damage.split(QLatin1Char('\n'));
@@ -729,34 +728,100 @@ QStringList KVXDocument::wholeDocumentFindings(const QString &path)
 }
 
 namespace {
-QString tableWalkFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged)
+// The tables whose rows cannot all be read, each through its own b-tree
+// without its indexes: names for what SQLite's check found.
+QStringList tablesFailingWalk(QSqlDatabase db, QString *firstError)
 {
     QStringList tables;
-    QStringList findings;
     {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-            findings << query.lastError().text();
+            *firstError = query.lastError().text();
         while (query.next())
             tables << query.value(0).toString();
     }
-    QStringList damagedTables;
+    QStringList failing;
     for (const QString &table : qAsConst(tables)) {
         QSqlQuery count(db);
         if (!count.exec(
                 QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table)))) {
-            damagedTables << damaged(table);
-            if (findings.isEmpty())
-                findings << count.lastError().text();
+            failing << table;
+            if (firstError->isEmpty())
+                *firstError = count.lastError().text();
         }
     }
-    return (damagedTables + findings).join(QLatin1Char('\n'));
+    return failing;
+}
+
+// A computed column is evaluated by SQLite's check, with whatever its
+// expression costs; the open takes such columns out of the working copy
+// first. Where a file still has one, only its rows are walked.
+bool hasGeneratedColumns(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    return !query.exec(QStringLiteral(
+               "SELECT count(*) FROM sqlite_master AS m, pragma_table_xinfo(m.name) AS x "
+               "WHERE m.type = 'table' AND x.hidden IN (2, 3)"))
+        || !query.next() || query.value(0).toInt() > 0;
+}
+
+QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged)
+{
+    QStringList lines;
+    if (hasGeneratedColumns(db)) {
+        QString error;
+        QStringList failing;
+        for (const QString &table : tablesFailingWalk(db, &error))
+            failing << damaged(table);
+        return error.isEmpty() ? QString()
+                               : (failing + QStringList { error }).join(QLatin1Char('\n'));
+    }
+    {
+        QSqlQuery check(db);
+        check.setForwardOnly(true);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(20)")))
+            lines << check.lastError().text();
+        while (check.next())
+            lines << check.value(0).toString();
+    }
+    if (lines == QStringList { QStringLiteral("ok") })
+        return QString();
+    if (lines.isEmpty() || lines.first().trimmed().isEmpty())
+        lines.prepend(QStringLiteral("quick_check"));
+    // SQLite names a damaged b-tree by its root page ("Tree 5 page 7 ...")
+    // or only by the page; the tables concerned, for the user.
+    QHash<int, QString> tableOfRoot;
+    {
+        QSqlQuery roots(db);
+        if (roots.exec(
+                QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_master WHERE rootpage > 0")))
+            while (roots.next())
+                tableOfRoot.insert(roots.value(0).toInt(), roots.value(1).toString());
+    }
+    static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page"));
+    QStringList tables;
+    for (const QString &line : qAsConst(lines)) {
+        const QRegularExpressionMatch match = tree.match(line);
+        const QString table
+            = match.hasMatch() ? tableOfRoot.value(match.captured(1).toInt()) : QString();
+        if (!table.isEmpty() && !tables.contains(table))
+            tables << table;
+    }
+    QString unused;
+    for (const QString &table : tablesFailingWalk(db, &unused)) {
+        if (!tables.contains(table))
+            tables << table;
+    }
+    QStringList findings;
+    for (const QString &table : qAsConst(tables))
+        findings << damaged(table);
+    return (findings + QStringList { lines.first() }).join(QLatin1Char('\n'));
 }
 
 } // namespace
 
 namespace KVXDocumentPrivate {
-// The same walk over the document file itself, on a connection of its own
+// The same check of the document file itself, on a connection of its own
 // that only reads, so that it can run on another thread while the working
 // copy is being made of the same bytes.
 bool documentWalksClean(const QString &path)
@@ -770,7 +835,8 @@ bool documentWalksClean(const QString &path)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            clean = tableWalkFindings(db, [](const QString &table) { return table; }).isEmpty();
+            clean = !hasGeneratedColumns(db)
+                && quickCheckFindings(db, [](const QString &table) { return table; }).isEmpty();
         }
         db.close();
     }

@@ -5,12 +5,15 @@
 #include "core/scopedoverridecursor.h"
 #include "document/kvxfilecopy.h"
 
+#include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QWidget>
 
@@ -123,7 +126,9 @@ QString fileTimeText(const struct timespec &time)
     return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
 }
 
-enum class Placed { Done, NameTaken, Failed };
+void removeSideFiles(const QString &database);
+
+enum class Placed { Done, NameTaken, Failed, Refused };
 
 // Gives the open, complete copy fd the name workingCopy, never replacing
 // what has the name already.
@@ -148,18 +153,183 @@ Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
     return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
 }
 
+// The temporary name of a working copy being made, where the file system
+// has no files without a name. The mark is the program's own, so that the
+// sweep of what a kill left (removeStaleWorkingCopyParts) never takes a file
+// of the user's.
+const char PartMark[] = ".~kvxdesk-copy-";
+
+QByteArray partName(const QByteArray &workingCopy)
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return workingCopy + PartMark + QByteArray::number(random, 16).rightJustified(16, '0')
+        + ".part";
+}
+
+// What SQLite reads together with a document file beside it: a rollback
+// journal that another program's cut-off transaction left, or the
+// write-ahead log of a document in that mode. Such a log is never played
+// into the document file (it is only read at open): it is copied along with
+// the file, and SQLite plays it into the copy, before the copy becomes the
+// working copy.
+struct DocumentLogs
+{
+    QStringList carried; // suffixes of the logs copied along
+    QString foreignLog; // a log that cannot belong to the file
+};
+
+bool readAt(int fd, unsigned char *buffer, size_t size, off_t at)
+{
+    return ::pread(fd, buffer, size, at) == ssize_t(size);
+}
+
+DocumentLogs documentLogs(const QString &documentPath, const unsigned char *header)
+{
+    DocumentLogs logs;
+    struct stat info;
+    const QString journal = documentPath + QStringLiteral("-journal");
+    const int journalFd = ::open(QFile::encodeName(journal).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (journalFd >= 0) {
+        unsigned char first = 0;
+        // A journal that starts with a zero byte is one SQLite finished with.
+        if (::fstat(journalFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+            && readAt(journalFd, &first, 1, 0) && first != 0)
+            logs.carried << QStringLiteral("-journal");
+        ::close(journalFd);
+    }
+    const QString wal = documentPath + QStringLiteral("-wal");
+    const int walFd = ::open(QFile::encodeName(wal).constData(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (walFd >= 0) {
+        unsigned char head[32 + 24];
+        if (::fstat(walFd, &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_size >= qint64(sizeof head) + 512 && readAt(walFd, head, sizeof head, 0)) {
+            const bool walMode = header[18] == 2 || header[19] == 2;
+            // A log of which SQLite would play a frame: the first frame
+            // carries the log's own salt.
+            const bool hasFrame = head[0] == 0x37 && head[1] == 0x7f && head[2] == 0x06
+                && (head[3] == 0x82 || head[3] == 0x83)
+                && std::memcmp(head + 16, head + 32 + 8, 8) == 0;
+            if (walMode)
+                logs.carried << QStringLiteral("-wal");
+            else if (hasFrame)
+                // A document file in rollback mode has no log of its own:
+                // switching a file to a log rewrites its header first. The
+                // log is another document's, or an older one of this
+                // document beside a file brought back from a backup.
+                logs.foreignLog = wal;
+        }
+        ::close(walFd);
+    }
+    return logs;
+}
+
+// Opens the copy with SQLite, so that it rolls back the journal or plays
+// the log copied beside it, into the copy. The copy is then in rollback
+// mode with nothing beside it. Empty when that worked and the result is
+// sound (SQLite's quick check), else SQLite's words.
+QString settleCopy(const QString &copy)
+{
+    static QAtomicInt serial;
+    const QString connection = QStringLiteral("WJTDOC-settle-%1").arg(serial.fetchAndAddRelaxed(1));
+    bool settled = false;
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(copy);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+                error = query.lastError().text();
+            else if (query.value(0).toString() != QLatin1String("ok"))
+                error = query.value(0).toString();
+            else
+                settled = true;
+            query.finish();
+            settled = settled && query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"))
+                && query.next()
+                && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
+                    == 0;
+            if (!settled && error.isEmpty())
+                error = query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    settled = settled && !nameTaken(copy + QStringLiteral("-journal"))
+        && !nameTaken(copy + QStringLiteral("-wal"));
+    removeSideFiles(copy);
+    if (settled)
+        return QString();
+    return error.trimmed().isEmpty()
+        ? KVXDocument::tr("Das Protokoll konnte nicht vollständig eingespielt werden.")
+        : error;
+}
+
+// A new file for a copy of a side file beside the copy of its database.
+bool copySideFile(const QString &from, const QByteArray &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+    const bool copied = out >= 0 && KVXFileCopy::copyContents(in, out);
+    if (out >= 0)
+        ::close(out);
+    ::close(in);
+    return copied;
+}
+
+// What tells that nobody wrote a file between two looks at it.
+QByteArray fileState(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size))
+        + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' '
+        + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_ctim.tv_nsec));
+}
+
+// Why the working copy cannot be made in the document's folder, for the
+// user, where the folder takes no new file; else empty.
+QString folderRefusal(const QString &workingCopy, int error)
+{
+    if (error != EACCES && error != EPERM && error != EROFS)
+        return QString();
+    return KVXDocument::tr("Die Working Copy Datei konnte nicht erstellt werden.\nIn den Ordner\n"
+                           "%1\nkann nicht geschrieben werden (zum Beispiel ein schreibgeschützter "
+                           "Ordner oder eine Netzwerkfreigabe, die nur gelesen werden darf). "
+                           "Das Programm arbeitet immer in einer Working Copy neben dem "
+                           "Dokument.\nBitte kopieren Sie das Dokument in einen Ordner, in dem "
+                           "Sie schreiben dürfen, und öffnen Sie es dort.")
+        .arg(native(QFileInfo(workingCopy).absolutePath()));
+}
+
 // Copies the document to its working copy in a way that a crash, a kill or
 // a power cut at any moment never leaves a partial copy under the working
 // copy's name: the copy is written into a file without a name (or, where the
-// file system has none such, under a temporary name) and linked in under the
-// working copy's name only when complete. It is locked before that, so no
-// other program takes it up in between. The copy is not synced: the document
-// file beside it is intact, and SQLite's first commit syncs the copy with it.
-// On Done, *lockedFd is the working copy, open for reading and writing.
-Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy,
-                 int *lockedFd);
+// file system has none such, or logs come along, under a temporary name) and
+// linked in under the working copy's name only when complete, with the logs
+// beside the document played into it. It is locked before that, so no other
+// program takes it up in between. The copy is not synced: the document file
+// beside it is intact, and SQLite's first commit syncs the copy with it.
+// On Done, *lockedFd is the working copy, open for reading and writing; on
+// Refused, *why says why for the user.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
+                 const QString &documentPath = QString(), const QStringList &logs = QStringList(),
+                 QString *why = nullptr);
 
-Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd)
+Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd,
+                        QString *why)
 {
     *lockedFd = -1;
     const int in
@@ -167,60 +337,143 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
     if (in < 0)
         return Placed::Failed;
     struct stat source;
+    unsigned char header[100] = {};
     if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
         ::close(in);
         return Placed::Failed;
     }
-    const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd);
+    ::pread(in, header, sizeof header, 0);
+    const DocumentLogs logs = documentLogs(documentPath, header);
+    if (!logs.foreignLog.isEmpty()) {
+        ::close(in);
+        *why = KVXDocument::tr(
+                   "Neben dem Dokument\n%1\nliegt die Datei\n%2\nein Änderungsprotokoll (WAL) "
+                   "von SQLite, das nicht zu diesem Dokument gehört: das Dokument ist nicht im "
+                   "WAL-Modus gespeichert. Das Protokoll stammt von einem anderen Dokument oder "
+                   "von einem älteren Stand dieses Dokuments (zum Beispiel, wenn die Datei aus "
+                   "einer Sicherung zurückgeholt wurde). Jedes SQLite-Programm würde es in das "
+                   "Dokument einspielen und es damit verändern oder beschädigen.\nDas Dokument "
+                   "wird nicht geöffnet; beide Dateien bleiben unverändert.\nBitte verschieben "
+                   "Sie die Datei\n%2\nin einen anderen Ordner und öffnen Sie das Dokument dann "
+                   "erneut.")
+                   .arg(native(documentPath), native(logs.foreignLog));
+        return Placed::Refused;
+    }
+    const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd, documentPath,
+                                    logs.carried, why);
     ::close(in);
     return placed;
 }
 
 // The copy of the open file in under the working copy's name, as above;
-// documentState is what the copy keeps of its document file.
-Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd)
+// documentState is what the copy keeps of its document file, logs the
+// suffixes of the logs beside documentPath that come along.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
+                 const QString &documentPath, const QStringList &logs, QString *why)
 {
     *lockedFd = -1;
     const QByteArray name = QFile::encodeName(workingCopy);
     const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
     Placed placed = Placed::Failed;
+    int createError = 0;
     // First a file without a name; where the file system has none such, or
-    // it cannot be given a name (no /proc, say), a temporary name.
+    // it cannot be given a name (no /proc, say), a temporary name. The logs
+    // are found by SQLite only under the copy's name: a temporary one.
     for (const bool unnamed : { true, false }) {
+        if (unnamed && !logs.isEmpty())
+            continue;
         QByteArray temp;
         int fd = -1;
         if (unnamed) {
             fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
         } else {
             for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-                temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36)
-                    + ".part";
+                temp = partName(name);
                 fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                             S_IRUSR | S_IWUSR);
                 if (fd < 0 && errno != EEXIST)
                     break;
             }
         }
-        if (fd < 0)
+        if (fd < 0) {
+            createError = errno;
             continue;
+        }
         // A new file: no other program can hold its lock yet.
         placed = Placed::Failed;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lseek(in, 0, SEEK_SET) == 0
-            && KVXFileCopy::copyContents(in, fd)) {
+        // The document and its logs, as they were before the copy; a
+        // program that writes them meanwhile makes the copy worthless.
+        QByteArrayList before;
+        for (const QString &suffix : logs)
+            before << fileState(documentPath + suffix);
+        struct stat sourceBefore;
+        bool copied = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(in, &sourceBefore) == 0
+            && ::lseek(in, 0, SEEK_SET) == 0 && KVXFileCopy::copyContents(in, fd);
+        for (const QString &suffix : logs)
+            copied
+                = copied && copySideFile(documentPath + suffix, temp + QFile::encodeName(suffix));
+        if (copied && !logs.isEmpty()) {
+            QByteArrayList after;
+            for (const QString &suffix : logs)
+                after << fileState(documentPath + suffix);
+            struct stat sourceAfter;
+            if (::fstat(in, &sourceAfter) != 0 || after != before
+                || sourceAfter.st_size != sourceBefore.st_size
+                || sourceAfter.st_mtim.tv_sec != sourceBefore.st_mtim.tv_sec
+                || sourceAfter.st_mtim.tv_nsec != sourceBefore.st_mtim.tv_nsec) {
+                copied = false;
+                if (why)
+                    *why = KVXDocument::tr(
+                               "Das Dokument\n%1\nwurde während des Öffnens von einem anderen "
+                               "Programm geändert. Bitte schließen Sie das andere Programm und "
+                               "öffnen Sie das Dokument dann erneut.")
+                               .arg(native(documentPath));
+                placed = Placed::Refused;
+            } else {
+                const QString settled = settleCopy(QFile::decodeName(temp));
+                if (!settled.isEmpty()) {
+                    copied = false;
+                    QStringList names;
+                    for (const QString &suffix : logs)
+                        names << native(documentPath + suffix);
+                    if (why)
+                        *why = KVXDocument::tr(
+                                   "Neben dem Dokument\n%1\nliegt\n%2\ndas Protokoll einer "
+                                   "Änderung, die ein anderes SQLite-Programm nicht abgeschlossen "
+                                   "hat. Jedes SQLite-Programm spielt es beim Lesen in das "
+                                   "Dokument ein; in einer Kopie eingespielt, ergibt es kein "
+                                   "lesbares Dokument:\n%3\nDas Dokument wird nicht geöffnet; "
+                                   "die Dateien bleiben unverändert.\nBitte öffnen Sie eine "
+                                   "Sicherung des Dokuments (die Dateien mit der Endung .bak "
+                                   "neben ihm).")
+                                   .arg(native(documentPath), names.join(QLatin1Char('\n')),
+                                        settled);
+                    placed = Placed::Refused;
+                }
+            }
+        }
+        if (copied) {
             if (!documentState.isEmpty())
                 ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
                             size_t(documentState.size()), 0);
             placed = nameCopy(fd, temp, name);
         }
-        if (!temp.isEmpty())
+        if (!temp.isEmpty()) {
             ::unlink(temp.constData());
+            removeSideFiles(QFile::decodeName(temp));
+        }
         if (placed == Placed::Done) {
             *lockedFd = fd;
             break;
         }
         ::close(fd);
-        if (placed == Placed::NameTaken)
+        if (placed == Placed::NameTaken || placed == Placed::Refused)
             break;
+    }
+    if (placed == Placed::Failed && why) {
+        *why = folderRefusal(workingCopy, createError);
+        if (!why->isEmpty())
+            placed = Placed::Refused;
     }
     return placed;
 }
@@ -350,7 +603,7 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow)
 //   kept under another name and replaced by a new copy of the document;
 // - an empty working copy (as an older build left it when cut short, or
 //   another program's just made) holds no work and is replaced as well.
-enum class Taking { Taken, NotMade, InUse, NotPlain };
+enum class Taking { Taken, NotMade, InUse, NotPlain, Refused };
 
 // A working copy that is not taken up, locked as fd: kept with its side
 // files under a free name with the tag, and the user told why (text with
@@ -382,15 +635,18 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
 }
 
 // On Taken, *lockedFd is the working copy, locked.
+// On Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
-                               KVXMessage::User &user, int *lockedFd, bool *created)
+                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
 {
     const QByteArray name = QFile::encodeName(workingCopy);
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
         if (!nameTaken(workingCopy)) {
             int fd = -1;
-            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd);
+            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why);
+            if (placed == Placed::Refused)
+                return Taking::Refused;
             if (placed == Placed::Failed)
                 return Taking::NotMade;
             if (placed == Placed::Done) {
@@ -543,8 +799,9 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
 // program never takes up a working copy that is in use, and only the owner
 // of the lock ever deletes it. A name that is not a plain file of the user
 // (a symbolic link planted in a shared folder, say) is never opened through.
-KVXDocument::WorkingCopyState
-KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &workingCopy, bool *created)
+KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &documentPath,
+                                                           const QString &workingCopy,
+                                                           bool *created, KVXError *refused)
 {
     *created = false;
     if (m_workingCopyLock >= 0) {
@@ -555,7 +812,8 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
     }
     if (!documentPath.isEmpty()) {
         int fd = -1;
-        switch (takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd, created)) {
+        QString why;
+        switch (takeDocumentWorkingCopy(documentPath, workingCopy, user(), &fd, created, &why)) {
         case Taking::Taken:
             m_workingCopyLock = fd;
             m_lockedWorkingCopyPath = workingCopy;
@@ -564,6 +822,10 @@ KVXDocument::takeWorkingCopy(const QString &documentPath, const QString &working
             return WorkingCopyInUse;
         case Taking::NotPlain:
             return WorkingCopyNotPlain;
+        case Taking::Refused:
+            if (refused)
+                *refused = KVXError::critical(tr("Dateifehler"), why);
+            return WorkingCopyRefused;
         case Taking::NotMade:
             break;
         }
@@ -700,6 +962,50 @@ bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *fo
 }
 } // namespace KVXDocumentPrivate
 
+namespace KVXDocumentPrivate {
+void removeStaleWorkingCopyParts(const QString &documentPath)
+{
+    const QFileInfo document(documentPath);
+    const QDir folder = document.absoluteDir();
+    const QString prefix = document.fileName() + WorkingCopySuffix + QLatin1String(PartMark);
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{16}\\.part(-journal|-wal|-shm)?$")
+                                         .arg(QRegularExpression::escape(prefix)));
+    const QStringList names
+        = folder.entryList({ prefix + QLatin1Char('*') },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The copies first: a side file goes only once its copy is gone.
+    QStringList sideFiles;
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        if (!match.captured(1).isEmpty()) {
+            sideFiles << name;
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat file;
+        // A copy still being made is locked by the program making it. Only
+        // the file locked here goes, never what took its name meanwhile.
+        if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameIsFile(QFile::decodeName(path), fd))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    for (const QString &name : qAsConst(sideFiles)) {
+        const QString copy = folder.absoluteFilePath(name.left(name.lastIndexOf(QLatin1Char('-'))));
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+        struct stat file;
+        if (!nameTaken(copy) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
+            && file.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+}
+} // namespace KVXDocumentPrivate
+
 bool KVXDocument::connectionIsOnLockedFile() const
 {
     return nameIsFile(m_lockedWorkingCopyPath, m_workingCopyLock);
@@ -724,13 +1030,12 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     if (KVXFileCopy::sameContents(lockFd, path))
         return LeftWork::Nothing;
     const QByteArray kept = keptDocumentState(lockFd);
-    // Without a kept state, a document file changed after the last change
-    // of the working copy.
-    const bool changed = kept.isEmpty()
-        ? std::make_pair(document.st_mtim.tv_sec, document.st_mtim.tv_nsec)
-            > std::make_pair(copy.st_mtim.tv_sec, copy.st_mtim.tv_nsec)
-        : kept != documentState(document);
-    if (!changed)
+    // Without a kept state (a file system without extended attributes, or
+    // a working copy of an older build) nothing tells which of the two is
+    // newer: modification times do not, as the working copy is younger
+    // whenever the user went on working after a colleague saved. Any
+    // difference is then a change, and the user chooses.
+    if (!kept.isEmpty() && kept == documentState(document))
         return LeftWork::Unsaved;
 
     const QString fileAside = documentAsideName(
@@ -740,16 +1045,25 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = KVXDocument::tr("Datei-Warnung");
+    const QString why = kept.isEmpty()
+        ? KVXDocument::tr("Sie unterscheidet sich von der Dokumentdatei. Hier ist nicht "
+                          "vermerkt, von welchem Stand der Dokumentdatei sie angelegt wurde "
+                          "(der Ordner bewahrt diese Angabe nicht auf, zum Beispiel auf einem "
+                          "USB-Stick oder einer Netzwerkfreigabe, oder eine ältere "
+                          "Programmversion hat sie angelegt): die Dokumentdatei kann seither "
+                          "geändert worden sein (zum Beispiel von einem anderen PC oder einem "
+                          "Synchronisationsprogramm).")
+        : KVXDocument::tr("Die Dokumentdatei wurde geändert, nachdem diese Working Copy von "
+                          "ihr angelegt wurde (zum Beispiel von einem anderen PC oder einem "
+                          "Synchronisationsprogramm).");
     request.text
         = KVXDocument::tr(
               "Neben dem Dokument\n%1\nliegt die Working Copy eines Programmlaufs, der nicht "
-              "ordnungsgemäß beendet wurde; sie enthält nicht gespeicherte Arbeit. Die "
-              "Dokumentdatei wurde geändert, nachdem diese Working Copy von ihr angelegt wurde "
-              "(zum Beispiel von einem anderen PC oder einem Synchronisationsprogramm).\n\n"
+              "ordnungsgemäß beendet wurde; sie enthält nicht gespeicherte Arbeit. %4\n\n"
               "Welchen Stand möchten Sie öffnen? Der andere bleibt neben dem Dokument "
               "erhalten:\n- Working Copy öffnen: die Dokumentdatei bleibt als\n%2\n"
               "- Dokumentdatei öffnen: die Working Copy bleibt als\n%3")
-              .arg(native(path), native(fileAside), native(copyAside));
+              .arg(native(path), native(fileAside), native(copyAside), why);
     request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;

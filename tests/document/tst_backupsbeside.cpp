@@ -185,7 +185,7 @@ private slots:
     void killAtEachRenameLosesNoGeneration();
     void writeAheadLogIsTakenIn_data();
     void writeAheadLogIsTakenIn();
-    void logInUseRefusesOpen();
+    void logInUseIsOnlyRead();
 
 private:
     // A document with all five generations, each holding a different state:
@@ -420,8 +420,9 @@ void TstBackupsBeside::writeAheadLogIsTakenIn_data()
 }
 
 // A document another SQLite program left in write-ahead mode opens with its
-// committed changes, and the save writes a document with a rollback journal
-// and no log beside it, so every other reader sees what was saved.
+// committed changes, played into the working copy and never into the
+// document file, and the save writes a document with a rollback journal and
+// no log beside it, so every other reader sees what was saved.
 void TstBackupsBeside::writeAheadLogIsTakenIn()
 {
     QFETCH(QString, kind);
@@ -444,12 +445,15 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
         QCOMPARE(headerJournalMode(file), 2);
     }
     QCOMPARE(projectName(file), expected);
+    const QByteArray opened = fileHash(file);
+    const QByteArray log = fileHash(wal);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), expected);
-    const QByteArray opened = fileHash(file);
+    QCOMPARE(fileHash(file), opened);
+    QCOMPARE(fileHash(wal), log);
     if (kind == QLatin1String("planted")) {
         // Another copy of the document, changed through a log, whose log is
         // put beside this one.
@@ -469,15 +473,15 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
     QVERIFY(!QFileInfo::exists(wal));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-shm")));
     QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
-    // The backup is the document as it was opened, changes of the log included.
+    // The backup is the document file as it was opened.
     QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), opened);
-    QCOMPARE(projectName(KVXDocument::backupName(file, 0)), expected);
 }
 
-// A log that cannot be written into the document because the other program
-// still reads the file refuses the open and changes nothing; once that
-// program lets go, the document opens with the log's changes.
-void TstBackupsBeside::logInUseRefusesOpen()
+// A log that another program still reads is copied along with the file,
+// never written into it: the open shows the log's changes while that
+// program goes on reading, and the document file and its log stay as they
+// were.
+void TstBackupsBeside::logInUseIsOnlyRead()
 {
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     QCOMPARE(KvxTest::copyOfDocument(file, QStringLiteral("p"),
@@ -498,23 +502,18 @@ void TstBackupsBeside::logInUseRefusesOpen()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
         KVXDocument document;
-        QVERIFY(KvxTest::shown(document.open(file)));
-        QCOMPARE(boxes.requests().size(), 1);
-        QVERIFY2(boxes.lastText().contains(QStringLiteral("WAL-Modus")),
-                 qPrintable(boxes.lastText()));
+        QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Fremd"));
         QCOMPARE(fileHash(file), before);
         QCOMPARE(fileHash(file + QStringLiteral("-wal")), log);
-        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+        QVERIFY(!KvxTest::shown(document.close()));
     }
-    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    QCOMPARE(sqlite3_exec(reader, "SELECT count(*) FROM kvx; COMMIT", nullptr, nullptr, nullptr),
+             SQLITE_OK);
     sqlite3_close(reader);
-
-    KVXDocument document;
-    QVERIFY(document.open(file).isOk());
-    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
-             QStringLiteral("Fremd"));
-    QVERIFY(!KvxTest::shown(document.close()));
-    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(fileHash(file), before);
+    QCOMPARE(boxes.requests().size(), 0);
 }
 
 KVX_TEST_MAIN(TstBackupsBeside, KvxTest::DocumentApp)

@@ -448,8 +448,13 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     makeDocument(stale, QStringLiteral("Ungespeichert"));
     QVERIFY(QFile::rename(stale, file + QStringLiteral(".workingcopy")));
     {
+        // Made by hand, the working copy keeps no state of the document file
+        // it came from, as one an older build made: the two differ, so the
+        // user is asked, and takes the working copy.
+        KVXMessage::Recorder question(QMessageBox::Yes);
         KVXDocument document;
         QVERIFY(document.open(file).isOk());
+        QCOMPARE(question.requests().size(), 1);
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
@@ -833,7 +838,10 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QVERIFY2(name == QLatin1String("Alt") || name == QLatin1String("Neu"), qPrintable(name));
     if (step >= int(KVXDocument::SaveReopening))
         QCOMPARE(name, QStringLiteral("Neu"));
-    // The document still opens; the killed run's working copy is taken up.
+    // The document still opens; the killed run's working copy is taken up
+    // (where the folder keeps no state of the file, the user is asked and
+    // takes it).
+    KVXMessage::Recorder question(QMessageBox::Yes);
     KVXDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),

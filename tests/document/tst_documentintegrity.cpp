@@ -468,6 +468,10 @@ void TstDocumentIntegrity::damageIsSaid_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("zeroed page of entry") << "zero entry"
                                           << "Tabelle entry ist beschädigt";
+    // A page that no count of rows reads: only SQLite's own check finds it.
+    QTest::newRow("zeroed overflow page of a long report text")
+        << "zero overflow"
+        << "ist beschädigt oder unvollständig";
     for (const char *table : { "entry", "image", "company", "meta", "entry_attendee" })
         QTest::newRow(qPrintable(QStringLiteral("table %1 missing").arg(QLatin1String(table))))
             << QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))
@@ -502,6 +506,25 @@ void TstDocumentIntegrity::damageIsSaid()
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadWrite));
         QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
+        QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+    } else if (damage == QLatin1String("zero overflow")) {
+        QCOMPARE(onFile(file,
+                        { QStringLiteral("UPDATE entry SET progress = printf('%.*c', 200000, 'Q') "
+                                         "WHERE id = (SELECT min(id) FROM entry)"),
+                          QStringLiteral("SELECT 1") }),
+                 QStringList { QStringLiteral("1") });
+        const int pageSize = onFile(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const QByteArray bytes = out.readAll();
+        // An overflow page of the text: after its pointer to the next, all Q.
+        qint64 page = -1;
+        for (qint64 at = pageSize; page < 0 && at + pageSize <= bytes.size(); at += pageSize) {
+            if (bytes.mid(at + 4, pageSize - 4) == QByteArray(pageSize - 4, 'Q'))
+                page = at;
+        }
+        QVERIFY(page > 0);
+        QVERIFY(out.seek(page));
         QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
     } else {
         QCOMPARE(onFile(file, { damage, QStringLiteral("SELECT 1") }),

@@ -107,7 +107,8 @@ private slots:
 private:
     // Opens the document in this process and reads what it holds; QVERIFY
     // fails on a failed open or on any message box.
-    void expectOpens(const QString &file, const QString &name, int images, int messages = 0);
+    void expectOpens(const QString &file, const QString &name, int images, int messages = 0,
+                     QMessageBox::StandardButton answer = QMessageBox::Ok);
 
     QTemporaryDir *m_dir = nullptr;
 };
@@ -124,9 +125,9 @@ void TstWorkingCopyCrash::cleanup()
 }
 
 void TstWorkingCopyCrash::expectOpens(const QString &file, const QString &name, int images,
-                                      int messages)
+                                      int messages, QMessageBox::StandardButton answer)
 {
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMessage::Recorder boxes(answer);
     KVXDocument document;
     QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), name);
@@ -244,8 +245,11 @@ void TstWorkingCopyCrash::foundWorkingCopyIsChecked()
                       QByteArray(bytes.size() - bytes.size() / 2, '\0'));
     QVERIFY(writeAll(workingCopy, bytes));
 
+    // A whole working copy written here keeps no state of the document file
+    // it came from, as one an older build made: it differs from the file,
+    // so the user is asked, and chooses the working copy.
     expectOpens(file, takenUp ? QStringLiteral("Ungespeichert") : QStringLiteral("Gespeichert"), 0,
-                setAside ? 1 : 0);
+                setAside || takenUp ? 1 : 0, takenUp ? QMessageBox::Yes : QMessageBox::Ok);
     const QString aside = workingCopy + QStringLiteral(".damaged");
     QCOMPARE(QFileInfo::exists(aside), setAside);
     if (setAside)

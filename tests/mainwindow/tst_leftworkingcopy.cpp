@@ -18,7 +18,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -158,15 +161,22 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced_data()
     QTest::addColumn<QString>("opened"); // empty: nothing opened
     QTest::addColumn<QString>("keptName"); // what the name beside says
     QTest::addColumn<QString>("kept"); // the project name in the file kept beside
-    QTest::newRow("the working copy") << int(QMessageBox::Yes) << "Neu"
-                                      << "Dateistand"
-                                      << "Kollege";
-    QTest::newRow("the document file") << int(QMessageBox::No) << "Kollege"
-                                       << "nicht gespeicherte Arbeit"
-                                       << "Neu";
-    QTest::newRow("cancelled") << int(QMessageBox::Cancel) << ""
-                               << ""
-                               << "";
+    // Without a kept state: a file system without extended attributes, or a
+    // working copy an older build made. The colleague's file is then the
+    // older one, as when the user went on working after the colleague saved.
+    QTest::addColumn<bool>("stateKept");
+    for (const bool stateKept : { true, false }) {
+        const QString how = stateKept ? QString() : QStringLiteral(", no state kept");
+        QTest::newRow(qPrintable("the working copy" + how)) << int(QMessageBox::Yes) << "Neu"
+                                                            << "Dateistand"
+                                                            << "Kollege" << stateKept;
+        QTest::newRow(qPrintable("the document file" + how)) << int(QMessageBox::No) << "Kollege"
+                                                             << "nicht gespeicherte Arbeit"
+                                                             << "Neu" << stateKept;
+        QTest::newRow(qPrintable("cancelled" + how)) << int(QMessageBox::Cancel) << ""
+                                                     << ""
+                                                     << "" << stateKept;
+    }
 }
 
 // Killed with unsaved work, then a colleague's newer copy (or a sync client)
@@ -177,11 +187,23 @@ void TstLeftWorkingCopy::changedFileIsNeverSilentlyReplaced()
     QFETCH(QString, opened);
     QFETCH(QString, keptName);
     QFETCH(QString, kept);
+    QFETCH(bool, stateKept);
     QVERIFY(leaveWorkingCopy(m_file, QStringLiteral("Neu")));
     const QString colleague = m_dir->filePath(QStringLiteral("kollege.tmp"));
     QCOMPARE(KvxTest::savedDocument(colleague, 2, QStringLiteral("Kollege")), colleague);
     QVERIFY(QFile::remove(m_file));
     QVERIFY(QFile::rename(colleague, m_file));
+    if (!stateKept) {
+        const QByteArray copyName = QFile::encodeName(m_file + QStringLiteral(".workingcopy"));
+        ::removexattr(copyName.constData(), "user.kvxdesk.document");
+        char state[128];
+        QVERIFY(::getxattr(copyName.constData(), "user.kvxdesk.document", state, sizeof state) < 0);
+        struct stat copy;
+        QCOMPARE(::stat(copyName.constData(), &copy), 0);
+        const struct timeval older[2]
+            = { { copy.st_mtim.tv_sec - 3600, 0 }, { copy.st_mtim.tv_sec - 3600, 0 } };
+        QCOMPARE(::utimes(QFile::encodeName(m_file).constData(), older), 0);
+    }
     const QByteArray newerFile = KvxTest::fileHash(m_file);
     const QByteArray workingCopy = KvxTest::fileHash(m_file + QStringLiteral(".workingcopy"));
 

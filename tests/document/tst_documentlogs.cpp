@@ -1,0 +1,421 @@
+// What open does with the files another SQLite program leaves beside a
+// document (a rollback journal of a transaction it never finished, a
+// write-ahead log of its own or of another document), with a folder that
+// cannot be written, and with what a kill left while the working copy was
+// being made: the document file and its logs are only ever read.
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/folderseams.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+namespace {
+using KvxTest::fileHash;
+namespace Seams = KvxTest::FolderSeams;
+
+const int Reports = 6;
+
+QString projectName(const QString &file)
+{
+    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+int reportCount(const QString &file)
+{
+    return KvxTest::sqlite(file, QStringLiteral("SELECT count(*) FROM entry")).toInt();
+}
+
+// Statements run on a closed document file as another SQLite program runs
+// them; with walLeft the file is put in write-ahead mode first and the log
+// stays beside it, un-checkpointed, as a program that never checkpoints
+// leaves it.
+bool runAsOtherProgram(const QString &file, const QStringList &statements, bool walLeft)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK;
+    if (ok && walLeft)
+        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+    for (const QString &sql : statements)
+        ok = ok
+            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Another program that dies in the middle of a transaction big enough that
+// SQLite has written part of it into the file already: the file is torn,
+// and its journal beside it holds what the transaction changed.
+bool cutOffTransaction(const QString &file)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+            != SQLITE_OK)
+            _exit(2);
+        const char *sql = "PRAGMA cache_size = 10; BEGIN; "
+                          "UPDATE kvx SET name = 'UNCOMMITTED'; DELETE FROM entry; "
+                          "CREATE TABLE junk (x); "
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 400) INSERT INTO junk SELECT randomblob(2000) FROM n;";
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(3);
+        // Neither commit nor rollback: killed.
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What SQLite shows of the document file alone, without what lies beside it.
+QString aloneProjectName(const QString &file, const QString &folder)
+{
+    const QString alone = folder + QStringLiteral("/alone.db");
+    QFile::remove(alone);
+    if (!QFile::copy(file, alone))
+        return QString();
+    return projectName(alone);
+}
+
+// What an SQLite program that may write shows of the document file with
+// the log beside it: both copied to a folder of their own, where SQLite
+// plays the log.
+QString asSqliteShows(const QString &file, const QString &log, const QString &folder)
+{
+    const QString copy = folder + QStringLiteral("/sqlite.db");
+    const QString suffix = log.mid(file.size());
+    if (!QFile::copy(file, copy) || !QFile::copy(log, copy + suffix))
+        return QString();
+    sqlite3 *db = nullptr;
+    QString name;
+    sqlite3_stmt *query = nullptr;
+    if (sqlite3_open_v2(copy.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT name FROM kvx WHERE id = 1", -1, &query, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(query) == SQLITE_ROW)
+        name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query, 0)));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return name;
+}
+
+QString openQuery(const QString &sql)
+{
+    QSqlQuery query(*KVXDocument::database());
+    if (!query.exec(sql) || !query.next())
+        return QStringLiteral("failed");
+    return query.value(0).toString();
+}
+
+// The names beside the document other than the document and the named ones.
+QStringList besides(const QString &folder, const QStringList &known)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : known)
+        names.removeAll(name);
+    // The index of a log, which only SQLite writes; the test's own files;
+    // the journal SQLite keeps beside the open working copy.
+    names.removeAll(QStringLiteral("p.wj2-shm"));
+    names.removeAll(QStringLiteral("p.wj2.workingcopy-journal"));
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &name) {
+                                   return name.startsWith(QLatin1String("other.wj2"))
+                                       || name.startsWith(QLatin1String("alone.db"));
+                               }),
+                names.end());
+    return names;
+}
+} // namespace
+
+class TstDocumentLogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void logBesideIsOnlyRead_data();
+    void logBesideIsOnlyRead();
+    void readOnlyFolderIsNamed_data();
+    void readOnlyFolderIsNamed();
+    void killedCopyLeavesNothingBehind_data();
+    void killedCopyLeavesNothingBehind();
+
+private:
+    QString makeDocument(const QString &name = QStringLiteral("p.wj2"));
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstDocumentLogs::init()
+{
+    Seams::reset();
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+}
+
+void TstDocumentLogs::cleanup()
+{
+    Seams::reset();
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+QString TstDocumentLogs::makeDocument(const QString &name)
+{
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(name), QStringLiteral("p"), [](const QString &made) {
+            return KvxTest::savedDocument(made, Reports, QStringLiteral("Stand 0"));
+        });
+}
+
+void TstDocumentLogs::logBesideIsOnlyRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("noLinks");
+    QTest::addColumn<QString>("shown"); // project name opened; empty: refused
+    QTest::addColumn<int>("reports");
+    for (const bool noLinks : { false, true }) {
+        const QString where = noLinks ? QStringLiteral(", no hard links") : QString();
+        QTest::newRow(qPrintable("journal of a transaction cut off" + where))
+            << "journal" << noLinks << "Stand 0" << Reports;
+        QTest::newRow(qPrintable("own log of a document in log mode" + where))
+            << "own log" << noLinks << "Im Protokoll" << Reports + 1;
+        QTest::newRow(qPrintable("another document's log" + where))
+            << "other log" << noLinks << "" << 0;
+        QTest::newRow(qPrintable("older log beside a file brought back from a backup" + where))
+            << "stale log" << noLinks << "" << 0;
+    }
+}
+
+// A journal or a log that SQLite would play goes into the working copy only:
+// open shows what every SQLite reader shows, and the document file and the
+// log beside it stay byte for byte as they were. A log that cannot belong to
+// the document refuses the open.
+void TstDocumentLogs::logBesideIsOnlyRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, noLinks);
+    QFETCH(QString, shown);
+    QFETCH(int, reports);
+    const QString file = makeDocument();
+    QCOMPARE(reportCount(file), Reports);
+    QString log = file + QStringLiteral("-wal");
+    if (kind == QLatin1String("journal")) {
+        log = file + QStringLiteral("-journal");
+        QVERIFY(cutOffTransaction(file));
+        QVERIFY(QFileInfo(log).size() > 0);
+        // The file alone is torn (here not even readable); SQLite rolls the
+        // journal back.
+        QVERIFY(aloneProjectName(file, m_dir->path()) != QStringLiteral("Stand 0"));
+    } else if (kind == QLatin1String("own log")) {
+        QVERIFY(runAsOtherProgram(file,
+                                  { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'"),
+                                    QStringLiteral("CREATE TEMP TABLE one AS SELECT * FROM "
+                                                   "entry ORDER BY id DESC LIMIT 1"),
+                                    QStringLiteral("UPDATE one SET id = id + 1000"),
+                                    QStringLiteral("INSERT INTO entry SELECT * FROM one") },
+                                  true));
+        QCOMPARE(aloneProjectName(file, m_dir->path()), QStringLiteral("Stand 0"));
+    } else if (kind == QLatin1String("other log")) {
+        const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+        QVERIFY(QFile::copy(file, other));
+        QVERIFY(
+            runAsOtherProgram(other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") }, true));
+        QVERIFY(QFile::copy(other + QStringLiteral("-wal"), log));
+    } else {
+        // The document in log mode, its log beside it; then the file is
+        // brought back from a backup the program saved.
+        const QString backup = m_dir->filePath(QStringLiteral("alone.db"));
+        QVERIFY(QFile::copy(file, backup));
+        QVERIFY(runAsOtherProgram(file, { QStringLiteral("UPDATE kvx SET name = 'Neuer'") }, true));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(backup, file));
+    }
+    QVERIFY(QFileInfo(log).size() > 0);
+    if (!shown.isEmpty()) {
+        QTemporaryDir scratch;
+        QCOMPARE(asSqliteShows(file, log, scratch.path()), shown);
+    }
+    const QByteArray fileBefore = fileHash(file);
+    const QByteArray logBefore = fileHash(log);
+    if (noLinks)
+        Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXDocument document;
+        const KVXError opened = document.open(file);
+        if (shown.isEmpty()) {
+            QVERIFY(opened.isError());
+            QVERIFY2(opened.fullText().contains(QDir::toNativeSeparators(log)),
+                     qPrintable(opened.fullText()));
+            QVERIFY2(opened.fullText().contains(QStringLiteral("nicht zu diesem Dokument")),
+                     qPrintable(opened.fullText()));
+            QVERIFY(!document.state_valid());
+        } else {
+            QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+            QCOMPARE(boxes.requests().size(), 0);
+            QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
+            QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), reports);
+            QCOMPARE(openQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            QCOMPARE(openQuery(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+            const QStringList beside
+                = besides(m_dir->path(), { QStringLiteral("p.wj2"), QFileInfo(log).fileName() });
+            QVERIFY2(beside == QStringList { QStringLiteral("p.wj2.workingcopy") },
+                     qPrintable(beside.join(QLatin1Char(' '))));
+        }
+        QCOMPARE(fileHash(file), fileBefore);
+        QCOMPARE(fileHash(log), logBefore);
+        if (document.state_valid())
+            QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QCOMPARE(fileHash(file), fileBefore);
+    QCOMPARE(fileHash(log), logBefore);
+    QCOMPARE(besides(m_dir->path(), { QStringLiteral("p.wj2"), QFileInfo(log).fileName() }),
+             QStringList());
+}
+
+void TstDocumentLogs::readOnlyFolderIsNamed_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::newRow("document alone") << false;
+    QTest::newRow("document with a journal beside") << true;
+}
+
+// A document on a share that can only be read: the message says that the
+// folder cannot be written and what to do, and nothing is made there.
+void TstDocumentLogs::readOnlyFolderIsNamed()
+{
+    QFETCH(bool, journal);
+    const QString file = makeDocument();
+    if (journal)
+        QVERIFY(cutOffTransaction(file));
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray fileBefore = fileHash(file);
+    Seams::setRoot(Seams::readOnlyRoot(), m_dir->path());
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    const KVXError opened = document.open(file);
+    QVERIFY(opened.isError());
+    const QString text = opened.fullText();
+    QVERIFY2(text.contains(QStringLiteral("Die Working Copy Datei konnte nicht erstellt werden.")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(m_dir->path())), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("kann nicht geschrieben werden")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Bitte kopieren Sie das Dokument in einen Ordner")),
+             qPrintable(text));
+    QVERIFY(!document.state_valid());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(fileHash(file), fileBefore);
+}
+
+void TstDocumentLogs::killedCopyLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("sweptBy");
+    QTest::addColumn<bool>("withJournal");
+    QTest::newRow("next open") << "open" << false;
+    QTest::newRow("next open, journal copied along") << "open" << true;
+    QTest::newRow("next save") << "save" << false;
+}
+
+// Without hard links the working copy is made under a temporary name and
+// renamed: a kill at that moment leaves a whole copy under that name. The
+// next open or save removes it, and never a file of the user's or a copy
+// that is still being made.
+void TstDocumentLogs::killedCopyLeavesNothingBehind()
+{
+    QFETCH(QString, sweptBy);
+    QFETCH(bool, withJournal);
+    const QString file = makeDocument();
+    if (withJournal)
+        QVERIFY(cutOffTransaction(file));
+    Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        Seams::killAtPartRename() = true;
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        KVXDocument document;
+        document.open(file);
+        _exit(3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList parts = QDir(m_dir->path())
+                                  .entryList({ QStringLiteral("p.wj2.workingcopy.*.part*") },
+                                             QDir::Files | QDir::Hidden);
+    QCOMPARE(parts.size(), 1);
+    QVERIFY(QFileInfo(m_dir->filePath(parts.first())).size() > 0);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+
+    // Names that only look like the program's, and a copy being made now.
+    const QStringList users { QStringLiteral("p.wj2.workingcopy.notiz.part"),
+                              QStringLiteral("p.wj2.workingcopy.0123456789abcdef.part"),
+                              QStringLiteral("p.wj2.workingcopy.~kvxdesk-copy-nothex.part") };
+    for (const QString &name : users) {
+        QFile user(m_dir->filePath(name));
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write("Notiz");
+    }
+    const QString running
+        = m_dir->filePath(parts.first())
+              .replace(QRegularExpression(QStringLiteral("-[0-9a-f]{16}\\.part$")),
+                       QStringLiteral("-00000000000000aa.part"));
+    QVERIFY(running != m_dir->filePath(parts.first()));
+    QFile runningCopy(running);
+    QVERIFY(runningCopy.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(runningCopy.handle(), LOCK_EX | LOCK_NB), 0);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    if (sweptBy == QLatin1String("save")) {
+        // The working copy is there already: open takes it up and the
+        // leftover is planted again after the open.
+        QVERIFY(QFile::copy(file, file + QStringLiteral(".workingcopy")));
+        QVERIFY(document.open(file).isOk());
+        QFile leftover(m_dir->filePath(parts.first()));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("Kopie");
+        leftover.close();
+        QVERIFY(QFileInfo::exists(m_dir->filePath(parts.first())));
+        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    } else {
+        QVERIFY(document.open(file).isOk());
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Stand 0"));
+        QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), Reports);
+        QCOMPARE(openQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    }
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(parts.first())));
+    for (const QString &name : users)
+        QVERIFY2(QFileInfo::exists(m_dir->filePath(name)), qPrintable(name));
+    QVERIFY(QFileInfo::exists(running));
+    const QStringList left
+        = QDir(m_dir->path()).entryList({ QStringLiteral("*.part*") }, QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), users.size() + 1);
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+KVX_TEST_MAIN(TstDocumentLogs, KvxTest::DocumentApp)
+#include "tst_documentlogs.moc"
