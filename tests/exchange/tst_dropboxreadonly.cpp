@@ -241,5 +241,11 @@ void TstDropboxReadOnly::unwritableFolderKeepsOneCopyAndSaysSoOnce()
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 }
 
-KVX_TEST_MAIN_AFTER(TstDropboxReadOnly, KvxTest::DocumentApp, &KvxTest::becomeOrdinaryUser)
+int main(int argc, char *argv[])
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    KvxTest::becomeOrdinaryUser(argv);
+    return KvxTest::runTest<TstDropboxReadOnly>(argc, argv, KvxTest::DocumentApp);
+}
+
 #include "tst_dropboxreadonly.moc"
