@@ -102,31 +102,7 @@ bool KVXAllEntryTableModel::isLongColumn(int column) const
 
 QString KVXAllEntryTableModel::selectStatement() const
 {
-    if (tableName().isEmpty())
-        return QString();
-    const QSqlDriver *driver = database().driver();
-    const QSqlRecord fields = record();
-    QStringList list;
-    for (int i = 0; i < fields.count(); ++i) {
-        const QString name = driver->escapeIdentifier(fields.fieldName(i), QSqlDriver::FieldName);
-        // Not even a start of the value: SQLite would read the whole of it
-        // to cut one, at every select.
-        if (isLongColumn(fields.fieldName(i)))
-            list << QStringLiteral("NULL AS %1").arg(name);
-        else
-            list << name;
-    }
-    if (list.isEmpty())
-        return QString();
-    QString statement = QStringLiteral("SELECT %1 FROM %2")
-                            .arg(list.join(QStringLiteral(", ")),
-                                 driver->escapeIdentifier(tableName(), QSqlDriver::TableName));
-    if (!filter().isEmpty())
-        statement += QStringLiteral(" WHERE ") + filter();
-    const QString order = orderByClause();
-    if (!order.isEmpty())
-        statement += QLatin1Char(' ') + order;
-    return statement;
+    return selectStatementWithout(&KVXAllEntryTableModel::isLongColumn);
 }
 
 bool KVXAllEntryTableModel::select()

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -516,4 +517,31 @@ void KVXSqlTableModel::slotTimeRecordingTimeChangedByUser(const QModelIndex &ind
                                                           bool fromChanged)
 {
     emit timeRecordingTimeChangedByUser(index, fromChanged);
+}
+
+QString KVXSqlTableModel::selectStatementWithout(bool (*leftOut)(const QString &field)) const
+{
+    if (tableName().isEmpty())
+        return QString();
+    const QSqlDriver *driver = database().driver();
+    const QSqlRecord fields = record();
+    QStringList list;
+    for (int i = 0; i < fields.count(); ++i) {
+        const QString name = driver->escapeIdentifier(fields.fieldName(i), QSqlDriver::FieldName);
+        if (leftOut(fields.fieldName(i)))
+            list << QStringLiteral("NULL AS %1").arg(name);
+        else
+            list << name;
+    }
+    if (list.isEmpty())
+        return QString();
+    QString statement = QStringLiteral("SELECT %1 FROM %2")
+                            .arg(list.join(QStringLiteral(", ")),
+                                 driver->escapeIdentifier(tableName(), QSqlDriver::TableName));
+    if (!filter().isEmpty())
+        statement += QStringLiteral(" WHERE ") + filter();
+    const QString order = orderByClause();
+    if (!order.isEmpty())
+        statement += QLatin1Char(' ') + order;
+    return statement;
 }

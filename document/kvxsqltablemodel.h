@@ -177,6 +177,10 @@ public:
 
 protected:
     bool deleteRowFromTable(int row) override;
+    // The select of this table with the columns `leftOut` names selected as
+    // NULL: for texts that may hold megabytes, which SQLite would read whole
+    // even to cut a start of them, at every select.
+    QString selectStatementWithout(bool (*leftOut)(const QString &field)) const;
 
 signals:
     void update_header();
