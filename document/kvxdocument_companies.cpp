@@ -156,10 +156,10 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
     for (int i = 0; i < fields.size(); ++i)
         placeholders << QStringLiteral(":f%1").arg(i);
     QSqlQuery insert(*db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO company (id, category, %1) VALUES (:id, "
-                                       ":category, %2)")
-                            .arg(fields.join(QLatin1Char(',')),
-                                 placeholders.join(QLatin1Char(',')))))
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO company (id, category, %1) VALUES (:id, "
+                           ":category, %2)")
+                .arg(fields.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')))))
         return { databaseError(insert.lastError()), -1 };
     int id = ids.value();
     for (const NewCompany &company : companies) {

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QSettings>
-#include <QSqlError>
 #include <QTextCodec>
 
 #include <functional>
@@ -638,7 +637,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     for (KVXSqlTableModel *model : companyModels(m_document)) {
         if (model->isDirty() && !model->submitAll())
             return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
-                              .arg(model->lastError().text()));
+                              .arg(model->lastErrorText()));
     }
     const KVXResult<int> appended = m_document->appendCompanies(added);
     if (appended.isError())
@@ -710,7 +709,7 @@ bool KVXExportoptionsDialog::submitImport()
             = list == 1 ? m_document->modelCompany1() : m_document->modelCompany2();
         if ((m_lists & list) && !model->submitAll())
             return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
-                              .arg(model->lastError().text()));
+                              .arg(model->lastErrorText()));
     }
     return true;
 }

@@ -197,8 +197,8 @@ QRect CWjPrintout::long_text_rect(QPainter *painter, int width, const QString &t
             else if (text.at(end - 1).isHighSurrogate())
                 --end;
         }
-        const QRect r = text_rect(painter, QRect(0, 0, width, 0), text.mid(start, end - start),
-                                  flags);
+        const QRect r
+            = text_rect(painter, QRect(0, 0, width, 0), text.mid(start, end - start), flags);
         all.setWidth(qMax(all.width(), r.width()));
         all.setHeight(all.height() + r.height());
         start = end;

@@ -387,9 +387,8 @@ bool CWjTablePrintout::print_rows(QPainter *painter, int columns, int &row, int 
         // long text once more for every page.
         QString cellsKey;
         for (const QString &cell : cells)
-            cellsKey += QStringLiteral("%1:%2,")
-                            .arg(quintptr(cell.constData()), 0, 16)
-                            .arg(cell.size());
+            cellsKey
+                += QStringLiteral("%1:%2,").arg(quintptr(cell.constData()), 0, 16).arg(cell.size());
         const QString splitKey = QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
                                      .arg(row)
                                      .arg(cellsKey)

@@ -112,7 +112,8 @@ void ScriptFlowTableItem::createText(uint col, const QString &font, const QStrin
 void ScriptFlowTableItem::createTextRightAligned(uint col, const QString &font,
                                                  const QString &color, const QString &content)
 {
-    addToCell(col, newFlowTextRightAligned(toWString(font), toWString(color), toPrintedText(content)));
+    addToCell(col,
+              newFlowTextRightAligned(toWString(font), toWString(color), toPrintedText(content)));
 }
 
 ScriptFlowTableItem *ScriptFlowTableItem::createTable(uint col, uint pos, const QVariantList &width)

@@ -38,10 +38,9 @@ QString paragraph(const QString &word, qint64 words, const QString &end)
 // Over length characters in paragraphs of some 600 characters, then end.
 QString paragraphs(qint64 length, const QString &end)
 {
-    const QString line = QStringLiteral("Riss im Estrich an der Fuge, Abdichtung fehlt. ")
-                             .repeated(12)
-                             .trimmed()
-                         + QLatin1Char('\n');
+    const QString line
+        = QStringLiteral("Riss im Estrich an der Fuge, Abdichtung fehlt. ").repeated(12).trimmed()
+        + QLatin1Char('\n');
     return QStringLiteral("replace(hex(zeroblob(%1)), '00', '%2') || '%3'")
         .arg(length / line.size() + 1)
         .arg(line, end);
@@ -137,9 +136,8 @@ QString TstPrintedTextBound::print(int printout)
         options.scope.setBit(0);
         options.scope.setBit(1);
         options.sort.setBit(0);
-        const CWjTableLists::Result result
-            = CWjTableLists::run(CWjTableLists::Deficiencies, nullptr, m_entry, options, true,
-                                 QStringLiteral("Mängel"));
+        const CWjTableLists::Result result = CWjTableLists::run(
+            CWjTableLists::Deficiencies, nullptr, m_entry, options, true, QStringLiteral("Mängel"));
         return result.written ? pdf : QString();
     }
     case Script: {
@@ -218,9 +216,8 @@ void TstPrintedTextBound::hugeTextsEndWithTheNote()
     const QString pdf = print(printout);
     const qint64 ms = cpu.elapsed();
     QVERIFY(!pdf.isEmpty());
-    qInfo().noquote() << QStringLiteral("%1 ms processor time, %2 pages")
-                             .arg(ms)
-                             .arg(KvxTest::pdfPages(pdf));
+    qInfo().noquote()
+        << QStringLiteral("%1 ms processor time, %2 pages").arg(ms).arg(KvxTest::pdfPages(pdf));
     QVERIFY2(ms < 30000 * KvxTest::SanitizerSlowdown, qPrintable(QString::number(ms)));
 
     const QString text = KvxTest::pdfText(pdf);

@@ -205,7 +205,7 @@ void TstTableView::removeButton()
         QCOMPARE(boxes.requests().at(0).title, QStringLiteral("Eintrag entfernen"));
         QCOMPARE(boxes.lastText(),
                  QStringLiteral("Soll der gewählte Eintrag tatsächlich entfernt werden?"));
-        QCOMPARE(boxes.requests().at(0).defaultButton, QMessageBox::NoButton);
+        QCOMPARE(boxes.requests().at(0).defaultButton, QMessageBox::No);
     }
     QCOMPARE(deleted.count(), emitted ? 1 : 0);
     QCOMPARE(model->headerData(1, Qt::Vertical).toString() == QLatin1String("!"), removed);
