@@ -1,5 +1,6 @@
 #include "platform/kvxopener.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,8 +48,9 @@ void openPathChecked(const QString &localPath, const std::function<void()> &fail
     }
     // Started detached, the opener could not tell that it found no program.
     // Without a desktop environment it waits for the viewer it started: the
-    // process stays until then, and is never ended from here.
-    auto *process = new QProcess;
+    // process stays until then. The application owns what is still waiting
+    // at its end; ending the opener then leaves the viewer it started open.
+    auto *process = new QProcess(QCoreApplication::instance());
     process->setProgram(opener);
     process->setArguments({ localPath });
     process->setStandardInputFile(QProcess::nullDevice());
@@ -56,7 +58,9 @@ void openPathChecked(const QString &localPath, const std::function<void()> &fail
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                      [process, fail](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0)
+                         // Ended with the application: nobody is left to tell.
+                         if ((status != QProcess::NormalExit || code != 0)
+                             && !QCoreApplication::closingDown())
                              fail();
                          process->deleteLater();
                      });
