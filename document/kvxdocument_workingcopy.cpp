@@ -983,17 +983,8 @@ void removeStaleWorkingCopyParts(const QString &documentPath)
             sideFiles << name;
             continue;
         }
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat file;
-        // A copy still being made is locked by the program making it. Only
-        // the file locked here goes, never what took its name meanwhile.
-        if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && nameIsFile(QFile::decodeName(path), fd))
-            ::unlink(path.constData());
-        ::close(fd);
+        // A copy still being made is locked by the program making it.
+        KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
     }
     for (const QString &name : qAsConst(sideFiles)) {
         const QString copy = folder.absoluteFilePath(name.left(name.lastIndexOf(QLatin1Char('-'))));

@@ -273,19 +273,21 @@ void removeStaleTemporaries(const QString &target)
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
-        Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        struct stat file;
-        // Only a plain file of ours that no running copy holds; and only the
-        // file locked here, never what took its name meanwhile.
-        if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0 || !S_ISREG(file.st_mode)
-            || file.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
-            continue;
-        struct stat named;
-        if (::lstat(path.constData(), &named) == 0 && named.st_dev == file.st_dev
-            && named.st_ino == file.st_ino)
-            ::unlink(path.constData());
+        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
     }
+}
+
+void removeUnheldLeftover(const QByteArray &path)
+{
+    Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat file;
+    if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0 || !S_ISREG(file.st_mode)
+        || file.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat named;
+    if (::lstat(path.constData(), &named) == 0 && named.st_dev == file.st_dev
+        && named.st_ino == file.st_ino)
+        ::unlink(path.constData());
 }
 
 } // namespace KVXFileCopy
