@@ -1,0 +1,26 @@
+#ifndef KVXDROPBOXFILES_H
+#define KVXDROPBOXFILES_H
+
+#include <QDateTime>
+#include <QString>
+
+// Names, times and sizes of the files the Dropbox synchronisation compares,
+// as every part of it sees them.
+namespace KVXDropboxFiles {
+
+// Above this size a copy shows its progress box.
+constexpr qint64 LargeFileMegabytes = 10;
+
+QString native(const QString &path);
+// The Dropbox copy of a local document: its name in the app folder.
+QString dropboxCopyOf(const QString &appFolder, const QString &localPath);
+QDateTime toSecond(const QDateTime &time);
+// File times as the synchronisation compares them: to the second, since
+// not every file system or device on the way keeps more. Invalid for a
+// file that does not exist.
+QDateTime fileTime(const QString &path);
+qint64 sizeInMegabytes(const QString &path);
+
+} // namespace KVXDropboxFiles
+
+#endif // KVXDROPBOXFILES_H

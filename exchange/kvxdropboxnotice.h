@@ -1,0 +1,88 @@
+#ifndef KVXDROPBOXNOTICE_H
+#define KVXDROPBOXNOTICE_H
+
+#include "core/kvxmessage.h"
+#include "core/scopedoverridecursor.h"
+#include "document/kvxfilecopy.h"
+#include "exchange/kvxdropboxuser.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// What the Dropbox synchronisation shows while it works: its boxes, the
+// progress of a large copy, and the texts its messages share.
+class KVXDropboxNotice
+{
+    // The texts were the window's and keep its translation context, so the
+    // existing translations still find them.
+    Q_DECLARE_TR_FUNCTIONS(KVXMainWindow)
+
+public:
+    // Every box names files, some of them from other devices: plain text.
+    static QMessageBox::StandardButton
+    box(KVXDropboxUser &user, QMessageBox::Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {},
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The findings of the whole-document check, as many as a message can show.
+    static QString findingsText(const QStringList &findings);
+    static QString fileErrorText(const KVXFileCopy::Outcome &outcome);
+};
+
+// The box without buttons that shows while a large file is copied. It is not
+// modal: the copy runs on, and the events are let through once so it paints.
+class KVXDropboxProgressBox
+{
+public:
+    explicit KVXDropboxProgressBox(QWidget *parent);
+    ~KVXDropboxProgressBox();
+    KVXDropboxProgressBox(const KVXDropboxProgressBox &) = delete;
+    KVXDropboxProgressBox &operator=(const KVXDropboxProgressBox &) = delete;
+    void show(const QString &title, const QString &text);
+    void hide();
+
+private:
+    QWidget *m_parent;
+    QPointer<QMessageBox> m_box;
+};
+
+// What every copy in or out of the app folder shares: the wait cursor, the
+// progress box for a large file, and the failure that takes both down before
+// it is told.
+class KVXDropboxCopyRun
+{
+public:
+    KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath);
+    void showProgress(const QString &text);
+    void end();
+    template<typename Result>
+    Result fail(Result result, const QString &text,
+                const QString &title = KVXDropboxNotice::tr("Dateifehler"))
+    {
+        end();
+        if (!m_quiet) {
+            KVXMessage::Request request;
+            request.icon = QMessageBox::Critical;
+            request.title = title;
+            request.text = text;
+            request.textFormat = Qt::PlainText;
+            m_user.message(request);
+        }
+        return result;
+    }
+
+private:
+    KVXDropboxUser &m_user;
+    bool m_quiet;
+    bool m_large;
+    KVXDropboxProgressBox m_progress;
+    std::optional<ScopedOverrideCursor> m_cursor;
+};
+
+#endif // KVXDROPBOXNOTICE_H

@@ -1,0 +1,442 @@
+#include "exchange/kvxdropboxtransfer.h"
+
+#include "document/kvxbackupwarning.h"
+#include "document/kvxdocument.h"
+#include "document/kvxfilecopy.h"
+#include "document/kvxleftworkingcopy.h"
+#include "exchange/kvxdropboxfiles.h"
+#include "exchange/kvxdropboxnotice.h"
+#include "exchange/kvxsyncfilelist.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using KVXDropboxFiles::dropboxCopyOf;
+using KVXDropboxFiles::fileTime;
+using KVXDropboxFiles::native;
+
+namespace {
+
+// The state of a file as a failed upload remembers it: a copy replaced or
+// written anew since then differs.
+QByteArray copyState(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':'
+        + QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_size)) + ':'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+// Gives the local file a modification time later than every time a conflict
+// involved. Its upload and the recorded last synchronisation carry that time,
+// so another PC finds the Dropbox copy newer than its own last
+// synchronisation and takes it, instead of finding it older and deciding the
+// conflict once more, the other way.
+bool stampLaterThan(const QString &path, const QDateTime &latest)
+{
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    if (latest.isValid() && seconds <= latest.toSecsSinceEpoch())
+        seconds = latest.toSecsSinceEpoch() + 1;
+    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(seconds), 0 } };
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW)
+        == 0;
+}
+
+} // namespace
+
+KVXDropboxTransfer::KVXDropboxTransfer(KVXDropboxUser &user, KVXSyncFileList &list)
+    : m_user(user)
+    , m_list(list)
+{
+}
+
+bool KVXDropboxTransfer::switchesOff(SyncResult result)
+{
+    return result == SyncResult::DropboxCopyMissing || result == SyncResult::LocalFileMissing
+        || result == SyncResult::BothMissing || result == SyncResult::NoLastSync;
+}
+
+QMessageBox::StandardButton
+KVXDropboxTransfer::box(QMessageBox::Icon icon, const QString &title, const QString &text,
+                        QMessageBox::StandardButtons buttons,
+                        const QMap<QMessageBox::StandardButton, QString> &buttonTexts,
+                        QMessageBox::StandardButton defaultButton)
+{
+    return KVXDropboxNotice::box(m_user, icon, title, text, buttons, buttonTexts, defaultButton);
+}
+
+// --- copies ---------------------------------------------------------------------
+
+KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &localPath,
+                                                             const QString &dropboxPath, bool quiet)
+{
+    KVXDropboxCopyRun run(m_user, quiet, localPath);
+    const QString fileName = QFileInfo(localPath).fileName();
+    const QString failedText = tr("Kopieren des Dokuments %1 in den Dropbox Ordner\n%2\n"
+                                  "fehlgeschlagen.\n\n")
+                                   .arg(fileName, native(dropboxPath));
+    run.showProgress(tr("Das Dokument %1 wird in den Dropbox Ordner\n%2\nkopiert.")
+                         .arg(fileName, native(dropboxPath)));
+
+    // Only a plain file is ever replaced in the app folder: a link there
+    // could lead the copy anywhere.
+    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::Other)
+        return run.fail(Upload::NotAPlainFile,
+                        failedText
+                            + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
+                                 "Datei."));
+    // The shared copy is what a mobile device or a new PC fetches: a damaged
+    // local file never takes its place.
+    const QStringList findings = KVXDocument::wholeDocumentFindings(localPath);
+    if (!findings.isEmpty())
+        return run.fail(Upload::NotWholeDocument,
+                        tr("Das lokale Dokument\n%1\nist unvollständig oder beschädigt und wird "
+                           "nicht in den Dropbox-Ordner kopiert; die Dropbox-Datei\n%2\nbleibt "
+                           "unverändert.\n\n")
+                                .arg(native(localPath), native(dropboxPath))
+                            + KVXDropboxNotice::findingsText(findings),
+                        tr("Fehler Dropbox Synchronisation"));
+    // File times keep whole seconds. An upload whose time is not later than
+    // the copy it replaces, or than the last synchronisation, would look
+    // unchanged to every other device, which would then overwrite it.
+    if (KVXFileCopy::entryAt(dropboxPath) == KVXFileCopy::Entry::RegularFile) {
+        QDateTime latest = m_list.syncTime(localPath, dropboxPath);
+        const QDateTime lastSync = m_list.lastSyncTime(localPath);
+        if (lastSync.isValid() && (!latest.isValid() || lastSync > latest))
+            latest = lastSync;
+        if (latest.isValid() && fileTime(localPath) <= latest)
+            stampLaterThan(localPath, latest);
+    }
+    const KVXFileCopy::Outcome outcome = KVXFileCopy::replace(localPath, dropboxPath);
+    if (!outcome.ok)
+        return run.fail(Upload::Failed, failedText + KVXDropboxNotice::fileErrorText(outcome));
+    run.end();
+    m_list.setLastSyncTime(localPath);
+    return Upload::Copied;
+}
+
+KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &dropboxPath,
+                                                                 const QString &localPath,
+                                                                 bool quiet)
+{
+    KVXDropboxCopyRun run(m_user, quiet, dropboxPath);
+    const QString fileName = QFileInfo(dropboxPath).fileName();
+    const QString failedText = tr("Kopieren des Dokuments %1 in den Ordner\n%2\n"
+                                  "fehlgeschlagen.\n\n")
+                                   .arg(fileName, native(localPath));
+    run.showProgress(
+        tr("Das Dokument %1 wird in den Ordner\n%2\nkopiert.").arg(fileName, native(localPath)));
+
+    if (KVXFileCopy::entryAt(dropboxPath) != KVXFileCopy::Entry::RegularFile)
+        return run.fail(Download::NotReplaced,
+                        failedText
+                            + tr("Im Dropbox-Ordner liegt unter diesem Namen keine gewöhnliche "
+                                 "Datei."));
+    // A copy the Dropbox client has not finished, or one cut short on the
+    // way, must never take the place of the intact document. Checked before
+    // the backups turn over, and once more as written, since the client may
+    // replace the file in between.
+    const QString damagedText = failedText
+        + tr("Die Dropbox-Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil "
+             "die Dropbox-Software sie noch nicht vollständig übertragen hat). Sie wird nicht "
+             "übernommen; das lokale Dokument bleibt unverändert.")
+              .arg(native(dropboxPath));
+    const QStringList findings = KVXDocument::wholeDocumentFindings(dropboxPath);
+    if (!findings.isEmpty())
+        return run.fail(Download::NotReplaced,
+                        damagedText + QStringLiteral("\n\n")
+                            + KVXDropboxNotice::findingsText(findings));
+
+    // Open anywhere means its working copy is locked. A working copy nobody
+    // holds would be taken up again in place of the new file at the next
+    // open; it may hold the work of a run that ended without saving, so it
+    // is set aside beside the document, not deleted.
+    const KVXLeftWorkingCopy::Result left = KVXLeftWorkingCopy::setAside(localPath);
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::InUse)
+        return run.fail(Download::DocumentOpen,
+                        failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
+        return run.fail(Download::DocumentOpen,
+                        failedText
+                            + tr("Die Working Copy Datei\n%1\nmit nicht gespeicherten "
+                                 "Änderungen konnte nicht beiseitegelegt werden.")
+                                  .arg(native(localPath + QStringLiteral(".workingcopy"))));
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && !quiet)
+        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
+            tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
+               "Beispiel nach einem Absturz des Programms), und im Dropbox-Ordner liegt eine "
+               "neuere Fassung.\nDie Änderungen wurden nicht verworfen, sondern unter\n%2\n"
+               "beiseitegelegt. Öffnen Sie diese Datei, um sie zu übernehmen.\nDas Dokument "
+               "wird durch die Dropbox-Datei ersetzt.")
+                .arg(native(localPath), native(left.aside)));
+
+    const int generations = KVXDocument::backupGenerations();
+    if (generations > 0) {
+        // The same turn-over as a save: nothing under a backup name that is
+        // no plain file (a link, a FIFO) is written, renamed or removed.
+        const KVXDocument::BackupRotation rotation
+            = KVXDocument::rotateBackupFiles(localPath, generations);
+        if (!rotation.removeFailed.isEmpty())
+            return run.fail(Download::OldestBackupStays,
+                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                .arg(native(rotation.removeFailed)));
+        const QString newest = KVXDocument::backupName(localPath, 0);
+        if (rotation.generations == 0 || !KVXDocument::writeNewestBackup(localPath))
+            return run.fail(
+                Download::NoBackup,
+                tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                    + (rotation.notPlain.isEmpty()
+                           ? QString()
+                           : tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
+                                "(zum Beispiel eine Verknüpfung).")
+                                 .arg(native(rotation.notPlain))));
+        if (!rotation.notPlain.isEmpty() && !quiet)
+            box(QMessageBox::Warning, tr("Datei-Warnung"),
+                kvxNotPlainBackupText(rotation.notPlain));
+    }
+
+    // The local file is replaced in one step, never deleted first: a copy
+    // that fails leaves the document as it was.
+    const KVXFileCopy::Outcome outcome
+        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDocument);
+    if (outcome.refused)
+        return run.fail(Download::NotReplaced, damagedText);
+    if (!outcome.ok)
+        return run.fail(Download::NotReplaced,
+                        failedText + KVXDropboxNotice::fileErrorText(outcome));
+    m_list.setLastSyncTime(localPath);
+    run.end();
+    return Download::Copied;
+}
+
+QString KVXDropboxTransfer::backupFileName(const QString &folder, const QString &fileName)
+{
+    QString base = fileName;
+    base.remove(QStringLiteral(".wj2"));
+    base += QStringLiteral(".dropbox_backup");
+    const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(".wj2");
+    if (KVXFileCopy::entryAt(candidate) == KVXFileCopy::Entry::Missing)
+        return native(candidate);
+    for (int i = 1;; ++i) {
+        const QString name = (i < 10 ? QStringLiteral("%1.0%2%3") : QStringLiteral("%1.%2%3"))
+                                 .arg(base, QString::number(i), QStringLiteral(".wj2"));
+        const QString path = folder + QLatin1Char('/') + name;
+        if (KVXFileCopy::entryAt(path) == KVXFileCopy::Entry::Missing)
+            return native(path);
+    }
+}
+
+// --- synchronisation runs ----------------------------------------------------------
+
+int KVXDropboxTransfer::checkFilesExist(const QString &localPath, const QString &appFolder)
+{
+    if (localPath.isEmpty())
+        return 0;
+    const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
+    const KVXFileCopy::Entry dropboxEntry = KVXFileCopy::entryAt(dropboxPath);
+    if (dropboxEntry == KVXFileCopy::Entry::Other) {
+        box(QMessageBox::Critical, tr("Dropbox Synchronisation"),
+            tr("Die Datei\n%1\nkonnte nicht synchronisiert werden.\nIm Dropbox-Ordner liegt "
+               "unter dem Namen\n%2\nkeine gewöhnliche Datei.")
+                .arg(native(localPath), native(dropboxPath)));
+        return 4;
+    }
+    const bool localExists = QFileInfo(localPath).isFile();
+    const bool dropboxExists = dropboxEntry == KVXFileCopy::Entry::RegularFile;
+    if (localExists && dropboxExists)
+        return 0;
+    if (localExists) {
+        box(QMessageBox::Critical, tr("Dropbox Synchronisation"),
+            tr("Für die Datei\n%1\nist die Dropbox-Synchronisation eingeschaltet.\nDa die "
+               "Dropbox-Datei nicht existiert, wird die Dropbox-Synchronisation für diese Datei "
+               "ausgeschaltet.")
+                .arg(native(localPath)));
+        return 1;
+    }
+    if (dropboxExists) {
+        if (box(QMessageBox::Warning, tr("Dropbox Synchronisation"),
+                tr("Für die Datei\n%1\nist die Dropbox-Synchronisation eingeschaltet.\nDa die "
+                   "Datei nicht existiert, wird die Dropbox-Synchronisation für diese Datei "
+                   "ausgeschaltet.\n\nSoll die zugehörige Dropbox-Datei gelöscht werden?")
+                    .arg(native(localPath)),
+                QMessageBox::Yes | QMessageBox::No,
+                { { QMessageBox::Yes, tr("Dropbox-Datei löschen") },
+                  { QMessageBox::No, tr("Dropbox-Datei behalten") } },
+                QMessageBox::No)
+                == QMessageBox::Yes
+            && !QFile::remove(dropboxPath))
+            box(QMessageBox::Critical, tr("Dropbox Fehler"),
+                tr("Die Datei\n%1\nkonnte nicht gelöscht werden.\nSie müssen die Datei manuell "
+                   "löschen.")
+                    .arg(native(dropboxPath)));
+        return 2;
+    }
+    box(QMessageBox::Critical, tr("Dropbox Synchronisation"),
+        tr("Für die Datei\n%1\nist die Dropbox-Synchronisation eingeschaltet.\nDa die Datei "
+           "nicht existiert, wird die Dropbox-Synchronisation für diese Datei ausgeschaltet.")
+            .arg(native(localPath)));
+    return 3;
+}
+
+int KVXDropboxTransfer::checkConflict(const QString &localPath, const QString &appFolder)
+{
+    if (localPath.isEmpty())
+        return -1;
+    switch (checkFilesExist(localPath, appFolder)) {
+    case 1:
+        return 1;
+    case 2:
+        return -3;
+    case 3:
+        return -4;
+    case 4:
+        return -8;
+    default:
+        break;
+    }
+    const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
+    const QDateTime localTime = m_list.syncTime(localPath, localPath);
+    const QDateTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
+    const QDateTime lastSync = m_list.lastSyncTime(localPath);
+    if (!lastSync.isValid()) {
+        box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+            tr("Die Datei\n%1\nkonnte nicht synchronisiert werden, da kein Datum der letzten "
+               "Synchronisation existiert.\nDie Dropbox-Synchronisation wird für diese Datei "
+               "ausgeschaltet.")
+                .arg(native(localPath)));
+        return -7;
+    }
+
+    QString reason;
+    if (localTime < lastSync)
+        reason = tr("Das Datum der Datei\n%1\nist älter als bei der letzten Synchronisation.\n"
+                    "(Mögliche Ursache: eine Backup-Datei wurde wiederhergestellt.)\n")
+                     .arg(native(localPath));
+    else if (dropboxTime < lastSync)
+        reason = tr("Das Datum der Dropbox-Datei\n%1\nist älter als bei der letzten "
+                    "Synchronisation.\n(Es wurde eine alte Dateiversion hochgeladen.)\n")
+                     .arg(native(dropboxPath));
+    else if (localTime > lastSync && dropboxTime > lastSync)
+        reason = tr("Sowohl die lokale Datei\n%1\nals auch die Dropbox-Datei\n%2\nwurden seit "
+                    "der letzten Synchronisation geändert.\n")
+                     .arg(native(localPath), native(dropboxPath));
+    if (reason.isEmpty())
+        return 0;
+
+    // The local file wins only when it is a whole document; the upload
+    // would refuse it after the Dropbox copy was set aside for nothing.
+    const QStringList findings = KVXDocument::wholeDocumentFindings(localPath);
+    if (!findings.isEmpty()) {
+        box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+            tr("Das lokale Dokument\n%1\nist unvollständig oder beschädigt und wird nicht in den "
+               "Dropbox-Ordner kopiert; die Dropbox-Datei\n%2\nbleibt unverändert.\n\n")
+                    .arg(native(localPath), native(dropboxPath))
+                + KVXDropboxNotice::findingsText(findings));
+        return -6;
+    }
+
+    // The Dropbox copy is already kept beside the document from a run whose
+    // upload the Dropbox folder refused (one the user cannot write to):
+    // another copy of it, and the conflict box once more at every run, would
+    // tell nothing new. Only the upload is tried again. A kept copy the user
+    // removed meanwhile is made again first.
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const KVXSyncFileList::FailedUpload failed = m_list.failedUpload(absolute);
+    if (!failed.dropboxState.isEmpty() && failed.dropboxState == copyState(dropboxPath)
+        && KVXFileCopy::entryAt(failed.backup) == KVXFileCopy::Entry::RegularFile) {
+        const QString kept = failed.backup;
+        if (copyToDropbox(localPath, dropboxPath, true) == Upload::Copied)
+            return 2;
+        if (!m_unwritableTold) {
+            m_unwritableTold = true;
+            box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+                tr("Das Dokument\n%1\nkann nicht in den Dropbox-Ordner\n%2\nkopiert werden: in "
+                   "den Ordner kann nicht geschrieben werden (zum Beispiel, weil er "
+                   "schreibgeschützt ist).\nDie Dropbox-Datei wurde bereits beim ersten Versuch "
+                   "unter\n%3\ngesichert; es wird keine weitere Kopie angelegt. Das lokale "
+                   "Dokument bleibt unverändert.\nSorgen Sie dafür, dass in den Dropbox-Ordner "
+                   "geschrieben werden kann; die Synchronisation wird bei jedem Programmstart "
+                   "erneut versucht.")
+                    .arg(native(localPath), native(QFileInfo(dropboxPath).absolutePath()),
+                         native(kept)));
+        }
+        // The upload may have given the local file a later time: the state
+        // the next run compares with stays that of the Dropbox copy.
+        return -6;
+    }
+
+    // The local file always wins; the Dropbox copy is kept beside it.
+    const QString backup
+        = backupFileName(QFileInfo(localPath).absolutePath(), QFileInfo(localPath).fileName());
+    box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+        tr("Es ist ein Datei-Konflikt entstanden:\n\n") + reason
+            + tr("\nDie Dropbox-Datei wird durch die lokale Datei ersetzt.\nEin Backup der "
+                 "Dropbox-Datei finden Sie unter\n%1")
+                  .arg(backup));
+    if (!KVXFileCopy::copyNew(dropboxPath, backup).ok) {
+        box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+            tr("Dateifehler!\nBackup der Dropbox-Datei ist fehlgeschlagen.\nDie Dropbox "
+               "Synchronisation wurde abgebrochen."));
+        return -5;
+    }
+    stampLaterThan(localPath, qMax(qMax(localTime, dropboxTime), lastSync));
+    if (copyToDropbox(localPath, dropboxPath, false) == Upload::Copied)
+        return 2;
+    // The Dropbox copy is safe beside the document; remembered, so that the
+    // next run does not keep it once more while nothing changed.
+    const QByteArray state = copyState(dropboxPath);
+    if (!state.isEmpty())
+        m_list.rememberFailedUpload(absolute, { state, backup });
+    return -6;
+}
+
+KVXDropboxTransfer::SyncResult KVXDropboxTransfer::syncFile(const QString &localPath,
+                                                            const QString &appFolder)
+{
+    if (localPath.isEmpty())
+        return SyncResult::InStep;
+    KVXFileCopy::removeStaleTemporaries(localPath);
+    KVXFileCopy::removeStaleTemporaries(dropboxCopyOf(appFolder, localPath));
+    switch (checkConflict(localPath, appFolder)) {
+    case 1:
+        return SyncResult::DropboxCopyMissing;
+    case 2:
+        return SyncResult::ConflictResolved;
+    case -7:
+        return SyncResult::NoLastSync;
+    case -6:
+    case -5:
+        return SyncResult::ConflictBackupFailed;
+    case -4:
+        return SyncResult::BothMissing;
+    case -3:
+        return SyncResult::LocalFileMissing;
+    case -1:
+        return SyncResult::InStep;
+    case -8:
+        // Something other than a file under the document's name: nothing is
+        // touched and the document stays listed for when it is cleared up.
+        return SyncResult::NotAPlainFile;
+    default:
+        break;
+    }
+    const QString dropboxPath = dropboxCopyOf(appFolder, localPath);
+    const QDateTime localTime = m_list.syncTime(localPath, localPath);
+    const QDateTime dropboxTime = m_list.syncTime(localPath, dropboxPath);
+    if (!localTime.isValid() || !dropboxTime.isValid() || localTime == dropboxTime)
+        return SyncResult::InStep;
+    if (localTime > dropboxTime)
+        return copyToDropbox(localPath, dropboxPath, false) == Upload::Copied
+            ? SyncResult::Uploaded
+            : SyncResult::UploadFailed;
+    return copyFromDropbox(dropboxPath, localPath, false) == Download::Copied
+        ? SyncResult::Downloaded
+        : SyncResult::DownloadFailed;
+}

@@ -1,0 +1,235 @@
+#include "exchange/kvxsyncfilelist.h"
+
+#include "core/kvxplainfile.h"
+#include "document/kvxfilecopy.h"
+#include "exchange/kvxdropboxfiles.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <sys/stat.h>
+
+using KVXDropboxFiles::fileTime;
+using KVXDropboxFiles::toSecond;
+
+namespace {
+
+const char SyncGroup[] = "syncFileList";
+const char SyncArray[] = "syncFiles";
+
+// What tells one state of a file from another without reading it.
+QByteArray fileIdentity(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':'
+        + QByteArray::number(qulonglong(info.st_ino)) + ':'
+        + QByteArray::number(qlonglong(info.st_size)) + ':'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
+        + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+} // namespace
+
+QStringList KVXSyncFileList::filePaths() const
+{
+    QStringList paths;
+    for (const KVXSyncFileRecord &record : m_records)
+        paths << record.filePath;
+    return paths;
+}
+
+void KVXSyncFileList::load()
+{
+    m_records.clear();
+    m_syncedContent.clear();
+    m_failedUploads.clear();
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SyncGroup));
+    const int count = settings.beginReadArray(QLatin1String(SyncArray));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        KVXSyncFileRecord record;
+        record.filePath = settings.value(QStringLiteral("filePath")).toString();
+        record.lastSync = settings.value(QStringLiteral("lastSync")).toDateTime();
+        bool sized = false;
+        const qint64 size = settings.value(QStringLiteral("lastSyncSize")).toLongLong(&sized);
+        const QByteArray hash = settings.value(QStringLiteral("lastSyncHash")).toByteArray();
+        // Both or neither: a hash without its size tells nothing reliable.
+        if (sized && size >= 0 && !hash.isEmpty())
+            m_syncedContent.insert(record.filePath, { size, hash });
+        const QByteArray failedState
+            = settings.value(QStringLiteral("failedUploadDropboxState")).toByteArray();
+        if (!failedState.isEmpty())
+            m_failedUploads.insert(
+                record.filePath,
+                { failedState, settings.value(QStringLiteral("failedUploadBackup")).toString() });
+        m_records.append(record);
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+void KVXSyncFileList::save()
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SyncGroup));
+    settings.remove(QString());
+    settings.beginWriteArray(QLatin1String(SyncArray), m_records.size());
+    for (int i = 0; i < m_records.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("filePath"), m_records.at(i).filePath);
+        settings.setValue(QStringLiteral("lastSync"), m_records.at(i).lastSync);
+        const SyncedContent content = m_syncedContent.value(m_records.at(i).filePath);
+        if (!content.hash.isEmpty()) {
+            settings.setValue(QStringLiteral("lastSyncSize"), content.size);
+            settings.setValue(QStringLiteral("lastSyncHash"), QString::fromLatin1(content.hash));
+        }
+        const auto failed = m_failedUploads.constFind(m_records.at(i).filePath);
+        if (failed != m_failedUploads.constEnd()) {
+            settings.setValue(QStringLiteral("failedUploadDropboxState"),
+                              QString::fromLatin1(failed->dropboxState));
+            settings.setValue(QStringLiteral("failedUploadBackup"), failed->backup);
+        }
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+bool KVXSyncFileList::isSyncFile(const QString &path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const KVXSyncFileRecord &record : m_records) {
+        if (record.filePath == absolute)
+            return true;
+    }
+    return false;
+}
+
+QDateTime KVXSyncFileList::lastSyncTime(const QString &path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QDateTime time;
+    for (const KVXSyncFileRecord &record : m_records) {
+        if (record.filePath == absolute)
+            time = record.lastSync;
+    }
+    return toSecond(time);
+}
+
+bool KVXSyncFileList::setLastSyncTime(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QDateTime time = fileTime(absolute);
+    const qint64 size = QFileInfo(absolute).size();
+    const QByteArray hash = isSyncFile(absolute) ? contentHash(absolute) : QByteArray();
+    bool matched = false;
+    for (KVXSyncFileRecord &record : m_records) {
+        if (record.filePath == absolute) {
+            record.lastSync = time;
+            matched = true;
+        }
+    }
+    if (hash.isEmpty())
+        m_syncedContent.remove(absolute);
+    else if (matched)
+        m_syncedContent.insert(absolute, { size, hash });
+    // Both sides agree again: nothing is left over from a failed upload.
+    m_failedUploads.remove(absolute);
+    if (matched)
+        save();
+    return matched;
+}
+
+void KVXSyncFileList::add(const QString &path, const QDateTime &lastSync)
+{
+    KVXSyncFileRecord record;
+    record.filePath = QFileInfo(path).absoluteFilePath();
+    record.lastSync = toSecond(lastSync);
+    // Content recorded at another time says nothing about this one.
+    m_syncedContent.remove(record.filePath);
+    m_failedUploads.remove(record.filePath);
+    m_records.removeAll(record);
+    m_records.prepend(record);
+    save();
+}
+
+void KVXSyncFileList::remove(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (int i = m_records.size() - 1; i >= 0; --i) {
+        if (m_records.at(i).filePath == absolute)
+            m_records.removeAt(i);
+    }
+    m_syncedContent.remove(absolute);
+    m_failedUploads.remove(absolute);
+    save();
+}
+
+void KVXSyncFileList::clear()
+{
+    m_records.clear();
+    m_syncedContent.clear();
+    m_failedUploads.clear();
+    save();
+}
+
+KVXSyncFileList::FailedUpload KVXSyncFileList::failedUpload(const QString &absolutePath) const
+{
+    return m_failedUploads.value(absolutePath);
+}
+
+void KVXSyncFileList::rememberFailedUpload(const QString &absolutePath, const FailedUpload &failed)
+{
+    m_failedUploads.insert(absolutePath, failed);
+    save();
+}
+
+QByteArray KVXSyncFileList::contentHash(const QString &path)
+{
+    const QByteArray identity = fileIdentity(path);
+    if (identity.isEmpty() || KVXFileCopy::entryAt(path) != KVXFileCopy::Entry::RegularFile)
+        return QByteArray();
+    const QPair<QByteArray, QByteArray> known = m_hashes.value(path);
+    if (known.first == identity)
+        return known.second;
+    QFile file;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    const QByteArray result = hash.result().toHex();
+    m_hashes.insert(path, qMakePair(identity, result));
+    return result;
+}
+
+QDateTime KVXSyncFileList::syncTime(const QString &localPath, const QString &file)
+{
+    const QDateTime time = fileTime(file);
+    const QString absolute = QFileInfo(localPath).absoluteFilePath();
+    const SyncedContent content = m_syncedContent.value(absolute);
+    if (!time.isValid() || content.hash.isEmpty() || time != lastSyncTime(absolute))
+        return time;
+    if (QFileInfo(file).size() == content.size && contentHash(file) == content.hash)
+        return time;
+    return time.addSecs(1);
+}
+
+bool KVXSyncFileList::changedSinceLastSync(const QString &localPath, const QString &file)
+{
+    const QDateTime lastSync = lastSyncTime(localPath);
+    return !lastSync.isValid() || syncTime(localPath, file) != lastSync;
+}
+
+QString KVXSyncFileList::findSyncFileContaining(const QString &text) const
+{
+    for (const KVXSyncFileRecord &record : m_records) {
+        if (record.filePath.contains(text))
+            return record.filePath;
+    }
+    return QString();
+}
