@@ -45,10 +45,40 @@ function(kvx_add_test_scratch_setup)
   set_tests_properties(test_scratch PROPERTIES FIXTURES_SETUP kvx_test_scratch)
 endfunction()
 
+# A test that took longer than this in the measured times is "slow".
+set(KVX_SLOW_SECONDS 15)
+
+# kvx_read_test_times(<file>)
+# Sets KVX_SLOW_TESTS to every test that <file> gives more than
+# KVX_SLOW_SECONDS: lines "<test> <seconds>" measured in full runs of the
+# plain build and written by scripts/test-times, which says how to refresh
+# them. A test the file does not name yet is not slow. The file is a
+# configure dependency, so a refreshed one relabels at the next build.
+function(kvx_read_test_times file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  set(slow "")
+  if(NOT EXISTS "${file}")
+    message(WARNING "${file} is missing: no test is labelled slow (scripts/test-times writes it)")
+    set(KVX_SLOW_TESTS "" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS "${file}" lines REGEX "^[^#]")
+  foreach(line ${lines})
+    if(NOT line MATCHES "^([^ ]+) +([0-9]+(\\.[0-9]+)?)$")
+      message(FATAL_ERROR "${file}: \"${line}\" is not \"<test> <seconds>\"")
+    endif()
+    if(CMAKE_MATCH_2 GREATER KVX_SLOW_SECONDS)
+      list(APPEND slow ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(KVX_SLOW_TESTS ${slow} PARENT_SCOPE)
+endfunction()
+
 # kvx_label_test(<name> <floor>)
 # Labels a test with its floor, and with "slow" when it is named in
-# KVX_SLOW_TESTS (the tests that wait out real deadlines), so that
-# `ctest -LE slow` is the fast loop.
+# KVX_SLOW_TESTS (kvx_read_test_times), so that `ctest -LE slow` is the
+# quick loop. Call it after the folder's own TIMEOUT for the test, if any:
+# a slow test gets 900 s.
 function(kvx_label_test name floor)
   set(labels ${floor})
   if(name IN_LIST KVX_SLOW_TESTS)

@@ -276,6 +276,6 @@ void accountWithoutLocale()
 }
 } // namespace
 
-KVX_TEST_MAIN_AFTER(TstProgram, KvxTest::Resources, accountWithoutLocale)
+KVX_TEST_MAIN_BEFORE_APP(TstProgram, KvxTest::Resources, accountWithoutLocale)
 
 #include "tst_program.moc"

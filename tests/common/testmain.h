@@ -13,9 +13,24 @@
 #include <QUrl>
 #include <QtTest>
 
-// The one application set-up of the test programs. A test names what it
-// needs; everything is in place before the test object is made, so members
-// and initTestCase already see the settings names, resources and locale.
+// The application set-up of the test programs from the document floor up
+// (KVX_TEST_MAIN, and KVX_TEST_MAIN_SERVICES of testservices.h for those
+// that run the program's windows). A test names what it needs; everything is
+// in place before the test object is made, so members and initTestCase
+// already see the settings names, resources and locale.
+//
+// The other test programs keep Qt's QTEST_MAIN or QTEST_GUILESS_MAIN, or a
+// main() of their own:
+// - those of core/, platform/ and the update checker, which link below the
+//   resources this header registers;
+// - those that read the sources (the floor and source checks), and those of
+//   one class or function that need no names, resources, locale or fonts or
+//   make the one they test themselves (the services' own test installs
+//   them in initTestCase);
+// - those that must change the process before the application exists (the
+//   environment, the account they run as): KVX_TEST_MAIN_BEFORE_APP, or a
+//   main() of their own around runTest where that step needs the arguments,
+//   or without it where the program's own argument list is under test.
 namespace KvxTest {
 
 enum Setup {
@@ -70,8 +85,9 @@ inline void initApplication(int setup)
 
 // Runs a test object in a widget application set up as asked; before, when
 // given, runs ahead of the application object (environment a test needs
-// the application to start with). The fonts are laid out at 96 dpi, as
-// QTEST_MAIN lays them out, whatever the screen says.
+// the application to start with), after once the application is set up and
+// before the test object is made (the program's services). The fonts are
+// laid out at 96 dpi, as QTEST_MAIN lays them out, whatever the screen says.
 template<typename TestObject>
 int runTest(int argc, char *argv[], int setup, void (*before)() = nullptr,
             void (*after)() = nullptr)
@@ -97,8 +113,9 @@ int runTest(int argc, char *argv[], int setup, void (*before)() = nullptr,
         return KvxTest::runTest<TestObject>(argc, argv, (setup));                                  \
     }
 
-// The same with a function that runs before the application object exists.
-#define KVX_TEST_MAIN_AFTER(TestObject, setup, before)                                             \
+// The same with a function that runs before the application object exists,
+// for what the application reads as it starts (the environment's locale).
+#define KVX_TEST_MAIN_BEFORE_APP(TestObject, setup, before)                                        \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

@@ -14,9 +14,9 @@
 namespace {
 
 // Folder -> the folders its sources may include besides its own.
-// "resources" is the compiled resource bundle (it includes nothing) and
-// "script/print" the page-layout engine, which needs only Qt: both may be
-// used from any floor but the lowest.
+// "resources" is the compiled resource bundle and "script/print" the
+// page-layout engine; both use nothing of ours. The bundle may be used from
+// document/ up, the engine from the rooms up.
 const QMap<QString, QSet<QString>> &allowedIncludes()
 {
     static const QSet<QString> ground { "platform" };
@@ -135,10 +135,9 @@ QSet<QString> reachedFolders(const QMap<QString, LinkRow> &rows, const QString &
         if (seen.contains(next))
             continue;
         seen.insert(next);
-        // A library that no kvx_add_floor makes (the resource bundle) is a
-        // floor of its own that uses nothing of ours.
-        folders.insert(rows.contains(next) ? rows.value(next).folder
-                                           : next.mid(int(qstrlen("kvx_"))));
+        // A library that no kvx_add_floor makes is named by its target; the
+        // check of the floor checks reports it.
+        folders.insert(rows.contains(next) ? rows.value(next).folder : next);
         todo += rows.value(next).uses.values();
     }
     return folders;
@@ -169,6 +168,7 @@ private slots:
     void sourcesFollowTheFloors();
     void includeTableFollowsTheLinkLists();
     void readmeTableFollowsTheLinkLists();
+    void everyFloorIsLinkedWhole();
 };
 
 void TstLayering::rule_data()
@@ -221,6 +221,12 @@ void TstLayering::rule_data()
                                                     << "document/kvxsqltablemodel.h" << true;
     QTest::newRow("tool to the exchange") << "tools/kvxtool/main.cpp"
                                           << "exchange/kvxexchangesettingsdialog.h" << true;
+    QTest::newRow("document to the resources") << "document/x.cpp"
+                                               << "resources/kvxresources.h" << true;
+    QTest::newRow("core to the resources") << "core/x.cpp"
+                                           << "resources/kvxresources.h" << false;
+    QTest::newRow("resources to core") << "resources/kvxresources.cpp"
+                                       << "core/kvxmessage.h" << false;
 }
 
 void TstLayering::rule()
@@ -321,6 +327,39 @@ void TstLayering::readmeTableFollowsTheLinkLists()
         if (!described.contains(target))
             disagreements << QStringLiteral("%1 has no row in the README").arg(target);
     QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1Char('\n'))));
+}
+
+// Every floor of KVX_FLOORS (and the engine inside script/) is made by
+// kvx_add_floor, so its link list is a row of the table and the floor check
+// links it whole; a floor made by a plain add_library would be checked by
+// neither, and a floor that uses one it does not make is found as well.
+void TstLayering::everyFloorIsLinkedWhole()
+{
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    QFile top(root.filePath(QStringLiteral("CMakeLists.txt")));
+    QVERIFY(top.open(QIODevice::ReadOnly));
+    const QRegularExpression list(QStringLiteral("set\\(KVX_FLOORS([^)]*)\\)"));
+    const QRegularExpressionMatch match = list.match(QString::fromUtf8(top.readAll()));
+    QVERIFY2(match.hasMatch(), "no set(KVX_FLOORS ...) in CMakeLists.txt");
+    QStringList floors
+        = match.captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QVERIFY(floors.size() >= 12);
+    floors << QStringLiteral("script/print");
+
+    const QMap<QString, LinkRow> rows = readLinkLists(root);
+    QSet<QString> made;
+    for (const LinkRow &row : rows)
+        made.insert(row.folder);
+    QStringList missing;
+    for (const QString &floor : floors)
+        if (!made.contains(floor))
+            missing << QStringLiteral("%1/ is made by no kvx_add_floor").arg(floor);
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        for (const QString &used : it.value().uses)
+            if (!rows.contains(used))
+                missing << QStringLiteral("%1 uses %2, which no kvx_add_floor makes")
+                               .arg(it.key(), used);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstLayering)
