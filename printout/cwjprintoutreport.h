@@ -228,21 +228,9 @@ public:
     QList<int> photo_ids5;
 
 private:
-    // Where one column of a table row stands and what it prints.
-    struct RowColumn
-    {
-        int x = 0;
-        int width = 0;
-        CWjTextBlock block;
-    };
-    // What a dry run of a row learns about one column's lines.
-    struct RowLines
-    {
-        int total = 0;
-        int onPage = 0;
-        int textLinesOnPage = 0;
-        QList<int> recent;
-    };
+    // Lays the report's tables out with its line model and page breaks.
+    friend class CWjReportTablePainter;
+
     // Report members that a dry run changes and puts back.
     struct LayoutState
     {
@@ -271,6 +259,12 @@ private:
 
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
+    // The lines of a block whose last page would hold a single line move from
+    // the page before until it holds two; a paragraph of twelve or more lines
+    // stays. Returns the number of lines to print before a forced break, -1
+    // for none, and sets moved when at least one line moved.
+    static int widow_correction(int total, int onPage, int textLinesOnPage, QList<int> recent,
+                                bool *moved);
     int line_height_of(QPainter *painter);
     // Room for text on a page after a break: below the report head down to
     // the body bottom.
@@ -307,18 +301,6 @@ private:
     int print_table_heading(QPainter *painter, const CWjTextBlock &heading);
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
-
-    int section_table(QPainter *painter, const CWjTextBlock &heading,
-                      const QVector<RowColumn> &columns, const QList<CWjTextColumn> &data,
-                      int avail, bool twoColumns);
-    bool row_first_line_overflows(QPainter *painter, const QFont &font,
-                                  const QVector<RowColumn> &columns);
-    bool row_orphan_break(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns);
-    int row_widow_break(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
-                        bool twoColumns);
-    int print_row(QPainter *painter, const QFont &font, const QVector<RowColumn> &columns,
-                  int breakAfterLines, bool twoColumns, QVector<RowLines> *dryRun);
-    void draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top, int bottom);
 
     QList<QPair<int, int>> m_reportPages;
     QList<QVector<KVXPhotoPlace>> m_photoPages;

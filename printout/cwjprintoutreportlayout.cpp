@@ -8,6 +8,7 @@
 #include "printout/cwjprintoutreport.h"
 
 #include "core/wjconstants.h"
+#include "printout/cwjreporttablepainter.h"
 
 #include <QPainter>
 
@@ -15,20 +16,10 @@
 
 namespace {
 const int ProtectedLineCount = 12;
+} // namespace
 
-int longestColumn(const QList<CWjTextColumn> &columns)
-{
-    int rows = 0;
-    for (const CWjTextColumn &column : columns)
-        rows = qMax(rows, int(column.size()));
-    return rows;
-}
-
-// The lines of a block whose last page would hold a single line move from the
-// page before until it holds two; a paragraph of twelve or more lines stays.
-// Returns the number of lines to print before a forced break, -1 for none,
-// and sets moved when at least one line moved.
-int widowCorrection(int total, int onPage, int textLinesOnPage, QList<int> recent, bool *moved)
+int CWjPrintoutReport::widow_correction(int total, int onPage, int textLinesOnPage,
+                                        QList<int> recent, bool *moved)
 {
     recent = recent.mid(textLinesOnPage);
     int result = -1;
@@ -49,7 +40,6 @@ int widowCorrection(int total, int onPage, int textLinesOnPage, QList<int> recen
     }
     return result;
 }
-} // namespace
 
 CWjPrintoutReport::LayoutState CWjPrintoutReport::save_layout() const
 {
@@ -334,7 +324,7 @@ int CWjPrintoutReport::widow_break(QPainter *painter, const QFont &font, const Q
             painter->restore();
     }
     restore_layout(saved);
-    return widowCorrection(total, onPage, textLinesOnPage, recent, nullptr);
+    return widow_correction(total, onPage, textLinesOnPage, recent, nullptr);
 }
 
 bool CWjPrintoutReport::print_section(QPainter *painter, const CWjTextBlock &heading,
@@ -410,12 +400,12 @@ bool CWjPrintoutReport::print_section_2(QPainter *painter, const CWjTextBlock &h
     } else {
         w1 = w2 = (avail - 2 * char_width) >> 1;
     }
-    QVector<RowColumn> columns(2);
+    QVector<CWjReportTablePainter::Column> columns(2);
     columns[0].x = x1;
     columns[0].width = w1;
     columns[1].x = x1 + w1 + char_width;
     columns[1].width = w2;
-    section_table(painter, heading, columns, { column1, column2 }, avail, true);
+    CWjReportTablePainter(this, painter, columns, { column1, column2 }).paintSection(heading, true);
     return true;
 }
 
@@ -544,286 +534,16 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
     w1 = widths[0];
     w2 = widths[1];
     w3 = widths[2];
-    QVector<RowColumn> columns(3);
+    QVector<CWjReportTablePainter::Column> columns(3);
     columns[0].x = x1;
     columns[0].width = w1;
     columns[1].x = x1 + w1 + char_width;
     columns[1].width = w2;
     columns[2].x = columns[1].x + w2 + char_width;
     columns[2].width = w3;
-    section_table(painter, heading, columns, { column1, column2, column3 }, avail, false);
+    CWjReportTablePainter(this, painter, columns, { column1, column2, column3 })
+        .paintSection(heading, false);
     return 0;
-}
-
-void CWjPrintoutReport::draw_dividers(QPainter *painter, const QVector<RowColumn> &columns, int top,
-                                      int bottom)
-{
-    if (!paint_pass || top >= bottom)
-        return;
-    clip_to_page(painter);
-    for (int c = 1; c < columns.size(); ++c) {
-        const int x = columns.at(c).x - half_char_width;
-        painter->drawLine(x, top, x, bottom);
-    }
-}
-
-int CWjPrintoutReport::section_table(QPainter *painter, const CWjTextBlock &heading,
-                                     const QVector<RowColumn> &layout,
-                                     const QList<CWjTextColumn> &data, int avail, bool twoColumns)
-{
-    page_broken = false;
-    row_bottom = column_top = current_y;
-    const int rows = longestColumn(data);
-    const int x1 = layout.first().x;
-    int headingBottom = current_y;
-    for (int k = 0; k < rows; ++k) {
-        QVector<RowColumn> columns = layout;
-        for (int c = 0; c < columns.size(); ++c)
-            columns[c].block = cwjBlockAt(data.at(c), k);
-
-        bool broke = false;
-        bool computed = false;
-        int breakCount = -1;
-        QRect hr;
-        auto breakBeforeRow = [&]() {
-            if (k > 0)
-                draw_dividers(painter, columns, column_top, row_bottom);
-            next_page(painter);
-            row_bottom = column_top = current_y;
-            broke = true;
-        };
-        if (k == 0) {
-            HeadingScope scope(this);
-            hr = cells_rect(painter, heading_font, label_width, heading);
-            if (current_y + hr.height() - 1 > body_bottom) {
-                next_page(painter);
-                row_bottom = column_top = current_y;
-                broke = true;
-            }
-        }
-        if (!broke) {
-            if (row_first_line_overflows(painter, contents_font, columns)) {
-                breakBeforeRow();
-            } else if (row_orphan_break(painter, contents_font, columns)) {
-                breakBeforeRow();
-            } else {
-                breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
-                computed = true;
-                if (breakCount == 0) {
-                    breakBeforeRow();
-                } else if (k == 0 && breakCount == 1) {
-                    // The widow rule would leave the heading with one line
-                    // of its first row: both go to the next page, where the
-                    // row is measured again.
-                    breakBeforeRow();
-                    computed = false;
-                }
-            }
-        }
-        if (!computed)
-            breakCount = row_widow_break(painter, contents_font, columns, twoColumns);
-        if (k == 0) {
-            HeadingScope scope(this);
-            print_cells(painter, heading_font, QPoint(left_margin, current_y), label_width, heading,
-                        -1, BodyFlags, false);
-            headingBottom = hr.height() + current_y + line_height - 1;
-        }
-
-        current_y = print_row(painter, contents_font, columns, breakCount, twoColumns, nullptr);
-        row_bottom = current_y;
-        if (paint_pass && k != rows - 1) {
-            const int ly = current_y + half_line_height;
-            if (ly < body_bottom) {
-                clip_to_page(painter);
-                painter->drawLine(x1, ly, x1 + avail - 1, ly);
-            }
-        }
-        current_y += line_height;
-    }
-    draw_dividers(painter, layout, column_top, row_bottom);
-    if (!page_broken && current_y < headingBottom)
-        current_y = headingBottom;
-    return current_y;
-}
-
-bool CWjPrintoutReport::row_first_line_overflows(QPainter *painter, const QFont &font,
-                                                 const QVector<RowColumn> &columns)
-{
-    for (const RowColumn &column : columns) {
-        if (column.block.isEmpty())
-            continue;
-        const CWjTextCell &cell = column.block.first();
-        painter->setFont(cell.has_font ? cell.font : font);
-        const QString first = cell_lines(painter, cell.text.section(QLatin1Char('\n'), 0, 0),
-                                         column.width, BodyFlags)
-                                  .first();
-        const int h = first.isEmpty()
-            ? line_height_of(painter)
-            : text_rect(painter, QRect(0, 0, column.width, 0), first, BodyFlags).height();
-        if (current_y + h - 1 > body_bottom)
-            return true;
-    }
-    return false;
-}
-
-bool CWjPrintoutReport::row_orphan_break(QPainter *painter, const QFont &font,
-                                         const QVector<RowColumn> &columns)
-{
-    int cells = 0;
-    for (const RowColumn &column : columns)
-        cells = qMax(cells, int(column.block.size()));
-    QVector<int> counts(columns.size(), 0);
-    int y0 = current_y;
-    for (int i = 0; i < cells; ++i) {
-        bool notFit = false;
-        int lowest = y0;
-        for (int c = 0; c < columns.size(); ++c) {
-            const RowColumn &column = columns.at(c);
-            if (i >= column.block.size())
-                continue;
-            const CWjTextCell &cell = column.block.at(i);
-            painter->setFont(cell.has_font ? cell.font : font);
-            const int lh = line_height_of(painter);
-            int y = y0;
-            for (const QString &part : cell_lines(painter, cell.text, column.width, BodyFlags)) {
-                const int h
-                    = text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags).height();
-                if (y + h - 1 > body_bottom) {
-                    notFit = true;
-                    break;
-                }
-                y += h;
-                counts[c] += h / lh;
-            }
-            lowest = qMax(lowest, y);
-        }
-        const bool morethanOne
-            = std::any_of(counts.cbegin(), counts.cend(), [](int n) { return n > 1; });
-        if (notFit)
-            return !morethanOne;
-        if (morethanOne)
-            return false;
-        y0 = lowest;
-    }
-    return false;
-}
-
-int CWjPrintoutReport::row_widow_break(QPainter *painter, const QFont &font,
-                                       const QVector<RowColumn> &columns, bool twoColumns)
-{
-    const LayoutState saved = save_layout();
-    paint_pass = false;
-    QVector<RowLines> lines(columns.size());
-    print_row(painter, font, columns, -1, twoColumns, &lines);
-    restore_layout(saved);
-
-    int result = -1;
-    for (const RowLines &column : lines) {
-        if (column.onPage != 1)
-            continue;
-        bool moved = false;
-        const int count = widowCorrection(column.total, column.onPage, column.textLinesOnPage,
-                                          column.recent, &moved);
-        if (moved && (result == -1 || count < result))
-            result = count;
-    }
-    return result;
-}
-
-int CWjPrintoutReport::print_row(QPainter *painter, const QFont &font,
-                                 const QVector<RowColumn> &columns, int breakAfterLines,
-                                 bool twoColumns, QVector<RowLines> *dryRun)
-{
-    const int n = columns.size();
-    int cells = 0;
-    for (const RowColumn &column : columns)
-        cells = qMax(cells, int(column.block.size()));
-    QVector<int> lines(n, 0);
-    QVector<bool> forcedDone(n, false);
-    int y0 = current_y;
-    for (int i = 0; i < cells; ++i) {
-        QVector<QStringList> parts(n);
-        QVector<int> next(n, 0);
-        for (int c = 0; c < n; ++c) {
-            const RowColumn &column = columns.at(c);
-            if (i < column.block.size()) {
-                const CWjTextCell &cell = column.block.at(i);
-                painter->setFont(cell.has_font ? cell.font : font);
-                parts[c] = cell_lines(painter, cell.text, column.width, BodyFlags);
-            }
-        }
-        // Only right after a page break may a line overrun the body: a line
-        // taller than the page must still be placed once.
-        bool freshPage = false;
-        forever
-        {
-            bool allDone = true;
-            int lowest = y0;
-            for (int c = 0; c < n; ++c) {
-                if (next.at(c) >= parts.at(c).size())
-                    continue;
-                const RowColumn &column = columns.at(c);
-                const CWjTextCell &cell = column.block.at(i);
-                painter->setFont(cell.has_font ? cell.font : font);
-                const int lh = line_height_of(painter);
-                int y = y0;
-                bool placedHere = false;
-                while (next.at(c) < parts.at(c).size()) {
-                    if (breakAfterLines > 0 && !forcedDone.at(c)
-                        && lines.at(c) >= breakAfterLines) {
-                        forcedDone[c] = true;
-                        break;
-                    }
-                    const QString &part = parts.at(c).at(next.at(c));
-                    int h = 0;
-                    QRect r;
-                    if (part.isEmpty() && twoColumns) {
-                        h = lh;
-                    } else {
-                        r = text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
-                        h = r.height();
-                        if (y + h - 1 > body_bottom && !(freshPage && !placedHere))
-                            break;
-                        if (paint_pass && !part.isEmpty())
-                            draw_measured_text(painter, column.x, y, column.width, r, part,
-                                               BodyFlags);
-                    }
-                    const int count = part.isEmpty() && twoColumns ? 1 : h / lh;
-                    y += h;
-                    lines[c] += count;
-                    placedHere = true;
-                    if (dryRun) {
-                        RowLines &stats = (*dryRun)[c];
-                        stats.total += count;
-                        stats.onPage += count;
-                        stats.textLinesOnPage += 1;
-                        stats.recent.prepend(count);
-                    }
-                    ++next[c];
-                }
-                lowest = qMax(lowest, y);
-                if (next.at(c) < parts.at(c).size())
-                    allDone = false;
-            }
-            if (allDone) {
-                y0 = lowest;
-                break;
-            }
-            if (paint_pass) {
-                draw_dividers(painter, columns, column_top, body_bottom);
-            }
-            next_page(painter);
-            y0 = row_bottom = column_top = current_y;
-            freshPage = true;
-            if (dryRun) {
-                for (RowLines &stats : *dryRun) {
-                    stats.onPage = 0;
-                    stats.textLinesOnPage = 0;
-                }
-            }
-        }
-    }
-    return y0;
 }
 
 // ---------------------------------------------------------------- tables
@@ -878,7 +598,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                                 Qt::AlignTop | Qt::AlignRight | Qt::TextDontClip };
     const bool baseMetrics[6] = { false, false, false, true, true, false };
 
-    const int rows = longestColumn(data);
+    const int rows = CWjReportTablePainter::rowCount(data);
     column_top = row_bottom = 0;
     bool allBlank = true;
     for (const CWjTextColumn &column : data)
@@ -918,35 +638,15 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
         x[5] = x[4] + w[4] + int(0.5 * gap);
         const double rule = 1.5 * line_height;
 
-        row_bottom = column_top = current_y;
-        for (int i = 0; i < rows; ++i) {
-            CWjTextBlock blocks[6];
-            int tallest = 0;
-            for (int c = 0; c < 6; ++c) {
-                blocks[c] = cwjBlockAt(data.at(c), i);
-                tallest = qMax(
-                    tallest,
-                    lines_rect(painter, contents_font, w[c], blocks[c], printFlags[c]).height());
-            }
-            if (current_y + tallest - 1 > body_bottom) {
-                next_page(painter);
-                row_bottom = column_top = current_y;
-            }
+        QVector<CWjReportTablePainter::Column> columns(6);
+        for (int c = 0; c < 6; ++c)
+            columns[c] = { x[c], w[c], printFlags[c], baseMetrics[c] };
+        // What a workforce row adds: the short rules above the last line of
+        // its times and of its last column.
+        auto rules = [&](const QVector<CWjTextBlock> &blocks, const QVector<int> &bottom) {
             const bool empty2 = blockIsEmpty(blocks[1]);
             const bool empty3 = blockIsEmpty(blocks[2]);
             const bool empty6 = blockIsEmpty(blocks[5]);
-            const int pageBefore = current_page;
-            int bottom[6];
-            std::fill(bottom, bottom + 6, current_y);
-            for (int c = 0; c < 6; ++c) {
-                if (blocks[c].isEmpty())
-                    continue;
-                bottom[c] = print_cells(painter, contents_font, QPoint(x[c], current_y), w[c],
-                                        blocks[c], -1, printFlags[c], baseMetrics[c]);
-            }
-            // A row split by a page break starts its rules under the new head.
-            if (current_page != pageBefore)
-                column_top = body_top + head_height + line_height;
             const bool ruleA = (!empty2 && bottom[1] - current_y > rule)
                 || (!empty2 && !empty3 && bottom[2] - current_y > rule);
             const bool ruleB = !empty6 && bottom[5] - current_y > rule;
@@ -960,20 +660,9 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 const int y = int(bottom[5] - rule);
                 painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
             }
-            current_y = *std::max_element(bottom, bottom + 6);
-            row_bottom = current_y;
-            if (i != rows - 1 && paint_pass && current_y + half_line_height < body_bottom) {
-                clip_to_page(painter);
-                painter->drawLine(x[0], current_y + half_line_height, x[0] + W - 1,
-                                  current_y + half_line_height);
-            }
-            current_y += line_height;
-            if (paint_pass) {
-                clip_to_page(painter);
-                painter->drawLine(x[1] - g, column_top, x[1] - g, row_bottom);
-                painter->drawLine(x[3] - g, column_top, x[3] - g, row_bottom);
-            }
-        }
+        };
+        CWjReportTablePainter(this, painter, columns, data)
+            .paintRuledRows({ x[1] - g, x[3] - g }, rules);
     }
     if (!page_broken && headingBottom > current_y)
         current_y = headingBottom;
@@ -987,7 +676,7 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     const QList<CWjTextColumn> data { c1, c2, c3 };
     const int flags[3]
         = { TopLeft | Qt::TextWordWrap, TopLeft | Qt::TextDontClip, TopLeft | Qt::TextWordWrap };
-    const int rows = longestColumn(data);
+    const int rows = CWjReportTablePainter::rowCount(data);
     column_top = row_bottom = 0;
     const bool blank1 = c1.isEmpty() || is_blank(c1);
     const bool blank2 = c2.isEmpty() || is_blank(c2);
@@ -1030,46 +719,15 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
         x[1] = blank1 ? x[0] : x[0] + w[0] + gap;
         x[2] = blank2 ? x[1] : x[1] + w[1] + gap;
 
-        row_bottom = column_top = current_y;
-        for (int i = 0; i < rows; ++i) {
-            CWjTextBlock blocks[3];
-            int tallest = 0;
-            for (int c = 0; c < 3; ++c) {
-                blocks[c] = cwjBlockAt(data.at(c), i);
-                tallest
-                    = qMax(tallest,
-                           lines_rect(painter, contents_font, w[c], blocks[c], flags[c]).height());
-            }
-            if (current_y + tallest - 1 > body_bottom) {
-                next_page(painter);
-                row_bottom = column_top = current_y;
-            }
-            const int pageBefore = current_page;
-            int bottom[3] = { current_y, current_y, current_y };
-            for (int c = 0; c < 3; ++c) {
-                if (blocks[c].isEmpty())
-                    continue;
-                bottom[c] = print_cells(painter, contents_font, QPoint(x[c], current_y), w[c],
-                                        blocks[c], -1, flags[c], false);
-            }
-            if (current_page != pageBefore)
-                column_top = body_top + head_height + line_height;
-            current_y = *std::max_element(bottom, bottom + 3);
-            row_bottom = current_y;
-            if (i != rows - 1 && paint_pass && current_y + half_line_height < body_bottom) {
-                clip_to_page(painter);
-                painter->drawLine(x[0], current_y + half_line_height, x[0] + W - 1,
-                                  current_y + half_line_height);
-            }
-            current_y += line_height;
-            if (paint_pass) {
-                clip_to_page(painter);
-                if (!blank1 && !(blank2 && blank3))
-                    painter->drawLine(x[1] - g, column_top, x[1] - g, row_bottom);
-                if (!blank2 && !blank3)
-                    painter->drawLine(x[2] - g, column_top, x[2] - g, row_bottom);
-            }
-        }
+        QVector<CWjReportTablePainter::Column> columns(3);
+        for (int c = 0; c < 3; ++c)
+            columns[c] = { x[c], w[c], flags[c], false };
+        QVector<int> dividers;
+        if (!blank1 && !(blank2 && blank3))
+            dividers << x[1] - g;
+        if (!blank2 && !blank3)
+            dividers << x[2] - g;
+        CWjReportTablePainter(this, painter, columns, data).paintRuledRows(dividers);
     }
     if (!page_broken && headingBottom > current_y)
         current_y = headingBottom;

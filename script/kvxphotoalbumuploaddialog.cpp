@@ -8,7 +8,6 @@
 #include "document/kvxsqltablemodel.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
-#include "script/kvxftphandler.h"
 #include "script/kvxscriptenv.h"
 
 #include <QCheckBox>
@@ -52,7 +51,6 @@ QString passwordKey(const QString &host, const QString &user)
 
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
 {
-    // Names of files and folders on the server are outside text.
     KVXMessage::Request request;
     request.icon = QMessageBox::Question;
     request.title = title;
@@ -92,7 +90,7 @@ KVXPhotoAlbumUploadDialog::KVXPhotoAlbumUploadDialog(QWidget *parent, KVXDocumen
 
 KVXPhotoAlbumUploadDialog::~KVXPhotoAlbumUploadDialog()
 {
-    delete m_ftpHandler.data();
+    delete m_uploader.data();
 }
 
 bool KVXPhotoAlbumUploadDialog::isUploading() const
@@ -218,26 +216,15 @@ void KVXPhotoAlbumUploadDialog::initDialog()
     policy.setHorizontalPolicy(QSizePolicy::Expanding);
     fotoLayout_->setSizePolicy(policy);
 
-    m_ftpHandler = new KVXFtpHandler(this);
-    KVXFtpHandler *ftp = m_ftpHandler;
+    m_uploader = new KVXPhotoAlbumUploader(m_document, this);
+    KVXPhotoAlbumUploader *uploader = m_uploader;
     using D = KVXPhotoAlbumUploadDialog;
-    connect(ftp, &KVXFtpHandler::ftpConnectStarted, this, &D::slot_ftpConnectStarted);
-    connect(ftp, &KVXFtpHandler::ftpLoginStarted, this, &D::slot_ftpLoginStarted);
-    connect(ftp, &KVXFtpHandler::ftpListStarted, this, &D::slot_ftpListStarted);
-    connect(ftp, &KVXFtpHandler::ftpPutStarted, this, &D::slot_ftpPutStarted);
-    connect(ftp, &KVXFtpHandler::ftpConnectFinished, this, &D::slot_ftpConnectFinished);
-    connect(ftp, &KVXFtpHandler::ftpLoginFinished, this, &D::slot_ftpLoginFinished);
-    connect(ftp, &KVXFtpHandler::ftpListFinished, this, &D::slot_ftpListFinished);
-    connect(ftp, &KVXFtpHandler::ftpPutFinished, this, &D::slot_ftpPutFinished);
-    connect(ftp, &KVXFtpHandler::ftpChangeDirFinished, this, &D::slot_ftpChangeDirFinished);
-    connect(ftp, &KVXFtpHandler::ftpMakeDirFinished, this, &D::slot_ftpMakeDirFinished);
-    connect(ftp, &KVXFtpHandler::ftpError, this, &D::slot_ftpError);
-    connect(ftp, &KVXFtpHandler::ftpDone, this, &D::slot_ftpDone);
-    connect(ftp, &KVXFtpHandler::ftpProgress, this, &D::slot_ftpProgress);
+    connect(uploader, &KVXPhotoAlbumUploader::statusChanged, this, &D::setStatusText);
+    connect(uploader, &KVXPhotoAlbumUploader::progressChanged, this, &D::showProgress);
+    connect(uploader, &KVXPhotoAlbumUploader::cancelled, this, &D::showCancelled);
+    connect(uploader, &KVXPhotoAlbumUploader::loggedIn, this, &D::keepPassword);
+    connect(uploader, &KVXPhotoAlbumUploader::finished, this, &D::uploadFinished);
 
-    m_cancelled = false;
-    m_walkingPath = false;
-    m_askBeforeCreatingFolders = true;
     progressBar_->reset();
     progressBar_->hide();
     upload_->setEnabled(true);
@@ -340,18 +327,24 @@ void KVXPhotoAlbumUploadDialog::setStatusText(const QString &text)
     lblProgressBar_->setText(text);
 }
 
-void KVXPhotoAlbumUploadDialog::clearStatusText()
+void KVXPhotoAlbumUploadDialog::showCancelled()
 {
-    lblProgressBar_->setText(QString());
-}
-
-void KVXPhotoAlbumUploadDialog::setCancelled(bool flag)
-{
-    if (!flag)
-        return;
     progressBar_->reset();
     setStatusText(tr("Hochladen abgebrochen."));
-    m_cancelled = true;
+}
+
+void KVXPhotoAlbumUploadDialog::showProgress(int percent)
+{
+    progressBar_->setValue(percent);
+    setStatusText(tr("Hochladen:  %1").arg(percent, 2, 10, QLatin1Char(' ')) + QLatin1Char('%'));
+}
+
+void KVXPhotoAlbumUploadDialog::keepPassword()
+{
+    if (!m_passwordToKeep.isEmpty()) {
+        KVXSecretStore::write(m_passwordKey, m_passwordToKeep);
+        m_passwordToKeep.clear();
+    }
 }
 
 void KVXPhotoAlbumUploadDialog::fotoLayoutSelection(int index)
@@ -380,23 +373,11 @@ void KVXPhotoAlbumUploadDialog::scriptErrorOccured(const QString &file, int line
     KVXScriptEnv::showScriptError(this, file, linenumber, message);
 }
 
-void KVXPhotoAlbumUploadDialog::resetRun()
-{
-    m_cancelled = false;
-    m_walkingPath = false;
-    m_askBeforeCreatingFolders = true;
-    m_pathLevels.clear();
-    m_pathLevelIndex = 0;
-    m_remoteFileName.clear();
-    m_albumFileName.clear();
-    m_remotePath.clear();
-}
-
 void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
 {
     tell(this, QMessageBox::Critical, tr("Fehler"), text);
     upload_->setEnabled(true);
-    setCancelled(true);
+    showCancelled();
 }
 
 void KVXPhotoAlbumUploadDialog::upload_clicked()
@@ -405,11 +386,11 @@ void KVXPhotoAlbumUploadDialog::upload_clicked()
         tell(this, QMessageBox::Critical, tr("Fehler"), tr("Es ist kein Werkjournal geöffnet."));
         return;
     }
-    resetRun();
+    m_uploader->reset();
     m_document->clearUploadFiles();
     progressBar_->reset();
 
-    m_hostUrl = host_->text();
+    const QString host = host_->text();
     const QString user = userID_->text();
     const QString password = password_->text();
     const QString target = filename_->text();
@@ -419,7 +400,7 @@ void KVXPhotoAlbumUploadDialog::upload_clicked()
         QString text;
     } required[] = {
         { m_layoutScriptPath, tr("Sie müssen ein Layout auswählen!") },
-        { m_hostUrl, tr("Sie müssen einen Hostnamen eingeben!") },
+        { host, tr("Sie müssen einen Hostnamen eingeben!") },
         { user, tr("Sie müssen eine User-ID eingeben!") },
         { password, tr("Sie müssen ein Passwort eingeben!") },
         { target, tr("Sie müssen einen Dateinamen eingeben!") },
@@ -434,34 +415,8 @@ void KVXPhotoAlbumUploadDialog::upload_clicked()
     setStatusText(tr("Hochladen wird vorbereitet."));
     upload_->setEnabled(false);
 
-    // Anything the user typed that does not name the scheme gets it, so that
-    // "ftp.example.org" reaches the server too.
-    m_hostUrl = m_hostUrl.simplified();
-    if (!m_hostUrl.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive))
-        m_hostUrl.prepend(QLatin1String("ftp://"));
-
     saveSettings();
-
-    m_ftpHandler->setUrl(m_hostUrl);
-    m_ftpHandler->setUser(user);
-    m_ftpHandler->setPassword(password);
-
-    // Typed the Windows way or not, the server's separator is the slash.
-    const QFileInfo targetInfo(QString(target).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    m_remoteFileName = targetInfo.fileName();
-    m_albumBaseName = targetInfo.completeBaseName();
-    m_albumSuffix = targetInfo.suffix();
-    if (m_albumSuffix != QLatin1String("htm") && m_albumSuffix != QLatin1String("html")) {
-        m_remoteFileName += QLatin1String(".htm");
-        m_albumSuffix = QStringLiteral("htm");
-    }
-    m_albumFileName = m_remoteFileName;
-    m_document->setPhotoAlbumFileName(m_albumBaseName);
-    m_document->setPhotoAlbumFileSuffix(m_albumSuffix);
-    m_imageFolderName = m_remoteFileName.left(m_remoteFileName.size()
-                                              - (m_albumSuffix == QLatin1String("html") ? 5 : 4))
-        + QLatin1String("_images");
-    m_document->setPhotoAlbumDir(m_imageFolderName);
+    m_uploader->prepare(host, user, password, target);
 
     const QFileInfo scriptInfo(
         QString(m_layoutScriptPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
@@ -490,316 +445,42 @@ void KVXPhotoAlbumUploadDialog::upload_clicked()
     }
 
     progressBar_->show();
-    m_localHtmlPath = m_document->lastTempFile();
-    m_firstPageLocalPath = m_localHtmlPath;
-    if (m_localHtmlPath.isEmpty()) {
+    const QString firstPage = m_document->lastTempFile();
+    if (firstPage.isEmpty()) {
         failPreparation(tr("Fehler im Layout-Script: HTML-Datei wurde nicht erstellt.\nFotoalbum "
                            "konnte nicht erstellt werden."));
         return;
     }
-    m_localImageFolder = m_document->tempFolder();
-    if (m_localImageFolder.isEmpty()) {
+    if (m_document->tempFolder().isEmpty()) {
         failPreparation(tr("Fehler im Layout-Script: Foto-Ordner wurde nicht erstellt.\n"
                            "Fotoalbum konnte nicht erstellt werden."));
         return;
     }
-
-    m_ftpHandler->setFileName(m_remoteFileName);
-    m_remotePath = targetInfo.path();
-    startTransfer();
+    m_uploader->start(firstPage);
 }
 
-int KVXPhotoAlbumUploadDialog::pageCount() const
-{
-    return m_document ? qMax(1, m_document->photoAlbumPageCount()) : 1;
-}
-
-QString KVXPhotoAlbumUploadDialog::pageLocalPath(int page) const
-{
-    if (page == 0)
-        return m_firstPageLocalPath;
-    return m_firstPageLocalPath.left(m_firstPageLocalPath.size() - 5) + QLatin1Char('_')
-        + QString::number(page) + QLatin1String(".html");
-}
-
-QString KVXPhotoAlbumUploadDialog::pageRemoteName(int page) const
-{
-    if (page == 0)
-        return m_albumFileName;
-    return m_albumBaseName + QLatin1Char('_') + QString::number(page) + QLatin1Char('.')
-        + m_albumSuffix;
-}
-
-void KVXPhotoAlbumUploadDialog::startTransfer()
-{
-    if (!m_remotePath.isEmpty() && m_remotePath != QLatin1String(".")) {
-        m_ftpHandler->connectAndLogin();
-        m_walkingPath = true;
-        m_pathLevels = m_remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        m_pathLevelIndex = 0;
-        if (!m_pathLevels.isEmpty()) {
-            m_ftpHandler->cd(m_pathLevels.first());
-            return;
-        }
-        m_walkingPath = false;
-        queueAlbum(false);
-        return;
-    }
-    queueAlbum(true);
-}
-
-void KVXPhotoAlbumUploadDialog::queueAlbum(bool connectFirst)
-{
-    m_cancelled = false;
-    m_ftpHandler->list(m_albumFileName, connectFirst);
-    // Every page and picture of the run, summed once: the progress counts
-    // against it from the first put on.
-    m_bytesDone = 0;
-    m_bytesCurrentFile = 0;
-    m_bytesTotal = 0;
-    for (int page = 0; page < pageCount(); ++page)
-        m_bytesTotal += QFileInfo(pageLocalPath(page)).size();
-    for (const QString &file : m_document->uploadFiles())
-        m_bytesTotal += QFileInfo(file).size();
-    bool queued = uploadFile(false);
-    for (int page = 1; queued && page < pageCount(); ++page) {
-        m_localHtmlPath = pageLocalPath(page);
-        m_remoteFileName = pageRemoteName(page);
-        queued = uploadFile(false);
-    }
-    if (!queued) {
-        m_ftpHandler->abortAndClose();
-        return;
-    }
-    m_ftpHandler->cd(m_imageFolderName);
-}
-
-bool KVXPhotoAlbumUploadDialog::uploadFile(bool connectFirst)
-{
-    if (connectFirst)
-        m_ftpHandler->connectAndLogin();
-    if (m_localHtmlPath.isEmpty()) {
-        tell(this, QMessageBox::Critical, tr("Fehler"),
-             tr("Quelldatei ist leer.\nFotoalbum konnte nicht erstellt werden."));
-        return false;
-    }
-    m_ftpHandler->put(m_localHtmlPath, m_remoteFileName);
-    return true;
-}
-
-void KVXPhotoAlbumUploadDialog::uploadImages()
-{
-    for (const QString &file : m_document->uploadFiles()) {
-        const QFileInfo info(file);
-        m_ftpHandler->put(info.absoluteFilePath(), info.fileName());
-    }
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpChangeDirFinished(bool error)
-{
-    if (m_walkingPath) {
-        if (error) {
-            if (m_askBeforeCreatingFolders
-                && ask(this, tr("Warnung"),
-                       tr("Der Pfad \n %1 \nexistiert nicht auf dem Server!\nSollen die nötigen "
-                          "Ordner angelegt werden?")
-                           .arg(m_remotePath))
-                    != QMessageBox::Yes) {
-                m_ftpHandler->abortAndClose();
-                return;
-            }
-            m_askBeforeCreatingFolders = false;
-            m_ftpHandler->mkdir(m_pathLevels.value(m_pathLevelIndex));
-            return;
-        }
-        ++m_pathLevelIndex;
-        if (m_pathLevelIndex < m_pathLevels.size()) {
-            m_ftpHandler->cd(m_pathLevels.at(m_pathLevelIndex));
-            return;
-        }
-        m_walkingPath = false;
-        m_pathLevels.clear();
-        m_pathLevelIndex = 0;
-        queueAlbum(false);
-        return;
-    }
-    if (error)
-        m_ftpHandler->mkdir(m_imageFolderName);
-    else
-        uploadImages();
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpMakeDirFinished(bool error)
-{
-    if (error) {
-        if (m_walkingPath) {
-            m_pathLevels.clear();
-            m_pathLevelIndex = 0;
-            m_walkingPath = false;
-        }
-        progressBar_->reset();
-        setStatusText(tr("Hochladen abgebrochen."));
-        m_cancelled = true;
-        return;
-    }
-    if (m_walkingPath)
-        m_ftpHandler->cd(m_pathLevels.value(m_pathLevelIndex));
-    else
-        m_ftpHandler->cd(m_imageFolderName);
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpListFinished(bool error, const QList<KVXUrlInfo> &entries)
-{
-    if (error) {
-        setStatusText(tr("Dateizugriff fehlgeschlagen."));
-        return;
-    }
-    clearStatusText();
-    bool albumFound = false;
-    bool albumIsFolder = false;
-    bool imagesFound = false;
-    bool imagesIsFile = false;
-    for (const KVXUrlInfo &entry : entries) {
-        if (!albumFound && entry.name() == m_albumFileName) {
-            albumFound = true;
-            albumIsFolder = entry.isDir();
-        } else if (!imagesFound && entry.name() == m_imageFolderName) {
-            imagesFound = true;
-            imagesIsFile = entry.isFile();
-        }
-        if (albumFound && imagesFound)
-            break;
-    }
-    auto refuse = [this] {
-        m_ftpHandler->abortAndClose();
-        setCancelled(true);
-    };
-    if (albumFound) {
-        if (albumIsFolder) {
-            tell(this, QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen %1 existiert!")
-                     .arg(m_albumFileName));
-            refuse();
-            return;
-        }
-        if (ask(this, tr("Warnung"),
-                tr("Die Datei %1 existiert bereits auf dem Server!\nSoll die Datei "
-                   "überschrieben werden?")
-                    .arg(m_albumFileName))
-            != QMessageBox::Yes) {
-            refuse();
-            return;
-        }
-    }
-    if (imagesFound) {
-        if (imagesIsFile) {
-            tell(this, QMessageBox::Warning, tr("Fehler"),
-                 tr("Hochladen nicht möglich, da eine Datei mit dem Namen %1 existiert!")
-                     .arg(m_imageFolderName));
-            refuse();
-            return;
-        }
-        if (ask(this, tr("Warnung"),
-                tr("Der Ordner\n%1\nexistiert bereits auf dem Server!\nSollen die Foto-Dateien "
-                   "in diesen Ordner hochgeladen werden?\nACHTUNG: Existierende Foto-Dateien "
-                   "werden ohne weitere Nachfrage überschrieben!")
-                    .arg(m_imageFolderName))
-            != QMessageBox::Yes)
-            refuse();
-    }
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpConnectStarted(int)
-{
-    setStatusText(tr("Verbinden..."));
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpLoginStarted(int)
-{
-    setStatusText(tr("Anmelden..."));
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpListStarted(int)
-{
-    setStatusText(tr("Verbunden"));
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpPutStarted(int)
-{
-    // Only progress reports set the size of the file under way; a put that
-    // sends none (an empty file) must not count the one before it again.
-    m_bytesCurrentFile = 0;
-    setStatusText(tr("Hochladen: ") + QLatin1String("0%"));
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpConnectFinished(bool error)
-{
-    if (error)
-        setStatusText(tr("Verbinden fehlgeschlagen."));
-    else
-        clearStatusText();
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpLoginFinished(bool error)
-{
-    if (error) {
-        setStatusText(tr("Anmelden fehlgeschlagen."));
-        return;
-    }
-    clearStatusText();
-    if (!m_passwordToKeep.isEmpty()) {
-        KVXSecretStore::write(m_passwordKey, m_passwordToKeep);
-        m_passwordToKeep.clear();
-    }
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpPutFinished(bool error)
-{
-    if (error) {
-        setStatusText(tr("Hochladen fehlgeschlagen."));
-        return;
-    }
-    m_bytesDone += m_bytesCurrentFile;
-    clearStatusText();
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpError(const QString &message)
-{
-    tell(this, QMessageBox::Critical, tr("FTP-Fehler"), message);
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpProgress(qint64 done, qint64 total)
-{
-    m_bytesCurrentFile = total;
-    const qint64 percent = m_bytesTotal > 0 ? (done + m_bytesDone) * 100 / m_bytesTotal : 0;
-    progressBar_->setValue(static_cast<int>(percent));
-    setStatusText(tr("Hochladen:  %1").arg(percent, 2, 10, QLatin1Char(' ')) + QLatin1Char('%'));
-}
-
-void KVXPhotoAlbumUploadDialog::slot_ftpDone(bool error)
+void KVXPhotoAlbumUploadDialog::uploadFinished(KVXPhotoAlbumUploader::Outcome outcome,
+                                               const QString &albumUrl)
 {
     if (m_closedByUser)
         return;
-    if (error) {
-        setStatusText(tr("Hochladen fehlgeschlagen."));
-        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"),
-             tr("Hochladen fehlgeschlagen."));
-    } else if (m_cancelled) {
-        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
-    } else {
+    switch (outcome) {
+    case KVXPhotoAlbumUploader::Outcome::Uploaded: {
         setStatusText(tr("Hochladen beendet."));
-        QString url = QStringLiteral("http") + m_hostUrl.mid(3);
-        if (m_remotePath == QLatin1String("."))
-            url += QLatin1Char('/') + m_albumFileName;
-        else
-            url += QLatin1Char('/') + m_remotePath + QLatin1Char('/') + m_albumFileName;
-        KVXPhotoAlbumUploadSuccessDialog success(this, url);
+        KVXPhotoAlbumUploadSuccessDialog success(this, albumUrl);
         success.exec();
         accept();
         return;
     }
-    resetRun();
-    m_hostUrl.clear();
+    case KVXPhotoAlbumUploader::Outcome::Failed:
+        setStatusText(tr("Hochladen fehlgeschlagen."));
+        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"),
+             tr("Hochladen fehlgeschlagen."));
+        break;
+    case KVXPhotoAlbumUploader::Outcome::Cancelled:
+        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
+        break;
+    }
     upload_->setEnabled(true);
 }
 
@@ -823,8 +504,7 @@ void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
     if (ask(this, tr("Warnung"), tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"))
         != QMessageBox::Yes)
         return;
-    m_ftpHandler->abortAndClose();
-    setCancelled(true);
+    m_uploader->cancel();
     // The user ended the run: the done report of the abort says nothing more.
     m_closedByUser = true;
     reject();

@@ -1,0 +1,381 @@
+#include "printout/cwjreporttablepainter.h"
+
+#include "printout/cwjprintoutreport.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+CWjReportTablePainter::CWjReportTablePainter(CWjPrintoutReport *report, QPainter *painter,
+                                             const QVector<Column> &columns,
+                                             const QList<CWjTextColumn> &data)
+    : m_report(*report)
+    , m_painter(painter)
+    , m_columns(columns)
+    , m_data(data)
+{
+}
+
+int CWjReportTablePainter::rowCount(const QList<CWjTextColumn> &data)
+{
+    int rows = 0;
+    for (const CWjTextColumn &column : data)
+        rows = qMax(rows, int(column.size()));
+    return rows;
+}
+
+QVector<CWjReportTablePainter::RowColumn> CWjReportTablePainter::row(int index) const
+{
+    QVector<RowColumn> columns(m_columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        columns[c].x = m_columns.at(c).x;
+        columns[c].width = m_columns.at(c).width;
+        columns[c].block = cwjBlockAt(m_data.at(c), index);
+    }
+    return columns;
+}
+
+void CWjReportTablePainter::finishRow(int index)
+{
+    CWjPrintoutReport &r = m_report;
+    r.row_bottom = r.current_y;
+    if (r.paint_pass && index != rowCount(m_data) - 1) {
+        const int ly = r.current_y + r.half_line_height;
+        if (ly < r.body_bottom) {
+            r.clip_to_page(m_painter);
+            const int x = r.left_margin + r.label_width + r.char_width;
+            const int width = r.usable_width - r.label_width - r.char_width;
+            m_painter->drawLine(x, ly, x + width - 1, ly);
+        }
+    }
+    r.current_y += r.line_height;
+}
+
+// ---------------------------------------------------------------- sections
+
+void CWjReportTablePainter::paintSection(const CWjTextBlock &heading, bool twoColumns)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    r.page_broken = false;
+    r.row_bottom = r.column_top = r.current_y;
+    const int rows = rowCount(m_data);
+    int headingBottom = r.current_y;
+    for (int k = 0; k < rows; ++k) {
+        const QVector<RowColumn> columns = row(k);
+
+        bool broke = false;
+        bool computed = false;
+        int breakCount = -1;
+        QRect hr;
+        auto breakBeforeRow = [&]() {
+            if (k > 0)
+                draw_dividers(r.column_top, r.row_bottom);
+            r.next_page(painter);
+            r.row_bottom = r.column_top = r.current_y;
+            broke = true;
+        };
+        if (k == 0) {
+            CWjPrintoutReport::HeadingScope scope(&r);
+            hr = r.cells_rect(painter, r.heading_font, r.label_width, heading);
+            if (r.current_y + hr.height() - 1 > r.body_bottom) {
+                r.next_page(painter);
+                r.row_bottom = r.column_top = r.current_y;
+                broke = true;
+            }
+        }
+        if (!broke) {
+            if (row_first_line_overflows(r.contents_font, columns)) {
+                breakBeforeRow();
+            } else if (row_orphan_break(r.contents_font, columns)) {
+                breakBeforeRow();
+            } else {
+                breakCount = row_widow_break(r.contents_font, columns, twoColumns);
+                computed = true;
+                if (breakCount == 0) {
+                    breakBeforeRow();
+                } else if (k == 0 && breakCount == 1) {
+                    // The widow rule would leave the heading with one line
+                    // of its first row: both go to the next page, where the
+                    // row is measured again.
+                    breakBeforeRow();
+                    computed = false;
+                }
+            }
+        }
+        if (!computed)
+            breakCount = row_widow_break(r.contents_font, columns, twoColumns);
+        if (k == 0) {
+            CWjPrintoutReport::HeadingScope scope(&r);
+            r.print_cells(painter, r.heading_font, QPoint(r.left_margin, r.current_y),
+                          r.label_width, heading, -1, CWjPrintoutReport::BodyFlags, false);
+            headingBottom = hr.height() + r.current_y + r.line_height - 1;
+        }
+
+        r.current_y = print_row(r.contents_font, columns, breakCount, twoColumns, nullptr);
+        finishRow(k);
+    }
+    draw_dividers(r.column_top, r.row_bottom);
+    if (!r.page_broken && r.current_y < headingBottom)
+        r.current_y = headingBottom;
+}
+
+void CWjReportTablePainter::draw_dividers(int top, int bottom)
+{
+    CWjPrintoutReport &r = m_report;
+    if (!r.paint_pass || top >= bottom)
+        return;
+    r.clip_to_page(m_painter);
+    for (int c = 1; c < m_columns.size(); ++c) {
+        const int x = m_columns.at(c).x - r.half_char_width;
+        m_painter->drawLine(x, top, x, bottom);
+    }
+}
+
+bool CWjReportTablePainter::row_first_line_overflows(const QFont &font,
+                                                     const QVector<RowColumn> &columns)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    for (const RowColumn &column : columns) {
+        if (column.block.isEmpty())
+            continue;
+        const CWjTextCell &cell = column.block.first();
+        painter->setFont(cell.has_font ? cell.font : font);
+        const QString first = r.cell_lines(painter, cell.text.section(QLatin1Char('\n'), 0, 0),
+                                           column.width, CWjPrintoutReport::BodyFlags)
+                                  .first();
+        const int h = first.isEmpty() ? r.line_height_of(painter)
+                                      : r.text_rect(painter, QRect(0, 0, column.width, 0), first,
+                                                    CWjPrintoutReport::BodyFlags)
+                                            .height();
+        if (r.current_y + h - 1 > r.body_bottom)
+            return true;
+    }
+    return false;
+}
+
+bool CWjReportTablePainter::row_orphan_break(const QFont &font, const QVector<RowColumn> &columns)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    int cells = 0;
+    for (const RowColumn &column : columns)
+        cells = qMax(cells, int(column.block.size()));
+    QVector<int> counts(columns.size(), 0);
+    int y0 = r.current_y;
+    for (int i = 0; i < cells; ++i) {
+        bool notFit = false;
+        int lowest = y0;
+        for (int c = 0; c < columns.size(); ++c) {
+            const RowColumn &column = columns.at(c);
+            if (i >= column.block.size())
+                continue;
+            const CWjTextCell &cell = column.block.at(i);
+            painter->setFont(cell.has_font ? cell.font : font);
+            const int lh = r.line_height_of(painter);
+            int y = y0;
+            for (const QString &part :
+                 r.cell_lines(painter, cell.text, column.width, CWjPrintoutReport::BodyFlags)) {
+                const int h = r.text_rect(painter, QRect(0, 0, column.width, 0), part,
+                                          CWjPrintoutReport::BodyFlags)
+                                  .height();
+                if (y + h - 1 > r.body_bottom) {
+                    notFit = true;
+                    break;
+                }
+                y += h;
+                counts[c] += h / lh;
+            }
+            lowest = qMax(lowest, y);
+        }
+        const bool morethanOne
+            = std::any_of(counts.cbegin(), counts.cend(), [](int n) { return n > 1; });
+        if (notFit)
+            return !morethanOne;
+        if (morethanOne)
+            return false;
+        y0 = lowest;
+    }
+    return false;
+}
+
+int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowColumn> &columns,
+                                           bool twoColumns)
+{
+    CWjPrintoutReport &r = m_report;
+    const CWjPrintoutReport::LayoutState saved = r.save_layout();
+    r.paint_pass = false;
+    QVector<RowLines> lines(columns.size());
+    print_row(font, columns, -1, twoColumns, &lines);
+    r.restore_layout(saved);
+
+    int result = -1;
+    for (const RowLines &column : lines) {
+        if (column.onPage != 1)
+            continue;
+        bool moved = false;
+        const int count = CWjPrintoutReport::widow_correction(
+            column.total, column.onPage, column.textLinesOnPage, column.recent, &moved);
+        if (moved && (result == -1 || count < result))
+            result = count;
+    }
+    return result;
+}
+
+int CWjReportTablePainter::print_row(const QFont &font, const QVector<RowColumn> &columns,
+                                     int breakAfterLines, bool twoColumns,
+                                     QVector<RowLines> *dryRun)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    const int BodyFlags = CWjPrintoutReport::BodyFlags;
+    const int n = columns.size();
+    int cells = 0;
+    for (const RowColumn &column : columns)
+        cells = qMax(cells, int(column.block.size()));
+    QVector<int> lines(n, 0);
+    QVector<bool> forcedDone(n, false);
+    int y0 = r.current_y;
+    for (int i = 0; i < cells; ++i) {
+        QVector<QStringList> parts(n);
+        QVector<int> next(n, 0);
+        for (int c = 0; c < n; ++c) {
+            const RowColumn &column = columns.at(c);
+            if (i < column.block.size()) {
+                const CWjTextCell &cell = column.block.at(i);
+                painter->setFont(cell.has_font ? cell.font : font);
+                parts[c] = r.cell_lines(painter, cell.text, column.width, BodyFlags);
+            }
+        }
+        // Only right after a page break may a line overrun the body: a line
+        // taller than the page must still be placed once.
+        bool freshPage = false;
+        forever
+        {
+            bool allDone = true;
+            int lowest = y0;
+            for (int c = 0; c < n; ++c) {
+                if (next.at(c) >= parts.at(c).size())
+                    continue;
+                const RowColumn &column = columns.at(c);
+                const CWjTextCell &cell = column.block.at(i);
+                painter->setFont(cell.has_font ? cell.font : font);
+                const int lh = r.line_height_of(painter);
+                int y = y0;
+                bool placedHere = false;
+                while (next.at(c) < parts.at(c).size()) {
+                    if (breakAfterLines > 0 && !forcedDone.at(c)
+                        && lines.at(c) >= breakAfterLines) {
+                        forcedDone[c] = true;
+                        break;
+                    }
+                    const QString &part = parts.at(c).at(next.at(c));
+                    int h = 0;
+                    QRect rect;
+                    if (part.isEmpty() && twoColumns) {
+                        h = lh;
+                    } else {
+                        rect = r.text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
+                        h = rect.height();
+                        if (y + h - 1 > r.body_bottom && !(freshPage && !placedHere))
+                            break;
+                        if (r.paint_pass && !part.isEmpty())
+                            r.draw_measured_text(painter, column.x, y, column.width, rect, part,
+                                                 BodyFlags);
+                    }
+                    const int count = part.isEmpty() && twoColumns ? 1 : h / lh;
+                    y += h;
+                    lines[c] += count;
+                    placedHere = true;
+                    if (dryRun) {
+                        RowLines &stats = (*dryRun)[c];
+                        stats.total += count;
+                        stats.onPage += count;
+                        stats.textLinesOnPage += 1;
+                        stats.recent.prepend(count);
+                    }
+                    ++next[c];
+                }
+                lowest = qMax(lowest, y);
+                if (next.at(c) < parts.at(c).size())
+                    allDone = false;
+            }
+            if (allDone) {
+                y0 = lowest;
+                break;
+            }
+            if (r.paint_pass) {
+                draw_dividers(r.column_top, r.body_bottom);
+            }
+            r.next_page(painter);
+            y0 = r.row_bottom = r.column_top = r.current_y;
+            freshPage = true;
+            if (dryRun) {
+                for (RowLines &stats : *dryRun) {
+                    stats.onPage = 0;
+                    stats.textLinesOnPage = 0;
+                }
+            }
+        }
+    }
+    return y0;
+}
+
+// ---------------------------------------------------------------- ruled tables
+
+void CWjReportTablePainter::paintRuledRows(const QVector<int> &dividers,
+                                           const RowDecoration &decorate)
+{
+    CWjPrintoutReport &r = m_report;
+    r.row_bottom = r.column_top = r.current_y;
+    const int rows = rowCount(m_data);
+    for (int i = 0; i < rows; ++i) {
+        r.current_y = print_whole_row(row(i), decorate);
+        finishRow(i);
+        if (r.paint_pass) {
+            r.clip_to_page(m_painter);
+            for (const int x : dividers)
+                m_painter->drawLine(x, r.column_top, x, r.row_bottom);
+        }
+    }
+}
+
+int CWjReportTablePainter::print_whole_row(const QVector<RowColumn> &columns,
+                                           const RowDecoration &decorate)
+{
+    CWjPrintoutReport &r = m_report;
+    QPainter *painter = m_painter;
+    const int n = columns.size();
+    int tallest = 0;
+    for (int c = 0; c < n; ++c) {
+        tallest = qMax(tallest,
+                       r.lines_rect(painter, r.contents_font, columns.at(c).width,
+                                    columns.at(c).block, m_columns.at(c).flags)
+                           .height());
+    }
+    if (r.current_y + tallest - 1 > r.body_bottom) {
+        r.next_page(painter);
+        r.row_bottom = r.column_top = r.current_y;
+    }
+    const int pageBefore = r.current_page;
+    QVector<int> bottom(n, r.current_y);
+    for (int c = 0; c < n; ++c) {
+        const RowColumn &column = columns.at(c);
+        if (column.block.isEmpty())
+            continue;
+        bottom[c] = r.print_cells(painter, r.contents_font, QPoint(column.x, r.current_y),
+                                  column.width, column.block, -1, m_columns.at(c).flags,
+                                  m_columns.at(c).baseFontMetrics);
+    }
+    // A row split by a page break starts its rules under the new head.
+    if (r.current_page != pageBefore)
+        r.column_top = r.body_top + r.head_height + r.line_height;
+    if (decorate) {
+        QVector<CWjTextBlock> blocks(n);
+        for (int c = 0; c < n; ++c)
+            blocks[c] = columns.at(c).block;
+        decorate(blocks, bottom);
+    }
+    return *std::max_element(bottom.cbegin(), bottom.cend());
+}
