@@ -11,7 +11,7 @@
 
 class QFile;
 
-// One FTP connection of the photo-album upload: the upload dialog's requests
+// One FTP connection of the photo-album upload: the uploader's requests
 // become queued FTP commands, each command kind reports through a signal of
 // its own, failures become messages for the user, and a fatal failure closes
 // the connection. The album's local HTML pages are deleted once uploaded.
