@@ -1,14 +1,14 @@
 #include "core/completerstore.h"
 
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxhooks.h"
 #include "core/kvxlanguage.h"
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
-
-bool g_completerTextsChanged = false;
 
 namespace {
 
@@ -20,6 +20,16 @@ QString defaultsText(const char *source)
 }
 
 } // namespace
+
+KVXChangedFlag *completerTextsChanged()
+{
+    // Parented to the application where there is one, so that connections
+    // end with it.
+    static QPointer<KVXChangedFlag> flag;
+    if (!flag)
+        flag = new KVXChangedFlag(QCoreApplication::instance());
+    return flag;
+}
 
 QString completerGroupName(const QString &name)
 {
@@ -113,7 +123,7 @@ void writeCompleterValues(int regIdx, const QString &table, const QString &field
 {
     CWjSettings settings;
     writeCompleterList(settings, completerListGroup(settings, table, field), regIdx, values);
-    g_completerTextsChanged = true;
+    completerTextsChanged()->mark();
 }
 
 void updateCompletersInUse()

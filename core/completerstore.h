@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class KVXChangedFlag;
 class QSettings;
 
 // The stored suggestion lists. One group "completer_<language>" per interface
@@ -14,9 +15,9 @@ class QSettings;
 // "columnID", "updateTime" and the array "values" of "centry" texts. Every
 // reader and writer of that layout goes through here.
 
-// Set by every write of suggestion texts; the synchronisation of the texts
-// clears it after it has exported them.
-extern bool g_completerTextsChanged;
+// Marked by every write of suggestion texts; the synchronisation of the texts
+// clears it after it has exported them. Lives as long as the application.
+KVXChangedFlag *completerTextsChanged();
 
 // Table and field names are translated texts; a "/" or "\" in them would split
 // the settings group. Every group name made from such a text passes through

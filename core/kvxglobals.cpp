@@ -2,8 +2,6 @@
 
 #include "core/companyoutputformat.h"
 
-bool g_companyColumnWidthsImported = false;
-
 namespace {
 
 struct CompanyListSort

@@ -4,10 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-// Set by the settings exchange after it has written new column widths of the
-// company lists; the project data dialog applies them and clears it.
-extern bool g_companyColumnWidthsImported;
-
 // Process-wide state shared by subsystems that hold no pointers to one
 // another. GUI thread only; nothing here is guarded.
 namespace WjGlobals {

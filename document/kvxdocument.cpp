@@ -45,7 +45,6 @@ namespace KVXDocumentPrivate {
 const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
 
 QSqlDatabase s_database;
-bool s_schemaCleaned = false;
 
 QString native(const QString &path)
 {
@@ -468,7 +467,7 @@ KVXError KVXDocument::open(const QString &path)
             return KVXError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
         }
     }
-    s_schemaCleaned = false;
+    m_schemaCleaned = false;
     const KVXError foreignObjects = removeForeignSchemaObjects();
     if (foreignObjects.isError()) {
         abandonOpen(createdWorkingCopy);
@@ -513,7 +512,7 @@ KVXError KVXDocument::open(const QString &path)
     readFileVersion();
     markChangesSaved();
     emit documentOpened(this);
-    s_schemaCleaned ? markDocumentModified() : clearDocumentModified();
+    m_schemaCleaned ? markDocumentModified() : clearDocumentModified();
     runOpenPasses();
     markChangesSaved();
     if (broughtBack) {

@@ -631,6 +631,9 @@ private:
     void ensureEntryModel(int index, int entryId);
 
     bool m_upgraded = false;
+    // Set by an open that took schema objects of another tool out of the
+    // working copy: the document then differs from its file until it is saved.
+    bool m_schemaCleaned = false;
     // writtenRowCount() when the working copy last matched the file; the
     // count starts again with every connection, so a save that fails after
     // reconnecting carries the unsaved state across.

@@ -18,9 +18,6 @@ namespace KVXDocumentPrivate {
 extern const QString WorkingCopySuffix;
 // The document's one connection, "WJTDOC".
 extern QSqlDatabase s_database;
-// Set by an open that took schema objects of another tool out of the working
-// copy: the document then differs from its file until it is saved.
-extern bool s_schemaCleaned;
 
 QString native(const QString &path);
 // True when anything at all has that name, a dangling symbolic link included.

@@ -666,7 +666,7 @@ KVXError KVXDocument::removeForeignSchemaObjects()
                                      "es wurde nichts verändert.")
                                       .arg(listForMessage(names), failure));
     }
-    s_schemaCleaned = true;
+    m_schemaCleaned = true;
     {
         const ScopedOverrideCursor message(Qt::ArrowCursor);
         user().tell(KVXError::warning(

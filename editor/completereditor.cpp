@@ -4,6 +4,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxmessage.h"
 #include "editor/completerdelegate.h"
 #include "editor/completerinfo.h"
@@ -258,7 +259,7 @@ void CompleterEditor::on_pushButtonOk_clicked()
                               QDateTime::currentDateTime().toString(Qt::TextDate));
             if (info->isModified()) {
                 settings.setValue(QStringLiteral("enabled"), info->isEnabled());
-                g_completerTextsChanged = true;
+                completerTextsChanged()->mark();
             }
             if (valuesChanged) {
                 const QStringList texts = values->stringList();
@@ -270,7 +271,7 @@ void CompleterEditor::on_pushButtonOk_clicked()
                     settings.setValue(QStringLiteral("centry"), texts.at(i));
                 }
                 settings.endArray();
-                g_completerTextsChanged = true;
+                completerTextsChanged()->mark();
             }
             settings.endGroup();
         }

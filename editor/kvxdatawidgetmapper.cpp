@@ -3,6 +3,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxdateedit.h"
 #include "widgets/kvxtimeedit.h"
 
 #include <QDate>
@@ -50,12 +51,15 @@ bool KVXDataWidgetMapper::addMapping(QWidget *widget, int section, const QByteAr
     m_widgets.insert(section, widget);
     m_properties.insert(section, propertyName);
     widget->installEventFilter(this);
-    if (widget->metaObject()->indexOfSignal("valuePicked()") >= 0)
-        connect(widget, SIGNAL(valuePicked()), this, SLOT(slot_widget_valuePicked()),
-                Qt::UniqueConnection);
-    if (widget->metaObject()->indexOfSignal("textShortened()") >= 0)
-        connect(widget, SIGNAL(textShortened()), this, SLOT(slot_widget_textShortened()),
-                Qt::UniqueConnection);
+    if (auto *date = qobject_cast<KVXDateEdit *>(widget))
+        connect(date, &KVXDateEdit::valuePicked, this,
+                &KVXDataWidgetMapper::slot_widget_valuePicked, Qt::UniqueConnection);
+    if (auto *time = qobject_cast<KVXTimeEdit *>(widget))
+        connect(time, &KVXTimeEdit::valuePicked, this,
+                &KVXDataWidgetMapper::slot_widget_valuePicked, Qt::UniqueConnection);
+    if (auto *text = qobject_cast<KVXCompleterTextEdit *>(widget))
+        connect(text, &KVXCompleterTextEdit::textShortened, this,
+                &KVXDataWidgetMapper::slot_widget_textShortened, Qt::UniqueConnection);
     return true;
 }
 

@@ -14,8 +14,8 @@ class KVXSqlTableModel;
 // Binds widget properties to the columns of one row of a table model. Unlike
 // QDataWidgetMapper it commits a widget the moment it loses the keyboard focus
 // (AutoSubmit), so the model always holds what the user typed; storing the
-// model is left to its owner. A value chosen in a widget's picker (a widget
-// with a valuePicked() signal) is committed at once in the same way: the
+// model is left to its owner. A value chosen in a widget's picker (a date or
+// time field's valuePicked()) is committed at once in the same way: the
 // picker's button need not take the focus, so no focus change may follow.
 // Widgets are held through guards: a widget that is destroyed while mapped
 // simply drops out.
@@ -23,10 +23,11 @@ class KVXSqlTableModel;
 // A report's free text longer than WholeTextLimit is never read whole: its
 // field shows the first TextHeadLength characters, read-only, and is left
 // out of every commit, so the stored text stays as it is. Only a field that
-// says the user agreed to shorten it (a textShortened() signal) is committed
-// again, with what it shows. That state belongs to the value shown: every
-// value a field is given (of whatever report or document, by whichever
-// mapper) sets it anew, and a mapper that goes takes it off its fields.
+// says the user agreed to shorten it (a suggestion text field's
+// textShortened()) is committed again, with what it shows. That state
+// belongs to the value shown: every value a field is given (of whatever
+// report or document, by whichever mapper) sets it anew, and a mapper that
+// goes takes it off its fields.
 class KVXDataWidgetMapper : public QObject
 {
     Q_OBJECT

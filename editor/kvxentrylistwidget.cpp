@@ -53,11 +53,19 @@ KVXEntryListWidget::KVXEntryListWidget(QWidget *parent)
                                   ":/KVXMainWindow/Resources/icon-baubericht-kopieren.png",
                                   ":/KVXMainWindow/Resources/icon-baubericht-loeschen.png",
                                   ":/KVXMainWindow/Resources/icon-baubericht-senden-email.png" };
-    const char *const targets[]
-        = { SLOT(slotEntryDisplay()), SLOT(slotEntryPrint()),  SLOT(slotEntryPdf()),
-            SLOT(slotEntryCopy()),    SLOT(slotEntryDelete()), SLOT(slotEntryMail()) };
+    using Target = void (KVXEntryListWidget::*)();
+    static const Target targets[]
+        = { &KVXEntryListWidget::slotEntryDisplay, &KVXEntryListWidget::slotEntryPrint,
+            &KVXEntryListWidget::slotEntryPdf,     &KVXEntryListWidget::slotEntryCopy,
+            &KVXEntryListWidget::slotEntryDelete,  &KVXEntryListWidget::slotEntryMail };
     for (int i = 0; i < 6; ++i)
-        m_pieMenu->insertItem(QIcon(QString::fromLatin1(icons[i])), this, targets[i], -1);
+        m_pieMenu->insertItem(QIcon(QString::fromLatin1(icons[i])), nullptr, nullptr, -1);
+    // Typed targets: a renamed slot fails to build instead of leaving an item
+    // that does nothing.
+    connect(m_pieMenu, &QtPieMenu::activated, this, [this](int index) {
+        if (index >= 0 && index < 6)
+            (this->*targets[index])();
+    });
     m_pieMenu->hide();
 
     WjEventsController::instance()->subscribe(this, TableCurrentRowChanged);

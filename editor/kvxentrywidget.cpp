@@ -122,9 +122,14 @@ KVXEntryWidget::KVXEntryWidget(QWidget *parent)
         if (!section.view)
             continue;
         auto *view = findChild<KVXTableView *>(QLatin1String(section.view));
-        Q_ASSERT(view);
-        if (view)
-            m_subTables << SubTable { view, &section };
+        // Said in every build: a form and a catalogue that drifted apart
+        // leave a section without its table, and nothing else would tell.
+        if (!view) {
+            qCritical("KVXEntryWidget: report section view not found: %s (section %s)",
+                      section.view, section.name);
+            continue;
+        }
+        m_subTables << SubTable { view, &section };
     }
     ui->entrydataAcceptance->verticalHeader()->setMinimumSectionSize(17);
     for (QLineEdit *time :

@@ -60,11 +60,9 @@ public:
 
 signals:
     void currentRowChanged(int row);
-    void displayPhotos1(int row);
-    void displayPhotos2(int row);
-    void displayPhotos3(int row);
-    void displayPhotos4(int row);
-    void displayPhotos5(int row);
+    // The photos of a category (a KVXPhotoCategory) with row selected; -1:
+    // none.
+    void displayPhotos(int category, int row);
     void doOpenHelp(int tab);
 
 public slots:

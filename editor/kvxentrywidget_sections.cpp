@@ -84,27 +84,27 @@ void KVXEntryWidget::on_pushButton_help8_clicked()
 
 void KVXEntryWidget::on_pushButtonPhotos1_clicked()
 {
-    emit displayPhotos1(-1);
+    emit displayPhotos(PhotoCategoryProgress, -1);
 }
 
 void KVXEntryWidget::on_pushButtonPhotos2_clicked()
 {
-    emit displayPhotos2(-1);
+    emit displayPhotos(PhotoCategoryDeficiency, -1);
 }
 
 void KVXEntryWidget::on_pushButtonPhotos3_clicked()
 {
-    emit displayPhotos3(-1);
+    emit displayPhotos(PhotoCategoryObstruction, -1);
 }
 
 void KVXEntryWidget::on_pushButtonPhotos4_clicked()
 {
-    emit displayPhotos4(-1);
+    emit displayPhotos(PhotoCategoryConstructionMeasure, -1);
 }
 
 void KVXEntryWidget::on_pushButtonPhotos5_clicked()
 {
-    emit displayPhotos5(-1);
+    emit displayPhotos(PhotoCategoryConstructionMaterial, -1);
 }
 
 void KVXEntryWidget::on_pushButtonSketch1_clicked()
@@ -154,12 +154,7 @@ void KVXEntryWidget::createSketch(KVXPhotoCategory category)
         if (photos->fieldData(i, QStringLiteral("photo_image_id")).toInt() == imageId)
             row = i;
     }
-    if (category == PhotoCategoryProgress)
-        emit displayPhotos1(row);
-    else if (category == PhotoCategoryDeficiency)
-        emit displayPhotos2(row);
-    else
-        emit displayPhotos3(row);
+    emit displayPhotos(category, row);
 }
 
 void KVXEntryWidget::slot_entrydataWorkforce_startTimeRecording(int row, int workforceID,

@@ -2,6 +2,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxplainfile.h"
 
 #include <QBuffer>
@@ -446,8 +447,8 @@ KVXError sync(const QString &appFolder)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return readFailure(path, KVXPlainFile::notPlainReason());
-    const Action action
-        = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_completerTextsChanged);
+    const Action action = decide(QFileInfo::exists(path), lastSync(), fileTime(path),
+                                 completerTextsChanged()->isSet());
     switch (action) {
     case Action::Nothing:
         return KVXError();
@@ -465,7 +466,7 @@ KVXError sync(const QString &appFolder)
     // A file the stored texts cannot make stays as it is, for the next try.
     if (!exportTexts(appFolder))
         return KVXError::failure(QString());
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
     return KVXError();
 }
 

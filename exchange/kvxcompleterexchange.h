@@ -64,7 +64,7 @@ enum class Action { Nothing, Export, Import, ImportThenExport };
 // time (invalid: none stored), the file's time and whether texts changed here.
 Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &fileTime,
               bool textsChanged);
-// Runs the decided action in the app folder; clears g_completerTextsChanged
+// Runs the decided action in the app folder; clears completerTextsChanged()
 // after a successful export. Errors as importTexts gives them; an export that
 // cannot be written fails with an empty text and is tried again next time.
 KVXError sync(const QString &appFolder);

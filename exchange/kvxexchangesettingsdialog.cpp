@@ -10,8 +10,8 @@
 #include "core/completerstore.h"
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxfiledialog.h"
-#include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "core/kvxplainfile.h"
 #include "core/wjconstants.h"
@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
@@ -355,6 +356,15 @@ bool KVXExchangeSettingsDialog::readLineChecked(QTextStream &in, int &lineNumber
         return false;
     }
     return true;
+}
+
+KVXChangedFlag *KVXExchangeSettingsDialog::companyColumnWidthsImported()
+{
+    // Parented to the application, so that connections end with it.
+    static QPointer<KVXChangedFlag> flag;
+    if (!flag)
+        flag = new KVXChangedFlag(QCoreApplication::instance());
+    return flag;
 }
 
 void KVXExchangeSettingsDialog::clearCompleterTexts(int language)
@@ -705,7 +715,7 @@ bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool resto
     // them anew the imported ones would be overwritten.
     CWjConfig::instance()->readSettings();
     updateCompletersInUse();
-    g_companyColumnWidthsImported = true;
+    companyColumnWidthsImported()->mark();
     // Everything left out, in one warning.
     QStringList parts;
     if (!skipped.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class KVXChangedFlag;
 class QRadioButton;
 class QSettings;
 class QTextStream;
@@ -48,6 +49,11 @@ public:
     bool readSettingsFile(bool restore);
     // Reads one file without asking; the messages are those of readSettingsFile.
     bool readSettingsFrom(const QString &path, bool restore);
+
+    // Marked when a read has stored new column widths of the company lists;
+    // the project data dialog applies them when it next shows and clears it.
+    // Lives as long as the application.
+    static KVXChangedFlag *companyColumnWidthsImported();
 
     static void clearCompleterTexts(int language);
     static void clearAllCompleterTexts();

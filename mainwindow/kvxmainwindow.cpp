@@ -35,6 +35,8 @@
 #include "widgets/kvxcompleter.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxspellchecker.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
+#include "widgets/kvxspellcheckertextedit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -644,16 +646,14 @@ void KVXMainWindow::on_actionStartSpellChecking_triggered()
 
 void KVXMainWindow::on_actionStartSpellCheckerDialog_triggered()
 {
-    // Matched by class name: the spell-checking fields live on the editor's
-    // floor, and only this one field may run its dialog.
+    // Only the field with the focus runs its dialog.
     QWidget *field = QApplication::focusWidget();
-    if (field
-        && (field->inherits("KVXSpellCheckerCompleterTextEdit")
-            || field->inherits("KVXSpellCheckerTextEdit"))) {
-        connect(this, SIGNAL(signal_startSpellCheckerDialog()), field, SLOT(slot_checkSpelling()));
-        emit signal_startSpellCheckerDialog();
-        disconnect(this, SIGNAL(signal_startSpellCheckerDialog()), field,
-                   SLOT(slot_checkSpelling()));
+    if (auto *plain = qobject_cast<KVXSpellCheckerTextEdit *>(field)) {
+        plain->slot_checkSpelling();
+        return;
+    }
+    if (auto *suggesting = qobject_cast<KVXSpellCheckerCompleterTextEdit *>(field)) {
+        suggesting->slot_checkSpelling();
         return;
     }
     KVXMessage::information(this, tr("Rechtschreibprüfung"),
@@ -760,29 +760,14 @@ void KVXMainWindow::showPhotos(KVXPhotoCategory category, int row)
     manager->exec();
 }
 
-void KVXMainWindow::on_widgetEntry_displayPhotos1(int row)
+void KVXMainWindow::on_widgetEntry_displayPhotos(int category, int row)
 {
-    showPhotos(PhotoCategoryProgress, row);
-}
-
-void KVXMainWindow::on_widgetEntry_displayPhotos2(int row)
-{
-    showPhotos(PhotoCategoryDeficiency, row);
-}
-
-void KVXMainWindow::on_widgetEntry_displayPhotos3(int row)
-{
-    showPhotos(PhotoCategoryObstruction, row);
-}
-
-void KVXMainWindow::on_widgetEntry_displayPhotos4(int row)
-{
-    showPhotos(PhotoCategoryConstructionMeasure, row);
-}
-
-void KVXMainWindow::on_widgetEntry_displayPhotos5(int row)
-{
-    showPhotos(PhotoCategoryConstructionMaterial, row);
+    // The catalogue knows the categories; anything else has no manager.
+    if (KVXReportSections::indexOfPhotoCategory(category) < 0) {
+        qCritical("KVXMainWindow: no photos of category %d", category);
+        return;
+    }
+    showPhotos(static_cast<KVXPhotoCategory>(category), row);
 }
 
 int KVXMainWindow::entryIdOfListRow(int row)

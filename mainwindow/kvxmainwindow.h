@@ -183,7 +183,6 @@ public:
 
 signals:
     void rehighlightAllSpellCheckerWidgets();
-    void signal_startSpellCheckerDialog();
 
 public slots:
     void updateStatusBar();
@@ -301,11 +300,7 @@ public slots:
 
     // The editor's and the docks' requests
     void on_widgetEntry_currentRowChanged(int row);
-    void on_widgetEntry_displayPhotos1(int row);
-    void on_widgetEntry_displayPhotos2(int row);
-    void on_widgetEntry_displayPhotos3(int row);
-    void on_widgetEntry_displayPhotos4(int row);
-    void on_widgetEntry_displayPhotos5(int row);
+    void on_widgetEntry_displayPhotos(int category, int row);
     void on_widgetEntry_doOpenHelp(int section);
     void slot_dockWidgetEntryList_doEntryAllDisplay(int row);
     void slot_dockWidgetEntryList_doEntryAllCopy(int row);

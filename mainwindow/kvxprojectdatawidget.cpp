@@ -2,6 +2,7 @@
 
 #include "core/companyoutputformat.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
@@ -12,6 +13,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxprojecttablemodel.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxwindowplacement.h"
 #include "ui_kvxprojectdatawidget.h"
 #include "widgets/kvxcompanytableview.h"
@@ -462,12 +464,13 @@ int KVXProjectDataWidget::exec()
 
 void KVXProjectDataWidget::showEvent(QShowEvent *event)
 {
-    if (g_companyColumnWidthsImported) {
+    KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
+    if (widthsImported->isSet()) {
         if (applyStoredWidths(m_ui->tableViewCompanies1, WjKey::Company1ColumnWidths, false))
             m_ui->tableViewCompanies1->adjustColumnWidths();
         if (applyStoredWidths(m_ui->tableViewCompanies2, WjKey::Company2ColumnWidths, false))
             m_ui->tableViewCompanies2->adjustColumnWidths();
-        g_companyColumnWidthsImported = false;
+        widthsImported->clear();
     }
     // The form's own minimum is a floor only: what the fields and lists need
     // with this font wins, and a stored smaller size too gives way.

@@ -2,6 +2,7 @@
 
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "widgets/kvxcompleterendofword.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -108,7 +109,7 @@ void KVXCompleter::save(bool onlyIfModified)
     settings.endGroup();
     settings.endGroup();
     writeCompleterList(settings, fieldGroup(), m_regIdx, m_fullTexts);
-    g_completerTextsChanged = true;
+    completerTextsChanged()->mark();
 }
 
 void KVXCompleter::reload()

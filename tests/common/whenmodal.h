@@ -1,6 +1,7 @@
 #ifndef KVX_TESTS_WHENMODAL_H
 #define KVX_TESTS_WHENMODAL_H
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -41,6 +42,20 @@ inline QPushButton *buttonWithText(QWidget *dialog, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+// Clicks the form's button of that object name as the user does, so that the
+// form's own wiring runs. A form without it, or with it disabled, fails the
+// test, and a dialog is then closed so that nothing waits on it.
+inline void clickButton(QWidget *form, const char *name)
+{
+    auto *button = form->findChild<QAbstractButton *>(QLatin1String(name));
+    if (!button || !button->isEnabled()) {
+        if (auto *dialog = qobject_cast<QDialog *>(form))
+            dialog->reject();
+        QFAIL(qPrintable(QStringLiteral("no button %1 to click").arg(QLatin1String(name))));
+    }
+    button->click();
 }
 
 // Runs the dialog with exec() and lets act work on it once it shows. A

@@ -2,6 +2,7 @@
 // in what order, what OK writes (and what it leaves alone), the reset, and
 // the question on cancelling.
 #include "core/completerstore.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
@@ -173,7 +174,7 @@ void TstCompleterEditor::init()
     settings.clear();
     settings.setValue(QStringLiteral("language"), 42);
     writeDefaultCompleterValues(true);
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
 }
 
 void TstCompleterEditor::cleanup()
@@ -227,7 +228,7 @@ void TstCompleterEditor::switchingOneListOffWritesOnlyItsKeys()
         QDateTime::fromString(
             after.value(Language + "/Witterung Wind/simple/updateTime").toString(), Qt::TextDate)
             .isValid());
-    QVERIFY(g_completerTextsChanged);
+    QVERIFY(completerTextsChanged()->isSet());
 }
 
 void TstCompleterEditor::allOnMarksOnlyListsThatWereOff()

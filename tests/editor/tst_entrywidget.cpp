@@ -9,6 +9,7 @@
 #include "core/wjeventscontroller.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxdatawidgetmapper.h"
 #include "editor/kvxentryinsertdialog.h"
@@ -205,32 +206,42 @@ void TstEntryWidget::formPagesAndNames()
 void TstEntryWidget::sectionButtons_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("signal");
-    QTest::addColumn<int>("argument");
+    QTest::addColumn<bool>("help"); // else photos
+    QTest::addColumn<int>("argument"); // help page or photo category
 
-    QTest::newRow("help on Bauablauf is 5") << "pushButton_help5"
-                                            << "doOpenHelp" << 5;
-    QTest::newRow("help on Vermerke is 4") << "pushButton_help4"
-                                           << "doOpenHelp" << 4;
-    QTest::newRow("help 8") << "pushButton_help8"
-                            << "doOpenHelp" << 8;
-    QTest::newRow("photos 1, none selected") << "pushButtonPhotos1"
-                                             << "displayPhotos1" << -1;
-    QTest::newRow("photos 5, none selected") << "pushButtonPhotos5"
-                                             << "displayPhotos5" << -1;
+    QTest::newRow("help on Bauablauf is 5") << "pushButton_help5" << true << 5;
+    QTest::newRow("help on Vermerke is 4") << "pushButton_help4" << true << 4;
+    QTest::newRow("help 8") << "pushButton_help8" << true << 8;
+    QTest::newRow("photos 1: progress")
+        << "pushButtonPhotos1" << false << int(PhotoCategoryProgress);
+    QTest::newRow("photos 2: deficiencies")
+        << "pushButtonPhotos2" << false << int(PhotoCategoryDeficiency);
+    QTest::newRow("photos 3: obstructions")
+        << "pushButtonPhotos3" << false << int(PhotoCategoryObstruction);
+    QTest::newRow("photos 4: construction measures")
+        << "pushButtonPhotos4" << false << int(PhotoCategoryConstructionMeasure);
+    QTest::newRow("photos 5: construction materials")
+        << "pushButtonPhotos5" << false << int(PhotoCategoryConstructionMaterial);
 }
 
 void TstEntryWidget::sectionButtons()
 {
     QFETCH(QString, button);
-    QFETCH(QString, signal);
+    QFETCH(bool, help);
     QFETCH(int, argument);
     openEditor();
-    const QByteArray signature = "2" + signal.toLatin1() + "(int)";
-    QSignalSpy spy(m_editor, signature.constData());
+    QSignalSpy helpAsked(m_editor, &KVXEntryWidget::doOpenHelp);
+    QSignalSpy photosAsked(m_editor, &KVXEntryWidget::displayPhotos);
     m_editor->findChild<QPushButton *>(button)->click();
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.first().first().toInt(), argument);
+    QCOMPARE(helpAsked.count(), help ? 1 : 0);
+    QCOMPARE(photosAsked.count(), help ? 0 : 1);
+    if (help) {
+        QCOMPARE(helpAsked.first().first().toInt(), argument);
+    } else {
+        QCOMPARE(photosAsked.first().at(0).toInt(), argument);
+        // None selected.
+        QCOMPARE(photosAsked.first().at(1).toInt(), -1);
+    }
 }
 
 void TstEntryWidget::openedDocumentShowsFirstReport()
@@ -798,12 +809,13 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
               document->modelEntryPhoto2(entryId)->submitAll();
               return imageId;
           };
-    QSignalSpy photos(m_editor, &KVXEntryWidget::displayPhotos2);
+    QSignalSpy photos(m_editor, &KVXEntryWidget::displayPhotos);
     m_editor->form()->pushButtonSketch2->click();
     QCOMPARE(seenCategory, 2);
     QCOMPARE(canvasWidth, 800);
     QCOMPARE(photos.count(), 1);
-    QCOMPARE(photos.first().first().toInt(), 0);
+    QCOMPARE(photos.first().at(0).toInt(), int(PhotoCategoryDeficiency));
+    QCOMPARE(photos.first().at(1).toInt(), 0);
 
     kvxHooks().editSketch = [](KVXDocument *, int, const QPixmap &, int, QWidget *) { return -1; };
     m_editor->form()->pushButtonSketch2->click();

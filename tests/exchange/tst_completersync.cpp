@@ -3,6 +3,7 @@
 // that must be refused, and the synchronisation's part.
 #include "core/completerstore.h"
 #include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxmessage.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxdropboxsync.h"
@@ -119,7 +120,7 @@ private:
 void TstCompleterSync::init()
 {
     CWjSettings().clear();
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
     m_dir.reset(new QTemporaryDir);
 }
 
@@ -322,7 +323,7 @@ void TstCompleterSync::decision()
         KVXCompleterExchange::setLastSync(QDateTime::currentDateTime());
     }
     storeList(42, QStringLiteral("T"), QStringLiteral("F"), { QStringLiteral("Bagger") });
-    g_completerTextsChanged = changed;
+    changed ? completerTextsChanged()->mark() : completerTextsChanged()->clear();
 
     const QDateTime last = KVXCompleterExchange::lastSync();
     QCOMPARE(int(KVXCompleterExchange::decide(QFileInfo::exists(path), last,
@@ -333,7 +334,7 @@ void TstCompleterSync::decision()
     KVXMessage::Recorder boxes;
     QVERIFY(KVXCompleterExchange::sync(m_dir->path()).isOk());
     QCOMPARE(boxes.requests().size(), 0);
-    QCOMPARE(g_completerTextsChanged, flagAfter);
+    QCOMPARE(completerTextsChanged()->isSet(), flagAfter);
 
     const QStringList stored = storedList(42, QStringLiteral("T"), QStringLiteral("F"));
     const QByteArray file = fileBytes(path);
@@ -431,13 +432,13 @@ void TstCompleterSync::nothingWithoutSyncedDocuments()
     KvxTest::DropboxUser user;
     KVXDropboxSync sync(user);
     QVERIFY(sync.filePaths().isEmpty());
-    g_completerTextsChanged = true;
+    completerTextsChanged()->mark();
     const QByteArray before = settingsBytes();
     KVXMessage::Recorder boxes;
     QVERIFY(sync.syncCompleterTexts());
     QCOMPARE(settingsBytes(), before);
     QVERIFY(boxes.requests().isEmpty());
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
 }
 
 KVX_TEST_MAIN(TstCompleterSync, KvxTest::DocumentApp)

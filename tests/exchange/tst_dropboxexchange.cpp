@@ -4,6 +4,7 @@
 // with their conflict rule, switching on and off, the closing offer, the
 // outage notice, and the suggestion texts' exchange file.
 #include "core/completerstore.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxhooks.h"
@@ -90,7 +91,7 @@ private:
 
 void TstDropboxExchange::init()
 {
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
     m_user.reset();
     setUpDropboxHome();
 }
@@ -1188,9 +1189,9 @@ void TstDropboxExchange::refusedCompleterFileToldOncePerRun()
 
     QVERIFY(!sync.syncCompleterTexts());
     QVERIFY(!sync.syncCompleterTexts());
-    g_completerTextsChanged = true;
+    completerTextsChanged()->mark();
     QVERIFY(!sync.syncCompleterTexts());
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
 
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(boxes.requests().size(), 1);

@@ -89,7 +89,7 @@ void TstSettingsExchangeDialog::opensFromTheMainWindow()
                  QStringLiteral("automatische Sicherung der Einstellungen wiederherstellen"));
         QCOMPARE(button(dialog, "okButton")->text(), QStringLiteral("OK"));
         QCOMPARE(button(dialog, "cancelButton")->text(), QStringLiteral("Abbrechen"));
-        QVERIFY(dialog->parentWidget() && dialog->parentWidget()->inherits("KVXMainWindow"));
+        QVERIFY(qobject_cast<KVXMainWindow *>(dialog->parentWidget()));
         const QByteArray shots = qgetenv("KVX_SHOT_DIR");
         if (!shots.isEmpty())
             QVERIFY(dialog->grab().save(QDir(QString::fromLocal8Bit(shots))

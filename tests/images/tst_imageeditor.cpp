@@ -146,7 +146,7 @@ void TstImageEditor::answerTextDialog(const QString &text, bool ok)
         }
         dialog->insertText(text);
         dialog->slotTextBold(true);
-        QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
+        KvxTest::clickButton(dialog, "pushButtonOk");
     });
 }
 

@@ -516,7 +516,7 @@ void TstImageEditorTools::confirmedTextIsNeverDropped()
         dialog->textField()->setFocus();
         QTest::keyClicks(dialog->textField(), QStringLiteral("Riss"));
         typed = true;
-        QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
+        KvxTest::clickButton(dialog, "pushButtonOk");
     });
     m_editor->findChild<QToolButton *>(QStringLiteral("toolButtonText"))->click();
     QVERIFY(typed);

@@ -105,7 +105,7 @@ void TstTextEditor::emptyOkRejects()
     dialog.slotTextBold(true);
     dialog.slotTextSize(QStringLiteral("24"));
     QSignalSpy changed(&dialog, &KVXTextEditor::textDocumentChanged);
-    QMetaObject::invokeMethod(&dialog, "on_pushButtonOk_clicked");
+    KvxTest::clickButton(&dialog, "pushButtonOk");
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_messages->requests().size(), 0);
@@ -136,7 +136,7 @@ void TstTextEditor::okScalesTheSize()
     connect(&dialog, &KVXTextEditor::textDocumentChanged, this,
             [&copy](QTextDocument *document) { copy.reset(document->clone()); });
     Q_UNUSED(last)
-    QMetaObject::invokeMethod(&dialog, "on_pushButtonOk_clicked");
+    KvxTest::clickButton(&dialog, "pushButtonOk");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(copy);
     QCOMPARE(copy->toPlainText(), QStringLiteral("Achse B"));
@@ -158,7 +158,7 @@ void TstTextEditor::okMakesTheTextUniform()
     bold.setFontPointSize(30);
     cursor.mergeCharFormat(bold);
     QCOMPARE(formatAt(field->document(), 1).fontWeight(), int(QFont::Bold));
-    QMetaObject::invokeMethod(&dialog, "on_pushButtonOk_clicked");
+    KvxTest::clickButton(&dialog, "pushButtonOk");
     // The last character's format wins.
     QCOMPARE(formatAt(field->document(), 1).fontWeight(),
              formatAt(field->document(), 2).fontWeight());
@@ -186,7 +186,7 @@ void TstTextEditor::cancelAndCloseAskInEditModeOnly()
     dialog.insertText(QStringLiteral("Bewehrung"));
     QVERIFY(dialog.isModified());
     m_messages->setAnswer(QMessageBox::No);
-    QMetaObject::invokeMethod(&dialog, "on_pushButtonCancel_clicked");
+    KvxTest::clickButton(&dialog, "pushButtonCancel");
     QCOMPARE(dialog.isVisible(), asks);
     if (asks) {
         QCOMPARE(m_messages->requests().first().title, QStringLiteral("Änderungen verwerfen"));
@@ -372,7 +372,7 @@ void TstTextEditor::acceptedEditReplacesTheText()
         dialog->textField()->selectAll();
         dialog->textField()->insertPlainText(QStringLiteral("Riss an Achse 4"));
         dialog->slotTextBold(true);
-        QMetaObject::invokeMethod(dialog, "on_pushButtonOk_clicked");
+        KvxTest::clickButton(dialog, "pushButtonOk");
     });
     doubleClick(scene, item);
     QCOMPARE(item->toPlainText(), QStringLiteral("Riss an Achse 4"));

@@ -2,6 +2,7 @@
 // behind the address choices, the company table view (fixed types of the
 // first three rows, always editable), column widths, adding and removing
 // rows, and the printout's sort reset by a revert.
+#include "core/kvxchangedflag.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
@@ -11,6 +12,7 @@
 #include "document/allcompanymodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
@@ -270,10 +272,11 @@ void TstCompanyLists::importedWidthsAppliedOnShow()
     KVXProjectDataWidget *dialog = bindDialog();
     const QStringList imported { "30", "31", "32", "33", "34", "35", "36", "37", "38", "39", "40" };
     QSettings().setValue(WjKey::Company1ColumnWidths, imported);
-    g_companyColumnWidthsImported = true;
+    KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
+    widthsImported->mark();
     QTimer::singleShot(0, [dialog]() { dialog->reject(); });
     dialog->exec();
-    QVERIFY(!g_companyColumnWidthsImported);
+    QVERIFY(!widthsImported->isSet());
     KVXCompanyTableView *persons = view(dialog, 1);
     QCOMPARE(persons->widthRules().value(persons->fieldIndex("plz")),
              qMakePair(int(KVXTableView::Fixed), 35));

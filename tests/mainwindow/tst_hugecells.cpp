@@ -16,6 +16,7 @@
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
 #include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -371,7 +372,9 @@ void TstHugeCells::newestReportHugeTextStaysBounded()
              qPrintable(note->text()));
     // Corrections there would be lost with the start shown: the check says
     // why it does not run.
-    QVERIFY(QMetaObject::invokeMethod(progress, "slot_checkSpelling"));
+    auto *spelling = qobject_cast<KVXSpellCheckerCompleterTextEdit *>(progress);
+    QVERIFY(spelling);
+    spelling->slot_checkSpelling();
     QCOMPARE(m_messages->requests().size(), 1);
     QVERIFY2(m_messages->lastText().contains(QStringLiteral("zu lang")),
              qPrintable(m_messages->lastText()));

@@ -19,6 +19,7 @@
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxspellchecker.h"
+#include "widgets/kvxspellcheckercompletertextedit.h"
 #include "widgets/kvxspellcheckertextedit.h"
 
 #include <QAction>
@@ -399,11 +400,6 @@ void TstMainWindowActions::photoManagers()
 
     KVXMainWindow &window = functionWindow();
     KVXEntryWidget *editor = window.entryWidget();
-    const QList<void (KVXEntryWidget::*)(int)> signalsByCategory {
-        &KVXEntryWidget::displayPhotos1, &KVXEntryWidget::displayPhotos2,
-        &KVXEntryWidget::displayPhotos3, &KVXEntryWidget::displayPhotos4,
-        &KVXEntryWidget::displayPhotos5
-    };
     // The manager runs modally: look at it while it is open, then close it.
     QList<int> shown;
     bool hintShown = false;
@@ -417,7 +413,7 @@ void TstMainWindowActions::photoManagers()
         hintShown = manager->hintShown();
         manager->reject();
     });
-    emit(editor->*signalsByCategory.at(category - 1))(row);
+    emit editor->displayPhotos(category, row);
     QCOMPARE(shown, QList<int>({ category }));
     QCOMPARE(hintShown, row == -1);
     QVERIFY(!window.imageManager(static_cast<KVXPhotoCategory>(category))->isVisible());
@@ -648,26 +644,18 @@ void TstMainWindowActions::spellCheckingHiddenForFinnish()
     window.closeDocument(false);
 }
 
-// A spell-checking field of the editor's floor, as the window finds it: by
-// its class name and its slot, here counting instead of walking the text.
-class CountingSpellField : public KVXSpellCheckerTextEdit
-{
-    Q_OBJECT
-
-public:
-    int checks = 0;
-
-public slots:
-    void slot_checkSpelling() { ++checks; }
-};
-
 void TstMainWindowActions::spellCheckDialogNeedsSpellField()
 {
+    // A checker without a dictionary knows every word: each walk that runs
+    // ends with the box that found nothing.
+    KVXSpellChecker checker(m_dir->filePath(QStringLiteral("user.txt")));
+    checker.setActive(true);
+    g_spellChecker = &checker;
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow window;
     auto *plain = new QLineEdit(window.entryWidget());
-    auto *spelling = new CountingSpellField;
-    spelling->setParent(window.entryWidget());
+    auto *spelling = new KVXSpellCheckerTextEdit(window.entryWidget());
+    auto *suggesting = new KVXSpellCheckerCompleterTextEdit(window.entryWidget());
     window.show();
     QApplication::setActiveWindow(&window);
 
@@ -679,13 +667,21 @@ void TstMainWindowActions::spellCheckDialogNeedsSpellField()
     QCOMPARE(recorder.lastText(),
              QStringLiteral("keine Rechtschreibprüfung für das aktive Eingabefeld möglich!"));
 
-    spelling->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), spelling);
-    action(window, "actionStartSpellCheckerDialog")->trigger();
-    action(window, "actionStartSpellCheckerDialog")->trigger();
-    // Connected for one run only: each trigger checks once.
-    QCOMPARE(spelling->checks, 2);
-    QCOMPARE(recorder.requests().size(), 1);
+    for (QWidget *field :
+         { static_cast<QWidget *>(spelling), static_cast<QWidget *>(suggesting) }) {
+        recorder.clear();
+        for (int run = 0; run < 2; ++run) {
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            action(window, "actionStartSpellCheckerDialog")->trigger();
+        }
+        // Each trigger walks the field with the focus once.
+        QCOMPARE(recorder.requests().size(), 2);
+        for (const KVXMessage::Request &request : recorder.requests())
+            QCOMPARE(request.text,
+                     QStringLiteral("Die Rechtschreibprüfung konnte keinen Fehler finden."));
+    }
+    g_spellChecker = nullptr;
     window.closeDocument(false);
 }
 

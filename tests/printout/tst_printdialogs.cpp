@@ -278,8 +278,8 @@ void TstPrintDialogs::deferredOpeningTakesThePathAsItIs()
     const QString second = KVXTempDir::filePath(QStringLiteral("Werkjournal.pdf"));
     QPointer<PDFReaderTimer> a = new PDFReaderTimer(first, nullptr);
     QPointer<PDFReaderTimer> b = new PDFReaderTimer(second, nullptr);
-    QTimer::singleShot(100, a.data(), SLOT(sl_openPDF()));
-    QTimer::singleShot(100, b.data(), SLOT(sl_openPDF()));
+    QTimer::singleShot(100, a.data(), &PDFReaderTimer::sl_openPDF);
+    QTimer::singleShot(100, b.data(), &PDFReaderTimer::sl_openPDF);
     QTRY_VERIFY(a.isNull() && b.isNull());
     KVXOpener::setRecorder(previous);
     QCOMPARE(opened.size(), 2);

@@ -2,6 +2,7 @@
 // layout every reader relies on, the built-in lists, how typed texts become
 // suggestions, and what the popup offers while typing.
 #include "core/completerstore.h"
+#include "core/kvxchangedflag.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "tests/common/testmain.h"
@@ -97,7 +98,7 @@ void TstSuggestions::init()
     QSettings settings;
     settings.clear();
     settings.setValue(QStringLiteral("language"), 42);
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
     clearDocumentModified();
 }
 
@@ -128,7 +129,7 @@ void TstSuggestions::slashInNamesKeepsOneList()
     writeDefaultCompleterValues(true);
     writeCompleterValues(3, QStringLiteral("Wände/Decken"), QStringLiteral("Höhe\\Breite"),
                          { QStringLiteral("2,50 m") });
-    QVERIFY(g_completerTextsChanged);
+    QVERIFY(completerTextsChanged()->isSet());
 
     QSettings settings;
     settings.beginGroup(Language);
@@ -251,13 +252,16 @@ void TstSuggestions::appendEntry()
     const QString group = Language + QStringLiteral("/Witterung Bewölkung/simple");
 
     KVXCompleter completer(0, QStringLiteral("Witterung Bewölkung"), 14, QString(), 3, nullptr);
-    g_completerTextsChanged = false;
+    completerTextsChanged()->clear();
+    QSignalSpy told(completerTextsChanged(), &KVXChangedFlag::changed);
     completer.appendEntry(typed);
     QCOMPARE(completer.fullTexts(), stored);
     // A new text is stored at once, with the list's whole record.
     QCOMPARE(storedValues(group), stored);
     const bool added = stored.size() > 5;
-    QCOMPARE(g_completerTextsChanged, added);
+    QCOMPARE(completerTextsChanged()->isSet(), added);
+    // Whoever follows the texts hears of a new one once, of an unchanged list never.
+    QCOMPARE(told.size(), added ? 1 : 0);
     QCOMPARE(completer.isModified(), added);
     if (added) {
         QSettings settings;

@@ -125,7 +125,7 @@ bool runEditor(KVXImageEditorWidget &editor, const Options &options)
     if (!options.screenshot.isEmpty() && !screenshot(editor, options.screenshot))
         return false;
     if (options.ok) {
-        QMetaObject::invokeMethod(&editor, "on_pushButtonOk_clicked");
+        editor.on_pushButtonOk_clicked();
         return editor.result() == QDialog::Accepted;
     }
     if (!options.screenshot.isEmpty())
