@@ -69,5 +69,8 @@ void KVXSpellCheckerCompleterTextEdit::contextMenuEvent(QContextMenuEvent *event
         return;
     }
     const QSettings settings;
-    m_spell->contextMenu(event, KVXLanguage::storedLanguage(settings) != LanguageWithoutCheck);
+    if (KVXLanguage::storedLanguage(settings) != LanguageWithoutCheck)
+        m_spell->contextMenu(event, [this] { slot_checkSpelling(); });
+    else
+        m_spell->contextMenu(event, nullptr);
 }

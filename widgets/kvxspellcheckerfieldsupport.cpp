@@ -6,6 +6,7 @@
 #include "widgets/kvxspellcheckerdialog.h"
 #include "widgets/kvxspellcheckerhighlighter.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
@@ -78,17 +79,18 @@ QMenu *KVXSpellCheckerFieldSupport::suggestionMenu(const QString &word)
             = menu->addAction(QString(suggestion).replace(QLatin1Char('&'), QLatin1String("&&")));
         action->setData(suggestion);
         action->setFont(bold);
-        QObject::connect(action, SIGNAL(triggered()), m_field,
-                         SLOT(slot_replaceWordBySuggestion()));
+        QObject::connect(action, &QAction::triggered, m_field,
+                         [this, suggestion] { replaceWordBySuggestion(suggestion); });
     }
     if (!suggestions.isEmpty())
         menu->addSeparator();
-    QObject::connect(menu->addAction(fieldTr("Zum Wörterbuch hinzufügen")), SIGNAL(triggered()),
-                     m_field, SLOT(slot_add2Dictionary()));
+    QObject::connect(menu->addAction(fieldTr("Zum Wörterbuch hinzufügen")), &QAction::triggered,
+                     m_field, [this] { add2Dictionary(); });
     return menu;
 }
 
-void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event, bool offerCheck)
+void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event,
+                                              const std::function<void()> &check)
 {
     m_requestPosition = event->pos();
     const bool hasSelection = m_field->textCursor().hasSelection();
@@ -103,10 +105,10 @@ void KVXSpellCheckerFieldSupport::contextMenu(QContextMenuEvent *event, bool off
     }
 
     std::unique_ptr<QMenu> menu(m_field->createStandardContextMenu());
-    if (offerCheck) {
+    if (check) {
         menu->addSeparator();
-        QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")), SIGNAL(triggered()),
-                         m_field, SLOT(slot_checkSpelling()));
+        QObject::connect(menu->addAction(fieldTr("Rechtschreibung prüfen")), &QAction::triggered,
+                         m_field, check);
     }
     menu->exec(QCursor::pos());
     event->accept();

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTextCursor>
 
+#include <functional>
+
 class KVXSpellCheckerHighlighter;
 class QContextMenuEvent;
 class QMenu;
@@ -15,7 +17,7 @@ class QTextEdit;
 // the highlighter on the field's document, the context menu with the
 // dictionary's suggestions, and the walk through the whole text with the
 // spell-check dialog. The field owns it and outlives it; the menu entries
-// call the field's slots by name, which forward here.
+// are connected with the field as their context, so they end with it.
 class KVXSpellCheckerFieldSupport
 {
 public:
@@ -25,8 +27,9 @@ public:
     KVXSpellCheckerFieldSupport &operator=(const KVXSpellCheckerFieldSupport &) = delete;
 
     // Shows the suggestion menu over a rejected word, otherwise the field's
-    // standard menu, with "Rechtschreibung prüfen" when offerCheck is set.
-    void contextMenu(QContextMenuEvent *event, bool offerCheck);
+    // standard menu, with "Rechtschreibung prüfen" running check when the
+    // field offers one.
+    void contextMenu(QContextMenuEvent *event, const std::function<void()> &check);
 
     void replaceWordBySuggestion(const QString &suggestion);
     void add2Dictionary();

@@ -48,5 +48,5 @@ void KVXSpellCheckerTextEdit::enterEvent(QEvent *event)
 
 void KVXSpellCheckerTextEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    m_spell->contextMenu(event, true);
+    m_spell->contextMenu(event, [this] { slot_checkSpelling(); });
 }
