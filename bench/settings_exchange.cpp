@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     document.newDocument();
     const QString path = dir.filePath(QStringLiteral("doc.wj2"));
     document.save(path);
-    const std::function<bool(const QString &)> writer
+    const std::function<KVXError(const QString &)> writer
         = [](const QString &file) { return KVXExchangeSettingsDialog::writeSettingsFile(file); };
     kvxHooks().writeSettingsFile = nullptr;
     const double saveAlone = median(runs, [&] { document.save(); });

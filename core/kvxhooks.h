@@ -1,6 +1,8 @@
 #ifndef KVXHOOKS_H
 #define KVXHOOKS_H
 
+#include "core/kvxerror.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -40,8 +42,9 @@ struct KVXHooks
     // window or document. -------------------------------------------------
 
     // document/: writes the settings safety copy every save leaves; the
-    // settings file format belongs to the exchange room. Empty: no copy.
-    std::function<bool(const QString &path)> writeSettingsFile;
+    // settings file format belongs to the exchange room. An error with its
+    // text where the copy could not be written whole. Empty: no copy.
+    std::function<KVXError(const QString &path)> writeSettingsFile;
     // editor/: runs the pictures room's sketch editor on a canvas; the new
     // image id, -1 when nothing was stored. Empty: the sketch buttons do nothing.
     std::function<int(KVXDocument *document, int entryId, const QPixmap &canvas, int category,

@@ -1,9 +1,11 @@
 #include "core/kvxmessage.h"
 
 #include "core/kvxerror.h"
+#include "core/scopedoverridecursor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 
 namespace KVXMessage {
 
@@ -90,35 +92,7 @@ QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
     return show(parent, requestFor(error, buttons, defaultButton));
 }
 
-User::User(QWidget *parent)
-    : m_parent(parent)
-{
-}
-
 User::~User() = default;
-
-void User::tell(const KVXError &notice)
-{
-    showError(m_parent, notice);
-}
-
-QMessageBox::StandardButton User::ask(const Request &question)
-{
-    return show(m_parent, question);
-}
-
-QPointer<QWidget> User::showWhileBusy(const KVXError &notice)
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    QMessageBox::Icon icon = requestFor(notice, QMessageBox::NoButton, QMessageBox::NoButton).icon;
-    auto *box
-        = new QMessageBox(icon, notice.title(), notice.fullText(), QMessageBox::NoButton, m_parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
-    QCoreApplication::processEvents();
-    return box;
-}
 
 QMessageBox::StandardButton User::ask(const KVXError &question,
                                       QMessageBox::StandardButtons buttons,
@@ -127,9 +101,127 @@ QMessageBox::StandardButton User::ask(const KVXError &question,
     return ask(requestFor(question, buttons, defaultButton));
 }
 
-QWidget *User::parent() const
+WindowUser::WindowUser(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+WindowUser::~WindowUser()
+{
+    while (!m_busy.isEmpty())
+        busyEnds();
+}
+
+void WindowUser::tell(const KVXError &notice)
+{
+    const ScopedOverrideCursor arrow(Qt::ArrowCursor);
+    showError(m_parent, notice);
+}
+
+QMessageBox::StandardButton WindowUser::ask(const Request &question)
+{
+    const ScopedOverrideCursor arrow(Qt::ArrowCursor);
+    return show(m_parent, question);
+}
+
+void WindowUser::busyBegins(const KVXError &notice)
+{
+    // Without widgets (a command-line run) there is nothing to show.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        m_busy.append(nullptr);
+        return;
+    }
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QPointer<QWidget> shown;
+    if (!notice.title().isEmpty() || !notice.fullText().isEmpty()) {
+        const QMessageBox::Icon icon
+            = requestFor(notice, QMessageBox::NoButton, QMessageBox::NoButton).icon;
+        auto *box = new QMessageBox(icon, notice.title(), notice.fullText(), QMessageBox::NoButton,
+                                    m_parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        shown = box;
+    }
+    m_busy.append(shown);
+    // The cursor and the notice reach the screen before the work blocks it.
+    QCoreApplication::processEvents();
+}
+
+void WindowUser::busyEnds()
+{
+    if (m_busy.isEmpty())
+        return;
+    const QPointer<QWidget> notice = m_busy.takeLast();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (notice)
+        notice->close();
+    QGuiApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+}
+
+QWidget *WindowUser::parent() const
 {
     return m_parent;
+}
+
+void QuietUser::tell(const KVXError &notice)
+{
+    // What showError would have put in a box, no more.
+    if (notice.isError() && !notice.isCancelled()
+        && !(notice.title().isEmpty() && notice.fullText().isEmpty()))
+        m_told.append(notice);
+}
+
+QMessageBox::StandardButton QuietUser::ask(const Request &question)
+{
+    m_asked.append(question);
+    return safeAnswer(question);
+}
+
+void QuietUser::busyBegins(const KVXError &)
+{
+    ++m_busyCount;
+}
+
+void QuietUser::busyEnds() { }
+
+QMessageBox::StandardButton QuietUser::safeAnswer(const Request &question)
+{
+    for (QMessageBox::StandardButton button :
+         { QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort }) {
+        if (question.buttons & button)
+            return button;
+    }
+    if (question.defaultButton != QMessageBox::NoButton)
+        return question.defaultButton;
+    return firstButton(question.buttons);
+}
+
+void QuietUser::clear()
+{
+    m_told.clear();
+    m_asked.clear();
+    m_busyCount = 0;
+}
+
+Busy::Busy(User &user, const KVXError &notice)
+    : m_user(user)
+{
+    m_user.busyBegins(notice);
+}
+
+Busy::~Busy()
+{
+    release();
+}
+
+void Busy::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_user.busyEnds();
 }
 
 static QMessageBox::StandardButton showWith(QMessageBox::Icon icon, QWidget *parent,

@@ -1,6 +1,9 @@
 #ifndef KVXMESSAGE_H
 #define KVXMESSAGE_H
 
+#include "core/kvxerror.h"
+
+#include <QList>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
@@ -8,7 +11,6 @@
 
 #include <functional>
 
-class KVXError;
 class QWidget;
 
 // Every message box of the program goes through these helpers, never through
@@ -70,34 +72,101 @@ QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
                                       = QMessageBox::NoButton);
 
 // Whom a lower floor tells what the user must read while its work goes on,
-// and asks what only the user can answer before it acts: the two moments
-// that a floor returning its failures still has. As they are, they show the
-// boxes above (or hand them to a test's responder) over the parent given;
-// the window hands in one parented to itself.
+// asks what only the user can answer before it acts, and lets know when work
+// that blocks the event loop begins and ends: the moments that a floor
+// returning its failures still has. The floor sets no cursor and shows no
+// widget itself; what the user sees is the business of the one it was handed.
 class User
 {
 public:
-    explicit User(QWidget *parent = nullptr);
+    User() = default;
     virtual ~User();
     User(const User &) = delete;
     User &operator=(const User &) = delete;
 
-    virtual void tell(const KVXError &notice);
-    virtual QMessageBox::StandardButton ask(const Request &question);
-    // A notice shown without waiting for work that runs without an event
-    // loop (the user cannot close it); it goes when the work closes the
-    // widget returned. Null where nothing is shown.
-    virtual QPointer<QWidget> showWhileBusy(const KVXError &notice);
+    virtual void tell(const KVXError &notice) = 0;
+    virtual QMessageBox::StandardButton ask(const Request &question) = 0;
+    // Work without an event loop begins: the notice, where it is one, says
+    // what the user waits for (the user cannot close it). Every begin is
+    // followed by one end; they nest.
+    virtual void busyBegins(const KVXError &notice) = 0;
+    virtual void busyEnds() = 0;
     // A question worded as an error value: its title and its icon by severity.
     QMessageBox::StandardButton ask(const KVXError &question, QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton
                                     = QMessageBox::NoButton);
+};
+
+// The user in front of a window: the boxes above over the parent given (or
+// handed to a test's responder), the wait cursor while work is busy with an
+// arrow above it for a box shown meanwhile, and the busy notice as a box
+// without buttons that goes when the work ends.
+class WindowUser : public User
+{
+public:
+    explicit WindowUser(QWidget *parent = nullptr);
+    ~WindowUser() override;
+
+    void tell(const KVXError &notice) override;
+    QMessageBox::StandardButton ask(const Request &question) override;
+    using User::ask;
+    void busyBegins(const KVXError &notice) override;
+    void busyEnds() override;
 
 protected:
     QWidget *parent() const;
 
 private:
     QPointer<QWidget> m_parent;
+    // One entry per busy level: its notice, null where it has none.
+    QList<QPointer<QWidget>> m_busy;
+};
+
+// The user of work nobody watches (a document no window was handed to):
+// nothing is shown and no cursor set; what would have been told or asked is
+// kept for whoever reads it later, and every question gets the answer that
+// leaves things as they are.
+class QuietUser : public User
+{
+public:
+    void tell(const KVXError &notice) override;
+    QMessageBox::StandardButton ask(const Request &question) override;
+    using User::ask;
+    void busyBegins(const KVXError &notice) override;
+    void busyEnds() override;
+
+    // The answer that changes nothing: Cancel, else No, else Abort, else
+    // the box's default, else its first button.
+    static QMessageBox::StandardButton safeAnswer(const Request &question);
+
+    const QList<KVXError> &told() const { return m_told; }
+    const QList<Request> &asked() const { return m_asked; }
+    int busyCount() const { return m_busyCount; }
+    void clear();
+
+private:
+    QList<KVXError> m_told;
+    QList<Request> m_asked;
+    int m_busyCount = 0;
+};
+
+// Busy work for the lifetime of the object, ended exactly once however the
+// work returns.
+class Busy
+{
+public:
+    explicit Busy(User &user, const KVXError &notice = KVXError());
+    ~Busy();
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+    // Ends it now, as before a message that ends the work; the destructor
+    // then leaves it alone.
+    void release();
+
+private:
+    User &m_user;
+    bool m_held = true;
 };
 
 // A responder for tests and the command-line harness: records every request and

@@ -35,7 +35,7 @@ bool AllCompanyModel::refresh()
 
 QString AllCompanyModel::lastErrorText() const
 {
-    return lastError().text();
+    return databaseErrorText(lastError());
 }
 
 QVariant AllCompanyModel::data(const QModelIndex &index, int role) const

@@ -8,7 +8,6 @@
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxallentrytablemodel.h"
@@ -29,7 +28,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
-#include <QWidget>
 #include <QtDebug>
 
 #include <algorithm>
@@ -124,8 +122,7 @@ bool KVXDocument::passes(SaveStep step) const
 
 KVXMessage::User &KVXDocument::user() const
 {
-    static KVXMessage::User boxes;
-    return m_user ? *m_user : boxes;
+    return m_user ? *m_user : m_unheard;
 }
 
 // ---------------------------------------------------------------------------
@@ -237,9 +234,9 @@ KVXError KVXDocument::newDocument()
                                   tr("Die Working Copy Datei konnte nicht erstellt werden."));
     }
     if (!openConnection(workingCopy)) {
-        const QString error = s_database.lastError().text();
+        const KVXError error = databaseError(s_database.lastError(), KVXSqlBox::ConnectionCritical);
         abandonOpen(true);
-        return KVXError::critical(tr("Datenbankfehler"), error);
+        return error;
     }
 
     auto failInitialisation = [this]() {
@@ -366,7 +363,7 @@ KVXError KVXDocument::open(const QString &path)
     // The file a save may write to: the one opened now.
     struct stat openedFrom = {};
     const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
-    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    KVXMessage::Busy busy(user());
 
     // The damage check reads every page, which costs about what the copy
     // costs. Where the working copy is about to be made, the document file
@@ -423,24 +420,21 @@ KVXError KVXDocument::open(const QString &path)
     removeStaleSaveFiles(path);
     removeStaleWorkingCopyParts(path);
     if (!QFileInfo(path).isWritable()) {
-        {
-            const ScopedOverrideCursor message(Qt::ArrowCursor);
-            user().tell(KVXError::warning(
-                tr("Datei-Warnung"),
-                tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-                   "Datei speichern wollen, "
-                   "können Sie dies nur unter einem anderen Namen oder in einen "
-                   "anderen Ordner.\nWählen Sie "
-                   "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                    .arg(native(path))));
-        }
+        user().tell(
+            KVXError::warning(tr("Datei-Warnung"),
+                              tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                                 "Datei speichern wollen, "
+                                 "können Sie dies nur unter einem anderen Namen oder in einen "
+                                 "anderen Ordner.\nWählen Sie "
+                                 "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                                  .arg(native(path))));
     }
 
     if (!openConnection(workingCopy)) {
-        const QString error = s_database.lastError().text();
+        const KVXError error = databaseError(s_database.lastError(), KVXSqlBox::ConnectionWarning);
         abandonOpen(createdWorkingCopy);
         busy.release();
-        return KVXError::warning(tr("Datenbankfehler"), error);
+        return error;
     }
     if (!connectionIsOnLockedFile()) {
         // The name was swapped for something else between the check and the open.
@@ -595,7 +589,7 @@ bool KVXDocument::endTransaction()
     QSqlQuery commit(s_database);
     if (!commit.exec(QStringLiteral("COMMIT TRANSACTION"))) {
         qCDebug(kvxDiagnostics) << commit.lastError();
-        m_commitError = KVXError::failure(QString(), commit.lastError().text());
+        m_commitError = databaseError(commit.lastError());
         return false;
     }
     return true;

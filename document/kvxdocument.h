@@ -33,7 +33,6 @@ class QImage;
 class QPixmap;
 class QScriptEngine;
 class QSqlRecord;
-class QWidget;
 
 // What the one-time clean-up of unreferenced pictures did; the numbers are
 // the codes it has always had.
@@ -83,9 +82,15 @@ public:
     // an operation comes back as its result instead (open, new, save, close,
     // the report operations and the rows they append, the picture store and
     // its clean-up, the master-data export), for the caller to show. The
-    // window sets itself; without a user, plain boxes answer. Not owned.
+    // user also hears when work that blocks the event loop begins and ends
+    // (open, save, the widening of the report numbers), so the window can
+    // show that it waits; the document itself sets no cursor and shows
+    // nothing. The window sets itself. Not owned.
     void setUser(KVXMessage::User *user) { m_user = user; }
     KVXMessage::User &user() const;
+    // Without a user, nothing is shown and every question is answered the
+    // safe way; what would have been told or asked is kept here.
+    const KVXMessage::QuietUser &unheard() const { return m_unheard; }
 
     // The tables of a report's sections: each row names its report by entry_id.
     static const QStringList &reportSectionTables();
@@ -193,8 +198,8 @@ public:
     // the error returned is the last one, or one without words.
     KVXResult<SaveResult> save(const QString &newPath = QString());
     // The safety copy of the settings that every save leaves (see
-    // settingsBackupFolder()); an error without words where the file itself
-    // could not be written.
+    // settingsBackupFolder()); an error saying why where it was not written
+    // whole. A folder that cannot be made is also told to the user.
     KVXError saveSettingsBackup();
     // An error when the working copy could not be removed (the document is
     // closed all the same), or when no document was open (without words).
@@ -618,6 +623,7 @@ private:
     void renumberPhotoPositions();
     bool applyDraftSuffixesInSql();
     KVXMessage::User *m_user = nullptr;
+    mutable KVXMessage::QuietUser m_unheard;
 
     KVXSqlTableModel *makeModel(int kind, const QString &table, const QString &filter = QString(),
                                 bool manualSubmit = true);

@@ -82,7 +82,7 @@ bool isCopyableTable(const QString &table, const QString &condition)
 
 KVXError sqlError(const QSqlError &error)
 {
-    return KVXError::warning(QStringLiteral("SQL Error"), error.text());
+    return databaseError(error, KVXSqlBox::Statement);
 }
 
 // A statement that failed while the work goes on.
@@ -532,5 +532,5 @@ KVXError KVXDocument::vacuum()
     QSqlQuery vacuum(*database());
     if (vacuum.exec(QStringLiteral("VACUUM")))
         return KVXError();
-    return KVXError::warning(QStringLiteral("SQL Error"), vacuum.lastError().text());
+    return sqlError(vacuum.lastError());
 }

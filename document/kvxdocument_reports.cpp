@@ -7,14 +7,12 @@
 // first (entryNumberText).
 #include "document/kvxdocument.h"
 
-#include "core/scopedoverridecursor.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -205,15 +203,16 @@ void KVXDocument::widenEntryNumbers(int digits)
 {
     if (!m_modelEntryAll || (digits != 4 && digits != 5) || digits == entryNumberDigitCount(0))
         return;
-    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
     // A notice the user cannot close: the rewrite runs without an event loop.
-    const QPointer<QWidget> notice = user().showWhileBusy(KVXError::information(
-        tr("Umstellung der Datenbank"),
-        tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
-           "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
-           "Minuten dauern.")
-            .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
-            .arg(digits)));
+    const KVXMessage::Busy busy(
+        user(),
+        KVXError::information(
+            tr("Umstellung der Datenbank"),
+            tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
+               "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "
+               "Minuten dauern.")
+                .arg(digits == 4 ? QStringLiteral("1000") : QStringLiteral("10000"))
+                .arg(digits)));
     // Every number is padded to the new width, whatever width it had, so the
     // document never ends up with numbers of mixed widths.
     const int rows = m_modelEntryAll->rowCount(QModelIndex(), true);
@@ -226,8 +225,6 @@ void KVXDocument::widenEntryNumbers(int digits)
             row, NumberField, QString(digits - count, QLatin1Char('0')) + number, Qt::EditRole);
     }
     m_modelEntryAll->submitAll();
-    if (notice)
-        notice->close();
 }
 
 bool KVXDocument::isEntryIdLocked(int entryId)
@@ -313,7 +310,7 @@ KVXResult<int> KVXDocument::appendEntry()
         return { noId, -1 };
     m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), int(counter + 1), Qt::EditRole);
     if (!m_modelKvx->submitAll()) {
-        const QString error = m_modelKvx->lastError().text();
+        const QString error = databaseErrorText(m_modelKvx->lastError());
         m_modelKvx->revertAll();
         return { storeError(tr("Der neue Bericht konnte nicht angelegt werden."), error), -1 };
     }
@@ -524,14 +521,14 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
     const QString copyFailed = tr("Der Bericht konnte nicht kopiert werden.");
     if (!m_modelEntryAll->submitAll()) {
-        const QString error = m_modelEntryAll->lastError().text();
+        const QString error = databaseErrorText(m_modelEntryAll->lastError());
         m_modelEntryAll->revertAll();
         return { storeError(copyFailed, error), -1 };
     }
     if (!entryModelsDirty(sourceId)) {
         KVXError copied = copyEntryRowsInSql(sourceId, newId);
         if (copied.isError() && copied.fullText().isEmpty())
-            copied = storeError(copyFailed, database()->lastError().text());
+            copied = storeError(copyFailed, databaseErrorText(database()->lastError()));
         for (auto &map : m_entryModels) {
             if (KVXSqlTableModel *model = map.value(newId))
                 model->select();
@@ -551,7 +548,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     QString submitError;
     const auto submitted = [&submitError](KVXSqlTableModel *model) {
         if (!model->submitAll() && submitError.isEmpty())
-            submitError = model->lastError().text();
+            submitError = databaseErrorText(model->lastError());
     };
     // Photos are not copied; workforce rows go below, with their time recordings.
     for (const Section &category : KVXReportSections::all()) {
@@ -641,7 +638,7 @@ KVXError KVXDocument::setEntryLocked(int row, bool locked)
     updateDraftSuffix(row);
     freezeEntryCompanies(row);
     const bool submitted = m_modelEntryAll->submitAll();
-    const QString error = submitted ? QString() : m_modelEntryAll->lastError().text();
+    const QString error = submitted ? QString() : databaseErrorText(m_modelEntryAll->lastError());
     const bool committed = guard.end();
     setEntryModelsReadOnly(entryId, isEntryIdLocked(entryId));
     if (!submitted || !committed)

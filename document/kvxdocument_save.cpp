@@ -5,7 +5,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
-#include "core/scopedoverridecursor.h"
+#include "core/kvxlog.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
@@ -350,8 +350,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            return { KVXError::critical(tr("Datenbankfehler"), commit.lastError().text()),
-                     SaveFailed };
+            return { databaseError(commit.lastError(), KVXSqlBox::ConnectionCritical), SaveFailed };
         }
     }
     dropConnection(true, true);
@@ -410,8 +409,13 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     rememberDocumentFile();
     removeStaleSaveFiles(m_filepath);
     removeStaleWorkingCopyParts(m_filepath);
-    // The document is saved: a safety copy of the settings that failed is told, not returned.
-    user().tell(saveSettingsBackup());
+    // The document is saved, whatever became of the settings' safety copy:
+    // a folder that cannot be made was told there; a copy not written, or
+    // written without values the format cannot hold, would come back at every
+    // save and only goes to the diagnostics.
+    const KVXError settingsCopy = saveSettingsBackup();
+    if (settingsCopy.isError())
+        qCDebug(kvxDiagnostics) << "settings safety copy:" << settingsCopy.fullText();
 
     m_unsavedAcrossReconnect = false;
     const KVXError reopened = reopenWorkingCopy(false);
@@ -429,7 +433,8 @@ KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)
     const bool held = connectionIsOnLockedFile();
     if (!passes(SaveReopening) || !held || !openConnection(m_workingCopyPath)
         || !connectionIsOnLockedFile()) {
-        QString error = s_database.isValid() ? s_database.lastError().text() : QString();
+        QString error
+            = s_database.isValid() ? databaseErrorText(s_database.lastError()) : QString();
         if (error.trimmed().isEmpty())
             error = held ? tr("Die Working Copy Datei\n%1\nkonnte nicht wieder geöffnet werden.")
                                .arg(native(m_workingCopyPath))
@@ -630,7 +635,7 @@ KVXError KVXDocument::saveInPlace()
 {
     if (m_filepath.isEmpty())
         return KVXError::critical(tr("interner Fehler"), tr("Dateiname fehlt."));
-    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    KVXMessage::Busy busy(user());
     const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
@@ -652,12 +657,9 @@ KVXError KVXDocument::saveInPlace()
             copied = false;
         m_oldFileInBackup = copied;
         if (!copied) {
-            {
-                const ScopedOverrideCursor message(Qt::ArrowCursor);
-                user().tell(KVXError::warning(
-                    tr("Dateifehler"),
-                    tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
-            }
+            user().tell(KVXError::warning(
+                tr("Dateifehler"),
+                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
         }
         return true;
     };
@@ -828,22 +830,18 @@ bool KVXDocument::rotateBackups(int generations)
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;
-    {
-        const ScopedOverrideCursor message(Qt::ArrowCursor);
-        if (!rotation.removeFailed.isEmpty())
-            user().tell(KVXError::warning(tr("Dateifehler"),
-                                          tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                              .arg(native(rotation.removeFailed))));
-        for (const QString &from : rotation.renameFailed)
-            user().tell(KVXError::warning(
-                tr("Dateifehler"),
-                tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
-        if (!rotation.notPlain.isEmpty())
-            user().tell(KVXError::warning(tr("Datei-Warnung"),
-                                          kvxNotPlainBackupText(rotation.notPlain)
-                                              + QLatin1Char('\n')
-                                              + tr("Das Dokument selbst wird gespeichert.")));
-    }
+    if (!rotation.removeFailed.isEmpty())
+        user().tell(KVXError::warning(tr("Dateifehler"),
+                                      tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
+                                          .arg(native(rotation.removeFailed))));
+    for (const QString &from : rotation.renameFailed)
+        user().tell(KVXError::warning(
+            tr("Dateifehler"),
+            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+    if (!rotation.notPlain.isEmpty())
+        user().tell(KVXError::warning(tr("Datei-Warnung"),
+                                      kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')
+                                          + tr("Das Dokument selbst wird gespeichert.")));
     return rotation.generations > 0;
 }
 
@@ -860,11 +858,14 @@ KVXError KVXDocument::saveSettingsBackup()
     if (!writeSettingsFile)
         return KVXError();
     const QString folder = settingsBackupFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return KVXError::critical(
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        const KVXError noFolder = KVXError::critical(
             tr("Fehler"),
             tr("Ordner %1 \nzum Speichern der Einstellungen konnte nicht angelegt werden!")
                 .arg(folder));
+        user().tell(noFolder);
+        return noFolder;
+    }
     const QString base = QDir(folder).absoluteFilePath(QStringLiteral("WJT-Settings"));
     // Only plain files turn over: a rename onto a link would copy through it
     // where the plain rename is refused.
@@ -882,8 +883,11 @@ KVXError KVXDocument::saveSettingsBackup()
         // is never written through.
         QFile file(newest);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return KVXError::failure(QString());
+            return KVXError::warning(
+                tr("Fehler"),
+                tr("Die Datei %1 konnte nicht geschrieben werden.").arg(native(newest)),
+                file.errorString());
         file.setPermissions(UserOnly);
     }
-    return writeSettingsFile(newest) ? KVXError() : KVXError::failure(QString());
+    return writeSettingsFile(newest);
 }

@@ -1,8 +1,6 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
-#include "core/scopedoverridecursor.h"
-
 #include <QAtomicInt>
 #include <QFile>
 #include <QRegularExpression>
@@ -645,7 +643,7 @@ KVXError KVXDocument::removeForeignSchemaObjects()
         for (const QString &statement : object.statements) {
             QSqlQuery drop(s_database);
             if (!drop.exec(statement)) {
-                failure = drop.lastError().text();
+                failure = databaseErrorText(drop.lastError());
                 break;
             }
         }
@@ -653,7 +651,7 @@ KVXError KVXDocument::removeForeignSchemaObjects()
             break;
     }
     if (failure.isEmpty() && !endTransaction())
-        failure = s_database.lastError().text();
+        failure = databaseErrorText(s_database.lastError());
     if (!failure.isEmpty()) {
         QSqlQuery rollback(s_database);
         rollback.exec(QStringLiteral("ROLLBACK TRANSACTION"));
@@ -667,17 +665,14 @@ KVXError KVXDocument::removeForeignSchemaObjects()
                                       .arg(listForMessage(names), failure));
     }
     m_schemaCleaned = true;
-    {
-        const ScopedOverrideCursor message(Qt::ArrowCursor);
-        user().tell(KVXError::warning(
-            tr("Datei-Warnung"),
-            tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
-               "gehören:\n%1\n\n"
-               "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
-               "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
-               "gespeichert.")
-                .arg(listForMessage(names))));
-    }
+    user().tell(KVXError::warning(
+        tr("Datei-Warnung"),
+        tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
+           "gehören:\n%1\n\n"
+           "Sie wurden beim Öffnen entfernt und nicht ausgeführt; die Daten des Dokuments "
+           "bleiben, wie sie sind. Beim nächsten Speichern wird das Dokument ohne sie "
+           "gespeichert.")
+            .arg(listForMessage(names))));
     return KVXError();
 }
 
@@ -710,7 +705,7 @@ QStringList KVXDocument::wholeDocumentFindings(const QString &path)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.setDatabaseName(path);
         if (!db.open()) {
-            findings << db.lastError().text();
+            findings << databaseErrorText(db.lastError());
         } else {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
             const TableMap tables = tableColumnsOf(db);
@@ -736,7 +731,7 @@ QStringList tablesFailingWalk(QSqlDatabase db, QString *firstError)
     {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-            *firstError = query.lastError().text();
+            *firstError = databaseErrorText(query.lastError());
         while (query.next())
             tables << query.value(0).toString();
     }
@@ -747,7 +742,7 @@ QStringList tablesFailingWalk(QSqlDatabase db, QString *firstError)
                 QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quotedName(table)))) {
             failing << table;
             if (firstError->isEmpty())
-                *firstError = count.lastError().text();
+                *firstError = databaseErrorText(count.lastError());
         }
     }
     return failing;
@@ -780,7 +775,7 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
         QSqlQuery check(db);
         check.setForwardOnly(true);
         if (!check.exec(QStringLiteral("PRAGMA quick_check(20)")))
-            lines << check.lastError().text();
+            lines << databaseErrorText(check.lastError());
         while (check.next())
             lines << check.value(0).toString();
     }

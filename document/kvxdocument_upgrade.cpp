@@ -93,7 +93,8 @@ public:
         m_step = step;
         const auto &fault = kvxHooks().upgradeStepFault;
         if (fault && !fault(step))
-            return fail(QStringLiteral("Schritt %1 abgebrochen").arg(step));
+            return fail(QSqlError(QString(), QStringLiteral("Schritt %1 abgebrochen").arg(step),
+                                  QSqlError::StatementError));
         return true;
     }
 
@@ -101,30 +102,33 @@ public:
     {
         QSqlQuery query(m_db);
         if (!query.exec(statement))
-            return fail(query.lastError().text());
+            return fail(query.lastError());
         return true;
     }
 
     bool exec(QSqlQuery &query)
     {
         if (!query.exec())
-            return fail(query.lastError().text());
+            return fail(query.lastError());
         return true;
     }
 
-    bool fail(const QString &error)
+    bool fail(const QSqlError &error)
     {
-        m_error = error.isEmpty() ? QStringLiteral("Schritt %1").arg(m_step) : error;
+        m_error = databaseErrorText(error).isEmpty()
+            ? QSqlError(QString(), QStringLiteral("Schritt %1").arg(m_step),
+                        QSqlError::StatementError)
+            : error;
         return false;
     }
 
     QSqlDatabase db() const { return m_db; }
-    QString error() const { return m_error; }
+    QSqlError error() const { return m_error; }
 
 private:
     QSqlDatabase m_db;
     int m_step = 0;
-    QString m_error;
+    QSqlError m_error;
 };
 
 bool rebuildProgressDate(StepRunner &run)
@@ -222,7 +226,7 @@ bool rebuildWorkforce(StepRunner &run)
         return false;
     QSqlQuery select(run.db());
     if (!select.exec(QStringLiteral("SELECT * FROM entry_workforce")))
-        return run.fail(select.lastError().text());
+        return run.fail(select.lastError());
     QList<QSqlRecord> records;
     while (select.next())
         records.append(select.record());
@@ -285,7 +289,7 @@ bool rebuildMaterials(StepRunner &run)
         return false;
     QSqlQuery select(run.db());
     if (!select.exec(QStringLiteral("SELECT * FROM entry_constructionmaterial")))
-        return run.fail(select.lastError().text());
+        return run.fail(select.lastError());
     QList<QSqlRecord> records;
     while (select.next())
         records.append(select.record());
@@ -357,7 +361,7 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     };
     auto missing
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
-    auto failed = [&run]() { return KVXError::warning(QStringLiteral("SQL Error"), run.error()); };
+    auto failed = [&run]() { return databaseError(run.error(), KVXSqlBox::Statement); };
     auto step = [&](int number, const std::function<bool()> &work) {
         if (!run.begin(number) || !work())
             return false;

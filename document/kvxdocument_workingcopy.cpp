@@ -2,7 +2,6 @@
 #include "document/kvxdocument_p.h"
 
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "document/kvxfilecopy.h"
 
 #include <QAtomicInt>
@@ -15,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -239,12 +237,12 @@ QString settleCopy(const QString &copy)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(copy);
         if (!db.open()) {
-            error = db.lastError().text();
+            error = databaseErrorText(db.lastError());
         } else {
             QSqlQuery query(db);
             query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
             if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
-                error = query.lastError().text();
+                error = databaseErrorText(query.lastError());
             else if (query.value(0).toString() != QLatin1String("ok"))
                 error = query.value(0).toString();
             else
@@ -255,7 +253,7 @@ QString settleCopy(const QString &copy)
                 && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
                     == 0;
             if (!settled && error.isEmpty())
-                error = query.lastError().text();
+                error = databaseErrorText(query.lastError());
         }
         db.close();
     }
@@ -628,7 +626,6 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
     if (!setAside)
         return false;
     moveSideFiles(workingCopy, aside);
-    const ScopedOverrideCursor message(Qt::ArrowCursor);
     user.tell(KVXError::warning(KVXDocument::tr("Datei-Warnung"),
                                 text.arg(native(workingCopy), native(aside))));
     return true;
@@ -1060,11 +1057,7 @@ LeftWork takeUpLeftWork(const QString &path, const QString &workingCopy, int loc
     request.defaultButton = QMessageBox::Cancel;
     request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Working Copy öffnen"));
     request.buttonTexts.insert(QMessageBox::No, KVXDocument::tr("Dokumentdatei öffnen"));
-    QMessageBox::StandardButton answer;
-    {
-        const ScopedOverrideCursor message(Qt::ArrowCursor);
-        answer = user.ask(request);
-    }
+    const QMessageBox::StandardButton answer = user.ask(request);
     if (answer == QMessageBox::Yes) {
         const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, fileAside);
         if (!copied.ok) {

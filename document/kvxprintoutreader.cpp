@@ -127,11 +127,11 @@ KVXError run(const QString &statement, const Bindings &values, int ownCount, Com
     QSqlQuery query(*db);
     query.setForwardOnly(true);
     if (!query.prepare(statement))
-        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+        return databaseError(query.lastError(), KVXPrintoutReader::readFailedText());
     for (const auto &value : values)
         query.bindValue(value.first, value.second);
     if (!query.exec())
-        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+        return databaseError(query.lastError(), KVXPrintoutReader::readFailedText());
 
     const QSqlRecord record = query.record();
     QSharedPointer<KVXPrintRow::Columns> columns(new KVXPrintRow::Columns);
@@ -164,7 +164,7 @@ KVXError run(const QString &statement, const Bindings &values, int ownCount, Com
         rows.append(row);
     }
     if (query.lastError().type() != QSqlError::NoError)
-        return KVXError::failure(KVXPrintoutReader::readFailedText(), query.lastError().text());
+        return databaseError(query.lastError(), KVXPrintoutReader::readFailedText());
     return KVXError();
 }
 

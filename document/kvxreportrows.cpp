@@ -72,7 +72,7 @@ KVXDocumentReportRows::read(const QString &statement, int maxValueBytes,
     // Even a statement that passed the engine's checks cannot write while this holds.
     if (!guard.exec(QStringLiteral("PRAGMA query_only = ON"))) {
         result.readOnly = false;
-        result.error = guard.lastError().text();
+        result.error = databaseErrorText(guard.lastError());
         return result;
     }
     {
@@ -80,7 +80,7 @@ KVXDocumentReportRows::read(const QString &statement, int maxValueBytes,
         QSqlQuery query(m_database);
         query.setForwardOnly(true);
         if (!query.exec(statement)) {
-            result.error = query.lastError().text();
+            result.error = databaseErrorText(query.lastError());
         } else {
             const QSqlRecord record = query.record();
             for (int i = 0; i < record.count(); ++i)
@@ -95,7 +95,7 @@ KVXDocumentReportRows::read(const QString &statement, int maxValueBytes,
             }
             // A step that failed ends the rows like the last one did.
             if (result.error.isEmpty() && query.lastError().isValid())
-                result.error = query.lastError().text();
+                result.error = databaseErrorText(query.lastError());
         }
     }
     guard.exec(QStringLiteral("PRAGMA query_only = OFF"));

@@ -220,7 +220,7 @@ bool KVXSqlTableModel::submitAll()
     const bool ok = QSqlTableModel::submitAll();
     fetchAll();
     if (!ok) {
-        qCDebug(kvxDiagnostics) << "SQL error:" << lastError().text();
+        qCDebug(kvxDiagnostics) << "SQL error:" << databaseErrorText(lastError());
         return false;
     }
     return true;

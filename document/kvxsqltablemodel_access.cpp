@@ -12,7 +12,7 @@ KVXError KVXSqlTableModel::storeError(const QString &userText) const
 
 QString KVXSqlTableModel::lastErrorText() const
 {
-    return lastError().text();
+    return databaseErrorText(lastError());
 }
 
 QString KVXSqlTableModel::columnField(int column) const

@@ -338,11 +338,11 @@ bool KVXExchangeSettingsDialog::saveSettingsFile()
         QStringLiteral("sxf"), QFileDialog::Options());
     if (path.isEmpty())
         return false;
-    if (writeSettingsFile(path))
+    const KVXError written = writeSettingsFile(path);
+    if (written.isOk())
         return true;
     // The user would otherwise not learn why the dialog stayed open.
-    if (!writeError().isEmpty())
-        KVXMessage::warning(this, tr("Einstellungen speichern"), writeError());
+    KVXMessage::showError(this, written);
     return false;
 }
 

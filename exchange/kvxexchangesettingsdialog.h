@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class KVXChangedFlag;
+class KVXError;
 class QRadioButton;
 class QSettings;
 class QTextStream;
@@ -22,13 +23,12 @@ public:
     explicit KVXExchangeSettingsDialog(QWidget *parent = nullptr);
 
     // Writes the whole file, replacing any file at the path (the old content
-    // stays until the new one is complete). False for an empty path or when
-    // the file cannot be written; also false, with the file written and
-    // readable, when values had to be left out because the format cannot
-    // hold them (a line break in a one-line value, a text with a line
-    // "$KVX$StringEnd"). writeError() then says which, in German.
-    static bool writeSettingsFile(const QString &path);
-    static QString writeError();
+    // stays until the new one is complete). An error for an empty path (without
+    // words) and, saying so, when the file cannot be written; also, with the
+    // file written and readable, when values had to be left out because the
+    // format cannot hold them (a line break in a one-line value, a text with
+    // a line "$KVX$StringEnd"): its text then names them.
+    static KVXError writeSettingsFile(const QString &path);
 
     // The interface languages, in the order the file visits them.
     static const QList<int> &languageCodes();

@@ -3,6 +3,7 @@
 
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
+#include "core/kvxerror.h"
 #include "core/wjconstants.h"
 
 #include <QDate>
@@ -17,9 +18,9 @@
 namespace {
 // The format has no escape: a line break in a one-line value, or a line
 // "$KVX$StringEnd" in a text, would end its record early and shift every
-// record after it. Such values are left out and listed here.
-QStringList g_leftOut;
-QString g_writeError;
+// record after it. Such values are left out; the writer lists their keys in
+// the list it hands down.
+using LeftOut = QStringList;
 
 bool isOneLine(const QString &text)
 {
@@ -138,7 +139,7 @@ QString joinEach(const QStringList &items, QChar separator)
 
 // The line of one value as the file holds it; false when the value cannot
 // be written on one line, the line then being the default.
-bool valueLine(QSettings &settings, const QString &key, QString &text)
+bool valueLine(QSettings &settings, const QString &key, QString &text, LeftOut &leftOut)
 {
     const ValueForm form = valueForms().value(key, { Kind::Text, QString() });
     switch (form.kind) {
@@ -170,15 +171,15 @@ bool valueLine(QSettings &settings, const QString &key, QString &text)
     }
     if (isOneLine(text))
         return true;
-    g_leftOut << key;
+    leftOut << key;
     text = form.fallback;
     return false;
 }
 
-void value(QTextStream &out, QSettings &settings, const QString &key)
+void value(QTextStream &out, QSettings &settings, const QString &key, LeftOut &leftOut)
 {
     QString text;
-    valueLine(settings, key, text);
+    valueLine(settings, key, text, leftOut);
     line(out, text);
 }
 
@@ -189,7 +190,7 @@ const QStringList &integerRecords()
     return names;
 }
 
-void writePrintTexts(QTextStream &out, int language)
+void writePrintTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
     const QString group = QStringLiteral("printTexts_%1").arg(language);
@@ -210,7 +211,7 @@ void writePrintTexts(QTextStream &out, int language)
         if (isWholeText(entry) && isWholeText(translation))
             entries.append({ entry, translation });
         else
-            g_leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
+            leftOut << QStringLiteral("%1/values/%2").arg(group).arg(i + 1);
     }
     settings.endArray();
     line(out, QString::number(entries.size()));
@@ -221,7 +222,7 @@ void writePrintTexts(QTextStream &out, int language)
     line(out, WjToken::GroupEnd);
 }
 
-void writeCompleterTexts(QTextStream &out, int language)
+void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
 {
     CWjSettings settings;
     const QString group = QStringLiteral("completer_%1").arg(language);
@@ -244,7 +245,7 @@ void writeCompleterTexts(QTextStream &out, int language)
         // stand on their own.
         if (!isOneLine(key) || !isOneLine(type)
             || !(isText ? isWholeText(text) : isOneLine(text))) {
-            g_leftOut << group + QLatin1Char('/') + key;
+            leftOut << group + QLatin1Char('/') + key;
             continue;
         }
         line(out, group + QLatin1Char('/') + key);
@@ -310,46 +311,41 @@ const QList<QPair<QString, QStringList>> &KVXExchangeSettingsDialog::sections()
 QString KVXExchangeSettingsDialog::currentLine(QSettings &settings, const QString &key)
 {
     QString text;
-    const QStringList leftOut = g_leftOut;
-    valueLine(settings, key, text);
-    g_leftOut = leftOut;
+    LeftOut ignored;
+    valueLine(settings, key, text, ignored);
     return text;
 }
 
-QString KVXExchangeSettingsDialog::writeError()
+KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
 {
-    return g_writeError;
-}
-
-bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
-{
-    g_leftOut.clear();
-    g_writeError.clear();
     if (path.isEmpty())
-        return false;
+        return KVXError::failure(QString());
+    const auto notWritten = [&path]() {
+        return KVXError::warning(tr("Einstellungen speichern"),
+                                 QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
+                                     .arg(QDir::toNativeSeparators(path)));
+    };
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
-                           .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return notWritten();
     QTextStream out(&file);
     out.setCodec(QTextCodec::codecForName("utf-8"));
     out.setGenerateByteOrderMark(false);
 
     CWjSettings settings;
+    LeftOut leftOut;
     for (const auto &section : sections()) {
         if (section.first == WjToken::UserTexts) {
             line(out, WjToken::UserTexts);
             for (int language : languageCodes())
-                writePrintTexts(out, language);
+                writePrintTexts(out, language, leftOut);
             line(out, WjToken::UserTextsEnd);
             continue;
         }
         if (section.first == WjToken::CompleterTexts) {
             line(out, WjToken::CompleterTexts);
             for (int language : languageCodes())
-                writeCompleterTexts(out, language);
+                writeCompleterTexts(out, language, leftOut);
             line(out, WjToken::CompleterTextsEnd);
             continue;
         }
@@ -360,7 +356,7 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
         if (optional) {
             const QString &key = section.second.first();
             QString text;
-            if (!settings.contains(key) || !valueLine(settings, key, text))
+            if (!settings.contains(key) || !valueLine(settings, key, text, leftOut))
                 continue;
             line(out, section.first);
             line(out, text);
@@ -368,26 +364,21 @@ bool KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
         }
         line(out, section.first);
         for (const QString &key : section.second)
-            value(out, settings, key);
+            value(out, settings, key, leftOut);
     }
 
     out.flush();
     if (out.status() != QTextStream::Ok) {
         file.cancelWriting();
-        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
-                           .arg(QDir::toNativeSeparators(path));
-        return false;
+        return notWritten();
     }
-    if (!file.commit()) {
-        g_writeError = QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")
-                           .arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    if (!g_leftOut.isEmpty()) {
-        g_writeError = QObject::tr("Diese Einstellungen enthalten Zeilenumbrüche oder die Zeile "
-                                   "\"%1\" und wurden nicht in die Datei geschrieben:\n%2")
-                           .arg(WjToken::StringEnd, g_leftOut.join(QLatin1Char('\n')));
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        return notWritten();
+    if (!leftOut.isEmpty())
+        return KVXError::warning(tr("Einstellungen speichern"),
+                                 QObject::tr("Diese Einstellungen enthalten Zeilenumbrüche oder "
+                                             "die Zeile \"%1\" und wurden nicht in die Datei "
+                                             "geschrieben:\n%2")
+                                     .arg(WjToken::StringEnd, leftOut.join(QLatin1Char('\n'))));
+    return KVXError();
 }

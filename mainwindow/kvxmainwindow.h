@@ -363,7 +363,7 @@ private:
     Ui::KVXMainWindowClass *m_ui;
     KVXDocument *m_document = nullptr;
     // Answers the document's questions and shows its notices over this window.
-    KVXMessage::User m_documentUser { this };
+    KVXMessage::WindowUser m_documentUser { this };
     KVXWindowHooks m_shell;
     QStringList m_recentFileList;
     friend class KVXWindowDropboxUser;

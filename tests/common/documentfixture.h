@@ -22,6 +22,18 @@
 // file that a test opens the way a user does.
 namespace KvxTest {
 
+// A document as the window holds it: what it tells and asks while it works
+// goes to the message seam, where the test's recorder answers it.
+class ShownDocument : public KVXDocument
+{
+public:
+    ShownDocument() { setUser(&m_user); }
+    ~ShownDocument() override { setUser(nullptr); }
+
+private:
+    KVXMessage::WindowUser m_user;
+};
+
 // A new document in a fresh folder; with savedAs it is saved there under
 // that name, so it has a file and nothing unsaved. False when any step
 // failed.

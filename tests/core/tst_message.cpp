@@ -85,7 +85,7 @@ void TstMessage::errorValuesBecomeBoxes()
 
     for (int through = 0; through < 2; ++through) {
         KVXMessage::Recorder recorder(QMessageBox::Ok);
-        KVXMessage::User user;
+        KVXMessage::WindowUser user;
         if (through == 0)
             KVXMessage::showError(nullptr, error);
         else

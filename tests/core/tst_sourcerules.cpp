@@ -336,14 +336,17 @@ void TstSourceRules::noGlobalDocumentPointer()
 }
 
 // The document returns its errors and asks its questions through the user
-// its caller hands in; a box of its own would show over whatever window is
-// on top, and a harness could not tell the error from the result.
+// its caller hands in, and tells it when busy work begins and ends; a box,
+// a cursor or a widget of its own would show over whatever window is on top
+// (or none), and a harness could not tell the error from the result.
 void TstSourceRules::documentShowsNoBox()
 {
-    const Scan scan = scanSources({ QStringLiteral("document") },
-                                  QRegularExpression(QStringLiteral(
-                                      "\\bKVXMessage::(?!User\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
-                                      "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(")));
+    const Scan scan = scanSources(
+        { QStringLiteral("document") },
+        QRegularExpression(QStringLiteral(
+            "\\bKVXMessage::(?!User\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
+            "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(|OverrideCursor|\\bQCursor\\b"
+            "|\\bQWidget\\b|\\bQ(Gui)?Application\\b|\\bprocessEvents\\b")));
     QVERIFY(scan.files > 20);
     QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }

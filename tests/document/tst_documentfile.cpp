@@ -268,7 +268,7 @@ void TstDocumentFile::newDocumentHasEverySchemaColumn()
 void TstDocumentFile::newDocumentRows()
 {
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
     QVERIFY(document.newDocument().isOk());
     QCOMPARE(opened.count(), 1);
@@ -370,7 +370,7 @@ void TstDocumentFile::newDocumentSeedsUnitList()
             settings.endGroup();
         }
     }
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.newDocument().isOk());
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(storedUnits(checkedLanguage), expected);
@@ -422,7 +422,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     const QByteArray before = fileHash(file);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
     QVERIFY(KvxTest::shown(document.open(file)));
     QCOMPARE(boxes.lastText(),
@@ -452,7 +452,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         // it came from, as one an older build made: the two differ, so the
         // user is asked, and takes the working copy.
         KVXMessage::Recorder question(QMessageBox::Yes);
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
         QCOMPARE(question.requests().size(), 1);
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
@@ -470,7 +470,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         QVERIFY(empty.open(QIODevice::WriteOnly));
     }
     {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
@@ -484,7 +484,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     junk.write("kaputt");
     junk.close();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Ungespeichert"));
@@ -527,7 +527,7 @@ void TstDocumentFile::backupRotation()
     if (setting.isValid())
         QSettings().setValue(QStringLiteral("file/NumberOfBackups"), setting);
     QStringList names;
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     for (int i = 1; i <= saves; ++i) {
         names << QStringLiteral("Stand %1").arg(i);
@@ -549,7 +549,7 @@ void TstDocumentFile::twelveSettingsCopies()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     for (int i = 0; i < 13; ++i)
         QCOMPARE(KvxTest::shownValue(document.save()), 0);
@@ -571,7 +571,7 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
 {
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file, QStringLiteral("Alt"));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
@@ -593,7 +593,7 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(real, QStringLiteral("Alt"));
     QVERIFY(QFile::link(real, file));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
@@ -640,7 +640,7 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
     const QByteArray victimBefore = fileHash(victim);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     const int saves = 6;
     for (int i = 1; i <= saves; ++i) {
@@ -681,7 +681,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
     const QString other = m_dir->filePath(QStringLiteral("q.wj2"));
     makeDocument(file, QStringLiteral("Eins"));
     makeDocument(other, QStringLiteral("Zwei"));
-    KVXDocument second;
+    KvxTest::ShownDocument second;
     QVERIFY(second.open(other).isOk()); // q.wj2.workingcopy exists now
     const QByteArray otherBefore = fileHash(other);
     const QByteArray otherCopyBefore = fileHash(other + QStringLiteral(".workingcopy"));
@@ -693,7 +693,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
         QFile::copy(other, other + QStringLiteral(".workingcopy"));
         const QByteArray copyBefore = fileHash(other + QStringLiteral(".workingcopy"));
         Q_UNUSED(otherCopyBefore)
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
         QCOMPARE(KvxTest::shownValue(document.save(other)), 1);
         QCOMPARE(boxes.requests().size(), 1);
@@ -739,7 +739,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     const QString targetBefore = projectName(target);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
@@ -798,7 +798,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         // each step starts from a copy.
         const QString large = m_shared.filePath(QStringLiteral("large.wj2"));
         makeDocument(large, QStringLiteral("Alt"));
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(large).isOk());
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
@@ -816,7 +816,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QVERIFY(child >= 0);
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         if (KvxTest::shown(document.open(file)))
             _exit(3);
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"));
@@ -842,7 +842,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     // (where the folder keeps no state of the file, the user is asked and
     // takes it).
     KVXMessage::Recorder question(QMessageBox::Yes);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
@@ -857,7 +857,7 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     makeDocument(withVersion);
     makeDocument(without);
     querySingleColumn(without, QStringLiteral("DELETE FROM meta"));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(withVersion).isOk());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
     QVERIFY(!KvxTest::shown(document.close()));
@@ -886,7 +886,7 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
 {
     QFETCH(QString, how);
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     if (how == QLatin1String("new")) {
         QVERIFY(document.newDocument().isOk());
     } else {
@@ -970,7 +970,7 @@ void TstDocumentFile::secondProgramIsRefused()
         return process.exitCode();
     };
 
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
@@ -1015,7 +1015,7 @@ void TstDocumentFile::workingCopyIsNeverFollowed()
     QVERIFY(QFile::link(other, file + QStringLiteral(".workingcopy")));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     if (!KvxTest::shown(document.open(file))) {
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
         document.modelKvx()->submitAll();
@@ -1038,7 +1038,9 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     kvxHooks().writeSettingsFile = [&written](const QString &path) {
         written = path;
         QFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0;
+        return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0
+            ? KVXError()
+            : KVXError::failure(QString());
     };
     const QString folder = settingsFolder();
     QVERIFY(QDir().mkpath(folder));
@@ -1058,9 +1060,13 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     }
     QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
 
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(KvxTest::shown(document.saveSettingsBackup()));
+    // The copy that was not written says which file it is.
+    const KVXError copied = document.saveSettingsBackup();
+    QVERIFY(copied.isError());
+    QVERIFY2(copied.fullText().contains(QDir::toNativeSeparators(base + QStringLiteral("01.sxf"))),
+             qPrintable(copied.fullText()));
     kvxHooks().writeSettingsFile = nullptr;
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(written.isEmpty());
@@ -1105,7 +1111,7 @@ void TstDocumentFile::quotedNamesOpenAndSave()
     QSqlDatabase::removeDatabase(QStringLiteral("browser"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QVERIFY(!document.upgraded());
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
@@ -1126,7 +1132,7 @@ void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
     makeDocument(target, QStringLiteral("Alt"));
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(KvxTest::shownValue(document.save(target)), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
@@ -1149,7 +1155,7 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     makeDocument(file, QStringLiteral("Eins"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inhalt")));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(KvxTest::shownValue(document.save(folder)), 1);
     QCOMPARE(boxes.requests().size(), 1);
@@ -1189,7 +1195,7 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     QVERIFY2(other.isValid(), qPrintable(base));
     const QString file = other.filePath(QStringLiteral("p.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.newDocument().isOk());
     QCOMPARE(KvxTest::shownValue(document.save(file)), 0);
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));

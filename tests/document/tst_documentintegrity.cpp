@@ -80,7 +80,7 @@ QString projectName(const QString &file)
 bool writeSample(const QString &file)
 {
     {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.save(file)) != 0
             || KvxTest::shown(document.close()))
             return false;
@@ -130,7 +130,7 @@ QStringList firstReport(const QString &file)
 // Opening, a new report, a copy of the first, deleting the copy, saving.
 void workOn(const QString &file)
 {
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
     QVERIFY(document.modelEntryAll()->submitAll());
@@ -285,7 +285,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
              QStringList { QStringLiteral("0") });
     // The saved document no longer carries them: the next open says nothing.
     boxes.clear();
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(!KvxTest::shown(document.close()));
@@ -368,7 +368,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     // worked on; a rule that ran would build strings of 100 MB.
     sqlite3_memory_highwater(1);
     {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(planted).isOk());
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
@@ -404,14 +404,14 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     // Saved, the document keeps its rows and no longer carries the rule:
     // the next open says nothing.
     for (const QString &file : { clean, planted }) {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
         QCOMPARE(KvxTest::shownValue(document.save()), 0);
         QVERIFY(!KvxTest::shown(document.close()));
     }
     boxes.clear();
     QCOMPARE(firstReport(planted), firstReport(clean));
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(planted).isOk());
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(!KvxTest::shown(document.close()));
@@ -450,7 +450,7 @@ void TstDocumentIntegrity::unparsableSchemaIsNamed()
     const QByteArray before = fileHash(file);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(KvxTest::shown(document.open(file)));
     QCOMPARE(boxes.requests().size(), 1);
     const QString text = boxes.lastText();
@@ -490,7 +490,7 @@ void TstDocumentIntegrity::damageIsSaid()
         {
             // Enough reports that the table has pages below its root.
             KVXMessage::Recorder boxes(QMessageBox::Ok);
-            KVXDocument document;
+            KvxTest::ShownDocument document;
             QVERIFY(document.open(file).isOk());
             document.beginTransaction();
             for (int i = 0; i < 300; ++i)
@@ -534,7 +534,7 @@ void TstDocumentIntegrity::damageIsSaid()
 
     {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(KvxTest::shown(document.open(file)));
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
@@ -566,7 +566,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     makeSample(file);
     {
         // Enough rows that the file is written in several pieces.
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
@@ -588,7 +588,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
         QVERIFY(child >= 0);
         if (child == 0) {
             KVXMessage::Recorder boxes(QMessageBox::Ok);
-            KVXDocument document;
+            KvxTest::ShownDocument document;
             if (KvxTest::shown(document.open(file)))
                 _exit(3);
             document.modelKvx()->setDataById(1, QStringLiteral("name"),
@@ -616,7 +616,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), linkName));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QCOMPARE(strayNewFiles(m_dir->path()), QStringList());
     QVERIFY(QFileInfo(linkName).isSymLink());
@@ -642,7 +642,7 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
     const QString file = m_dir->filePath(QStringLiteral("pipe.wj2"));
     QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     // An open that read the pipe would wait for a writer: the guard plays
     // that writer only after a time no refusal takes, and says so.
     std::mutex mutex;
@@ -687,7 +687,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
     const QString workingCopy = file + QStringLiteral(".workingcopy");
     makeSample(file);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     QVERIFY(QFile::remove(workingCopy));
     {

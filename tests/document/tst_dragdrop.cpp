@@ -45,11 +45,14 @@ private:
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
     int m_entryId = 0;
+    // The window's user: what a drop refuses reaches the boxes.
+    KVXMessage::WindowUser m_user;
 };
 
 void TstDragDrop::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("d.wj2")));
+    m_document->setUser(&m_user);
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
 }
 

@@ -138,7 +138,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
     const QByteArray otherHash = fileHash(other);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
     if (replaced)
@@ -194,7 +194,7 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
     QVERIFY(link(toItself ? m_file : other, m_file + WorkingCopy));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("harte Verknüpfung")),
@@ -236,7 +236,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     QVERIFY(child >= 0);
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         if (KvxTest::shown(document.open(m_file)))
             _exit(3);
         // Committed work first, so the journal's pages differ from the file's.
@@ -273,7 +273,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     }
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QSqlQuery count(imageCount, *KVXDocument::database());
     QVERIFY(count.next());
@@ -311,7 +311,7 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
     QVERIFY(link(mine, m_file + WorkingCopy + QStringLiteral("-journal")));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
@@ -344,7 +344,7 @@ void TstFilesBeside::openRemovesOnlyTheSavesOwnFiles()
     QVERIFY(writeFile(beside, "Inhalt"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QCOMPARE(QFileInfo::exists(beside), !removed);
     QVERIFY(setName(document, QStringLiteral("Neu")));

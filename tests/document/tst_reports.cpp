@@ -50,11 +50,14 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
+    // The window's user: the questions reach the boxes the tests answer.
+    KVXMessage::WindowUser m_user;
 };
 
 void TstReports::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document, QStringLiteral("r.wj2")));
+    m_document->setUser(&m_user);
 }
 
 void TstReports::cleanup()

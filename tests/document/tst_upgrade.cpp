@@ -86,6 +86,8 @@ private:
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
     KVXMessage::Recorder *m_boxes = nullptr;
+    // The window's user: what the upgrade says reaches the boxes.
+    KVXMessage::WindowUser m_user;
     QString m_path;
     QMap<QString, QStringList> m_currentSchema;
 };
@@ -105,6 +107,7 @@ void TstUpgrade::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("alt.wj2"));
     m_document = new KVXDocument;
+    m_document->setUser(&m_user);
     m_boxes = new KVXMessage::Recorder(QMessageBox::Ok);
     clearDocumentModified();
 }

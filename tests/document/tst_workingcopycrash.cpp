@@ -128,7 +128,7 @@ void TstWorkingCopyCrash::expectOpens(const QString &file, const QString &name, 
                                       int messages, QMessageBox::StandardButton answer)
 {
     KVXMessage::Recorder boxes(answer);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), name);
     QSqlQuery count(QStringLiteral("SELECT count(*) FROM image"), *KVXDocument::database());

@@ -223,8 +223,8 @@ void TstSettingsExchange::writerGivesTheGoldenFile()
 {
     fillStore();
     const QString path = m_dir.filePath(QStringLiteral("golden.sxf"));
-    QVERIFY2(KVXExchangeSettingsDialog::writeSettingsFile(path),
-             qPrintable(KVXExchangeSettingsDialog::writeError()));
+    const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(path);
+    QVERIFY2(written.isOk(), qPrintable(written.fullText()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -238,7 +238,7 @@ void TstSettingsExchange::restoreGivesEveryValueBack()
     fillStore();
     const QMap<QString, QString> before = dump();
     const QString path = m_dir.filePath(QStringLiteral("all.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
     CWjSettings().clear();
     // Suggestions of a language the file does not hold go in a restore.
     CWjSettings().setValue(QStringLiteral("completer_43/Bericht/Wetter/values/1/centry"),
@@ -498,13 +498,13 @@ void TstSettingsExchange::ownFileChangesNothing()
     const QByteArray storeBefore = settingsBytes();
     const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
     const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first).isOk());
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(first, restore));
     QCOMPARE(boxes.requests().size(), 0);
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
 
     QFile a(first), b(second);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -537,14 +537,14 @@ void TstSettingsExchange::ownFileOutlivesTheProgramEnd()
         fillStore();
     const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
     const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first).isOk());
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(first, false));
     QCOMPARE(boxes.requests().size(), 0);
     delete CWjConfig::instance(); // the end of the program
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
 
     QFile a(first), b(second);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -554,7 +554,7 @@ void TstSettingsExchange::ownFileOutlivesTheProgramEnd()
     // And once more: the file keeps its form.
     QVERIFY(dialog.readSettingsFrom(second, false));
     delete CWjConfig::instance();
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
     QVERIFY(b.seek(0));
     QCOMPARE(b.readAll(), firstBytes);
 }

@@ -1,5 +1,6 @@
 // The settings exchange file as the writer produces it.
 #include "core/cwjsettings.h"
+#include "core/kvxerror.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
     const QStringList lines = writtenLines(path);
     // The default fonts as the configuration stores them, without the blank
     // before the size that the default texts carry.
@@ -135,7 +136,7 @@ void TstSettingsFile::valueEncodings()
     CWjSettings().setValue(key, value);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
     const QStringList lines = writtenLines(path);
     const int at = lines.indexOf(token);
     QVERIFY(at >= 0);
@@ -145,10 +146,15 @@ void TstSettingsFile::valueEncodings()
 void TstSettingsFile::unwritablePathFails()
 {
     QTemporaryDir dir;
-    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(QString()));
-    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(
-        dir.filePath(QStringLiteral("no/such/folder/s.sxf"))));
-    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(dir.path()));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(QString()).isError());
+    // A file that cannot be written says which.
+    for (const QString &path :
+         { dir.filePath(QStringLiteral("no/such/folder/s.sxf")), dir.path() }) {
+        const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(path);
+        QVERIFY(written.isError());
+        QVERIFY2(written.fullText().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(written.fullText()));
+    }
 }
 
 // The file travels between PCs and lies in the safety copies: the photo-album
@@ -163,7 +169,7 @@ void TstSettingsFile::ftpSecretsStayBehind()
     settings.sync();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
     const QString text = writtenLines(path).join(QLatin1Char('\n'));
     QVERIFY(text.contains(QLatin1String("ftp.example.org")));
     QVERIFY(!text.contains(QLatin1String("Geheim-4711")));
@@ -212,13 +218,18 @@ void TstSettingsFile::unwritableValuesLeftOut()
                           QStringList { "120", "80" });
         settings.setValue(QStringLiteral("tips/lastShownTip"), 3);
     }
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference));
-    QVERIFY(KVXExchangeSettingsDialog::writeError().isEmpty());
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference).isOk());
 
     CWjSettings().setValue(key, value);
-    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(path));
-    QVERIFY2(KVXExchangeSettingsDialog::writeError().contains(key),
-             qPrintable(KVXExchangeSettingsDialog::writeError()));
+    const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(path);
+    QVERIFY(written.isError());
+    QVERIFY2(written.fullText().contains(key), qPrintable(written.fullText()));
+    // What was left out belongs to that write alone.
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference + QStringLiteral(".2"))
+                .fullText()
+                .contains(key));
+    CWjSettings().remove(key);
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference + QStringLiteral(".3")).isOk());
     QCOMPARE(writtenLines(path), writtenLines(reference));
 }
 
@@ -240,14 +251,14 @@ void TstSettingsFile::printTextPairLeftOut()
     const QString reference = dir.filePath(QStringLiteral("ohne.sxf"));
     const QString path = dir.filePath(QStringLiteral("mit.sxf"));
     store({ { "Bauleiter", "site manager" }, { "Polier", "foreman" } });
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference));
+    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference).isOk());
     store({ { "Bauleiter", "site manager" },
             { "Zeile\n$KVX$StringEnd\nmehr", "line" },
             { "Polier", "foreman" } });
-    QVERIFY(!KVXExchangeSettingsDialog::writeSettingsFile(path));
-    QVERIFY2(
-        KVXExchangeSettingsDialog::writeError().contains(QLatin1String("printTexts_31/values/2")),
-        qPrintable(KVXExchangeSettingsDialog::writeError()));
+    const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(path);
+    QVERIFY(written.isError());
+    QVERIFY2(written.fullText().contains(QLatin1String("printTexts_31/values/2")),
+             qPrintable(written.fullText()));
     const QStringList lines = writtenLines(path);
     QCOMPARE(lines, writtenLines(reference));
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("printTexts_31")), 4),

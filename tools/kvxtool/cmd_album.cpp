@@ -70,6 +70,7 @@ int runAlbum(const QStringList &args)
         return 2;
     }
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
 
@@ -229,6 +230,7 @@ int runAlbumUpload(const QStringList &args)
     const QString password = readPassword();
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> reportIds;

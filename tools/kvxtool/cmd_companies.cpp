@@ -67,6 +67,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
     const QStringList fields = args.at(4).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
         return 1;
     KVXFileDialog::Recorder dialogs;
@@ -102,6 +103,7 @@ int runCompaniesMobile(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("companies-mobile"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(QFileInfo(args.at(0)).absoluteFilePath())))
         return 1;
     KVXFileDialog::Recorder dialogs;

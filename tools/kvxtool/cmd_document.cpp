@@ -36,6 +36,7 @@ int runNew(const QStringList &args)
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("new"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.newDocument()))
         return 1;
     const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.first()));
@@ -51,6 +52,7 @@ int runOpen(const QStringList &args)
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("open"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
     return KvxTool::succeeded(document.close()) ? 0 : 1;
@@ -61,6 +63,7 @@ int runInfo(const QStringList &args)
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("info"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
     KvxTool::out(QStringLiteral("fileversion: %1").arg(document.fileVersion()));
@@ -82,6 +85,7 @@ int runSave(const QStringList &args)
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("save"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
     const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save());
@@ -97,6 +101,7 @@ int runSaveAs(const QStringList &args)
     if (args.size() != 2)
         return KvxTool::usage(QStringLiteral("save-as"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
     const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.at(1)));

@@ -162,6 +162,7 @@ int runSketch(const QStringList &args)
         || !parseOptions(args.mid(3), options))
         return KvxTool::usage(QStringLiteral("sketch"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const int report = reportId(document, args.at(1));
@@ -186,6 +187,7 @@ int runEditPhoto(const QStringList &args)
     if (args.size() < 2 || !ok || !parseOptions(args.mid(2), options))
         return KvxTool::usage(QStringLiteral("edit-photo"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const QPixmap photo = document.imagePixmap(imageId);

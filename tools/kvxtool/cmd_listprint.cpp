@@ -136,6 +136,7 @@ int runPrintList(const QStringList &args)
     const QString out = QFileInfo(positional.at(2)).absoluteFilePath();
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(positional.at(0))))
         return 1;
     const int currentId = reportId(document, report);

@@ -32,6 +32,7 @@ int runMail(const QStringList &args)
     if (args.size() != 3)
         return KvxTool::usage(QStringLiteral("mail"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     bool sent = false;

@@ -52,6 +52,7 @@ int runExportPhotos(const QStringList &args)
     }
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const int row = KvxTool::findReport(document, args.at(1));
@@ -122,6 +123,7 @@ int runSetLogo(const QStringList &args)
         || align < 1 || align > 3)
         return KvxTool::usage(QStringLiteral("set-logo"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     bool done = false;

@@ -27,6 +27,7 @@ int runPrintout(const QString &name, const QStringList &args,
     const QString out = QFileInfo(rest.at(1)).absoluteFilePath();
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(rest.at(0))))
         return 1;
     KVXFileDialog::Recorder saveDialog;

@@ -31,6 +31,7 @@ int runReport(const QStringList &args)
     if (args.size() != 3)
         return KvxTool::usage(QStringLiteral("run-report"));
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     const bool ok = document.state_valid() && writeReport(args.at(1), args.at(2));

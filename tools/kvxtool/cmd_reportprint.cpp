@@ -27,6 +27,7 @@ int runPrintReport(const QStringList &args)
         return KvxTool::usage(QStringLiteral("print-report"));
     const QString out = QFileInfo(args.last()).absoluteFilePath();
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> ids;
@@ -53,6 +54,7 @@ int runPreviewReport(const QStringList &args)
         return 1;
     }
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     QList<int> ids;

@@ -29,6 +29,7 @@ QString tr(const char *text)
 int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &work)
 {
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(path)))
         return 1;
     const bool done = work(document);
@@ -194,6 +195,7 @@ int runBenchReports(const QStringList &args)
     if (!dir.isValid() || !QFile::copy(args.first(), path))
         return 1;
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     QElapsedTimer timer;
     timer.start();
     if (!KvxTool::succeeded(document.open(path)))

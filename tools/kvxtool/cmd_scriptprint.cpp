@@ -36,6 +36,7 @@ int runScriptPrint(const QStringList &args)
         return KvxTool::usage(QStringLiteral("script-print"));
 
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     // "-" names no report: the empty form and the company list need none.

@@ -14,8 +14,9 @@ int runSave(const QStringList &args)
 {
     if (args.size() != 1)
         return KvxTool::usage(QStringLiteral("settings-save"));
-    if (!KVXExchangeSettingsDialog::writeSettingsFile(args.first())) {
-        KvxTool::error(KVXExchangeSettingsDialog::writeError());
+    const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(args.first());
+    if (written.isError()) {
+        KvxTool::error(written.fullText());
         return 1;
     }
     return 0;

@@ -45,6 +45,7 @@ int withTable(const QStringList &args, bool save,
               const std::function<bool(KVXDocument &, KVXSqlTableModel *)> &work)
 {
     KVXDocument document;
+    document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.open(args.at(0))))
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));

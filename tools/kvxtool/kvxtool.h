@@ -8,6 +8,9 @@
 #include <QStringList>
 
 class KVXDocument;
+namespace KVXMessage {
+class User;
+}
 
 // Subcommands register themselves from their own source file:
 //   static KVXToolCommand reg("open", "FILE", "opens and closes a document", &runOpen);
@@ -23,6 +26,9 @@ namespace KvxTool {
 // Writes to stderr; message boxes are answered by the tool and printed there.
 void error(const QString &text);
 void out(const QString &text);
+// The user a command's document tells and asks: the tool's answers to the
+// boxes, printed to stderr, as the window shows them.
+KVXMessage::User &user();
 int usage(const QString &name);
 // Shows what the library returned as the program would (so it is printed
 // here); true when it was no error.

@@ -95,6 +95,12 @@ void out(const QString &text)
     QTextStream(stdout) << text << '\n';
 }
 
+KVXMessage::User &user()
+{
+    static KVXMessage::WindowUser boxes;
+    return boxes;
+}
+
 bool succeeded(const KVXError &result)
 {
     KVXMessage::showError(nullptr, result);
