@@ -16,7 +16,7 @@
 // (kvxleftworkingcopy.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
 extern const QString WorkingCopySuffix;
-// The document's one connection, "WJTDOC".
+// The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 // Set by an open that took schema objects of another tool out of the working
 // copy: the document then differs from its file until it is saved.
