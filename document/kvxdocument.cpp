@@ -53,8 +53,6 @@ QString native(const QString &path)
 using namespace KVXDocumentPrivate;
 
 namespace {
-const QString ConnectionName = QStringLiteral("WJTDOC");
-
 // The document whose work goes through the connection, from its open (or
 // new document) until it is closed, fails or goes: every query of the
 // program names the connection, never the document.
@@ -114,6 +112,11 @@ QSqlDatabase *KVXDocument::database()
     return &s_database;
 }
 
+QString KVXDocument::connectionName()
+{
+    return QStringLiteral("WJTDOC");
+}
+
 bool KVXDocument::passes(SaveStep step) const
 {
     const auto &fault = kvxHooks().saveStepFault;
@@ -143,7 +146,7 @@ bool KVXDocument::openConnection(const QString &databasePath)
     if (connectionHeldByAnother().isError())
         return false;
     s_connectionHolder = this;
-    s_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+    s_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     s_database.setDatabaseName(databasePath);
     if (!s_database.open())
         return false;
@@ -168,7 +171,7 @@ void KVXDocument::dropConnection(bool commit, bool keepHeld)
         s_database.close();
     }
     s_database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(ConnectionName);
+    QSqlDatabase::removeDatabase(connectionName());
     if (!keepHeld)
         s_connectionHolder = nullptr;
 }

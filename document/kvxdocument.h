@@ -49,7 +49,7 @@ enum class KVXImageFileResult {
 };
 
 // The open document: an SQLite file that the program never edits directly.
-// Work happens on a working copy through the one connection "WJTDOC"; save
+// Work happens on a working copy through the one connection (database()); save
 // writes the working copy back over the document file. The connection has
 // one holder in the process: a second document is not opened while another
 // holds it, as it would take the connection from under the first one.
@@ -74,6 +74,9 @@ public:
     ~KVXDocument() override;
 
     static QSqlDatabase *database();
+    // The name of that one connection; the checks that open a file beside
+    // it name their own connections after it.
+    static QString connectionName();
 
     // Whom the document tells what the user must read while an operation
     // goes on (a file set aside, a backup not written, a row it could not
@@ -388,6 +391,9 @@ public:
     KVXResult<int> appendEntryObstruction(int entryId);
     KVXResult<int> appendEntryDfcy(int entryId);
     KVXResult<int> appendEntryAcceptance(int entryId);
+    // A photo row of the category's section (an unknown category adds none).
+    KVXResult<int> appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
+                                    const QString &caption, int imageId);
     KVXResult<int> appendEntryPhoto1(int entryId, const QDate &date, const QString &caption,
                                      int imageId);
     KVXResult<int> appendEntryPhoto2(int entryId, const QDate &date, const QString &caption,
@@ -469,6 +475,8 @@ public:
     QPixmap imagePixmap(int id);
     bool getImageMetadata(int id, QVariantMap &metadata);
     KVXError deleteImage(int id);
+    // The picture in the format its path's suffix names; a file of that name
+    // is replaced only by the complete new one.
     KVXImageFileResult saveImageToFile(int id, const QString &path);
     QString getImagePath(int id);
     QString getImageThumbnailPath(int id);
@@ -610,8 +618,6 @@ private:
     void tellUpgrade();
 
     // Reports, image store and upgrade: helpers
-    KVXResult<int> appendEntryPhoto(KVXPhotoCategory category, int entryId, const QDate &date,
-                                    const QString &caption, int imageId);
     QList<KVXSqlTableModel *> companyCategoryModels(int entryId);
     void setEntryModelsReadOnly(int entryId, bool readOnly);
     KVXResult<int> storeImage(const QImage &image, int id);

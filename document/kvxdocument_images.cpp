@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -477,7 +478,21 @@ KVXImageFileResult KVXDocument::saveImageToFile(int id, const QString &path)
     const QPixmap pixmap = imagePixmap(id);
     if (pixmap.isNull())
         return KVXImageFileResult::NoSuchImage;
-    return pixmap.save(path) ? KVXImageFileResult::Written : KVXImageFileResult::NotWritten;
+    // The picture writer opens its file before it knows whether it can write
+    // the format, so writing in place could empty the user's file of that
+    // name; a new file beside it replaces that file only once complete.
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return KVXImageFileResult::NotWritten;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return KVXImageFileResult::NotWritten;
+    QImageWriter writer(&file, format);
+    if (!writer.write(pixmap.toImage())) {
+        file.cancelWriting();
+        return KVXImageFileResult::NotWritten;
+    }
+    return file.commit() ? KVXImageFileResult::Written : KVXImageFileResult::NotWritten;
 }
 
 QString KVXDocument::exportImageFile(int id, bool thumbnail)

@@ -16,7 +16,7 @@
 // (kvxleftworkingcopy.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
 extern const QString WorkingCopySuffix;
-// The document's one connection, "WJTDOC".
+// The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 
 QString native(const QString &path);

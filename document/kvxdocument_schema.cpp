@@ -698,7 +698,8 @@ QStringList KVXDocument::wholeDocumentFindings(const QString &path)
     if (!isWholeDatabaseFile(path))
         return { tr("Die Datei ist keine vollständige SQLite-Datenbank.") };
     static QAtomicInt serial;
-    const QString connection = QStringLiteral("WJTDOC-whole-%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString connection = KVXDocument::connectionName()
+        + QStringLiteral("-whole-%1").arg(serial.fetchAndAddRelaxed(1));
     QStringList findings;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -822,7 +823,8 @@ namespace KVXDocumentPrivate {
 bool documentWalksClean(const QString &path)
 {
     static QAtomicInt serial;
-    const QString connection = QStringLiteral("WJTDOC-walk-%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString connection = KVXDocument::connectionName()
+        + QStringLiteral("-walk-%1").arg(serial.fetchAndAddRelaxed(1));
     bool clean = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

@@ -230,7 +230,8 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
 QString settleCopy(const QString &copy)
 {
     static QAtomicInt serial;
-    const QString connection = QStringLiteral("WJTDOC-settle-%1").arg(serial.fetchAndAddRelaxed(1));
+    const QString connection = KVXDocument::connectionName()
+        + QStringLiteral("-settle-%1").arg(serial.fetchAndAddRelaxed(1));
     bool settled = false;
     QString error;
     {
@@ -506,7 +507,7 @@ bool workingCopyIsWhole(const QString &path, int fd)
         if (be32(24) == be32(92) && qint64(be32(28)) * pageSize > info.st_size)
             return false;
     }
-    const QString connection = QStringLiteral("WJTDOC-check");
+    const QString connection = KVXDocument::connectionName() + QStringLiteral("-check");
     bool whole = false;
     {
         QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

@@ -54,7 +54,7 @@ std::shared_ptr<KVXReportRowSource> KVXDocumentReportRows::ofOpenDocument()
     if (QSqlDatabase *db = KVXDocument::database())
         return std::make_shared<KVXDocumentReportRows>(*db);
     return std::make_shared<KVXDocumentReportRows>(
-        QSqlDatabase::database(QStringLiteral("WJTDOC"), false));
+        QSqlDatabase::database(KVXDocument::connectionName(), false));
 }
 
 bool KVXDocumentReportRows::isOpen() const

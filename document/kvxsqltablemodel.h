@@ -11,7 +11,6 @@
 #include <QVector>
 
 class KVXDocument;
-class KVXItemDelegateBase;
 class QMimeData;
 
 // The one model class behind every table of the open document. Every model is
@@ -93,6 +92,9 @@ public:
                             const QVariant &value, int role = Qt::EditRole);
     // 0 (QVariant::Invalid) when the column has no type or display kind.
     int columnType(int column) const { return m_fieldTypes.value(column, 0); }
+    // Column -> value type, and column -> display kind, of the typed columns.
+    const QMap<int, int> &columnTypes() const { return m_fieldTypes; }
+    const QMap<int, int> &columnDisplays() const { return m_fieldDisplays; }
 
     bool checkStatesEditable() const { return m_checkStatesEditable; }
     void setCheckStatesEditable(bool editable) { m_checkStatesEditable = editable; }
@@ -151,11 +153,6 @@ public:
     bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-    // Cell editors of a view showing this model: a new KVXItemDelegate owned
-    // by the model. Defined with the delegates (widgets/kvxsqltablemodel_delegate.cpp):
-    // only the views above this floor call it.
-    KVXItemDelegateBase *createItemDelegate(int tabIndex);
 
     // Drag and drop of report-table rows (kvxsqltablemodel_dragdrop.cpp).
     QString mimeType() const;

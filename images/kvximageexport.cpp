@@ -8,9 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QPixmap>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -129,25 +126,6 @@ void setExportDirectory(const QString &folder)
 {
     if (!folder.isEmpty())
         CWjSettings().writeValue(WjKey::ImageExportPath, folder);
-}
-
-WriteResult writeImage(KVXDocument *document, int imageId, const QString &path)
-{
-    const QPixmap pixmap = document ? document->imagePixmap(imageId) : QPixmap();
-    if (pixmap.isNull())
-        return NoSuchPicture;
-    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-        return NotWritten;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return NotWritten;
-    QImageWriter writer(&file, format);
-    if (!writer.write(pixmap.toImage())) {
-        file.cancelWriting();
-        return NotWritten;
-    }
-    return file.commit() ? Written : NotWritten;
 }
 
 bool isDirectlyInside(const QString &path, const QString &folder)

@@ -5,10 +5,9 @@
 
 enum KVXPhotoCategory : int;
 
-class KVXDocument;
-
-// The pieces of the photo export that need no dialog: generated file names,
-// the remembered export folder and the writing of one stored picture.
+// The pieces of the photo export that need no dialog: generated file names
+// and the remembered export folder. The pictures themselves are written by
+// KVXDocument::saveImageToFile.
 namespace KVXImageExport {
 
 enum ExportFormat { Png = 1, Jpg = 2, Tif = 3, Bmp = 4 };
@@ -36,11 +35,6 @@ QString safeFileName(const QString &name);
 // else "currentDirectory", else the home folder; in native separators.
 QString exportDirectory(const QString &fallback);
 void setExportDirectory(const QString &folder);
-
-// Writes the stored picture id to path in the format of the path's suffix.
-// An existing file is replaced only once the new one is complete beside it.
-enum WriteResult { Written = 0, NoSuchPicture = 1, NotWritten = 2 };
-WriteResult writeImage(KVXDocument *document, int imageId, const QString &path);
 
 // True when path names an entry directly inside folder.
 bool isDirectlyInside(const QString &path, const QString &folder);

@@ -39,30 +39,11 @@ namespace {
 const QString PosField = QStringLiteral("pos");
 const QString ImageIdField = QStringLiteral("photo_image_id");
 
-KVXResult<int> appendPhotoRow(KVXDocument *document, KVXPhotoCategory category, int reportId,
-                              const QDate &date, const QString &caption, int imageId)
-{
-    switch (category) {
-    case PhotoCategoryProgress:
-        return document->appendEntryPhoto1(reportId, date, caption, imageId);
-    case PhotoCategoryDeficiency:
-        return document->appendEntryPhoto2(reportId, date, caption, imageId);
-    case PhotoCategoryObstruction:
-        return document->appendEntryPhoto3(reportId, date, caption, imageId);
-    case PhotoCategoryConstructionMeasure:
-        return document->appendEntryPhoto4(reportId, date, caption, imageId);
-    case PhotoCategoryConstructionMaterial:
-        return document->appendEntryPhoto5(reportId, date, caption, imageId);
-    default:
-        return { KVXError::failure(QString()), -1 };
-    }
-}
-
 int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
                 const QString &caption, int imageId)
 {
     const KVXResult<int> appended
-        = appendPhotoRow(document, category, reportId, date, caption, imageId);
+        = document->appendEntryPhoto(category, reportId, date, caption, imageId);
     KVXMessage::showError(nullptr, appended.error());
     return appended.value();
 }

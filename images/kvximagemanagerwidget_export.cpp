@@ -85,7 +85,7 @@ void KVXImageManagerWidget::exportOne(int row)
         return;
     KVXImageExport::setExportDirectory(QFileInfo(path).absolutePath());
     const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-    if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
+    if (m_document->saveImageToFile(id, path) != KVXImageFileResult::Written) {
         KVXMessage::critical(this, tr("Bilder Export"),
                              tr("Fehler beim Export der Datei\n%1").arg(path));
     }
@@ -141,7 +141,7 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
             }
         }
         const int id = m_model->fieldData(row, QStringLiteral("photo_image_id")).toInt();
-        if (KVXImageExport::writeImage(m_document, id, path) != KVXImageExport::Written) {
+        if (m_document->saveImageToFile(id, path) != KVXImageFileResult::Written) {
             KVXMessage::critical(this, tr("Bilder Export"),
                                  tr("Fehler beim Export der Datei\n%1").arg(path));
             continue;

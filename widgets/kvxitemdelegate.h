@@ -10,8 +10,8 @@ class KVXDocument;
 class KVXSqlTableModel;
 
 // The cell editors of every table view over a document table. A column is
-// known only by its editor type; the model assigns the types when it makes
-// the delegate (KVXSqlTableModel::createItemDelegate). Editors live for
+// known only by its editor type, assigned from the model when the delegate
+// is made for it (forModel). Editors live for
 // one edit; the view deletes them with their suggestion lists and validators.
 class KVXItemDelegate : public KVXItemDelegateBase, public KVXCellEditorTypes
 {
@@ -37,6 +37,9 @@ public:
     static Family family(int type);
 
     explicit KVXItemDelegate(int registerIndex, QObject *parent = nullptr);
+    // The cell editors of a view showing model: a new delegate owned by the
+    // model, its editor types taken from the model's columns and section.
+    static KVXItemDelegate *forModel(KVXSqlTableModel *model, int tabIndex);
 
     static KVXSqlTableModel *sqlModel(const QAbstractItemModel *model);
     static QString collapseSpaces(const QString &text);

@@ -150,7 +150,7 @@ void KVXTableView::setModel(QAbstractItemModel *model)
 {
     QTableView::setModel(model);
     if (KVXSqlTableModel *sql = sqlModel())
-        setItemDelegate(sql->createItemDelegate(tabIndexForDelegate()));
+        setItemDelegate(KVXItemDelegate::forModel(sql, tabIndexForDelegate()));
     m_widthRules.clear();
     m_fieldNeeds.clear();
 }

@@ -156,6 +156,41 @@ QSet<QString> backticked(const QString &cell, const QString &prefix)
     return names;
 }
 
+// The floor of every class that a header of ours declares; a name declared
+// on two floors is left out, as a definition could mean either.
+QMap<QString, QString> classFloors(const QDir &root)
+{
+    const QRegularExpression declaration(
+        QStringLiteral("^\\s*(?:class|struct)\\s+(\\w+)\\s*(?:final\\s*)?(?::[^;]*)?$"));
+    QMap<QString, QString> floors;
+    QSet<QString> ambiguous;
+    for (auto it = allowedIncludes().cbegin(); it != allowedIncludes().cend(); ++it) {
+        if (it.key() == QLatin1String("script/print"))
+            continue; // walked as part of "script"
+        QDirIterator walk(root.filePath(it.key()), { QStringLiteral("*.h") }, QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            const QString floor = floorOf(root.relativeFilePath(path));
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &raw : file.readAll().split('\n')) {
+                const QRegularExpressionMatch match = declaration.match(QString::fromUtf8(raw));
+                if (!match.hasMatch())
+                    continue;
+                const QString name = match.captured(1);
+                if (floors.contains(name) && floors.value(name) != floor)
+                    ambiguous.insert(name);
+                floors.insert(name, floor);
+            }
+        }
+    }
+    for (const QString &name : ambiguous)
+        floors.remove(name);
+    return floors;
+}
+
 } // namespace
 
 class TstLayering : public QObject
@@ -166,6 +201,7 @@ private slots:
     void rule_data();
     void rule();
     void sourcesFollowTheFloors();
+    void membersAreDefinedOnTheirFloor();
     void includeTableFollowsTheLinkLists();
     void readmeTableFollowsTheLinkLists();
     void everyFloorIsLinkedWhole();
@@ -271,6 +307,48 @@ void TstLayering::sourcesFollowTheFloors()
         }
     }
     QVERIFY(files > 50);
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// A floor's library holds the members of its own classes only: a member
+// defined a floor up would let the class reach that floor behind the
+// include table's back.
+void TstLayering::membersAreDefinedOnTheirFloor()
+{
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    const QMap<QString, QString> floors = classFloors(root);
+    QVERIFY(floors.contains(QStringLiteral("KVXSqlTableModel")));
+    QVERIFY(floors.contains(QStringLiteral("KVXTableView")));
+    // A definition starts its line: return type, then Class::member(.
+    const QRegularExpression definition(
+        QStringLiteral("^(?:[\\w:<>,*&]+[\\s*&]+)*(\\w+)::~?\\w+\\s*\\("));
+    QStringList offenders;
+    for (auto it = allowedIncludes().cbegin(); it != allowedIncludes().cend(); ++it) {
+        if (it.key() == QLatin1String("script/print"))
+            continue;
+        QDirIterator walk(root.filePath(it.key()), { QStringLiteral("*.cpp") }, QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            const QString relative = root.relativeFilePath(path);
+            const QString floor = floorOf(relative);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            int line = 0;
+            for (const QByteArray &raw : file.readAll().split('\n')) {
+                ++line;
+                const QRegularExpressionMatch match = definition.match(QString::fromUtf8(raw));
+                if (!match.hasMatch())
+                    continue;
+                const QString owner = floors.value(match.captured(1));
+                if (!owner.isEmpty() && owner != floor)
+                    offenders << QStringLiteral("%1:%2: a member of %3 (%4)")
+                                     .arg(relative)
+                                     .arg(line)
+                                     .arg(match.captured(1), owner);
+            }
+        }
+    }
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 

@@ -287,7 +287,7 @@ void TstDocumentFile::newDocumentRows()
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
-    QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
+    QVERIFY(!QSqlDatabase::contains(KVXDocument::connectionName()));
 
     QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT key || '=' || value FROM meta")),
              QVariantList { QStringLiteral("fileversion=0.2") });
@@ -431,7 +431,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     QCOMPARE(opened.count(), 0);
     QVERIFY(!document.state_valid());
     QCOMPARE(document.transactionDepth(), 0);
-    QVERIFY(!QSqlDatabase::contains(QStringLiteral("WJTDOC")));
+    QVERIFY(!QSqlDatabase::contains(KVXDocument::connectionName()));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QCOMPARE(fileHash(file), before);
 

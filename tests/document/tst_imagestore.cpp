@@ -7,6 +7,7 @@
 #include "tests/common/testmain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -33,6 +34,8 @@ private slots:
     void badInputAddsNoRow();
     void manyFilesStoredInOrder();
     void readBackAndMetadata();
+    void writingKeepsAnExistingFile_data();
+    void writingKeepsAnExistingFile();
     void updateAndDeleteDropExportedFiles();
     void uploadListOrder();
 
@@ -346,6 +349,49 @@ void TstImageStore::readBackAndMetadata()
         m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
         KVXImageFileResult::NotWritten);
     QVERIFY(m_document->deleteImage(id + 1).isOk());
+}
+
+void TstImageStore::writingKeepsAnExistingFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("result"); // a KVXImageFileResult
+
+    QTest::newRow("replaced by a complete picture")
+        << "old.png" << int(KVXImageFileResult::Written);
+    QTest::newRow("suffix without a picture writer")
+        << "old.xyz" << int(KVXImageFileResult::NotWritten);
+    QTest::newRow("no suffix") << "old" << int(KVXImageFileResult::NotWritten);
+}
+
+// A file of the chosen name is replaced only by a complete picture: a write
+// that fails leaves it as it was, and no part of a picture beside it.
+void TstImageStore::writingKeepsAnExistingFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, result);
+    const int id
+        = m_document->createImage(writeImage(QStringLiteral("a.png"), 64, 48, "PNG")).value();
+    QVERIFY(id > 0);
+    QDir folder(m_dir->path());
+    QVERIFY(folder.mkdir(QStringLiteral("out")) && folder.cd(QStringLiteral("out")));
+    const QString path = folder.filePath(name);
+    const QByteArray before("the user's own file");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(before), qint64(before.size()));
+    }
+
+    QCOMPARE(int(m_document->saveImageToFile(id, path)), result);
+
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    if (result == int(KVXImageFileResult::Written))
+        QCOMPARE(QImage::fromData(written.readAll()).size(), QSize(64, 48));
+    else
+        QCOMPARE(written.readAll(), before);
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList { name });
 }
 
 void TstImageStore::updateAndDeleteDropExportedFiles()

@@ -12,7 +12,7 @@
 #include "platform/kvxopener.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxfilelineedit.h"
-#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxitemdelegate.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -264,7 +264,7 @@ void TstAttachments::cellFieldWorksOnItsOwnDocument()
     const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(entryId));
     auto later = std::make_unique<KVXDocument>();
 
-    std::unique_ptr<KVXItemDelegateBase> delegate(material->createItemDelegate(0));
+    std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(material, 0));
     QWidget parent;
     std::unique_ptr<QWidget> editor(
         delegate->createEditor(&parent, QStyleOptionViewItem(),

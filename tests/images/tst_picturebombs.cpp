@@ -11,7 +11,6 @@
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
-#include "images/kvximageexport.h"
 #include "images/kvximagemanagerwidget.h"
 #include "photofixtures.h"
 #include "tests/common/cputime.h"
@@ -199,7 +198,7 @@ void TstPictureBombs::storedBomb()
 
     // The export says it failed and writes nothing.
     const QString out = file(QStringLiteral("Foto.png"));
-    QCOMPARE(KVXImageExport::writeImage(m_document, imageId, out), 1);
+    QCOMPARE(m_document->saveImageToFile(imageId, out), KVXImageFileResult::NoSuchImage);
     table->selectionModel()->select(table->model()->index(0, 0),
                                     QItemSelectionModel::ClearAndSelect
                                         | QItemSelectionModel::Rows);

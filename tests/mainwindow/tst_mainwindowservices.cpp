@@ -12,7 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
-#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxspellchecker.h"
 
 #include <QStyleOptionViewItem>
@@ -102,7 +102,7 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
     const int row = document->appendEntryWorkforce(entryId).value();
     QVERIFY(row >= 0);
-    std::unique_ptr<KVXItemDelegateBase> delegate(workforce->createItemDelegate(0));
+    std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(workforce, 0));
     QWidget outside;
     QWidget *parent = insideWindow ? static_cast<QWidget *>(window.entryWidget()) : &outside;
 

@@ -121,7 +121,7 @@ QVariant TstCellEditors::stored(const QString &sql) const
 // The editor the model's own delegate makes for the cell, filled from it.
 QWidget *TstCellEditors::edit(KVXSqlTableModel *model, int row, const QString &field)
 {
-    m_delegate.reset(qobject_cast<KVXItemDelegate *>(model->createItemDelegate(0)));
+    m_delegate.reset(KVXItemDelegate::forModel(model, 0));
     m_delegate->setParent(nullptr);
     const QModelIndex index = model->fieldModelIndex(row, field);
     QWidget *editor = m_delegate->createEditor(&m_parent, QStyleOptionViewItem(), index);
@@ -210,7 +210,7 @@ void TstCellEditors::lockedReportOpensOnlyDocuments()
 void TstCellEditors::modelUsesInstalledDelegate()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    std::unique_ptr<KVXItemDelegateBase> delegate(model->createItemDelegate(3));
+    std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(model, 3));
     auto *own = qobject_cast<KVXItemDelegate *>(delegate.get());
     QVERIFY(own);
     QCOMPARE(own->registerIndex(), 3);

@@ -106,7 +106,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     QVERIFY(model->setFieldData(row, QStringLiteral("exit_time"), QTime(8, 0)));
     QVERIFY(model->setFieldData(row, field, minutes));
 
-    std::unique_ptr<KVXItemDelegateBase> delegate(model->createItemDelegate(0));
+    std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(model, 0));
     delegate->setParent(nullptr);
     QWidget parent;
     const QModelIndex index = model->fieldModelIndex(row, field);

@@ -94,7 +94,7 @@ void TstEditorMap::mapPerModel()
     KVXSqlTableModel *model = getter(document, entryId);
     QVERIFY(model);
     QVERIFY(!model->checkStatesEditable());
-    KVXItemDelegateBase *delegate = model->createItemDelegate(3);
+    KVXItemDelegateBase *delegate = KVXItemDelegate::forModel(model, 3);
     QCOMPARE(delegate->registerIndex(), 3);
     QVERIFY(model->checkStatesEditable());
     QStringList dump;
@@ -115,8 +115,8 @@ void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
     QVERIFY(document.newDocument().isOk());
     KVXSqlTableModel *model = document.modelEntryWorkforce(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
-    KVXItemDelegateBase *first = model->createItemDelegate(0);
-    KVXItemDelegateBase *second = model->createItemDelegate(0);
+    KVXItemDelegateBase *first = KVXItemDelegate::forModel(model, 0);
+    KVXItemDelegateBase *second = KVXItemDelegate::forModel(model, 0);
     QVERIFY(first != second);
     QCOMPARE(first->parent(), model);
     QCOMPARE(second->parent(), model);
@@ -139,7 +139,7 @@ void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
     QVERIFY(document.newDocument().isOk());
     KVXSqlTableModel *model = document.modelEntryConcern(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
-    KVXItemDelegateBase *delegate = model->createItemDelegate(2);
+    KVXItemDelegateBase *delegate = KVXItemDelegate::forModel(model, 2);
     QVERIFY(qobject_cast<KVXItemDelegate *>(delegate));
     QCOMPARE(delegate->columnType(model->fieldIndex(QStringLiteral("description"))),
              int(KVXItemDelegate::ConcernText));

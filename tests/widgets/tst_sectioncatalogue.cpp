@@ -10,7 +10,7 @@
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
-#include "widgets/kvxitemdelegatebase.h"
+#include "widgets/kvxitemdelegate.h"
 
 #include <QMetaEnum>
 #include <QSet>
@@ -96,7 +96,7 @@ void TstSectionCatalogue::rowIsComplete()
 
     // The cell editors: every text column the editor's table shows and every
     // column with suggestions gets one of ours, never Qt's plain line.
-    std::unique_ptr<KVXItemDelegateBase> delegate(model->createItemDelegate(0));
+    std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(model, 0));
     QSet<QString> edited;
     for (const KVXReportSections::ShownColumn &column : section.shown) {
         const int field = model->fieldIndex(QLatin1String(column.field));

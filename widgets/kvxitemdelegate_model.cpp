@@ -1,7 +1,5 @@
 // Which cell editor each column of a table gets: first by the column's value
 // type and display kind, then by the report section's own list, which wins.
-// The model's part that makes the delegate lives here, on the floor of the
-// delegates, so the model needs no factory to reach up for them.
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "widgets/kvxitemdelegate.h"
@@ -44,27 +42,30 @@ int editorForDisplay(int display)
 }
 } // namespace
 
-KVXItemDelegateBase *KVXSqlTableModel::createItemDelegate(int tabIndex)
+KVXItemDelegate *KVXItemDelegate::forModel(KVXSqlTableModel *model, int tabIndex)
 {
-    auto *delegate = new KVXItemDelegate(tabIndex, this);
-    connect(delegate, &KVXItemDelegateBase::hoursChangedByUser, this,
+    auto *delegate = new KVXItemDelegate(tabIndex, model);
+    connect(delegate, &KVXItemDelegateBase::hoursChangedByUser, model,
             &KVXSqlTableModel::slotHoursChangedByUser);
-    connect(delegate, &KVXItemDelegateBase::timeRecordingTimeChangedByUser, this,
+    connect(delegate, &KVXItemDelegateBase::timeRecordingTimeChangedByUser, model,
             &KVXSqlTableModel::slotTimeRecordingTimeChangedByUser);
-    m_checkStatesEditable = true;
+    // A view with these editors ticks the yes/no columns in their cells.
+    model->setCheckStatesEditable(true);
 
-    for (auto it = m_fieldTypes.cbegin(); it != m_fieldTypes.cend(); ++it) {
+    const QMap<int, int> &types = model->columnTypes();
+    for (auto it = types.cbegin(); it != types.cend(); ++it) {
         if (const int editor = it.key() >= 0 ? editorForValueType(it.value()) : 0)
             delegate->setColumnType(it.key(), editor);
     }
-    for (auto it = m_fieldDisplays.cbegin(); it != m_fieldDisplays.cend(); ++it) {
+    const QMap<int, int> &displays = model->columnDisplays();
+    for (auto it = displays.cbegin(); it != displays.cend(); ++it) {
         if (const int editor = it.key() >= 0 ? editorForDisplay(it.value()) : 0)
             delegate->setColumnType(it.key(), editor);
     }
-    const int section = KVXReportSections::indexOfKind(m_kind);
+    const int section = KVXReportSections::indexOfKind(model->kind());
     if (section >= 0) {
         for (const KVXReportSections::EditedColumn &column : KVXReportSections::at(section).editors)
-            delegate->setFieldType(this, QString::fromLatin1(column.field), column.editor);
+            delegate->setFieldType(model, QString::fromLatin1(column.field), column.editor);
     }
     return delegate;
 }
