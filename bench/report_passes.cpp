@@ -62,7 +62,7 @@ template<typename Fill> bool make(const QString &path, Fill fill)
     const int report = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (!fill(report))
         return false;
-    return document.save(path).value() == KVXDocument::Saved && document.close().isOk();
+    return document.save(path).isOk() && document.close().isOk();
 }
 
 qint64 timedOpen(const QString &path)

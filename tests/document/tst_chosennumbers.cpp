@@ -48,7 +48,7 @@ void TstChosenNumbers::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))));
 }
 
 void TstChosenNumbers::cleanup()

@@ -399,7 +399,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         leftover.write("Kopie");
         leftover.close();
         QVERIFY(QFileInfo::exists(m_dir->filePath(parts.first())));
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     } else {
         QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),

@@ -105,7 +105,7 @@ void TstImageStore::storedSizes()
     QFETCH(bool, fromFile);
     if (limit > 0)
         CWjSettings().setValue(WjKey::ImageSize, limit);
-    KVXResult<int> stored = -1;
+    KVXResult<int> stored = KVXError::failure(QString());
     if (fromFile) {
         stored = m_document->createImage(
             writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
@@ -232,7 +232,9 @@ void TstImageStore::badInputAddsNoRow()
     QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
     QVERIFY(refused.error().userText().contains(QStringLiteral("photo.jpg")));
     QCOMPARE(imageRows(), 0);
-    QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))).value(), -1);
+    QCOMPARE(KvxTest::shownValue(
+                 m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg")))),
+             -1);
     QCOMPARE(imageRows(), 0);
 }
 
@@ -319,8 +321,8 @@ void TstImageStore::manyFilesStoredInOrder()
 
 void TstImageStore::readBackAndMetadata()
 {
-    const int id
-        = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")).value();
+    const int id = KvxTest::shownValue(
+        m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")));
     QVERIFY(id > 0);
     QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
@@ -350,7 +352,8 @@ void TstImageStore::readBackAndMetadata()
 
 void TstImageStore::updateAndDeleteDropExportedFiles()
 {
-    const int id = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)).value();
+    const int id = KvxTest::shownValue(
+        m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)));
     QVERIFY(id > 0);
     const QString exported = m_document->getImagePath(id);
     const QString thumbnail = m_document->getImageThumbnailPath(id);
@@ -385,8 +388,10 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
 
 void TstImageStore::uploadListOrder()
 {
-    const int three = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)).value();
-    const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)).value();
+    const int three
+        = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)));
+    const int seven
+        = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)));
     QVERIFY(three > 0 && seven > three);
     QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
     QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),

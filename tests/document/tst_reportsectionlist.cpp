@@ -44,7 +44,7 @@ void TstReportSectionList::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))));
 }
 
 void TstReportSectionList::cleanup()
@@ -269,7 +269,7 @@ void TstReportSectionList::searchReadsEverySearchedText()
     QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
     QVERIFY(model->submitAll());
     // Saving releases the models: the report is then read from the file.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (modelsBuilt)
         m_document->ensureEntryModels(entryId);

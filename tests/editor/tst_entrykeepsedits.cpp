@@ -255,7 +255,7 @@ QString TstEntryKeepsEdits::makeDocument(const QString &path)
     KVXDocument document;
     if (KvxTest::shown(document.newDocument()))
         return QString();
-    if (KvxTest::shownValue(document.appendEntry()) < 0 || !document.modelEntryAll()->submitAll())
+    if (KvxTest::shown(document.appendEntry()) || !document.modelEntryAll()->submitAll())
         return QString();
     KVXSqlTableModel *firms = document.modelCompany2();
     for (const QString &name :
@@ -265,7 +265,7 @@ QString TstEntryKeepsEdits::makeDocument(const QString &path)
             || !firms->submitAll())
             return QString();
     }
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -205,7 +205,7 @@ QString TstEntryKeyboard::makeDocument(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shownValue(document.appendEntry()) < 0)
+    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shown(document.appendEntry()))
         return QString();
     if (!all->setFieldData(0, QStringLiteral("inspection_date"), QDate(2026, 12, 3))
         || !all->submitAll())
@@ -223,7 +223,7 @@ QString TstEntryKeyboard::makeDocument(const QString &path)
     if (row < 0 || !workforce->setFieldData(row, QStringLiteral("company_id"), firmId)
         || !workforce->submitAll())
         return QString();
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -100,7 +100,7 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     KVXDocument *document = window.document();
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
-    const int row = document->appendEntryWorkforce(entryId).value();
+    const int row = KvxTest::shownValue(document->appendEntryWorkforce(entryId));
     QVERIFY(row >= 0);
     std::unique_ptr<KVXItemDelegateBase> delegate(workforce->createItemDelegate(0));
     QWidget outside;

@@ -103,8 +103,7 @@ void TstCellEditors::cleanup()
 
 int TstCellEditors::newReport()
 {
-    if (KvxTest::shownValue(m_document->appendEntry()) < 0
-        || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shown(m_document->appendEntry()) || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
@@ -165,7 +164,7 @@ void TstCellEditors::editorClassPerType()
     QFETCH(int, type);
     QFETCH(QString, className);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryEquipment(m_entryId)));
     const int column = model->fieldIndex(QStringLiteral("comment"));
     KVXItemDelegate delegate(0);
     delegate.setColumnType(column, type);
@@ -186,7 +185,7 @@ void TstCellEditors::editorClassPerType()
 void TstCellEditors::lockedReportOpensOnlyDocuments()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryEquipment(m_entryId)));
     KVXItemDelegate delegate(0);
     delegate.setEditable(false);
     const int typed = model->fieldIndex(QStringLiteral("comment"));

@@ -107,8 +107,7 @@ void TstTimeRecording::cleanup()
 
 int TstTimeRecording::newReport()
 {
-    if (KvxTest::shownValue(m_document->appendEntry()) < 0
-        || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shown(m_document->appendEntry()) || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();

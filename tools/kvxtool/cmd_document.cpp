@@ -38,9 +38,9 @@ int runNew(const QStringList &args)
     KVXDocument document;
     if (!KvxTool::succeeded(document.newDocument()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.first()));
+    const bool saved = KvxTool::succeeded(document.save(args.first()));
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -84,9 +84,9 @@ int runSave(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save());
+    const bool saved = KvxTool::succeeded(document.save());
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -99,9 +99,9 @@ int runSaveAs(const QStringList &args)
     KVXDocument document;
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.at(1)));
+    const bool saved = KvxTool::succeeded(document.save(args.at(1)));
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));
     return 0;
