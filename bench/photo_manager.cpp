@@ -77,7 +77,8 @@ int make(const QString &file, int count)
     }
     if (!document.modelEntryPhoto1(report)->submitAll() || document.save(file).isError())
         return 1;
-    document.close();
+    // The file is saved; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }
 
@@ -113,7 +114,8 @@ template<typename Work> int withDocument(const QString &file, Work work)
     if (document.open(file).isError())
         return 1;
     const int result = work(document);
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return result;
 }
 

@@ -183,7 +183,6 @@ inline void fillReport(KVXDocument *document, int entryId, const QString &tag, i
           { "comment", QStringLiteral("Tank voll") } });
     if (!picture.isEmpty()) {
         const int image = KvxTest::shownValue(document->createImage(picture));
-        QVERIFY(image > 0);
         row(QStringLiteral("entry_photo"),
             { { "pos", 1 },
               { "type", 1 },

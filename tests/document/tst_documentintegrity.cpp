@@ -376,12 +376,10 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
                  qPrintable(boxes.lastText()));
         QVERIFY(KVXDocumentModified::isMarked());
         const int row = KvxTest::shownValue(document.appendEntry());
-        QVERIFY(row >= 0);
         QVERIFY2(document.modelEntryAll()->submitAll(),
                  qPrintable(document.modelEntryAll()->lastError().text()));
         const int copy
             = KvxTest::shownValue(document.copyEntry(document.modelEntryAll()->rowById(1)));
-        QVERIFY(copy >= 0);
         QVERIFY(!KvxTest::shown(document.setEntryLocked(copy, true)));
         if (!probe.isEmpty()) {
             QSqlQuery query(*KVXDocument::database());

@@ -356,7 +356,8 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         Seams::killAtPartRename() = true;
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        document.open(file);
+        // Killed inside the open: the child never gets to its result.
+        (void)document.open(file);
         _exit(3);
     }
     int status = 0;

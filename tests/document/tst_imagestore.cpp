@@ -114,8 +114,8 @@ void TstImageStore::storedSizes()
         pixmap.fill(Qt::blue);
         stored = m_document->createImageFromPixmap(pixmap);
     }
+    QVERIFY2(stored.isOk(), qPrintable(stored.error().userText()));
     const int id = stored.value();
-    QVERIFY2(id > 0, qPrintable(stored.error().userText()));
     QVERIFY(stored.error().userText().isEmpty());
     QSqlQuery query(*KVXDocument::database());
     query.prepare(QStringLiteral(
@@ -160,8 +160,8 @@ void TstImageStore::reducedPhotoLooksTheSame()
     QVERIFY(photo.save(path, "JPG", 90));
 
     const KVXResult<int> created = m_document->createImage(path);
+    QVERIFY2(created.isOk(), qPrintable(created.error().userText()));
     const int id = created.value();
-    QVERIFY2(id > 0, qPrintable(created.error().userText()));
     const QImage stored
         = QImage::fromData(m_document->imageData(id), "JPG").convertToFormat(QImage::Format_RGB32);
     const QImage reference = QImageReader(path).read().scaled(1000, 1000, Qt::KeepAspectRatio,
@@ -227,7 +227,7 @@ void TstImageStore::badInputAddsNoRow()
     file.write(bytes);
     file.close();
     const KVXResult<int> refused = m_document->createImage(path);
-    QCOMPARE(refused.value(), -1);
+    QVERIFY(refused.isError());
     QFETCH(QString, message);
     QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
     QVERIFY(refused.error().userText().contains(QStringLiteral("photo.jpg")));
@@ -323,7 +323,6 @@ void TstImageStore::readBackAndMetadata()
 {
     const int id = KvxTest::shownValue(
         m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")));
-    QVERIFY(id > 0);
     QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
     QVERIFY(m_document->thumbnailData(id).startsWith("\xFF\xD8"));
@@ -354,7 +353,6 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
 {
     const int id = KvxTest::shownValue(
         m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)));
-    QVERIFY(id > 0);
     const QString exported = m_document->getImagePath(id);
     const QString thumbnail = m_document->getImageThumbnailPath(id);
     QVERIFY(exported.endsWith(QStringLiteral("/image-%1.jpg").arg(id)));
@@ -392,7 +390,7 @@ void TstImageStore::uploadListOrder()
         = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)));
     const int seven
         = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)));
-    QVERIFY(three > 0 && seven > three);
+    QVERIFY(seven > three);
     QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
     QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
              QStringLiteral("image-%1-thumbnail.jpg").arg(seven));

@@ -186,7 +186,6 @@ void TstReports::newReportNumbers()
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes;
     const int row = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(row >= 0);
     QVERIFY(boxes.requests().isEmpty());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     QTEST(reports->fieldData(row, QStringLiteral("number")).toString(), "created");
@@ -246,8 +245,7 @@ void TstReports::predecessorNumbers()
     m_document->modelExternalEntryNumber()->select();
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
-    const int row = KvxTest::shownValue(m_document->appendEntry());
-    QCOMPARE(row >= 0, created);
+    QCOMPARE(!KvxTest::shown(m_document->appendEntry()), created);
     if (asked.isEmpty()) {
         QVERIFY(boxes.requests().isEmpty());
     } else {
@@ -384,7 +382,6 @@ void TstReports::copyTakesFieldsAndRowsButNoPhotos()
     const int images = scalar(QStringLiteral("SELECT count(*) FROM image")).toInt();
 
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
     QVERIFY(copy != source);
@@ -497,7 +494,6 @@ void TstReports::lockFreezesCompaniesOnce()
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")).toInt(), 2);
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(copyRow, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
@@ -647,10 +643,8 @@ void TstReports::idsHandedOutReachTheFile()
     times->revertAll();
 
     const int firstCopy = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(firstCopy >= 0);
     QVERIFY(m_document->deleteEntry(firstCopy));
     const int secondCopy = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(secondCopy >= 0);
     const int copyId = entryId(secondCopy);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry WHERE id = %1").arg(copyId)).toInt(),
              1);
@@ -691,7 +685,6 @@ void TstReports::copyTakesWhatTheSourceModelsShow()
     QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
 
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
     QCOMPARE(

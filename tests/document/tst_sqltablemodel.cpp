@@ -571,7 +571,6 @@ void TstSqlTableModel::companyListRowsFollowTheSort()
     const QStringList added { "Berg", "Zander", "Adler", "Cramer" };
     for (const QString &name : added) {
         const int row = KvxTest::shownValue(m_document->appendCompany1(QString()));
-        QVERIFY(row >= 0);
         QVERIFY(companies->setFieldData(row, QStringLiteral("lastname"), name));
         if (name == QLatin1String("Zander"))
             QVERIFY(companies->setFieldData(row, QStringLiteral("category"), -1));
@@ -598,7 +597,6 @@ void TstSqlTableModel::companyListsShowListedOrFrozenRows()
     KVXSqlTableModel *companies = m_document->modelCompany2();
     const int listed = KvxTest::shownValue(m_document->appendCompany2());
     const int frozen = KvxTest::shownValue(m_document->appendCompany2());
-    QVERIFY(listed >= 0 && frozen >= 0);
     QVERIFY(companies->setFieldData(listed, QStringLiteral("lastname"), QStringLiteral("Adler")));
     QVERIFY(companies->setFieldData(frozen, QStringLiteral("lastname"), QStringLiteral("Berg")));
     QVERIFY(companies->setFieldData(frozen, QStringLiteral("category"), -2));
@@ -637,7 +635,7 @@ void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
     const int first = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     const int second = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    QVERIFY(first >= 0 && second >= 0 && workforce->submitAll());
+    QVERIFY(workforce->submitAll());
     const int firstId = workforce->fieldData(first, QStringLiteral("id")).toInt();
     const int secondId = workforce->fieldData(second, QStringLiteral("id")).toInt();
     for (int crew : { firstId, firstId, secondId })
@@ -646,7 +644,7 @@ void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
     QVERIFY(times->submitAll());
     // A record of another report never shows.
     const int other = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(other >= 0 && m_document->modelEntryAll()->submitAll());
+    QVERIFY(m_document->modelEntryAll()->submitAll());
     const int otherId = m_document->modelEntryAll()->fieldData(other, QStringLiteral("id")).toInt();
     QVERIFY(!KvxTest::shown(m_document->appendEntryTimeRecording(otherId, firstId)));
     QVERIFY(m_document->modelEntryTimeRecording(otherId)->submitAll());

@@ -222,7 +222,6 @@ void TstAttachments::foreignNamesReachNothing()
 void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 {
     const int entryRow = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
@@ -255,7 +254,6 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 void TstAttachments::cellFieldWorksOnItsOwnDocument()
 {
     const int entryRow = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();

@@ -260,8 +260,9 @@ QString TstEntryKeepsEdits::makeDocument(const QString &path)
     KVXSqlTableModel *firms = document.modelCompany2();
     for (const QString &name :
          { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
-        const int row = KvxTest::shownValue(document.appendCompany2());
-        if (row < 0 || !firms->setFieldData(row, QStringLiteral("company"), name)
+        const KVXResult<int> row = document.appendCompany2();
+        if (KvxTest::shown(row)
+            || !firms->setFieldData(row.value(), QStringLiteral("company"), name)
             || !firms->submitAll())
             return QString();
     }

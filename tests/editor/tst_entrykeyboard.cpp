@@ -212,15 +212,17 @@ QString TstEntryKeyboard::makeDocument(const QString &path)
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *firms = document.modelCompany2();
-    const int firm = KvxTest::shownValue(document.appendCompany2());
-    if (firm < 0
-        || !firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Maurer Stein"))
+    const KVXResult<int> firm = document.appendCompany2();
+    if (KvxTest::shown(firm)
+        || !firms->setFieldData(firm.value(), QStringLiteral("company"),
+                                QStringLiteral("Maurer Stein"))
         || !firms->submitAll())
         return QString();
     const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
-    if (row < 0 || !workforce->setFieldData(row, QStringLiteral("company_id"), firmId)
+    const KVXResult<int> row = document.appendEntryWorkforce(entryId);
+    if (KvxTest::shown(row)
+        || !workforce->setFieldData(row.value(), QStringLiteral("company_id"), firmId)
         || !workforce->submitAll())
         return QString();
     if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))

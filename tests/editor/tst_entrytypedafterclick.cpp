@@ -180,8 +180,7 @@ QString TstEntryTypedAfterClick::makeDocument(const QString &path)
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
-    if (row < 0 || !workforce->submitAll())
+    if (KvxTest::shown(document.appendEntryWorkforce(entryId)) || !workforce->submitAll())
         return QString();
     if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();

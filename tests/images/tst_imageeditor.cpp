@@ -209,7 +209,6 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
     QPixmap photo(600, 400);
     photo.fill(QColor(20, 40, 200));
     const int id = KvxTest::shownValue(m_document->createImageFromPixmap(photo));
-    QVERIFY(id >= 0);
     const QByteArray before = m_document->imageData(id);
 
     KVXImageEditorWidget editor(m_document.get(), id, 0, photo, 0, nullptr);

@@ -33,7 +33,6 @@ QByteArray readBytes(const QString &path)
 void addFirm(KVXDocument *document, const QString &type, const QString &company)
 {
     const int row = KvxTest::shownValue(document->appendCompany2());
-    QVERIFY(row >= 0);
     QVERIFY(document->modelCompany2()->setFieldData(row, "type", type));
     QVERIFY(document->modelCompany2()->setFieldData(row, "company", company));
     QVERIFY(document->modelCompany2()->submitAll());

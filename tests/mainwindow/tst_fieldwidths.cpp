@@ -448,7 +448,6 @@ void TstFieldWidths::projectDataFirmName()
     QVERIFY(openWindow(window));
     KVXDocument *document = window.document();
     const int row = KvxTest::shownValue(document->appendCompany2());
-    QVERIFY(row >= 0);
     QMap<QString, QString> values { { QStringLiteral("company"), firm } };
     if (fullAddress) {
         values.insert(QStringLiteral("street"), QStringLiteral("Industriestraße 117"));

@@ -101,7 +101,6 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
     const int row = KvxTest::shownValue(document->appendEntryWorkforce(entryId));
-    QVERIFY(row >= 0);
     std::unique_ptr<KVXItemDelegateBase> delegate(workforce->createItemDelegate(0));
     QWidget outside;
     QWidget *parent = insideWindow ? static_cast<QWidget *>(window.entryWidget()) : &outside;

@@ -131,9 +131,10 @@ QString TstUnsavedWork::makeDocument(const QString &path)
         return QString();
     KVXSqlTableModel *model = document.modelEntryAttendee(entryId);
     for (const char *name : { "A", "B", "C", "D" }) {
-        const int row = KvxTest::shownValue(document.appendEntryAttendee(entryId));
-        if (row < 0
-            || !model->setFieldData(row, QStringLiteral("comment"), QString::fromLatin1(name)))
+        const KVXResult<int> row = document.appendEntryAttendee(entryId);
+        if (KvxTest::shown(row)
+            || !model->setFieldData(row.value(), QStringLiteral("comment"),
+                                    QString::fromLatin1(name)))
             return QString();
     }
     if (!model->submitAll() || KvxTest::shown(document.save(path))

@@ -182,7 +182,6 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
         for (int category = 2; category <= 5; ++category) {
             const int image
                 = KvxTest::shownValue(document->createImage(categoryPicture(*folder, category)));
-            QVERIFY(image > 0);
             KvxTest::insertRow(QStringLiteral("entry_photo"),
                                { { "id", 20000 + category },
                                  { "entry_id", ids.first() },

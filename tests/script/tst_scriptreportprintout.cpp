@@ -134,7 +134,6 @@ void TstScriptReportPrintout::initTestCase()
         const int logo1 = KvxTest::shownValue(document->createImageFromImage(logo, false));
         logo.fill(QColor(180, 40, 40));
         const int logo2 = KvxTest::shownValue(document->createImageFromImage(logo, false));
-        QVERIFY(logo1 > 0 && logo2 > 0);
         QSqlQuery query(*KVXDocument::database());
         QVERIFY(query.prepare(QStringLiteral(
             "UPDATE kvx SET name = 'Projekt Nord', headline_left = 'Kopf links', "

@@ -237,7 +237,6 @@ void TstCellEditors::equipmentTimesGiveOperatingTime()
     QFETCH(int, minutes);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
-    QVERIFY(row >= 0);
 
     auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("entry_time")));
     QVERIFY(timeEdit);
@@ -378,7 +377,6 @@ void TstCellEditors::decimalText()
     QFETCH(bool, warned);
     KVXSqlTableModel *model = m_document->modelEntryConstructionmaterial(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(m_entryId));
-    QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, QStringLiteral("quantity"), 3.25));
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("quantity")));
     QCOMPARE(line->text(), QStringLiteral("3,25"));
@@ -395,7 +393,6 @@ void TstCellEditors::decimalText()
 void TstCellEditors::hoursSignalOnlyOnChange()
 {
     const int workforceRow = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
-    QVERIFY(workforceRow >= 0);
     KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, 1));
     QSignalSpy changed(model, &KVXSqlTableModel::hoursChangedByUser);

@@ -92,7 +92,6 @@ void TstTimeRecording::init()
     QVERIFY(m_entryId > 0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
-    QVERIFY(row >= 0);
     QVERIFY(workforce->submitAll());
     m_workforceId = workforce->fieldData(row, QStringLiteral("id")).toInt();
     QVERIFY(m_workforceId > 0);
