@@ -375,7 +375,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
                  qPrintable(boxes.lastText()));
         QVERIFY(KVXDocumentModified::isMarked());
-        const int row = KvxTest::shownValue(document.appendEntry());
+        QVERIFY(!KvxTest::shown(document.appendEntry()));
         QVERIFY2(document.modelEntryAll()->submitAll(),
                  qPrintable(document.modelEntryAll()->lastError().text()));
         const int copy
