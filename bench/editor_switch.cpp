@@ -108,6 +108,7 @@ int main(int argc, char **argv)
         << QStringLiteral("switch, median of 20: %1 ms\n").arg(median(switches), 0, 'f', 1)
         << QStringLiteral("store one field per page, median of 10: %1 ms\n")
                .arg(median(stores), 0, 'f', 1);
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }

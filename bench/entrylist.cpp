@@ -139,6 +139,7 @@ int main(int argc, char **argv)
     out() << "calendar-plain " << plainMs << "\n";
     out() << "calendar-marks " << marksMs << "\n";
     list.slotDocumentClosed(&document);
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }

@@ -204,11 +204,12 @@ bool Generator::addCompanies()
     for (int i = 0; i < 30; ++i) {
         const bool firstList = i < 10;
         KVXSqlTableModel *model = firstList ? list1 : list2;
-        const int row = (firstList ? m_document.appendCompany1(QStringLiteral("Planer %1").arg(i))
-                                   : m_document.appendCompany2())
-                            .value();
-        if (row < 0)
+        const KVXResult<int> appended = firstList
+            ? m_document.appendCompany1(QStringLiteral("Planer %1").arg(i))
+            : m_document.appendCompany2();
+        if (appended.isError())
             return false;
+        const int row = appended.value();
         model->setFieldData(row, QStringLiteral("company"), QStringLiteral("Firma %1 GmbH").arg(i));
         model->setFieldData(row, QStringLiteral("lastname"), pick(m_rng, words));
         model->setFieldData(row, QStringLiteral("street"), QStringLiteral("Bauweg %1").arg(i + 1));
@@ -238,10 +239,10 @@ bool Generator::fill(KVXSqlTableModel *model, int rows,
     if (!model)
         return false;
     for (int i = 0; i < rows; ++i) {
-        const int row = append().value();
-        if (row < 0)
+        const KVXResult<int> row = append();
+        if (row.isError())
             return false;
-        set(model, row);
+        set(model, row.value());
     }
     return model->submitAll();
 }
@@ -250,9 +251,10 @@ bool Generator::addReport(int index)
 {
     KVXAllEntryTableModel *reports = m_document.modelEntryAll();
     // The new document brings its first report along.
-    const int row = index == 0 ? 0 : m_document.appendEntry().value();
-    if (row < 0)
+    const KVXResult<int> appended = index == 0 ? KVXResult<int>(0) : m_document.appendEntry();
+    if (appended.isError())
         return false;
+    const int row = appended.value();
     const QTime start = timeOfDay(m_rng, 6, 9);
     reports->setFieldData(row, QStringLiteral("inspection_date"), m_day);
     reports->setFieldData(row, QStringLiteral("inspection_time_from"), start);
@@ -434,11 +436,11 @@ bool Generator::addReport(int index)
     const int photos = (m_photosLeft + reportsLeft - 1) / reportsLeft;
     for (int i = 0; i < photos; ++i) {
         const KVXResult<int> stored = d.createImageFromPixmap(QPixmap::fromImage(photo(m_rng)));
-        const int id = stored.value();
         if (stored.isError()) {
             say(stored.error().userText());
             return false;
         }
+        const int id = stored.value();
         const int type = 1 + (m_options.photos - m_photosLeft) % 5;
         const QString caption = text(2, 6);
         using Append = KVXResult<int> (KVXDocument::*)(int, const QDate &, const QString &, int);
@@ -496,11 +498,11 @@ bool Generator::run()
                     .arg(m_options.reports)
                     .arg(clock.elapsed() / 1000.0, 0, 'f', 1));
     }
-    const KVXResult<KVXDocument::SaveResult> saved = m_document.save(m_options.output);
-    KVXMessage::showError(nullptr, saved.error());
+    const KVXError saved = m_document.save(m_options.output);
+    KVXMessage::showError(nullptr, saved);
     const KVXError closed = m_document.close();
     KVXMessage::showError(nullptr, closed);
-    return saved.value() == KVXDocument::Saved && closed.isOk();
+    return saved.isOk() && closed.isOk();
 }
 
 // Boxes would stop an unattended run: print them and take the default.

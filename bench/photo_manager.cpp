@@ -67,19 +67,18 @@ int make(const QString &file, int count)
         painter.setPen(QPen(Qt::black, 6));
         painter.drawEllipse(100 + n % 300, 100, 300, 200);
         painter.end();
-        const int id = document.createImageFromPixmap(pixmap).value();
-        if (id < 0
+        const KVXResult<int> id = document.createImageFromPixmap(pixmap);
+        if (id.isError()
             || document
-                    .appendEntryPhoto1(report, QDate(2020, 1, 1), QStringLiteral("Foto %1").arg(n),
-                                       id)
-                    .value()
-                < 0)
+                   .appendEntryPhoto1(report, QDate(2020, 1, 1), QStringLiteral("Foto %1").arg(n),
+                                      id.value())
+                   .isError())
             return 1;
     }
-    if (!document.modelEntryPhoto1(report)->submitAll()
-        || document.save(file).value() != KVXDocument::Saved)
+    if (!document.modelEntryPhoto1(report)->submitAll() || document.save(file).isError())
         return 1;
-    document.close();
+    // The file is saved; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }
 
@@ -115,7 +114,8 @@ template<typename Work> int withDocument(const QString &file, Work work)
     if (document.open(file).isError())
         return 1;
     const int result = work(document);
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return result;
 }
 

@@ -160,6 +160,7 @@ int main(int argc, char **argv)
         out() << "all " << ms << ' ' << ids.size() << ' ' << pages(report) << '\n';
     }
     out() << "messages " << messages.requests().size() << '\n';
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }

@@ -62,7 +62,7 @@ template<typename Fill> bool make(const QString &path, Fill fill)
     const int report = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (!fill(report))
         return false;
-    return document.save(path).value() == KVXDocument::Saved && document.close().isOk();
+    return document.save(path).isOk() && document.close().isOk();
 }
 
 qint64 timedOpen(const QString &path)
@@ -73,7 +73,8 @@ qint64 timedOpen(const QString &path)
     if (document.open(path).isError())
         return -1;
     const qint64 ms = timer.elapsed();
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return ms;
 }
 
@@ -145,7 +146,8 @@ int onReport(const QString &folder, int rows, const char *what, Operation operat
     timer.start();
     const bool ok = operation(document);
     const qint64 ms = timer.elapsed();
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     if (!ok)
         return 1;
     line(what, rows, ms);

@@ -135,6 +135,7 @@ int main(int argc, char *argv[])
     say(QStringLiteral("search cpu ms %1").arg(median(cpuTimes)));
     say(QStringLiteral("reports %1").arg(tree->topLevelItemCount()));
     say(QStringLiteral("hits %1").arg(hits));
-    document.close();
+    // The measurement is taken; a close that fails changes nothing of it.
+    (void)document.close();
     return 0;
 }

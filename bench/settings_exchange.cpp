@@ -80,17 +80,27 @@ int main(int argc, char *argv[])
     fillStore(20, texts);
 
     KVXDocument document;
-    document.newDocument();
     const QString path = dir.filePath(QStringLiteral("doc.wj2"));
-    document.save(path);
+    if (document.newDocument().isError() || document.save(path).isError())
+        return 1;
     const std::function<KVXError(const QString &)> writer
         = [](const QString &file) { return KVXExchangeSettingsDialog::writeSettingsFile(file); };
     kvxHooks().writeSettingsFile = nullptr;
-    const double saveAlone = median(runs, [&] { document.save(); });
+    // A time of a save that failed would mean nothing: the first failure ends the run.
+    KVXError failed;
+    const auto kept = [&failed](const KVXError &error) {
+        if (failed.isOk())
+            failed = error;
+    };
+    const double saveAlone = median(runs, [&] { kept(document.save()); });
     kvxHooks().writeSettingsFile = writer;
-    const double saveWithCopy = median(runs, [&] { document.save(); });
-    const double copyAlone = median(runs, [&] { document.saveSettingsBackup(); });
-    document.close();
+    const double saveWithCopy = median(runs, [&] { kept(document.save()); });
+    const double copyAlone = median(runs, [&] { kept(document.saveSettingsBackup()); });
+    kept(document.close());
+    if (failed.isError()) {
+        out << failed.fullText() << '\n';
+        return 1;
+    }
 
     const QString copy = dir.filePath(QStringLiteral("copy.sxf"));
     KVXExchangeSettingsDialog::writeSettingsFile(copy);

@@ -45,6 +45,13 @@ KVXError KVXError::cancelled()
     return error;
 }
 
+KVXError KVXError::refusal(const QString &title, const QString &userText)
+{
+    KVXError error = make(Severity::Warning, title, userText, QString());
+    error.m_refused = true;
+    return error;
+}
+
 QString KVXError::fullText() const
 {
     if (m_detail.isEmpty())

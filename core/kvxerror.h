@@ -9,7 +9,7 @@
 // success. Lower floors return it, or, where their work goes on after it,
 // hand it to the KVXMessage::User their caller gave them; the window shows
 // it (KVXMessage::showError), so every failure reads the same way.
-class KVXError
+class [[nodiscard]] KVXError
 {
 public:
     // How the box that shows it looks; a failure is critical unless it says
@@ -29,10 +29,15 @@ public:
     // The user stopped the operation at one of its questions: it did not
     // happen, and nothing more is to be said about it.
     static KVXError cancelled();
+    // The operation was not begun, for a reason the user can change (another
+    // name, another folder): nothing changed, and the warning says what to do.
+    static KVXError refusal(const QString &title, const QString &userText);
 
     bool isError() const { return m_failed; }
     bool isOk() const { return !m_failed; }
     bool isCancelled() const { return m_cancelled; }
+    // A refusal or a cancel: the operation did not happen, nothing failed half-way.
+    bool isRefused() const { return m_refused || m_cancelled; }
     QString userText() const { return m_userText; }
     QString detail() const { return m_detail; }
     QString title() const { return m_title; }
@@ -46,6 +51,7 @@ private:
 
     bool m_failed = false;
     bool m_cancelled = false;
+    bool m_refused = false;
     Severity m_severity = Severity::Critical;
     QString m_title;
     QString m_userText;

@@ -275,13 +275,13 @@ KVXError KVXDocument::newDocument()
                             { QStringLiteral("display_empty_categories"), false } });
     m_modelMeta->submitAll();
     m_modelKvx->submitAll();
-    appendCompany1(tr("Bauherr"));
-    appendCompany1(tr("Bauleitung"));
-    appendCompany1(tr("Architekt"));
+    // A new document lacking its first companies or its first report is none.
+    const bool seeded = appendCompany1(tr("Bauherr")).isOk()
+        && appendCompany1(tr("Bauleitung")).isOk() && appendCompany1(tr("Architekt")).isOk();
     m_modelCompany1->submitAll();
-    appendEntry();
+    const bool firstReport = seeded && appendEntry().isOk();
     m_modelEntryAll->submitAll();
-    if (!guard.end())
+    if (!firstReport || !guard.end())
         return failInitialisation();
 
     m_valid = true;

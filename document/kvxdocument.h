@@ -34,13 +34,6 @@ class QPixmap;
 class QScriptEngine;
 class QSqlRecord;
 
-// What the one-time clean-up of unreferenced pictures did; the numbers are
-// the codes it has always had.
-enum class KVXImageCleanup {
-    Done = 0, // cleaned up now or before
-    ReferencesUnread = 1 // the references could not be read; nothing deleted
-};
-
 // What writing a stored picture to a file did, with its old codes.
 enum class KVXImageFileResult {
     Written = 0,
@@ -182,24 +175,30 @@ public:
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
 
-    // What save() did. The values are those callers and the harness have
-    // always compared with, so they stay plain numbers.
+    // What a save did, in the codes the Dropbox synchronisation's questions
+    // to its user have always answered with; saveResult() reads them from
+    // what save() returned.
     enum SaveResult {
         Saved = 0,
         SaveRefused = 1, // refused or cancelled; the document is still open
         SaveFailed = 2
     };
+    static SaveResult saveResult(const KVXError &saved)
+    {
+        return saved.isOk() ? Saved : saved.isRefused() ? SaveRefused : SaveFailed;
+    }
 
     // Life cycle.
     // A cancel at one of open's questions is no failure to report.
     KVXError newDocument();
     KVXError open(const QString &path);
-    // With the reason of a refusal or failure (none for a cancel at the
-    // question of the current format). What is said after a failure (a file
-    // found under the working copy's name, the working copy that cannot be
-    // opened again) keeps its place after it: the failure is then told, and
-    // the error returned is the last one, or one without words.
-    KVXResult<SaveResult> save(const QString &newPath = QString());
+    // The reason of a refusal (isRefused(): nothing was written; a cancel at
+    // the question of the current format is one) or of a failure. What is
+    // said after a failure (a file found under the working copy's name, the
+    // working copy that cannot be opened again) keeps its place after it:
+    // the failure is then told, and the error returned is the last one, or
+    // one without words.
+    KVXError save(const QString &newPath = QString());
     // The safety copy of the settings that every save leaves (see
     // settingsBackupFolder()); an error saying why where it was not written
     // whole. A folder that cannot be made is also told to the user.
@@ -273,8 +272,8 @@ public:
 
     // Compaction: the one-time clean-up of pictures that nothing refers to,
     // and the VACUUM of the working copy.
-    // Done, or why the references could not be read (value ReferencesUnread).
-    KVXResult<KVXImageCleanup> deleteUnreferencedImages();
+    // Why the references could not be read (nothing was deleted then).
+    KVXError deleteUnreferencedImages();
     KVXError vacuum();
 
     // Whether a stored row names the attached copy of this file name (true
@@ -318,8 +317,8 @@ public:
     KVXSqlTableModel *modelOfSection(int section, int entryId);
     KVXSqlTableModel *modelOfSection(const KVXReportSections::Section &section, int entryId);
     // Adds a row to a report's section with the section's defaults, the
-    // given values over them; the row in the section's model, -1 on failure
-    // (with the counter's refusal where the table had no id left). The other
+    // given values over them; the row in the section's model, or the failure
+    // (the counter's refusal where the table had no id left). The other
     // appenders below answer the same way.
     KVXResult<int> appendToSection(int section, int entryId,
                                    const QHash<QString, QVariant> &values
@@ -355,7 +354,7 @@ public:
     // its list (1 or 2) and its texts by field name (fields not named stay
     // empty), ids handed out in the given order. Both list models are read
     // anew afterwards, so their pending edits must be submitted first. The
-    // number appended, or -1 with the reason.
+    // number appended, or the reason.
     struct NewCompany
     {
         int list = 2;
@@ -364,8 +363,8 @@ public:
     KVXResult<int> appendCompanies(const QList<NewCompany> &companies);
 
     // Report operations that the document's own life cycle needs.
-    // The new report's row; -1 with the reason when the document refused
-    // a new report (a cancel at the predecessor's number question).
+    // The new report's row, or the reason the document refused a new
+    // report (a cancel at the predecessor's number question).
     KVXResult<int> appendEntry();
     void updateDraftSuffix(int row);
 
@@ -412,7 +411,7 @@ public:
     KVXResult<int> appendEntryTelephoneNotice(int entryId);
     KVXResult<int> appendEntryConcern(int entryId);
     KVXResult<int> appendEntryEquipment(int entryId);
-    // The copy's row; -1 with the reason.
+    // The copy's row, or the reason.
     KVXResult<int> copyEntry(int row);
     // A number the user chose for a report (digits, at most one letter):
     // stored with the draft suffix where the report is not locked, and a plain
@@ -425,8 +424,8 @@ public:
         NewReportNotStored = 4
     };
     int renumberEntry(int row, const QString &numberText);
-    // A new report under the chosen number; its id, or -1 with the reason
-    // the document refused a new report. The hook sees the new report's row
+    // A new report under the chosen number; its id, or the reason the
+    // document refused a new report. The hook sees the new report's row
     // before the number is set.
     KVXResult<int> insertEntry(QString numberText, int *failures = nullptr,
                                const std::function<void(int row)> &beforeNumbering = {});
@@ -451,7 +450,7 @@ public:
     QVector<KVXSearchHits> searchReports(const KVXSearchOptions &options);
 
     // Image store
-    // A picture's id, or why it was refused (value -1).
+    // A picture's id, or why it was refused.
     KVXResult<int> createImage(const QString &path);
     // The pictures of many files, stored in the order given. The files are
     // decoded and encoded on several threads, a bounded number at a time, so
@@ -463,10 +462,11 @@ public:
     KVXResult<int> createImageFromPixmap(const QPixmap &pixmap);
     // A picture reduced to the photo size setting first when scale is set.
     KVXResult<int> createImageFromImage(const QImage &image, bool scale);
-    // 0, or why the picture was not replaced (value -1).
+    // 0, or why the picture was not replaced.
     KVXResult<int> updateImage(int id, const QPixmap &pixmap, bool scale);
     // A new record of pictures already encoded as JPEG, stored as they are
-    // (an exchange file's photo keeps its bytes); -1 when the write fails.
+    // (an exchange file's photo keeps its bytes); the driver's words when the
+    // write fails.
     KVXResult<int> createImageFromJpeg(const QByteArray &picture, const QSize &size,
                                        const QByteArray &thumbnail, const QSize &thumbnailSize);
     QList<int> imageIds();
@@ -544,13 +544,13 @@ private:
         KVXError m_error;
     };
     InsertRefusal *m_insertRefusal = nullptr;
-    // The row appended to the model, or -1 with the counter's refusal.
+    // The row appended to the model, or the counter's refusal.
     KVXResult<int> appendRowTo(KVXSqlTableModel *model, const QHash<QString, QVariant> &values);
-    // The value of a result whose error is told, for work that goes on after it.
-    int toldValue(const KVXResult<int> &result)
+    // Tells why a result failed, for work that goes on after it; whether it is ok.
+    template<typename T> bool toldOk(const KVXResult<T> &result)
     {
         user().tell(result.error());
-        return result.value();
+        return result.isOk();
     }
     // Rows of the meta model whose key is the given text, in row order.
     QList<int> metaRows(const QString &key);
@@ -635,7 +635,7 @@ private:
                                 bool manualSubmit = true);
     void connectIdGenerator(KVXSqlTableModel *model);
     bool entryModelsDirty(int entryId) const;
-    // The first of count ids; -1 with the counter's refusal or a wordless failure.
+    // The first of count ids, or the counter's refusal or a wordless failure.
     KVXResult<int> reserveIds(const QString &table, int count);
     QList<QSqlRecord> entryCategoryRows(int index, int entryId);
     bool insertRow(const QString &table, const QSqlRecord &record);

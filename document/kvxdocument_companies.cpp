@@ -136,22 +136,22 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
 {
     QSqlDatabase *db = database();
     if (!m_valid || !db->isOpen())
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     if (companies.isEmpty())
         return 0;
     // Column names go into the statement: only those of the schema.
     const QStringList &fields = companyFieldNames();
     for (const NewCompany &company : companies) {
         if (company.list != 1 && company.list != 2)
-            return { KVXError::failure(QString()), -1 };
+            return KVXError::failure(QString());
         for (auto it = company.values.cbegin(); it != company.values.cend(); ++it) {
             if (!fields.contains(it.key()))
-                return { KVXError::failure(QString()), -1 };
+                return KVXError::failure(QString());
         }
     }
     const KVXResult<int> ids = reserveIds(QStringLiteral("company"), companies.size());
     if (ids.isError())
-        return { ids.error(), -1 };
+        return ids.error();
     QStringList placeholders;
     for (int i = 0; i < fields.size(); ++i)
         placeholders << QStringLiteral(":f%1").arg(i);
@@ -160,7 +160,7 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
             QStringLiteral("INSERT INTO company (id, category, %1) VALUES (:id, "
                            ":category, %2)")
                 .arg(fields.join(QLatin1Char(',')), placeholders.join(QLatin1Char(',')))))
-        return { databaseError(insert.lastError()), -1 };
+        return databaseError(insert.lastError());
     int id = ids.value();
     for (const NewCompany &company : companies) {
         insert.bindValue(QStringLiteral(":id"), id++);
@@ -171,7 +171,7 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
             insert.bindValue(placeholders.at(i), value.isNull() ? QStringLiteral("") : value);
         }
         if (!insert.exec())
-            return { databaseError(insert.lastError()), -1 };
+            return databaseError(insert.lastError());
     }
     for (KVXSqlTableModel *model : { m_modelCompany1, m_modelCompany2 }) {
         if (model) {

@@ -467,18 +467,18 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
 
 // --- compaction -------------------------------------------------------------------
 
-KVXResult<KVXImageCleanup> KVXDocument::deleteUnreferencedImages()
+KVXError KVXDocument::deleteUnreferencedImages()
 {
     KVXSqlTableModel *meta = modelMeta();
     if (!meta)
-        return { KVXError::failure(QString()), KVXImageCleanup::ReferencesUnread };
+        return KVXError::failure(QString());
     const int rows = meta->rowCount(QModelIndex(), true);
     for (int row = 0; row < rows; ++row) {
         if (meta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()
                 == QLatin1String("imageDeletion")
             && meta->fieldData(row, QStringLiteral("value"), Qt::DisplayRole).toString()
                 == QLatin1String("done"))
-            return KVXImageCleanup::Done;
+            return KVXError();
     }
 
     QSqlDatabase &db = *database();
@@ -487,7 +487,7 @@ KVXResult<KVXImageCleanup> KVXDocument::deleteUnreferencedImages()
         QSqlQuery logos(db);
         if (!logos.prepare(QStringLiteral("SELECT logo_image_id, logo2_image_id FROM kvx"))
             || !logos.exec())
-            return { sqlError(logos.lastError()), KVXImageCleanup::ReferencesUnread };
+            return sqlError(logos.lastError());
         const int first = logos.record().indexOf(QStringLiteral("logo_image_id"));
         const int second = logos.record().indexOf(QStringLiteral("logo2_image_id"));
         while (logos.next()) {
@@ -502,22 +502,26 @@ KVXResult<KVXImageCleanup> KVXDocument::deleteUnreferencedImages()
         QSqlQuery photos(db);
         if (!photos.prepare(QStringLiteral("SELECT photo_image_id FROM entry_photo"))
             || !photos.exec())
-            return { sqlError(photos.lastError()), KVXImageCleanup::ReferencesUnread };
+            return sqlError(photos.lastError());
         while (photos.next())
             referenced << photos.value(0).toInt();
     }
 
     const QList<int> ids = imageIds();
     for (int id : ids) {
-        if (!referenced.contains(id))
-            deleteImage(id);
+        if (referenced.contains(id))
+            continue;
+        // Not marked done: the next compaction looks again for what is left.
+        const KVXError deleted = deleteImage(id);
+        if (deleted.isError())
+            return deleted;
     }
 
     QSqlQuery mark(db);
     if (!mark.exec(
             QStringLiteral("INSERT INTO meta (key, value) VALUES ( 'imageDeletion', 'done' )")))
         sqlWarning(user(), mark.lastError());
-    return KVXImageCleanup::Done;
+    return KVXError();
 }
 
 KVXError KVXDocument::vacuum()

@@ -237,14 +237,13 @@ KVXResult<int> KVXDocument::storeImage(const QImage &image, int id)
 KVXResult<int> KVXDocument::storePrepared(const PreparedImage &prepared, int id)
 {
     if (!prepared.error.isEmpty())
-        return { KVXError::failure(prepared.error), -1 };
+        return KVXError::failure(prepared.error);
     const KVXResult<int> result = writeImageRow(id, prepared.picture, prepared.size,
                                                 prepared.thumbnail, prepared.thumbnailSize);
     if (result.isError())
-        return { KVXError::critical(result.error().title(),
-                                    tr("Das Bild konnte nicht im Dokument gespeichert werden."),
-                                    result.error().detail()),
-                 -1 };
+        return KVXError::critical(result.error().title(),
+                                  tr("Das Bild konnte nicht im Dokument gespeichert werden."),
+                                  result.error().detail());
     return result;
 }
 
@@ -268,7 +267,7 @@ KVXResult<int> KVXDocument::createImageFromJpeg(const QByteArray &picture, const
 }
 
 // Inserts a new record (id < 0: its id) or replaces the pictures of an
-// existing one (0); -1 and the driver's words when the statement fails.
+// existing one (0); the driver's words when the statement fails.
 KVXResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, const QSize &size,
                                           const QByteArray &thumbnail, const QSize &thumbnailSize)
 {
@@ -297,7 +296,7 @@ KVXResult<int> KVXDocument::writeImageRow(int id, const QByteArray &picture, con
     query.bindValue(QStringLiteral(":thumbnail_width"), thumbnailSize.width());
     query.bindValue(QStringLiteral(":thumbnail_height"), thumbnailSize.height());
     if (!query.exec())
-        return { databaseError(query.lastError()), -1 };
+        return databaseError(query.lastError());
     return id < 0 ? query.lastInsertId().toInt() : 0;
 }
 
@@ -394,7 +393,7 @@ KVXResult<int> KVXDocument::createImageFromPixmap(const QPixmap &pixmap)
 KVXResult<int> KVXDocument::createImageFromImage(const QImage &image, bool scale)
 {
     if (image.isNull())
-        return { KVXError::failure(tr("Das Bild ist leer.")), -1 };
+        return KVXError::failure(tr("Das Bild ist leer."));
     return storeImage(scale ? reduceTo(image, configuredImageSize()) : image, -1);
 }
 
@@ -402,7 +401,7 @@ KVXResult<int> KVXDocument::updateImage(int id, const QPixmap &pixmap, bool scal
 {
     QImage image = pixmap.toImage();
     if (image.isNull())
-        return { KVXError::failure(tr("Das Bild ist leer.")), -1 };
+        return KVXError::failure(tr("Das Bild ist leer."));
     if (scale)
         image = reduceTo(image, configuredImageSize());
     const KVXResult<int> result = storeImage(image, id);
@@ -466,7 +465,9 @@ KVXError KVXDocument::deleteImage(int id)
     query.prepare(QStringLiteral("DELETE FROM image WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec())
-        return databaseError(query.lastError());
+        return databaseError(query.lastError(),
+                             tr("Ein Bild konnte nicht aus dem Dokument gelöscht werden. Es "
+                                "bleibt ungenutzt in der Datei; die übrige Arbeit ist erhalten."));
     removeExportedFiles(m_exportedImages, m_exportedThumbnails, id);
     m_uploadImages.remove(id);
     m_uploadThumbnails.remove(id);

@@ -308,7 +308,7 @@ KVXResult<int> KVXDocument::appendToSection(int section, int entryId,
 {
     KVXSqlTableModel *model = modelOfSection(section, entryId);
     if (!model)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     QHash<QString, QVariant> row = KVXReportSections::at(section).newRow(model);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         row.insert(it.key(), it.value());
@@ -320,12 +320,12 @@ KVXResult<int> KVXDocument::appendRowTo(KVXSqlTableModel *model,
                                         const QHash<QString, QVariant> &values)
 {
     if (!model)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     const InsertRefusal refusal(this);
     const int row = model->appendRow(values);
     if (row >= 0)
         return row;
-    return { refusal.error().isError() ? refusal.error() : KVXError::failure(QString()), -1 };
+    return refusal.error().isError() ? refusal.error() : KVXError::failure(QString());
 }
 
 namespace {

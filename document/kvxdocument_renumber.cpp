@@ -52,7 +52,7 @@ KVXResult<int> KVXDocument::insertEntry(QString numberText, int *failures,
     if (failures)
         *failures = 0;
     if (!m_modelEntryAll)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     const KVXResult<int> appended = appendEntry();
     if (appended.isError())
         return appended;

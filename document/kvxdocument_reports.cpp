@@ -242,7 +242,7 @@ bool KVXDocument::isEntryIdLocked(int entryId)
 KVXResult<int> KVXDocument::appendEntry()
 {
     if (!m_modelEntryAll || !m_modelKvx)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     // The widening, the counter and the new id reach the disk together.
     KVXTransactionGuard guard(this);
     const int highest = maxEntryNumberValue();
@@ -251,12 +251,11 @@ KVXResult<int> KVXDocument::appendEntry()
     else if (highest == 9999)
         widenEntryNumbers(5);
     if (highest >= 99999)
-        return { KVXError::critical(
-                     tr("Bauberichtnummer ungültig "),
-                     tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
-                        "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie "
-                        "eine neue Datei an.")),
-                 -1 };
+        return KVXError::critical(
+            tr("Bauberichtnummer ungültig "),
+            tr("Sie können keinen Baubericht mit einer Bauberichtnummer größer 99999 "
+               "anlegen.\nReduzieren Sie die höchste Bauberichtnummer oder legen Sie "
+               "eine neue Datei an."));
     const int width = qMax(3, entryNumberDigitCount(0));
     const QString number = QStringLiteral("%1").arg(highest + 1, width, 10, QLatin1Char('0'));
 
@@ -295,7 +294,7 @@ KVXResult<int> KVXDocument::appendEntry()
                                        .arg(candidate, takenIn)),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes)
-                return { KVXError::cancelled(), -1 };
+                return KVXError::cancelled();
         }
     }
 
@@ -304,15 +303,15 @@ KVXResult<int> KVXDocument::appendEntry()
     const qint64 counter
         = m_modelKvx->dataById(1, QStringLiteral("entrycounter"), Qt::EditRole).toLongLong();
     if (!idCounterHasRoom(counter))
-        return { exhaustedCounter(QStringLiteral("kvx"), counter), -1 };
+        return exhaustedCounter(QStringLiteral("kvx"), counter);
     const KVXError noId = nextIdAvailable(QStringLiteral("entry"));
     if (noId.isError())
-        return { noId, -1 };
+        return noId;
     m_modelKvx->setDataById(1, QStringLiteral("entrycounter"), int(counter + 1), Qt::EditRole);
     if (!m_modelKvx->submitAll()) {
         const QString error = databaseErrorText(m_modelKvx->lastError());
         m_modelKvx->revertAll();
-        return { storeError(tr("Der neue Bericht konnte nicht angelegt werden."), error), -1 };
+        return storeError(tr("Der neue Bericht konnte nicht angelegt werden."), error);
     }
 
     const QHash<QString, QVariant> values {
@@ -340,14 +339,12 @@ KVXResult<int> KVXDocument::appendEntry()
         { QStringLiteral("print_telephone_notice"), true }
     };
     const KVXResult<int> appended = appendRowTo(m_modelEntryAll, values);
-    const int row = appended.value();
     m_modelEntryAll->submit();
     if (!guard.end()) {
-        if (row >= 0)
-            m_modelEntryAll->revertRow(row);
-        return { storeError(tr("Der neue Bericht konnte nicht angelegt werden."),
-                            m_commitError.detail()),
-                 -1 };
+        if (appended.isOk())
+            m_modelEntryAll->revertRow(appended.value());
+        return storeError(tr("Der neue Bericht konnte nicht angelegt werden."),
+                          m_commitError.detail());
     }
     return appended;
 }
@@ -382,13 +379,13 @@ KVXResult<int> KVXDocument::reserveIds(const QString &table, int count)
         QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
     select.bindValue(QStringLiteral(":tablename"), table);
     if (!select.exec())
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     const bool known = select.next();
     const qint64 counter = known ? select.value(0).toLongLong() : 0;
     select.finish();
     if (count < 0 || !idCounterHasRoom(counter)
         || counter + count > std::numeric_limits<int>::max())
-        return { exhaustedCounter(table, counter), -1 };
+        return exhaustedCounter(table, counter);
     const int first = int(counter + 1);
     QSqlQuery write(*database());
     write.prepare(known ? QStringLiteral("UPDATE id_generator SET id_counter = :newid WHERE "
@@ -398,7 +395,7 @@ KVXResult<int> KVXDocument::reserveIds(const QString &table, int count)
     write.bindValue(QStringLiteral(":tablename"), table);
     write.bindValue(QStringLiteral(":newid"), first + count - 1);
     if (!write.exec())
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     return first;
 }
 
@@ -504,7 +501,7 @@ KVXError KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
 KVXResult<int> KVXDocument::copyEntry(int row)
 {
     if (!m_modelEntryAll)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     const int sourceId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
     // One transaction for the whole copy: ids, counter and every submit.
     KVXTransactionGuard guard(this);
@@ -515,7 +512,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     // A widening inside appendEntry re-reads the model; find the source again.
     const int sourceRow = m_modelEntryAll->rowById(sourceId);
     if (sourceRow < 0)
-        return { KVXError::failure(QString()), -1 };
+        return KVXError::failure(QString());
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
     const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
@@ -523,7 +520,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     if (!m_modelEntryAll->submitAll()) {
         const QString error = databaseErrorText(m_modelEntryAll->lastError());
         m_modelEntryAll->revertAll();
-        return { storeError(copyFailed, error), -1 };
+        return storeError(copyFailed, error);
     }
     if (!entryModelsDirty(sourceId)) {
         KVXError copied = copyEntryRowsInSql(sourceId, newId);
@@ -537,10 +534,10 @@ KVXResult<int> KVXDocument::copyEntry(int row)
             // The commit's failure comes after the copy's own.
             if (copied.isError())
                 user().tell(copied);
-            return { storeError(copyFailed, m_commitError.detail()), -1 };
+            return storeError(copyFailed, m_commitError.detail());
         }
         if (copied.isError())
-            return { copied, -1 };
+            return copied;
         return m_modelEntryAll->rowById(newId);
     }
 
@@ -561,10 +558,10 @@ KVXResult<int> KVXDocument::copyEntry(int row)
         const int rows = source->rowCount(QModelIndex(), true);
         for (int r = 0; r < rows; ++r) {
             // A row refused is told; the copy goes on without it.
-            const int added
-                = toldValue(appendToSection(KVXReportSections::indexOf(category), newId));
-            if (added >= 0)
-                copyColumns(source, r, target, added, ownColumns);
+            const KVXResult<int> added
+                = appendToSection(KVXReportSections::indexOf(category), newId);
+            if (toldOk(added))
+                copyColumns(source, r, target, added.value(), ownColumns);
         }
         submitted(target);
     }
@@ -578,20 +575,20 @@ KVXResult<int> KVXDocument::copyEntry(int row)
         const int timeRows = sourceTimes->rowCount(QModelIndex(), true);
         const QStringList timeColumns { IdField, QStringLiteral("workforce_id"), EntryIdField };
         for (int r = 0; r < workforceRows; ++r) {
-            const int added = toldValue(appendEntryWorkforce(newId));
-            if (added < 0)
+            const KVXResult<int> added = appendEntryWorkforce(newId);
+            if (!toldOk(added))
                 continue;
-            copyColumns(sourceWorkforce, r, targetWorkforce, added, ownColumns);
+            copyColumns(sourceWorkforce, r, targetWorkforce, added.value(), ownColumns);
             const int oldWorkforceId = sourceWorkforce->fieldData(r, IdField, Qt::EditRole).toInt();
             const int newWorkforceId
-                = targetWorkforce->fieldData(added, IdField, Qt::EditRole).toInt();
+                = targetWorkforce->fieldData(added.value(), IdField, Qt::EditRole).toInt();
             for (int t = 0; t < timeRows; ++t) {
                 if (sourceTimes->fieldData(t, QStringLiteral("workforce_id"), Qt::EditRole).toInt()
                     != oldWorkforceId)
                     continue;
-                const int time = toldValue(appendEntryTimeRecording(newId, newWorkforceId));
-                if (time >= 0)
-                    copyColumns(sourceTimes, t, targetTimes, time, timeColumns);
+                const KVXResult<int> time = appendEntryTimeRecording(newId, newWorkforceId);
+                if (toldOk(time))
+                    copyColumns(sourceTimes, t, targetTimes, time.value(), timeColumns);
             }
         }
         submitted(targetWorkforce);
@@ -600,7 +597,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     if (!guard.end() && submitError.isEmpty())
         submitError = m_commitError.detail();
     if (!submitError.isEmpty())
-        return { storeError(copyFailed, submitError), -1 };
+        return storeError(copyFailed, submitError);
     // The submits re-read the list: the copy's row is where its id is now.
     return m_modelEntryAll->rowById(newId);
 }
@@ -717,12 +714,12 @@ int KVXDocument::freezeCompany(int row, int list)
     if (model->fieldData(row, IdField, Qt::EditRole).toInt() <= 0)
         return -1;
     // A copy refused is told; the lock goes on without it.
-    const int added = toldValue(list == 1 ? appendCompany1(QString()) : appendCompany2());
-    if (added < 0)
+    const KVXResult<int> added = list == 1 ? appendCompany1(QString()) : appendCompany2();
+    if (!toldOk(added))
         return -1;
-    copyColumns(model, row, model, added, { IdField });
-    model->setFieldData(added, QStringLiteral("category"), -list, Qt::EditRole);
-    const int id = model->fieldData(added, IdField, Qt::EditRole).toInt();
+    copyColumns(model, row, model, added.value(), { IdField });
+    model->setFieldData(added.value(), QStringLiteral("category"), -list, Qt::EditRole);
+    const int id = model->fieldData(added.value(), IdField, Qt::EditRole).toInt();
     model->submitAll();
     return id;
 }
@@ -815,8 +812,10 @@ bool KVXDocument::deleteEntry(int row)
     }
     for (const int imageId : qAsConst(imageIds)) {
         // An unknown count (-1) may hide other users: the picture stays.
+        // A picture that could not go costs only room in the file; the
+        // report is deleted all the same.
         if (imageId > 0 && imageUseCount(imageId) == 0)
-            deleteImage(imageId);
+            (void)deleteImage(imageId);
     }
     m_modelEntryAll->removeRows(row, 1);
     const bool submitted = m_modelEntryAll->submitAll();

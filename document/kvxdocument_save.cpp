@@ -265,63 +265,58 @@ bool KVXDocument::documentNameIsOwn() const
 // ---------------------------------------------------------------------------
 // Save
 
-KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
+KVXError KVXDocument::save(const QString &newPath)
 {
     if (!m_valid)
-        return { KVXError::failure(QString()), SaveFailed };
+        return KVXError::failure(QString());
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
-        return { KVXError::warning(
-                     tr("Speicher-Fehler"),
-                     tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die "
-                        "Working Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
-                        "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
-                        "Ordner.")
-                         .arg(native(newPath), native(newPath + WorkingCopySuffix))),
-                 SaveRefused };
+        return KVXError::refusal(
+            tr("Speicher-Fehler"),
+            tr("Die Datei\n%1\nkann nicht überschrieben werden, da neben ihr die "
+               "Working Copy Datei\n%2\nliegt. Die Datei ist geöffnet oder wurde nicht "
+               "ordnungsgemäß geschlossen.\nBitte wählen Sie einen anderen Namen oder "
+               "Ordner.")
+                .arg(native(newPath), native(newPath + WorkingCopySuffix)));
     }
 
     if (!inPlace && QFileInfo(newPath).isDir())
-        return { KVXError::warning(tr("Speicher-Fehler"),
-                                   tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
-                                      "nicht unter diesem Namen gespeichert werden.\nBitte "
-                                      "wählen Sie einen anderen Namen.")
-                                       .arg(native(newPath))),
-                 SaveRefused };
+        return KVXError::refusal(tr("Speicher-Fehler"),
+                                 tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
+                                    "nicht unter diesem Namen gespeichert werden.\nBitte "
+                                    "wählen Sie einen anderen Namen.")
+                                     .arg(native(newPath)));
     if (!inPlace && nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
-        return { KVXError::critical(
-                     tr("Dateifehler"),
-                     tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath))),
-                 SaveFailed };
+        return KVXError::critical(
+            tr("Dateifehler"),
+            tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath)));
     }
 
     if (inPlace && !documentNameIsOwn())
-        return { KVXError::warning(
-                     tr("Speicher-Fehler"),
-                     tr("Unter dem Namen des Dokuments\n%1\nliegt nicht mehr die Datei, die "
-                        "geöffnet wurde: Sie wurde verschoben oder durch eine andere Datei oder "
-                        "eine Verknüpfung ersetzt. Das Dokument wurde nicht gespeichert, die "
-                        "Datei unter diesem Namen bleibt unverändert.\nBitte wählen Sie im Menü "
-                        "'Datei' den Menüpunkt 'Speichern unter', um das Dokument unter einem "
-                        "anderen Namen zu speichern.")
-                         .arg(native(m_filepath))),
-                 SaveRefused };
+        return KVXError::refusal(
+            tr("Speicher-Fehler"),
+            tr("Unter dem Namen des Dokuments\n%1\nliegt nicht mehr die Datei, die "
+               "geöffnet wurde: Sie wurde verschoben oder durch eine andere Datei oder "
+               "eine Verknüpfung ersetzt. Das Dokument wurde nicht gespeichert, die "
+               "Datei unter diesem Namen bleibt unverändert.\nBitte wählen Sie im Menü "
+               "'Datei' den Menüpunkt 'Speichern unter', um das Dokument unter einem "
+               "anderen Namen zu speichern.")
+                .arg(native(m_filepath)));
 
     setFileVersion(QStringLiteral("0.2"));
     if (inPlace && !QFileInfo(m_filepath).isWritable())
-        return { KVXError::warning(tr("Speicher-Fehler"),
-                                   tr("Sie können die Datei %1 nicht speichern, da sie keine "
-                                      "Schreibrechte besitzen.\nWählen Sie "
-                                      "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die "
-                                      "Datei unter einem anderen Namen "
-                                      "oder in einen anderen Ordner zu speichern.\n")
-                                       .arg(native(m_filepath))),
-                 SaveRefused };
+        return KVXError::refusal(tr("Speicher-Fehler"),
+                                 tr("Sie können die Datei %1 nicht speichern, da sie keine "
+                                    "Schreibrechte besitzen.\nWählen Sie "
+                                    "im Menü 'Datei' den Menüpunkt 'Speichern unter',\num die "
+                                    "Datei unter einem anderen Namen "
+                                    "oder in einen anderen Ordner zu speichern.\n")
+                                     .arg(native(m_filepath)));
     if (m_upgraded) {
         const auto answer = user().ask(
             KVXError::warning(
@@ -334,7 +329,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
                    "fortsetzen?")),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
-            return { KVXError::cancelled(), SaveRefused };
+            return KVXError::cancelled();
     }
 
     const bool hadUnsavedChanges = hasUnsavedChanges();
@@ -350,7 +345,7 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
             m_valid = true;
             ensureDocumentModels();
             emit documentOpened(this);
-            return { databaseError(commit.lastError(), KVXSqlBox::ConnectionCritical), SaveFailed };
+            return databaseError(commit.lastError(), KVXSqlBox::ConnectionCritical);
         }
     }
     dropConnection(true, true);
@@ -393,11 +388,11 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
         m_unsavedAcrossReconnect = hadUnsavedChanges;
         const KVXError reopened = reopenWorkingCopy(true);
         if (found.isEmpty() && reopened.isOk())
-            return { failure, SaveFailed };
+            return failure;
         // The failure is said first, then what followed it.
         user().tell(failure);
         tellFound();
-        return { reopened.isError() ? reopened : KVXError::failure(QString()), SaveFailed };
+        return reopened.isError() ? reopened : KVXError::failure(QString());
     }
     tellFound();
 
@@ -420,10 +415,10 @@ KVXResult<KVXDocument::SaveResult> KVXDocument::save(const QString &newPath)
     m_unsavedAcrossReconnect = false;
     const KVXError reopened = reopenWorkingCopy(false);
     if (reopened.isError())
-        return { reopened, SaveFailed };
+        return reopened;
     clearDocumentModified();
     markChangesSaved();
-    return Saved;
+    return KVXError();
 }
 
 KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)

@@ -59,12 +59,18 @@ KVXDocument *KVXScriptDocument::openDocument() const
 }
 
 namespace {
+// What a script is handed: the id or row, or -1 for a failure.
+int forScript(const KVXResult<int> &result)
+{
+    return result.isOk() ? result.value() : -1;
+}
+
 // A script goes on after a row the document refused, with -1: the reason is
 // told, as to every user of the document.
 int told(KVXDocument *document, const KVXResult<int> &result)
 {
     document->user().tell(result.error());
-    return result.value();
+    return forScript(result);
 }
 } // namespace
 
@@ -102,7 +108,9 @@ int KVXScriptDocument::appendPhoto(PhotoAppender appender, int entryId, const QS
 int KVXScriptDocument::createImage(const QString &imagepath)
 {
     KVXDocument *document = openDocument();
-    return document ? document->createImage(imagepath).value() : -1;
+    // A picture refused is the script's to report (the import names the
+    // photos it could not take), as it always was.
+    return document ? forScript(document->createImage(imagepath)) : -1;
 }
 
 bool KVXScriptDocument::deleteImage(int id)
@@ -174,8 +182,9 @@ int KVXScriptDocument::createImageFromData(const QString &image, const QString &
         if (preview.isEmpty())
             return -1;
     }
-    return document->createImageFromJpeg(picture, decoded.size(), preview, previewImage.size())
-        .value();
+    // Reported by the script, as for createImage.
+    return forScript(
+        document->createImageFromJpeg(picture, decoded.size(), preview, previewImage.size()));
 }
 
 // Photo album

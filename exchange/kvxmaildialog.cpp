@@ -310,9 +310,9 @@ void KVXMailDialog::on_tableViewAddresslist_signalButtonAddClicked()
         return;
     const KVXResult<int> added = m_document->appendAddressList();
     KVXMessage::showError(this, added.error());
-    const int row = added.value();
-    if (row < 0)
+    if (added.isError())
         return;
+    const int row = added.value();
     KVXAdressTableView *view = m_ui->tableViewAddresslist;
     const QModelIndex name
         = m_document->modelAddressList()->fieldModelIndex(row, QStringLiteral("name"));
@@ -391,9 +391,9 @@ void KVXMailDialog::on_pushButtonImportCompanies_clicked()
                 continue;
             const KVXResult<int> appended = m_document->appendAddressListItem(m_currentListId);
             KVXMessage::showError(this, appended.error());
-            const int added = appended.value();
-            if (added < 0)
+            if (appended.isError())
                 return;
+            const int added = appended.value();
             for (int i = 0; i < 4; ++i)
                 items->setFieldData(added, QString::fromLatin1(fields[i]), values.at(i));
             items->setFieldData(added, QStringLiteral("active"), true);

@@ -865,15 +865,16 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     }
 
     const KVXResult<int> created = m_document->createImageFromPixmap(painted);
-    const int id = created.value();
     if (created.isError()) {
         KVXMessage::critical(this, title, lead + QLatin1Char('\n') + created.error().userText());
         return false;
     }
+    const int id = created.value();
     const QString caption = tr("Zeichnung");
     const QDate today = QDate::currentDate();
     KVXSqlTableModel *model = nullptr;
-    KVXResult<int> appended(KVXError(), -1);
+    // A sketch of no category is stored as a picture alone, without a photo row.
+    KVXResult<int> appended = KVXError::failure(QString());
     switch (m_sketchCategory) {
     case 1:
         appended = m_document->appendEntryPhoto1(m_reportId, today, caption, id);
@@ -890,15 +891,17 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     default:
         break;
     }
-    KVXMessage::showError(this, appended.error());
-    const int row = appended.value();
     const bool categoryKnown = m_sketchCategory >= 1 && m_sketchCategory <= 3;
-    bool stored = !categoryKnown || (row >= 0 && model && model->submitAll());
+    if (categoryKnown)
+        KVXMessage::showError(this, appended.error());
+    bool stored = !categoryKnown || (appended.isOk() && model && model->submitAll());
     if (!stored) {
         // No photo row may be left naming a picture that is taken back.
-        if (model && row >= 0)
-            model->revertRow(row);
-        m_document->deleteImage(id);
+        if (model && appended.isOk())
+            model->revertRow(appended.value());
+        // The box below says the sketch was not added; a picture that could
+        // not be taken back only takes room in the file.
+        (void)m_document->deleteImage(id);
         KVXMessage::critical(
             this, title,
             lead + QLatin1Char('\n')

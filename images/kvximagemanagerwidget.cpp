@@ -39,13 +39,13 @@ namespace {
 const QString PosField = QStringLiteral("pos");
 const QString ImageIdField = QStringLiteral("photo_image_id");
 
-int appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
-                const QString &caption, int imageId)
+bool appendPhoto(KVXDocument *document, KVXPhotoCategory category, int reportId, const QDate &date,
+                 const QString &caption, int imageId)
 {
     const KVXResult<int> appended
         = document->appendEntryPhoto(category, reportId, date, caption, imageId);
     KVXMessage::showError(nullptr, appended.error());
-    return appended.value();
+    return appended.isOk();
 }
 
 KVXSqlTableModel *categoryModel(KVXDocument *document, KVXPhotoCategory category, int reportId)
@@ -559,9 +559,15 @@ void KVXImageManagerWidget::actionRevert()
     m_shownImageId = 0;
     clearPreview();
     m_model->revertAll();
-    for (int id : qAsConst(m_createdImageIds))
-        m_document->deleteImage(id);
+    // One box for all pictures that could not go: each says the same.
+    KVXError notDeleted;
+    for (int id : qAsConst(m_createdImageIds)) {
+        const KVXError deleted = m_document->deleteImage(id);
+        if (notDeleted.isOk())
+            notDeleted = deleted;
+    }
     m_createdImageIds.clear();
+    KVXMessage::showError(this, notDeleted);
 }
 
 // --- adding -------------------------------------------------------------------
@@ -602,10 +608,12 @@ int KVXImageManagerWidget::addFiles(const QStringList &paths)
         const QDateTime taken = captureDateTime(path);
         const QDate date = taken.isValid() ? taken.date() : QFileInfo(path).lastModified().date();
         const QString caption = QFileInfo(path).fileName();
-        if (appendPhoto(m_document, m_category, m_reportId, date, caption, id) < 0
+        if (!appendPhoto(m_document, m_category, m_reportId, date, caption, id)
             || !m_model->submitAll()) {
             m_model->revertAll();
-            m_document->deleteImage(id);
+            // The file is named as not added below; a picture that could not
+            // be taken back only takes room in the file.
+            (void)m_document->deleteImage(id);
             refused << tr("Das Bild %1 konnte dem Bericht nicht hinzugefügt werden.").arg(caption);
             return;
         }
@@ -682,7 +690,7 @@ bool KVXImageManagerWidget::removeModelRow(int row)
         return false;
     }
     if (id > 0 && (uses == 0 || uses == 1))
-        m_document->deleteImage(id);
+        KVXMessage::showError(this, m_document->deleteImage(id));
     return true;
 }
 

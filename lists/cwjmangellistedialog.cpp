@@ -441,8 +441,9 @@ bool CWjMangelListeDialog::selectedCompanyIds(QList<int> &ids)
             continue;
         const int id = item->data(Qt::UserRole).toInt();
         const int before = ids.size();
-        // A failed look-up still keeps the company itself.
-        KVXPrintoutReader::sameNameCompanyIds(id, ids);
+        // A failed look-up still keeps the company itself: the list then
+        // shows its own rows, which is what the user picked.
+        (void)KVXPrintoutReader::sameNameCompanyIds(id, ids);
         if (ids.size() == before)
             ids << id;
     }

@@ -29,7 +29,6 @@ class QDockWidget;
 class QLineEdit;
 class QTimer;
 enum CWjPrintoutMode : int;
-enum class KVXImageCleanup;
 enum KVXPhotoCategory : int;
 
 namespace CWjTableLists {
@@ -132,8 +131,9 @@ public:
     bool exportMasterData(const QString &file, const QString &exportPath);
     QString exportedToPath(bool *found);
 
-    // Deletes the pictures nothing refers to, once per document.
-    KVXImageCleanup deleteUnreferencedImages();
+    // Deletes the pictures nothing refers to, once per document; false (and
+    // why, where the document knows) when the references could not be read.
+    bool deleteUnreferencedImages();
     // How the compaction reports a file size ("2 MB", "999 KB"; a megabyte
     // is 1,024,000 bytes), and whether the file shrank by that measure.
     static QString compactionSizeText(qint64 bytes);

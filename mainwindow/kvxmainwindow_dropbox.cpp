@@ -72,35 +72,35 @@ public:
         KVXDocument *document = m_window.m_document;
         // The document's reason is shown before the synchronisation says what follows from it.
         const auto shownSave = [this, document](const QString &path) {
-            const KVXResult<KVXDocument::SaveResult> result = document->save(path);
-            KVXMessage::showError(&m_window, result.error());
-            return result.value();
+            const KVXError result = document->save(path);
+            KVXMessage::showError(&m_window, result);
+            return result;
         };
-        KVXDocument::SaveResult saved = KVXDocument::Saved;
+        KVXError saved;
         switch (how) {
         case Save::CurrentFormat:
             document->setUpgraded(false);
             saved = shownSave(QString());
-            if (saved != KVXDocument::Saved)
+            if (saved.isError())
                 document->setUpgraded(true);
             break;
         case Save::NewFile:
             saved = shownSave(target);
-            if (saved == KVXDocument::Saved)
+            if (saved.isOk())
                 m_window.addRecentFile(document->filepath());
             break;
         case Save::WithEdits:
             m_window.entryWidget()->actionAskForSubmit();
             saved = shownSave(QString());
-            if (saved == KVXDocument::Saved) {
+            if (saved.isOk()) {
                 m_window.addRecentFile(document->filepath());
                 clearDocumentModified();
             }
             break;
         }
-        if (saved == KVXDocument::Saved)
+        if (saved.isOk())
             m_window.updateWindowTitle();
-        return saved;
+        return KVXDocument::saveResult(saved);
     }
     bool closeDocument() override
     {

@@ -156,12 +156,11 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         if (answer != QMessageBox::Ok)
             return;
         m_document->setUpgraded(false);
-        const KVXResult<KVXDocument::SaveResult> result = m_document->save();
-        KVXMessage::showError(this, result.error());
-        const KVXDocument::SaveResult saved = result.value();
-        if (saved != KVXDocument::Saved) {
+        const KVXError saved = m_document->save();
+        KVXMessage::showError(this, saved);
+        if (saved.isError()) {
             m_document->setUpgraded(true);
-            if (saved == KVXDocument::SaveFailed)
+            if (!saved.isRefused())
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));
@@ -212,9 +211,9 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
         m_document->forgetExportedTo();
         if (!wasSaved)
             return;
-        const KVXResult<KVXDocument::SaveResult> saved = m_document->save();
-        KVXMessage::showError(this, saved.error());
-        if (saved.value() != KVXDocument::Saved)
+        const KVXError saved = m_document->save();
+        KVXMessage::showError(this, saved);
+        if (saved.isError())
             markDocumentModified();
     };
     auto failExport = [&](bool wasSaved) {
@@ -282,11 +281,11 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
 
 // --- compaction -------------------------------------------------------------------
 
-KVXImageCleanup KVXMainWindow::deleteUnreferencedImages()
+bool KVXMainWindow::deleteUnreferencedImages()
 {
-    const KVXResult<KVXImageCleanup> cleaned = m_document->deleteUnreferencedImages();
-    KVXMessage::showError(this, cleaned.error());
-    return cleaned.value();
+    const KVXError cleaned = m_document->deleteUnreferencedImages();
+    KVXMessage::showError(this, cleaned);
+    return cleaned.isOk();
 }
 
 void KVXMainWindow::on_actionCompactDB_triggered()
@@ -354,11 +353,10 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         QCoreApplication::processEvents();
         sleep(compactionPause());
         entryWidget()->actionAskForSubmit();
-        const KVXResult<KVXDocument::SaveResult> result = m_document->save();
-        KVXMessage::showError(this, result.error());
-        const KVXDocument::SaveResult saved = result.value();
-        if (saved != KVXDocument::Saved) {
-            if (saved == KVXDocument::SaveFailed)
+        const KVXError saved = m_document->save();
+        KVXMessage::showError(this, saved);
+        if (saved.isError()) {
+            if (!saved.isRefused())
                 KVXMessage::critical(this, title,
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!\nDie Datenbank konnte nicht bereinigt "
@@ -380,7 +378,7 @@ void KVXMainWindow::on_actionCompactDB_triggered()
     const QString path = m_document->filepath();
     const SizeText before = sizeText(QFileInfo(path).size());
 
-    if (deleteUnreferencedImages() != KVXImageCleanup::Done) {
+    if (!deleteUnreferencedImages()) {
         hideNotice();
         KVXMessage::critical(this, title,
                              tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
@@ -399,12 +397,11 @@ void KVXMainWindow::on_actionCompactDB_triggered()
         return;
     }
     busy.reset();
-    const KVXResult<KVXDocument::SaveResult> result = m_document->save();
-    KVXMessage::showError(this, result.error());
+    const KVXError saved = m_document->save();
+    KVXMessage::showError(this, saved);
     hideNotice();
-    const KVXDocument::SaveResult saved = result.value();
-    if (saved != KVXDocument::Saved) {
-        if (saved == KVXDocument::SaveFailed)
+    if (saved.isError()) {
+        if (!saved.isRefused())
             KVXMessage::critical(this, title,
                                  tr("Beim Speichern der bereinigten Datenbank ist ein Fehler "
                                     "aufgetreten!"));

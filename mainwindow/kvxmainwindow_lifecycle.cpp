@@ -257,12 +257,11 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                 }
             }
 
-            const KVXResult<KVXDocument::SaveResult> saved = m_document->save(target);
-            KVXMessage::showError(this, saved.error());
-            const KVXDocument::SaveResult result = saved.value();
-            if (result == KVXDocument::SaveRefused)
+            const KVXError saved = m_document->save(target);
+            KVXMessage::showError(this, saved);
+            if (saved.isRefused())
                 return DocumentResult::Cancelled;
-            if (result != KVXDocument::Saved) {
+            if (saved.isError()) {
                 KVXMessage::critical(this, tr("Fehler"),
                                      tr("Beim Speichern des Dokuments ist ein Fehler "
                                         "aufgetreten!"));

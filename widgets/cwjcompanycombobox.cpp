@@ -104,20 +104,19 @@ bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, con
     KVXSqlTableModel *model = m_document->modelCompany1();
     const KVXResult<int> added = m_document->appendCompany1(type);
     KVXMessage::showError(this, added.error());
+    if (!model || added.isError()) {
+        dropEntry(entryIndex);
+        return false;
+    }
     const int row = added.value();
-    bool stored = model && row >= 0;
     // The id is handed out with the new row; after the store the list may be
     // sorted (by the project data dialog, say), and the row number then
     // names another company.
-    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
-    if (stored) {
-        stored = model->setFieldData(row, QStringLiteral("lastname"), name)
-            && model->setFieldData(row, QStringLiteral("company"), company);
-        if (stored)
-            stored = model->submitAll();
-    }
+    const QVariant id = model->fieldData(row, QStringLiteral("id"));
+    const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
+        && model->setFieldData(row, QStringLiteral("company"), company) && model->submitAll();
     if (!stored || !id.isValid() || id.isNull()) {
-        if (model && row >= 0 && !stored)
+        if (!stored)
             model->revertRow(row);
         dropEntry(entryIndex);
         return false;
@@ -132,19 +131,18 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
     KVXSqlTableModel *model = m_document->modelCompany2();
     const KVXResult<int> added = m_document->appendCompany2();
     KVXMessage::showError(this, added.error());
-    const int row = added.value();
-    bool stored = model && row >= 0;
-    // Read before the store, as for a person.
-    const QVariant id = stored ? model->fieldData(row, QStringLiteral("id")) : QVariant();
-    if (stored) {
-        stored = model->setFieldData(row, QStringLiteral("lastname"), name)
-            && model->setFieldData(row, QStringLiteral("company"), company)
-            && model->setFieldData(row, QStringLiteral("type"), type);
-        if (stored)
-            stored = model->submitAll();
+    if (!model || added.isError()) {
+        dropEntry(entryIndex);
+        return false;
     }
+    const int row = added.value();
+    // Read before the store, as for a person.
+    const QVariant id = model->fieldData(row, QStringLiteral("id"));
+    const bool stored = model->setFieldData(row, QStringLiteral("lastname"), name)
+        && model->setFieldData(row, QStringLiteral("company"), company)
+        && model->setFieldData(row, QStringLiteral("type"), type) && model->submitAll();
     if (!stored || !id.isValid() || id.isNull()) {
-        if (model && row >= 0 && !stored)
+        if (!stored)
             model->revertRow(row);
         dropEntry(entryIndex);
         return false;

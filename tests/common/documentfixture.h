@@ -44,7 +44,7 @@ inline bool openNewDocument(QTemporaryDir *&dir, KVXDocument *&document,
     document = new KVXDocument;
     if (!dir->isValid() || KvxTest::shown(document->newDocument()))
         return false;
-    return savedAs.isEmpty() || KvxTest::shownValue(document->save(dir->filePath(savedAs))) == 0;
+    return savedAs.isEmpty() || !KvxTest::shown(document->save(dir->filePath(savedAs)));
 }
 
 // Closes the document where it is still open and deletes both; the folder
@@ -78,14 +78,14 @@ inline QString savedDocument(const QString &path, int reports = 1,
     KVXAllEntryTableModel *all = document.modelEntryAll();
     if (all->rowCount(QModelIndex(), true) < reports) {
         while (all->rowCount(QModelIndex(), true) < reports) {
-            if (KvxTest::shownValue(document.appendEntry()) < 0)
+            if (KvxTest::shown(document.appendEntry()))
                 return QString();
         }
         all->submitAll();
     }
     if (fill && !fill())
         return QString();
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -126,7 +126,7 @@ inline void setReportNumbers(KVXDocument *document, const QStringList &numbers,
 {
     KVXAllEntryTableModel *reports = document->modelEntryAll();
     while (reports->rowCount(QModelIndex(), true) < numbers.size()) {
-        QVERIFY(KvxTest::shownValue(document->appendEntry()) >= 0);
+        QVERIFY(!KvxTest::shown(document->appendEntry()));
         QVERIFY(reports->submitAll());
     }
     for (int row = 0; row < numbers.size(); ++row) {

@@ -182,8 +182,7 @@ inline void fillReport(KVXDocument *document, int entryId, const QString &tag, i
           { "downtime_reasons", QStringLiteral("Regen") },
           { "comment", QStringLiteral("Tank voll") } });
     if (!picture.isEmpty()) {
-        const int image = document->createImage(picture).value();
-        QVERIFY(image > 0);
+        const int image = KvxTest::shownValue(document->createImage(picture));
         row(QStringLiteral("entry_photo"),
             { { "pos", 1 },
               { "type", 1 },

@@ -60,10 +60,29 @@ inline bool shown(const KVXError &result)
     return result.isError();
 }
 
-// The same for a result that carries a value; the value.
+// The same for a result that carries a value.
+template<typename T> bool shown(const KVXResult<T> &result)
+{
+    return shown(result.error());
+}
+
+// The error itself, after it was shown, where a test looks at what kind it is.
+inline KVXError shownError(const KVXError &result)
+{
+    KVXMessage::showError(nullptr, result);
+    return result;
+}
+
+// The value of a result the test needs to be ok. A failure is shown, so
+// the recorder sees it, and fails the test; T() is handed back then.
 template<typename T> T shownValue(const KVXResult<T> &result)
 {
-    KVXMessage::showError(nullptr, result.error());
+    if (shown(result)) {
+        QTest::qFail(qPrintable(QStringLiteral("shownValue() of a failed result: %1")
+                                    .arg(result.error().fullText())),
+                     __FILE__, __LINE__);
+        return T();
+    }
     return result.value();
 }
 

@@ -75,6 +75,9 @@ void TstMessage::errorValuesBecomeBoxes_data()
     QTest::newRow("warning") << KVXError::warning(QStringLiteral("Datei-Warnung"),
                                                   QStringLiteral("schreibgeschützt"))
                              << 1 << int(QMessageBox::Warning);
+    QTest::newRow("refusal") << KVXError::refusal(QStringLiteral("Speicher-Fehler"),
+                                                  QStringLiteral("anderer Name"))
+                             << 1 << int(QMessageBox::Warning);
 }
 
 void TstMessage::errorValuesBecomeBoxes()

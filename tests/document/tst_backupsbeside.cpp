@@ -233,7 +233,7 @@ QString TstBackupsBeside::documentWithGenerations(QList<QByteArray> *generations
         document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                          QStringLiteral("Stand %1").arg(i));
         document.modelKvx()->submitAll();
-        if (KvxTest::shownValue(document.save()) != 0)
+        if (KvxTest::shown(document.save()))
             return QString();
     }
     if (KvxTest::shown(document.close()) || !boxes.requests().isEmpty())
@@ -286,7 +286,7 @@ void TstBackupsBeside::everyGenerationIsTheFileBeforeItsSave()
     for (int round = 1; round <= 10; ++round) {
         renameTo(document, QStringLiteral("Stand %1").arg(round));
         before.prepend(fileHash(file));
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     }
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
@@ -334,7 +334,7 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
     KVXDocument opened;
     QVERIFY(opened.open(file).isOk());
     renameTo(opened, QStringLiteral("Neu"));
-    QCOMPARE(KvxTest::shownValue(opened.save()), 0);
+    QVERIFY(!KvxTest::shown(opened.save()));
     QVERIFY(!KvxTest::shown(opened.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     for (int k = 0; k < Generations; ++k) {
@@ -381,7 +381,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
                 raise(SIGKILL);
             return true;
         };
-        KvxTest::shownValue(opened.save());
+        KvxTest::shown(opened.save());
         _exit(4); // the rename was never reached
     }
     int status = 0;
@@ -402,7 +402,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     QVERIFY(opened.open(file).isOk());
     QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
-    QCOMPARE(KvxTest::shownValue(opened.save()), 0);
+    QVERIFY(!KvxTest::shown(opened.save()));
     QVERIFY(!KvxTest::shown(opened.close()));
     QCOMPARE(fileHash(KVXDocument::backupName(file, 0)), document);
     for (int k = 1; k < Generations; ++k)
@@ -465,7 +465,7 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
         QCOMPARE(projectName(file), QStringLiteral("Fremd"));
     }
     renameTo(document, QStringLiteral("Gespeichert"));
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
 

@@ -48,7 +48,7 @@ void TstChosenNumbers::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))));
 }
 
 void TstChosenNumbers::cleanup()
@@ -188,7 +188,6 @@ void TstChosenNumbers::insert()
         numberBeforeNumbering = reports->fieldData(row, QStringLiteral("number")).toString();
     }));
     QCOMPARE(failures, 0);
-    QVERIFY(id > 0);
     // The hook sees the new report under the number the append gave it.
     QCOMPARE(numberBeforeNumbering, appended);
     QCOMPARE(queryRows(QStringLiteral("SELECT number FROM entry ORDER BY id")), numbers);
@@ -208,7 +207,7 @@ void TstChosenNumbers::insertRefusedByTheDocument()
     const KVXResult<int> inserted = m_document->insertEntry(QStringLiteral("005"), &failures,
                                                             [&](int) { hookCalled = true; });
     QVERIFY(boxes.requests().isEmpty());
-    QCOMPARE(inserted.value(), -1);
+    QVERIFY(inserted.isError());
     QVERIFY2(inserted.error().userText().contains(QStringLiteral("größer 99999")),
              qPrintable(inserted.error().userText()));
     QCOMPARE(failures, 0);

@@ -95,7 +95,7 @@ void TstColumnOrder::init()
     m_file = m_dir->filePath(QStringLiteral("o.wj2"));
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_file)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_file)));
     QVERIFY(!KvxTest::shown(m_document->close()));
 }
 
@@ -114,7 +114,7 @@ void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
     QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(KvxTest::shownValue(m_document->appendEntryWorkforce(entryId)) >= 0);
+        QVERIFY(!KvxTest::shown(m_document->appendEntryWorkforce(entryId)));
         QVERIFY(workforce->submitAll());
     }
     QCOMPARE(rows(QStringLiteral("SELECT pos FROM entry_workforce ORDER BY id")),

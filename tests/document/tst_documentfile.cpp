@@ -281,7 +281,7 @@ void TstDocumentFile::newDocumentRows()
     QCOMPARE(QFile::permissions(workingCopy) & 0x0077, QFileDevice::Permissions());
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
     QVERIFY(KvxTest::shown(document.newDocument())); // already open: nothing happens
-    QCOMPARE(KvxTest::shownValue(document.save(file)), 0);
+    QVERIFY(!KvxTest::shown(document.save(file)));
     QVERIFY(!document.state_new());
     QVERIFY(!QFileInfo::exists(workingCopy));
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
@@ -458,7 +458,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QCOMPARE(projectName(file), QStringLiteral("Gespeichert"));
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(projectName(file), QStringLiteral("Ungespeichert"));
@@ -533,7 +533,7 @@ void TstDocumentFile::backupRotation()
         names << QStringLiteral("Stand %1").arg(i);
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), names.last()));
         QVERIFY(document.modelKvx()->submitAll());
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     }
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expected);
@@ -552,7 +552,7 @@ void TstDocumentFile::twelveSettingsCopies()
     KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
     for (int i = 0; i < 13; ++i)
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QStringList expected;
     for (int k = 1; k <= 12; ++k)
@@ -576,7 +576,7 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     const QString sameFileOtherSpelling = m_dir->path() + QStringLiteral("/./p.wj2");
-    QCOMPARE(KvxTest::shownValue(document.save(sameFileOtherSpelling)), 0);
+    QVERIFY(!KvxTest::shown(document.save(sameFileOtherSpelling)));
     QCOMPARE(document.filepath(), file);
     QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QVERIFY(!KvxTest::shown(document.close()));
@@ -597,7 +597,7 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     QVERIFY(document.open(file).isOk());
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(projectName(real), QStringLiteral("Neu"));
@@ -647,7 +647,7 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                                  QStringLiteral("Stand %1").arg(i)));
         QVERIFY(document.modelKvx()->submitAll());
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
         QCOMPARE(boxes.requests().size(), i);
         QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(planted)),
                  qPrintable(boxes.lastText()));
@@ -695,7 +695,8 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
         Q_UNUSED(otherCopyBefore)
         KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
-        QCOMPARE(KvxTest::shownValue(document.save(other)), 1);
+        QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(document.save(other))),
+                 KVXDocument::SaveRefused);
         QCOMPARE(boxes.requests().size(), 1);
         QVERIFY(document.state_valid());
         QCOMPARE(document.filepath(), file);
@@ -744,16 +745,16 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     kvxHooks().saveStepFault = [step](int at) { return int(at) != step; };
-    const KVXResult<KVXDocument::SaveResult> saved = document.save(saveAs ? target : QString());
+    const KVXError saved = document.save(saveAs ? target : QString());
     kvxHooks().saveStepFault = nullptr;
     // The reason comes back to the caller, who says it once.
     QVERIFY(boxes.requests().isEmpty());
-    QCOMPARE(saved.value(), KVXDocument::SaveFailed);
-    QVERIFY2(saved.error().title() == QLatin1String("Dateifehler")
-                 || saved.error().title() == QLatin1String("Datenbankfehler"),
-             qPrintable(saved.error().title()));
-    QVERIFY(!saved.error().userText().isEmpty());
-    KvxTest::shown(saved.error());
+    QCOMPARE(KVXDocument::saveResult(saved), KVXDocument::SaveFailed);
+    QVERIFY2(saved.title() == QLatin1String("Dateifehler")
+                 || saved.title() == QLatin1String("Datenbankfehler"),
+             qPrintable(saved.title()));
+    QVERIFY(!saved.userText().isEmpty());
+    KvxTest::shown(saved);
     QCOMPARE(boxes.requests().size(), 1);
     QCOMPARE(projectName(target), fileHasNewContent ? QStringLiteral("Neu") : targetBefore);
     QCOMPARE(document.state_valid(), stillOpen);
@@ -761,7 +762,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     if (stillOpen) {
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Neu"));
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
         QVERIFY(!KvxTest::shown(document.close()));
         QCOMPARE(projectName(file), QStringLiteral("Neu"));
     } else {
@@ -805,7 +806,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
                                                    QStringLiteral("company"),
                                                    QString(2500, QLatin1Char('x')));
         QVERIFY(document.modelCompany2()->submitAll());
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
         QVERIFY(!KvxTest::shown(document.close()));
         m_largeDocument = large;
     }
@@ -826,7 +827,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
                 raise(SIGKILL);
             return true;
         };
-        KvxTest::shownValue(document.save());
+        KvxTest::shown(document.save());
         _exit(4); // the step was never reached
     }
     int status = 0;
@@ -864,7 +865,7 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     QVERIFY(document.open(without).isOk());
     QCOMPARE(document.fileVersion(), QString());
     // Saving adds no row where there is none.
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(
         querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
@@ -894,11 +895,12 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
         QVERIFY(document.open(file).isOk());
     }
     if (how == QLatin1String("save")) {
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     } else if (how == QLatin1String("failed save")) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileCommitting; };
-        QCOMPARE(KvxTest::shownValue(document.save()), 2);
+        QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(document.save())),
+                 KVXDocument::SaveFailed);
         kvxHooks().saveStepFault = nullptr;
     }
     QVERIFY(document.state_valid());
@@ -984,7 +986,7 @@ void TstDocumentFile::secondProgramIsRefused()
         QCOMPARE(fileHash(file), fileBefore);
         QCOMPARE(fileHash(workingCopy), copyBefore);
         // A save closes the connection for a while; the document stays taken.
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     }
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(workingCopy));
@@ -1019,7 +1021,7 @@ void TstDocumentFile::workingCopyIsNeverFollowed()
     if (!KvxTest::shown(document.open(file))) {
         document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Umgeleitet"));
         document.modelKvx()->submitAll();
-        KvxTest::shownValue(document.save());
+        KvxTest::shown(document.save());
         KvxTest::shown(document.close());
         QFAIL("a linked working copy was taken up");
     }
@@ -1118,7 +1120,7 @@ void TstDocumentFile::quotedNamesOpenAndSave()
              QStringLiteral("Zitiert"));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));
     QVERIFY(boxes.requests().isEmpty());
@@ -1134,11 +1136,11 @@ void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
-    QCOMPARE(KvxTest::shownValue(document.save(target)), 0);
+    QVERIFY(!KvxTest::shown(document.save(target)));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(document.filepath(), target);
     // Saved again in place: the replaced file is the user's to write.
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(target), QStringLiteral("Neu"));
     QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
@@ -1157,7 +1159,8 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
-    QCOMPARE(KvxTest::shownValue(document.save(folder)), 1);
+    QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(document.save(folder))),
+             KVXDocument::SaveRefused);
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("liegt ein Ordner")),
              qPrintable(boxes.lastText()));
@@ -1197,7 +1200,7 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
     QVERIFY(document.newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(document.save(file)), 0);
+    QVERIFY(!KvxTest::shown(document.save(file)));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QVERIFY(document.state_valid());
     QCOMPARE(document.filepath_working_copy(), file + QStringLiteral(".workingcopy"));
@@ -1205,7 +1208,7 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     QVERIFY(KVXDocument::isOpenAnywhere(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QCOMPARE(projectName(file), QStringLiteral("Neu"));

@@ -81,7 +81,7 @@ bool writeSample(const QString &file)
 {
     {
         KvxTest::ShownDocument document;
-        if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.save(file)) != 0
+        if (KvxTest::shown(document.newDocument()) || KvxTest::shown(document.save(file))
             || KvxTest::shown(document.close()))
             return false;
     }
@@ -132,11 +132,11 @@ void workOn(const QString &file)
 {
     KvxTest::ShownDocument document;
     QVERIFY(document.open(file).isOk());
-    QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(document.appendEntry()));
     QVERIFY(document.modelEntryAll()->submitAll());
-    QVERIFY(KvxTest::shownValue(document.copyEntry(document.modelEntryAll()->rowById(1))) >= 0);
+    QVERIFY(!KvxTest::shown(document.copyEntry(document.modelEntryAll()->rowById(1))));
     QVERIFY(document.deleteEntry(document.modelEntryAll()->rowById(document.maxEntryId())));
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 
@@ -375,13 +375,11 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
                  qPrintable(boxes.lastText()));
         QVERIFY(KVXDocumentModified::isMarked());
-        const int row = KvxTest::shownValue(document.appendEntry());
-        QVERIFY(row >= 0);
+        QVERIFY(!KvxTest::shown(document.appendEntry()));
         QVERIFY2(document.modelEntryAll()->submitAll(),
                  qPrintable(document.modelEntryAll()->lastError().text()));
         const int copy
             = KvxTest::shownValue(document.copyEntry(document.modelEntryAll()->rowById(1)));
-        QVERIFY(copy >= 0);
         QVERIFY(!KvxTest::shown(document.setEntryLocked(copy, true)));
         if (!probe.isEmpty()) {
             QSqlQuery query(*KVXDocument::database());
@@ -406,7 +404,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     for (const QString &file : { clean, planted }) {
         KvxTest::ShownDocument document;
         QVERIFY(document.open(file).isOk());
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     boxes.clear();
@@ -494,10 +492,10 @@ void TstDocumentIntegrity::damageIsSaid()
             QVERIFY(document.open(file).isOk());
             document.beginTransaction();
             for (int i = 0; i < 300; ++i)
-                QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
+                QVERIFY(!KvxTest::shown(document.appendEntry()));
             QVERIFY(document.modelEntryAll()->submitAll());
             QVERIFY(document.endTransaction());
-            QCOMPARE(KvxTest::shownValue(document.save()), 0);
+            QVERIFY(!KvxTest::shown(document.save()));
             QVERIFY(!KvxTest::shown(document.close()));
         }
         const int leaf = firstLeafPage(file, QStringLiteral("entry"));
@@ -577,7 +575,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
             QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                                      QStringLiteral("Stand %1").arg(state)));
             QVERIFY(document.modelKvx()->submitAll());
-            QCOMPARE(KvxTest::shownValue(document.save()), 0);
+            QVERIFY(!KvxTest::shown(document.save()));
         }
         QVERIFY(!KvxTest::shown(document.close()));
     }
@@ -599,7 +597,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
                     raise(SIGKILL);
                 return true;
             };
-            KvxTest::shownValue(document.save());
+            KvxTest::shown(document.save());
             _exit(4);
         }
         int status = 0;
@@ -628,7 +626,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     // generations over once.
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Abgebrochen 3"));
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(file), QStringLiteral("Abgebrochen 3"));
     QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Stand 4"));

@@ -356,7 +356,8 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         Seams::killAtPartRename() = true;
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        document.open(file);
+        // Killed inside the open: the child never gets to its result.
+        (void)document.open(file);
         _exit(3);
     }
     int status = 0;
@@ -399,7 +400,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         leftover.write("Kopie");
         leftover.close();
         QVERIFY(QFileInfo::exists(m_dir->filePath(parts.first())));
-        QCOMPARE(KvxTest::shownValue(document.save()), 0);
+        QVERIFY(!KvxTest::shown(document.save()));
     } else {
         QVERIFY(document.open(file).isOk());
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),

@@ -146,7 +146,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
     else
         QVERIFY(QFile::remove(m_file + WorkingCopy));
 
-    QCOMPARE(KvxTest::shownValue(document.save(saveAs ? target : QString())), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save(saveAs ? target : QString())));
     QCOMPARE(projectName(target), QStringLiteral("Neu"));
     QVERIFY(everyBoxSaysWhy(boxes));
     const QString found = m_file + WorkingCopy + QStringLiteral(".found");
@@ -164,7 +164,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
     QVERIFY(document.state_valid());
     QCOMPARE(QFileInfo(target + WorkingCopy).size() > 0, true);
     QVERIFY(setName(document, QStringLiteral("Weiter")));
-    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(target), QStringLiteral("Weiter"));
     QVERIFY(!QFileInfo::exists(target + WorkingCopy));
@@ -205,7 +205,7 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QCOMPARE(fileHash(m_file), fileHashBefore);
     QCOMPARE(fileHash(other), otherHash);
-    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
 
     QCOMPARE(projectName(m_file), QStringLiteral("Neu"));
@@ -278,7 +278,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     QSqlQuery count(imageCount, *KVXDocument::database());
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toString(), savedImages);
-    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(sqlite(m_file, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -314,7 +314,7 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
     KvxTest::ShownDocument document;
     QVERIFY(document.open(m_file).isOk());
     QVERIFY(setName(document, QStringLiteral("Neu")));
-    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(setName(document, QStringLiteral("Neuer")));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(projectName(m_file), QStringLiteral("Neu"));
@@ -348,7 +348,7 @@ void TstFilesBeside::openRemovesOnlyTheSavesOwnFiles()
     QVERIFY(document.open(m_file).isOk());
     QCOMPARE(QFileInfo::exists(beside), !removed);
     QVERIFY(setName(document, QStringLiteral("Neu")));
-    QCOMPARE(KvxTest::shownValue(document.save()), KVXDocument::Saved);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(QFileInfo::exists(beside), !removed);
     // The save leaves none of its own files behind.

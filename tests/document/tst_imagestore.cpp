@@ -108,7 +108,7 @@ void TstImageStore::storedSizes()
     QFETCH(bool, fromFile);
     if (limit > 0)
         CWjSettings().setValue(WjKey::ImageSize, limit);
-    KVXResult<int> stored = -1;
+    KVXResult<int> stored = KVXError::failure(QString());
     if (fromFile) {
         stored = m_document->createImage(
             writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));
@@ -117,8 +117,8 @@ void TstImageStore::storedSizes()
         pixmap.fill(Qt::blue);
         stored = m_document->createImageFromPixmap(pixmap);
     }
+    QVERIFY2(stored.isOk(), qPrintable(stored.error().userText()));
     const int id = stored.value();
-    QVERIFY2(id > 0, qPrintable(stored.error().userText()));
     QVERIFY(stored.error().userText().isEmpty());
     QSqlQuery query(*KVXDocument::database());
     query.prepare(QStringLiteral(
@@ -163,8 +163,8 @@ void TstImageStore::reducedPhotoLooksTheSame()
     QVERIFY(photo.save(path, "JPG", 90));
 
     const KVXResult<int> created = m_document->createImage(path);
+    QVERIFY2(created.isOk(), qPrintable(created.error().userText()));
     const int id = created.value();
-    QVERIFY2(id > 0, qPrintable(created.error().userText()));
     const QImage stored
         = QImage::fromData(m_document->imageData(id), "JPG").convertToFormat(QImage::Format_RGB32);
     const QImage reference = QImageReader(path).read().scaled(1000, 1000, Qt::KeepAspectRatio,
@@ -230,12 +230,14 @@ void TstImageStore::badInputAddsNoRow()
     file.write(bytes);
     file.close();
     const KVXResult<int> refused = m_document->createImage(path);
-    QCOMPARE(refused.value(), -1);
+    QVERIFY(refused.isError());
     QFETCH(QString, message);
     QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
     QVERIFY(refused.error().userText().contains(QStringLiteral("photo.jpg")));
     QCOMPARE(imageRows(), 0);
-    QCOMPARE(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))).value(), -1);
+    QCOMPARE(KvxTest::shownValue(
+                 m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg")))),
+             -1);
     QCOMPARE(imageRows(), 0);
 }
 
@@ -322,9 +324,8 @@ void TstImageStore::manyFilesStoredInOrder()
 
 void TstImageStore::readBackAndMetadata()
 {
-    const int id
-        = m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")).value();
-    QVERIFY(id > 0);
+    const int id = KvxTest::shownValue(
+        m_document->createImage(writeImage(QStringLiteral("a.png"), 640, 480, "PNG")));
     QCOMPARE(m_document->imageIds(), QList<int> { id });
     QVERIFY(m_document->imageData(id).startsWith("\xFF\xD8"));
     QVERIFY(m_document->thumbnailData(id).startsWith("\xFF\xD8"));
@@ -396,8 +397,8 @@ void TstImageStore::writingKeepsAnExistingFile()
 
 void TstImageStore::updateAndDeleteDropExportedFiles()
 {
-    const int id = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)).value();
-    QVERIFY(id > 0);
+    const int id = KvxTest::shownValue(
+        m_document->createImage(writeImage(QStringLiteral("a.jpg"), 640, 480)));
     const QString exported = m_document->getImagePath(id);
     const QString thumbnail = m_document->getImageThumbnailPath(id);
     QVERIFY(exported.endsWith(QStringLiteral("/image-%1.jpg").arg(id)));
@@ -431,9 +432,11 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
 
 void TstImageStore::uploadListOrder()
 {
-    const int three = m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)).value();
-    const int seven = m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)).value();
-    QVERIFY(three > 0 && seven > three);
+    const int three
+        = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("a.jpg"), 40, 30)));
+    const int seven
+        = KvxTest::shownValue(m_document->createImage(writeImage(QStringLiteral("b.jpg"), 40, 30)));
+    QVERIFY(seven > three);
     QCOMPARE(m_document->getImagePath4Upload(seven), QStringLiteral("image-%1.jpg").arg(seven));
     QCOMPARE(m_document->getImageThumbnailPath4Upload(seven),
              QStringLiteral("image-%1-thumbnail.jpg").arg(seven));

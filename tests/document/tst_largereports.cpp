@@ -94,7 +94,7 @@ private:
 void TstLargeReports::init()
 {
     QVERIFY(KvxTest::openNewDocument(m_dir, m_document));
-    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path())));
 }
 
 void TstLargeReports::cleanup()
@@ -104,7 +104,7 @@ void TstLargeReports::cleanup()
 
 void TstLargeReports::reopen()
 {
-    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path())));
     QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(m_document->open(path()).isOk());
 }
@@ -157,7 +157,7 @@ void TstLargeReports::exhaustedCounters()
     const QString reportsBefore = queryRows(QStringLiteral("SELECT id, number FROM entry"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXResult<int> result(KVXError(), 0);
+    KVXResult<int> result = 0;
     if (action == QLatin1String("report"))
         result = m_document->appendEntry();
     else if (action == QLatin1String("attendee"))
@@ -167,7 +167,7 @@ void TstLargeReports::exhaustedCounters()
     // The refusal comes back with the operation, also from inside a model's
     // insert; the document shows nothing itself, the caller says it once.
     QVERIFY(boxes.requests().isEmpty());
-    QCOMPARE(result.value(), -1);
+    QVERIFY(result.isError());
     QCOMPARE(result.error().title(), QStringLiteral("Nummernvergabe"));
     KvxTest::shown(result.error());
     QCOMPARE(boxes.requests().size(), 1);
@@ -175,7 +175,7 @@ void TstLargeReports::exhaustedCounters()
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine weitere Zeile")),
              qPrintable(boxes.lastText()));
 
-    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path())));
     // Nothing wrapped: no id outside 1..2^31-1 in any table of reports.
     for (const char *table : { "entry", "entry_attendee" }) {
         QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM %1 WHERE id < 1 OR id > "
@@ -203,7 +203,7 @@ void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
     QVERIFY(run(QStringLiteral("UPDATE entry SET locked = 1, number = number || ' (Entwurf)' "
                                "WHERE id % 10 = 0")));
     QVERIFY(run(QStringLiteral("UPDATE entry SET number = 'Nachtrag' WHERE id = 7")));
-    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path())));
     QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
@@ -244,7 +244,7 @@ void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
                 + QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, caption, "
                                  "comment, date) SELECT i, %1, 0, 3, '', '', '2026-01-02' FROM n")
                       .arg(entryId)));
-    QCOMPARE(KvxTest::shownValue(m_document->save(path())), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path())));
     QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
@@ -309,14 +309,16 @@ void TstLargeReports::lockManyRowsOf(int rows, qint64 *cpu)
 
 void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
 {
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = firstEntryId();
     const int second = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
     QImage image(16, 12, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    const int own = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
-    const int shared = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
+    const int own
+        = KvxTest::shownValue(m_document->createImageFromPixmap(QPixmap::fromImage(image)));
+    const int shared
+        = KvxTest::shownValue(m_document->createImageFromPixmap(QPixmap::fromImage(image)));
     QVERIFY(run(upTo(1, rows)
                 + QStringLiteral("INSERT INTO entry_attendee (id, entry_id, company_id, comment) "
                                  "SELECT i, %1, NULL, '' FROM n")
@@ -351,10 +353,10 @@ void TstLargeReports::deleteManyRowsOf(int rows, qint64 *cpu)
                         .arg(QLatin1String(table))));
     reopen();
     // A photo added but not stored yet goes with the report, and its picture too.
-    const int pending = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
-    QVERIFY(KvxTest::shownValue(
-                m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending))
-            >= 0);
+    const int pending
+        = KvxTest::shownValue(m_document->createImageFromPixmap(QPixmap::fromImage(image)));
+    QVERIFY(!KvxTest::shown(
+        m_document->appendEntryPhoto2(first, QDate(2026, 1, 1), QString(), pending)));
 
     const KvxTest::CpuTimer timer;
     QVERIFY(m_document->deleteEntry(0));

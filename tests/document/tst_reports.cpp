@@ -99,7 +99,7 @@ int TstReports::addPicture()
     image.fill(Qt::darkGreen);
     const QString path = m_dir->filePath(QStringLiteral("pic.png"));
     image.save(path);
-    return m_document->createImage(path).value();
+    return KvxTest::shownValue(m_document->createImage(path));
 }
 
 void TstReports::numberParts_data()
@@ -189,7 +189,6 @@ void TstReports::newReportNumbers()
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes;
     const int row = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(row >= 0);
     QVERIFY(boxes.requests().isEmpty());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     QTEST(reports->fieldData(row, QStringLiteral("number")).toString(), "created");
@@ -249,8 +248,7 @@ void TstReports::predecessorNumbers()
     m_document->modelExternalEntryNumber()->select();
     const int counter = m_document->modelKvx()->dataById(1, QStringLiteral("entrycounter")).toInt();
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
-    const int row = KvxTest::shownValue(m_document->appendEntry());
-    QCOMPARE(row >= 0, created);
+    QCOMPARE(!KvxTest::shown(m_document->appendEntry()), created);
     if (asked.isEmpty()) {
         QVERIFY(boxes.requests().isEmpty());
     } else {
@@ -288,8 +286,7 @@ void TstReports::categoryRowDefaults()
     KVXSqlTableModel *photos3 = m_document->modelEntryPhoto3(id);
     const QDate day(2020, 2, 3);
     for (int i = 0; i < 2; ++i)
-        QVERIFY(KvxTest::shownValue(m_document->appendEntryPhoto3(id, day, QStringLiteral("c"), 0))
-                >= 0);
+        QVERIFY(!KvxTest::shown(m_document->appendEntryPhoto3(id, day, QStringLiteral("c"), 0)));
     photos3->setFieldData(1, QStringLiteral("pos"), 7);
     const int third = KvxTest::shownValue(m_document->appendEntryPhoto3(id, day, QString(), 0));
     QCOMPARE(photos3->fieldData(third, QStringLiteral("pos")).toInt(), 3);
@@ -308,20 +305,20 @@ void TstReports::categoryRowDefaults()
         1);
 
     // Every appender writes a row the file accepts; kinds go into type.
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryDelay(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryObstruction(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryDfcy(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryAcceptance(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryDirective(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryAuxiliaryservice(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryAttendee(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(id, 99)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryConstructionmeasure(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryConstructionmaterial(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryScheduleddelivery(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryTelephoneNotice(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryConcern(id)) >= 0);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(id)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryDelay(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryObstruction(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryDfcy(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryAcceptance(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryDirective(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryAuxiliaryservice(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryAttendee(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryTimeRecording(id, 99)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryConstructionmeasure(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryConstructionmaterial(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryScheduleddelivery(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryTelephoneNotice(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryConcern(id)));
+    QVERIFY(!KvxTest::shown(m_document->appendEntryEquipment(id)));
     for (KVXSqlTableModel *model :
          { m_document->modelEntryDelay(id), m_document->modelEntryObstruction(id),
            m_document->modelEntryDfcy(id), m_document->modelEntryAcceptance(id),
@@ -388,7 +385,6 @@ void TstReports::copyTakesFieldsAndRowsButNoPhotos()
     const int images = scalar(QStringLiteral("SELECT count(*) FROM image")).toInt();
 
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
     QVERIFY(copy != source);
@@ -459,7 +455,7 @@ void TstReports::lockFreezesCompaniesOnce()
            m_document->modelEntryPhoto1(id), m_document->modelEntryWorkforce(id),
            m_document->modelEntryConcern(id) })
         QVERIFY(model->submitAll());
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int other = entryId(1);
     const int o = KvxTest::shownValue(m_document->appendEntryAttendee(other));
@@ -501,7 +497,6 @@ void TstReports::lockFreezesCompaniesOnce()
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category = -2")).toInt(), 2);
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(copyRow, true)));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
@@ -561,28 +556,28 @@ void TstReports::lockedReportIsReadOnly()
     QVERIFY(!(reports->flags(reports->fieldModelIndex(0, QStringLiteral("progress")))
               & Qt::ItemIsEditable));
     QVERIFY(!attendees->setFieldData(0, QStringLiteral("comment"), QStringLiteral("später")));
-    QCOMPARE(KvxTest::shownValue(m_document->appendEntryAttendee(id)), -1);
+    QVERIFY(KvxTest::shown(m_document->appendEntryAttendee(id)));
     QVERIFY(!attendees->removeRows(0, 1));
     QVERIFY(!m_document->deleteEntry(0));
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry")).toInt(), 1);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_attendee")).toInt(), 1);
 
     // Still read-only after the models are rebuilt by a save.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!m_document->modelEntryAttendee(id)->setFieldData(0, QStringLiteral("comment"),
                                                               QStringLiteral("x")));
     QVERIFY(!m_document->modelEntryAll()->setFieldData(0, QStringLiteral("progress"),
                                                        QStringLiteral("x")));
     // A draft stays editable.
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->modelEntryAll()->setFieldData(1, QStringLiteral("progress"),
                                                       QStringLiteral("x")));
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryAttendee(entryId(1))) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryAttendee(entryId(1))));
 }
 
 void TstReports::deleteRemovesRowsAndUnusedPictures()
 {
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int first = entryId(0);
     const int second = entryId(1);
@@ -651,10 +646,8 @@ void TstReports::idsHandedOutReachTheFile()
     times->revertAll();
 
     const int firstCopy = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(firstCopy >= 0);
     QVERIFY(m_document->deleteEntry(firstCopy));
     const int secondCopy = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(secondCopy >= 0);
     const int copyId = entryId(secondCopy);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry WHERE id = %1").arg(copyId)).toInt(),
              1);
@@ -677,7 +670,7 @@ void TstReports::idsHandedOutReachTheFile()
                  .toInt(),
              2);
     // The models agree with the file after they are built anew.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     KVXSqlTableModel *copied = m_document->modelEntryWorkforce(copyId);
     QCOMPARE(copied->rowCount(QModelIndex(), true), 1);
     QCOMPARE(copied->fieldData(0, QStringLiteral("person_count")).toInt(), 4);
@@ -695,7 +688,6 @@ void TstReports::copyTakesWhatTheSourceModelsShow()
     QVERIFY(delays->setFieldData(0, QStringLiteral("description"), QStringLiteral("offen")));
 
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     QCOMPARE(m_document->transactionDepth(), 0);
     const int copy = entryId(copyRow);
     QCOMPARE(
@@ -749,7 +741,7 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     for (int i = 0; i < 3; ++i)
         KvxTest::shownValue(m_document->appendEntryConcern(id));
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     KvxTest::shown(m_document->close());
     {
         QSqlDatabase db

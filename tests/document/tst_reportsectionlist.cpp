@@ -44,7 +44,7 @@ void TstReportSectionList::init()
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))));
 }
 
 void TstReportSectionList::cleanup()
@@ -110,8 +110,7 @@ int TstReportSectionList::addRow(int index, int entryId)
     }
     if (section.kind == KVXSqlTableModel::TimeRecording) {
         KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
-        const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(entryId));
-        if (row < 0 || !workforce->submitAll())
+        if (KvxTest::shown(m_document->appendEntryWorkforce(entryId)) || !workforce->submitAll())
             return -1;
         const int workforceId = workforce->fieldData(0, QStringLiteral("id")).toInt();
         return KvxTest::shownValue(m_document->appendEntryTimeRecording(entryId, workforceId));
@@ -208,7 +207,6 @@ void TstReportSectionList::copyAndDeleteReachEverySection()
         QVERIFY(model->submitAll());
 
     const int copyRow = KvxTest::shownValue(m_document->copyEntry(0));
-    QVERIFY(copyRow >= 0);
     const int copyId = reports->fieldData(copyRow, QStringLiteral("id")).toInt();
     QVERIFY(copyId != sourceId);
     QCOMPARE(rowsOf(section, copyId), section.photoCategory ? 0 : 1);
@@ -265,11 +263,10 @@ void TstReportSectionList::searchReadsEverySearchedText()
     int entryId = reports->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = m_document->modelOfSection(section, entryId);
     const int row = KvxTest::shownValue(m_document->appendToSection(index, entryId));
-    QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, column, QStringLiteral("ein Zebrafink")));
     QVERIFY(model->submitAll());
     // Saving releases the models: the report is then read from the file.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     if (modelsBuilt)
         m_document->ensureEntryModels(entryId);

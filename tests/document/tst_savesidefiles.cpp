@@ -201,7 +201,7 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
     KVXDocument document;
     QVERIFY(!KvxTest::shown(document.open(file)));
     renameTo(document, QStringLiteral("Gespeichert"));
-    QVERIFY(KvxTest::shownValue(document.appendEntry()) > 0);
+    QVERIFY(!KvxTest::shown(document.appendEntry()));
     QVERIFY(document.modelEntryAll()->submitAll());
     const QString target = inPlace ? file : other;
     if (journal)
@@ -210,8 +210,7 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
         QVERIFY(leaveLog(target, QStringLiteral("Im Log")));
     const QByteArray oldBytes = fileHash(target);
 
-    QCOMPARE(KvxTest::shownValue(document.save(inPlace ? QString() : other)),
-             int(KVXDocument::Saved));
+    QVERIFY(!KvxTest::shown(document.save(inPlace ? QString() : other)));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
 
@@ -279,7 +278,7 @@ void TstSaveSideFiles::usersFilesBesideStay()
     QVERIFY(!KvxTest::shown(document.open(file)));
     for (int round = 1; round <= Generations + 2; ++round) {
         renameTo(document, QStringLiteral("Stand %1").arg(round));
-        QCOMPARE(KvxTest::shownValue(document.save()), int(KVXDocument::Saved));
+        QVERIFY(!KvxTest::shown(document.save()));
     }
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
@@ -350,23 +349,24 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QVERIFY(QFile::link(moved, file));
     const bool wasLink = QFileInfo(file).isSymLink();
 
-    const KVXResult<KVXDocument::SaveResult> saved = document.save();
-    QCOMPARE(int(saved.value()), int(refused ? KVXDocument::SaveRefused : KVXDocument::Saved));
+    const KVXError saved = document.save();
+    QCOMPARE(KVXDocument::saveResult(saved),
+             refused ? KVXDocument::SaveRefused : KVXDocument::Saved);
     QVERIFY(document.state_valid());
     QVERIFY(boxes.requests().isEmpty());
     QCOMPARE(fileHash(other), otherBytes);
     QCOMPARE(seenByNextReader(other), QStringLiteral("Anderes|41|ok"));
     QCOMPARE(QFileInfo(file).isSymLink(), wasLink);
     if (refused) {
-        QVERIFY(saved.error().isError());
-        QVERIFY2(saved.error().fullText().contains(QStringLiteral("nicht gespeichert")),
-                 qPrintable(saved.error().fullText()));
+        QVERIFY(saved.isError());
+        QVERIFY2(saved.fullText().contains(QStringLiteral("nicht gespeichert")),
+                 qPrintable(saved.fullText()));
         QCOMPARE(fileHash(moved), movedBytes);
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("fehlt"))));
         QVERIFY(!QFileInfo::exists(KVXDocument::backupName(file, 0)));
         // The work is still there to be saved under another name.
         const QString elsewhere = m_dir->filePath(QStringLiteral("woanders.wj2"));
-        QCOMPARE(KvxTest::shownValue(document.save(elsewhere)), int(KVXDocument::Saved));
+        QVERIFY(!KvxTest::shown(document.save(elsewhere)));
         QVERIFY(!KvxTest::shown(document.close()));
         QCOMPARE(seenByNextReader(elsewhere), QStringLiteral("Neu|2|ok"));
         return;
@@ -410,9 +410,9 @@ void TstSaveSideFiles::secondDocumentIsRefused()
     QCOMPARE(fileHash(second), secondBytes);
 
     renameTo(*one, QStringLiteral("Erstes, geändert"));
-    QVERIFY(KvxTest::shownValue(one->appendEntry()) > 0);
+    QVERIFY(!KvxTest::shown(one->appendEntry()));
     QVERIFY(one->modelEntryAll()->submitAll());
-    QCOMPARE(KvxTest::shownValue(one->save()), int(KVXDocument::Saved));
+    QVERIFY(!KvxTest::shown(one->save()));
     QCOMPARE(seenByNextReader(first), QStringLiteral("Erstes, geändert|3|ok"));
 
     {

@@ -106,17 +106,17 @@ void TstSqlTableModel::allRowsAreReadWhereAsked()
                       { QStringLiteral("comment"), QStringLiteral("Person %1").arg(i) } })
                 >= 0);
     QVERIFY(attendees->submitAll());
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0); // fresh models on the reopened file
+    QVERIFY(!KvxTest::shown(m_document->save())); // fresh models on the reopened file
     attendees = m_document->modelEntryAttendee(m_entryId);
     QVERIFY(attendees->rowCount() < 300);
     QCOMPARE(attendees->rowCount(QModelIndex(), true), 300);
     QCOMPARE(attendees->rowCount(), 300);
     attendees = nullptr;
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     KVXSqlTableModel *fresh = m_document->modelEntryAttendee(m_entryId);
     QCOMPARE(fresh->rowById(300), 299);
     QCOMPARE(fresh->maxId(), 300);
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QCOMPARE(m_document->modelEntryAttendee(m_entryId)
                  ->dataById(300, QStringLiteral("comment"))
                  .toString(),
@@ -421,7 +421,7 @@ void TstSqlTableModel::modelsAreCachedUntilSave()
     m_document->ensureDocumentModels();
     QCOMPARE(m_document->modelMeta(), meta);
     QPointer<KVXSqlTableModel> watched(delays);
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(watched.isNull());
     QVERIFY(m_document->modelMeta());
     QVERIFY(!KvxTest::shown(m_document->close()));
@@ -571,7 +571,6 @@ void TstSqlTableModel::companyListRowsFollowTheSort()
     const QStringList added { "Berg", "Zander", "Adler", "Cramer" };
     for (const QString &name : added) {
         const int row = KvxTest::shownValue(m_document->appendCompany1(QString()));
-        QVERIFY(row >= 0);
         QVERIFY(companies->setFieldData(row, QStringLiteral("lastname"), name));
         if (name == QLatin1String("Zander"))
             QVERIFY(companies->setFieldData(row, QStringLiteral("category"), -1));
@@ -598,7 +597,6 @@ void TstSqlTableModel::companyListsShowListedOrFrozenRows()
     KVXSqlTableModel *companies = m_document->modelCompany2();
     const int listed = KvxTest::shownValue(m_document->appendCompany2());
     const int frozen = KvxTest::shownValue(m_document->appendCompany2());
-    QVERIFY(listed >= 0 && frozen >= 0);
     QVERIFY(companies->setFieldData(listed, QStringLiteral("lastname"), QStringLiteral("Adler")));
     QVERIFY(companies->setFieldData(frozen, QStringLiteral("lastname"), QStringLiteral("Berg")));
     QVERIFY(companies->setFieldData(frozen, QStringLiteral("category"), -2));
@@ -637,18 +635,18 @@ void TstSqlTableModel::timeRecordsOfTheReportOrOneCrew()
     const int first = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     const int second = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
-    QVERIFY(first >= 0 && second >= 0 && workforce->submitAll());
+    QVERIFY(workforce->submitAll());
     const int firstId = workforce->fieldData(first, QStringLiteral("id")).toInt();
     const int secondId = workforce->fieldData(second, QStringLiteral("id")).toInt();
     for (int crew : { firstId, firstId, secondId })
-        QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, crew)) >= 0);
+        QVERIFY(!KvxTest::shown(m_document->appendEntryTimeRecording(m_entryId, crew)));
     KVXSqlTableModel *times = m_document->modelEntryTimeRecording(m_entryId);
     QVERIFY(times->submitAll());
     // A record of another report never shows.
     const int other = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(other >= 0 && m_document->modelEntryAll()->submitAll());
+    QVERIFY(m_document->modelEntryAll()->submitAll());
     const int otherId = m_document->modelEntryAll()->fieldData(other, QStringLiteral("id")).toInt();
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryTimeRecording(otherId, firstId)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryTimeRecording(otherId, firstId)));
     QVERIFY(m_document->modelEntryTimeRecording(otherId)->submitAll());
 
     const auto crews = [times] {

@@ -83,15 +83,15 @@ void TstUnsavedChanges::writesCountUntilSaved()
     QVERIFY(project->submitAll());
     QVERIFY(m_document->hasUnsavedChanges());
 
-    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path)));
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // Writes that bypass the models count as well.
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::blue);
-    QVERIFY(m_document->createImageFromPixmap(pixmap).value() > 0);
+    QVERIFY(!KvxTest::shown(m_document->createImageFromPixmap(pixmap)));
     QVERIFY(m_document->hasUnsavedChanges());
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A save builds the models anew.
@@ -105,7 +105,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     QVERIFY(!m_document->hasUnsavedChanges());
     QVERIFY(m_document->open(path).isOk());
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->hasUnsavedChanges());
 
     // What the user chose to drop is no longer asked about.
@@ -148,7 +148,7 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
         QVERIFY(runSql(path, QString::fromUtf8(fixture.readAll())));
     } else {
         QVERIFY(m_document->newDocument().isOk());
-        QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+        QVERIFY(!KvxTest::shown(m_document->save(path)));
         QVERIFY(!KvxTest::shown(m_document->close()));
         QVERIFY(runSql(path, preparation));
     }
@@ -168,23 +168,25 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
 {
     const QString path = m_dir->filePath(QStringLiteral("f.wj2"));
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path)));
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Y")));
     QVERIFY(m_document->modelKvx()->submitAll());
 
     // The save closes the connection, fails writing and opens the working copy again.
     kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 2);
+    QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(m_document->save())),
+             KVXDocument::SaveFailed);
     QVERIFY(m_document->state_valid());
     QVERIFY(m_document->hasUnsavedChanges());
 
     kvxHooks().saveStepFault = nullptr;
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!m_document->hasUnsavedChanges());
 
     // A failed save of a clean document leaves it clean.
     kvxHooks().saveStepFault = [](int step) { return step != KVXDocument::SaveFileWriting; };
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 2);
+    QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(m_document->save())),
+             KVXDocument::SaveFailed);
     QVERIFY(!m_document->hasUnsavedChanges());
 }
 

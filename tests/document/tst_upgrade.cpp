@@ -152,7 +152,7 @@ void TstUpgrade::everyStepReachesTheCurrentSchema()
     QVERIFY(m_document->open(m_path).isOk());
     QVERIFY(m_document->upgraded());
     // After saving, nothing is left to do.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!KvxTest::shown(m_document->close()));
     m_boxes->clear();
     QVERIFY(m_document->open(m_path).isOk());
@@ -330,7 +330,7 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
     QVERIFY(KVXDocumentModified::isMarked());
 
     // Once saved as the current version, no pass runs again.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!KvxTest::shown(m_document->close()));
     clearDocumentModified();
     QVERIFY(m_document->open(m_path).isOk());
@@ -345,10 +345,11 @@ void TstUpgrade::saveKeepsTheOldFileAsBackup()
     QVERIFY(m_document->open(m_path).isOk());
     m_boxes->clear();
     m_boxes->setAnswer(QMessageBox::Cancel);
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 1);
+    QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(m_document->save())),
+             KVXDocument::SaveRefused);
     QCOMPARE(fileHash(m_path), old);
     m_boxes->setAnswer(QMessageBox::Ok);
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QCOMPARE(m_boxes->requests().last().title, QStringLiteral("Datei-Warnung"));
     QCOMPARE(fileHash(m_path + QStringLiteral(".bak")), old);
     QVERIFY(fileHash(m_path) != old);

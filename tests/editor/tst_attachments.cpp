@@ -66,8 +66,7 @@ void TstAttachments::init()
     });
     m_document = std::make_unique<KVXDocument>();
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2")))),
-             0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2")))));
 }
 
 void TstAttachments::cleanup()
@@ -215,7 +214,7 @@ void TstAttachments::foreignNamesReachNothing()
 
     field.removeButton()->click();
     QCOMPARE(field.text(), name);
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(QFileInfo::exists(outside));
     QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
 }
@@ -223,7 +222,6 @@ void TstAttachments::foreignNamesReachNothing()
 void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 {
     const int entryRow = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();
@@ -245,7 +243,7 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
     QVERIFY(dropped.text().isEmpty());
     QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
 
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(QFileInfo::exists(folder() + QLatin1Char('/') + keptName));
     QVERIFY(!QFileInfo::exists(folder() + QLatin1Char('/') + droppedName));
 }
@@ -256,7 +254,6 @@ void TstAttachments::removedCopyGoesAtSaveWhenUnnamed()
 void TstAttachments::cellFieldWorksOnItsOwnDocument()
 {
     const int entryRow = KvxTest::shownValue(m_document->appendEntry());
-    QVERIFY(entryRow >= 0);
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int entryId
         = m_document->modelEntryAll()->fieldData(entryRow, QStringLiteral("id")).toInt();

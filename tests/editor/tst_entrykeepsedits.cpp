@@ -255,17 +255,18 @@ QString TstEntryKeepsEdits::makeDocument(const QString &path)
     KVXDocument document;
     if (KvxTest::shown(document.newDocument()))
         return QString();
-    if (KvxTest::shownValue(document.appendEntry()) < 0 || !document.modelEntryAll()->submitAll())
+    if (KvxTest::shown(document.appendEntry()) || !document.modelEntryAll()->submitAll())
         return QString();
     KVXSqlTableModel *firms = document.modelCompany2();
     for (const QString &name :
          { QStringLiteral("Zimmerei Holz"), QStringLiteral("Maurer Stein") }) {
-        const int row = KvxTest::shownValue(document.appendCompany2());
-        if (row < 0 || !firms->setFieldData(row, QStringLiteral("company"), name)
+        const KVXResult<int> row = document.appendCompany2();
+        if (KvxTest::shown(row)
+            || !firms->setFieldData(row.value(), QStringLiteral("company"), name)
             || !firms->submitAll())
             return QString();
     }
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

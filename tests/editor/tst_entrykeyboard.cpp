@@ -205,25 +205,27 @@ QString TstEntryKeyboard::makeDocument(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shownValue(document.appendEntry()) < 0)
+    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shown(document.appendEntry()))
         return QString();
     if (!all->setFieldData(0, QStringLiteral("inspection_date"), QDate(2026, 12, 3))
         || !all->submitAll())
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *firms = document.modelCompany2();
-    const int firm = KvxTest::shownValue(document.appendCompany2());
-    if (firm < 0
-        || !firms->setFieldData(firm, QStringLiteral("company"), QStringLiteral("Maurer Stein"))
+    const KVXResult<int> firm = document.appendCompany2();
+    if (KvxTest::shown(firm)
+        || !firms->setFieldData(firm.value(), QStringLiteral("company"),
+                                QStringLiteral("Maurer Stein"))
         || !firms->submitAll())
         return QString();
     const int firmId = firms->fieldData(firms->rowCount() - 1, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
-    if (row < 0 || !workforce->setFieldData(row, QStringLiteral("company_id"), firmId)
+    const KVXResult<int> row = document.appendEntryWorkforce(entryId);
+    if (KvxTest::shown(row)
+        || !workforce->setFieldData(row.value(), QStringLiteral("company_id"), firmId)
         || !workforce->submitAll())
         return QString();
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

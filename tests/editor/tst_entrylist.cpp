@@ -108,7 +108,7 @@ void TstEntryList::makeReports()
 {
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     while (reports->rowCount(QModelIndex(), true) < 6) {
-        QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+        QVERIFY(!KvxTest::shown(m_document->appendEntry()));
         QVERIFY(reports->submitAll());
     }
     for (int row = 0; row < 6; ++row) {
@@ -179,7 +179,7 @@ void TstEntryList::reopenSortsTheNewModelToo()
     openList();
     m_list->slotDocumentClosed(m_document);
     const QString path = m_document->filepath();
-    QCOMPARE(KvxTest::shownValue(m_document->save(path)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(path)));
     KvxTest::shown(m_document->close());
     QVERIFY(m_document->open(path).isOk());
     m_list->slotDocumentOpened(m_document);

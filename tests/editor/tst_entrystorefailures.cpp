@@ -54,7 +54,7 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     connect(&document, &KVXDocument::documentOpened, &editor, &KVXEntryWidget::slotDocumentOpened);
     connect(&document, &KVXDocument::documentClosed, &editor, &KVXEntryWidget::slotDocumentClosed);
     QVERIFY(document.newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(document.save(dir.filePath(QStringLiteral("p.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(document.save(dir.filePath(QStringLiteral("p.wj2")))));
     QCoreApplication::processEvents();
     editor.actionNew();
     QCoreApplication::processEvents();

@@ -174,16 +174,15 @@ QString TstEntryTypedAfterClick::makeDocument(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shownValue(document.appendEntry()) < 0)
+    if (all->rowCount(QModelIndex(), true) < 1 && KvxTest::shown(document.appendEntry()))
         return QString();
     if (!all->submitAll())
         return QString();
     const int entryId = all->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document.modelEntryWorkforce(entryId);
-    const int row = KvxTest::shownValue(document.appendEntryWorkforce(entryId));
-    if (row < 0 || !workforce->submitAll())
+    if (KvxTest::shown(document.appendEntryWorkforce(entryId)) || !workforce->submitAll())
         return QString();
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -129,7 +129,7 @@ void TstEntryWidget::cleanup()
 void TstEntryWidget::openEditor()
 {
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_path)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_path)));
     QCoreApplication::processEvents();
 }
 
@@ -144,7 +144,7 @@ QString TstEntryWidget::stored(const QString &sql)
 {
     // The document works on a copy until it is saved; the user's file is
     // what sqlite3 reads.
-    if (KvxTest::shownValue(m_document->save()) != 0)
+    if (KvxTest::shown(m_document->save()))
         return QStringLiteral("<save failed>");
     return sqlite(m_path, sql);
 }
@@ -803,7 +803,7 @@ void TstEntryWidget::sketchOpensPhotoManagerOnNewSketch()
               canvasWidth = canvas.width();
               seenCategory = category;
               // What the sketch editor does on OK: an image and a photo row.
-              const int imageId = document->createImageFromPixmap(canvas).value();
+              const int imageId = KvxTest::shownValue(document->createImageFromPixmap(canvas));
               KvxTest::shownValue(document->appendEntryPhoto2(
                   entryId, QDate::currentDate(), QStringLiteral("Zeichnung"), imageId));
               document->modelEntryPhoto2(entryId)->submitAll();

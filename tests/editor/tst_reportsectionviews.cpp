@@ -41,7 +41,7 @@ void TstReportSectionViews::init()
     connect(m_document, &KVXDocument::documentClosed, m_editor,
             &KVXEntryWidget::slotDocumentClosed);
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("v.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("v.wj2")))));
     QCoreApplication::processEvents();
 }
 

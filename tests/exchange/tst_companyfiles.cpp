@@ -381,7 +381,7 @@ void TstCompanyFiles::longExportedListComesBack()
     qInfo("%d companies imported in %lld ms", count, elapsed);
     QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
     const QString saved = m_dir->filePath("lang.wj2");
-    QCOMPARE(KvxTest::shownValue(m_document->save(saved)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(saved)));
     QCOMPARE(KvxTest::sqlite(saved, "SELECT count(*) FROM company WHERE category = 2"),
              QString::number(count));
     QCOMPARE(KvxTest::sqlite(saved, "SELECT count(DISTINCT company) FROM company"),
@@ -652,7 +652,7 @@ void TstCompanyFiles::failedImportChangesNothing()
 {
     addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH" });
     const QString saved = m_dir->filePath("doc.wj2");
-    QCOMPARE(KvxTest::shownValue(m_document->save(saved)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(saved)));
     const QString count = QStringLiteral("SELECT count(*) FROM company");
     const int before = KvxTest::fileCount(saved, count);
     QCOMPARE(before, 4);
@@ -670,7 +670,7 @@ void TstCompanyFiles::failedImportChangesNothing()
 
     // A later save of other work writes none of it.
     addCompany(m_document, 2, { "Maler" });
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QCOMPARE(KvxTest::fileCount(saved, count), before + 1);
     QCOMPARE(KvxTest::fileCount(saved, "SELECT count(*) FROM company WHERE company <> ''"), 1);
 }

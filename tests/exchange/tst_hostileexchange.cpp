@@ -436,7 +436,7 @@ void TstHostileExchange::readHarmless(const QString &kind)
         QTemporaryDir appFolder;
         const QString path = KVXCompleterExchange::fileName(appFolder.path());
         QVERIFY(writeBytes(path, nestedXml(2, false)));
-        KVXCompleterExchange::sync(appFolder.path());
+        QVERIFY(KVXCompleterExchange::sync(appFolder.path()).isOk());
         // Forgets the exchange again: a hostile file written within the
         // same tick of the file clock would otherwise look already taken.
         QVERIFY(KVXCompleterExchange::removeFile(appFolder.path()));

@@ -206,7 +206,7 @@ void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
         QVERIFY(document.newDocument().isOk());
-        QCOMPARE(KvxTest::shownValue(document.save(m_dir->filePath(QStringLiteral("doc.wj2")))), 0);
+        QVERIFY(!KvxTest::shown(document.save(m_dir->filePath(QStringLiteral("doc.wj2")))));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString copy

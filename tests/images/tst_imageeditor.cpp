@@ -94,8 +94,7 @@ void TstImageEditor::cleanup()
 
 int TstImageEditor::newReport()
 {
-    if (KvxTest::shownValue(m_document->appendEntry()) < 0
-        || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shown(m_document->appendEntry()) || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
@@ -209,8 +208,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
 {
     QPixmap photo(600, 400);
     photo.fill(QColor(20, 40, 200));
-    const int id = m_document->createImageFromPixmap(photo).value();
-    QVERIFY(id >= 0);
+    const int id = KvxTest::shownValue(m_document->createImageFromPixmap(photo));
     const QByteArray before = m_document->imageData(id);
 
     KVXImageEditorWidget editor(m_document.get(), id, 0, photo, 0, nullptr);
@@ -264,7 +262,8 @@ void TstImageEditor::storeFailureKeepsTheDrawing()
     const int report = newReport();
     QPixmap picture(800, 600);
     picture.fill(Qt::white);
-    const int photoId = sketch ? -1 : m_document->createImageFromPixmap(picture).value();
+    const int photoId
+        = sketch ? -1 : KvxTest::shownValue(m_document->createImageFromPixmap(picture));
     const QByteArray before = sketch ? QByteArray() : m_document->imageData(photoId);
     QSqlQuery fault(*KVXDocument::database());
     QVERIFY2(fault.exec(trigger), qPrintable(fault.lastError().text()));

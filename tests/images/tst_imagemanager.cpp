@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -48,6 +49,8 @@ private slots:
     void removeSelected_data();
     void removeSelected();
     void removeAllOnEmptyCategory();
+    void pictureThatCannotGoIsSaid_data();
+    void pictureThatCannotGoIsSaid();
     void dropReordersAndMarksModified();
     void hintOrPictureOnShow();
     void editorOpensShownPicture();
@@ -317,12 +320,11 @@ void TstImageManager::removeSelected()
     // Another report shows the picture of the second photo as well.
     const int shared = photoRows(m_reportId).at(1).at(5).toInt();
     const int unshared = photoRows(m_reportId).at(3).at(5).toInt();
-    QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->modelEntryAll()->submitAll());
     const int otherReport = m_document->modelEntryAll()->fieldData(1, QStringLiteral("id")).toInt();
-    QVERIFY(KvxTest::shownValue(
-                m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared))
-            >= 0);
+    QVERIFY(!KvxTest::shown(
+        m_document->appendEntryPhoto1(otherReport, QDate(2020, 1, 1), "geteilt", shared)));
     QVERIFY(m_document->modelEntryPhoto1(otherReport)->submitAll());
     clearDocumentModified();
 
@@ -363,6 +365,49 @@ void TstImageManager::removeSelected()
         const int current = table()->currentIndex().row();
         QVERIFY(current >= 0 && current < rows.size());
     }
+}
+
+void TstImageManager::pictureThatCannotGoIsSaid_data()
+{
+    QTest::addColumn<bool>("revert");
+    QTest::newRow("photo removed") << false;
+    QTest::newRow("added photos taken back") << true;
+}
+
+// A picture the file refuses to delete stays in it unused; the user is told
+// once, and the rest of the work goes on.
+void TstImageManager::pictureThatCannotGoIsSaid()
+{
+    QFETCH(bool, revert);
+    addPhotos(2);
+    const int pictures = imageRows();
+    QSqlQuery keep(*KVXDocument::database());
+    QVERIFY2(keep.exec(QStringLiteral("CREATE TEMP TRIGGER keep_pictures BEFORE DELETE ON image "
+                                      "BEGIN SELECT RAISE(ABORT, 'Bild gesperrt'); END")),
+             qPrintable(keep.lastError().text()));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+
+    if (revert) {
+        m_manager->actionRevert();
+    } else {
+        table()->setCurrentRow(0);
+        table()->clearSelection();
+        table()->selectionModel()->select(table()->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_manager->findChild<QToolButton *>(QStringLiteral("toolButtonRemoveImages"))->click();
+        QCOMPARE(photoRows(m_reportId).size(), 1);
+    }
+
+    QVERIFY(keep.exec(QStringLiteral("DROP TRIGGER temp.keep_pictures")));
+    QCOMPARE(boxes.requests().size(), revert ? 1 : 2);
+    const KVXMessage::Request &said = boxes.requests().last();
+    QCOMPARE(said.icon, QMessageBox::Critical);
+    QCOMPARE(said.title, QStringLiteral("Datenbankfehler"));
+    QVERIFY2(said.text.startsWith(QStringLiteral("Ein Bild konnte nicht aus dem Dokument "
+                                                 "gelöscht werden."))
+                 && said.text.contains(QStringLiteral("Bild gesperrt")),
+             qPrintable(said.text));
+    QCOMPARE(imageRows(), pictures);
 }
 
 void TstImageManager::removeAllOnEmptyCategory()

@@ -72,7 +72,7 @@ void TstPhotoExport::init()
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(file(QStringLiteral("Schule.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(file(QStringLiteral("Schule.wj2")))));
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->reportId() > 0);
 }

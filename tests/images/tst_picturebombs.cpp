@@ -99,7 +99,7 @@ void TstPictureBombs::init()
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(file(QStringLiteral("Bau.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(file(QStringLiteral("Bau.wj2")))));
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->reportId() > 0);
 }
@@ -132,7 +132,7 @@ int TstPictureBombs::storePhotoAs(const QByteArray &bytes)
     // The document comes back as a file from elsewhere would: nothing of the
     // picture as it was is left in the manager.
     const QString document = file(QStringLiteral("Bau.wj2"));
-    if (KvxTest::shownValue(m_document->save(document)) != 0 || KvxTest::shown(m_document->close())
+    if (KvxTest::shown(m_document->save(document)) || KvxTest::shown(m_document->close())
         || KvxTest::shown(m_document->open(document)))
         return -1;
     m_manager->slot_entryWidget_currentRowChanged(0);

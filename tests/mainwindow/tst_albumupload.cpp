@@ -216,7 +216,7 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         QPixmap pixmap(64, 48);
         pixmap.fill(QColor::fromHsv(i * 40 % 360, 200, 200));
         QPainter(&pixmap).drawText(10, 30, QString::number(i));
-        const int imageId = document.createImageFromPixmap(pixmap).value();
+        const int imageId = KvxTest::shownValue(document.createImageFromPixmap(pixmap));
         // Spread over the categories: the album takes every one of them.
         const QString caption = QStringLiteral("Foto %1").arg(i);
         const QDate day(2024, 5, 6);
@@ -233,7 +233,7 @@ QString TstAlbumUpload::writeDocument(const QString &path, int photos)
         if (!model->submitAll())
             return QString();
     }
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

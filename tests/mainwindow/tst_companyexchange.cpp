@@ -33,7 +33,6 @@ QByteArray readBytes(const QString &path)
 void addFirm(KVXDocument *document, const QString &type, const QString &company)
 {
     const int row = KvxTest::shownValue(document->appendCompany2());
-    QVERIFY(row >= 0);
     QVERIFY(document->modelCompany2()->setFieldData(row, "type", type));
     QVERIFY(document->modelCompany2()->setFieldData(row, "company", company));
     QVERIFY(document->modelCompany2()->submitAll());
@@ -184,7 +183,7 @@ void TstCompanyExchange::failedImportThroughWindow()
     KVXMainWindow &window = testWindow();
     addFirm(window.document(), "Elektro", "Muster GmbH");
     const QString saved = m_dir->filePath("doc.wj2");
-    QCOMPARE(KvxTest::shownValue(window.document()->save(saved)), 0);
+    QVERIFY(!KvxTest::shown(window.document()->save(saved)));
     const int before = fileCount(saved, "SELECT count(*) FROM company");
 
     const QString path = m_dir->filePath("kaputt.csv");
@@ -211,7 +210,7 @@ void TstCompanyExchange::failedImportThroughWindow()
                             "steht an falscher Stelle.\nEs wurde nichts importiert."));
     QCOMPARE(window.document()->modelCompany2()->rowCount(QModelIndex(), true), 1);
 
-    QCOMPARE(KvxTest::shownValue(window.document()->save()), 0);
+    QVERIFY(!KvxTest::shown(window.document()->save()));
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company"), before);
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company WHERE type IN ('Dach', 'Statik')"), 0);
     window.closeDocument(false);

@@ -193,7 +193,7 @@ void TstCompanyLists::typeOfTheFirstThreeRowsIsFixed()
     QFETCH(QString, field);
     QFETCH(bool, opens);
     KVXSqlTableModel *persons = m_document->modelCompany1();
-    QVERIFY(KvxTest::shownValue(m_document->appendCompany1(QStringLiteral("Prüfer"))) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendCompany1(QStringLiteral("Prüfer"))));
     QVERIFY(persons->submitAll());
     clearDocumentModified();
     KVXCompanyTableView view;
@@ -326,7 +326,7 @@ void TstCompanyLists::removeButtons()
     QFETCH(int, questions);
     QFETCH(int, removed);
     QFETCH(bool, modified);
-    QVERIFY(KvxTest::shownValue(m_document->appendCompany2()) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendCompany2()));
     QVERIFY(m_document->modelCompany2()->submitAll());
     KVXProjectDataWidget *dialog = bindDialog();
     clearDocumentModified();

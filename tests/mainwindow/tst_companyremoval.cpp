@@ -48,7 +48,7 @@ QString makeDocument(const QString &path)
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
     while (all->rowCount(QModelIndex(), true) < 3) {
-        if (KvxTest::shownValue(document.appendEntry()) < 0)
+        if (KvxTest::shown(document.appendEntry()))
             return QString();
     }
     if (!all->submitAll())
@@ -84,7 +84,7 @@ QString makeDocument(const QString &path)
     document.modelEntryWorkforce(ids.at(2))->select();
     if (KvxTest::shown(document.setEntryLocked(all->rowById(ids.at(2)), true)))
         return QString();
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }

@@ -65,7 +65,7 @@ bool fill(KVXSqlTableModel *model, int row, const QHash<QString, QVariant> &valu
 QString makeDocument(const QString &path)
 {
     KVXDocument document;
-    if (KvxTest::shown(document.newDocument()) || KvxTest::shownValue(document.appendEntry()) < 0)
+    if (KvxTest::shown(document.newDocument()) || KvxTest::shown(document.appendEntry()))
         return QString();
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     for (int row = 0; row < 2; ++row) {
@@ -79,7 +79,7 @@ QString makeDocument(const QString &path)
                      { { "comment", QStringLiteral("Beton") }, { "person_count", 3 } }))
             return QString();
     }
-    if (!reports->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+    if (!reports->submitAll() || KvxTest::shown(document.save(path))
         || KvxTest::shown(document.close()))
         return QString();
     return path;
@@ -448,7 +448,6 @@ void TstFieldWidths::projectDataFirmName()
     QVERIFY(openWindow(window));
     KVXDocument *document = window.document();
     const int row = KvxTest::shownValue(document->appendCompany2());
-    QVERIFY(row >= 0);
     QMap<QString, QString> values { { QStringLiteral("company"), firm } };
     if (fullAddress) {
         values.insert(QStringLiteral("street"), QStringLiteral("Industriestraße 117"));

@@ -194,7 +194,7 @@ void TstMainWindowActions::titleAfterSaveAndClose()
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     KVXMainWindow &window = freshWindow();
     const QString path = m_dir->filePath(QStringLiteral("Projekt.wj2"));
-    QCOMPARE(KvxTest::shownValue(window.document()->save(path)), 0);
+    QVERIFY(!KvxTest::shown(window.document()->save(path)));
     QCOMPARE(window.windowTitle(), QStringLiteral("Projekt.wj2 - Werkjournal"));
 
     QVERIFY(window.closeDocument(false));

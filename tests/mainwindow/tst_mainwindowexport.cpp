@@ -85,6 +85,7 @@ private slots:
     void countersAtTheirEnd();
     void compaction();
     void compactionOfUnsavedDocumentRefused();
+    void compactionStopsAtPictureThatCannotGo();
     void compactionSizes_data();
     void compactionSizes();
     void compactionQuestions_data();
@@ -175,10 +176,10 @@ QString TstMainWindowExport::writePredecessor(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     m_images.clear();
-    m_images << document.createImageFromPixmap(noise(16, 16)).value()
-             << document.createImageFromPixmap(noise(24, 16)).value()
-             << document.createImageFromPixmap(noise(16, 24)).value()
-             << document.createImageFromPixmap(noise(1200, 900)).value();
+    m_images << KvxTest::shownValue(document.createImageFromPixmap(noise(16, 16)))
+             << KvxTest::shownValue(document.createImageFromPixmap(noise(24, 16)))
+             << KvxTest::shownValue(document.createImageFromPixmap(noise(16, 24)))
+             << KvxTest::shownValue(document.createImageFromPixmap(noise(1200, 900)));
     const QString copyEntry = QStringLiteral(
         "INSERT INTO entry SELECT %1, locked, persistent_document, persistent_document_ct, "
         "'%2', inspection_date, inspection_time_from, inspection_time_to, env_time, "
@@ -216,7 +217,7 @@ QString TstMainWindowExport::writePredecessor(const QString &path)
             return QString();
         }
     }
-    if (KvxTest::shownValue(document.save(path)) != 0 || KvxTest::shown(document.close()))
+    if (KvxTest::shown(document.save(path)) || KvxTest::shown(document.close()))
         return QString();
     return path;
 }
@@ -415,7 +416,7 @@ void TstMainWindowExport::newReportNumber()
         // Numbers without the draft suffix belong to locked reports.
         QVERIFY(query.exec(
             QStringLiteral("UPDATE entry SET locked = 1 WHERE number NOT LIKE '%(Entwurf)'")));
-        QCOMPARE(KvxTest::shownValue(document.save(path)), 0);
+        QVERIFY(!KvxTest::shown(document.save(path)));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString followUp = m_dir->filePath(QStringLiteral("folge.wj2"));
@@ -521,7 +522,7 @@ void TstMainWindowExport::countersAtTheirEnd()
         QVERIFY(document.open(predecessor).isOk());
         QSqlQuery query(*KVXDocument::database());
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-        QCOMPARE(KvxTest::shownValue(document.save(predecessor)), 0);
+        QVERIFY(!KvxTest::shown(document.save(predecessor)));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     const QString target = m_dir->filePath(QStringLiteral("folge.wj2"));
@@ -573,6 +574,50 @@ void TstMainWindowExport::compaction()
     boxes.clear();
     action(window, "actionCompactDB")->trigger();
     QCOMPARE(boxes.lastText(), QStringLiteral("Die Datenbank wurde erfolgreich bereinigt.\n"));
+    QCOMPARE(rows(path, QStringLiteral("SELECT id FROM image ORDER BY id")), kept);
+    QVERIFY(window.closeDocument(false));
+}
+
+// A picture the file refuses to delete stops the clean-up with the reason,
+// and leaves it to be done again: the next compaction removes it.
+void TstMainWindowExport::compactionStopsAtPictureThatCannotGo()
+{
+    const QString path = makePredecessor(QStringLiteral("gesperrt.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow &window = testWindow();
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
+    const QByteArray content = bytes(path);
+    QSqlQuery keep(*KVXDocument::database());
+    QVERIFY2(keep.exec(QStringLiteral("CREATE TEMP TRIGGER keep_pictures BEFORE DELETE ON image "
+                                      "BEGIN SELECT RAISE(ABORT, 'Bild gesperrt'); END")),
+             qPrintable(keep.lastError().text()));
+    boxes.clear();
+
+    action(window, "actionCompactDB")->trigger();
+
+    QStringList titles;
+    for (const KVXMessage::Request &request : boxes.requests())
+        titles << request.title;
+    QCOMPARE(titles,
+             QStringList({ "Datenbank bereinigen", "Datenbankfehler", "Datenbank bereinigen" }));
+    const QString reason = boxes.requests().at(1).text;
+    QVERIFY2(reason.contains(QStringLiteral("Ein Bild konnte nicht aus dem Dokument gelöscht "
+                                            "werden."))
+                 && reason.contains(QStringLiteral("Bild gesperrt")),
+             qPrintable(reason));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Aufgrund eines SQL-Fehlers konnte die Datenbank "
+                            "nicht bereinigt werden."));
+    QCOMPARE(bytes(path), content);
+
+    QVERIFY(keep.exec(QStringLiteral("DROP TRIGGER temp.keep_pictures")));
+    boxes.clear();
+    action(window, "actionCompactDB")->trigger();
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Die Datenbank wurde erfolgreich "
+                                                        "bereinigt.")),
+             qPrintable(boxes.lastText()));
+    const QStringList kept = { QString::number(m_images.at(0)), QString::number(m_images.at(1)),
+                               QString::number(m_images.at(2)) };
     QCOMPARE(rows(path, QStringLiteral("SELECT id FROM image ORDER BY id")), kept);
     QVERIFY(window.closeDocument(false));
 }

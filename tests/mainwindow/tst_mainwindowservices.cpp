@@ -100,8 +100,7 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     KVXDocument *document = window.document();
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
-    const int row = document->appendEntryWorkforce(entryId).value();
-    QVERIFY(row >= 0);
+    const int row = KvxTest::shownValue(document->appendEntryWorkforce(entryId));
     std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(workforce, 0));
     QWidget outside;
     QWidget *parent = insideWindow ? static_cast<QWidget *>(window.entryWidget()) : &outside;

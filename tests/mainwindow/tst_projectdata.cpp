@@ -77,7 +77,7 @@ void TstProjectData::init()
     m_path = m_dir->filePath(QStringLiteral("p.wj2"));
     m_document = new KVXDocument;
     QVERIFY(m_document->newDocument().isOk());
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_path)), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_path)));
     m_widget = new KVXProjectDataWidget;
     connect(m_document, &KVXDocument::documentOpened, m_widget,
             &KVXProjectDataWidget::slotDocumentOpened);
@@ -130,7 +130,7 @@ void TstProjectData::okStoresTheProjectRow()
         address1->setCurrentIndex(static_cast<AllCompanyModel *>(address1->model())->rowForId(3));
         child<QPushButton>("pushButtonOk")->click();
     });
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     KvxTest::shown(m_document->close());
     QCOMPARE(sqlite(QStringLiteral(
                  "select name, show_projectname, show_address1, address1, address2, address3 "
@@ -397,7 +397,7 @@ void TstProjectData::longerTextThanAFieldHoldsStays()
         child<QLineEdit>("lineEditProjectname")->setText(QStringLiteral("Brücke West"));
         child<QPushButton>("pushButtonOk")->click();
     });
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     KvxTest::shown(m_document->close());
     QCOMPARE(sqlite(QStringLiteral("select name, length(headline_left), substr(headline_left, "
                                    "-5), length(projectdescription) from kvx")),

@@ -45,10 +45,10 @@ QString makeDocument(const QString &path)
     if (KvxTest::shown(document.newDocument()))
         return QString();
     KVXAllEntryTableModel *all = document.modelEntryAll();
-    if (KvxTest::shownValue(document.appendEntry()) < 0)
+    if (KvxTest::shown(document.appendEntry()))
         return QString();
     all->setFieldData(0, QStringLiteral("progress"), QStringLiteral("Gerüst Nordseite gestellt"));
-    if (!all->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+    if (!all->submitAll() || KvxTest::shown(document.save(path))
         || KvxTest::shown(document.close()))
         return QString();
     return path;

@@ -101,7 +101,7 @@ void TstScriptExchangeActions::exportRunsForCurrentReport()
 {
     KVXDocument *document = m_window->document();
     while (document->modelEntryAll()->rowCount(QModelIndex(), true) < 3)
-        QVERIFY(KvxTest::shownValue(document->appendEntry()) > 0);
+        QVERIFY(!KvxTest::shown(document->appendEntry()));
     QVERIFY(document->modelEntryAll()->submitAll());
     m_window->entryWidget()->actionGoto(1, -1);
     const int id = document->modelEntryAll()->fieldData(1, "id").toInt();

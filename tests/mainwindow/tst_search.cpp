@@ -77,7 +77,7 @@ void TstSearch::init()
     const int firmId = firms->fieldData(firm, QStringLiteral("id")).toInt();
 
     for (int i = 0; i < 6; ++i)
-        QVERIFY(KvxTest::shownValue(m_document->appendEntry()) >= 0);
+        QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     for (int row = 0; row < 7; ++row)
         reports->setFieldData(row, QStringLiteral("inspection_date"), QDate(2021, 3, 1 + row));
@@ -113,7 +113,7 @@ void TstSearch::init()
                       { "comment", QStringLiteral("für Beton, B.25") } }));
     QVERIFY(reports->submitAll());
     QVERIFY(!KvxTest::shown(m_document->setEntryLocked(1, true)));
-    QCOMPARE(KvxTest::shownValue(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))), 0);
+    QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))));
 
     m_widget = new KVXSearchWidget;
     m_widget->slotDocumentOpened(m_document);
@@ -253,7 +253,7 @@ void TstSearch::controlCharactersInATextColumn()
     QVERIFY(fillRow(m_document->modelEntryWorkforce(entryId(2)),
                     KvxTest::shownValue(m_document->appendEntryWorkforce(entryId(2))),
                     { { "comment", comment }, { "person_type", QStringLiteral("Polier") } }));
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!m_document->hasEntryModels(entryId(2)));
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Anwesende 1)");
     QCOMPARE(search(QStringLiteral("sand"), false, false), hit);
@@ -293,7 +293,7 @@ void TstSearch::caseRulesOnStoredTexts()
     QVERIFY(fillRow(m_document->modelEntryConcern(entryId(2)),
                     KvxTest::shownValue(m_document->appendEntryConcern(entryId(2))),
                     { { "description", stored } }));
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     const QString hit = QStringLiteral("Bericht 003 (Entwurf): 1 (Störungen 1)");
     QCOMPARE(search(text, caseSensitive, false), found ? hit : QString());
     // The same from the table models.
@@ -349,7 +349,7 @@ void TstSearch::followsTheDocument()
     connect(m_document, &KVXDocument::documentClosed, m_widget,
             &KVXSearchWidget::slotDocumentClosed);
     // A save empties the list and leaves the dock usable.
-    QCOMPARE(KvxTest::shownValue(m_document->save()), 0);
+    QVERIFY(!KvxTest::shown(m_document->save()));
     QCOMPARE(tree->topLevelItemCount(), 0);
     QVERIFY(m_widget->isEnabled());
     QCOMPARE(search(QStringLiteral("Betonbau"), false, false),

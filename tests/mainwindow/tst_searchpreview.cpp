@@ -69,7 +69,7 @@ void TstSearchPreview::writeFilledReport(const QString &path)
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
     QCOMPARE(KvxTest::filledReports(&document, pictures, { 12 }).size(), 1);
-    QCOMPARE(KvxTest::shownValue(document.save(path)), 0);
+    QVERIFY(!KvxTest::shown(document.save(path)));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 

@@ -126,17 +126,18 @@ QString TstUnsavedWork::makeDocument(const QString &path)
         return QString();
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     m_attendeeEntryId = entryId;
-    if (KvxTest::shownValue(document.appendEntry()) < 0 || !document.modelEntryAll()->submitAll()
+    if (KvxTest::shown(document.appendEntry()) || !document.modelEntryAll()->submitAll()
         || document.modelEntryAll()->rowCount() != 2)
         return QString();
     KVXSqlTableModel *model = document.modelEntryAttendee(entryId);
     for (const char *name : { "A", "B", "C", "D" }) {
-        const int row = KvxTest::shownValue(document.appendEntryAttendee(entryId));
-        if (row < 0
-            || !model->setFieldData(row, QStringLiteral("comment"), QString::fromLatin1(name)))
+        const KVXResult<int> row = document.appendEntryAttendee(entryId);
+        if (KvxTest::shown(row)
+            || !model->setFieldData(row.value(), QStringLiteral("comment"),
+                                    QString::fromLatin1(name)))
             return QString();
     }
-    if (!model->submitAll() || KvxTest::shownValue(document.save(path)) != 0
+    if (!model->submitAll() || KvxTest::shown(document.save(path))
         || KvxTest::shown(document.close()))
         return QString();
     return path;
@@ -196,14 +197,14 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
     case PictureStore: {
         QPixmap pixmap(16, 16);
         pixmap.fill(Qt::red);
-        QVERIFY(document->createImageFromPixmap(pixmap).value() > 0);
+        QVERIFY(!KvxTest::shown(document->createImageFromPixmap(pixmap)));
         break;
     }
     case NewReport:
-        QVERIFY(KvxTest::shownValue(document->appendEntry()) >= 0);
+        QVERIFY(!KvxTest::shown(document->appendEntry()));
         break;
     case CopyReport:
-        QVERIFY(KvxTest::shownValue(document->copyEntry(1)) >= 0);
+        QVERIFY(!KvxTest::shown(document->copyEntry(1)));
         break;
     case DeleteReport:
         QVERIFY(document->deleteEntry(1));
@@ -221,7 +222,7 @@ void TstUnsavedWork::write(KVXMainWindow &window, WritePath path)
                  QStringLiteral("P-7"));
         break;
     case CompanyList:
-        QVERIFY(KvxTest::shownValue(document->appendCompany2()) >= 0);
+        QVERIFY(!KvxTest::shown(document->appendCompany2()));
         QVERIFY(document->modelCompany2()->submitAll());
         break;
     case MetaFlag:

@@ -345,9 +345,8 @@ void TstPrintout::logoPlaces()
     red.fill(Qt::red);
     QPixmap blue(200, 100);
     blue.fill(Qt::blue);
-    const int redId = m_document->createImageFromPixmap(red).value();
-    const int blueId = m_document->createImageFromPixmap(blue).value();
-    QVERIFY(redId > 0 && blueId > 0);
+    const int redId = KvxTest::shownValue(m_document->createImageFromPixmap(red));
+    const int blueId = KvxTest::shownValue(m_document->createImageFromPixmap(blue));
     QSqlQuery q(*KVXDocument::database());
     q.prepare(QStringLiteral("UPDATE kvx SET logo_image_id=:a, logo_align=:b, "
                              "logo2_image_id=:c, logo2_align=:d"));

@@ -183,7 +183,7 @@ int TstReportPhotos::entryId()
 
 int TstReportPhotos::addImage(const QImage &image)
 {
-    return m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
+    return KvxTest::shownValue(m_document->createImageFromPixmap(QPixmap::fromImage(image)));
 }
 
 void TstReportPhotos::addPhoto(int id, int type, int pos, int imageId, const QString &companyId,

@@ -212,7 +212,8 @@ int TstReportPrintSections::addPhoto(int entryId, int id, int type, int pos, con
 {
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(colour);
-    const int imageId = m_document->createImageFromPixmap(QPixmap::fromImage(image)).value();
+    const int imageId
+        = KvxTest::shownValue(m_document->createImageFromPixmap(QPixmap::fromImage(image)));
     exec(QStringLiteral("INSERT INTO entry_photo (id, entry_id, pos, type, photo_image_id, "
                         "caption, comment, company_id, date) VALUES (%1, %2, %3, %4, %5, "
                         "'Titel %1', 'Kommentar', NULL, '2015-06-01')")

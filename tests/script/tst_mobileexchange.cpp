@@ -180,8 +180,8 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
         const QList<int> ids = KvxTest::filledReports(document, *folder, { 12 });
         QCOMPARE(ids.size(), 1);
         for (int category = 2; category <= 5; ++category) {
-            const int image = document->createImage(categoryPicture(*folder, category)).value();
-            QVERIFY(image > 0);
+            const int image
+                = KvxTest::shownValue(document->createImage(categoryPicture(*folder, category)));
             KvxTest::insertRow(QStringLiteral("entry_photo"),
                                { { "id", 20000 + category },
                                  { "entry_id", ids.first() },
@@ -193,7 +193,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
                                  { "company_id", 502 },
                                  { "date", "2026-03-06" } });
         }
-        QVERIFY(KvxTest::shownValue(document->save(source)) == 0);
+        QVERIFY(!KvxTest::shown(document->save(source)));
         KvxTest::closeDocument(folder, document);
     }
     // Opening marks an open report's number as a draft; the report is taken
@@ -273,7 +273,7 @@ void TstMobileExchange::runImport(const QString &target, const QString &path, QS
         boxes << request.title + QStringLiteral(": ") + request.text;
     QCOMPARE(document.transactionDepth(), 0);
     // What the models show is what the file holds: a save writes it out.
-    QCOMPARE(KvxTest::shownValue(document.save()), 0);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 

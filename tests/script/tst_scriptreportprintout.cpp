@@ -131,10 +131,9 @@ void TstScriptReportPrintout::initTestCase()
         const int entryId = ids.first();
         QImage logo(300, 120, QImage::Format_RGB32);
         logo.fill(QColor(20, 90, 160));
-        const int logo1 = document->createImageFromImage(logo, false).value();
+        const int logo1 = KvxTest::shownValue(document->createImageFromImage(logo, false));
         logo.fill(QColor(180, 40, 40));
-        const int logo2 = document->createImageFromImage(logo, false).value();
-        QVERIFY(logo1 > 0 && logo2 > 0);
+        const int logo2 = KvxTest::shownValue(document->createImageFromImage(logo, false));
         QSqlQuery query(*KVXDocument::database());
         QVERIFY(query.prepare(QStringLiteral(
             "UPDATE kvx SET name = 'Projekt Nord', headline_left = 'Kopf links', "
@@ -152,7 +151,7 @@ void TstScriptReportPrintout::initTestCase()
         QVERIFY(query.exec(QStringLiteral(
             "UPDATE entry_time_recording SET person_type = 'Betonfacharbeiter mit Kranschein' "
             "WHERE person_type = 'Helfer'")));
-        QVERIFY(KvxTest::shownValue(document->save(file)) == 0);
+        QVERIFY(!KvxTest::shown(document->save(file)));
         KvxTest::closeDocument(folder, document);
     }
     const QString reportPdf = m_dir.filePath(QStringLiteral("bericht.pdf"));

@@ -103,8 +103,7 @@ void TstCellEditors::cleanup()
 
 int TstCellEditors::newReport()
 {
-    if (KvxTest::shownValue(m_document->appendEntry()) < 0
-        || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shown(m_document->appendEntry()) || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();
@@ -165,7 +164,7 @@ void TstCellEditors::editorClassPerType()
     QFETCH(int, type);
     QFETCH(QString, className);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryEquipment(m_entryId)));
     const int column = model->fieldIndex(QStringLiteral("comment"));
     KVXItemDelegate delegate(0);
     delegate.setColumnType(column, type);
@@ -186,7 +185,7 @@ void TstCellEditors::editorClassPerType()
 void TstCellEditors::lockedReportOpensOnlyDocuments()
 {
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
-    QVERIFY(KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId)) >= 0);
+    QVERIFY(!KvxTest::shown(m_document->appendEntryEquipment(m_entryId)));
     KVXItemDelegate delegate(0);
     delegate.setEditable(false);
     const int typed = model->fieldIndex(QStringLiteral("comment"));
@@ -238,7 +237,6 @@ void TstCellEditors::equipmentTimesGiveOperatingTime()
     QFETCH(int, minutes);
     KVXSqlTableModel *model = m_document->modelEntryEquipment(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryEquipment(m_entryId));
-    QVERIFY(row >= 0);
 
     auto *timeEdit = qobject_cast<KVXTimeEdit *>(edit(model, row, QStringLiteral("entry_time")));
     QVERIFY(timeEdit);
@@ -379,7 +377,6 @@ void TstCellEditors::decimalText()
     QFETCH(bool, warned);
     KVXSqlTableModel *model = m_document->modelEntryConstructionmaterial(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryConstructionmaterial(m_entryId));
-    QVERIFY(row >= 0);
     QVERIFY(model->setFieldData(row, QStringLiteral("quantity"), 3.25));
     auto *line = qobject_cast<QLineEdit *>(edit(model, row, QStringLiteral("quantity")));
     QCOMPARE(line->text(), QStringLiteral("3,25"));
@@ -396,7 +393,6 @@ void TstCellEditors::decimalText()
 void TstCellEditors::hoursSignalOnlyOnChange()
 {
     const int workforceRow = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
-    QVERIFY(workforceRow >= 0);
     KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, 1));
     QSignalSpy changed(model, &KVXSqlTableModel::hoursChangedByUser);

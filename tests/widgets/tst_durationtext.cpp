@@ -97,7 +97,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
     QVERIFY(document.newDocument().isOk());
-    QVERIFY(KvxTest::shownValue(document.appendEntry()) >= 0);
+    QVERIFY(!KvxTest::shown(document.appendEntry()));
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = document.modelEntryEquipment(entryId);

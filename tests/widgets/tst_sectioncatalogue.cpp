@@ -69,7 +69,7 @@ void TstSectionCatalogue::rowsNameDistinctKindsAndMembers()
     QCOMPARE(m_document->modelOfSection(KVXReportSections::count(), m_entryId),
              static_cast<KVXSqlTableModel *>(nullptr));
     QCOMPARE(m_document->modelOfSection(-1, m_entryId), static_cast<KVXSqlTableModel *>(nullptr));
-    QCOMPARE(KvxTest::shownValue(m_document->appendToSection(-1, m_entryId)), -1);
+    QVERIFY(KvxTest::shown(m_document->appendToSection(-1, m_entryId)));
 }
 
 void TstSectionCatalogue::rowIsComplete_data()

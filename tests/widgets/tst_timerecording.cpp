@@ -92,7 +92,6 @@ void TstTimeRecording::init()
     QVERIFY(m_entryId > 0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
-    QVERIFY(row >= 0);
     QVERIFY(workforce->submitAll());
     m_workforceId = workforce->fieldData(row, QStringLiteral("id")).toInt();
     QVERIFY(m_workforceId > 0);
@@ -107,8 +106,7 @@ void TstTimeRecording::cleanup()
 
 int TstTimeRecording::newReport()
 {
-    if (KvxTest::shownValue(m_document->appendEntry()) < 0
-        || !m_document->modelEntryAll()->submitAll())
+    if (KvxTest::shown(m_document->appendEntry()) || !m_document->modelEntryAll()->submitAll())
         return -1;
     const int last = m_document->modelEntryAll()->rowCount(QModelIndex(), true) - 1;
     return m_document->modelEntryAll()->fieldData(last, QStringLiteral("id")).toInt();

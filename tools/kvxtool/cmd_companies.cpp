@@ -83,7 +83,7 @@ int runCompanyFile(const QStringList &args, int mode, const QString &command)
         done = dialog.result() == QDialog::Accepted;
     }
     if (done && mode == 1)
-        done = KvxTool::shownValue(document.save()) == KVXDocument::Saved;
+        done = KvxTool::succeeded(document.save());
     KvxTool::succeeded(document.close());
     return done ? 0 : 1;
 }

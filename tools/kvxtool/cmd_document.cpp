@@ -39,9 +39,9 @@ int runNew(const QStringList &args)
     document.setUser(&KvxTool::user());
     if (!KvxTool::succeeded(document.newDocument()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.first()));
+    const bool saved = KvxTool::succeeded(document.save(args.first()));
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -88,9 +88,9 @@ int runSave(const QStringList &args)
     document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save());
+    const bool saved = KvxTool::succeeded(document.save());
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.first()));
     return 0;
@@ -104,9 +104,9 @@ int runSaveAs(const QStringList &args)
     document.setUser(&KvxTool::user());
     if (!openDocument(document, args.first()))
         return 1;
-    const KVXDocument::SaveResult saved = KvxTool::shownValue(document.save(args.at(1)));
+    const bool saved = KvxTool::succeeded(document.save(args.at(1)));
     const bool closed = KvxTool::succeeded(document.close());
-    if (saved != KVXDocument::Saved || !closed)
+    if (!saved || !closed)
         return 1;
     KvxTool::out(QStringLiteral("saved %1").arg(args.at(1)));
     return 0;

@@ -147,10 +147,9 @@ int reportId(KVXDocument &document, const QString &number)
 
 int finish(KVXDocument &document, bool save)
 {
-    const KVXDocument::SaveResult saved
-        = save ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    const bool saved = !save || KvxTool::succeeded(document.save());
     KvxTool::succeeded(document.close());
-    return saved == KVXDocument::Saved ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 int runSketch(const QStringList &args)

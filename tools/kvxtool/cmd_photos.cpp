@@ -146,9 +146,8 @@ int runSetLogo(const QStringList &args)
         if (done)
             done = panel->save_logo();
     }
-    const KVXDocument::SaveResult saved
-        = done ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
-    if (done && saved == KVXDocument::Saved) {
+    const bool saved = done && KvxTool::succeeded(document.save());
+    if (saved) {
         KVXProjectLogos logos;
         if (readProjectLogos(&logos))
             KvxTool::out(QStringLiteral("logo %1 %2, logo2 %3 %4")
@@ -158,7 +157,7 @@ int runSetLogo(const QStringList &args)
                              .arg(logos.secondAlignment));
     }
     KvxTool::succeeded(document.close());
-    return done && saved == KVXDocument::Saved ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 KVXToolCommand exportPhotosCommand(

@@ -33,10 +33,9 @@ int withDocument(const QString &path, const std::function<bool(KVXDocument &)> &
     if (!KvxTool::succeeded(document.open(path)))
         return 1;
     const bool done = work(document);
-    const KVXDocument::SaveResult saved
-        = done ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    const bool saved = done && KvxTool::succeeded(document.save());
     KvxTool::succeeded(document.close());
-    return done && saved == KVXDocument::Saved ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 int runAddReports(const QStringList &args)
@@ -50,7 +49,7 @@ int runAddReports(const QStringList &args)
         // numbers count the reports still pending in the list.
         KVXTransactionGuard guard(&document);
         for (int i = 0; i < count; ++i) {
-            if (KvxTool::shownValue(document.appendEntry()) < 0)
+            if (!KvxTool::succeeded(document.appendEntry()))
                 return false;
         }
         if (!document.modelEntryAll()->submitAll()) {
@@ -92,10 +91,10 @@ int runCopy(const QStringList &args)
         const int row = KvxTool::findReport(document, args.at(1));
         if (row < 0)
             return false;
-        const int copy = KvxTool::shownValue(document.copyEntry(row));
-        if (copy < 0)
+        const KVXResult<int> copy = document.copyEntry(row);
+        if (!KvxTool::succeeded(copy))
             return false;
-        KvxTool::out(QStringLiteral("copied to %1").arg(document.entryNumberText(copy)));
+        KvxTool::out(QStringLiteral("copied to %1").arg(document.entryNumberText(copy.value())));
         return true;
     });
 }
@@ -129,34 +128,29 @@ int runAddPhoto(const QStringList &args)
             return false;
         const int entryId = document.modelEntryAll()->fieldData(row, QStringLiteral("id")).toInt();
         const KVXResult<int> stored = document.createImage(args.at(3));
-        const int imageId = stored.value();
         if (stored.isError()) {
             KVXMessage::warning(nullptr, tr("Bild einfügen"), stored.error().userText());
             return false;
         }
+        const int imageId = stored.value();
         const QString caption = QFileInfo(args.at(3)).completeBaseName();
         const QDate today = QDate::currentDate();
-        int added = -1;
+        KVXResult<int> added = KVXError::failure(QString());
         switch (category) {
         case 1:
-            added
-                = KvxTool::shownValue(document.appendEntryPhoto1(entryId, today, caption, imageId));
+            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
             break;
         case 2:
-            added
-                = KvxTool::shownValue(document.appendEntryPhoto2(entryId, today, caption, imageId));
+            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
             break;
         case 3:
-            added
-                = KvxTool::shownValue(document.appendEntryPhoto3(entryId, today, caption, imageId));
+            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
             break;
         case 4:
-            added
-                = KvxTool::shownValue(document.appendEntryPhoto4(entryId, today, caption, imageId));
+            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
             break;
         default:
-            added
-                = KvxTool::shownValue(document.appendEntryPhoto5(entryId, today, caption, imageId));
+            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
             break;
         }
         KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
@@ -164,8 +158,8 @@ int runAddPhoto(const QStringList &args)
             : category == 3                      ? document.modelEntryPhoto3(entryId)
             : category == 4                      ? document.modelEntryPhoto4(entryId)
                                                  : document.modelEntryPhoto5(entryId);
-        if (added < 0 || !photos->submitAll()) {
-            document.deleteImage(imageId);
+        if (!KvxTool::succeeded(added) || !photos->submitAll()) {
+            KvxTool::succeeded(document.deleteImage(imageId));
             KvxTool::error(QStringLiteral("Das Foto konnte dem Bericht nicht hinzugefügt werden."));
             return false;
         }
@@ -204,10 +198,10 @@ int runBenchReports(const QStringList &args)
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     const int rows = reports->rowCount(QModelIndex(), true);
     timer.restart();
-    if (KvxTool::shownValue(document.appendEntry()) < 0 || !reports->submitAll())
+    if (!KvxTool::succeeded(document.appendEntry()) || !reports->submitAll())
         return 1;
     const qint64 append = timer.restart();
-    if (KvxTool::shownValue(document.copyEntry(rows / 2)) < 0)
+    if (!KvxTool::succeeded(document.copyEntry(rows / 2)))
         return 1;
     const qint64 copy = timer.restart();
     if (!KvxTool::succeeded(

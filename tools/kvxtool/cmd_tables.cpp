@@ -50,10 +50,9 @@ int withTable(const QStringList &args, bool save,
         return 1;
     KVXSqlTableModel *model = reportTable(document, args.at(1), args.at(2));
     const bool done = model && work(document, model);
-    const KVXDocument::SaveResult saved
-        = done && save ? KvxTool::shownValue(document.save()) : KVXDocument::Saved;
+    const bool saved = done && (!save || KvxTool::succeeded(document.save()));
     KvxTool::succeeded(document.close());
-    return done && saved == KVXDocument::Saved ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 // SOURCE is a row or, for photos, a block "first-last"; the drop lands on

@@ -33,11 +33,10 @@ int usage(const QString &name);
 // Shows what the library returned as the program would (so it is printed
 // here); true when it was no error.
 bool succeeded(const KVXError &result);
-// The same for a result with a value; the value.
-template<typename T> T shownValue(const KVXResult<T> &result)
+// The same for a result with a value, which is read only when this is true.
+template<typename T> bool succeeded(const KVXResult<T> &result)
 {
-    succeeded(result.error());
-    return result.value();
+    return succeeded(result.error());
 }
 // The row of the report with that number, -1 (and a message) when there is none.
 int findReport(KVXDocument &document, const QString &number);
