@@ -132,7 +132,7 @@ void TstDocumentUser::withoutUserNothingIsShown()
     document.modelExternalEntryNumber()->select();
     // The question is answered the safe way: no number twice.
     QVERIFY(document.appendEntry().error().isCancelled());
-    QCOMPARE(document.save().value(), KVXDocument::Saved);
+    QVERIFY(document.save().isOk());
     QVERIFY(document.close().isOk());
 
     QVERIFY(screen.looks > 3);
@@ -181,7 +181,7 @@ void TstDocumentUser::windowUserHearsTheBusyWork()
     QVERIFY(!screen.boxes.isEmpty());
     QVERIFY(screen.boxes.first().contains(QStringLiteral("4-stellige")));
 
-    QCOMPARE(document.save().value(), KVXDocument::Saved);
+    QVERIFY(document.save().isOk());
     QCOMPARE(user.begins, 3);
     QCOMPARE(user.ends, 3);
     QVERIFY(document.close().isOk());

@@ -100,7 +100,9 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     KVXDocument *document = window.document();
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
-    const int row = KvxTest::shownValue(document->appendEntryWorkforce(entryId));
+    const KVXResult<int> appended = document->appendEntryWorkforce(entryId);
+    QVERIFY(appended.isOk());
+    const int row = appended.value();
     std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(workforce, 0));
     QWidget outside;
     QWidget *parent = insideWindow ? static_cast<QWidget *>(window.entryWidget()) : &outside;
