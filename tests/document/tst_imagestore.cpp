@@ -235,9 +235,7 @@ void TstImageStore::badInputAddsNoRow()
     QVERIFY2(refused.error().userText().contains(message), qPrintable(refused.error().userText()));
     QVERIFY(refused.error().userText().contains(QStringLiteral("photo.jpg")));
     QCOMPARE(imageRows(), 0);
-    QCOMPARE(KvxTest::shownValue(
-                 m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg")))),
-             -1);
+    QVERIFY(m_document->createImage(m_dir->filePath(QStringLiteral("missing.jpg"))).isError());
     QCOMPARE(imageRows(), 0);
 }
 
@@ -286,7 +284,8 @@ void TstImageStore::manyFilesStoredInOrder()
     QStringList errors;
     m_document->createImages(paths, [&](int index, const KVXResult<int> &stored) {
         order << index;
-        ids << stored.value();
+        // A refused file has no id: -1 marks it here.
+        ids << (stored.isOk() ? stored.value() : -1);
         errors << stored.error().userText();
         // Stored before the next one is handed over.
         QCOMPARE(imageRows(),
@@ -300,7 +299,7 @@ void TstImageStore::manyFilesStoredInOrder()
     for (int index = 0; index < paths.size(); ++index) {
         const QString &path = paths.at(index);
         const KVXResult<int> alone = m_document->createImage(path);
-        const int one = alone.value();
+        const int one = alone.isOk() ? alone.value() : -1;
         QCOMPARE(errors.at(index), alone.error().userText());
         if (bad.contains(path)) {
             QCOMPARE(ids.at(index), -1);
