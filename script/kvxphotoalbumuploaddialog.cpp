@@ -49,27 +49,8 @@ QString passwordKey(const QString &host, const QString &user)
     return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
 }
 
-QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
-{
-    KVXMessage::Request request;
-    request.icon = QMessageBox::Question;
-    request.title = title;
-    request.text = text;
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.defaultButton = QMessageBox::NoButton;
-    request.textFormat = Qt::PlainText;
-    return KVXMessage::show(parent, request);
-}
-
-void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
-{
-    KVXMessage::Request request;
-    request.icon = icon;
-    request.title = title;
-    request.text = text;
-    request.textFormat = Qt::PlainText;
-    KVXMessage::show(parent, request);
-}
+using KVXAlbumUploadMessage::ask;
+using KVXAlbumUploadMessage::tell;
 
 QPushButton *iconButton(const char *icon, const QString &text)
 {

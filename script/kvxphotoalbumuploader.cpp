@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
-namespace {
+namespace KVXAlbumUploadMessage {
 
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text)
 {
@@ -32,7 +32,10 @@ void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
     KVXMessage::show(parent, request);
 }
 
-} // namespace
+} // namespace KVXAlbumUploadMessage
+
+using KVXAlbumUploadMessage::ask;
+using KVXAlbumUploadMessage::tell;
 
 KVXPhotoAlbumUploader::KVXPhotoAlbumUploader(KVXDocument *document, QWidget *window)
     : QObject(window)

@@ -9,9 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMessageBox>
+
 class KVXDocument;
 class KVXFtpHandler;
 class QWidget;
+
+// The boxes of the album upload, its window's and its run's alike: names of
+// files and folders on the server are outside text, shown as plain text.
+namespace KVXAlbumUploadMessage {
+QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text);
+void tell(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+} // namespace KVXAlbumUploadMessage
 
 // One run of the photo-album upload, from the album's names on the server to
 // the last picture: a folder walk that makes missing folders after one
