@@ -103,7 +103,11 @@ int main(int argc, char *argv[])
     }
 
     const QString copy = dir.filePath(QStringLiteral("copy.sxf"));
-    KVXExchangeSettingsDialog::writeSettingsFile(copy);
+    const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(copy);
+    if (written.isError()) {
+        out << written.fullText() << '\n';
+        return 1;
+    }
     const double exportXml = median(runs, [&] { KVXCompleterExchange::exportTexts(dir.path()); });
     KVXError importError;
     const double importXml = median(runs, [&] {

@@ -392,7 +392,8 @@ void TstCellEditors::decimalText()
 
 void TstCellEditors::hoursSignalOnlyOnChange()
 {
-    const int workforceRow = KvxTest::shownValue(m_document->appendEntryWorkforce(m_entryId));
+    // A crew to record the hours of.
+    QVERIFY(!KvxTest::shown(m_document->appendEntryWorkforce(m_entryId)));
     KVXSqlTableModel *model = m_document->modelEntryTimeRecording(m_entryId);
     const int row = KvxTest::shownValue(m_document->appendEntryTimeRecording(m_entryId, 1));
     QSignalSpy changed(model, &KVXSqlTableModel::hoursChangedByUser);
