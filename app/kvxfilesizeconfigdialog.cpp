@@ -1,5 +1,6 @@
 #include "app/kvxfilesizeconfigdialog.h"
 
+#include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 
 #include <QFontMetrics>
@@ -33,7 +34,7 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     m_okButton->setDefault(true);
 
     m_spinBox = new QSpinBox;
-    m_spinBox->setRange(0, 2000);
+    m_spinBox->setRange(WjRange::FileSizeMin, WjRange::FileSizeMax);
     m_spinBox->setSingleStep(10);
     m_spinBox->setValue(kDefaultFileSize);
     m_spinBox->setFixedWidth(10 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')));
@@ -72,7 +73,8 @@ KVXFileSizeConfigDialog::~KVXFileSizeConfigDialog() = default;
 
 int KVXFileSizeConfigDialog::storedFileSize()
 {
-    return QSettings().value(WjKey::FileSize, kDefaultFileSize).toInt();
+    return CWjSettings().boundedInt(WjKey::FileSize, kDefaultFileSize, WjRange::FileSizeMin,
+                                    WjRange::FileSizeMax);
 }
 
 void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)

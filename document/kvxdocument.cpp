@@ -502,9 +502,7 @@ KVXError KVXDocument::open(const QString &path)
     m_new = false;
     m_filepath = path;
     m_workingCopyPath = workingCopy;
-    m_documentKnown = openedFromKnown;
-    m_documentDevice = quint64(openedFrom.st_dev);
-    m_documentInode = quint64(openedFrom.st_ino);
+    rememberDocumentFile(openedFromKnown ? &openedFrom : nullptr);
     makeImageFolder();
     readFileVersion();
     markChangesSaved();

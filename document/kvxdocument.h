@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
@@ -199,6 +200,10 @@ public:
     // the failure is then told, and the error returned is the last one, or
     // one without words.
     KVXError save(const QString &newPath = QString());
+    // After a save that was cancelled: whether the user asked there to save
+    // under another name instead (the document file had changed since it
+    // was read). Every save starts with it false.
+    bool saveAsWanted() const { return m_saveAsWanted; }
     // The safety copy of the settings that every save leaves (see
     // settingsBackupFolder()); an error saying why where it was not written
     // whole. A folder that cannot be made is also told to the user.
@@ -602,7 +607,16 @@ private:
     // Whether the document's name still leads to the file opened or last
     // saved, or to nothing at all; and the note of that file.
     bool documentNameIsOwn() const;
-    void rememberDocumentFile();
+    // Notes the document file as it is now (or as opened was, where given).
+    void rememberDocumentFile(const struct stat *opened = nullptr);
+    // Whether the document file holds other bytes than when it was read at
+    // open or written at the last save.
+    bool documentFileChanged();
+    // Asks what to do about a document file changed since it was read: a
+    // refusal or cancel when the save must not go on.
+    KVXError settleChangedDocumentFile();
+    // Why the last write of the document file failed, for the user.
+    QString writeFailureReason() const;
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
     static KVXError storeError(const QString &what, const QString &detail);
@@ -687,6 +701,13 @@ private:
     quint64 m_documentDevice = 0;
     quint64 m_documentInode = 0;
     bool m_documentKnown = false;
+    // What tells whether the document file changed since it was read or
+    // written (size, times, SQLite's change counter, a hash of its bytes).
+    struct DocumentFileState;
+    std::shared_ptr<DocumentFileState> m_documentState;
+    bool m_saveAsWanted = false;
+    // errno of the step that failed while the document file was written.
+    int m_writeError = 0;
     // Set by a save in place whose newest backup is the file it replaced.
     bool m_oldFileInBackup = false;
     QString m_imageFolder;

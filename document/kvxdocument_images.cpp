@@ -38,9 +38,8 @@ constexpr int ThumbnailEdge = 240;
 int configuredImageSize()
 {
     const int fallback = CWjConfig::instance() ? CWjConfig::instance()->defaultImageSize() : 1000;
-    bool ok = false;
-    const int size = CWjSettings().value(WjKey::ImageSize, fallback).toInt(&ok);
-    return ok && size > 0 ? size : fallback;
+    return CWjSettings().boundedInt(WjKey::ImageSize, fallback, WjRange::ImageSizeMin,
+                                    WjRange::ImageSizeMax);
 }
 
 // The JPEG decoder fills a damaged or cut-off picture with grey and reports

@@ -26,6 +26,10 @@ bool nameTaken(const QString &path);
 // as fd.
 bool nameIsFile(const QString &path, int fd);
 void keepDocumentState(int workingCopyFd, const struct stat &document);
+// A free name beside the document for a second state of it, saying what it
+// holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
+QString documentAsideName(const QString &documentPath, const QString &what);
+QString fileTimeText(const struct timespec &time);
 // Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to);
 // Gives what has the name from the free name to, never replacing anything.

@@ -10,6 +10,7 @@
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,23 +152,24 @@ public:
             if (m_fd < 0 && errno != EEXIST)
                 break;
         }
-        if (m_fd < 0)
+        if (!noted(m_fd >= 0))
             return false;
         if (exists)
             ::fchmod(m_fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR);
         return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     }
-    bool write(const QByteArray &data) { return m_file.write(data) == data.size(); }
-    bool sync() { return m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0; }
+    bool write(const QByteArray &data) { return noted(m_file.write(data) == data.size()); }
+    bool sync() { return noted(m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0); }
     bool commit()
     {
-        if (m_fd < 0 || !m_file.flush() || ::fsync(m_fd) != 0)
+        if (!noted(m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0))
             return false;
         m_file.close();
         const int closed = ::close(m_fd);
         m_fd = -1;
-        if (closed != 0
-            || ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+        if (!noted(closed == 0
+                   && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData())
+                       == 0)) {
             ::unlink(m_temp.constData());
             m_temp.clear();
             return false;
@@ -174,6 +177,8 @@ public:
         m_temp.clear();
         return true;
     }
+    // errno of the step that failed.
+    int error() const { return m_error; }
     void cancel()
     {
         if (m_fd >= 0) {
@@ -187,10 +192,17 @@ public:
     }
 
 private:
+    bool noted(bool done)
+    {
+        if (!done && m_error == 0)
+            m_error = errno ? errno : EIO;
+        return done;
+    }
     QString m_target;
     QByteArray m_temp;
     QFile m_file;
     int m_fd = -1;
+    int m_error = 0;
 };
 
 bool isSameFile(const QString &a, const QString &b)
@@ -200,6 +212,84 @@ bool isSameFile(const QString &a, const QString &b)
     if (fa.exists() && fb.exists())
         return fa.canonicalFilePath() == fb.canonicalFilePath();
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// SQLite's file change counter, bytes 24 to 27 of the header: every commit
+// in rollback mode changes it.
+QByteArray changeCounter(int fd)
+{
+    char counter[4];
+    return ::pread(fd, counter, sizeof counter, 24) == ssize_t(sizeof counter)
+        ? QByteArray(counter, int(sizeof counter))
+        : QByteArray();
+}
+
+bool sameTimes(const struct stat &a, const struct stat &b)
+{
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool sameState(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && sameTimes(a, b);
+}
+
+QByteArray hashOf(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
+        if (got < 0)
+            return QByteArray();
+        if (got == 0)
+            return hash.result();
+        hash.addData(chunk.constData(), int(got));
+        at += got;
+    }
+}
+
+// The hash of the file as it was in `expected`; empty where it is another
+// file by now or changed while it was read.
+QByteArray hashOfState(const QByteArray &path, struct stat expected)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    struct stat before;
+    struct stat after;
+    QByteArray hash;
+    if (::fstat(fd, &before) == 0 && sameState(before, expected)) {
+        hash = hashOf(fd);
+        if (::fstat(fd, &after) != 0 || !sameState(after, expected))
+            hash.clear();
+    }
+    ::close(fd);
+    return hash;
+}
+
+// Why writing failed, in the user's words where the reason is a common one.
+QString systemReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return KVXDocument::tr("Auf dem Datenträger ist kein Platz mehr frei.");
+    case EDQUOT:
+        return KVXDocument::tr("Ihr Speicherkontingent auf dem Datenträger ist erschöpft.");
+    case EROFS:
+        return KVXDocument::tr("Der Datenträger ist schreibgeschützt.");
+    case EACCES:
+    case EPERM:
+        return KVXDocument::tr("Die Schreibrechte fehlen.");
+    case EFBIG:
+        return KVXDocument::tr("Die Datei ist für diesen Datenträger zu groß.");
+    case EIO:
+        return KVXDocument::tr("Der Datenträger meldet einen Lese- oder Schreibfehler.");
+    default:
+        return KVXDocument::tr("Systemmeldung: %1").arg(qt_error_string(error));
+    }
 }
 
 QString settingsCopyName(const QString &base, int generation)
@@ -238,13 +328,114 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     }
 }
 
-void KVXDocument::rememberDocumentFile()
+struct KVXDocument::DocumentFileState
 {
-    struct stat file;
-    m_documentKnown = !m_filepath.isEmpty()
-        && ::stat(QFile::encodeName(m_filepath).constData(), &file) == 0 && S_ISREG(file.st_mode);
+    struct stat file = {};
+    QByteArray counter;
+    // For a change that leaves size and counter as they were (another
+    // document of the same size copied over it, a program writing in
+    // write-ahead mode), while times also change without a write (a second
+    // name, new rights). Worked out on another thread, so that neither open
+    // nor save waits for it; empty where the file changed while it was read.
+    std::shared_future<QByteArray> hash;
+};
+
+void KVXDocument::rememberDocumentFile(const struct stat *opened)
+{
+    const QByteArray name = QFile::encodeName(m_filepath);
+    struct stat file = {};
+    if (opened)
+        file = *opened;
+    m_documentKnown = !m_filepath.isEmpty() && (opened || ::stat(name.constData(), &file) == 0)
+        && S_ISREG(file.st_mode);
     m_documentDevice = m_documentKnown ? quint64(file.st_dev) : 0;
     m_documentInode = m_documentKnown ? quint64(file.st_ino) : 0;
+    m_documentState.reset();
+    if (!m_documentKnown)
+        return;
+    auto state = std::make_shared<DocumentFileState>();
+    state->file = file;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        state->counter = changeCounter(fd);
+        ::close(fd);
+    }
+    state->hash = std::async(std::launch::async, hashOfState, name, file).share();
+    m_documentState = state;
+}
+
+bool KVXDocument::documentFileChanged()
+{
+    if (!m_documentState)
+        return false;
+    const DocumentFileState &known = *m_documentState;
+    const int fd = ::open(QFile::encodeName(m_filepath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat now;
+    if (fd < 0 || ::fstat(fd, &now) != 0) {
+        // A file that went is taken up by the save; there is nothing to keep.
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter;
+    if (!changed && !sameTimes(now, known.file)) {
+        const QByteArray before = known.hash.get();
+        changed = before.isEmpty() || before != hashOf(fd);
+    }
+    ::close(fd);
+    return changed;
+}
+
+// Another program wrote the document file while it was open here (a copy
+// over it by a file manager, a share or a synchronisation program, another
+// SQLite program): the save would put the user's work in its place and
+// that version would be gone. The user decides; nothing is written
+// without a yes.
+KVXError KVXDocument::settleChangedDocumentFile()
+{
+    if (!documentFileChanged())
+        return KVXError();
+    struct stat file = {};
+    ::stat(QFile::encodeName(m_filepath).constData(), &file);
+    const QString aside
+        = documentAsideName(m_filepath, tr("Dateistand %1").arg(fileTimeText(file.st_mtim)));
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = tr("Datei-Warnung");
+    request.text
+        = tr("Die Datei\n%1\nwurde geändert, seit sie geöffnet oder zuletzt gespeichert wurde "
+             "(zum Beispiel von einem anderen PC, einem Synchronisationsprogramm oder einem "
+             "anderen Programm). Beim Speichern würde Ihre Arbeit diesen Stand ersetzen.\n\n"
+             "- Speichern: der geänderte Stand bleibt als\n%2\nerhalten, dann wird Ihre Arbeit "
+             "gespeichert.\n"
+             "- Speichern unter: Ihre Arbeit wird unter einem anderen Namen gespeichert, die "
+             "Datei bleibt unverändert.\n"
+             "- Abbrechen: es wird nichts gespeichert.")
+              .arg(native(m_filepath), native(aside));
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts.insert(QMessageBox::Save, tr("Speichern"));
+    request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
+    request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
+    const QMessageBox::StandardButton answer = user().ask(request);
+    if (answer == QMessageBox::SaveAll)
+        m_saveAsWanted = true;
+    if (answer != QMessageBox::Save)
+        return KVXError::cancelled();
+    const KVXFileCopy::Outcome kept = KVXFileCopy::copyNew(m_filepath, aside);
+    if (!kept.ok)
+        return KVXError::critical(tr("Dateifehler"),
+                                  tr("Der geänderte Stand der Datei konnte nicht als\n%1\n"
+                                     "erhalten werden (%2). Das Dokument wurde nicht "
+                                     "gespeichert.")
+                                      .arg(native(aside), kept.errorText));
+    return KVXError();
+}
+
+QString KVXDocument::writeFailureReason() const
+{
+    return m_writeError != 0 ? systemReason(m_writeError) : QString();
 }
 
 // A link or another file put under the document's name while it was open
@@ -267,6 +458,7 @@ bool KVXDocument::documentNameIsOwn() const
 
 KVXError KVXDocument::save(const QString &newPath)
 {
+    m_saveAsWanted = false;
     if (!m_valid)
         return KVXError::failure(QString());
     const bool inPlace
@@ -317,6 +509,11 @@ KVXError KVXDocument::save(const QString &newPath)
                                     "Datei unter einem anderen Namen "
                                     "oder in einen anderen Ordner zu speichern.\n")
                                      .arg(native(m_filepath)));
+    if (inPlace) {
+        const KVXError settled = settleChangedDocumentFile();
+        if (settled.isError())
+            return settled;
+    }
     if (m_upgraded) {
         const auto answer = user().ask(
             KVXError::warning(
@@ -462,13 +659,21 @@ bool KVXDocument::writeDocumentFile(const QString &target,
         || !source.open(m_workingCopyLock, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return false;
     ReplacingFile out(target);
-    if (!out.open())
+    const auto failed = [&]() {
+        m_writeError = out.error();
         return false;
+    };
+    if (!out.open())
+        return failed();
     bool reported = false;
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        if ((chunk.isEmpty() && source.error() != QFileDevice::NoError) || !out.write(chunk))
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+            m_writeError = errno;
             return false;
+        }
+        if (!out.write(chunk))
+            return failed();
         if (!reported) {
             reported = true;
             if (!passes(SaveFileWriting))
@@ -476,9 +681,12 @@ bool KVXDocument::writeDocumentFile(const QString &target,
         }
     }
     // Complete on the disk before anything counts on it (the backups turn over next).
-    if (!out.sync() || (beforeReplace && !beforeReplace()))
+    if (!out.sync())
+        return failed();
+    if (beforeReplace && !beforeReplace())
         return false;
     if (!passes(SaveFileCommitting) || !out.commit()) {
+        failed();
         out.cancel();
         if (undoBeforeReplace)
             undoBeforeReplace();
@@ -537,13 +745,17 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         ::close(fd);
         return result;
     };
+    const auto failed = [&]() {
+        m_writeError = errno;
+        return abandon(Replaced::Failed);
+    };
     // The document must be on the disk before it is renamed into place.
     if (::fsync(m_workingCopyLock) != 0)
-        return abandon(Replaced::Failed);
+        return failed();
     // A new file: no other program can hold its lock yet.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
         || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
-        return abandon(Replaced::Failed);
+        return failed();
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
@@ -564,15 +776,17 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         return abandon(Replaced::Failed);
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
         != 0)
-        return abandon(errno == EINVAL || errno == ENOSYS ? Replaced::NotHere : Replaced::Failed);
+        return errno == EINVAL || errno == ENOSYS ? abandon(Replaced::NotHere) : failed();
     // The working copy is the new copy now, and stays locked.
     const int previous = m_workingCopyLock;
     m_workingCopyLock = fd;
     ::fchmod(previous, (document.st_mode & 07777) | S_IRUSR | S_IWUSR);
     const bool replaced
         = passes(SaveFileCommitting) && ::rename(temp.constData(), targetName.constData()) == 0;
-    if (!replaced)
+    if (!replaced) {
+        m_writeError = errno;
         ::unlink(temp.constData());
+    }
     // The held file is the document now, as it was: the new copy keeps its state.
     struct stat saved;
     if (replaced && ::fstat(previous, &saved) == 0)
@@ -601,9 +815,13 @@ KVXError KVXDocument::saveAs(const QString &newPath)
         if (QFile::rename(newWorkingCopy, oldWorkingCopy))
             followWorkingCopy(oldWorkingCopy);
     };
-    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack))
-        return KVXError::critical(tr("Dateifehler"),
-                                  tr("Fehler beim Kopieren der Working Copy Datei."));
+    m_writeError = 0;
+    if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
+        QString text = tr("Fehler beim Kopieren der Working Copy Datei.");
+        if (!writeFailureReason().isEmpty())
+            text += QLatin1Char('\n') + writeFailureReason();
+        return KVXError::critical(tr("Dateifehler"), text);
+    }
     QFile::setPermissions(newWorkingCopy, UserOnly);
     m_workingCopyPath = newWorkingCopy;
     return KVXError();
@@ -621,9 +839,8 @@ QString KVXDocument::backupName(const QString &path, int generation)
 int KVXDocument::backupGenerations()
 {
     // A value that is no number counts as absent, not as "no backups".
-    bool isNumber = false;
-    const int generations = CWjSettings().value(WjKey::NumberOfBackups, 5).toInt(&isNumber);
-    return isNumber ? generations : 5;
+    return CWjSettings().boundedInt(WjKey::NumberOfBackups, 5, WjRange::BackupsMin,
+                                    WjRange::BackupsMax);
 }
 
 KVXError KVXDocument::saveInPlace()
@@ -658,29 +875,45 @@ KVXError KVXDocument::saveInPlace()
         }
         return true;
     };
+    m_writeError = 0;
     const Replaced replaced = replaceByWorkingCopy(m_filepath, keepBackup);
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         busy.release();
-        return KVXError::warning(
-            tr("Dateifehler"),
-            tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath)));
+        QString text
+            = tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath));
+        if (!writeFailureReason().isEmpty())
+            text += QLatin1Char('\n') + writeFailureReason();
+        return KVXError::warning(tr("Dateifehler"), text);
     }
     return KVXError();
 }
 
-// True when generation 0 is the document file itself: a save cut off after
-// making it and before replacing the document. Turning the generations over
-// again would push an older state out for a second copy of the same one. A
-// link at that name is no backup, even one that leads to the document.
+// True when generation 0 holds the document file as it is: a save cut off
+// after making it and before replacing the document (or, from older
+// versions, a second name of the document's file). Turning the generations
+// over again would push an older state out for a second copy of the same
+// one. A link at that name is no backup, even one that leads to the document.
 bool KVXDocument::backupIsCurrentDocument() const
 {
+    const QString newest = backupName(m_filepath, 0);
     struct stat backup;
     struct stat document;
-    return ::lstat(QFile::encodeName(backupName(m_filepath, 0)).constData(), &backup) == 0
-        && S_ISREG(backup.st_mode)
-        && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
-        && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino;
+    if (::lstat(QFile::encodeName(newest).constData(), &backup) != 0 || !S_ISREG(backup.st_mode)
+        || ::stat(QFile::encodeName(m_filepath).constData(), &document) != 0)
+        return false;
+    if (backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+        return true;
+    // The copy takes the document's modification time: only then can it be
+    // the same, and only then are the bytes compared.
+    if (backup.st_size != document.st_size || backup.st_mtim.tv_sec != document.st_mtim.tv_sec
+        || backup.st_mtim.tv_nsec != document.st_mtim.tv_nsec)
+        return false;
+    const int fd = ::open(QFile::encodeName(newest).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool same = fd >= 0 && KVXFileCopy::sameContents(fd, m_filepath);
+    if (fd >= 0)
+        ::close(fd);
+    return same;
 }
 
 namespace KVXDocumentPrivate {
@@ -789,19 +1022,14 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
 bool KVXDocument::writeNewestBackup(const QString &documentPath)
 {
     const QString backup = backupName(documentPath, 0);
-    // The document file is only ever replaced by renaming a new file over
-    // it, never written in place, so a second name for the old file is as
-    // good a backup as a copy, without writing the whole file again. The
-    // name goes to the file itself, not to a symbolic link in front of it:
-    // the link would show the new content once the file is replaced. Like
-    // link(), the copy never replaces what has the name meanwhile.
-    bool written = ::linkat(AT_FDCWD, QFile::encodeName(documentPath).constData(), AT_FDCWD,
-                            QFile::encodeName(backup).constData(), AT_SYMLINK_FOLLOW)
-        == 0;
-    if (!written && errno == EEXIST)
-        return false;
-    if (!written)
-        written = KVXFileCopy::copyNew(documentPath, backup).ok;
+    // A copy of its own, never a second name of the document's file: what
+    // writes into that file through another of its names (a hard link of
+    // the user's, a program still holding it open after the save) would
+    // change the backup, and a kill before the document is replaced would
+    // leave both names on one file. The copy is of the file itself, not of
+    // a symbolic link in front of it, and never replaces what has the name
+    // meanwhile.
+    const bool written = KVXFileCopy::copyNew(documentPath, backup).ok;
     const QString parked = parkedBackupName(documentPath);
     if (written && removeOwnFile(parked))
         removeParkedSideFiles(parked);

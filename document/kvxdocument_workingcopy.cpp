@@ -102,9 +102,7 @@ QByteArray keptDocumentState(int workingCopyFd)
     const ssize_t size = ::fgetxattr(workingCopyFd, DocumentStateAttribute, buffer, sizeof buffer);
     return size > 0 ? QByteArray(buffer, int(size)) : QByteArray();
 }
-} // namespace KVXDocumentPrivate
 
-namespace {
 // A free name beside the document for a second state of it, saying what it
 // holds: "Bau (Dateistand 2026-12-13 09-30).wj2". A document itself, so it
 // opens as one.
@@ -123,6 +121,9 @@ QString fileTimeText(const struct timespec &time)
 {
     return QDateTime::fromSecsSinceEpoch(time.tv_sec).toString(QStringLiteral("yyyy-MM-dd hh-mm"));
 }
+} // namespace KVXDocumentPrivate
+
+namespace {
 
 void removeSideFiles(const QString &database);
 

@@ -24,7 +24,7 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
         tr("Standardeinstellung"), this);
 
     m_spinBox = new QSpinBox(this);
-    m_spinBox->setRange(0, 25);
+    m_spinBox->setRange(WjRange::BackupsMin, WjRange::BackupsMax);
     m_spinBox->setSingleStep(1);
     m_spinBox->setValue(DefaultCount);
     const int width = 7 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X'));

@@ -195,13 +195,16 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
             return DocumentResult::Cancelled;
 
         if (decision == QMessageBox::Save) {
+            const auto askSaveTarget = [this, &path]() {
+                return getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"),
+                                       nullptr, QFileDialog::Options(), FileDialogDBSave,
+                                       QStringLiteral("wj2"));
+            };
             const bool wasSynchronised = isSyncFile(path);
             QString target;
             bool skipUpload = false;
             if (saveAs || readOnly || documentIsNew()) {
-                target = getSaveFileName(this, tr("Datei speichern"), path,
-                                         tr("Werkjournal (*.wj2)"), nullptr, QFileDialog::Options(),
-                                         FileDialogDBSave, QStringLiteral("wj2"));
+                target = askSaveTarget();
                 if (target.isEmpty())
                     return DocumentResult::Cancelled;
                 if (wasSynchronised && !isSyncFile(target)) {
@@ -257,7 +260,17 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                 }
             }
 
-            const KVXError saved = m_document->save(target);
+            KVXError saved = m_document->save(target);
+            if (saved.isRefused() && m_document->saveAsWanted()) {
+                // The document file changed since it was read and stays as
+                // it is; the work goes to a file of the user's choice, which
+                // is no Dropbox copy worked out here.
+                target = askSaveTarget();
+                if (target.isEmpty())
+                    return DocumentResult::Cancelled;
+                skipUpload = true;
+                saved = m_document->save(target);
+            }
             KVXMessage::showError(this, saved);
             if (saved.isRefused())
                 return DocumentResult::Cancelled;

@@ -837,6 +837,15 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
 
     const QString name = projectName(file);
     QVERIFY2(name == QLatin1String("Alt") || name == QLatin1String("Neu"), qPrintable(name));
+    if (step == int(KVXDocument::SaveBackupWritten)) {
+        // The backup is a file of its own, never a second name of the document.
+        struct stat document;
+        struct stat backup;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &document), 0);
+        QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
+        QVERIFY(document.st_ino != backup.st_ino);
+        QCOMPARE(KvxTest::fileHash(file + QStringLiteral(".bak")), KvxTest::fileHash(file));
+    }
     if (step >= int(KVXDocument::SaveReopening))
         QCOMPARE(name, QStringLiteral("Neu"));
     // The document still opens; the killed run's working copy is taken up

@@ -46,6 +46,8 @@ private slots:
     void fileOpen();
     void recentDocuments();
     void fileSizeWarningStartsExport();
+    void changedFileSavedUnderAnotherName_data();
+    void changedFileSavedUnderAnotherName();
 
 private:
     QString makeDocument(const QString &name);
@@ -456,6 +458,50 @@ void TstMainWindowLifecycle::fileSizeWarningStartsExport()
     QCOMPARE(dialogs.requests().size(), 1);
     QCOMPARE(dialogs.requests().first().caption, QStringLiteral("Stammdaten Export"));
     QCOMPARE(window.documentFilePath(), path);
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowLifecycle::changedFileSavedUnderAnotherName_data()
+{
+    QTest::addColumn<QString>("newName"); // "" cancels the save dialog
+    QTest::addColumn<KVXMainWindow::DocumentResult>("result");
+    using Result = KVXMainWindow::DocumentResult;
+    QTest::newRow("a new name") << "neu.wj2" << Result::Done;
+    QTest::newRow("dialog cancelled") << "" << Result::Cancelled;
+}
+
+// "Speichern unter" at the question about a document file that another
+// program wrote meanwhile: the work goes to the chosen file, that file stays.
+void TstMainWindowLifecycle::changedFileSavedUnderAnotherName()
+{
+    QFETCH(QString, newName);
+    QFETCH(KVXMainWindow::DocumentResult, result);
+    const QString path = makeDocument(QStringLiteral("geaendert.wj2"));
+    const QString colleague = m_dir->filePath(QStringLiteral("kollege.wj2"));
+    QVERIFY(!KvxTest::savedDocument(colleague, 3).isEmpty());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow &window = rowWindow();
+    QCOMPARE(window.openDocument(path, false, true), KVXMainWindow::DocumentResult::Done);
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), { colleague, path }), 0);
+    const QByteArray other = KvxTest::fileHash(path);
+
+    boxes.clear();
+    boxes.queueAnswer(QMessageBox::SaveAll);
+    KVXFileDialog::Recorder dialogs;
+    const QString newPath = newName.isEmpty() ? QString() : m_dir->filePath(newName);
+    dialogs.queueAnswer(newPath);
+    QCOMPARE(window.saveDocument(false, true), result);
+
+    QCOMPARE(boxes.requests().first().title, QStringLiteral("Datei-Warnung"));
+    QCOMPARE(dialogs.requests().size(), 1);
+    QCOMPARE(KvxTest::fileHash(path), other);
+    if (result == KVXMainWindow::DocumentResult::Done) {
+        QCOMPARE(window.documentFilePath(), newPath);
+        QCOMPARE(KvxTest::fileHash(newPath).isEmpty(), false);
+        QVERIFY(KvxTest::fileHash(newPath) != other);
+    } else {
+        QCOMPARE(window.documentFilePath(), path);
+    }
     QVERIFY(window.closeDocument(false));
 }
 

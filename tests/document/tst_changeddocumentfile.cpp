@@ -1,0 +1,440 @@
+// A document file that another program wrote while the document was open
+// (a colleague's file copied over it, another SQLite program's change) is
+// never replaced without a word, and every version stays somewhere; the
+// newest backup is a file of its own; a full disk is named as the reason a
+// save failed. Each case runs where hard links exist and in a folder
+// without them (a USB stick), where the save takes its other path.
+#include "tests/common/nohardlinks.h"
+
+#include "core/kvxmessage.h"
+#include "document/kvxallentrytablemodel.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A disk that is full under one folder, for the descriptors of files there:
+// every write and kernel copy into them fails with ENOSPC while armed.
+namespace {
+std::atomic<bool> s_diskFull { false };
+char s_fullRoot[4096] = "";
+
+bool onFullDisk(int fd)
+{
+    if (!s_diskFull)
+        return false;
+    char path[4096];
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd))
+                                          .constData(),
+                                      path, sizeof path - 1);
+    const size_t rootLength = std::strlen(s_fullRoot);
+    return length > 0 && size_t(length) >= rootLength && rootLength > 0
+        && std::strncmp(path, s_fullRoot, rootLength) == 0;
+}
+} // namespace
+
+extern "C" {
+ssize_t write(int fd, const void *data, size_t size)
+{
+    if (onFullDisk(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return KvxTest::NoHardLinks::next<ssize_t (*)(int, const void *, size_t)>("write")(fd, data,
+                                                                                     size);
+}
+
+ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t size,
+                        unsigned int flags)
+{
+    if (onFullDisk(out)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return KvxTest::NoHardLinks::next<ssize_t (*)(int, off64_t *, int, off64_t *, size_t,
+                                                  unsigned int)>("copy_file_range")(
+        in, inAt, out, outAt, size, flags);
+}
+}
+
+namespace {
+using KvxTest::fileHash;
+
+QString projectName(const QString &file)
+{
+    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+int reportCount(const QString &file)
+{
+    return KvxTest::sqlite(file, QStringLiteral("SELECT count(*) FROM entry")).toInt();
+}
+
+bool runs(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// The files beside the document whose name says they keep another state of it.
+QStringList keptStates(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("mine (Dateistand *).wj2") }, QDir::Files);
+}
+} // namespace
+
+class TstChangedDocumentFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void changedFileIsAskedAbout_data();
+    void changedFileIsAskedAbout();
+    void unchangedBytesAskNothing_data();
+    void unchangedBytesAskNothing();
+    void newestBackupIsAFileOfItsOwn_data();
+    void newestBackupIsAFileOfItsOwn();
+    void fullDiskNamesTheReason_data();
+    void fullDiskNamesTheReason();
+    void backupCountIsHeldToTheDialogsRange_data();
+    void backupCountIsHeldToTheDialogsRange();
+
+private:
+    // The folder of the row's documents, with or without hard links.
+    QString folder(bool withLinks);
+    // "mine.wj2" (project "Eigen", two reports), opened, and the user's
+    // change made in it (project "Meine Arbeit").
+    bool openWithWork(KvxTest::ShownDocument &document, const QString &file);
+
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstChangedDocumentFile::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+}
+
+void TstChangedDocumentFile::cleanup()
+{
+    KvxTest::NoHardLinks::setRoot(QString());
+    s_diskFull = false;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+QString TstChangedDocumentFile::folder(bool withLinks)
+{
+    const QString path = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
+    QDir().mkpath(path);
+    if (!withLinks)
+        KvxTest::NoHardLinks::setRoot(path);
+    return path;
+}
+
+bool TstChangedDocumentFile::openWithWork(KvxTest::ShownDocument &document, const QString &file)
+{
+    const QString made = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+        return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+    });
+    return !made.isEmpty() && document.open(file).isOk()
+        && document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                            QStringLiteral("Meine Arbeit"))
+        && document.modelKvx()->submitAll();
+}
+
+void TstChangedDocumentFile::changedFileIsAskedAbout_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("answer");
+    const QList<QPair<const char *, QMessageBox::StandardButton>> answers
+        = { { "Speichern", QMessageBox::Save },
+            { "Speichern unter", QMessageBox::SaveAll },
+            { "Abbrechen", QMessageBox::Cancel } };
+    for (bool withLinks : { true, false }) {
+        for (const char *writer : { "cp", "sqlite3", "same size and counter" }) {
+            for (const auto &answer : answers)
+                QTest::addRow("%s, %s, %s", withLinks ? "hard links" : "no hard links", writer,
+                              answer.first)
+                    << withLinks << QString::fromLatin1(writer) << int(answer.second);
+        }
+    }
+}
+
+// The other program writes into the open document's own file (same inode),
+// as a file manager, a share or a synchronisation program does.
+void TstChangedDocumentFile::changedFileIsAskedAbout()
+{
+    QFETCH(bool, withLinks);
+    QFETCH(QString, writer);
+    QFETCH(int, answer);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString dir = folder(withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    // Made before the document opens: the program has one document at a time.
+    const QString colleague = KvxTest::copyOfDocument(
+        m_dir->filePath(QStringLiteral("kollege.wj2")), QStringLiteral("kollege"),
+        [](const QString &p) { return KvxTest::savedDocument(p, 3, QStringLiteral("Kollege")); });
+    QVERIFY(!colleague.isEmpty());
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    struct stat opened;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &opened), 0);
+
+    QString otherName;
+    int otherReports = 2;
+    if (writer == QLatin1String("cp")) {
+        QVERIFY(runs(QStringLiteral("cp"), { colleague, file }));
+        otherName = QStringLiteral("Kollege");
+        otherReports = 3;
+    } else if (writer == QLatin1String("sqlite3")) {
+        QVERIFY(runs(QStringLiteral("sqlite3"),
+                     { file, QStringLiteral("UPDATE kvx SET name = 'Fremd' WHERE id = 1; "
+                                            "DELETE FROM entry WHERE id = (SELECT max(id) FROM "
+                                            "entry);") }));
+        otherName = QStringLiteral("Fremd");
+        otherReports = 1;
+    } else {
+        // Bytes that differ where neither the size nor SQLite's change
+        // counter shows it: only the bytes themselves tell.
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QByteArray bytes = raw.readAll();
+        raw.close();
+        const int at = bytes.indexOf("Eigen");
+        QVERIFY(at > 0);
+        bytes.replace(at, 5, "Figen");
+        const QString patched = m_dir->filePath(QStringLiteral("patched.wj2"));
+        QFile out(patched);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        out.close();
+        QVERIFY(runs(QStringLiteral("cp"), { patched, file }));
+        otherName = QStringLiteral("Figen");
+    }
+    struct stat written;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &written), 0);
+    QCOMPARE(written.st_ino, opened.st_ino);
+    QCOMPARE(projectName(file), otherName);
+    const QByteArray other = fileHash(file);
+
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
+    const KVXError saved = document.save();
+
+    QCOMPARE(boxes.requests().size(), 1);
+    const KVXMessage::Request &asked = boxes.requests().first();
+    QCOMPARE(asked.title, QStringLiteral("Datei-Warnung"));
+    QVERIFY2(asked.text.contains(QDir::toNativeSeparators(file)), qPrintable(asked.text));
+    QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
+    QCOMPARE(asked.buttons,
+             QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel);
+    QCOMPARE(asked.buttonTexts.value(QMessageBox::SaveAll), QStringLiteral("Speichern unter"));
+    QVERIFY(document.state_valid());
+
+    const QStringList kept = keptStates(dir);
+    if (answer == QMessageBox::Save) {
+        QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
+        QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+        QCOMPARE(reportCount(file), 2);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(asked.text.contains(kept.first()), qPrintable(asked.text));
+        QCOMPARE(fileHash(QDir(dir).filePath(kept.first())), other);
+        QCOMPARE(reportCount(QDir(dir).filePath(kept.first())), otherReports);
+        // The backup holds the version the save replaced, whole.
+        QCOMPARE(fileHash(file + QStringLiteral(".bak")), other);
+    } else {
+        QVERIFY(saved.isRefused());
+        QCOMPARE(document.saveAsWanted(), answer == QMessageBox::SaveAll);
+        QCOMPARE(fileHash(file), other);
+        QVERIFY(kept.isEmpty());
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
+        // The work is still there, for a save under another name.
+        const QString elsewhere = QDir(dir).filePath(QStringLiteral("anders.wj2"));
+        QVERIFY(!KvxTest::shown(document.save(elsewhere)));
+        QCOMPARE(projectName(elsewhere), QStringLiteral("Meine Arbeit"));
+        QCOMPARE(fileHash(file), other);
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::unchangedBytesAskNothing_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::addColumn<QString>("touch");
+    for (bool withLinks : { true, false }) {
+        for (const char *touch : { "nothing", "new time", "new rights", "its own bytes copied" })
+            QTest::addRow("%s, %s", withLinks ? "hard links" : "no hard links", touch)
+                << withLinks << QString::fromLatin1(touch);
+    }
+    QTest::newRow("hard links, a second name") << true << QStringLiteral("second name");
+}
+
+// What changes the file's times but not its bytes asks nothing, at the
+// first save and at the next.
+void TstChangedDocumentFile::unchangedBytesAskNothing()
+{
+    QFETCH(bool, withLinks);
+    QFETCH(QString, touch);
+    const QString dir = folder(withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    for (int save = 0; save < 2; ++save) {
+        QTest::qWait(20);
+        if (touch == QLatin1String("new time")) {
+            QVERIFY(runs(QStringLiteral("touch"), { file }));
+        } else if (touch == QLatin1String("new rights")) {
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner
+                                                    | QFile::ReadGroup | QFile::ReadOther));
+        } else if (touch == QLatin1String("its own bytes copied")) {
+            const QString same = m_dir->filePath(QStringLiteral("same.wj2"));
+            QFile::remove(same);
+            QVERIFY(QFile::copy(file, same));
+            QVERIFY(runs(QStringLiteral("cp"), { same, file }));
+        } else if (touch == QLatin1String("second name")) {
+            const QString second = QDir(dir).filePath(QStringLiteral("zweit%1.wj2").arg(save));
+            QCOMPARE(::link(QFile::encodeName(file).constData(),
+                            QFile::encodeName(second).constData()),
+                     0);
+        }
+        KVXMessage::Recorder boxes(QMessageBox::Cancel);
+        QVERIFY(!KvxTest::shown(document.save()));
+        QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+        QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+    }
+    QVERIFY(keptStates(dir).isEmpty());
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+// The user's second name of the document (a hard link) keeps the old file
+// after a save; what is written there must not reach the backup.
+void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn()
+{
+    QFETCH(bool, withLinks);
+    const QString dir = folder(withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    const QString second = m_dir->filePath(withLinks ? QStringLiteral("ext4/zweit.wj2")
+                                                     : QStringLiteral("zweit.wj2"));
+    if (withLinks)
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()),
+                 0);
+    const QByteArray before = fileHash(file);
+    QVERIFY(!KvxTest::shown(document.save()));
+
+    const QString backup = file + QStringLiteral(".bak");
+    struct stat newest;
+    struct stat saved;
+    QCOMPARE(::lstat(QFile::encodeName(backup).constData(), &newest), 0);
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &saved), 0);
+    QCOMPARE(newest.st_nlink, nlink_t(1));
+    QVERIFY(newest.st_ino != saved.st_ino);
+    QCOMPARE(fileHash(backup), before);
+    if (withLinks) {
+        QVERIFY(runs(QStringLiteral("sqlite3"),
+                     { second, QStringLiteral("UPDATE kvx SET name = 'Zweitname' WHERE id = 1;") }));
+        QCOMPARE(projectName(second), QStringLiteral("Zweitname"));
+    }
+    QCOMPARE(fileHash(backup), before);
+    QCOMPARE(projectName(backup), QStringLiteral("Eigen"));
+    QCOMPARE(reportCount(backup), 2);
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::fullDiskNamesTheReason_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+void TstChangedDocumentFile::fullDiskNamesTheReason()
+{
+    QFETCH(bool, withLinks);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
+    const QString dir = folder(withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    const QByteArray before = fileHash(file);
+    qstrncpy(s_fullRoot, QFile::encodeName(dir).constData(), sizeof s_fullRoot);
+    s_diskFull = true;
+    const KVXError saved = document.save();
+    s_diskFull = false;
+    QVERIFY(saved.isError());
+    QVERIFY2(saved.fullText().contains(QStringLiteral("Kopieren der Datei")),
+             qPrintable(saved.fullText()));
+    QVERIFY2(saved.fullText().contains(QStringLiteral("kein Platz mehr frei")),
+             qPrintable(saved.fullText()));
+    QCOMPARE(fileHash(file), before);
+    // Nothing lost: the work is saved once there is room.
+    QVERIFY(document.state_valid());
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("generations");
+    QTest::newRow("largest int") << "2147483647" << 25;
+    QTest::newRow("beyond int") << "99999999999" << 25;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("within the range, with blanks") << " 2 " << 2;
+    QTest::newRow("no number") << "viele" << 5;
+}
+
+void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, generations);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), stored);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    QElapsedTimer timer;
+    timer.start();
+    for (int save = 0; save < 27; ++save) {
+        document.modelKvx()->setDataById(1, QStringLiteral("name"), QString::number(save));
+        QVERIFY(document.modelKvx()->submitAll());
+        QVERIFY(!KvxTest::shown(document.save()));
+    }
+    QVERIFY2(timer.elapsed() < 60000, "the saves did not end in time");
+    const QStringList backups = QDir(dir).entryList({ QStringLiteral("mine.wj2*.bak") }, QDir::Files);
+    QCOMPARE(backups.size(), generations);
+    if (generations > 0)
+        QCOMPARE(projectName(KVXDocument::backupName(file, generations - 1)),
+                 QString::number(26 - generations));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+KVX_TEST_MAIN(TstChangedDocumentFile, KvxTest::DocumentApp)
+#include "tst_changeddocumentfile.moc"
