@@ -4,6 +4,7 @@
 #include "app/kvxshell.h"
 #include "app/kvxstartup.h"
 #include "app/kvxupdatecheck.h"
+#include "app/kvxupdatenotice.h"
 #include "app/myproxystyle.h"
 #include "core/companyoutputformat.h"
 #include "core/kvxfonts.h"
@@ -127,6 +128,9 @@ int run(QApplication &app, const QStringList &arguments)
             keyPressEater = new KeyPressEater;
             app.installEventFilter(keyPressEater);
         }
+        // After the key filter, so that it sees each key first; ends before
+        // the checker's process object.
+        KVXUpdateNotice updateNotice(&updateChecker);
 
         if (!spellWarning.isEmpty())
             KVXMessage::warning(nullptr, QCoreApplication::translate("Main", "Fehler"),

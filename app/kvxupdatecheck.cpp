@@ -1,5 +1,7 @@
 #include "app/kvxupdatecheck.h"
 
+#include "app/kvxupdatenotice.h"
+
 #include "core/kvxhooks.h"
 
 #include <QCoreApplication>
@@ -141,6 +143,7 @@ bool startAtStartup(QProcess &process)
 {
     if (!isServerConfigured() || !prepareChecker(process, { QStringLiteral("-s") }))
         return false;
+    KVXUpdateNotice::askForMarks(process);
     process.start(QIODevice::ReadOnly);
     return true;
 }

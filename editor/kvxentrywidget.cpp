@@ -430,6 +430,9 @@ void KVXEntryWidget::setEditable(bool editable)
     };
     for (QWidget *widget : widgets)
         widget->setEnabled(editable);
+    // A finished report cannot be finished again: its button says so by
+    // being greyed out rather than by doing nothing.
+    ui->pushButtonFinish->setEnabled(editable);
     for (KVXTableView *view : subTableViews()) {
         view->setDragEnabled(editable);
         view->setAcceptDrops(editable);
@@ -445,6 +448,7 @@ void KVXEntryWidget::setEditable(bool editable)
             view->setSelectionMode(QAbstractItemView::NoSelection);
         }
     }
+    emit editableChanged(editable);
 }
 
 void KVXEntryWidget::updateWorkforceCount()

@@ -60,6 +60,10 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // Whether the report shown may be changed, deleted and finished: false
+    // for a finished (locked) report and where none is shown. Sent at every
+    // refresh of the editor, so whoever offers those operations follows it.
+    void editableChanged(bool editable);
     // The photos of a category (a KVXPhotoCategory) with row selected; -1:
     // none.
     void displayPhotos(int category, int row);

@@ -113,6 +113,10 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     KVXEntryWidget *editor = entryWidget();
     connect(editor, &KVXEntryWidget::currentRowChanged, m_entryListWidget,
             &KVXEntryListWidget::slot_entryWidget_currentRowChanged);
+    // The list tells only of rows chosen in it; the report shown also changes
+    // by an opened document, a new or inserted report, a sort or a lock.
+    connect(editor, &KVXEntryWidget::editableChanged, m_ui->actionEntryDelete,
+            &QAction::setEnabled);
 
     m_dockWidgetEntryDate = new QDockWidget(tr("Suche nach Datum"), this);
     m_dockWidgetEntryDate->setObjectName(QStringLiteral("dockWidgetEntryDate"));

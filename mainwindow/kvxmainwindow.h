@@ -318,7 +318,7 @@ protected:
 
 private:
     void checkFileSize(const QString &path);
-    void openFromMenuAction();
+    void openFromMenuAction(bool addToRecent);
     // Where the user was before a save re-read the reports: the report by
     // its id (rows move when the list is read afresh) and the list's order.
     struct ReportPlace

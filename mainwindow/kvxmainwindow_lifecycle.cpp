@@ -588,7 +588,7 @@ void KVXMainWindow::updateSyncFileActions()
     }
 }
 
-void KVXMainWindow::openFromMenuAction()
+void KVXMainWindow::openFromMenuAction(bool addToRecent)
 {
     auto *action = qobject_cast<QAction *>(sender());
     if (!action)
@@ -611,18 +611,19 @@ void KVXMainWindow::openFromMenuAction()
             return;
         }
     }
-    if (openDocument(path, true, false) == DocumentResult::Failed)
+    if (openDocument(path, !addToRecent, false) == DocumentResult::Failed)
         newDocument();
 }
 
 void KVXMainWindow::slot_actionRecentFile_triggered()
 {
-    openFromMenuAction();
+    // The document worked on last stands first, however it was opened.
+    openFromMenuAction(true);
 }
 
 void KVXMainWindow::slot_actionSyncFile_triggered()
 {
-    openFromMenuAction();
+    openFromMenuAction(false);
 }
 
 // --- file actions ---------------------------------------------------------------

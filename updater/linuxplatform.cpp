@@ -171,17 +171,38 @@ void LinuxPlatform::openPage(const std::string &url)
         std::fprintf(stderr, "xdg-open konnte nicht gestartet werden: %s\n", url.c_str());
 }
 
+namespace {
+// kvxdesk starts the checker beside its own window, which may come up above
+// the notice and keep the keyboard: it asks to hear, on standard output,
+// while a notice waits for an answer, and takes no keys meanwhile.
+void markNotice(const char *state)
+{
+    const char *wanted = std::getenv("VERPROBE_NOTICE_MARKS");
+    if (!wanted || !*wanted)
+        return;
+    std::fprintf(stdout, "verprobe-notice: %s\n", state);
+    std::fflush(stdout);
+}
+} // namespace
+
 int LinuxPlatform::showDialog(int dialog, const DialogProc &proc)
 {
     const DialogTemplate *source = dialogTemplate(dialog);
     if (!source)
         return -1;
-    if (displayPresent() && !std::getenv("VERPROBE_ANSWERS")) {
-        if (const VerprobeShowDialog show = graphicalForm(programFolder()))
-            return show(source, &proc);
+    markNotice("open");
+    int result = 0;
+    const VerprobeShowDialog show = displayPresent() && !std::getenv("VERPROBE_ANSWERS")
+        ? graphicalForm(programFolder())
+        : nullptr;
+    if (show) {
+        result = show(source, &proc);
+    } else {
+        TextDialog text(*source, stdout);
+        result = text.exec(proc);
     }
-    TextDialog text(*source, stdout);
-    return text.exec(proc);
+    markNotice("closed");
+    return result;
 }
 
 } // namespace verprobe

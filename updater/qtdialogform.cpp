@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <map>
 
@@ -146,6 +147,18 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QDialog::showEvent(event);
+        takeFront();
+        // kvxdesk's window comes up while the notice is shown and takes the
+        // keyboard: the notice asks for it again once that window is there.
+        for (int delay : { 300, 1000, 2500 })
+            QTimer::singleShot(delay, this, [this] {
+                if (!isActiveWindow())
+                    takeFront();
+            });
+    }
+
+    void takeFront()
+    {
         raise();
         activateWindow();
     }

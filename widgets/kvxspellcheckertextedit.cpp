@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 
 KVXSpellCheckerTextEdit::KVXSpellCheckerTextEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -44,6 +45,15 @@ void KVXSpellCheckerTextEdit::enterEvent(QEvent *event)
     // Words may have been added in another field or in the dialog.
     m_spell->rehighlight();
     QTextEdit::enterEvent(event);
+}
+
+void KVXSpellCheckerTextEdit::focusInEvent(QFocusEvent *event)
+{
+    // Tab into a filled field goes on with its text, as a one-line field
+    // selects its text: what is typed then is added, never put in front.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        moveCursor(QTextCursor::End);
+    QTextEdit::focusInEvent(event);
 }
 
 void KVXSpellCheckerTextEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -29,6 +29,7 @@ public slots:
 
 protected:
     void enterEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

@@ -1,11 +1,16 @@
 #include "widgets/kvxtimeedit.h"
 
+#include "core/kvxmessage.h"
 #include "widgets/cwjtimevalidator.h"
 #include "widgets/kvxtimepickerwidget.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 const int PickerButtonWidth = 14;
@@ -31,6 +36,7 @@ KVXTimeEdit::KVXTimeEdit(QWidget *parent)
     m_picker->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     m_picker->setWindowTitle(tr("Uhrzeit auswählen"));
     connect(m_picker, &KVXTimePickerWidget::okClicked, this, &KVXTimeEdit::slot_timePickerWidgetOK);
+    connect(this, &QLineEdit::inputRejected, this, &KVXTimeEdit::showInputHint);
 }
 
 QTime KVXTimeEdit::time()
@@ -47,18 +53,55 @@ QTime KVXTimeEdit::readTime(const QTime &fallback)
 {
     int hour = 0;
     int minute = 0;
-    if (text().isEmpty() || !CWjTimeValidator::split(text(), hour, minute))
+    if (text().isEmpty())
         return fallback;
+    if (!CWjTimeValidator::split(text(), hour, minute)) {
+        // Only a program sets such a text without typing it: it stays.
+        if (!isModified())
+            return fallback;
+        refuseTyped(text());
+        return m_held.isValid() ? m_held : fallback;
+    }
     const QTime result(hour, minute, 0);
+    m_held = result;
     setText(result.toString(QStringLiteral("hh:mm")));
     return result;
+}
+
+void KVXTimeEdit::refuseTyped(const QString &typed)
+{
+    const QTime kept = m_held;
+    setTime(kept);
+    const QString keptText = kept.isValid()
+        ? tr("Das Feld behält die Uhrzeit %1.").arg(kept.toString(QStringLiteral("hh:mm")))
+        : tr("Das Feld bleibt leer.");
+    const QString text
+        = tr("„%1“ ist keine Uhrzeit und wurde nicht übernommen. %2\n\nBitte geben Sie die "
+             "Uhrzeit als Stunde und Minute ein, z. B. 16:30 oder 1630 (730 ist 07:30).")
+              .arg(typed, keptText);
+    // Read while the focus leaves or a store runs: the message waits until
+    // that is done, and a cell editor may be gone by then.
+    QPointer<QWidget> parent = window();
+    QTimer::singleShot(0, QCoreApplication::instance(), [parent, text] {
+        KVXMessage::warning(parent, tr("Uhrzeit"), text);
+    });
+}
+
+void KVXTimeEdit::showInputHint()
+{
+    QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                       tr("Keine Uhrzeit: bitte Stunde und Minute eingeben, z. B. 16:30 oder "
+                          "1630."),
+                       this);
 }
 
 void KVXTimeEdit::setTime(const QTime &time)
 {
     clear();
+    m_held = QTime();
     if (!time.isValid() || (time.hour() == 0 && time.minute() == 0))
         return;
+    m_held = QTime(time.hour(), time.minute(), 0);
     setText(time.toString(QStringLiteral("hh:mm")));
 }
 

@@ -10,6 +10,13 @@ class QToolButton;
 // A time of day as "hh:mm", typed or picked from the time picker. A time of
 // 00:00 shows as an empty field, and an empty field reads as 00:00:10 through
 // time(), the marker every display of times shows as empty.
+//
+// What the user typed is read as a time or refused where it can be seen: a
+// key that can make no time is refused with a tip under the field, and a
+// typed text that is no time when it is read ("163", "24") is taken back:
+// the field reads as the time it held before the typing and shows it again,
+// and a message names what was typed. So a typed time is never stored as
+// another one without a word.
 class KVXTimeEdit : public QLineEdit
 {
     Q_OBJECT
@@ -42,9 +49,14 @@ protected:
 
 private:
     QTime readTime(const QTime &fallback);
+    void refuseTyped(const QString &typed);
+    void showInputHint();
 
     KVXTimePickerWidget *m_picker = nullptr;
     QToolButton *m_pickerButton = nullptr;
+    // The time the field was given or last read, null for none: what a typed
+    // text that is no time reads as.
+    QTime m_held;
 };
 
 #endif // KVXTIMEEDIT_H

@@ -410,7 +410,7 @@ void TstMainWindowLifecycle::recentDocuments()
         QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(),
                  (QStringList { a, b }));
 
-        // Opening from the menu leaves the order alone.
+        // Opening from the menu moves the entry to the top, as File > Open does.
         auto *menu = window.findChild<QMenu *>(QStringLiteral("menuFileRecent"));
         QCOMPARE(menu->actions().size(), 2);
         QAction *second = menu->actions().at(1);
@@ -418,7 +418,9 @@ void TstMainWindowLifecycle::recentDocuments()
         QCOMPARE(second->data().toString(), b);
         second->trigger();
         QCOMPARE(window.documentFilePath(), b);
-        QCOMPARE(window.recentFileList(), (QStringList { a, b }));
+        QCOMPARE(window.recentFileList(), (QStringList { b, a }));
+        QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(),
+                 (QStringList { b, a }));
         QVERIFY(window.closeDocument(false));
     }
     // The next window starts with the stored list.
@@ -427,14 +429,15 @@ void TstMainWindowLifecycle::recentDocuments()
     QStringList texts;
     for (QAction *action : menu->actions())
         texts << action->text();
-    QCOMPARE(texts, (QStringList { "a.wj2", "b.wj2" }));
+    QCOMPARE(texts, (QStringList { "b.wj2", "a.wj2" }));
 
-    // A document that went away: the open fails and a new document takes its place.
+    // A document that went away: the open fails, a new document takes its
+    // place, and the entry keeps its place.
     QVERIFY(QFile::remove(a));
-    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
     QVERIFY(next.document()->state_valid());
     QVERIFY(next.document()->state_new());
-    QCOMPARE(next.recentFileList(), (QStringList { a, b }));
+    QCOMPARE(next.recentFileList(), (QStringList { b, a }));
 }
 
 void TstMainWindowLifecycle::fileSizeWarningStartsExport()

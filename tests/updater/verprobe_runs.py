@@ -558,6 +558,21 @@ class Runs(TreeCase):
                     self.assertLess(elapsed, 10)
                     self.assertIsNone(self.tree.state("versions_known.txt"))
 
+    def test_notice_told_only_when_asked(self):
+        # kvxdesk asks to hear, on the checker's output, while a notice waits
+        # for an answer; a run by hand prints no such line.
+        self.tree.program_file("versions.txt", "Name:2.0\n")
+        self.tree.config_for(free_port_address())
+        rc, out, _ = self.tree.run("-s", extra_env={"VERPROBE_NOTICE_MARKS": "1"}, timeout=15)
+        self.assertEqual(rc, 0)
+        self.assertTrue(out.startswith(b"verprobe-notice: open\n"), out)
+        self.assertTrue(out.endswith(b"verprobe-notice: closed\n"), out)
+        self.assertIn(b"(102)", out)
+        rc, out, _ = self.tree.run("-s", timeout=15)
+        self.assertEqual(rc, 0)
+        self.assertIn(b"(102)", out)
+        self.assertNotIn(b"verprobe-notice", out)
+
     def test_misbehaving_servers(self):
         header = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
         big = 5 * 1000 * 1000

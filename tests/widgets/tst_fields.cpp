@@ -1,5 +1,6 @@
 // The date field, the time field with its validator and the time picker:
-// what they accept, how they read and write, and what the picker preselects.
+// what they accept, how they read and write, and what the picker preselects;
+// where Tab puts the cursor in a filled text field.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
@@ -7,13 +8,19 @@
 #include "widgets/cwjtimevalidator.h"
 #include "widgets/kvxdateedit.h"
 #include "widgets/kvxtimeedit.h"
+#include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxspellcheckertextedit.h"
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 class TstFields : public QObject
@@ -40,6 +47,10 @@ private slots:
     void timeWriting_data();
     void timeWriting();
     void typingRefusesInvalidTimes();
+    void typedTextThatIsNoTime_data();
+    void typedTextThatIsNoTime();
+    void tabIntoFilledTextGoesToItsEnd_data();
+    void tabIntoFilledTextGoesToItsEnd();
     void pickerPreselection_data();
     void pickerPreselection();
     void pickerHourKeepsOpenMinuteWrites();
@@ -223,35 +234,47 @@ void TstFields::calendarHidesOnDeactivation()
 void TstFields::timeValidator_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("acceptable");
+    QTest::addColumn<int>("state");
 
-    QTest::newRow("empty") << "" << true;
-    QTest::newRow("7") << "7" << true;
-    QTest::newRow("07") << "07" << true;
-    QTest::newRow("7:") << "7:" << true;
-    QTest::newRow("7:5") << "7:5" << true;
-    QTest::newRow("23:59") << "23:59" << true;
-    QTest::newRow("007:05") << "007:05" << true;
-    QTest::newRow("0:00") << "0:00" << true;
-    QTest::newRow(":30") << ":30" << false;
-    QTest::newRow("24") << "24" << false;
-    QTest::newRow("7:60") << "7:60" << false;
-    QTest::newRow("7:3a") << "7:3a" << false;
-    QTest::newRow("7:30:00") << "7:30:00" << false;
-    QTest::newRow("blank") << " " << false;
-    QTest::newRow("sign") << "+7" << false;
-    QTest::newRow("digits beyond int") << "99999999999999999999" << false;
-    QTest::newRow("minute digits beyond int") << "7:99999999999999999999" << false;
+    const int acceptable = QValidator::Acceptable;
+    // On its way to a time: may be typed on, is never read as a time.
+    const int intermediate = QValidator::Intermediate;
+    const int invalid = QValidator::Invalid;
+    QTest::newRow("empty") << "" << acceptable;
+    QTest::newRow("7") << "7" << acceptable;
+    QTest::newRow("07") << "07" << acceptable;
+    QTest::newRow("7:") << "7:" << acceptable;
+    QTest::newRow("7:5") << "7:5" << acceptable;
+    QTest::newRow("23:59") << "23:59" << acceptable;
+    QTest::newRow("007:05") << "007:05" << acceptable;
+    QTest::newRow("0:00") << "0:00" << acceptable;
+    QTest::newRow("730 is 07:30") << "730" << acceptable;
+    QTest::newRow("0730") << "0730" << acceptable;
+    QTest::newRow("1630") << "1630" << acceptable;
+    QTest::newRow("2359") << "2359" << acceptable;
+    QTest::newRow("163: on its way to 1630") << "163" << intermediate;
+    QTest::newRow("24: on its way to 245") << "24" << intermediate;
+    QTest::newRow("2460: no hour 24") << "2460" << intermediate;
+    QTest::newRow("1675: no minute 75") << "1675" << intermediate;
+    QTest::newRow("7:60") << "7:60" << intermediate;
+    QTest::newRow("five digits") << "16300" << invalid;
+    QTest::newRow(":30") << ":30" << invalid;
+    QTest::newRow("7:3a") << "7:3a" << invalid;
+    QTest::newRow("7:30:00") << "7:30:00" << invalid;
+    QTest::newRow("16.30") << "16.30" << invalid;
+    QTest::newRow("blank") << " " << invalid;
+    QTest::newRow("sign") << "+7" << invalid;
+    QTest::newRow("digits beyond int") << "99999999999999999999" << invalid;
+    QTest::newRow("minute digits beyond int") << "7:99999999999999999999" << invalid;
 }
 
 void TstFields::timeValidator()
 {
     QFETCH(QString, text);
-    QFETCH(bool, acceptable);
+    QFETCH(int, state);
     CWjTimeValidator validator(nullptr);
     int pos = 0;
-    QCOMPARE(validator.validate(text, pos),
-             acceptable ? QValidator::Acceptable : QValidator::Invalid);
+    QCOMPARE(int(validator.validate(text, pos)), state);
 }
 
 void TstFields::timeReading_data()
@@ -267,8 +290,11 @@ void TstFields::timeReading_data()
     QTest::newRow("7:") << "7:" << QTime(7, 0) << QTime(7, 0) << "07:00";
     QTest::newRow("007:05") << "007:05" << QTime(7, 5) << QTime(7, 5) << "07:05";
     QTest::newRow("midnight") << "0:0" << QTime(0, 0) << QTime(0, 0) << "00:00";
+    QTest::newRow("1630") << "1630" << QTime(16, 30) << QTime(16, 30) << "16:30";
+    QTest::newRow("730") << "730" << QTime(7, 30) << QTime(7, 30) << "07:30";
     // Only a program can set such a text; it stays as it is.
     QTest::newRow("unacceptable") << "7:30:00" << QTime(0, 0, 10) << QTime() << "7:30:00";
+    QTest::newRow("on its way") << "163" << QTime(0, 0, 10) << QTime() << "163";
 }
 
 void TstFields::timeReading()
@@ -314,13 +340,117 @@ void TstFields::typingRefusesInvalidTimes()
     KVXTimeEdit field;
     QTest::keyClick(&field, Qt::Key_Colon);
     QCOMPARE(field.text(), QString());
-    QTest::keyClicks(&field, QStringLiteral("25"));
-    QCOMPARE(field.text(), QStringLiteral("2"));
+    // The refused key is told where the user looks.
+    QVERIFY(QToolTip::text().contains(QStringLiteral("Keine Uhrzeit")));
+    QToolTip::hideText();
+    QTest::keyClicks(&field, QStringLiteral("16.3x0"));
+    QCOMPARE(field.text(), QStringLiteral("1630"));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("Keine Uhrzeit")));
+    QTest::keyClicks(&field, QStringLiteral("5"));
+    QCOMPARE(field.text(), QStringLiteral("1630"));
 
     field.setText(QStringLiteral("1:30"));
     field.setCursorPosition(1);
     QTest::keyClick(&field, Qt::Key_Backspace);
     QCOMPARE(field.text(), QStringLiteral("1:30"));
+}
+
+void TstFields::typedTextThatIsNoTime_data()
+{
+    QTest::addColumn<QTime>("given");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QTime>("timeOrNull");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("163 over 15:00")
+        << QTime(15, 0) << "163" << QTime(15, 0) << QTime(15, 0)
+        << QStringLiteral("„163“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld behält "
+                          "die Uhrzeit 15:00.");
+    QTest::newRow("24 into an empty field")
+        << QTime() << "24" << QTime(0, 0, 10) << QTime()
+        << QStringLiteral("„24“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld bleibt "
+                          "leer.");
+    QTest::newRow("7:60 over 08:15")
+        << QTime(8, 15) << "7:60" << QTime(8, 15) << QTime(8, 15)
+        << QStringLiteral("„7:60“ ist keine Uhrzeit und wurde nicht übernommen. Das Feld behält "
+                          "die Uhrzeit 08:15.");
+}
+
+// What the user typed and left unfinished reads as the time the field held
+// before, shows it again, and is named in a message once the reading is done.
+void TstFields::typedTextThatIsNoTime()
+{
+    QFETCH(QTime, given);
+    QFETCH(QString, typed);
+    QFETCH(QTime, time);
+    QFETCH(QTime, timeOrNull);
+    QFETCH(QString, message);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    for (bool orNull : { false, true }) {
+        KVXTimeEdit field;
+        field.setTime(given);
+        field.selectAll();
+        QTest::keyClicks(&field, typed);
+        QCOMPARE(field.text(), typed);
+        QCOMPARE(orNull ? field.timeOrNull() : field.time(), orNull ? timeOrNull : time);
+        QCOMPARE(field.text(), given.isValid() ? given.toString(QStringLiteral("hh:mm")) : QString());
+        // Told after the reading, not in the middle of it.
+        QVERIFY(recorder.requests().isEmpty());
+        QTRY_COMPARE(recorder.requests().size(), 1);
+        QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
+        QVERIFY2(recorder.lastText().startsWith(message), qPrintable(recorder.lastText()));
+        // Read again, the field holds a time and says nothing more.
+        QCOMPARE(field.time(), time);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.requests().size(), 1);
+        recorder.clear();
+    }
+}
+
+void TstFields::tabIntoFilledTextGoesToItsEnd_data()
+{
+    QTest::addColumn<bool>("suggesting");
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("report text, Tab") << true << false;
+    QTest::newRow("spell-checked text, Tab") << false << false;
+    QTest::newRow("spell-checked text, Shift+Tab") << false << true;
+}
+
+void TstFields::tabIntoFilledTextGoesToItsEnd()
+{
+    QFETCH(bool, suggesting);
+    QFETCH(bool, backwards);
+
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    QTextEdit *text = suggesting ? static_cast<QTextEdit *>(new KVXCompleterTextEdit(&window))
+                                 : new KVXSpellCheckerTextEdit(&window);
+    text->setTabChangesFocus(true);
+    auto *after = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *widget : { static_cast<QWidget *>(before), static_cast<QWidget *>(text),
+                             static_cast<QWidget *>(after) })
+        layout->addWidget(widget);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    text->setPlainText(QStringLiteral("Lieferung Stahl"));
+
+    QWidget *from = backwards ? static_cast<QWidget *>(after) : before;
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), text);
+    QTest::keyClicks(text, QStringLiteral(" kam"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("Lieferung Stahl kam"));
+
+    // A click still puts the cursor where the user clicked.
+    from->setFocus();
+    text->moveCursor(QTextCursor::Start);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      text->cursorRect(text->textCursor()).center());
+    QCOMPARE(text->textCursor().position(), 0);
 }
 
 void TstFields::pickerPreselection_data()
