@@ -329,6 +329,30 @@ KVXError notPlainFile(const QString &path)
                                   .arg(native(path)));
 }
 
+// SQLite reads a file whose header asks for a newer writer (write version
+// above 2) but refuses every change to it; the working copy carries the
+// same header, so the first change would fail as if the disk were full.
+KVXError unwritableFormat(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return KVXError();
+    const QByteArray header = file.read(20);
+    if (header.size() < 20 || !header.startsWith(QByteArray("SQLite format 3\0", 16))
+        || quint8(header.at(18)) <= 2 || quint8(header.at(19)) > 2)
+        return KVXError();
+    return KVXError::critical(
+        KVXDocument::tr("Dateifehler"),
+        KVXDocument::tr("Das Dokument\n%1\nist in einem Dateiformat gespeichert, das SQLite "
+                        "lesen, aber nicht schreiben kann (Schreibversion %2 im Dateikopf, zum "
+                        "Beispiel von einer neueren SQLite-Version oder einem anderen "
+                        "Programm). Dieses Programm arbeitet immer in einer Working Copy, in "
+                        "die es schreibt; das Dokument wird deshalb nicht geöffnet. Es wurde "
+                        "nichts verändert.")
+            .arg(native(path))
+            .arg(quint8(header.at(18))));
+}
+
 KVXError openElsewhere(const QString &path)
 {
     return KVXError::critical(KVXDocument::tr("Dateifehler"),
@@ -347,7 +371,7 @@ KVXError KVXDocument::openRefusal(const QString &path)
         return notPlainFile(path);
     if (isOpenAnywhere(path))
         return openElsewhere(path);
-    return KVXError();
+    return unwritableFormat(path);
 }
 
 KVXError KVXDocument::open(const QString &path)
@@ -361,8 +385,12 @@ KVXError KVXDocument::open(const QString &path)
         return missingFile(path);
     if (!isPlainFile(path))
         return notPlainFile(path);
+    const KVXError unwritable = unwritableFormat(path);
+    if (unwritable.isError())
+        return unwritable;
     m_upgraded = false;
-    const QString workingCopy = path + WorkingCopySuffix;
+    const QString filePath = documentFilePath(path);
+    const QString workingCopy = filePath + WorkingCopySuffix;
     // The file a save may write to: the one opened now.
     struct stat openedFrom = {};
     const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
@@ -376,17 +404,19 @@ KVXError KVXDocument::open(const QString &path)
     // always. A file that SQLite reads with a log beside it is not the copy.
     struct stat before;
     std::future<bool> earlyWalk;
-    if (!nameTaken(workingCopy) && !nameTaken(path + QStringLiteral("-journal"))
-        && !inWriteAheadMode(path) && ::stat(QFile::encodeName(path).constData(), &before) == 0)
-        earlyWalk = std::async(std::launch::async, documentWalksClean, path);
+    if (!nameTaken(workingCopy) && !nameTaken(filePath + QStringLiteral("-journal"))
+        && !inWriteAheadMode(filePath)
+        && ::stat(QFile::encodeName(filePath).constData(), &before) == 0)
+        earlyWalk = std::async(std::launch::async, documentWalksClean, filePath);
 
     bool createdWorkingCopy = false;
     bool broughtBack = false;
     KVXError refused;
-    WorkingCopyState taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy, &refused);
+    WorkingCopyState taken
+        = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
     if (taken == WorkingCopyTaken && !createdWorkingCopy) {
         KVXError stopped;
-        switch (takeUpLeftWork(path, workingCopy, m_workingCopyLock, user(), &stopped)) {
+        switch (takeUpLeftWork(filePath, workingCopy, m_workingCopyLock, user(), &stopped)) {
         case LeftWork::Nothing:
             break;
         case LeftWork::Unsaved:
@@ -394,7 +424,7 @@ KVXError KVXDocument::open(const QString &path)
             break;
         case LeftWork::SetAside:
             releaseWorkingCopy(false);
-            taken = takeWorkingCopy(path, workingCopy, &createdWorkingCopy, &refused);
+            taken = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
             break;
         case LeftWork::Stop:
             releaseWorkingCopy(false);
@@ -475,7 +505,7 @@ KVXError KVXDocument::open(const QString &path)
         walkedClean = earlyWalk.get();
         struct stat after;
         walkedClean = walkedClean && createdWorkingCopy
-            && ::stat(QFile::encodeName(path).constData(), &after) == 0
+            && ::stat(QFile::encodeName(filePath).constData(), &after) == 0
             && sameFileState(before, after);
     }
     const TableMap checkedTables = readTableColumns();

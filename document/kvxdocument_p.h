@@ -20,6 +20,10 @@ extern const QString WorkingCopySuffix;
 extern QSqlDatabase s_database;
 
 QString native(const QString &path);
+// What a document's name leads to (through a symbolic link), and the name of
+// its working copy beside that.
+QString documentFilePath(const QString &path);
+QString workingCopyPath(const QString &documentPath);
 // True when anything at all has that name, a dangling symbolic link included.
 bool nameTaken(const QString &path);
 // True when the name still leads, without a symbolic link, to the file open

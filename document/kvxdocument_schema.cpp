@@ -172,7 +172,30 @@ struct ForeignObject
 {
     QString description;
     QStringList statements;
+    // A trigger or a view: a row of the schema table and nothing else (no
+    // pages of its own).
+    bool schemaRowOnly = false;
 };
+
+// Removes every trigger and view in one statement. Each DROP searches the
+// whole schema table for its row, so dropping thousands of planted ones one
+// by one takes time that grows with the square of their number; their rows
+// own no pages, so deleting the rows is the whole removal. The schema is
+// read anew afterwards. False where SQLite does not allow it (a build that
+// protects its schema table): then they are dropped one by one.
+bool removeTriggersAndViews(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    const bool removed = query.exec(QStringLiteral("PRAGMA writable_schema = ON"))
+        && query.exec(
+            QStringLiteral("DELETE FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+    query.exec(QStringLiteral("PRAGMA writable_schema = RESET"));
+    QSqlQuery left(db);
+    return removed
+        && left.exec(QStringLiteral(
+            "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+        && left.next() && left.value(0).toInt() == 0;
+}
 
 // Lists longer than this are cut in messages: a planted schema may hold
 // thousands of objects.
@@ -586,10 +609,12 @@ KVXError KVXDocument::removeForeignSchemaObjects()
             const QString sql = query.value(3).toString();
             if (type == QLatin1String("trigger"))
                 objects.append({ tr("Trigger „%1“ (Tabelle %2)").arg(name, table),
-                                 { QStringLiteral("DROP TRIGGER ") + quotedName(name) } });
+                                 { QStringLiteral("DROP TRIGGER ") + quotedName(name) },
+                                 true });
             else if (type == QLatin1String("view"))
                 objects.append({ tr("Sicht „%1“").arg(name),
-                                 { QStringLiteral("DROP VIEW ") + quotedName(name) } });
+                                 { QStringLiteral("DROP VIEW ") + quotedName(name) },
+                                 true });
             else if (type == QLatin1String("index") && !sql.isEmpty()
                      && !ownIndexes.contains(sql.simplified()))
                 objects.append({ tr("Index „%1“ (Tabelle %2)").arg(name, table),
@@ -639,7 +664,13 @@ KVXError KVXDocument::removeForeignSchemaObjects()
         names << object.description;
     QString failure;
     beginTransaction();
+    const bool schemaRowsGone
+        = std::any_of(objects.cbegin(), objects.cend(),
+                      [](const ForeignObject &object) { return object.schemaRowOnly; })
+        && removeTriggersAndViews(s_database);
     for (const ForeignObject &object : qAsConst(objects)) {
+        if (object.schemaRowOnly && schemaRowsGone)
+            continue;
         for (const QString &statement : object.statements) {
             QSqlQuery drop(s_database);
             if (!drop.exec(statement)) {
@@ -761,6 +792,28 @@ bool hasGeneratedColumns(QSqlDatabase db)
         || !query.next() || query.value(0).toInt() > 0;
 }
 
+// Whether every index of the file is one the file format has: this
+// program's own on the report tables, or one SQLite keeps for a UNIQUE or
+// PRIMARY KEY of a table. Only such are compared with their tables: an
+// index of another tool may compute an expression of its own choosing for
+// every row, and open removes such indexes anyway.
+bool onlyFormatIndexes(QSqlDatabase db)
+{
+    QSet<QString> own;
+    for (const QString &table : KVXDocument::reportSectionTables())
+        own.insert(QStringLiteral("CREATE INDEX %1_entry_id ON %1 (entry_id)").arg(table));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")))
+        return false;
+    while (query.next()) {
+        if (!own.contains(query.value(0).toString().simplified()))
+            return false;
+    }
+    return true;
+}
+
 QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QString &)> &damaged)
 {
     QStringList lines;
@@ -775,7 +828,13 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
     {
         QSqlQuery check(db);
         check.setForwardOnly(true);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check(20)")))
+        // The quick check reads every page but does not compare an index
+        // with its table: an index that lacks rows hides them from every
+        // query that goes through it (a report's notes that never show),
+        // and a delete through it leaves them in the file.
+        const QString pragma = onlyFormatIndexes(db) ? QStringLiteral("PRAGMA integrity_check(20)")
+                                                     : QStringLiteral("PRAGMA quick_check(20)");
+        if (!check.exec(pragma))
             lines << databaseErrorText(check.lastError());
         while (check.next())
             lines << check.value(0).toString();
@@ -786,20 +845,29 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
         lines.prepend(QStringLiteral("quick_check"));
     // SQLite names a damaged b-tree by its root page ("Tree 5 page 7 ...")
     // or only by the page; the tables concerned, for the user.
+    // An index that disagrees with its table is named by the index.
     QHash<int, QString> tableOfRoot;
+    QHash<QString, QString> tableOfIndex;
     {
         QSqlQuery roots(db);
-        if (roots.exec(
-                QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_master WHERE rootpage > 0")))
-            while (roots.next())
+        if (roots.exec(QStringLiteral(
+                "SELECT rootpage, tbl_name, name, type FROM sqlite_master WHERE rootpage > 0")))
+            while (roots.next()) {
                 tableOfRoot.insert(roots.value(0).toInt(), roots.value(1).toString());
+                if (roots.value(3).toString() == QLatin1String("index"))
+                    tableOfIndex.insert(roots.value(2).toString(), roots.value(1).toString());
+            }
     }
     static const QRegularExpression tree(QStringLiteral("^Tree (\\d+) page"));
+    static const QRegularExpression index(QStringLiteral(" in index (\\S+)$| from index (\\S+)$"));
     QStringList tables;
     for (const QString &line : qAsConst(lines)) {
         const QRegularExpressionMatch match = tree.match(line);
-        const QString table
-            = match.hasMatch() ? tableOfRoot.value(match.captured(1).toInt()) : QString();
+        const QRegularExpressionMatch inIndex = index.match(line);
+        const QString table = match.hasMatch()
+            ? tableOfRoot.value(match.captured(1).toInt())
+            : inIndex.hasMatch() ? tableOfIndex.value(inIndex.captured(1) + inIndex.captured(2))
+                                 : QString();
         if (!table.isEmpty() && !tables.contains(table))
             tables << table;
     }
@@ -832,7 +900,9 @@ bool documentWalksClean(const QString &path)
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            clean = !hasGeneratedColumns(db)
+            // Indexes of another tool are only read by the quick check;
+            // the working copy is checked in full once open removed them.
+            clean = !hasGeneratedColumns(db) && onlyFormatIndexes(db)
                 && quickCheckFindings(db, [](const QString &table) { return table; }).isEmpty();
         }
         db.close();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,25 @@
 using namespace KVXDocumentPrivate;
 
 namespace KVXDocumentPrivate {
+// The document file that a name leads to: a symbolic link's target, where
+// it leads to one. SQLite keeps its journal and log beside the target, and
+// the working copy, which is also the lock that keeps a document in one
+// program, lies there as well, so that two names of one file never give
+// two working copies.
+QString documentFilePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+QString workingCopyPath(const QString &documentPath)
+{
+    return documentFilePath(documentPath) + WorkingCopySuffix;
+}
+
 // True when anything at all has that name, a dangling symbolic link included.
 bool nameTaken(const QString &path)
 {
@@ -127,7 +147,41 @@ namespace {
 
 void removeSideFiles(const QString &database);
 
-enum class Placed { Done, NameTaken, Failed, Refused };
+enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };
+
+// The temporary name of a working copy being made, where the file system
+// has no files without a name. The mark is the program's own, so that the
+// sweep of what a kill left (removeStaleWorkingCopyParts) never takes a file
+// of the user's.
+const char PartMark[] = ".~kvxdesk-copy-";
+
+QByteArray partName(const QByteArray &workingCopy)
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return workingCopy + PartMark + QByteArray::number(random, 16).rightJustified(16, '0')
+        + ".part";
+}
+
+// Where the file system has no hard links, the copy loses its temporary
+// name when it gets its own, so nothing would tell the next open that the
+// working copy it finds is a copy a killed open had just placed, holding no
+// work: a note beside it says which file that is (device, inode, size and
+// modification time), from just before the rename until the open is done
+// with placing it.
+const char PlacedNoteSuffix[] = ".placed";
+
+QByteArray placedNoteName(const QByteArray &temp)
+{
+    return temp.left(temp.size() - int(std::strlen(".part"))) + PlacedNoteSuffix;
+}
+
+QByteArray placedNote(const struct stat &copy)
+{
+    return QByteArray::number(quint64(copy.st_dev)) + ' ' + QByteArray::number(quint64(copy.st_ino))
+        + ' ' + QByteArray::number(qint64(copy.st_size)) + ' '
+        + QByteArray::number(qint64(copy.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(copy.st_mtim.tv_nsec));
+}
 
 // Gives the open, complete copy fd the name workingCopy, never replacing
 // what has the name already.
@@ -144,25 +198,27 @@ Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
     } else {
         result = ::link(temp.constData(), workingCopy.constData());
         // A file system without hard links: renamed, after a last look.
-        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy)))
+        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy))) {
+            struct stat copy;
+            const QByteArray note = placedNoteName(temp);
+            const int noteFd = ::fstat(fd, &copy) == 0
+                ? ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR)
+                : -1;
+            if (noteFd >= 0) {
+                const QByteArray text = placedNote(copy);
+                const bool written = ::write(noteFd, text.constData(), size_t(text.size()))
+                    == ssize_t(text.size());
+                ::close(noteFd);
+                if (!written)
+                    ::unlink(note.constData());
+            }
             result = ::rename(temp.constData(), workingCopy.constData());
+        }
     }
     if (result == 0)
         return Placed::Done;
     return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
-}
-
-// The temporary name of a working copy being made, where the file system
-// has no files without a name. The mark is the program's own, so that the
-// sweep of what a kill left (removeStaleWorkingCopyParts) never takes a file
-// of the user's.
-const char PartMark[] = ".~kvxdesk-copy-";
-
-QByteArray partName(const QByteArray &workingCopy)
-{
-    const quint64 random = QRandomGenerator::global()->generate64();
-    return workingCopy + PartMark + QByteArray::number(random, 16).rightJustified(16, '0')
-        + ".part";
 }
 
 // What SQLite reads together with a document file beside it: a rollback
@@ -210,9 +266,10 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
             const bool hasFrame = head[0] == 0x37 && head[1] == 0x7f && head[2] == 0x06
                 && (head[3] == 0x82 || head[3] == 0x83)
                 && std::memcmp(head + 16, head + 32 + 8, 8) == 0;
-            if (walMode)
+            // A log without a frame holds nothing SQLite would play.
+            if (walMode && hasFrame)
                 logs.carried << QStringLiteral("-wal");
-            else if (hasFrame)
+            else if (!walMode && hasFrame)
                 // A document file in rollback mode has no log of its own:
                 // switching a file to a log rewrites its header first. The
                 // log is another document's, or an older one of this
@@ -270,7 +327,36 @@ QString settleCopy(const QString &copy)
         : error;
 }
 
+// Copies the bytes from..to of in to the same place in out.
+bool copyRange(int in, int out, off_t from, off_t to)
+{
+    char buffer[1 << 16];
+    while (from < to) {
+        loff_t inAt = from;
+        loff_t outAt = from;
+        ssize_t done = ::copy_file_range(in, &inAt, out, &outAt, size_t(to - from), 0);
+        if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
+                         || errno == EOPNOTSUPP)) {
+            done = ::pread(in, buffer, size_t(std::min<off_t>(to - from, sizeof buffer)), from);
+            if (done > 0 && ::pwrite(out, buffer, size_t(done), from) != done)
+                return false;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        from += done;
+    }
+    return true;
+}
+
 // A new file for a copy of a side file beside the copy of its database.
+// Only what holds data is copied, at its place: a journal or log of
+// gigabytes of holes (planted, or left by a file system that lost its
+// blocks) would else be written out whole beside the document. SQLite
+// reads a journal or log up to its first record that does not check out,
+// and a hole reads as zeros, which never do, so the holes at the end are
+// left out.
 bool copySideFile(const QString &from, const QByteArray &to)
 {
     const int in = ::open(QFile::encodeName(from).constData(),
@@ -279,7 +365,22 @@ bool copySideFile(const QString &from, const QByteArray &to)
         return false;
     const int out = ::open(to.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            S_IRUSR | S_IWUSR);
-    const bool copied = out >= 0 && KVXFileCopy::copyContents(in, out);
+    struct stat info;
+    bool copied = out >= 0 && ::fstat(in, &info) == 0;
+    off_t at = 0;
+    while (copied && at < info.st_size) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        off_t hole = data < 0 ? info.st_size : ::lseek(in, data, SEEK_HOLE);
+        // A file system that cannot tell holes: all of it is data.
+        if (data < 0 || hole < 0) {
+            data = at;
+            hole = info.st_size;
+        }
+        copied = copyRange(in, out, data, std::min<off_t>(hole, info.st_size));
+        at = hole;
+    }
     if (out >= 0)
         ::close(out);
     ::close(in);
@@ -324,12 +425,50 @@ QString folderRefusal(const QString &workingCopy, int error)
 // beside it is intact, and SQLite's first commit syncs the copy with it.
 // On Done, *lockedFd is the working copy, open for reading and writing; on
 // Refused, *why says why for the user.
+// askFirst, where given, is asked once the copy has a file of its own (the
+// folder takes new files), before anything is copied: false cancels.
 Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
                  const QString &documentPath = QString(), const QStringList &logs = QStringList(),
-                 QString *why = nullptr);
+                 QString *why = nullptr, const std::function<bool()> &askFirst = {});
+
+// SQLite plays whatever journal or log lies under the document's name, and
+// cannot tell whether it belongs to this file: another SQLite program's
+// cut-off change of the document, or another document's journal or log put
+// there by a copy, a sync client or a restore, which would lay that
+// document's content over this one. This program never leaves one beside a
+// document (it works in the working copy), so every one found is named and
+// the user decides. True: open with it, as SQLite reads it.
+bool logMayBePlayed(const QString &documentPath, const QStringList &logs, KVXMessage::User &user)
+{
+    QStringList names;
+    for (const QString &suffix : logs)
+        names << native(documentPath + suffix);
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = KVXDocument::tr("Datei-Warnung");
+    request.text
+        = KVXDocument::tr(
+              "Neben dem Dokument\n%1\nliegt\n%2\nein Änderungsprotokoll von SQLite, das dieses "
+              "Programm nicht angelegt hat: eine Änderung eines anderen SQLite-Programms, die "
+              "nicht abgeschlossen oder nicht in die Datei übernommen wurde, oder das Protokoll "
+              "eines anderen Dokuments (zum Beispiel nach einem Kopieren, einer Synchronisation "
+              "oder einer Wiederherstellung). Zu welchem Dokument es gehört, lässt sich nicht "
+              "feststellen; das Protokoll eines anderen Dokuments legt beim Einspielen dessen "
+              "Inhalt über dieses Dokument.\n\n"
+              "- Mit Protokoll öffnen: das Dokument wird so geöffnet, wie SQLite es mit dem "
+              "Protokoll liest. Die Dateien bleiben unverändert, bis Sie speichern.\n"
+              "- Abbrechen: das Dokument wird nicht geöffnet; beide Dateien bleiben "
+              "unverändert.")
+              .arg(native(documentPath), names.join(QLatin1Char('\n')));
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Mit Protokoll öffnen"));
+    return user.ask(request) == QMessageBox::Yes;
+}
 
 Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd,
-                        QString *why)
+                        QString *why, KVXMessage::User &user)
 {
     *lockedFd = -1;
     const int in
@@ -359,8 +498,11 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
                    .arg(native(documentPath), native(logs.foreignLog));
         return Placed::Refused;
     }
+    std::function<bool()> askFirst;
+    if (!logs.carried.isEmpty())
+        askFirst = [&]() { return logMayBePlayed(documentPath, logs.carried, user); };
     const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd, documentPath,
-                                    logs.carried, why);
+                                    logs.carried, why, askFirst);
     ::close(in);
     return placed;
 }
@@ -369,7 +511,8 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
 // documentState is what the copy keeps of its document file, logs the
 // suffixes of the logs beside documentPath that come along.
 Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
-                 const QString &documentPath, const QStringList &logs, QString *why)
+                 const QString &documentPath, const QStringList &logs, QString *why,
+                 const std::function<bool()> &askFirst)
 {
     *lockedFd = -1;
     const QByteArray name = QFile::encodeName(workingCopy);
@@ -399,15 +542,24 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
             createError = errno;
             continue;
         }
-        // A new file: no other program can hold its lock yet.
+        // A new file: no other program can hold its lock yet. Locked before
+        // the question, so that no sweep takes it meanwhile.
         placed = Placed::Failed;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (locked && askFirst && !askFirst()) {
+            if (!temp.isEmpty())
+                ::unlink(temp.constData());
+            ::close(fd);
+            placed = Placed::Cancelled;
+            break;
+        }
         // The document and its logs, as they were before the copy; a
         // program that writes them meanwhile makes the copy worthless.
         QByteArrayList before;
         for (const QString &suffix : logs)
             before << fileState(documentPath + suffix);
         struct stat sourceBefore;
-        bool copied = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(in, &sourceBefore) == 0
+        bool copied = locked && ::fstat(in, &sourceBefore) == 0
             && ::lseek(in, 0, SEEK_SET) == 0 && KVXFileCopy::copyContents(in, fd);
         for (const QString &suffix : logs)
             copied
@@ -460,6 +612,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
         }
         if (!temp.isEmpty()) {
             ::unlink(temp.constData());
+            ::unlink(placedNoteName(temp).constData());
             removeSideFiles(QFile::decodeName(temp));
         }
         if (placed == Placed::Done) {
@@ -603,7 +756,7 @@ bool clearSideFiles(const QString &workingCopy, bool madeNow)
 //   kept under another name and replaced by a new copy of the document;
 // - an empty working copy (as an older build left it when cut short, or
 //   another program's just made) holds no work and is replaced as well.
-enum class Taking { Taken, NotMade, InUse, NotPlain, Refused };
+enum class Taking { Taken, NotMade, InUse, NotPlain, Refused, Cancelled };
 
 // A working copy that is not taken up, locked as fd: kept with its side
 // files under a free name with the tag, and the user told why (text with
@@ -633,6 +786,49 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
     return true;
 }
 
+// Whether the working copy (locked here, so no open is placing it now) is
+// one that an open placed and was killed before it was done with: its
+// temporary name is still a second name of it, or (without hard links) the
+// note of the placing names this very file. The twin or the note goes.
+bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
+{
+    const QFileInfo info(workingCopy);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QLatin1String(PartMark);
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{16}(\\.part|\\.placed)$")
+                                         .arg(QRegularExpression::escape(prefix)));
+    const QStringList names
+        = folder.entryList({ prefix + QLatin1Char('*') },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &found : names) {
+        const QRegularExpressionMatch match = pattern.match(found);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(found));
+        struct stat twin;
+        if (::lstat(path.constData(), &twin) != 0 || !S_ISREG(twin.st_mode)
+            || twin.st_uid != ::geteuid())
+            continue;
+        if (match.captured(1) == QLatin1String(".part")) {
+            if (copy.st_nlink == 2 && twin.st_dev == copy.st_dev && twin.st_ino == copy.st_ino
+                && ::unlink(path.constData()) == 0)
+                return true;
+            continue;
+        }
+        const int noteFd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (noteFd < 0)
+            continue;
+        char text[128];
+        const ssize_t size = ::read(noteFd, text, sizeof text);
+        ::close(noteFd);
+        if (copy.st_nlink == 1 && size > 0 && QByteArray(text, int(size)) == placedNote(copy)) {
+            ::unlink(path.constData());
+            return true;
+        }
+    }
+    return false;
+}
+
 // On Taken, *lockedFd is the working copy, locked.
 // On Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
@@ -643,9 +839,11 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
     for (int round = 0; round < 4; ++round) {
         if (!nameTaken(workingCopy)) {
             int fd = -1;
-            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why);
+            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user);
             if (placed == Placed::Refused)
                 return Taking::Refused;
+            if (placed == Placed::Cancelled)
+                return Taking::Cancelled;
             if (placed == Placed::Failed)
                 return Taking::NotMade;
             if (placed == Placed::Done) {
@@ -674,6 +872,15 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return Taking::InUse;
+        }
+        if (isHalfPlacedCopy(workingCopy, info)) {
+            // What an open killed while placing it left: a copy of the
+            // document (with the logs beside it played in) that holds no
+            // work. It goes, and the document is copied anew.
+            if (nameIsFile(workingCopy, fd))
+                ::unlink(name.constData());
+            ::close(fd);
+            continue;
         }
         if (info.st_nlink > 1) {
             // A second name of another file (another document, the document
@@ -724,7 +931,7 @@ KVXError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
 
 bool KVXDocument::isOpenAnywhere(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path + WorkingCopySuffix).constData(),
+    const int fd = ::open(QFile::encodeName(workingCopyPath(path)).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -750,7 +957,7 @@ bool KVXDocument::isWholeDatabaseFile(const QString &path)
 
 bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
 {
-    const QString workingCopy = documentPath + WorkingCopySuffix;
+    const QString workingCopy = workingCopyPath(documentPath);
     const QByteArray name = QFile::encodeName(workingCopy);
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
@@ -824,6 +1031,10 @@ KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &docume
         case Taking::Refused:
             if (refused)
                 *refused = KVXError::critical(tr("Dateifehler"), why);
+            return WorkingCopyRefused;
+        case Taking::Cancelled:
+            if (refused)
+                *refused = KVXError::cancelled();
             return WorkingCopyRefused;
         case Taking::NotMade:
             break;
@@ -964,30 +1175,36 @@ bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *fo
 namespace KVXDocumentPrivate {
 void removeStaleWorkingCopyParts(const QString &documentPath)
 {
-    const QFileInfo document(documentPath);
+    const QFileInfo document(workingCopyPath(documentPath));
     const QDir folder = document.absoluteDir();
-    const QString prefix = document.fileName() + WorkingCopySuffix + QLatin1String(PartMark);
-    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{16}\\.part(-journal|-wal|-shm)?$")
-                                         .arg(QRegularExpression::escape(prefix)));
+    const QString prefix = document.fileName() + QLatin1String(PartMark);
+    const QRegularExpression pattern(
+        QStringLiteral("^(%1[0-9a-f]{16}\\.part)(-journal|-wal|-shm|)$|^(%1[0-9a-f]{16})\\.placed$")
+            .arg(QRegularExpression::escape(prefix)));
     const QStringList names
         = folder.entryList({ prefix + QLatin1Char('*') },
                            QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    // The copies first: a side file goes only once its copy is gone.
-    QStringList sideFiles;
+    // The copies first: a side file, or the note of a placing, goes only
+    // once its copy is gone.
+    QList<QPair<QString, QString>> besideCopies;
     for (const QString &name : names) {
         const QRegularExpressionMatch match = pattern.match(name);
         if (!match.hasMatch())
             continue;
-        if (!match.captured(1).isEmpty()) {
-            sideFiles << name;
+        if (!match.captured(3).isEmpty()) {
+            besideCopies.append({ name, match.captured(3) + QLatin1String(".part") });
+            continue;
+        }
+        if (!match.captured(2).isEmpty()) {
+            besideCopies.append({ name, match.captured(1) });
             continue;
         }
         // A copy still being made is locked by the program making it.
         KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
     }
-    for (const QString &name : qAsConst(sideFiles)) {
-        const QString copy = folder.absoluteFilePath(name.left(name.lastIndexOf(QLatin1Char('-'))));
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
+    for (const auto &besideCopy : qAsConst(besideCopies)) {
+        const QString copy = folder.absoluteFilePath(besideCopy.second);
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(besideCopy.first));
         struct stat file;
         if (!nameTaken(copy) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
             && file.st_uid == ::geteuid())

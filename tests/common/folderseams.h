@@ -13,6 +13,8 @@
 // - A kill at the moment a copy under a temporary ".part" name would be
 //   renamed to its final name (without hard links the last step of making
 //   a working copy): what a kill at that system call leaves.
+// - A kill just after such a copy got its final name (by a hard link, or by
+//   the rename where there are none), before the program is done with it.
 
 #include <atomic>
 #include <cerrno>
@@ -41,6 +43,16 @@ inline std::atomic<bool> &killAtPartRename()
     static std::atomic<bool> kill { false };
     return kill;
 }
+inline std::atomic<bool> &killAfterPartPlaced()
+{
+    static std::atomic<bool> kill { false };
+    return kill;
+}
+inline bool isPart(const char *path)
+{
+    const size_t length = path ? std::strlen(path) : 0;
+    return length > 5 && std::strcmp(path + length - 5, ".part") == 0;
+}
 inline void setRoot(char *root, const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -52,6 +64,7 @@ inline void reset()
     noLinkRoot()[0] = '\0';
     readOnlyRoot()[0] = '\0';
     killAtPartRename() = false;
+    killAfterPartPlaced() = false;
 }
 inline bool under(const char *root, const char *path)
 {
@@ -108,7 +121,10 @@ int link(const char *from, const char *to) noexcept
         errno = under(readOnlyRoot(), to) ? EROFS : EPERM;
         return -1;
     }
-    return next<int (*)(const char *, const char *)>("link")(from, to);
+    const int result = next<int (*)(const char *, const char *)>("link")(from, to);
+    if (result == 0 && killAfterPartPlaced() && isPart(from))
+        ::raise(SIGKILL);
+    return result;
 }
 
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) noexcept
@@ -132,7 +148,10 @@ int rename(const char *from, const char *to) noexcept
         errno = EROFS;
         return -1;
     }
-    return next<int (*)(const char *, const char *)>("rename")(from, to);
+    const int result = next<int (*)(const char *, const char *)>("rename")(from, to);
+    if (result == 0 && killAfterPartPlaced() && isPart(from))
+        ::raise(SIGKILL);
+    return result;
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept

@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -189,6 +190,11 @@ private slots:
     void unparsableSchemaIsNamed();
     void killedSavesKeepBackupsAndLeaveNoOrphans();
     void nonRegularFileIsRefused();
+    void thousandsOfPlantedObjectsEndQuickly_data();
+    void thousandsOfPlantedObjectsEndQuickly();
+    void unwritableFormatIsSaid();
+    void linkedNameSharesTheLock_data();
+    void linkedNameSharesTheLock();
     void closeChecksTheFileItDeleted();
 
 private:
@@ -476,6 +482,10 @@ void TstDocumentIntegrity::damageIsSaid_data()
             << QStringLiteral("Tabelle %1 fehlt").arg(QLatin1String(table));
     QTest::newRow("column missing") << "ALTER TABLE entry_progress DROP COLUMN description"
                                     << "Spalte description der Tabelle entry_progress fehlt";
+    // SQLite's quick check reads every page and finds nothing here.
+    QTest::newRow("index that lacks three telephone notes of a report")
+        << "index lacks rows"
+        << "Tabelle entry_telephone_notice ist beschädigt";
 }
 
 void TstDocumentIntegrity::damageIsSaid()
@@ -524,6 +534,34 @@ void TstDocumentIntegrity::damageIsSaid()
         QVERIFY(page > 0);
         QVERIFY(out.seek(page));
         QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
+    } else if (damage == QLatin1String("index lacks rows")) {
+        // Three notes written while the index was out of the schema, as a
+        // tool that writes the table alone leaves them.
+        const QString index = QStringLiteral("entry_telephone_notice_entry_id");
+        const QStringList entry = onFile(
+            file,
+            { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'").arg(index) })
+                                      .value(0)
+                                      .split(QLatin1Char('|'));
+        QCOMPARE(entry.size(), 2);
+        QStringList statements { QStringLiteral("PRAGMA writable_schema = ON"),
+                                 QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
+                                 QStringLiteral("PRAGMA writable_schema = RESET") };
+        for (int note = 1; note <= 3; ++note)
+            statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
+                                         "'Anruf %1', NULL, '10:00:00')")
+                              .arg(20 + note);
+        statements << QStringLiteral("PRAGMA writable_schema = ON")
+                   << QStringLiteral("INSERT INTO sqlite_master VALUES ('index', '%1', "
+                                     "'entry_telephone_notice', %2, '%3')")
+                          .arg(index, entry.at(0), entry.at(1))
+                   << QStringLiteral("SELECT 1");
+        QCOMPARE(onFile(file, statements), QStringList { QStringLiteral("1") });
+        QCOMPARE(onFile(file, { QStringLiteral("PRAGMA quick_check") }),
+                 QStringList { QStringLiteral("ok") });
+        QCOMPARE(onFile(file, { QStringLiteral("SELECT count(*) FROM entry_telephone_notice "
+                                               "WHERE entry_id = 1") }),
+                 QStringList { QStringLiteral("0") });
     } else {
         QCOMPARE(onFile(file, { damage, QStringLiteral("SELECT 1") }),
                  QStringList { QStringLiteral("1") });
@@ -674,6 +712,145 @@ void TstDocumentIntegrity::nonRegularFileIsRefused()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(KvxTest::shown(document.open(folder)));
     QCOMPARE(boxes.requests().size(), 2);
+}
+
+void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("sql"); // of object i
+    QTest::newRow("20,000 triggers")
+        << "trigger"
+        << "'CREATE TRIGGER o' || i || ' AFTER INSERT ON entry BEGIN DELETE FROM "
+           "entry_attendee; END'";
+    QTest::newRow("20,000 views") << "view"
+                                  << "'CREATE VIEW o' || i || ' AS SELECT * FROM entry_attendee'";
+}
+
+// A schema with thousands of planted objects, written straight into the
+// schema table as a tool that forges files does: open removes them all
+// within seconds, none of them runs, and the saved document has none.
+void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, sql);
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(file);
+    const QString attendees = QStringLiteral("SELECT count(*) FROM entry_attendee");
+    const QString attendeesBefore = onFile(file, { attendees }).value(0);
+    QVERIFY(attendeesBefore.toInt() > 0);
+    QCOMPARE(onFile(file,
+                    { QStringLiteral("PRAGMA writable_schema = ON"),
+                      QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, "
+                                     "sql) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM n WHERE i < 20000) SELECT '%1', 'o' || i, %2, 0, %3 "
+                                     "FROM n")
+                          .arg(type,
+                               type == QLatin1String("trigger") ? QStringLiteral("'entry'")
+                                                                : QStringLiteral("'o' || i"),
+                               sql),
+                      QStringLiteral("PRAGMA writable_schema = RESET"),
+                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = '%1'")
+                          .arg(type) }),
+             QStringList { QStringLiteral("20000") });
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    QElapsedTimer clock;
+    clock.start();
+    const KVXError opened = document.open(file);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("und 19985 weitere")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.appendEntry()));
+    QVERIFY(document.modelEntryAll()->submitAll());
+    QVERIFY(!KvxTest::shown(document.save()));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QCOMPARE(onFile(file, { attendees }).value(0), attendeesBefore);
+    QCOMPARE(onFile(file,
+                    { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                     "('trigger', 'view')") }),
+             QStringList { QStringLiteral("0") });
+    QCOMPARE(onFile(file, { QStringLiteral("PRAGMA integrity_check") }),
+             QStringList { QStringLiteral("ok") });
+}
+
+// A header that SQLite reads but will not write (write version 3): said at
+// open for what it is, before anything is made; the file stays as it was.
+void TstDocumentIntegrity::unwritableFormatIsSaid()
+{
+    const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(file);
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        QVERIFY(out.seek(18));
+        QCOMPARE(out.write(QByteArray(1, '\3')), qint64(1));
+    }
+    // Still read by SQLite.
+    QCOMPARE(projectName(file), QStringLiteral("Neues Werkjournal"));
+    const QByteArray before = fileHash(file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    const KVXError refusal = KVXDocument::openRefusal(file);
+    const KVXError opened = document.open(file);
+    for (const KVXError &said : { refusal, opened }) {
+        QVERIFY(said.isError());
+        QVERIFY2(said.fullText().contains(QStringLiteral("lesen, aber nicht schreiben")),
+                 qPrintable(said.fullText()));
+        QVERIFY2(said.fullText().contains(QStringLiteral("Schreibversion 3")),
+                 qPrintable(said.fullText()));
+    }
+    QVERIFY(!document.state_valid());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList { QStringLiteral("p.wj2") });
+    QCOMPARE(fileHash(file), before);
+}
+
+void TstDocumentIntegrity::linkedNameSharesTheLock_data()
+{
+    QTest::addColumn<bool>("firstThroughLink");
+    QTest::newRow("through the link here, the file in another program") << true;
+    QTest::newRow("the file here, through the link in another program") << false;
+}
+
+// A document reached through a symbolic link and by its own name is one
+// document: while one program has it open, another program is refused
+// through either name, and there is one working copy, beside the file.
+void TstDocumentIntegrity::linkedNameSharesTheLock()
+{
+    QFETCH(bool, firstThroughLink);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
+    const QString real = m_dir->filePath(QStringLiteral("real/p.wj2"));
+    const QString link = m_dir->filePath(QStringLiteral("p.wj2"));
+    makeSample(real);
+    QVERIFY(QFile::link(real, link));
+    const QByteArray before = fileHash(real);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    QVERIFY(document.open(firstThroughLink ? link : real).isOk());
+    QVERIFY(QFileInfo::exists(real + QStringLiteral(".workingcopy")));
+    QVERIFY(!QFileInfo::exists(link + QStringLiteral(".workingcopy")));
+    QVERIFY(KVXDocument::isOpenAnywhere(link));
+    QVERIFY(KVXDocument::isOpenAnywhere(real));
+
+    const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+    QProcess other;
+    other.start(tool, { QStringLiteral("info"), firstThroughLink ? real : link });
+    QVERIFY(other.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(other.readAllStandardError());
+    QVERIFY2(other.exitCode() != 0, qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("bereits in einem anderen Programm geöffnet")),
+             qPrintable(errors));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QCOMPARE(boxes.requests().size(), 0);
+    QCOMPARE(fileHash(real), before);
+    QVERIFY(!QFileInfo::exists(real + QStringLiteral(".workingcopy")));
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 // The moment after this program deleted its working copy, a second program

@@ -11,7 +11,9 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +84,30 @@ bool cutOffTransaction(const QString &file)
     }
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The bytes of a file that holds gigabytes of holes, without reading them:
+// size, blocks in use and the first MiB.
+QByteArray sparseFileState(const QString &path)
+{
+    struct stat info;
+    QFile file(path);
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QByteArray::number(qint64(info.st_size)) + ' ' + QByteArray::number(qint64(info.st_blocks))
+        + ' ' + QCryptographicHash::hash(file.read(1 << 20), QCryptographicHash::Sha256).toHex();
+}
+
+// The document's own change in its log (log mode), as another program leaves it.
+bool ownLogLeft(const QString &file)
+{
+    return runAsOtherProgram(file,
+                             { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'"),
+                               QStringLiteral("CREATE TEMP TABLE one AS SELECT * FROM "
+                                              "entry ORDER BY id DESC LIMIT 1"),
+                               QStringLiteral("UPDATE one SET id = id + 1000"),
+                               QStringLiteral("INSERT INTO entry SELECT * FROM one") },
+                             true);
 }
 
 // What SQLite shows of the document file alone, without what lies beside it.
@@ -157,6 +183,10 @@ private slots:
     void readOnlyFolderIsNamed();
     void killedCopyLeavesNothingBehind_data();
     void killedCopyLeavesNothingBehind();
+    void halfPlacedCopyIsOwn_data();
+    void halfPlacedCopyIsOwn();
+    void sparseLogIsNotCopiedWhole_data();
+    void sparseLogIsNotCopiedWhole();
 
 private:
     QString makeDocument(const QString &name = QStringLiteral("p.wj2"));
@@ -190,34 +220,52 @@ void TstDocumentLogs::logBesideIsOnlyRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("noLinks");
-    QTest::addColumn<QString>("shown"); // project name opened; empty: refused
+    QTest::addColumn<int>("answer"); // to the question whether to open with the log
+    QTest::addColumn<QString>("shown"); // project name opened; empty: not opened
     QTest::addColumn<int>("reports");
+    const int yes = QMessageBox::Yes;
+    const int cancel = QMessageBox::Cancel;
     for (const bool noLinks : { false, true }) {
         const QString where = noLinks ? QStringLiteral(", no hard links") : QString();
         QTest::newRow(qPrintable("journal of a transaction cut off" + where))
-            << "journal" << noLinks << "Stand 0" << Reports;
+            << "journal" << noLinks << yes << "Stand 0" << Reports;
         QTest::newRow(qPrintable("own log of a document in log mode" + where))
-            << "own log" << noLinks << "Im Protokoll" << Reports + 1;
+            << "own log" << noLinks << yes << "Im Protokoll" << Reports + 1;
         QTest::newRow(qPrintable("another document's log" + where))
-            << "other log" << noLinks << "" << 0;
+            << "other log" << noLinks << yes << "" << 0;
         QTest::newRow(qPrintable("older log beside a file brought back from a backup" + where))
-            << "stale log" << noLinks << "" << 0;
+            << "stale log" << noLinks << yes << "" << 0;
     }
+    QTest::newRow("journal of a transaction cut off, cancelled")
+        << "journal" << false << cancel << "" << 0;
+    QTest::newRow("own log of a document in log mode, cancelled")
+        << "own log" << false << cancel << "" << 0;
+    QTest::newRow("another document's journal beside a document in rollback mode, cancelled")
+        << "other journal" << false << cancel << "" << 0;
+    QTest::newRow("another document's log beside a document in log mode, cancelled")
+        << "other log in log mode" << false << cancel << "" << 0;
+    QTest::newRow("another document's log beside a document in log mode, no hard links, cancelled")
+        << "other log in log mode" << true << cancel << "" << 0;
 }
 
-// A journal or a log that SQLite would play goes into the working copy only:
-// open shows what every SQLite reader shows, and the document file and the
-// log beside it stay byte for byte as they were. A log that cannot belong to
-// the document refuses the open.
+// A journal or a log that SQLite would play is named, and goes into the
+// working copy only when the user says so: SQLite cannot tell whether it is
+// the document's own or another document's. Open then shows what every
+// SQLite reader shows; cancelled (the default), nothing is opened. Either
+// way the document file and the log beside it stay byte for byte as they
+// were. A log that cannot belong to the document refuses the open.
 void TstDocumentLogs::logBesideIsOnlyRead()
 {
     QFETCH(QString, kind);
     QFETCH(bool, noLinks);
+    QFETCH(int, answer);
     QFETCH(QString, shown);
     QFETCH(int, reports);
     const QString file = makeDocument();
     QCOMPARE(reportCount(file), Reports);
     QString log = file + QStringLiteral("-wal");
+    const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+    bool refused = false;
     if (kind == QLatin1String("journal")) {
         log = file + QStringLiteral("-journal");
         QVERIFY(cutOffTransaction(file));
@@ -226,21 +274,36 @@ void TstDocumentLogs::logBesideIsOnlyRead()
         // journal back.
         QVERIFY(aloneProjectName(file, m_dir->path()) != QStringLiteral("Stand 0"));
     } else if (kind == QLatin1String("own log")) {
-        QVERIFY(runAsOtherProgram(file,
-                                  { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'"),
-                                    QStringLiteral("CREATE TEMP TABLE one AS SELECT * FROM "
-                                                   "entry ORDER BY id DESC LIMIT 1"),
-                                    QStringLiteral("UPDATE one SET id = id + 1000"),
-                                    QStringLiteral("INSERT INTO entry SELECT * FROM one") },
-                                  true));
+        QVERIFY(ownLogLeft(file));
         QCOMPARE(aloneProjectName(file, m_dir->path()), QStringLiteral("Stand 0"));
     } else if (kind == QLatin1String("other log")) {
-        const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+        refused = true;
         QVERIFY(QFile::copy(file, other));
         QVERIFY(
             runAsOtherProgram(other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") }, true));
         QVERIFY(QFile::copy(other + QStringLiteral("-wal"), log));
+    } else if (kind == QLatin1String("other journal")) {
+        // Another document's transaction cut off, its journal put beside
+        // this one (a copy, a sync client).
+        log = file + QStringLiteral("-journal");
+        QVERIFY(QFile::copy(file, other));
+        QVERIFY(runAsOtherProgram(
+            other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'"), QStringLiteral("DELETE FROM entry") },
+            false));
+        QVERIFY(cutOffTransaction(other));
+        QVERIFY(QFile::copy(other + QStringLiteral("-journal"), log));
+    } else if (kind == QLatin1String("other log in log mode")) {
+        QVERIFY(QFile::copy(file, other));
+        QVERIFY(runAsOtherProgram(file, { QStringLiteral("UPDATE kvx SET name = 'Eigen'") }, true));
+        QVERIFY(runAsOtherProgram(other,
+                                  { QStringLiteral("UPDATE kvx SET name = 'Fremd'"),
+                                    QStringLiteral("DELETE FROM entry") },
+                                  true));
+        QVERIFY(QFile::remove(log));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QVERIFY(QFile::copy(other + QStringLiteral("-wal"), log));
     } else {
+        refused = true;
         // The document in log mode, its log beside it; then the file is
         // brought back from a backup the program saved.
         const QString backup = m_dir->filePath(QStringLiteral("alone.db"));
@@ -259,20 +322,33 @@ void TstDocumentLogs::logBesideIsOnlyRead()
     if (noLinks)
         Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
 
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         const KVXError opened = document.open(file);
-        if (shown.isEmpty()) {
+        if (refused) {
             QVERIFY(opened.isError());
             QVERIFY2(opened.fullText().contains(QDir::toNativeSeparators(log)),
                      qPrintable(opened.fullText()));
             QVERIFY2(opened.fullText().contains(QStringLiteral("nicht zu diesem Dokument")),
                      qPrintable(opened.fullText()));
+            QVERIFY(boxes.requests().isEmpty());
             QVERIFY(!document.state_valid());
         } else {
+            // Asked once, naming the log; cancelling is the default (and
+            // so what Escape gives).
+            QCOMPARE(boxes.requests().size(), 1);
+            const KVXMessage::Request &question = boxes.requests().first();
+            QVERIFY2(question.text.contains(QDir::toNativeSeparators(log) + QLatin1Char('\n')),
+                     qPrintable(question.text));
+            QVERIFY(question.buttons & QMessageBox::Cancel);
+            QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+        }
+        if (!refused && shown.isEmpty()) {
+            QVERIFY(opened.isCancelled());
+            QVERIFY(!document.state_valid());
+        } else if (!shown.isEmpty()) {
             QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
-            QCOMPARE(boxes.requests().size(), 0);
             QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
             QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), reports);
             QCOMPARE(openQuery(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
@@ -354,8 +430,8 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
     QVERIFY(child >= 0);
     if (child == 0) {
         Seams::killAtPartRename() = true;
-        KVXMessage::Recorder boxes(QMessageBox::Ok);
-        KVXDocument document;
+        KVXMessage::Recorder boxes(QMessageBox::Yes);
+        KvxTest::ShownDocument document;
         // Killed inside the open: the child never gets to its result.
         (void)document.open(file);
         _exit(3);
@@ -388,8 +464,8 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
     QVERIFY(runningCopy.open(QIODevice::WriteOnly));
     QCOMPARE(::flock(runningCopy.handle(), LOCK_EX | LOCK_NB), 0);
 
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    KvxTest::ShownDocument document;
     if (sweptBy == QLatin1String("save")) {
         // The working copy is there already: open takes it up and the
         // leftover is planted again after the open.
@@ -416,6 +492,127 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         = QDir(m_dir->path()).entryList({ QStringLiteral("*.part*") }, QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), users.size() + 1);
     QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstDocumentLogs::halfPlacedCopyIsOwn_data()
+{
+    QTest::addColumn<bool>("noLinks");
+    QTest::newRow("hard links") << false;
+    QTest::newRow("no hard links") << true;
+}
+
+// An open killed just after its copy, with the journal rolled back in it,
+// got the working copy's name leaves that copy with its temporary name
+// still beside it (without hard links: the note of its placing). The next
+// open knows it for its own copy, which holds no work: it goes, without a
+// word about a second name or unsaved work, and the document is copied anew.
+void TstDocumentLogs::halfPlacedCopyIsOwn()
+{
+    QFETCH(bool, noLinks);
+    const QString file = makeDocument();
+    const QString journal = file + QStringLiteral("-journal");
+    const QString workingCopy = file + QStringLiteral(".workingcopy");
+    QVERIFY(cutOffTransaction(file));
+    const QByteArray fileBefore = fileHash(file);
+    const QByteArray journalBefore = fileHash(journal);
+    if (noLinks)
+        Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        Seams::killAfterPartPlaced() = true;
+        KVXMessage::Recorder boxes(QMessageBox::Yes);
+        KvxTest::ShownDocument document;
+        // Killed inside the open: the child never gets to its result.
+        (void)document.open(file);
+        _exit(3);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    struct stat copy;
+    QCOMPARE(::stat(QFile::encodeName(workingCopy).constData(), &copy), 0);
+    QCOMPARE(int(copy.st_nlink), noLinks ? 1 : 2);
+    QCOMPARE(QDir(m_dir->path())
+                 .entryList({ QStringLiteral("p.wj2.workingcopy.~kvxdesk-copy-*") },
+                            QDir::Files | QDir::Hidden)
+                 .size(),
+             1);
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    {
+        KvxTest::ShownDocument document;
+        const KVXError opened = document.open(file);
+        QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(journal)),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Stand 0"));
+        QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), Reports);
+        const QStringList beside
+            = besides(m_dir->path(), { QStringLiteral("p.wj2"), QStringLiteral("p.wj2-journal") });
+        QVERIFY2(beside == QStringList { QStringLiteral("p.wj2.workingcopy") },
+                 qPrintable(beside.join(QLatin1Char(' '))));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QCOMPARE(fileHash(file), fileBefore);
+    QCOMPARE(fileHash(journal), journalBefore);
+    QCOMPARE(besides(m_dir->path(), { QStringLiteral("p.wj2"), QStringLiteral("p.wj2-journal") }),
+             QStringList());
+}
+
+void TstDocumentLogs::sparseLogIsNotCopiedWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("journal of 4 GiB, one change in front") << "journal" << "Stand 0" << Reports;
+    QTest::newRow("log of 4 GiB, one change in front")
+        << "own log" << "Im Protokoll" << Reports + 1;
+}
+
+// A journal or log of gigabytes that are holes behind one change (planted,
+// or left so by a file system) is read as SQLite reads it, within seconds,
+// and its holes are never written out beside the document.
+void TstDocumentLogs::sparseLogIsNotCopiedWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    QFETCH(int, reports);
+    const QString file = makeDocument();
+    QString log = file + QStringLiteral("-wal");
+    if (kind == QLatin1String("journal")) {
+        log = file + QStringLiteral("-journal");
+        QVERIFY(cutOffTransaction(file));
+    } else {
+        QVERIFY(ownLogLeft(file));
+    }
+    const qint64 size = qint64(4) << 30;
+    QCOMPARE(::truncate(QFile::encodeName(log).constData(), size), 0);
+    const QByteArray fileBefore = fileHash(file);
+    const QByteArray logBefore = sparseFileState(log);
+    QVERIFY(!logBefore.isEmpty());
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    {
+        KvxTest::ShownDocument document;
+        QElapsedTimer clock;
+        clock.start();
+        const KVXError opened = document.open(file);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+        QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+        QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
+        QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), reports);
+        QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).size() < QFileInfo(file).size() * 4);
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QCOMPARE(fileHash(file), fileBefore);
+    QCOMPARE(sparseFileState(log), logBefore);
+    QCOMPARE(besides(m_dir->path(), { QStringLiteral("p.wj2"), QFileInfo(log).fileName() }),
+             QStringList());
 }
 
 KVX_TEST_MAIN(TstDocumentLogs, KvxTest::DocumentApp)
