@@ -1,6 +1,7 @@
 #include "document/kvxfilecopy.h"
 
 #include "core/kvxhooks.h"
+#include "document/kvxfileownership.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -281,8 +282,9 @@ void removeUnheldLeftover(const QByteArray &path)
 {
     Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat file;
-    if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0 || !S_ISREG(file.st_mode)
-        || file.st_uid != ::geteuid() || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
+    if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0
+        || !KVXFileOwnership::mayRemoveLeftover(file, QFileInfo(QFile::decodeName(path)).fileName())
+        || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         return;
     struct stat named;
     if (::lstat(path.constData(), &named) == 0 && named.st_dev == file.st_dev

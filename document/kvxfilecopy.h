@@ -52,9 +52,9 @@ bool sameContents(int fd, const QString &path);
 // a lock on its file, which keeps it.
 void removeStaleTemporaries(const QString &target);
 
-// Removes the file at path when it is a plain file of this user that no
-// running copy holds locked; only the file checked, never what took its name
-// meanwhile. For the program's own leftovers, found by their marked names.
+// Removes the file at path when it is the program's own leftover
+// (KVXFileOwnership::mayRemoveLeftover) that no running copy holds locked;
+// only the file checked, never what took its name meanwhile.
 void removeUnheldLeftover(const QByteArray &path);
 
 } // namespace KVXFileCopy

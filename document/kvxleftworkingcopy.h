@@ -13,22 +13,28 @@
 namespace KVXLeftWorkingCopy {
 
 enum class Outcome {
-    None, // nothing was left, or only a copy without work of its own, now removed
-    SetAside, // the copy now lies under aside
+    None, // nothing was left, or only a copy of the user's without work of its own, now removed
+    SetAside, // what had the name now lies under aside
     InUse, // a program holds the document open
-    Failed // the copy could not be moved; it is where it was
+    Failed // what has the name could neither be copied nor moved; it is where it was
 };
 
 struct Result
 {
     Outcome outcome = Outcome::None;
     QString aside;
+    // What was set aside is not the user's own working copy: a file of
+    // another account, one that cannot be read, a link or anything else
+    // under the name. It may hold work all the same and is never removed.
+    bool notOurs = false;
 };
 
-// Only a plain file of the user that differs from the document file is set
-// aside, together with the rollback journal an interrupted write left; a
-// copy equal to the document, an empty one, or anything else under the name
-// (a link) goes as discardLeftWorkingCopy takes it.
+// A plain file of the user, with one name, that differs from the document
+// file is set aside by a rename, together with the rollback journal an
+// interrupted write left; one equal to the document or empty goes as
+// discardLeftWorkingCopy takes it. Whatever else has the name is never
+// removed: a plain file of another account that can be read is copied aside
+// (the copy is the user's) before its name goes, anything else is renamed.
 Result setAside(const QString &documentPath);
 
 // The first free name beside the document: "Bau.unsaved_workingcopy.wj2",

@@ -3,6 +3,7 @@
 #include "exchange/kvxdropboxfiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 QMessageBox::StandardButton
@@ -35,6 +36,26 @@ QString KVXDropboxNotice::fileErrorText(const KVXFileCopy::Outcome &outcome)
 {
     return tr("Fehler ") + QString::number(int(outcome.error)) + QLatin1Char('\n')
         + outcome.errorText;
+}
+
+QString KVXDropboxNotice::leftCopyStaysText(const QString &workingCopy)
+{
+    return tr("Unter dem Namen der Working Copy liegt die Datei\n%1\n(zum Beispiel nicht "
+              "gespeicherte Änderungen nach einem Absturz, oder die Datei eines anderen "
+              "Benutzers). Sie konnte weder kopiert noch umbenannt werden und wird nicht "
+              "gelöscht.\nDer Vorgang wird abgebrochen. Verschieben Sie die Datei (oder lassen "
+              "Sie sie von ihrem Eigentümer verschieben) und versuchen Sie es erneut.")
+        .arg(QDir::toNativeSeparators(workingCopy));
+}
+
+QString KVXDropboxNotice::leftCopyNotOursText(const QString &workingCopy, const QString &aside)
+{
+    return tr("Unter dem Namen der Working Copy\n%1\nlag eine Datei, die keine Working Copy "
+              "des angemeldeten Benutzers ist (zum Beispiel die Datei eines anderen Benutzers "
+              "in einem gemeinsamen Ordner, eine Datei ohne Leserecht oder eine "
+              "Verknüpfung). Sie kann Änderungen enthalten und wurde nicht gelöscht, sondern "
+              "unter\n%2\nbeiseitegelegt.\n")
+        .arg(QDir::toNativeSeparators(workingCopy), QDir::toNativeSeparators(aside));
 }
 
 // --- the progress box ------------------------------------------------------------

@@ -33,6 +33,12 @@ public:
     // The findings of the whole-document check, as many as a message can show.
     static QString findingsText(const QStringList &findings);
     static QString fileErrorText(const KVXFileCopy::Outcome &outcome);
+    // A left working copy that cannot be set aside stops the copy that would
+    // bring old content back over the new file; it is named, never removed.
+    static QString leftCopyStaysText(const QString &workingCopy);
+    // What was under the working copy's name and is not the user's own
+    // working copy, now kept under aside.
+    static QString leftCopyNotOursText(const QString &workingCopy, const QString &aside);
 };
 
 // The box without buttons that shows while a large file is copied. It is not

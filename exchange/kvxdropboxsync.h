@@ -119,6 +119,10 @@ public:
     {
         return KVXDropboxTransfer::backupFileName(folder, fileName);
     }
+    static QString ownVersionFileName(const QString &folder, const QString &fileName)
+    {
+        return KVXDropboxTransfer::ownVersionFileName(folder, fileName);
+    }
 
     SyncResult syncFile(const QString &localPath, const QString &appFolder)
     {

@@ -139,6 +139,26 @@ void KVXDropboxSync::takeOverNewDocument()
     run.showProgress(
         tr("Das Dokument %1 wird in den Ordner\n %2\n kopiert.").arg(fileName, nativeFolder));
 
+    // Only a whole document is taken over, into a free folder as over a
+    // file: a copy cut short or empty would be listed and then fail to open.
+    // Checked before anything beside the target is moved, and once more on
+    // the copy as written.
+    const QString damagedText = failedText
+        + tr("Die Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil die "
+             "Dropbox-Software sie noch nicht vollständig übertragen hat) und wird nicht "
+             "übernommen.")
+              .arg(native(source));
+    const QString openText = failedText + tr("Das Dokument ist momentan zur Bearbeitung geöffnet.");
+    if (KVXDocument::isOpenAnywhere(target)) {
+        run.fail(0, openText, tr("Fehler"));
+        return;
+    }
+    const QStringList findings = KVXDocument::wholeDocumentFindings(source);
+    if (!findings.isEmpty()) {
+        run.fail(0, damagedText + QStringLiteral("\n\n") + KVXDropboxNotice::findingsText(findings));
+        return;
+    }
+
     // Opening a document takes up a whole working copy in place of its file:
     // one that a crash or a deleted document of this name left behind would
     // bring old content back over the file taken over. It may hold the only
@@ -148,25 +168,26 @@ void KVXDropboxSync::takeOverNewDocument()
     // copy can stand.
     const KVXLeftWorkingCopy::Result left = KVXLeftWorkingCopy::setAside(target);
     if (left.outcome == KVXLeftWorkingCopy::Outcome::InUse) {
-        run.fail(0, failedText + tr("Das Dokument ist momentan zur Bearbeitung geöffnet."),
-                 tr("Fehler"));
+        run.fail(0, openText, tr("Fehler"));
         return;
     }
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed) {
         run.fail(0,
                  failedText
-                     + tr("Die Working Copy Datei\n%1\nmit nicht gespeicherten Änderungen "
-                          "konnte nicht beiseitegelegt werden.")
-                           .arg(native(target + QStringLiteral(".workingcopy"))));
+                     + KVXDropboxNotice::leftCopyStaysText(target
+                                                           + QStringLiteral(".workingcopy")));
         return;
     }
     if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)
         box(QMessageBox::Warning, title,
-            tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
-               "Beispiel nach einem Absturz des Programms).\nDie Änderungen wurden nicht "
-               "verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie diese Datei, um sie "
-               "zu übernehmen.\n")
-                    .arg(target, native(left.aside))
+            (left.notOurs
+                 ? KVXDropboxNotice::leftCopyNotOursText(target + QStringLiteral(".workingcopy"),
+                                                         left.aside)
+                 : tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working "
+                      "Copy, zum Beispiel nach einem Absturz des Programms).\nDie Änderungen "
+                      "wurden nicht verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie "
+                      "diese Datei, um sie zu übernehmen.\n")
+                       .arg(target, native(left.aside)))
                 + (replace ? tr("Das Dokument wird durch die Datei aus dem Dropbox-Ordner "
                                 "ersetzt.")
                            : tr("An seiner Stelle wird die Datei aus dem Dropbox-Ordner "
@@ -177,14 +198,9 @@ void KVXDropboxSync::takeOverNewDocument()
     // never takes the place of a file there.
     const KVXFileCopy::Outcome copied = replace
         ? KVXFileCopy::replace(source, target, &KVXDocument::isWholeDocument)
-        : KVXFileCopy::copyNew(source, target);
+        : KVXFileCopy::copyNew(source, target, &KVXDocument::isWholeDocument);
     if (copied.refused) {
-        run.fail(0,
-                 failedText
-                     + tr("Die Datei\n%1\nist unvollständig oder beschädigt (zum Beispiel, weil "
-                          "die Dropbox-Software sie noch nicht vollständig übertragen hat) und "
-                          "wird nicht übernommen.")
-                           .arg(native(source)));
+        run.fail(0, damagedText);
         return;
     }
     if (!copied.ok) {

@@ -165,10 +165,14 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
         return run.fail(Download::DocumentOpen,
                         failedText
-                            + tr("Die Working Copy Datei\n%1\nmit nicht gespeicherten "
-                                 "Änderungen konnte nicht beiseitegelegt werden.")
-                                  .arg(native(localPath + QStringLiteral(".workingcopy"))));
-    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && !quiet)
+                            + KVXDropboxNotice::leftCopyStaysText(localPath
+                                                                  + QStringLiteral(".workingcopy")));
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && left.notOurs && !quiet)
+        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
+            KVXDropboxNotice::leftCopyNotOursText(localPath + QStringLiteral(".workingcopy"),
+                                                  left.aside)
+                + tr("Das Dokument wird durch die Dropbox-Datei ersetzt."));
+    else if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && !quiet)
         box(QMessageBox::Warning, tr("Dropbox Konflikt"),
             tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
                "Beispiel nach einem Absturz des Programms), und im Dropbox-Ordner liegt eine "
@@ -218,9 +222,20 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
 
 QString KVXDropboxTransfer::backupFileName(const QString &folder, const QString &fileName)
 {
+    return freeName(folder, fileName, QStringLiteral(".dropbox_backup"));
+}
+
+QString KVXDropboxTransfer::ownVersionFileName(const QString &folder, const QString &fileName)
+{
+    return freeName(folder, fileName, QStringLiteral(".local_backup"));
+}
+
+QString KVXDropboxTransfer::freeName(const QString &folder, const QString &fileName,
+                                     const QString &tag)
+{
     QString base = fileName;
     base.remove(QStringLiteral(".wj2"));
-    base += QStringLiteral(".dropbox_backup");
+    base += tag;
     const QString candidate = folder + QLatin1Char('/') + base + QStringLiteral(".wj2");
     if (KVXFileCopy::entryAt(candidate) == KVXFileCopy::Entry::Missing)
         return native(candidate);

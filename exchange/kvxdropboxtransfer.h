@@ -56,6 +56,9 @@ public:
     Download copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
     // A free name beside the local file for the Dropbox copy a conflict replaces.
     static QString backupFileName(const QString &folder, const QString &fileName);
+    // A free name beside the local file for the user's own version where the
+    // Dropbox copy takes its place and no backups are kept.
+    static QString ownVersionFileName(const QString &folder, const QString &fileName);
 
     SyncResult syncFile(const QString &localPath, const QString &appFolder);
 
@@ -65,6 +68,7 @@ private:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
         const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {},
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QString freeName(const QString &folder, const QString &fileName, const QString &tag);
     int checkFilesExist(const QString &localPath, const QString &appFolder);
     int checkConflict(const QString &localPath, const QString &appFolder);
 

@@ -330,6 +330,14 @@ private:
     };
     ReportPlace currentReportPlace() const;
     void refreshAfterSave(const ReportPlace &place);
+    // A save's answer to a Dropbox copy changed elsewhere: where taking the
+    // Dropbox version keeps the user's version of the document at path, as
+    // the question names it; then, after the save, the upload or the
+    // download the answer chose (choice 0 without a conflict, 1 keeps the
+    // user's changes, 2 the Dropbox version). False when the document could
+    // not be opened again.
+    QString ownVersionKeptAt(const QString &path) const;
+    bool settleDropboxAfterSave(const QString &path, const QString &dropboxCopy, int choice);
     bool isExportTargetRefused(const QString &target) const;
     void connectReportDates();
     void showProjectData(int tab);

@@ -10,10 +10,22 @@
 #include "core/kvxmessage.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
+#include "document/kvxfilecopy.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxdropboxnotice.h"
 #include "ui_kvxmainwindow.h"
 
+#include <QFileInfo>
 #include <QThread>
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 class KVXWindowDropboxUser : public KVXDropboxSync::User
 {
@@ -236,4 +248,104 @@ void KVXMainWindow::on_actionStopDropboxSync_triggered()
         m_ui->actionStartDropboxSync->setEnabled(true);
         m_ui->actionStopDropboxSync->setEnabled(false);
     }
+}
+
+QString KVXMainWindow::ownVersionKeptAt(const QString &path) const
+{
+    // With backups the download turns the saved file into the newest one;
+    // without, nothing would keep it, so it gets a free name of its own.
+    if (KVXDocument::backupGenerations() > 0)
+        return native(KVXDocument::backupName(path, 0));
+    return KVXDropboxSync::ownVersionFileName(QFileInfo(path).absolutePath(),
+                                              QFileInfo(path).fileName());
+}
+
+bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &dropboxCopy,
+                                           int choice)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    if (choice == 0 || choice == 1) {
+        if (choice == 1) {
+            // Beside the document, where the question said it would be,
+            // not in the app folder, from where it would go to every device.
+            const QString backup = dropboxBackupFileName(QFileInfo(path).absolutePath(), fileName);
+            if (KVXFileCopy::copyNew(dropboxCopy, backup).ok)
+                KVXMessage::information(this, tr("Backup der Dropbox-Datei"),
+                                        tr("Von der Dropbox-Datei\n%1\nwurde eine "
+                                           "Sicherungskopie erstellt unter\n%2.")
+                                            .arg(native(dropboxCopy), backup));
+            else
+                KVXMessage::critical(this, tr("Backup der Dropbox-Datei"),
+                                     tr("Das Backup der Dropbox-Datei ist "
+                                        "fehlgeschlagen.\nDie Datei\n%1\nkonte nicht "
+                                        "nach\n%2\nkopiert werden.")
+                                         .arg(native(dropboxCopy), backup));
+        }
+        if (copyToDropbox(path, dropboxCopy, false) != KVXDropboxSync::Upload::Copied)
+            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                 tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n"
+                                    "Das Dokument %1 konnte nicht in den Dropbox "
+                                    "Ordner\n%2\nkopiert werden.")
+                                     .arg(fileName, dropboxCopy));
+        return true;
+    }
+
+    if (!closeDocument(false)) {
+        KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                             tr("Fehler beim Schließen des Dokuments.\nDie "
+                                "Dropbox-Datei %1 konnte nicht in den Ordner\n"
+                                "%2\nkopiert werden.")
+                                 .arg(fileName, native(QFileInfo(path).absolutePath())));
+        return true;
+    }
+    // The user's version, just saved, is kept before the Dropbox version
+    // takes its place; the notice names it only once it is there.
+    const bool withBackups = KVXDocument::backupGenerations() > 0;
+    QString kept;
+    bool take = true;
+    if (!withBackups) {
+        kept = ownVersionKeptAt(path);
+        const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, kept);
+        if (!copied.ok) {
+            take = false;
+            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                 tr("Ihre Änderungen konnten nicht unter\n%1\ngesichert "
+                                    "werden. Die Dropbox-Version wird deshalb nicht "
+                                    "übernommen; das Dokument\n%2\nbleibt, wie Sie es "
+                                    "gespeichert haben.\n\n")
+                                         .arg(kept, native(path))
+                                     + KVXDropboxNotice::fileErrorText(copied));
+        }
+    }
+    if (take) {
+        if (copyFromDropbox(dropboxCopy, path, false) == KVXDropboxSync::Download::Copied) {
+            if (withBackups)
+                kept = native(KVXDocument::backupName(path, 0));
+            KVXMessage::information(this, tr("Datei Backup"),
+                                    tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
+                                       "erstellt unter\n%2.")
+                                        .arg(fileName, kept));
+        } else {
+            // Nothing replaced the saved file: the copy made for the
+            // download would only stand beside an equal document.
+            if (!withBackups)
+                QFile::remove(kept);
+            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                                 tr("Die Dropbox Synchronisation ist "
+                                    "fehlgeschlagen.\nDie Dropbox-Datei %1 "
+                                    "konnte nicht in den Ordner\n%2\nkopiert "
+                                    "werden.")
+                                         .arg(fileName, native(path))
+                                     + tr("\nIhre Änderungen sind im Dokument geblieben."));
+        }
+    }
+    const KVXError reopened = m_document->open(path);
+    if (reopened.isError()) {
+        KVXMessage::showError(this, reopened);
+        if (!reopened.isCancelled())
+            KVXMessage::critical(this, tr("Dateifehler"),
+                                 tr("Fehler beim Öffnen des Dokuments\n%1\n.\n").arg(native(path)));
+        return false;
+    }
+    return true;
 }

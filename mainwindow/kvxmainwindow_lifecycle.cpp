@@ -250,7 +250,7 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
                                  "  %2\n  gesichert.\n\n")
                                   .arg(dropboxBackupFileName(QFileInfo(path).absolutePath(),
                                                              QFileInfo(path).fileName()),
-                                       native(path + QStringLiteral(".bak")));
+                                       ownVersionKeptAt(path));
                         ask.buttons = QMessageBox::Yes | QMessageBox::No;
                         ask.buttonTexts
                             = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
@@ -282,65 +282,9 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
             }
 
             syncCompleterTexts();
-            if (!skipUpload && wasSynchronised && !dropboxCopy.isEmpty()) {
-                const QString fileName = QFileInfo(path).fileName();
-                bool upload = choice == 0;
-                if (choice == 1) {
-                    // Beside the document, where the question said it would be,
-                    // not in the app folder, from where it would go to every device.
-                    const QString backup
-                        = dropboxBackupFileName(QFileInfo(path).absolutePath(), fileName);
-                    if (QFile::copy(dropboxCopy, backup))
-                        KVXMessage::information(this, tr("Backup der Dropbox-Datei"),
-                                                tr("Von der Dropbox-Datei\n%1\nwurde eine "
-                                                   "Sicherungskopie erstellt unter\n%2.")
-                                                    .arg(native(dropboxCopy), backup));
-                    else
-                        KVXMessage::critical(this, tr("Backup der Dropbox-Datei"),
-                                             tr("Das Backup der Dropbox-Datei ist "
-                                                "fehlgeschlagen.\nDie Datei\n%1\nkonte nicht "
-                                                "nach\n%2\nkopiert werden.")
-                                                 .arg(native(dropboxCopy), backup));
-                    upload = true;
-                }
-                if (upload
-                    && copyToDropbox(path, dropboxCopy, false) != KVXDropboxSync::Upload::Copied)
-                    KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                         tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n"
-                                            "Das Dokument %1 konnte nicht in den Dropbox "
-                                            "Ordner\n%2\nkopiert werden.")
-                                             .arg(fileName, dropboxCopy));
-                if (choice == 2) {
-                    KVXMessage::information(this, tr("Datei Backup"),
-                                            tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
-                                               "erstellt unter\n%2.")
-                                                .arg(fileName, fileName + QStringLiteral(".bak")));
-                    if (!closeDocument(false)) {
-                        KVXMessage::critical(
-                            this, tr("Fehler Dropbox Synchronisation"),
-                            tr("Fehler beim Schließen des Dokuments.\nDie "
-                               "Dropbox-Datei %1 konnte nicht in den Ordner\n"
-                               "%2\nkopiert werden.")
-                                .arg(fileName, native(QFileInfo(path).absolutePath())));
-                    } else {
-                        if (copyFromDropbox(dropboxCopy, path, false)
-                            != KVXDropboxSync::Download::Copied)
-                            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                                 tr("Die Dropbox Synchronisation ist "
-                                                    "fehlgeschlagen.\nDie Dropbox-Datei %1 "
-                                                    "konnte nicht in den Ordner\n%2\nkopiert "
-                                                    "werden.")
-                                                     .arg(fileName, native(path)));
-                        const KVXError reopened = m_document->open(path);
-                        if (reopened.isError()) {
-                            showFailure(
-                                this, reopened, tr("Dateifehler"),
-                                tr("Fehler beim Öffnen des Dokuments\n%1\n.\n").arg(native(path)));
-                            return DocumentResult::Failed;
-                        }
-                    }
-                }
-            }
+            if (!skipUpload && wasSynchronised && !dropboxCopy.isEmpty()
+                && !settleDropboxAfterSave(path, dropboxCopy, choice))
+                return DocumentResult::Failed;
             addRecentFile(m_document->filepath());
         }
         refreshAfterSave(place);

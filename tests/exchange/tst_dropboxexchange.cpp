@@ -231,7 +231,9 @@ void TstDropboxExchange::downloadOverOpenDocumentIsRefused()
 }
 
 // A working copy that nobody holds would be taken up at the next open in
-// place of the file just downloaded: it goes, a link as a link only.
+// place of the file just downloaded: a copy equal to the document goes; a
+// link is no working copy of the program's, and it is renamed aside as a
+// link (never followed), with a word to the user.
 void TstDropboxExchange::downloadDiscardsLeftWorkingCopy_data()
 {
     QTest::addColumn<bool>("asLink");
@@ -257,12 +259,17 @@ void TstDropboxExchange::downloadDiscardsLeftWorkingCopy()
     boxes.clear();
     QCOMPARE(int(sync.copyFromDropbox(QDir::toNativeSeparators(copy), local, false)), 0);
 
-    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+    QCOMPARE(boxes.requests().size(), asLink ? 1 : 0);
     QVERIFY(!QFileInfo(workingCopy).isSymLink());
     QVERIFY(!QFileInfo::exists(workingCopy));
     QCOMPARE(KvxTest::fileHash(local), KvxTest::fileHash(copy));
-    if (asLink)
+    if (asLink) {
         QCOMPARE(KvxTest::fileHash(elsewhere), elsewhereBefore);
+        const QString aside = m_docs + QStringLiteral("/doc.unsaved_workingcopy.wj2");
+        QCOMPARE(QFileInfo(aside).symLinkTarget(), elsewhere);
+        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(aside)),
+                 qPrintable(texts(boxes)));
+    }
     KVXDocument reopened;
     QVERIFY(reopened.open(local).isOk());
     QCOMPARE(reopened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),

@@ -20,7 +20,12 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using SyncResult = KVXDropboxSync::SyncResult;
 Q_DECLARE_METATYPE(KVXDropboxSync::SyncResult)
@@ -89,6 +94,10 @@ private slots:
     void onlyWholeDocumentIsDownloaded();
     void damagedLocalDocumentIsNeverUploaded_data();
     void damagedLocalDocumentIsNeverUploaded();
+    void workingCopyNotOursIsNeverDeleted_data();
+    void workingCopyNotOursIsNeverDeleted();
+    void takeOverOnlyOfAWholeDocument_data();
+    void takeOverOnlyOfAWholeDocument();
 
 private:
     // Switches HOME and the settings to account A or B.
@@ -629,6 +638,203 @@ void TstDropboxTwoPcs::damagedLocalDocumentIsNeverUploaded()
     QVERIFY(cmp(localB, copy));
     QCOMPARE(project(localB), dropboxChanged ? QStringLiteral("Mobil") : QStringLiteral("Start"));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+}
+
+namespace {
+
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+// B's document folder is shared with another account, or was restored by
+// one: under the working copy's name lies a file that is not B's own (nine
+// reports of that account's work), or a link. A download of A's newer
+// version and a take-over onto that name never delete it: another
+// account's file is copied aside for B, a link is renamed aside, and B is
+// told where. Where it can neither be copied away nor renamed, the download
+// or take-over is refused with a message naming it, and nothing changes.
+void TstDropboxTwoPcs::workingCopyNotOursIsNeverDeleted_data()
+{
+    QTest::addColumn<QString>("operation"); // "download", "replace", "free"
+    QTest::addColumn<QString>("left"); // "nobody", "nobody, stuck", "link"
+    for (const char *operation : { "download", "replace", "free" }) {
+        for (const char *left : { "nobody", "nobody, stuck", "link" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, working copy of %2")
+                                         .arg(QLatin1String(operation), QLatin1String(left))))
+                << QString::fromLatin1(operation) << QString::fromLatin1(left);
+    }
+}
+
+void TstDropboxTwoPcs::workingCopyNotOursIsNeverDeleted()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, left);
+    if (left.startsWith(QLatin1String("nobody")) && ::geteuid() != 0)
+        QSKIP("handing a file to nobody needs root");
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    const QString workingCopy = localB + QStringLiteral(".workingcopy");
+    const QString aside = m_dir->filePath(QStringLiteral("pcB/doc.unsaved_workingcopy.wj2"));
+    if (operation == QLatin1String("download")) {
+        bothInStep(m_base);
+        QVERIFY(place(localA, 2, QStringLiteral("Fassung A")));
+        QVERIFY(setTime(localA, m_base.addSecs(60)));
+        use(QStringLiteral("A"));
+        KVXDropboxSync pcA(m_user);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)),
+                 SyncResult::Uploaded);
+    } else {
+        QVERIFY(place(copy, 2, QStringLiteral("Fassung A")));
+        if (operation == QLatin1String("replace"))
+            QVERIFY(place(localB, 1, QStringLiteral("Start")));
+    }
+    const QString others = m_dir->filePath(QStringLiteral("others.wj2"));
+    QVERIFY(place(others, 9, QStringLiteral("Fremd")));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(others, reference));
+    const bool stuck = left == QLatin1String("nobody, stuck");
+    if (left == QLatin1String("link")) {
+        QVERIFY(QFile::link(others, workingCopy));
+    } else {
+        QVERIFY(QFile::copy(others, workingCopy));
+        const struct passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(::chown(QFile::encodeName(workingCopy).constData(), nobody->pw_uid,
+                        nobody->pw_gid)
+                == 0);
+        QVERIFY(QFile::setPermissions(workingCopy, QFile::ReadOwner | QFile::WriteOwner));
+        if (stuck && !setImmutable(workingCopy, true))
+            QSKIP("this file system keeps no immutable flag");
+    }
+    const QString localReference = m_dir->filePath(QStringLiteral("localB.wj2"));
+    if (QFileInfo::exists(localB))
+        QVERIFY(QFile::copy(localB, localReference));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    use(QStringLiteral("B"));
+    bool listed = false;
+    {
+        TakeOverUser user;
+        user.source = copy;
+        user.folder = m_dir->filePath(QStringLiteral("pcB"));
+        KVXDropboxSync pcB(user);
+        if (operation == QLatin1String("download"))
+            QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                     stuck ? SyncResult::DownloadFailed : SyncResult::Downloaded);
+        else
+            pcB.takeOverNewDocument();
+        listed = pcB.isSyncFile(localB);
+    }
+    if (stuck)
+        QVERIFY(setImmutable(workingCopy, false));
+
+    if (stuck) {
+        QVERIFY(cmp(workingCopy, reference));
+        QVERIFY(!QFileInfo::exists(aside));
+        if (QFileInfo::exists(localReference))
+            QVERIFY(cmp(localB, localReference));
+        else
+            QVERIFY(!QFileInfo::exists(localB));
+        QCOMPARE(listed, operation == QLatin1String("download"));
+        QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(workingCopy))
+                     && boxes.lastText().contains(QStringLiteral("nicht gelöscht")),
+                 qPrintable(texts(boxes)));
+        QCOMPARE(boxes.requests().last().icon, QMessageBox::Critical);
+        return;
+    }
+    QVERIFY2(listed, qPrintable(texts(boxes)));
+    QVERIFY(cmp(localB, copy));
+    QCOMPARE(project(localB), QStringLiteral("Fassung A"));
+    QVERIFY(!QFileInfo::exists(workingCopy) && !QFileInfo(workingCopy).isSymLink());
+    if (left == QLatin1String("link")) {
+        QCOMPARE(QFileInfo(aside).symLinkTarget(), others);
+        QVERIFY(cmp(others, reference));
+    } else {
+        QCOMPARE(QFileInfo(aside).ownerId(), ::geteuid());
+        QVERIFY(cmp(aside, reference));
+        QCOMPARE(reports(aside), QStringLiteral("9"));
+        QCOMPARE(project(aside), QStringLiteral("Fremd"));
+    }
+    bool told = false;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told = told
+            || (request.icon == QMessageBox::Warning
+                && request.text.contains(QDir::toNativeSeparators(aside))
+                && request.text.contains(QStringLiteral("nicht gelöscht")));
+    QVERIFY2(told, qPrintable(texts(boxes)));
+}
+
+// A take-over copies only a whole document, into a free folder as over a
+// file: a copy cut short, an empty file or another SQLite file is refused
+// before anything is copied, and nothing is listed.
+void TstDropboxTwoPcs::takeOverOnlyOfAWholeDocument_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("cut to half, free folder") << "half" << false;
+    QTest::newRow("empty, free folder") << "empty" << false;
+    QTest::newRow("a table of something else, free folder") << "other" << false;
+    QTest::newRow("cut to half, over a file") << "half" << true;
+}
+
+void TstDropboxTwoPcs::takeOverOnlyOfAWholeDocument()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, replace);
+    const QString source = appPath(QStringLiteral("doc.wj2"));
+    const QString localB = localOf(QStringLiteral("B"));
+    if (damage == QLatin1String("other")) {
+        QVERIFY(sqlExec(source, QStringLiteral("create table t(x)")));
+    } else {
+        QVERIFY(place(source, 30, QStringLiteral("Mobil")));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(damage == QLatin1String("empty") ? 0 : file.size() / 2));
+    }
+    const QString sourceReference = m_dir->filePath(QStringLiteral("source.wj2"));
+    QVERIFY(QFile::copy(source, sourceReference));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    if (replace) {
+        QVERIFY(place(localB, 1, QStringLiteral("Start")));
+        QVERIFY(QFile::copy(localB, reference));
+    }
+
+    use(QStringLiteral("B"));
+    TakeOverUser user;
+    user.source = source;
+    user.folder = m_dir->filePath(QStringLiteral("pcB"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KVXDropboxSync sync(user);
+        sync.takeOverNewDocument();
+        QCOMPARE(sync.fileCount(), 0);
+    }
+    QVERIFY(cmp(source, sourceReference));
+    if (replace)
+        QVERIFY(cmp(localB, reference));
+    else
+        QVERIFY(!QFileInfo::exists(localB));
+    QCOMPARE(QDir(user.folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             replace ? QStringList { QStringLiteral("doc.wj2") } : QStringList());
+    QCOMPARE(boxes.requests().last().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("unvollständig oder beschädigt"))
+                 && boxes.lastText().contains(QDir::toNativeSeparators(source)),
+             qPrintable(texts(boxes)));
+    for (const KVXMessage::Request &request : boxes.requests())
+        QVERIFY2(!request.text.contains(QStringLiteral("steht jetzt zur Bearbeitung")),
+                 qPrintable(texts(boxes)));
 }
 
 KVX_TEST_MAIN(TstDropboxTwoPcs, KvxTest::DocumentApp)

@@ -304,7 +304,10 @@ void TstDropboxTakeover::replacingNeverDeletesFirst()
 {
     // The new file cannot be written in full (a disk that fills up midway):
     // the old target must stay as it was.
-    const QByteArray big(64 * 1024, 'p');
+    // A whole document, so that only the copy itself can fail.
+    const QByteArray big = contentOf(
+        documentAt(m_dir->filePath(QStringLiteral("phone.wj2")), QStringLiteral("Telefon")));
+    QVERIFY(big.size() > 4096);
     const QString source = sourceFile(QStringLiteral("doc.wj2"), big);
     const QString folder = localFolder(QStringLiteral("local"));
     const QString target = folder + QStringLiteral("/doc.wj2");
@@ -484,15 +487,21 @@ void TstDropboxTakeover::progressBoxForLargeFiles_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("progress");
-    QTest::newRow("10,999,999 bytes") << qint64(10999999) << false;
-    QTest::newRow("11,000,000 bytes") << qint64(11000000) << true;
+    // A whole document is whole pages (4096 bytes here): the sizes nearest
+    // to 11,000,000 bytes on either side of it.
+    QTest::newRow("10,997,760 bytes") << qint64(2685 * 4096) << false;
+    QTest::newRow("11,001,856 bytes") << qint64(2686 * 4096) << true;
 }
 
 void TstDropboxTakeover::progressBoxForLargeFiles()
 {
     QFETCH(qint64, size);
     QFETCH(bool, progress);
-    const QString source = sourceFile(QStringLiteral("doc.wj2"), QByteArray());
+    // A whole document padded to the size: only whole documents are taken over.
+    const QString source = sourceFile(
+        QStringLiteral("doc.wj2"),
+        contentOf(documentAt(m_dir->filePath(QStringLiteral("phone.wj2")),
+                             QStringLiteral("Telefon"))));
     {
         QFile file(source);
         QVERIFY(file.open(QIODevice::ReadWrite));

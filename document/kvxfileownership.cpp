@@ -1,0 +1,45 @@
+#include "document/kvxfileownership.h"
+
+#include <unistd.h>
+
+namespace KVXFileOwnership {
+
+bool isOwnedByRunningUser(const struct stat &info)
+{
+    return info.st_uid == ::geteuid();
+}
+
+bool isPlainFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode);
+}
+
+bool hasOneName(const struct stat &info)
+{
+    return info.st_nlink == 1;
+}
+
+bool carriesOwnMark(const QString &fileName)
+{
+    return fileName.contains(QLatin1String(".~kvxdesk-"));
+}
+
+bool mayRemove(const struct stat &info)
+{
+    return isPlainFile(info) && isOwnedByRunningUser(info) && hasOneName(info);
+}
+
+bool mayRemoveLeftover(const struct stat &info, const QString &fileName)
+{
+    return mayRemove(info) && carriesOwnMark(fileName);
+}
+
+KeepBy keepBy(const struct stat &info, bool readable)
+{
+    // A copy of the user's own would only double it; a link or a FIFO has
+    // no content of its own to copy.
+    return readable && isPlainFile(info) && !isOwnedByRunningUser(info) ? KeepBy::Copy
+                                                                        : KeepBy::Rename;
+}
+
+} // namespace KVXFileOwnership

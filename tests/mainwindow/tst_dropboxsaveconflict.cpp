@@ -1,0 +1,237 @@
+// The save of a synchronised document whose Dropbox copy another PC changed
+// meanwhile: two accounts, each with a home folder of its own, share one
+// Dropbox folder. A edits, B's change arrives, A saves and answers the
+// conflict box. Whatever the answer and the backup count, both versions stay
+// in files, each where the boxes say; the files are read with SQL.
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "exchange/kvxdropboxsync.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/dropboxhome.h"
+#include "tests/common/dropboxtestuser.h"
+#include "tests/common/testservices.h"
+#include "tests/common/whenmodal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const QString KeepDropbox = QStringLiteral("Dropbox-Version behalten");
+
+} // namespace
+
+class TstDropboxSaveConflict : public QObject, protected KvxTest::DropboxHome
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void everyAnswerKeepsBothVersions_data();
+    void everyAnswerKeepsBothVersions();
+
+private:
+    void use(const QString &pc);
+    QString localOf(const QString &pc) const
+    {
+        return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
+    }
+    bool place(const QString &path, int reportCount, const QString &projectName);
+
+    QString m_settingsRoot;
+};
+
+void TstDropboxSaveConflict::init()
+{
+    setUpDropboxHome();
+    m_settingsRoot
+        = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
+    }
+}
+
+void TstDropboxSaveConflict::cleanup()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    tearDownDropboxHome();
+}
+
+void TstDropboxSaveConflict::use(const QString &pc)
+{
+    const QString home = m_dir->filePath(QStringLiteral("home") + pc);
+    qputenv("HOME", QFile::encodeName(home));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       home + QStringLiteral("/.config"));
+}
+
+bool TstDropboxSaveConflict::place(const QString &path, int reportCount,
+                                   const QString &projectName)
+{
+    const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
+    QFile::remove(made);
+    if (KvxTest::savedDocument(made, reportCount, projectName).isEmpty())
+        return false;
+    QFile::remove(path);
+    return QFile::rename(made, path);
+}
+
+void TstDropboxSaveConflict::everyAnswerKeepsBothVersions_data()
+{
+    QTest::addColumn<int>("backups");
+    QTest::addColumn<QString>("answer"); // the button, or "Escape" on the real box
+    for (int backups : { 0, 1, 5 }) {
+        for (const char *answer : { "Aktuelle Änderungen behalten", "Dropbox-Version behalten",
+                                    "Escape" })
+            QTest::newRow(qPrintable(QStringLiteral("%1 backups, %2")
+                                         .arg(backups)
+                                         .arg(QString::fromUtf8(answer))))
+                << backups << QString::fromUtf8(answer);
+    }
+}
+
+void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
+{
+    QFETCH(int, backups);
+    QFETCH(QString, answer);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    QVERIFY(place(localA, 1, QStringLiteral("Start")));
+    QVERIFY(QFile::copy(localA, localB));
+    QVERIFY(QFile::copy(localA, copy));
+    for (const QString &path : { localA, localB, copy })
+        QVERIFY(setTime(path, m_base));
+    KvxTest::DropboxUser user;
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        use(pc);
+        KVXDropboxSync sync(user);
+        sync.addSyncFile(localOf(pc), m_base);
+        QVERIFY(sync.setLastSyncTime(localOf(pc)));
+    }
+
+    // The conflict box gets the answer of the row; every other box OK.
+    QList<KVXMessage::Request> boxes;
+    QString conflictText;
+    const KVXMessage::Responder before = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            boxes << request;
+            if (request.buttonTexts.value(QMessageBox::No) != KeepDropbox)
+                return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok
+                                                                 : QMessageBox::Yes;
+            conflictText = request.text;
+            if (answer == KeepDropbox)
+                return QMessageBox::No;
+            if (answer != QLatin1String("Escape"))
+                return QMessageBox::Yes;
+            // The box as the user sees it, left with the key.
+            const KVXMessage::Responder mine = KVXMessage::setResponder({});
+            KvxTest::whenModal<QMessageBox>(
+                [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+            const QMessageBox::StandardButton pressed = KVXMessage::show(nullptr, request);
+            KVXMessage::setResponder(mine);
+            return pressed;
+        });
+
+    // B's change is made before A opens its document: one document at a
+    // time per program run.
+    const QString changedOnB = m_dir->filePath(QStringLiteral("changedOnB.wj2"));
+    QVERIFY(place(changedOnB, 4, QStringLiteral("Fassung B")));
+
+    use(QStringLiteral("A"));
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), backups);
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(localA, true, true), KVXMainWindow::DocumentResult::Done);
+        KVXDocument *document = window.document();
+        QVERIFY(document->modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                  QStringLiteral("Fassung A")));
+        QVERIFY(document->modelKvx()->submitAll());
+        markDocumentModified();
+
+        // Meanwhile B saves its own change and it goes up.
+        use(QStringLiteral("B"));
+        QVERIFY(QFile::remove(localB));
+        QVERIFY(QFile::rename(changedOnB, localB));
+        QVERIFY(setTime(localB, m_base.addSecs(60)));
+        {
+            KVXDropboxSync pcB(user);
+            QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                     KVXDropboxSync::SyncResult::Uploaded);
+        }
+        QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung B"));
+        use(QStringLiteral("A"));
+
+        boxes.clear();
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+        QVERIFY2(!conflictText.isEmpty(), "no conflict box");
+        QVERIFY(window.document()->state_valid());
+        const bool keptMine = answer == QStringLiteral("Aktuelle Änderungen behalten");
+        QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 keptMine ? QStringLiteral("Fassung A") : QStringLiteral("Fassung B"));
+        QVERIFY(window.closeDocument(false));
+    }
+    KVXMessage::setResponder(before);
+
+    QString shown;
+    for (const KVXMessage::Request &request : boxes)
+        shown += request.title + QStringLiteral(": ") + request.text + QStringLiteral("\n---\n");
+    const QString folderA = m_dir->filePath(QStringLiteral("pcA"));
+    const QStringList besideA = QDir(folderA).entryList(QDir::Files);
+
+    if (answer == QStringLiteral("Aktuelle Änderungen behalten")) {
+        QCOMPARE(projectNameInFile(localA), QStringLiteral("Fassung A"));
+        QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung A"));
+        const QString dropboxKept = folderA + QStringLiteral("/doc.dropbox_backup.wj2");
+        QCOMPARE(projectNameInFile(dropboxKept), QStringLiteral("Fassung B"));
+        QVERIFY2(conflictText.contains(QDir::toNativeSeparators(dropboxKept)), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Sicherungskopie erstellt unter\n%1.")
+                                    .arg(QDir::toNativeSeparators(dropboxKept))),
+                 qPrintable(shown));
+        return;
+    }
+
+    // The Dropbox version is the document now; the user's version is where
+    // the question said and where the notice after the copy says.
+    QCOMPARE(projectNameInFile(localA), QStringLiteral("Fassung B"));
+    QCOMPARE(KvxTest::fileRows(localA, QStringLiteral("SELECT count(*) FROM entry")).value(0),
+             QStringLiteral("4"));
+    QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung B"));
+    const QString mine = backups > 0 ? localA + QStringLiteral(".bak")
+                                     : folderA + QStringLiteral("/doc.local_backup.wj2");
+    QCOMPARE(projectNameInFile(mine), QStringLiteral("Fassung A"));
+    QVERIFY2(conflictText.contains(QStringLiteral("Ihre Änderungen werden dann unter \n  %1\n")
+                                       .arg(QDir::toNativeSeparators(mine))),
+             qPrintable(conflictText));
+    QVERIFY2(shown.contains(QStringLiteral("Von der Datei\ndoc.wj2\n wurde eine Sicherungskopie "
+                                           "erstellt unter\n%1.")
+                                .arg(QDir::toNativeSeparators(mine))),
+             qPrintable(shown));
+    if (backups == 0) {
+        // No backup was made or touched: only the two documents and the user's version.
+        QCOMPARE(besideA, (QStringList { QStringLiteral("doc.local_backup.wj2"),
+                                         QStringLiteral("doc.wj2") }));
+    } else if (backups == 5) {
+        // The save's own backup moved one generation down.
+        QCOMPARE(projectNameInFile(localA + QStringLiteral(".01.bak")), QStringLiteral("Start"));
+    }
+    // B takes nothing back: the Dropbox copy is its own version.
+    use(QStringLiteral("B"));
+    KVXMessage::Recorder quiet(QMessageBox::Ok);
+    KvxTest::DropboxUser userB;
+    KVXDropboxSync pcB(userB);
+    QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+             KVXDropboxSync::SyncResult::InStep);
+    QVERIFY2(quiet.requests().isEmpty(), qPrintable(quiet.lastText()));
+}
+
+KVX_TEST_MAIN_SERVICES(TstDropboxSaveConflict, KvxTest::DocumentApp)
+#include "tst_dropboxsaveconflict.moc"
