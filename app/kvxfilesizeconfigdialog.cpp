@@ -1,6 +1,5 @@
 #include "app/kvxfilesizeconfigdialog.h"
 
-#include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 
 #include <QFontMetrics>
@@ -34,7 +33,7 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     m_okButton->setDefault(true);
 
     m_spinBox = new QSpinBox;
-    m_spinBox->setRange(WjRange::FileSizeMin, WjRange::FileSizeMax);
+    m_spinBox->setRange(0, 2000);
     m_spinBox->setSingleStep(10);
     m_spinBox->setValue(kDefaultFileSize);
     m_spinBox->setFixedWidth(10 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')));
@@ -73,8 +72,7 @@ KVXFileSizeConfigDialog::~KVXFileSizeConfigDialog() = default;
 
 int KVXFileSizeConfigDialog::storedFileSize()
 {
-    return CWjSettings().boundedInt(WjKey::FileSize, kDefaultFileSize, WjRange::FileSizeMin,
-                                    WjRange::FileSizeMax);
+    return QSettings().value(WjKey::FileSize, kDefaultFileSize).toInt();
 }
 
 void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)

@@ -168,8 +168,7 @@ public:
         const int closed = ::close(m_fd);
         m_fd = -1;
         if (!noted(closed == 0
-                   && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData())
-                       == 0)) {
+                   && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) == 0)) {
             ::unlink(m_temp.constData());
             m_temp.clear();
             return false;
@@ -230,10 +229,13 @@ bool sameTimes(const struct stat &a, const struct stat &b)
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool sameState(const struct stat &a, const struct stat &b)
+// The change time also moves without a write (a rename, a second name, new
+// rights, all of which open itself may cause), so it is left out here: a
+// write moves the modification time.
+bool sameContentState(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && sameTimes(a, b);
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 QByteArray hashOf(int fd)
@@ -251,19 +253,16 @@ QByteArray hashOf(int fd)
     }
 }
 
-// The hash of the file as it was in `expected`; empty where it is another
-// file by now or changed while it was read.
-QByteArray hashOfState(const QByteArray &path, struct stat expected)
+// The hash of the open file as it was in `expected`; empty where it is
+// another file or changed while it was read. Closes fd.
+QByteArray hashOfState(int fd, struct stat expected)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return QByteArray();
     struct stat before;
     struct stat after;
     QByteArray hash;
-    if (::fstat(fd, &before) == 0 && sameState(before, expected)) {
+    if (::fstat(fd, &before) == 0 && sameContentState(before, expected)) {
         hash = hashOf(fd);
-        if (::fstat(fd, &after) != 0 || !sameState(after, expected))
+        if (::fstat(fd, &after) != 0 || !sameContentState(after, expected))
             hash.clear();
     }
     ::close(fd);
@@ -355,12 +354,13 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
         return;
     auto state = std::make_shared<DocumentFileState>();
     state->file = file;
+    // Opened here, not on the hash's thread: the file is then the one noted,
+    // whatever has its name by the time the thread runs.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         state->counter = changeCounter(fd);
-        ::close(fd);
+        state->hash = std::async(std::launch::async, hashOfState, fd, file).share();
     }
-    state->hash = std::async(std::launch::async, hashOfState, name, file).share();
     m_documentState = state;
 }
 
@@ -379,7 +379,7 @@ bool KVXDocument::documentFileChanged()
     }
     bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter;
     if (!changed && !sameTimes(now, known.file)) {
-        const QByteArray before = known.hash.get();
+        const QByteArray before = known.hash.valid() ? known.hash.get() : QByteArray();
         changed = before.isEmpty() || before != hashOf(fd);
     }
     ::close(fd);
@@ -423,7 +423,16 @@ KVXError KVXDocument::settleChangedDocumentFile()
         m_saveAsWanted = true;
     if (answer != QMessageBox::Save)
         return KVXError::cancelled();
-    const KVXFileCopy::Outcome kept = KVXFileCopy::copyNew(m_filepath, aside);
+    KVXFileCopy::Outcome kept = KVXFileCopy::copyNew(m_filepath, aside);
+    // A journal or log beside the file is part of that version as SQLite
+    // reads it (another program's commits in a log, or its half-written
+    // change to roll back): it goes beside the kept copy, whose fresh name
+    // it cannot be mistaken at.
+    for (const char *suffix : { "-journal", "-wal" }) {
+        const QString side = m_filepath + QLatin1String(suffix);
+        if (kept.ok && KVXFileCopy::entryAt(side) == KVXFileCopy::Entry::RegularFile)
+            kept = KVXFileCopy::copyNew(side, aside + QLatin1String(suffix));
+    }
     if (!kept.ok)
         return KVXError::critical(tr("Dateifehler"),
                                   tr("Der geänderte Stand der Datei konnte nicht als\n%1\n"

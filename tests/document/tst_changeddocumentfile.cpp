@@ -36,9 +36,8 @@ bool onFullDisk(int fd)
     if (!s_diskFull)
         return false;
     char path[4096];
-    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd))
-                                          .constData(),
-                                      path, sizeof path - 1);
+    const ssize_t length = ::readlink(
+        QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, sizeof path - 1);
     const size_t rootLength = std::strlen(s_fullRoot);
     return length > 0 && size_t(length) >= rootLength && rootLength > 0
         && std::strncmp(path, s_fullRoot, rootLength) == 0;
@@ -53,7 +52,7 @@ ssize_t write(int fd, const void *data, size_t size)
         return -1;
     }
     return KvxTest::NoHardLinks::next<ssize_t (*)(int, const void *, size_t)>("write")(fd, data,
-                                                                                     size);
+                                                                                       size);
 }
 
 ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t size,
@@ -143,7 +142,8 @@ void TstChangedDocumentFile::cleanup()
 
 QString TstChangedDocumentFile::folder(bool withLinks)
 {
-    const QString path = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
+    const QString path
+        = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
     QDir().mkpath(path);
     if (!withLinks)
         KvxTest::NoHardLinks::setRoot(path);
@@ -152,9 +152,10 @@ QString TstChangedDocumentFile::folder(bool withLinks)
 
 bool TstChangedDocumentFile::openWithWork(KvxTest::ShownDocument &document, const QString &file)
 {
-    const QString made = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-        return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-    });
+    const QString made
+        = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+              return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+          });
     return !made.isEmpty() && document.open(file).isOk()
         && document.modelKvx()->setDataById(1, QStringLiteral("name"),
                                             QStringLiteral("Meine Arbeit"))
@@ -208,9 +209,10 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
         otherReports = 3;
     } else if (writer == QLatin1String("sqlite3")) {
         QVERIFY(runs(QStringLiteral("sqlite3"),
-                     { file, QStringLiteral("UPDATE kvx SET name = 'Fremd' WHERE id = 1; "
-                                            "DELETE FROM entry WHERE id = (SELECT max(id) FROM "
-                                            "entry);") }));
+                     { file,
+                       QStringLiteral("UPDATE kvx SET name = 'Fremd' WHERE id = 1; "
+                                      "DELETE FROM entry WHERE id = (SELECT max(id) FROM "
+                                      "entry);") }));
         otherName = QStringLiteral("Fremd");
         otherReports = 1;
     } else {
@@ -244,8 +246,7 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
     QCOMPARE(asked.title, QStringLiteral("Datei-Warnung"));
     QVERIFY2(asked.text.contains(QDir::toNativeSeparators(file)), qPrintable(asked.text));
     QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
-    QCOMPARE(asked.buttons,
-             QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel);
+    QCOMPARE(asked.buttons, QMessageBox::Save | QMessageBox::SaveAll | QMessageBox::Cancel);
     QCOMPARE(asked.buttonTexts.value(QMessageBox::SaveAll), QStringLiteral("Speichern unter"));
     QVERIFY(document.state_valid());
 
@@ -302,8 +303,8 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
         if (touch == QLatin1String("new time")) {
             QVERIFY(runs(QStringLiteral("touch"), { file }));
         } else if (touch == QLatin1String("new rights")) {
-            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner
-                                                    | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(
+                file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         } else if (touch == QLatin1String("its own bytes copied")) {
             const QString same = m_dir->filePath(QStringLiteral("same.wj2"));
             QFile::remove(same);
@@ -311,9 +312,9 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
             QVERIFY(runs(QStringLiteral("cp"), { same, file }));
         } else if (touch == QLatin1String("second name")) {
             const QString second = QDir(dir).filePath(QStringLiteral("zweit%1.wj2").arg(save));
-            QCOMPARE(::link(QFile::encodeName(file).constData(),
-                            QFile::encodeName(second).constData()),
-                     0);
+            QCOMPARE(
+                ::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()),
+                0);
         }
         KVXMessage::Recorder boxes(QMessageBox::Cancel);
         QVERIFY(!KvxTest::shown(document.save()));
@@ -357,8 +358,9 @@ void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn()
     QVERIFY(newest.st_ino != saved.st_ino);
     QCOMPARE(fileHash(backup), before);
     if (withLinks) {
-        QVERIFY(runs(QStringLiteral("sqlite3"),
-                     { second, QStringLiteral("UPDATE kvx SET name = 'Zweitname' WHERE id = 1;") }));
+        QVERIFY(
+            runs(QStringLiteral("sqlite3"),
+                 { second, QStringLiteral("UPDATE kvx SET name = 'Zweitname' WHERE id = 1;") }));
         QCOMPARE(projectName(second), QStringLiteral("Zweitname"));
     }
     QCOMPARE(fileHash(backup), before);
@@ -428,7 +430,8 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()
         QVERIFY(!KvxTest::shown(document.save()));
     }
     QVERIFY2(timer.elapsed() < 60000, "the saves did not end in time");
-    const QStringList backups = QDir(dir).entryList({ QStringLiteral("mine.wj2*.bak") }, QDir::Files);
+    const QStringList backups
+        = QDir(dir).entryList({ QStringLiteral("mine.wj2*.bak") }, QDir::Files);
     QCOMPARE(backups.size(), generations);
     if (generations > 0)
         QCOMPARE(projectName(KVXDocument::backupName(file, generations - 1)),

@@ -198,7 +198,7 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
         KvxTest::NoHardLinks::setRoot(m_dir->path());
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KvxTest::ShownDocument document;
     QVERIFY(!KvxTest::shown(document.open(file)));
     renameTo(document, QStringLiteral("Gespeichert"));
     QVERIFY(!KvxTest::shown(document.appendEntry()));
@@ -210,9 +210,22 @@ void TstSaveSideFiles::oldFilesJournalGoesWithIt()
         QVERIFY(leaveLog(target, QStringLiteral("Im Log")));
     const QByteArray oldBytes = fileHash(target);
 
-    QVERIFY(!KvxTest::shown(document.save(inPlace ? QString() : other)));
+    // Another program wrote the open document's file: the save asks first,
+    // and "Speichern" keeps that version beside it, journal or log included.
+    if (inPlace)
+        boxes.queueAnswer(QMessageBox::Save);
+    const KVXError result = document.save(inPlace ? QString() : other);
+    QVERIFY2(result.isOk(), qPrintable(result.fullText()));
     QVERIFY(!KvxTest::shown(document.close()));
-    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.requests().size(), inPlace ? 1 : 0);
+    if (inPlace) {
+        const QStringList aside
+            = QDir(m_dir->path())
+                  .entryList({ QStringLiteral("f (Dateistand *).wj2") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(seenByNextReader(m_dir->filePath(aside.first())),
+                 journal ? QStringLiteral("Alt|3|ok") : QStringLiteral("Im Log|3|ok"));
+    }
 
     QCOMPARE(sideFiles(target), QStringList());
     const QByteArray saved = fileHash(target);
