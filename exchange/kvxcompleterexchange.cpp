@@ -101,7 +101,7 @@ QString plainKeyPart(QString name)
 
 QString readError(const QString &message, qint64 line)
 {
-    return message + QStringLiteral(" at line ") + QString::number(line);
+    return QStringLiteral("%1 in Zeile %2").arg(message, QString::number(line));
 }
 
 QDateTime fileTime(const QString &path)

@@ -11,7 +11,6 @@ class KVXChangedFlag;
 class KVXError;
 class QRadioButton;
 class QSettings;
-class QTextStream;
 
 // Saving, loading and restoring the settings exchange file (.sxf), the format
 // that also carries the settings safety copies written at every save.
@@ -47,7 +46,8 @@ public:
     // message. With restore, the stored suggestion texts are replaced by the
     // file's.
     bool readSettingsFile(bool restore);
-    // Reads one file without asking; the messages are those of readSettingsFile.
+    // Reads one file without asking (KVXSettingsFileReader); the messages are
+    // those of readSettingsFile.
     bool readSettingsFrom(const QString &path, bool restore);
 
     // Marked when a read has stored new column widths of the company lists;
@@ -66,8 +66,6 @@ public slots:
     void accept_clicked();
 
 private:
-    bool readLineChecked(QTextStream &in, int &lineNumber, QString &line);
-
     QRadioButton *m_save = nullptr;
     QRadioButton *m_load = nullptr;
     QRadioButton *m_restore = nullptr;

@@ -384,6 +384,17 @@ QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separ
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The three bounds together: a file may meet the bound of lines and of
+// their length and still be too large (100,000 lines of 700 characters).
+QString KVXExportoptionsDialog::boundsNote()
+{
+    return tr("Eine Firmenliste darf höchstens %1 MB groß sein und höchstens %2 Zeilen von je "
+              "höchstens %3 Zeichen haben.")
+        .arg(MaxFileBytes / 1000000)
+        .arg(MaxLines)
+        .arg(MaxLineLength);
+}
+
 bool KVXExportoptionsDialog::exportCompanyList()
 {
     // A name typed without a suffix gets ".csv", so that the import's file
@@ -428,7 +439,8 @@ bool KVXExportoptionsDialog::exportCompanyList()
                       .arg(QStringList(tooLong.mid(0, 10)).join(QLatin1Char('\n')));
     const QByteArray bytes = companyListBytes(text);
     if (refusal.isEmpty() && bytes.size() > MaxFileBytes)
-        refusal = tr("Die Datei würde größer als %1 MB.").arg(MaxFileBytes / 1000000);
+        refusal = tr("Die Datei würde größer als %1 MB.").arg(MaxFileBytes / 1000000)
+            + QLatin1Char(' ') + boundsNote();
     if (!refusal.isEmpty()) {
         KVXMessage::warning(this, tr("Export"),
                             tr("Die Firmenliste wurde nicht exportiert, da sie so nicht wieder "
@@ -477,6 +489,12 @@ bool KVXExportoptionsDialog::importCompanyList()
         return false;
     }
     markDocumentModified();
+    if (m_importedNothing) {
+        KVXMessage::information(this, tr("Import"),
+                                tr("Es wurde nichts importiert: die Firmen der Datei stehen "
+                                   "schon in der Liste."));
+        return true;
+    }
     KVXMessage::information(this, tr("Import"), tr("Import wurde erfolgreich abgeschlossen!"));
     return true;
 }
@@ -489,6 +507,7 @@ bool KVXExportoptionsDialog::refuse(const QString &reason, int line)
 
 bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
 {
+    m_importedNothing = false;
     QFile file;
     QString reason;
     // A FIFO picked in the dialog must not hang the program.
@@ -496,11 +515,13 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         return refuse(tr("Die Datei %1 konnte nicht geöffnet werden.\n%2")
                           .arg(QDir::toNativeSeparators(path), reason));
     if (file.size() > MaxFileBytes)
-        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000));
+        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000)
+                      + QLatin1Char(' ') + boundsNote());
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     file.close();
     if (bytes.size() > MaxFileBytes)
-        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000));
+        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000)
+                      + QLatin1Char(' ') + boundsNote());
     const QString text = decodeCompanyFile(bytes);
 
     const bool bothLists = m_lists == 3;
@@ -632,6 +653,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
             company.values.insert(m_fields.at(m_chosen.at(k)).name, line.values.at(k));
         added << company;
     }
+    m_importedNothing = skipKnown && added.isEmpty() && fixedLines.isEmpty();
     // The lists are read anew after the new rows: what the user changed in
     // them and did not store yet goes first.
     for (KVXSqlTableModel *model : companyModels(m_document)) {

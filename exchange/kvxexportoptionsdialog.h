@@ -62,6 +62,7 @@ private slots:
     void on_listWidgetSelected_itemDoubleClicked(QListWidgetItem *item);
 
 private:
+    static QString boundsNote();
     struct Field
     {
         QString name;
@@ -98,6 +99,8 @@ private:
     QChar m_separator = QLatin1Char(';');
     int m_lists = 3;
     bool m_importCancelled = false;
+    // "Nein" to the question about known companies left nothing to import.
+    bool m_importedNothing = false;
     QString m_importError;
     // The chosen values of the companies in each list, by list and number
     // of values, made once per import.

@@ -3,6 +3,7 @@
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "core/kvxopenpdf.h"
+#include "core/kvxplainfile.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxallentrytablemodel.h"
@@ -226,9 +227,15 @@ void KVXScriptEnv::loadScript(QScriptEngine *engine, const QString &fileName, co
     if (aborted())
         return;
     const QString path = (folder.isEmpty() ? scriptFolder() : folder) + QLatin1Char('/') + fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit scriptErrorOccured(path, 0, tr("Die Script-Datei %1 wurde nicht gefunden!").arg(path));
+    QFile file;
+    QString reason;
+    // A layout file the user picked may be a FIFO or a device: waited on or
+    // read without end, it would hang the program.
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)) {
+        const QString message = QFileInfo::exists(path)
+            ? tr("Die Script-Datei %1 konnte nicht gelesen werden.\n%2").arg(path, reason)
+            : tr("Die Script-Datei %1 wurde nicht gefunden!").arg(path);
+        emit scriptErrorOccured(path, 0, message);
         return;
     }
     evaluate(engine, QString::fromLatin1(file.readAll()), path);
@@ -488,8 +495,8 @@ QString KVXScriptEnv::runPhotoAlbumUpload(KVXDocument *document, const QString &
     const QString commonPath = scripts + QStringLiteral("/common.js");
     const QString uploadPath = uploadFolder + QLatin1Char('/') + scriptName;
     for (const QString &path : { commonPath, uploadPath }) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly))
             return path;
     }
 
@@ -503,9 +510,9 @@ QString KVXScriptEnv::runPhotoAlbumUpload(KVXDocument *document, const QString &
 
 QString KVXScriptEnv::fontCreateScriptText(const QString &fontsTxtPath)
 {
-    QFile fonts(fontsTxtPath);
+    QFile fonts;
     QString text = QStringLiteral(" function createFonts() { \n");
-    if (!fonts.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!KVXPlainFile::open(fonts, fontsTxtPath, QIODevice::ReadOnly | QIODevice::Text)) {
         struct Builtin
         {
             const char *name;

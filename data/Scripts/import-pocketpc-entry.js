@@ -9,22 +9,48 @@
 var IMPORT_MAX_FILE_BYTES = 250 * 1000 * 1000;
 var IMPORT_MAX_ROWS = 5000;
 
-// The file as { entry: fields, rows: [{ section, fields }], badNumbers:
-// the lines (number and text) of number fields the document cannot hold,
-// tooManyRows: the file holds more rows than a report may have (reading
-// stopped there) }; null when the file is no report file.
-function importParse(lines) {
-    if (lines.length === 0 || lines[0] !== MOBILE_REPORT_HEADER)
-        return null;
+// The longest line a report file may have: far above any text or photo of a
+// report (a photo of 100 million pixels takes some 70 MB as Base64), and
+// small enough that reading, decoding and storing the longest picture stays
+// within the memory the import may take.
+var IMPORT_MAX_LINE = 64 * 1000 * 1000;
+
+// The fields the import stores or reads; every other line of a section is
+// skipped as it is read, so a file cannot fill the memory with names.
+var IMPORT_FIELDS = (function () {
+    var names = {};
+    var add = function (list) {
+        for (var i = 0; i < list.length; ++i)
+            names[list[i]] = true;
+    };
+    add(MOBILE_ENTRY_FIELDS);
+    for (var s = 0; s < MOBILE_SECTIONS.length; ++s)
+        add(MOBILE_SECTIONS[s].fields);
+    add(["company_id.list", "company_id.type", "company_id.company", "company_id.firstname",
+         "company_id.lastname", "image", "image.data", "thumbnail.data", "caption", "key", "workforce"]);
+    return names;
+})();
+
+// The file read line by line as { entry: fields, rows: [{ section, fields }],
+// badNumbers: the lines (number and text) of number fields the document
+// cannot hold, tooManyRows: the file holds more rows than a report may have
+// (reading stopped there) }; null when the file is no report file;
+// "cannotOpen", "tooLarge" or { longLine: number } when it cannot be opened,
+// is too large or has a line too long.
+function importRead(path) {
     var result = { entry: null, rows: [], complete: false, badNumbers: [], tooManyRows: false };
+    var header = false;
     var current = null;
-    for (var i = 1; i < lines.length; ++i) {
-        var line = lines[i];
+    var read = mobileEachLine(path, IMPORT_MAX_FILE_BYTES, IMPORT_MAX_LINE, function (line, number) {
+        if (number === 1) {
+            header = line === MOBILE_REPORT_HEADER;
+            return header;
+        }
         var section = /^\[([a-z0-9]+)\]$/.exec(line);
         if (section) {
             if (section[1] === "end") {
                 result.complete = true;
-                break;
+                return false;
             }
             current = {};
             if (section[1] === "entry") {
@@ -32,20 +58,29 @@ function importParse(lines) {
             } else {
                 if (result.rows.length >= IMPORT_MAX_ROWS) {
                     result.tooManyRows = true;
-                    break;
+                    return false;
                 }
                 result.rows.push({ section: section[1], fields: current });
             }
-            continue;
+            return true;
         }
         if (current === null || line === "")
-            continue;
+            return true;
+        var at = line.indexOf("=");
+        var name = at < 0 ? line : line.substring(0, at);
+        if (IMPORT_FIELDS[name] !== true)
+            return true;
         var field = mobileParseField(line);
         if (MOBILE_NUMBER_FIELDS[field[0]] === true && !mobileNumberFits(field[0], field[1]))
-            result.badNumbers.push(kvxArg(tr("Zeile %1: %2"), i + 1, line.substring(0, 80)));
+            result.badNumbers.push(kvxArg(tr("Zeile %1: %2"), number, line.substring(0, 80)));
         current[field[0]] = field[1];
-    }
-    return result.entry === null ? null : result;
+        return true;
+    });
+    if (read === null)
+        return "cannotOpen";
+    if (read !== true)
+        return read;
+    return header && result.entry !== null ? result : null;
 }
 
 function importValue(field, value) {
@@ -327,20 +362,36 @@ function importEntry(data, pictures) {
 
 function importFile(path) {
     var title = tr("Import");
-    var lines = mobileReadFile(path, IMPORT_MAX_FILE_BYTES);
-    if (lines === null) {
+    var data;
+    try {
+        data = importRead(path);
+    } catch (error) {
+        // Whatever stopped the reading (the memory, a broken file system)
+        // is said as it is: the file may be a complete report file.
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 konnte nicht "
+                                          + "gelesen werden.\n%2"), path, String(error)),
+                         gui.flags.Ok);
+        return false;
+    }
+    if (data === "cannotOpen") {
         gui.api.critical(title, kvxArg(tr("Die Datei %1 konnte nicht ge\u00f6ffnet werden."), path), gui.flags.Ok);
         return false;
     }
-    if (lines === "tooLarge") {
+    if (data === "tooLarge") {
         gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 ist gr\u00f6\u00dfer "
                                           + "als %2 MB. Eine Bericht-Datei darf h\u00f6chstens %2 MB gro\u00df "
                                           + "sein."), path, IMPORT_MAX_FILE_BYTES / 1000000),
                          gui.flags.Ok);
         return false;
     }
-    var data = importParse(lines);
-    lines = null;
+    if (data !== null && data.longLine !== undefined) {
+        gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: Zeile %2 der Datei %1 ist l\u00e4nger "
+                                          + "als %3 Millionen Zeichen. Eine Zeile einer Bericht-Datei darf "
+                                          + "h\u00f6chstens %3 Millionen Zeichen haben."), path, data.longLine,
+                                          IMPORT_MAX_LINE / 1000000),
+                         gui.flags.Ok);
+        return false;
+    }
     if (data !== null && data.tooManyRows) {
         gui.api.critical(title, kvxArg(tr("Der Bericht wurde nicht importiert: die Datei %1 enth\u00e4lt mehr "
                                           + "als %2 Eintr\u00e4ge. Ein Bericht darf h\u00f6chstens %2 Eintr\u00e4ge "

@@ -181,18 +181,69 @@ function mobileWriteFile(path, lines) {
     return kvxWriteFile(path, lines.join("\r\n") + "\r\n");
 }
 
-// The lines of a file (CR LF or LF), null when it cannot be opened (a FIFO or
-// a device is not opened at all). With maxBytes, a larger file is not read:
-// the result is then the string "tooLarge".
-function mobileReadFile(path, maxBytes) {
+// How much of a file is read at once: a report file may be hundreds of
+// megabytes, and held whole as text (and again as its lines) it took many
+// times its size in memory.
+var MOBILE_READ_PIECE = 64 * 1024;
+
+// Hands every line of a file (CR LF or LF) and its number, from 1, to
+// each(line, number), which returns false to stop; the file is read in pieces
+// and never held whole. Null when it cannot be opened (a FIFO or a device is
+// not opened at all). With maxBytes, a larger file is not read and the result
+// is the string "tooLarge"; with maxLine, a line of more characters is not
+// handed over and the result is { longLine: its number }. Else true.
+function mobileEachLine(path, maxBytes, maxLine, each) {
     var stream = io.api.openFileStream(path, io.flags.ReadOnly);
     if (!stream)
         return null;
     if (maxBytes !== undefined && stream.size() > maxBytes)
         return "tooLarge";
-    var text = stream.readAll();
-    var lines = String(text).split(/\r?\n/);
-    if (lines.length && lines[lines.length - 1] === "")
-        lines.pop();
-    return lines;
+    var pending = [];
+    var pendingLength = 0;
+    var number = 0;
+    var hand = function (line) {
+        ++number;
+        if (maxLine !== undefined && line.length > maxLine + 1)
+            return { longLine: number };
+        if (line.charAt(line.length - 1) === "\r")
+            line = line.substring(0, line.length - 1);
+        if (maxLine !== undefined && line.length > maxLine)
+            return { longLine: number };
+        return each(line, number) === false ? true : null;
+    };
+    while (!stream.atEnd()) {
+        var piece = String(stream.read(MOBILE_READ_PIECE));
+        var at = piece.indexOf("\n");
+        if (at < 0) {
+            pending.push(piece);
+            pendingLength += piece.length;
+            // A line already too long is refused before the rest of it is read.
+            if (maxLine !== undefined && pendingLength > maxLine + 1)
+                return { longLine: number + 1 };
+            continue;
+        }
+        pending.push(piece.substring(0, at));
+        var line = pending.join("");
+        pending = [];
+        pendingLength = 0;
+        var done = hand(line);
+        if (done !== null)
+            return done;
+        var lines = piece.substring(at + 1).split("\n");
+        var last = lines.pop();
+        for (var i = 0; i < lines.length; ++i) {
+            done = hand(lines[i]);
+            if (done !== null)
+                return done;
+        }
+        pending.push(last);
+        pendingLength = last.length;
+    }
+    var rest = pending.join("");
+    if (rest !== "") {
+        var end = hand(rest);
+        if (end !== null)
+            return end;
+    }
+    return true;
 }

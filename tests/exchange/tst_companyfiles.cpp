@@ -142,6 +142,8 @@ private slots:
     void reimportQuestionSaysWhatNoDoes();
     void longExportedListComesBack();
     void refusalNamesTheBoundAndTheLine();
+    void fileBeyondTheSizeNamesAllBounds();
+    void exportRefusesWhatTheImportCannotRead();
     void fifoIsRefusedAtOnce();
     void screenshot();
 
@@ -336,6 +338,12 @@ void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
              qPrintable(question));
     QVERIFY2(question.contains(QLatin1Char('\n') + no + QLatin1Char('\n')), qPrintable(question));
     QCOMPARE(companies(), rows);
+    // What the end says is what happened.
+    QCOMPARE(boxes.lastText(),
+             no.startsWith(QStringLiteral("Nein: nichts"))
+                 ? QStringLiteral("Es wurde nichts importiert: die Firmen der Datei stehen schon "
+                                  "in der Liste.")
+                 : QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
 }
 
 // What the program exports it imports again: a list far longer than any
@@ -409,6 +417,58 @@ void TstCompanyFiles::refusalNamesTheBoundAndTheLine()
     QCOMPARE(boxes.lastText(),
              refusedAt(200002, QStringLiteral("Die Datei hat mehr als 200000 Zeilen.")));
     QCOMPARE(companies(), Defaults);
+}
+
+// 100,000 lines of 700 characters keep to the bounds of lines and of line
+// length and still pass the size: the refusal says all three bounds.
+void TstCompanyFiles::fileBeyondTheSizeNamesAllBounds()
+{
+    QByteArray bytes;
+    bytes.reserve(100000 * 702);
+    const QByteArray line = QByteArray(700, 'f') + "\r\n";
+    for (int i = 0; i < 100000; ++i)
+        bytes += line;
+    const QString path = m_dir->filePath("breit.csv");
+    writeBytes(path, bytes);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!runOptions(m_document, 1, "2,59,company", path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(
+                 QStringLiteral("Die Datei ist größer als 64 MB. Eine Firmenliste darf höchstens "
+                                "64 MB groß sein und höchstens 200000 Zeilen von je höchstens "
+                                "100000 Zeichen haben.")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(companies(), Defaults);
+}
+
+// A list whose file would pass 64 MB, every line within its bounds, is not
+// exported: the import would refuse it. No file is left.
+void TstCompanyFiles::exportRefusesWhatTheImportCannotRead()
+{
+    {
+        QSqlQuery insert(*KVXDocument::database());
+        QVERIFY(insert.exec("BEGIN"));
+        QVERIFY(
+            insert.prepare("INSERT INTO company (id, category, type, firstname, lastname, "
+                           "company, street, plz, city, telephone, telefax, mobile, email) "
+                           "VALUES (:id, 2, '', '', '', :company, '', '', '', '', '', '', '')"));
+        const QString wide(99000, QLatin1Char('w'));
+        for (int i = 0; i < 660; ++i) {
+            insert.bindValue(":id", 1000 + i);
+            insert.bindValue(":company", wide);
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(insert.exec("COMMIT"));
+        m_document->modelCompany2()->select();
+        m_document->modelCompany2()->fetchAll();
+    }
+    const QString path = m_dir->filePath("gross.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!runOptions(m_document, 0, "2,59,company", path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Die Datei würde größer als 64 MB.")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!QFile::exists(path));
 }
 
 // A FIFO picked in the file dialog is refused at once, with the reason,

@@ -356,42 +356,42 @@ void TstCompleterSync::badFileChangesNothing_data()
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>\n";
     QTest::newRow("not well-formed")
         << QByteArray(head + "    <German>\n        <T>\n    </German>\n</Settings>\n")
-        << "Opening and ending tag mismatch. at line 5";
+        << "Opening and ending tag mismatch. in Zeile 5";
     QTest::newRow("name of a blank")
-        << QByteArray(head + "    <German>\n        <Maße (m²)>x</Maße (m²)>\n") << "at line 4";
+        << QByteArray(head + "    <German>\n        <Maße (m²)>x</Maße (m²)>\n") << "in Zeile 4";
     QTest::newRow("DOCTYPE") << QByteArray(
         "<?xml version=\"1.0\"?>\n<!DOCTYPE Settings [<!ENTITY a \"aaaa\">]>\n"
         "<Settings><German><T><F><values><value_1><centry>&a;</centry>"
         "</value_1></values></F></T></German></Settings>\n")
-                             << "DOCTYPE ist nicht erlaubt at line 2";
+                             << "DOCTYPE ist nicht erlaubt in Zeile 2";
     QByteArray many = head + "<German>\n<T>\n<F>\n<values>\n";
     for (int i = 1; i <= 10001; ++i)
         many += "<value_" + QByteArray::number(i) + "><centry>w" + QByteArray::number(i)
             + "</centry></value_" + QByteArray::number(i) + ">\n";
     many += "</values></F></T></German></Settings>\n";
-    QTest::newRow("10,001 entries") << many << "at line 10007";
+    QTest::newRow("10,001 entries") << many << "in Zeile 10007";
     QTest::newRow("text of 1,001 characters")
         << QByteArray(head + "<German>\n<T>\n<F>\n<values><value_1><centry>" + QByteArray(1001, 'x')
                       + "</centry></value_1></values></F></T>"
                         "</German></Settings>\n")
-        << "at line 6";
+        << "in Zeile 6";
     QByteArray large = head
         + "<German>\n<T>\n<F>\n<values><value_1><centry>Kran</centry>"
           "</value_1></values></F></T></German>\n";
     large += QByteArray(8 * 1024 * 1024, ' ');
     large += "\n</Settings>\n";
-    QTest::newRow("over 8 MiB") << large << "größer als 8 MiB at line 7";
+    QTest::newRow("over 8 MiB") << large << "größer als 8 MiB in Zeile 7";
     QTest::newRow("a part naming another group through ..")
         << QByteArray(head
                       + "<German>\n<_x002E__x002E_>\n<printTexts_42><values><value_1>"
                         "<centry>x</centry></value_1></values></printTexts_42>"
                         "</_x002E__x002E_></German></Settings>\n")
-        << "Elementname _x002E__x002E_ ist kein gültiger Schlüssel at line 4";
+        << "Elementname _x002E__x002E_ ist kein gültiger Schlüssel in Zeile 4";
     QTest::newRow("a separator written as an escape")
         << QByteArray(head
                       + "<German>\n<T_x002F_U_x002F_V><values><value_1><centry>x</centry>"
                         "</value_1></values></T_x002F_U_x002F_V></German></Settings>\n")
-        << "ist kein gültiger Schlüssel at line 4";
+        << "ist kein gültiger Schlüssel in Zeile 4";
     QByteArray deep = head + "<German>\n";
     for (int i = 0; i < 5000; ++i)
         deep += "<T>";
@@ -399,7 +399,7 @@ void TstCompleterSync::badFileChangesNothing_data()
     for (int i = 0; i < 5000; ++i)
         deep += "</T>";
     deep += "\n</German></Settings>\n";
-    QTest::newRow("5,000 levels deep") << deep << "Mehr als 16 Ebenen verschachtelt at line 4";
+    QTest::newRow("5,000 levels deep") << deep << "Mehr als 16 Ebenen verschachtelt in Zeile 4";
 }
 
 void TstCompleterSync::badFileChangesNothing()

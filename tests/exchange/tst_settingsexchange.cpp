@@ -6,6 +6,7 @@
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfilereader.h"
 #include "tests/common/testmain.h"
 
 #include <QDate>
@@ -214,6 +215,8 @@ private slots:
     void listHoldsAtMostItsEntries();
     void keysBeyondTheirGroupAreRefused();
     void fifoIsRefusedAtOnce();
+    void unknownSectionIsNamed_data();
+    void unknownSectionIsNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -691,6 +694,55 @@ void TstSettingsExchange::fifoIsRefusedAtOnce()
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("keine gewöhnliche Datei")),
              qPrintable(boxes.lastText()));
+}
+
+void TstSettingsExchange::unknownSectionIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("named"); // empty: no notice
+    QTest::newRow("a section of a later version between two known ones")
+        << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$TOK_CloudSettings\n7\nhttps://x\n"
+                      "$KVX$ImageSize\n1200\n")
+        << "$KVX$TOK_CloudSettings";
+    QTest::newRow("the same one twice, with blanks around it")
+        << QByteArray("$KVX$TOK_CloudSettings\n7\n$KVX$NumberOfBackups\n2\n"
+                      "  $KVX$TOK_CloudSettings \n8\n")
+        << "$KVX$TOK_CloudSettings";
+    QTest::newRow("stray end tokens are no sections")
+        << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$GroupEnd\n$KVX$StringEnd\n"
+                      "$KVX$UserTextsEnd\n$KVX$CompleterTextsEnd\n")
+        << QString();
+}
+
+// A section this version does not know is skipped, nothing of it is stored,
+// and one notice names it; the known sections around it are taken. Read
+// without a dialog.
+void TstSettingsExchange::unknownSectionIsNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, named);
+    const QString path = m_dir.filePath(QStringLiteral("neuer.sxf"));
+    writeFile(path, bytes);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(KVXSettingsFileReader().read(path, false));
+    CWjSettings after;
+    QCOMPARE(after.value(WjKey::NumberOfBackups).toInt(), 2);
+    QStringList expected { WjKey::NumberOfBackups };
+    if (bytes.contains("$KVX$ImageSize"))
+        expected << WjKey::ImageSize;
+    QStringList keys = after.allKeys();
+    keys.sort();
+    expected.sort();
+    QCOMPARE(keys, expected);
+    if (named.isEmpty()) {
+        QCOMPARE(boxes.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("kennt diese Programmversion nicht")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.lastText().count(named), 1);
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)

@@ -289,6 +289,9 @@ void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread_data()
                                                 << "ist größer als 250 MB";
     QTest::newRow("a FIFO under the name") << "fifo"
                                            << "konnte nicht geöffnet werden";
+    QTest::newRow("a line of more than 64 million characters")
+        << "line"
+        << "Zeile 3 der Datei %1 ist länger als 64 Millionen Zeichen";
 }
 
 void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread()
@@ -307,7 +310,13 @@ void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread()
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (kind == QLatin1String("rows")) {
+        if (kind == QLatin1String("line")) {
+            file.write("WJMOBILE-REPORT;1\r\n[entry]\r\nnotice=");
+            const QByteArray piece(1000 * 1000, 'x');
+            for (int i = 0; i < 65; ++i)
+                file.write(piece);
+            file.write("\r\n[end]\r\n");
+        } else if (kind == QLatin1String("rows")) {
             const QByteArray report = workforceReport(100000);
             QVERIFY(report.size() > 32 * 1000 * 1000);
             QCOMPARE(file.write(report), qint64(report.size()));
@@ -324,8 +333,12 @@ void TstMobileExchange::fileBeyondTheBoundsIsRefusedUnread()
     runImport(target, path, boxes, errors, elapsed);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QCOMPARE(boxes.size(), 1);
+    if (says.contains(QLatin1String("%1")))
+        says = says.arg(path);
     QVERIFY2(boxes.first().contains(says), qPrintable(boxes.first()));
-    QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // A long line is known long only once read up to the bound.
+    if (kind != QLatin1String("line"))
+        QVERIFY2(elapsed < 20000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QCOMPARE(documentRows(target), before);
 }
 

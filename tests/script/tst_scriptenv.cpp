@@ -19,6 +19,7 @@
 #include "tests/common/whenmodal.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPicture>
 #include <QPushButton>
 #include <QScriptEngine>
@@ -29,6 +30,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 struct ScriptError
@@ -78,6 +81,8 @@ private slots:
     void exchangeRunsLoadTheirFiles();
     void uploadRunWithoutCommonJs();
     void albumLayoutFileChosen();
+    void scriptFilesMustBePlainFiles_data();
+    void scriptFilesMustBePlainFiles();
     void openTransactionRolledBack();
 
 private:
@@ -926,6 +931,71 @@ void TstScriptEnv::albumLayoutFileChosen()
     QVERIFY(env.runPhotoAlbum(m_document, 3));
     QCOMPARE(output(), QStringList { "layout da" });
     QCOMPARE(m_errors.size(), 0);
+}
+
+void TstScriptEnv::scriptFilesMustBePlainFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("runs");
+    QTest::newRow("FIFO without a writer") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("device that reads without end") << "device" << false;
+    QTest::newRow("link to that device") << "link" << false;
+    QTest::newRow("plain file") << "plain" << true;
+}
+
+// A layout or upload script the user picks is read only when it is a plain
+// file: a FIFO would wait for a writer, the zero device would read forever.
+// Each is refused at once, naming the file; the installed scripts still run.
+void TstScriptEnv::scriptFilesMustBePlainFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, runs);
+    QTemporaryDir layouts;
+    const QString path = layouts.filePath(QStringLiteral("eigenes.js"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("device")) {
+        // The device itself is picked.
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile layout(path);
+        QVERIFY(layout.open(QIODevice::WriteOnly));
+        layout.write(reportJs().toLatin1() + "report('layout ' + shared);\n");
+    }
+    script(QStringLiteral("common.js"), QStringLiteral("var shared = 'da';\n"));
+
+    QElapsedTimer clock;
+    clock.start();
+    KVXFileDialog::Recorder dialogs;
+    dialogs.queueAnswer(kind == QLatin1String("device") ? QStringLiteral("/dev/zero") : path);
+    KVXScriptEnv env;
+    connectErrors(env);
+    QVERIFY(env.runPhotoAlbum(m_document, 3));
+    const QString picked = kind == QLatin1String("device") ? QStringLiteral("/dev/zero") : path;
+    if (runs) {
+        QCOMPARE(output(), QStringList { "layout da" });
+        QCOMPARE(m_errors.size(), 0);
+    } else {
+        QCOMPARE(output(), QStringList());
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.first().file, picked);
+        QCOMPARE(m_errors.first().line, 0);
+        QVERIFY2(
+            m_errors.first().message.startsWith(
+                QStringLiteral("Die Script-Datei %1 konnte nicht gelesen werden.").arg(picked)),
+            qPrintable(m_errors.first().message));
+    }
+
+    // The upload run names the script it could not open.
+    const QFileInfo info(picked);
+    const QString uploaded
+        = env.runPhotoAlbumUpload(m_document, info.fileName(), info.absolutePath());
+    QCOMPARE(uploaded, runs ? QString() : picked);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TstScriptEnv::openTransactionRolledBack()

@@ -3,6 +3,7 @@
 #include "tools/kvxtool/kvxtool.h"
 
 #include "core/kvxfiledialog.h"
+#include "core/kvxmessage.h"
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxmainwindow.h"
 
@@ -32,8 +33,22 @@ int runLoad(const QStringList &args)
     // The file the user would pick in the dialog.
     KVXFileDialog::Recorder dialogs;
     dialogs.queueAnswer(QFileInfo(files.first()).absoluteFilePath());
+    // Running the command is the answer to "overwrite the settings?", whose
+    // default is to cancel; every other box keeps the harness's answer.
+    KVXMessage::Responder harness;
+    harness = KVXMessage::setResponder([&harness](const KVXMessage::Request &request) {
+        if (request.icon == QMessageBox::Question && (request.buttons & QMessageBox::Ok)
+            && request.title == KVXExchangeSettingsDialog::tr("Einstellungen laden")) {
+            if (harness)
+                harness(request);
+            return QMessageBox::Ok;
+        }
+        return harness ? harness(request) : request.defaultButton;
+    });
     KVXExchangeSettingsDialog dialog;
-    return dialog.readSettingsFile(restore) ? 0 : 1;
+    const bool loaded = dialog.readSettingsFile(restore);
+    KVXMessage::setResponder(harness);
+    return loaded ? 0 : 1;
 }
 
 int runCompleterSync(const QStringList &args)

@@ -1,0 +1,669 @@
+// The reader's checks of single values: which keys a file may set, the
+// ranges the dialogs allow, and how a value compares with the stored one.
+#include "exchange/kvxsettingsfilereader.h"
+
+#include "core/companyoutputformat.h"
+#include "core/completerstore.h"
+#include "core/cwjconfig.h"
+#include "core/cwjsettings.h"
+#include "core/kvxchangedflag.h"
+#include "core/kvxmessage.h"
+#include "core/kvxplainfile.h"
+#include "core/wjconstants.h"
+#include "exchange/kvxcompleterexchange.h"
+#include "exchange/kvxexchangesettingsdialog.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace {
+
+// The texts keep the translation context they always had.
+QString tr(const char *text)
+{
+    return KVXExchangeSettingsDialog::tr(text);
+}
+
+bool isLanguageGroup(const QString &name, const QString &prefix)
+{
+    if (!name.startsWith(prefix))
+        return false;
+    bool ok = false;
+    const int code = name.midRef(prefix.size()).toInt(&ok);
+    return ok && KVXExchangeSettingsDialog::languageCodes().contains(code)
+        && name == prefix + QString::number(code);
+}
+
+// "completer_<code>/" with one of the interface languages, and a key below it.
+bool isCompleterKey(const QString &key)
+{
+    const int slash = key.indexOf(QLatin1Char('/'));
+    return slash > 0 && slash < key.size() - 1
+        && isLanguageGroup(key.left(slash), QStringLiteral("completer_"));
+}
+
+QStringList idList(const QString &line)
+{
+    // The program ends every id with ";"; a file written by hand may leave
+    // the last one off, and its last id counts all the same.
+    QStringList ids = line.split(QLatin1Char(';'));
+    if (ids.last().trimmed().isEmpty())
+        ids.removeLast();
+    return ids;
+}
+
+QDate dateValue(const QString &line)
+{
+    return QDate::fromString(line, Qt::ISODate);
+}
+
+// The names in a warning, the first few of a long list.
+QString listed(QStringList names)
+{
+    names.removeDuplicates();
+    constexpr int Shown = 20;
+    if (names.size() <= Shown)
+        return names.join(QLatin1Char('\n'));
+    return QStringList(names.mid(0, Shown)).join(QLatin1Char('\n')) + QLatin1Char('\n')
+        + QCoreApplication::translate("KVXExchangeSettingsDialog", "… und %1 weitere")
+              .arg(names.size() - Shown);
+}
+
+// A file can come from anyone: it may choose neither the script the album
+// upload runs nor the server the album and the password go to.
+bool isKeptOut(const QString &key, const QString &value)
+{
+    if (key == WjKey::PhotoAlbumLayout || key == WjKey::PhotoAlbumHost)
+        return true;
+    bool ok = false;
+    const int index = value.trimmed().toInt(&ok);
+    return key == WjKey::PhotoAlbumLayoutIndex && ok && index == 3;
+}
+
+QString rangeRefusal(const QString &key, const QString &value, const KVXRange &range)
+{
+    return QCoreApplication::translate("KVXExchangeSettingsDialog", "%1 = %2 (erlaubt: %3 bis %4)")
+        .arg(key, value.left(40))
+        .arg(range.minimum)
+        .arg(range.maximum);
+}
+
+bool isInRange(const QString &text, const KVXRange &range)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    return ok && range.contains(number);
+}
+
+bool isFontKey(const QString &key)
+{
+    return key == WjKey::PrintoutHeaderFont || key == WjKey::PrintoutTitleFont
+        || key == WjKey::PrintoutContentsFont || key == WjKey::PrintoutFooterFont;
+}
+
+// Whether a value line says what the store holds. Fonts are compared by
+// their fields: the stored defaults carry a blank before the size that the
+// font's own description lacks, and either form names the same font.
+bool isSameLine(const QString &key, const QString &value, const QString &current)
+{
+    if (value == current)
+        return true;
+    if (!isFontKey(key))
+        return false;
+    const QStringList a = value.split(QLatin1Char(','));
+    const QStringList b = current.split(QLatin1Char(','));
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).trimmed() != b.at(i).trimmed())
+            return false;
+    }
+    return true;
+}
+
+// A font as the program writes it (QFont's description): family, point size,
+// pixel size (-1: the size is in points), style hint, weight, style,
+// underline, strike-out, fixed pitch, raw mode and, where the font has one,
+// its style name. Blanks around a number are read, as the stored defaults
+// hold them. Anything else would be taken by the font parser as a family
+// name with some size and reach the printouts unnoticed.
+bool isFontDescription(const QString &value)
+{
+    const QStringList fields = value.split(QLatin1Char(','));
+    if (fields.size() != 10 && fields.size() != 11)
+        return false;
+    if (fields.at(0).trimmed().isEmpty())
+        return false;
+    bool ok = false;
+    const double points = fields.at(1).trimmed().toDouble(&ok);
+    if (!ok || points < CWjRanges::FontPointSize.minimum
+        || points > CWjRanges::FontPointSize.maximum)
+        return false;
+    // Pixel size, style hint (QFont::StyleHint), weight, style (QFont::Style)
+    // and the four flags.
+    static const KVXRange numbers[]
+        = { { -1, -1 }, { 0, 8 }, { 0, 99 }, { 0, 2 }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0, 1 } };
+    for (int i = 0; i < 8; ++i) {
+        if (!isInRange(fields.at(i + 2), numbers[i]))
+            return false;
+    }
+    return true;
+}
+
+// Empty when the value is one its own dialog could have stored; otherwise
+// the line that names it in the warning.
+QString outOfRange(const QString &key, const QString &value)
+{
+    static const QHash<QString, KVXRange> ranges {
+        { WjKey::NumberOfBackups, CWjRanges::BackupCount },
+        { WjKey::FileSize, CWjRanges::FileSizeWarning },
+        { WjKey::ImageSize, CWjRanges::ImageSize },
+        { WjKey::SketchWidth, CWjRanges::SketchSize },
+        { WjKey::SketchHeight, CWjRanges::SketchSize },
+        { QStringLiteral("tips/lastShownTip"), CWjRanges::TipIndex },
+        { WjKey::PrintoutLeftMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutRightMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutTopMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PrintoutBottomMargin, CWjRanges::PrintoutMargin },
+        { WjKey::PhotoAlbumLayoutIndex, CWjRanges::BuiltInAlbumLayout },
+    };
+    const auto range = ranges.constFind(key);
+    if (range != ranges.constEnd())
+        return isInRange(value, *range) ? QString() : rangeRefusal(key, value, *range);
+
+    if (key == QLatin1String("language")) {
+        bool ok = false;
+        const int code = value.trimmed().toInt(&ok);
+        if (ok && KVXExchangeSettingsDialog::languageCodes().contains(code))
+            return QString();
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 = %2 (keine Sprache des Programms)")
+            .arg(key, value.left(40));
+    }
+    if (isFontKey(key)) {
+        const KVXRange &sizes = CWjRanges::FontPointSize;
+        if (isFontDescription(value))
+            return QString();
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 = %2 (keine Schriftangabe der Form "
+                                           "\"Arial,10,-1,5,50,0,0,0,0,0\"; Schriftgröße "
+                                           "erlaubt: %3 bis %4 Punkt)")
+            .arg(key, value.left(60))
+            .arg(sizes.minimum)
+            .arg(sizes.maximum);
+    }
+    if (key == WjKey::Company1ColumnWidths || key == WjKey::Company2ColumnWidths) {
+        const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool valid = widths.size() <= companyFieldNames().size();
+        for (const QString &width : widths)
+            valid = valid && isInRange(width, CWjRanges::ColumnWidth);
+        if (valid)
+            return QString();
+        return QCoreApplication::translate(
+                   "KVXExchangeSettingsDialog",
+                   "%1 = %2 (erlaubt: höchstens %3 Spalten von %4 bis %5 Pixel)")
+            .arg(key, value.left(60))
+            .arg(companyFieldNames().size())
+            .arg(CWjRanges::ColumnWidth.minimum)
+            .arg(CWjRanges::ColumnWidth.maximum);
+    }
+    return QString();
+}
+
+// A suggestion record whose list size or entry number goes beyond what a
+// list may hold: the readers of the lists walk every entry up to the size.
+QString completerRecordRefusal(const QString &key, const QString &type, const QString &value)
+{
+    const QStringList parts = key.split(QLatin1Char('/'));
+    const int max = KVXCompleterExchange::MaxListEntries;
+    // As deep as the suggestion exchange takes a key, and every part one
+    // level of it inside its own group: ".." would name another group.
+    if (parts.size() > KVXCompleterExchange::MaxDepth)
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 (%2 Ebenen; erlaubt: höchstens %3)")
+            .arg(key.left(200))
+            .arg(parts.size())
+            .arg(KVXCompleterExchange::MaxDepth);
+    for (int i = 1; i < parts.size(); ++i) {
+        if (!KVXCompleterExchange::isKeyPart(parts.at(i)))
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 (ungültiger Schlüsselteil \"%2\")")
+                .arg(key.left(200), parts.at(i).left(40));
+    }
+    for (int i = 1; i + 1 < parts.size(); ++i) {
+        if (parts.at(i - 1) != QLatin1String("values"))
+            continue;
+        bool ok = false;
+        const qlonglong number = parts.at(i).toLongLong(&ok);
+        if (ok && (number < 1 || number > max))
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 (erlaubt: Eintrag 1 bis %2)")
+                .arg(key.left(200))
+                .arg(max);
+    }
+    if (type == QLatin1String("QString") && value.size() > KVXCompleterExchange::MaxTextLength)
+        return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                           "%1 (%2 Zeichen; erlaubt: höchstens %3)")
+            .arg(key.left(200))
+            .arg(value.size())
+            .arg(KVXCompleterExchange::MaxTextLength);
+    if (type == QLatin1String("int") && key.endsWith(QLatin1String("size"))) {
+        bool ok = false;
+        const qlonglong size = value.trimmed().toLongLong(&ok);
+        if (!ok || size < 0 || size > max)
+            return QCoreApplication::translate("KVXExchangeSettingsDialog",
+                                               "%1 = %2 (erlaubt: 0 bis %3)")
+                .arg(key.left(200), value.left(40))
+                .arg(max);
+    }
+    return QString();
+}
+
+// A line that has the form of a section token ("$KVX$" and a name) and is
+// none of the tokens the writer puts at a section's start or end.
+bool isUnknownSectionToken(const QString &token)
+{
+    static const QRegularExpression form(QStringLiteral("^\\$KVX\\$[A-Za-z0-9_]+$"));
+    if (!form.match(token).hasMatch())
+        return false;
+    for (const QString &known :
+         { WjToken::UserTexts, WjToken::UserTextsEnd, WjToken::CompleterTexts,
+           WjToken::CompleterTextsEnd, WjToken::StringEnd, WjToken::GroupEnd })
+        if (token == known)
+            return false;
+    for (const auto &section : KVXExchangeSettingsDialog::sections())
+        if (token == section.first)
+            return false;
+    return true;
+}
+
+} // namespace
+
+KVXSettingsFileReader::KVXSettingsFileReader(QWidget *messageParent)
+    : m_parent(messageParent)
+{
+}
+
+bool KVXSettingsFileReader::read(const QString &path, bool restore)
+{
+    m_restore = restore;
+    QFile file;
+    QString reason;
+    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)) {
+        KVXMessage::critical(m_parent, tr("Fehler"),
+                             tr("Die Datei %1 konnte nicht geladen werden.\n%2")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
+    // No settings file comes near the size the suggestion exchange allows;
+    // one beyond it is not read at all, so it can neither keep the program
+    // busy nor fill the store that every save copies twice.
+    QByteArray bytes = file.read(KVXCompleterExchange::MaxFileSize + 1);
+    file.close();
+    if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
+        KVXMessage::critical(m_parent, tr("Fehler"),
+                             tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
+                                "eine Einstellungsdatei ist nie so groß.")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
+        return false;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
+    in.setCodec(QTextCodec::codecForName("utf-8"));
+    if (!collect(in, path))
+        return false;
+    store();
+    reportLeftOut();
+    return true;
+}
+
+bool KVXSettingsFileReader::readLineChecked(QTextStream &in, QString &line)
+{
+    line = in.readLine();
+    ++m_lineNumber;
+    if (line.isNull()) {
+        KVXMessage::critical(m_parent, tr("Fehler"),
+                             tr("unerwartetes Dateiende in Zeile %1!").arg(m_lineNumber));
+        return false;
+    }
+    return true;
+}
+
+bool KVXSettingsFileReader::readText(QTextStream &in, QString &text)
+{
+    QStringList lines;
+    QString line;
+    for (;;) {
+        if (!readLineChecked(in, line))
+            return false;
+        if (line == WjToken::StringEnd)
+            break;
+        lines << line;
+    }
+    text = lines.join(QLatin1Char('\n'));
+    return true;
+}
+
+// Reads count lines for a section; false (after the message) when the file
+// ends first.
+bool KVXSettingsFileReader::readLines(QTextStream &in, int count, QStringList &lines)
+{
+    lines.clear();
+    QString line;
+    for (int i = 0; i < count; ++i) {
+        if (!readLineChecked(in, line))
+            return false;
+        lines << line;
+    }
+    return true;
+}
+
+void KVXSettingsFileReader::setText(const QString &key, const QString &value)
+{
+    m_stores << [key, value](CWjSettings &s) { s.setValue(key, value); };
+}
+
+bool KVXSettingsFileReader::readPrintTexts(QTextStream &in)
+{
+    QString line;
+    do {
+        if (!readLineChecked(in, line))
+            return false;
+        if (!line.startsWith(QLatin1String("printTexts_")))
+            continue;
+        const QString group = line;
+        QStringList head;
+        if (!readLines(in, 3, head))
+            return false;
+        const int version = head.at(0).toInt();
+        const QString arrayName = head.at(1);
+        const int count = head.at(2).toInt();
+        QList<QPair<QString, QString>> entries;
+        for (int i = 0; i < count; ++i) {
+            QString entry, translation;
+            if (!readText(in, entry) || !readText(in, translation))
+                return false;
+            entries.append({ entry, translation });
+        }
+        if (!isLanguageGroup(group, QStringLiteral("printTexts_")) || arrayName.isEmpty()) {
+            m_skipped << group;
+            continue;
+        }
+        m_stores << [group, version, arrayName, entries](CWjSettings &s) {
+            s.beginGroup(group);
+            s.setValue(QStringLiteral("version"), version);
+            s.beginWriteArray(arrayName);
+            for (int i = 0; i < entries.size(); ++i) {
+                s.setArrayIndex(i);
+                s.setValue(QStringLiteral("centry"), entries.at(i).first);
+                s.setValue(QStringLiteral("transEntry"), entries.at(i).second);
+            }
+            s.endArray();
+            s.endGroup();
+        };
+    } while (line != WjToken::UserTextsEnd);
+    return true;
+}
+
+bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
+{
+    if (m_restore)
+        m_stores << [](CWjSettings &) { KVXExchangeSettingsDialog::clearAllCompleterTexts(); };
+    const CWjSettings &current = *m_current;
+    QString line;
+    for (;;) {
+        if (!readLineChecked(in, line))
+            return false;
+        if (line == WjToken::CompleterTextsEnd)
+            return true;
+        const QString key = line.trimmed();
+        if (!readLineChecked(in, line))
+            return false;
+        const QString type = line.trimmed();
+        const int typeLine = m_lineNumber;
+        if (++m_records > KVXCompleterExchange::MaxKeys) {
+            m_tooManyRecords = true;
+            return false;
+        }
+        QString value;
+        if (type == QLatin1String("int") || type == QLatin1String("bool")) {
+            if (!readLineChecked(in, line))
+                return false;
+            value = line;
+        } else if (type == QLatin1String("QString")) {
+            if (!readText(in, value))
+                return false;
+        } else {
+            KVXMessage::critical(
+                nullptr, tr("Fehler"),
+                tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).").arg(typeLine));
+            continue;
+        }
+        // A file may come from anyone: its records reach the suggestion
+        // texts and nothing else of the store.
+        if (!isCompleterKey(key)) {
+            m_skipped << key;
+            continue;
+        }
+        const QString refusal = completerRecordRefusal(key, type, value);
+        if (!refusal.isEmpty()) {
+            m_refused << refusal;
+            continue;
+        }
+        // The entries of one list: a list holds one text per entry, so
+        // more records than a list may hold entries are refused.
+        const int values = key.indexOf(QLatin1String("/values/"));
+        if (values > 0 && !key.endsWith(QLatin1String("/values/size"))
+            && ++m_listRecords[key.left(values)] > KVXCompleterExchange::MaxListEntries) {
+            m_refused << tr("%1 (erlaubt: höchstens %2 Einträge je Liste)")
+                             .arg(key.left(200))
+                             .arg(KVXCompleterExchange::MaxListEntries);
+            continue;
+        }
+        if (type == QLatin1String("int")) {
+            const int number = value.toInt();
+            if (key.endsWith(QLatin1String("size"))) {
+                m_stores << [key, number](CWjSettings &s) {
+                    if (s.value(key, 0).toInt() < number)
+                        s.setValue(key, number);
+                };
+            } else if (m_restore) {
+                // The removal before took them; without them the lists
+                // lose their table, field and register.
+                m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
+            }
+        } else {
+            const QString text = type == QLatin1String("QString") ? value : value.trimmed();
+            // The suggestion texts already here stay untouched (a restore
+            // has removed them first, so it stores every text).
+            if (m_restore || current.value(key).toString() != text || !current.contains(key))
+                setText(key, text);
+        }
+    }
+}
+
+// One value line of a section: nothing happens when it says what the store
+// already holds, so loading one's own file changes nothing.
+void KVXSettingsFileReader::consider(const QString &key, const QString &value)
+{
+    // How the reader stores each one-line value: text, integer, date, id
+    // list or width list.
+    static const QHash<QString, char> kinds = [] {
+        QHash<QString, char> k;
+        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+            for (const QString &key : section.second)
+                k.insert(key, 'T');
+        }
+        for (const QString &key :
+             { WjKey::NumberOfBackups, WjKey::FileSize, WjKey::ImageSize, WjKey::SketchWidth,
+               WjKey::SketchHeight, QStringLiteral("tips/lastShownTip"), QStringLiteral("language"),
+               WjKey::PrintoutLeftMargin, WjKey::PrintoutRightMargin, WjKey::PrintoutTopMargin,
+               WjKey::PrintoutBottomMargin })
+            k.insert(key, 'I');
+        k.insert(QStringLiteral("MangelPrintDialog/fromDate"), 'D');
+        k.insert(QStringLiteral("MangelPrintDialog/toDate"), 'D');
+        k.insert(QStringLiteral("MangelPrintDialog/Firms"), 'L');
+        k.insert(WjKey::Company1ColumnWidths, 'W');
+        k.insert(WjKey::Company2ColumnWidths, 'W');
+        return k;
+    }();
+
+    if (isSameLine(key, value, KVXExchangeSettingsDialog::currentLine(*m_current, key)))
+        return;
+    if (key == QLatin1String("language") && value.trimmed().isEmpty())
+        return; // the other PC never chose one
+    if (isKeptOut(key, value)) {
+        m_keptOut << key;
+        return;
+    }
+    const QString refusal = outOfRange(key, value);
+    if (!refusal.isEmpty()) {
+        m_refused << refusal;
+        return;
+    }
+    switch (kinds.value(key, 'T')) {
+    case 'T':
+        setText(key, value);
+        break;
+    case 'I': {
+        const int number = value.toInt();
+        m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
+        break;
+    }
+    case 'D': {
+        const QDate date = dateValue(value);
+        m_stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
+        break;
+    }
+    case 'L': {
+        const QStringList ids = idList(value);
+        m_stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
+        break;
+    }
+    case 'W': {
+        const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        m_stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
+        break;
+    }
+    }
+}
+
+// The first pass: reads the whole file and collects what it would store.
+bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
+{
+    // What the store holds now, to leave alone what the file repeats.
+    CWjSettings current;
+    m_current = &current;
+    QString line;
+    while (!in.atEnd()) {
+        if (!readLineChecked(in, line))
+            return false;
+        const QString token = line.trimmed();
+        if (token == WjToken::UserTexts) {
+            m_settingsFile = true;
+            if (!readPrintTexts(in))
+                return false;
+            continue;
+        }
+        if (token == WjToken::CompleterTexts) {
+            m_settingsFile = true;
+            if (readCompleterTexts(in))
+                continue;
+            if (m_tooManyRecords) {
+                KVXMessage::critical(m_parent, tr("Fehler"),
+                                     tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
+                                        "wurde nicht geladen.")
+                                         .arg(QDir::toNativeSeparators(path))
+                                         .arg(KVXCompleterExchange::MaxKeys));
+            }
+            return false;
+        }
+        bool known = false;
+        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+            if (token != section.first || section.second.isEmpty())
+                continue;
+            known = true;
+            m_settingsFile = true;
+            QStringList values;
+            if (!readLines(in, section.second.size(), values))
+                return false;
+            for (int i = 0; i < values.size(); ++i)
+                consider(section.second.at(i), values.at(i));
+            m_formatsRead = m_formatsRead || token == WjToken::CompanyFormatSettings;
+            break;
+        }
+        // A section of a later version: its lines are read as lines between
+        // sections, so nothing of it is stored, but the user learns it was
+        // there.
+        if (!known && isUnknownSectionToken(token) && !m_unknownSections.contains(token.left(200)))
+            m_unknownSections << token.left(200);
+    }
+    // Read to its end without one section: whatever it is, loading it would
+    // look like a success and change nothing.
+    if (!m_settingsFile) {
+        KVXMessage::critical(
+            m_parent, tr("Fehler"),
+            tr("Die Datei %1 ist keine Einstellungsdatei.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+// The second pass: stores what the first collected, and makes the program
+// use it.
+void KVXSettingsFileReader::store()
+{
+    {
+        CWjSettings settings;
+        for (const Store &store : qAsConst(m_stores))
+            store(settings);
+        settings.sync();
+    }
+    if (m_formatsRead)
+        loadCompanyOutputFormats();
+    // The configuration keeps the printout fonts and margins in memory and
+    // stores them again when a printout ends and at exit; without reading
+    // them anew the imported ones would be overwritten.
+    CWjConfig::instance()->readSettings();
+    updateCompletersInUse();
+    KVXExchangeSettingsDialog::companyColumnWidthsImported()->mark();
+}
+
+// Everything left out, in one warning.
+void KVXSettingsFileReader::reportLeftOut()
+{
+    QStringList parts;
+    if (!m_unknownSections.isEmpty()) {
+        parts << tr("Diese Abschnitte der Datei kennt diese Programmversion nicht; aus ihnen "
+                    "wurde nichts übernommen:\n%1")
+                     .arg(listed(m_unknownSections));
+    }
+    if (!m_skipped.isEmpty()) {
+        parts << tr("Diese Einträge der Datei gehören nicht zu den Vorschlagstexten "
+                    "oder Drucktexten und wurden nicht übernommen:\n%1")
+                     .arg(listed(m_skipped));
+    }
+    if (!m_refused.isEmpty()) {
+        parts << tr("Diese Werte liegen außerhalb des Bereichs, den ihr Dialog erlaubt, und "
+                    "wurden nicht übernommen:\n%1")
+                     .arg(listed(m_refused));
+    }
+    if (!m_keptOut.isEmpty()) {
+        parts << tr("Layout-Script und FTP-Server des Fotoalbums werden nicht aus einer Datei "
+                    "übernommen. Bitte wählen Sie sie im Dialog \"Fotoalbum hochladen\" "
+                    "selbst:\n%1")
+                     .arg(listed(m_keptOut));
+    }
+    if (!parts.isEmpty())
+        KVXMessage::warning(m_parent, tr("Einstellungen laden"),
+                            parts.join(QStringLiteral("\n\n")));
+}

@@ -1,0 +1,69 @@
+#ifndef KVXSETTINGSFILEREADER_H
+#define KVXSETTINGSFILEREADER_H
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class CWjSettings;
+class QTextStream;
+class QWidget;
+
+// Reads a settings exchange file (.sxf), the counterpart of
+// KVXExchangeSettingsDialog::writeSettingsFile, in two passes: the first
+// reads the whole file and only collects what it would store, the second
+// stores it. A file that ends too early is thereby refused before any setting
+// changes, in restore mode too, where storing starts by removing the
+// suggestion texts. Needs no dialog: its messages go through KVXMessage with
+// the parent it is given.
+class KVXSettingsFileReader
+{
+public:
+    explicit KVXSettingsFileReader(QWidget *messageParent = nullptr);
+
+    // Reads the file at path and stores what it holds; with restore, the
+    // stored suggestion texts are replaced by the file's. A file over 8 MiB,
+    // one with more suggestion records than the suggestion exchange takes,
+    // one that ends inside a section and one without a single section are
+    // refused with a message and change nothing. What was left out (entries
+    // outside the suggestion and print texts, values out of range, the
+    // album's script and server, sections this version does not know) is
+    // named in one warning after the values are stored.
+    bool read(const QString &path, bool restore);
+
+private:
+    using Store = std::function<void(CWjSettings &)>;
+
+    bool collect(QTextStream &in, const QString &path);
+    void store();
+    void reportLeftOut();
+
+    bool readLineChecked(QTextStream &in, QString &line);
+    bool readText(QTextStream &in, QString &text);
+    bool readLines(QTextStream &in, int count, QStringList &lines);
+    bool readPrintTexts(QTextStream &in);
+    bool readCompleterTexts(QTextStream &in);
+    void consider(const QString &key, const QString &value);
+    void setText(const QString &key, const QString &value);
+
+    QWidget *m_parent;
+    CWjSettings *m_current = nullptr; // the store as it was before the read
+    bool m_restore = false;
+    QList<Store> m_stores;
+    QStringList m_skipped;
+    QStringList m_refused;
+    QStringList m_keptOut;
+    QStringList m_unknownSections;
+    int m_lineNumber = 0;
+    // Suggestion records: all of them and those of each list's entries.
+    int m_records = 0;
+    bool m_tooManyRecords = false;
+    QHash<QString, int> m_listRecords;
+    bool m_settingsFile = false;
+    bool m_formatsRead = false;
+};
+
+#endif // KVXSETTINGSFILEREADER_H
