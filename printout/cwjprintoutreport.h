@@ -297,8 +297,12 @@ private:
     int orphan_walk(QPainter *painter, const QFont &font, int &y, int width,
                     const CWjTextBlock &block, int &count);
     // The heading of a ruled table in the label column, on the next page
-    // where it does not fit; the bottom of the heading's row.
-    int print_table_heading(QPainter *painter, const CWjTextBlock &heading);
+    // where it or the table's first row (firstRowHeight tall, beside it) does
+    // not fit; the bottom of the heading's row.
+    int print_table_heading(QPainter *painter, const CWjTextBlock &heading, int firstRowHeight);
+    // Where the body of a page begins, below the report head: a page broken
+    // here would be left empty.
+    bool at_page_top() const { return current_y <= body_top + head_height + line_height; }
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 
