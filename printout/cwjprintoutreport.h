@@ -257,6 +257,25 @@ private:
     bool load_photo(const QByteArray &bytes, const QString &label, QImage &image);
     int photo_count(int photoId) const;
 
+    // The steps of one report's pages: its section groups, each closed by a
+    // rule where something of it printed, then the photo pages.
+    using PhotoCategories = QMap<int, QList<CWjPhotoIdent>>;
+    static CWjTextBlock heading_block(int index);
+    CWjTextBlock with_photo_note(CWjTextBlock block, const PhotoCategories &photos, int category,
+                                 int noteIndex) const;
+    void mark_printed(bool printed);
+    void end_section_group(QPainter *painter);
+    void print_weather(QPainter *painter);
+    void print_attendance_and_workforce(QPainter *painter);
+    void print_progress_group(QPainter *painter, const PhotoCategories &photos);
+    void print_measures_group(QPainter *painter, const PhotoCategories &photos);
+    void print_deficiencies_group(QPainter *painter, const PhotoCategories &photos);
+    void print_notes_group(QPainter *painter);
+    void print_materials_group(QPainter *painter, const PhotoCategories &photos);
+    void print_documents_group(QPainter *painter);
+    void print_equipment(QPainter *painter);
+    void print_photo_pages(QPainter *painter, const PhotoCategories &photos);
+
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
     // The lines of a block whose last page would hold a single line move from
