@@ -304,103 +304,144 @@ int CWjPrintoutReport::fit_section(QPainter *painter, const QString &title, cons
 
 bool CWjPrintoutReport::print_report(QPainter *painter)
 {
-    QMap<int, QList<CWjPhotoIdent>> photos;
+    PhotoCategories photos;
     get_photo_idents(current_entry_id, photos);
     start_report(painter);
     section_printed = false;
+
+    print_weather(painter);
+    end_section_group(painter);
+    print_attendance_and_workforce(painter);
+    end_section_group(painter);
+    print_progress_group(painter, photos);
+    end_section_group(painter);
+    print_measures_group(painter, photos);
+    end_section_group(painter);
+    print_deficiencies_group(painter, photos);
+    end_section_group(painter);
+    print_notes_group(painter);
+    end_section_group(painter);
+    print_materials_group(painter, photos);
+    end_section_group(painter);
+    print_documents_group(painter);
+    end_section_group(painter);
+    print_equipment(painter);
+    print_photo_pages(painter, photos);
+
+    if (paint_pass)
+        print_footer(painter);
+    return true;
+}
+
+CWjTextBlock CWjPrintoutReport::heading_block(int index)
+{
+    return CWjTextBlock { CWjTextCell(print_text(index)) };
+}
+
+// A section whose category has photos says so under its heading.
+CWjTextBlock CWjPrintoutReport::with_photo_note(CWjTextBlock block, const PhotoCategories &photos,
+                                                int category, int noteIndex) const
+{
+    if (photos.contains(category))
+        block << CWjTextCell(print_text(noteIndex), small_font);
+    return block;
+}
+
+void CWjPrintoutReport::mark_printed(bool printed)
+{
+    if (printed)
+        section_printed = true;
+}
+
+// A rule closes a group of sections, unless none of them printed.
+void CWjPrintoutReport::end_section_group(QPainter *painter)
+{
+    if (section_printed)
+        print_separator(painter, current_y);
+    section_printed = false;
+}
+
+void CWjPrintoutReport::print_weather(QPainter *painter)
+{
+    CWjTextColumn column;
+    get_weather(current_entry_id, column);
+    mark_printed(print_section(painter, heading_block(0), column));
+}
+
+void CWjPrintoutReport::print_attendance_and_workforce(QPainter *painter)
+{
     const int id = current_entry_id;
-
-    auto heading = [](int index) { return CWjTextBlock { CWjTextCell(print_text(index)) }; };
-    auto photoNote = [&](CWjTextBlock block, int category, int noteIndex) {
-        if (photos.contains(category))
-            block << CWjTextCell(print_text(noteIndex), small_font);
-        return block;
-    };
-    auto endGroup = [&]() {
-        if (section_printed)
-            print_separator(painter, current_y);
-        section_printed = false;
-    };
-    auto mark = [&](bool printed) {
-        if (printed)
-            section_printed = true;
-    };
-
-    // Weather.
-    {
-        CWjTextColumn column;
-        get_weather(id, column);
-        mark(print_section(painter, heading(0), column));
-    }
-    endGroup();
-
-    // Attendees and workforce.
     {
         CWjTextColumn companies, comments;
         get_attendee(id, companies, comments);
-        mark(print_section_2(painter, heading(6), companies, comments, 0));
+        mark_printed(print_section_2(painter, heading_block(6), companies, comments, 0));
     }
-    {
-        CWjTextColumn c1, c2, c3, c4, c5, c6;
-        double hours = 0;
-        const int persons = get_workforce(id, c1, c2, c3, c4, c5, c6, hours);
-        CWjTextBlock block = heading(7);
-        if (persons > 0)
-            block << CWjTextCell(print_text(8).arg(persons, 0, 10, QLatin1Char(' ')), small_font);
-        if (hours > 0)
-            block << CWjTextCell(print_text(49).arg(QLocale().toString(hours, 'f', 2)), small_font);
-        mark(print_workforce_table(painter, block, c1, c2, c3, c4, c5, c6));
-    }
-    endGroup();
+    CWjTextColumn c1, c2, c3, c4, c5, c6;
+    double hours = 0;
+    const int persons = get_workforce(id, c1, c2, c3, c4, c5, c6, hours);
+    CWjTextBlock block = heading_block(7);
+    if (persons > 0)
+        block << CWjTextCell(print_text(8).arg(persons, 0, 10, QLatin1Char(' ')), small_font);
+    if (hours > 0)
+        block << CWjTextCell(print_text(49).arg(QLocale().toString(hours, 'f', 2)), small_font);
+    mark_printed(print_workforce_table(painter, block, c1, c2, c3, c4, c5, c6));
+}
 
-    // Progress, acceptances, special incidents.
+// Progress, acceptances, special incidents.
+void CWjPrintoutReport::print_progress_group(QPainter *painter, const PhotoCategories &photos)
+{
+    const int id = current_entry_id;
     {
         CWjTextColumn column;
         get_progress(id, column);
-        mark(print_section(painter, photoNote(heading(9), 1, 10), column));
+        mark_printed(print_section(painter, with_photo_note(heading_block(9), photos, 1, 10),
+                                   column));
     }
     {
         CWjTextColumn companies, descriptions;
         get_acceptance(id, companies, descriptions);
-        mark(print_section_2(painter, heading(13), companies, descriptions, 0));
+        mark_printed(print_section_2(painter, heading_block(13), companies, descriptions, 0));
     }
-    {
-        CWjTextColumn column;
-        get_incidents(id, column);
-        mark(print_section(painter, heading(24), column));
-    }
-    endGroup();
+    CWjTextColumn column;
+    get_incidents(id, column);
+    mark_printed(print_section(painter, heading_block(24), column));
+}
 
-    // Measures, directives, interventions.
+// Measures, directives, interventions.
+void CWjPrintoutReport::print_measures_group(QPainter *painter, const PhotoCategories &photos)
+{
+    const int id = current_entry_id;
     {
         CWjTextColumn blocks, times;
         get_measures(id, blocks, times);
-        mark(print_section_2(painter, photoNote(heading(21), 4, 74), blocks, times, 2));
+        mark_printed(print_section_2(painter, with_photo_note(heading_block(21), photos, 4, 74),
+                                     blocks, times, 2));
     }
     {
         CWjTextColumn companies, descriptions;
         get_tasks(id, 1, companies, descriptions);
-        mark(print_section_2(painter, heading(18), companies, descriptions, 0));
+        mark_printed(print_section_2(painter, heading_block(18), companies, descriptions, 0));
     }
-    {
-        CWjTextColumn column;
-        get_interventions(id, column);
-        mark(print_section(painter, heading(23), column));
-    }
-    endGroup();
+    CWjTextColumn column;
+    get_interventions(id, column);
+    mark_printed(print_section(painter, heading_block(23), column));
+}
 
-    // Deficiencies, delays, obstructions, concerns.
-    const QString defectNote = photos.contains(2) ? print_text(17) : QString();
+// Deficiencies, delays, obstructions, concerns.
+void CWjPrintoutReport::print_deficiencies_group(QPainter *painter, const PhotoCategories &photos)
+{
+    const int id = current_entry_id;
     {
         CWjTextColumn companies, descriptions, dates;
         get_defects(id, companies, descriptions, dates);
-        fit_section(painter, print_text(15), defectNote, companies, descriptions, dates, 0.2, 0.6,
-                    0.2, true);
+        fit_section(painter, print_text(15), photos.contains(2) ? print_text(17) : QString(),
+                    companies, descriptions, dates, 0.2, 0.6, 0.2, true);
     }
     {
         CWjTextColumn column;
         get_anonymous_defects(id, column);
-        mark(print_section(painter, photoNote(heading(16), 2, 17), column));
+        mark_printed(
+            print_section(painter, with_photo_note(heading_block(16), photos, 2, 17), column));
     }
     {
         CWjTextColumn companies, descriptions, dates;
@@ -414,23 +455,24 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         fit_section(painter, print_text(12), photos.contains(3) ? print_text(10) : QString(),
                     companies, descriptions, dates, 0.2, 0.6, 0.2, true);
     }
-    {
-        CWjTextColumn companies, descriptions;
-        get_concerns(id, companies, descriptions);
-        mark(print_section_2(painter, heading(48), companies, descriptions, 1));
-    }
-    endGroup();
+    CWjTextColumn companies, descriptions;
+    get_concerns(id, companies, descriptions);
+    mark_printed(print_section_2(painter, heading_block(48), companies, descriptions, 1));
+}
 
-    // Additional services, tests, telephone notes, other notes.
+// Additional services, tests, telephone notes, other notes.
+void CWjPrintoutReport::print_notes_group(QPainter *painter)
+{
+    const int id = current_entry_id;
     {
         CWjTextColumn companies, descriptions;
         get_tasks(id, 2, companies, descriptions);
-        mark(print_section_2(painter, heading(19), companies, descriptions, 0));
+        mark_printed(print_section_2(painter, heading_block(19), companies, descriptions, 0));
     }
     {
         CWjTextColumn column;
         get_tests(id, column);
-        mark(print_section(painter, heading(22), column));
+        mark_printed(print_section(painter, heading_block(22), column));
     }
     if (get_printStatus4TelephoneNotice(id)) {
         CWjTextColumn c1, c2, c3;
@@ -440,52 +482,57 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
     if (get_printStatus4Notice(id)) {
         CWjTextColumn column;
         get_notice(id, column);
-        mark(print_section(painter, heading(46), column));
+        mark_printed(print_section(painter, heading_block(46), column));
     }
-    endGroup();
+}
 
-    // Materials and samples.
+// Materials and samples.
+void CWjPrintoutReport::print_materials_group(QPainter *painter, const PhotoCategories &photos)
+{
+    const int id = current_entry_id;
     {
         CWjTextColumn column;
         get_materials(id, column);
-        mark(print_section(painter, photoNote(heading(25), 5, 75), column));
+        mark_printed(
+            print_section(painter, with_photo_note(heading_block(25), photos, 5, 75), column));
     }
-    {
-        CWjTextColumn column;
-        get_sample(id, column);
-        mark(print_section(painter, heading(30), column));
-    }
-    endGroup();
+    CWjTextColumn column;
+    get_sample(id, column);
+    mark_printed(print_section(painter, heading_block(30), column));
+}
 
-    // Plans and documents.
-    {
-        CWjTextColumn c1, c2, c3;
-        get_documents(id, c1, c2, c3);
-        fit_section(painter, print_text(32), QString(), c1, c2, c3, 0.15, 0.15, 0.7);
-    }
-    endGroup();
+// Plans and documents.
+void CWjPrintoutReport::print_documents_group(QPainter *painter)
+{
+    CWjTextColumn c1, c2, c3;
+    get_documents(current_entry_id, c1, c2, c3);
+    fit_section(painter, print_text(32), QString(), c1, c2, c3, 0.15, 0.15, 0.7);
+}
 
-    // Equipment, with its time totals beside the heading.
-    {
-        CWjTextColumn c1, c2, c3;
-        int operating = 0;
-        int downtime = 0;
-        get_equipment(id, c1, c2, c3, operating, downtime);
-        QString note;
-        if (operating > 0)
-            note = print_text(64) + duration_text(operating) + QLatin1Char(' ') + tr("Stunden");
-        if (downtime > 0) {
-            if (!note.isEmpty())
-                note += QLatin1Char('\n');
-            note += print_text(65) + duration_text(downtime) + QLatin1Char(' ') + tr("Stunden");
-        }
-        CWjTextBlock block = heading(58);
+// Equipment, with its time totals beside the heading.
+void CWjPrintoutReport::print_equipment(QPainter *painter)
+{
+    CWjTextColumn c1, c2, c3;
+    int operating = 0;
+    int downtime = 0;
+    get_equipment(current_entry_id, c1, c2, c3, operating, downtime);
+    QString note;
+    if (operating > 0)
+        note = print_text(64) + duration_text(operating) + QLatin1Char(' ') + tr("Stunden");
+    if (downtime > 0) {
         if (!note.isEmpty())
-            block << CWjTextCell(note, small_font);
-        mark(print_equipment_table(painter, block, c1, c2, c3));
+            note += QLatin1Char('\n');
+        note += print_text(65) + duration_text(downtime) + QLatin1Char(' ') + tr("Stunden");
     }
+    CWjTextBlock block = heading_block(58);
+    if (!note.isEmpty())
+        block << CWjTextCell(note, small_font);
+    mark_printed(print_equipment_table(painter, block, c1, c2, c3));
+}
 
-    // The photo pages, each after a page break, counted in both passes.
+// The photo pages, each after a page break, counted in both passes.
+void CWjPrintoutReport::print_photo_pages(QPainter *painter, const PhotoCategories &photos)
+{
     QList<CWjPhotoIdent> all;
     for (const QList<CWjPhotoIdent> &category : photos)
         all << category;
@@ -498,8 +545,4 @@ bool CWjPrintoutReport::print_report(QPainter *painter)
         else
             print_photo_page(painter, page.layout, page.photos);
     }
-
-    if (paint_pass)
-        print_footer(painter);
-    return true;
 }

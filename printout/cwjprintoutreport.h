@@ -257,6 +257,25 @@ private:
     bool load_photo(const QByteArray &bytes, const QString &label, QImage &image);
     int photo_count(int photoId) const;
 
+    // The steps of one report's pages: its section groups, each closed by a
+    // rule where something of it printed, then the photo pages.
+    using PhotoCategories = QMap<int, QList<CWjPhotoIdent>>;
+    static CWjTextBlock heading_block(int index);
+    CWjTextBlock with_photo_note(CWjTextBlock block, const PhotoCategories &photos, int category,
+                                 int noteIndex) const;
+    void mark_printed(bool printed);
+    void end_section_group(QPainter *painter);
+    void print_weather(QPainter *painter);
+    void print_attendance_and_workforce(QPainter *painter);
+    void print_progress_group(QPainter *painter, const PhotoCategories &photos);
+    void print_measures_group(QPainter *painter, const PhotoCategories &photos);
+    void print_deficiencies_group(QPainter *painter, const PhotoCategories &photos);
+    void print_notes_group(QPainter *painter);
+    void print_materials_group(QPainter *painter, const PhotoCategories &photos);
+    void print_documents_group(QPainter *painter);
+    void print_equipment(QPainter *painter);
+    void print_photo_pages(QPainter *painter, const PhotoCategories &photos);
+
     LayoutState save_layout() const;
     void restore_layout(const LayoutState &state);
     // The lines of a block whose last page would hold a single line move from
@@ -297,8 +316,12 @@ private:
     int orphan_walk(QPainter *painter, const QFont &font, int &y, int width,
                     const CWjTextBlock &block, int &count);
     // The heading of a ruled table in the label column, on the next page
-    // where it does not fit; the bottom of the heading's row.
-    int print_table_heading(QPainter *painter, const CWjTextBlock &heading);
+    // where it or the table's first row (firstRowHeight tall, beside it) does
+    // not fit; the bottom of the heading's row.
+    int print_table_heading(QPainter *painter, const CWjTextBlock &heading, int firstRowHeight);
+    // Where the body of a page begins, below the report head: a page broken
+    // here would be left empty.
+    bool at_page_top() const { return current_y <= body_top + head_height + line_height; }
     void break_sheet(QPainter *painter);
     void print_one_report(QPainter *painter, int entryId);
 

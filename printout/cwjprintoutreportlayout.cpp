@@ -405,7 +405,7 @@ bool CWjPrintoutReport::print_section_2(QPainter *painter, const CWjTextBlock &h
     columns[0].width = w1;
     columns[1].x = x1 + w1 + char_width;
     columns[1].width = w2;
-    CWjReportTablePainter(this, painter, columns, { column1, column2 }).paintSection(heading, true);
+    CWjReportTablePainter(this, painter, columns, { column1, column2 }).paintSection(heading);
     return true;
 }
 
@@ -542,7 +542,7 @@ int CWjPrintoutReport::print_section_3(QPainter *painter, const CWjTextBlock &he
     columns[2].x = columns[1].x + w2 + char_width;
     columns[2].width = w3;
     CWjReportTablePainter(this, painter, columns, { column1, column2, column3 })
-        .paintSection(heading, false);
+        .paintSection(heading);
     return 0;
 }
 
@@ -562,14 +562,18 @@ bool blockIsEmpty(const CWjTextBlock &block)
 }
 } // namespace
 
-int CWjPrintoutReport::print_table_heading(QPainter *painter, const CWjTextBlock &heading)
+int CWjPrintoutReport::print_table_heading(QPainter *painter, const CWjTextBlock &heading,
+                                           int firstRowHeight)
 {
     QRect hr;
     {
         HeadingScope scope(this);
         hr = cells_rect(painter, heading_font, label_width, heading);
     }
-    if (current_y + hr.height() - 1 > body_bottom)
+    // The first row moves to the next page whole when it does not fit; the
+    // heading and its totals go with it.
+    const bool rowMoves = current_y + firstRowHeight - 1 > body_bottom && !at_page_top();
+    if (rowMoves || current_y + hr.height() - 1 > body_bottom)
         next_page(painter);
     {
         HeadingScope scope(this);
@@ -606,19 +610,19 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
     if (allBlank && !display_empty_categories)
         return false;
 
-    const int headingBottom = print_table_heading(painter, heading);
-
+    const int g = half_char_width;
+    const int gap = char_width;
+    const int W = usable_width - label_width - gap;
+    QVector<CWjReportTablePainter::Column> columns(6);
+    int x[6] = { 0, 0, 0, 0, 0, 0 };
+    int w[6] = { 0, 0, 0, 0, 0, 0 };
     if (rows > 0) {
-        const int g = half_char_width;
-        const int gap = char_width;
-        const int W = usable_width - label_width - gap;
         auto widest = [&](const CWjTextColumn &column, int width) {
-            int w = 0;
+            int most = 0;
             for (const CWjTextBlock &block : column)
-                w = qMax(w, cells_rect(painter, contents_font, width, block).width());
-            return w;
+                most = qMax(most, cells_rect(painter, contents_font, width, block).width());
+            return most;
         };
-        int w[6] = { 0, 0, 0, 0, 0, 0 };
         for (int c = 1; c < 6; ++c)
             w[c] = widest(data.at(c), W);
         const int others = w[1] + w[2] + w[3] + w[4] + w[5];
@@ -629,18 +633,20 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
             w[0] += r;
         else if (r < 0)
             w[0] = qMax(w[0] + r, 150);
-        int x[6];
         x[0] = left_margin + label_width + gap;
         x[1] = x[0] + w[0] + gap;
         x[2] = x[1] + w[1] + int(0.5 * gap);
         x[3] = x[2] + w[2] + gap;
         x[4] = x[3] + w[3] + int(0.2 * gap);
         x[5] = x[4] + w[4] + int(0.5 * gap);
-        const double rule = 1.5 * line_height;
-
-        QVector<CWjReportTablePainter::Column> columns(6);
         for (int c = 0; c < 6; ++c)
             columns[c] = { x[c], w[c], printFlags[c], baseMetrics[c] };
+    }
+    CWjReportTablePainter table(this, painter, columns, data);
+    const int headingBottom = print_table_heading(painter, heading, table.ruledRowHeight(0));
+
+    if (rows > 0) {
+        const double rule = 1.5 * line_height;
         // What a workforce row adds: the short rules above the last line of
         // its times and of its last column.
         auto rules = [&](const QVector<CWjTextBlock> &blocks, const QVector<int> &bottom) {
@@ -661,8 +667,7 @@ bool CWjPrintoutReport::print_workforce_table(QPainter *painter, const CWjTextBl
                 painter->drawLine(x[5] + 5, y, x[5] + w[5] - 5, y);
             }
         };
-        CWjReportTablePainter(this, painter, columns, data)
-            .paintRuledRows({ x[1] - g, x[3] - g }, rules);
+        table.paintRuledRows({ x[1] - g, x[3] - g }, rules);
     }
     if (!page_broken && headingBottom > current_y)
         current_y = headingBottom;
@@ -685,12 +690,12 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
     if (blank1 && blank2 && blank3 && !shown)
         return false;
 
-    const int headingBottom = print_table_heading(painter, heading);
-
+    const int g = half_char_width;
+    const int gap = char_width;
+    const int W = usable_width - label_width - gap;
+    QVector<CWjReportTablePainter::Column> columns(3);
+    int x[3] = { 0, 0, 0 };
     if (rows > 0) {
-        const int g = half_char_width;
-        const int gap = char_width;
-        const int W = usable_width - label_width - gap;
         int w[3] = { 0, 0, 0 };
         if (blank1 && blank2 && !shown) {
             w[2] = W;
@@ -714,20 +719,22 @@ bool CWjPrintoutReport::print_equipment_table(QPainter *painter, const CWjTextBl
                 w[0] = w[2] = (W - w[1] - 2 * gap) / 2;
             }
         }
-        int x[3];
         x[0] = left_margin + label_width + gap;
         x[1] = blank1 ? x[0] : x[0] + w[0] + gap;
         x[2] = blank2 ? x[1] : x[1] + w[1] + gap;
-
-        QVector<CWjReportTablePainter::Column> columns(3);
         for (int c = 0; c < 3; ++c)
             columns[c] = { x[c], w[c], flags[c], false };
+    }
+    CWjReportTablePainter table(this, painter, columns, data);
+    const int headingBottom = print_table_heading(painter, heading, table.ruledRowHeight(0));
+
+    if (rows > 0) {
         QVector<int> dividers;
         if (!blank1 && !(blank2 && blank3))
             dividers << x[1] - g;
         if (!blank2 && !blank3)
             dividers << x[2] - g;
-        CWjReportTablePainter(this, painter, columns, data).paintRuledRows(dividers);
+        table.paintRuledRows(dividers);
     }
     if (!page_broken && headingBottom > current_y)
         current_y = headingBottom;

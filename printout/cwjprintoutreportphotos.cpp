@@ -316,6 +316,12 @@ QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
         box(a).setSize(size);
         box(b).setSize(size);
     };
+    // A caption under its picture starts where the picture does, unless the
+    // box it shares with its neighbour (as wide as the wider of the two)
+    // would then run past the right margin: then it ends there.
+    auto captionUnder = [&](int i, int pictureX, int y) {
+        box(i).moveTo(qMin(pictureX, x0 + W - box(i).width()), y);
+    };
 
     switch (layout) {
     case PhotoL:
@@ -372,8 +378,9 @@ QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
         box(1).moveTo(x0, bottom - box(1).height() - hlh);
         picture(1).moveTo(x0, box(1).y() - hlh - picture(1).height());
         if (places.size() > 2) {
-            box(2).moveTo(x0 + W - picture(2).width(), bottom - box(2).height() - hlh);
-            picture(2).moveTo(box(2).x(), box(2).y() - hlh - picture(2).height());
+            const int x = x0 + W - picture(2).width();
+            captionUnder(2, x, bottom - box(2).height() - hlh);
+            picture(2).moveTo(x, box(2).y() - hlh - picture(2).height());
         }
         break;
     }
@@ -399,8 +406,8 @@ QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
         unite(0, 1);
         picture(0).moveTo(x0, T);
         picture(1).moveTo(x0 + W - picture(1).width() - 1, T);
-        for (int i = 0; i < 2; ++i)
-            box(i).moveTo(picture(i).x(), picture(i).y() + picture(i).height() + hlh - 1);
+        box(0).moveTo(picture(0).x(), picture(0).y() + picture(0).height() + hlh - 1);
+        captionUnder(1, picture(1).x(), picture(1).y() + picture(1).height() + hlh - 1);
         measure(2, W - picture(2).width() - hc, picture(2).height());
         box(2).moveTo(picture(2).x() + picture(2).width() + hc,
                       picture(2).y() + picture(2).height() - box(2).height() - 1);
@@ -423,9 +430,9 @@ QVector<KVXPhotoPlace> CWjPrintoutReport::photo_places(QPainter *painter, int la
             const int x = i % 2 == 0 ? x0 : x0 + W - picture(i).width() - 1;
             if (i < 2) {
                 picture(i).moveTo(x, T);
-                box(i).moveTo(x, T + picture(i).height() + hlh - 1);
+                captionUnder(i, x, T + picture(i).height() + hlh - 1);
             } else {
-                box(i).moveTo(x, bottom - box(i).height());
+                captionUnder(i, x, bottom - box(i).height());
                 picture(i).moveTo(x, box(i).y() - picture(i).height() - hlh);
             }
         }

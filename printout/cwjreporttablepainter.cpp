@@ -53,7 +53,7 @@ void CWjReportTablePainter::finishRow(int index)
 
 // ---------------------------------------------------------------- sections
 
-void CWjReportTablePainter::paintSection(const CWjTextBlock &heading, bool twoColumns)
+void CWjReportTablePainter::paintSection(const CWjTextBlock &heading)
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
@@ -90,7 +90,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading, bool twoCo
             } else if (row_orphan_break(r.contents_font, columns)) {
                 breakBeforeRow();
             } else {
-                breakCount = row_widow_break(r.contents_font, columns, twoColumns);
+                breakCount = row_widow_break(r.contents_font, columns);
                 computed = true;
                 if (breakCount == 0) {
                     breakBeforeRow();
@@ -104,7 +104,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading, bool twoCo
             }
         }
         if (!computed)
-            breakCount = row_widow_break(r.contents_font, columns, twoColumns);
+            breakCount = row_widow_break(r.contents_font, columns);
         if (k == 0) {
             CWjPrintoutReport::HeadingScope scope(&r);
             r.print_cells(painter, r.heading_font, QPoint(r.left_margin, r.current_y),
@@ -112,7 +112,7 @@ void CWjReportTablePainter::paintSection(const CWjTextBlock &heading, bool twoCo
             headingBottom = hr.height() + r.current_y + r.line_height - 1;
         }
 
-        r.current_y = print_row(r.contents_font, columns, breakCount, twoColumns, nullptr);
+        r.current_y = print_row(r.contents_font, columns, breakCount, nullptr);
         finishRow(k);
     }
     draw_dividers(r.column_top, r.row_bottom);
@@ -200,14 +200,13 @@ bool CWjReportTablePainter::row_orphan_break(const QFont &font, const QVector<Ro
     return false;
 }
 
-int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowColumn> &columns,
-                                           bool twoColumns)
+int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowColumn> &columns)
 {
     CWjPrintoutReport &r = m_report;
     const CWjPrintoutReport::LayoutState saved = r.save_layout();
     r.paint_pass = false;
     QVector<RowLines> lines(columns.size());
-    print_row(font, columns, -1, twoColumns, &lines);
+    print_row(font, columns, -1, &lines);
     r.restore_layout(saved);
 
     int result = -1;
@@ -224,8 +223,7 @@ int CWjReportTablePainter::row_widow_break(const QFont &font, const QVector<RowC
 }
 
 int CWjReportTablePainter::print_row(const QFont &font, const QVector<RowColumn> &columns,
-                                     int breakAfterLines, bool twoColumns,
-                                     QVector<RowLines> *dryRun)
+                                     int breakAfterLines, QVector<RowLines> *dryRun)
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
@@ -273,18 +271,20 @@ int CWjReportTablePainter::print_row(const QFont &font, const QVector<RowColumn>
                     const QString &part = parts.at(c).at(next.at(c));
                     int h = 0;
                     QRect rect;
-                    if (part.isEmpty() && twoColumns) {
+                    // An empty line keeps a line's height, as in a
+                    // single-column section.
+                    if (part.isEmpty()) {
                         h = lh;
                     } else {
                         rect = r.text_rect(painter, QRect(0, 0, column.width, 0), part, BodyFlags);
                         h = rect.height();
                         if (y + h - 1 > r.body_bottom && !(freshPage && !placedHere))
                             break;
-                        if (r.paint_pass && !part.isEmpty())
+                        if (r.paint_pass)
                             r.draw_measured_text(painter, column.x, y, column.width, rect, part,
                                                  BodyFlags);
                     }
-                    const int count = part.isEmpty() && twoColumns ? 1 : h / lh;
+                    const int count = part.isEmpty() ? 1 : h / lh;
                     y += h;
                     lines[c] += count;
                     placedHere = true;
@@ -331,7 +331,7 @@ void CWjReportTablePainter::paintRuledRows(const QVector<int> &dividers,
     r.row_bottom = r.column_top = r.current_y;
     const int rows = rowCount(m_data);
     for (int i = 0; i < rows; ++i) {
-        r.current_y = print_whole_row(row(i), decorate);
+        r.current_y = print_whole_row(i, decorate);
         finishRow(i);
         if (r.paint_pass) {
             r.clip_to_page(m_painter);
@@ -341,20 +341,31 @@ void CWjReportTablePainter::paintRuledRows(const QVector<int> &dividers,
     }
 }
 
-int CWjReportTablePainter::print_whole_row(const QVector<RowColumn> &columns,
-                                           const RowDecoration &decorate)
+int CWjReportTablePainter::ruledRowHeight(int index) const
+{
+    if (index < 0 || index >= rowCount(m_data))
+        return 0;
+    const QVector<RowColumn> columns = row(index);
+    int tallest = 0;
+    for (int c = 0; c < columns.size(); ++c) {
+        tallest = qMax(tallest,
+                       m_report
+                           .lines_rect(m_painter, m_report.contents_font, columns.at(c).width,
+                                       columns.at(c).block, m_columns.at(c).flags)
+                           .height());
+    }
+    return tallest;
+}
+
+int CWjReportTablePainter::print_whole_row(int index, const RowDecoration &decorate)
 {
     CWjPrintoutReport &r = m_report;
     QPainter *painter = m_painter;
+    const QVector<RowColumn> columns = row(index);
     const int n = columns.size();
-    int tallest = 0;
-    for (int c = 0; c < n; ++c) {
-        tallest = qMax(tallest,
-                       r.lines_rect(painter, r.contents_font, columns.at(c).width,
-                                    columns.at(c).block, m_columns.at(c).flags)
-                           .height());
-    }
-    if (r.current_y + tallest - 1 > r.body_bottom) {
+    // A row taller than a page goes on from where a page begins: a break
+    // there would only leave a page empty.
+    if (r.current_y + ruledRowHeight(index) - 1 > r.body_bottom && !r.at_page_top()) {
         r.next_page(painter);
         r.row_bottom = r.column_top = r.current_y;
     }

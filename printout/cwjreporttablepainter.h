@@ -43,11 +43,12 @@ public:
     static int rowCount(const QList<CWjTextColumn> &data);
 
     // A section: the heading in the label column, kept with the first row.
-    // twoColumns counts an empty line of a cell as one line of its own.
-    void paintSection(const CWjTextBlock &heading, bool twoColumns);
+    void paintSection(const CWjTextBlock &heading);
     // The rows of a ruled table under a heading already printed; dividers at
     // these x positions.
     void paintRuledRows(const QVector<int> &dividers, const RowDecoration &decorate = {});
+    // How tall a row of a ruled table prints, 0 for a row it does not have.
+    int ruledRowHeight(int index) const;
 
 private:
     // Where one column of a table row stands and what it prints.
@@ -73,13 +74,13 @@ private:
     // Sections.
     bool row_first_line_overflows(const QFont &font, const QVector<RowColumn> &columns);
     bool row_orphan_break(const QFont &font, const QVector<RowColumn> &columns);
-    int row_widow_break(const QFont &font, const QVector<RowColumn> &columns, bool twoColumns);
+    int row_widow_break(const QFont &font, const QVector<RowColumn> &columns);
     int print_row(const QFont &font, const QVector<RowColumn> &columns, int breakAfterLines,
-                  bool twoColumns, QVector<RowLines> *dryRun);
+                  QVector<RowLines> *dryRun);
     void draw_dividers(int top, int bottom);
 
     // Ruled tables: the bottom of the row's tallest column.
-    int print_whole_row(const QVector<RowColumn> &columns, const RowDecoration &decorate);
+    int print_whole_row(int index, const RowDecoration &decorate);
 
     CWjPrintoutReport &m_report;
     QPainter *m_painter;

@@ -146,6 +146,8 @@ private slots:
     void fourPhotosOnOnePage();
     void longWordsOfACaptionPrintWhole();
     void captionsBesideAPanoramaStayInTheMargin();
+    void captionsOfEveryLayoutStayOnThePaper_data();
+    void captionsOfEveryLayoutStayOnThePaper();
     void unprintablePicture_data();
     void unprintablePicture();
 
@@ -630,6 +632,100 @@ void TstReportPhotos::captionsBesideAPanoramaStayInTheMargin()
         QVERIFY2(text.count(expected) >= 2, qPrintable(expected + QLatin1Char('\n') + text));
 
     const double pointsPerPixel = 72.0 / 150;
+    const double margin
+        = (printout->left_margin + printout->usable_width + printableOffset().x()) * pointsPerPixel;
+    const double slack = 1.5;
+    for (const Word &word : words)
+        QVERIFY2(word.box.right() <= margin + slack,
+                 qPrintable(QStringLiteral("%1 ends at %2, the margin is at %3")
+                                .arg(word.text)
+                                .arg(word.box.right())
+                                .arg(margin)));
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstReportPhotos::captionsOfEveryLayoutStayOnThePaper_data()
+{
+    QTest::addColumn<int>("layout");
+    // n 9:16, t 1:5, s square, l landscape 4:3, w panorama 4:1, in page order.
+    QTest::addColumn<QString>("shapes");
+
+    const QList<QPair<int, const char *>> rows {
+        { 1, "l" },     { 1, "w" },     { 2, "sw" },    { 2, "ws" },     { 3, "lt" },
+        { 3, "wn" },    { 4, "swl" },   { 4, "lws" },   { 5, "lnt" },    { 5, "stn" },
+        { 5, "wnn" },   { 10, "n" },    { 11, "nt" },   { 11, "tn" },    { 12, "nl" },
+        { 12, "tw" },   { 13, "ntn" },  { 13, "nnt" },  { 14, "nts" },   { 14, "tnw" },
+        { 15, "ntnt" }, { 15, "tntn" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(row.first).arg(row.second)))
+            << row.first << QString::fromLatin1(row.second);
+}
+
+// Every line of every caption (the company and the date among them) stands
+// left of the right margin, whichever neighbour a picture has, and each
+// caption prints to its last word or says where it was cut.
+void TstReportPhotos::captionsOfEveryLayoutStayOnThePaper()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, shapes);
+
+    exec(QStringLiteral("INSERT INTO company (id, category, type, firstname, lastname, company, "
+                        "street, plz, city, telephone, telefax, mobile, email) VALUES (900, 2, "
+                        "'', '', '', 'Rohbau Nord GmbH', '', '', '', '', '', '', '')"));
+    const QMap<QChar, QSize> sizes { { QLatin1Char('n'), QSize(900, 1600) },
+                                     { QLatin1Char('t'), QSize(400, 2000) },
+                                     { QLatin1Char('s'), QSize(1000, 1000) },
+                                     { QLatin1Char('l'), QSize(1600, 1200) },
+                                     { QLatin1Char('w'), QSize(3200, 800) } };
+    QList<CWjPhotoIdent> photos;
+    for (int i = 0; i < shapes.size(); ++i) {
+        const QSize size = sizes.value(shapes.at(i));
+        photos << CWjPhotoIdent { 11 + i, 1, size.width(), size.height() };
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        addPhoto(11 + i, 1, i + 1, addImage(picture), QStringLiteral("900"),
+                 QStringLiteral("Ende%1").arg(11 + i), QStringLiteral("2024-02-29"));
+    }
+    const QList<KVXPhotoPage> planned = CWjPrintoutReport::plan_photo_pages(photos);
+    QCOMPARE(planned.size(), 1);
+    QCOMPARE(planned.first().layout, layout);
+
+    CWjPrintoutReport *printout = nullptr;
+    const QString pdf = printPdf(QStringLiteral("seiten.pdf"), &printout);
+    QScopedPointer<CWjPrintoutReport> owner(printout);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(printout->photo_pages_painted().size(), 1);
+
+    const QList<Word> words = pdfWords(pdf, printout->report_pages().first().first);
+    const double pointsPerPixel = 72.0 / 150;
+    const QPoint offset = printableOffset();
+    const QVector<KVXPhotoPlace> places = printout->photo_pages_painted().first();
+    QCOMPARE(places.size(), shapes.size());
+    // A caption ends with its last word, or, where its box is too low for
+    // it, with "usw..." inside the box.
+    for (int i = 0; i < places.size(); ++i) {
+        const QRect caption = places.at(i).caption.translated(offset);
+        const QRectF box = QRectF(QPointF(caption.topLeft()) * pointsPerPixel,
+                                  QPointF(caption.bottomRight() + QPoint(1, 1)) * pointsPerPixel)
+                               .adjusted(-2, -2, 2, 2);
+        QStringList inside;
+        for (const Word &word : words) {
+            if (box.contains(word.box.center()))
+                inside << word.text;
+        }
+        QVERIFY2(!inside.isEmpty(), qPrintable(QStringLiteral("caption %1").arg(i)));
+        const QString last = inside.last();
+        QVERIFY2(last == QStringLiteral("Ende%1").arg(11 + i) || last == QLatin1String("usw..."),
+                 qPrintable(inside.join(QLatin1Char(' '))));
+        // What of the date and the company prints, prints whole.
+        for (const QString &word : qAsConst(inside)) {
+            if (word.startsWith(QLatin1String("29.")))
+                QCOMPARE(word, QStringLiteral("29.02.24"));
+            if (word.startsWith(QLatin1String("Gm")))
+                QCOMPARE(word, QStringLiteral("GmbH"));
+        }
+    }
     const double margin
         = (printout->left_margin + printout->usable_width + printableOffset().x()) * pointsPerPixel;
     const double slack = 1.5;

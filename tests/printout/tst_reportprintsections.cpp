@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -155,6 +156,9 @@ private slots:
     void everySectionFilled();
     void printSwitchesAndSeparators_data();
     void printSwitchesAndSeparators();
+    void equipmentHeadingGoesWithItsFirstRow();
+    void emptyLineKeepsItsHeight_data();
+    void emptyLineKeepsItsHeight();
 
 private:
     int addReport();
@@ -632,6 +636,121 @@ void TstReportPrintSections::printSwitchesAndSeparators()
         inLine = full;
     }
     QCOMPARE(lines, separators);
+}
+
+// The equipment table starts ever lower on the first page: wherever its
+// first row moves to the next page, its heading and time totals go along.
+void TstReportPrintSections::equipmentHeadingGoesWithItsFirstRow()
+{
+    const int id = addReport();
+    QStringList remarks;
+    for (int i = 1; i <= 10; ++i)
+        remarks << QStringLiteral("Bemerkung %1").arg(i);
+    insert(id, { equipment(5, QStringLiteral("NULL"), QStringLiteral("'07:00'"),
+                           QStringLiteral("NULL"), QStringLiteral("90"), QStringLiteral("30"),
+                           QString(), remarks.join(QLatin1Char('\n'))) });
+
+    auto fill = [&](int lines) {
+        QStringList filler;
+        for (int i = 1; i <= lines; ++i)
+            filler << QStringLiteral("Zeile %1").arg(i);
+        insert(id, { entry(QStringLiteral("progress='%1'").arg(filler.join(QLatin1Char('\n')))) });
+    };
+    // Lines of the contents font on a page, below the report head.
+    fill(1);
+    CWjPrintoutReport *printout = nullptr;
+    QVERIFY(!printPdf(id, QStringLiteral("maß.pdf"), &printout).isEmpty());
+    const int perPage
+        = (printout->body_bottom - printout->body_top - printout->head_height
+           - printout->line_height + 1)
+        / printout->line_height;
+    delete printout;
+    QVERIFY(perPage > 20);
+
+    QSet<int> headingPages;
+    for (int room = 0; room <= 16; ++room) {
+        // The filler, the gap below it, then the table.
+        fill(perPage - room - 1);
+        const QString pdf = printPdf(id, QStringLiteral("platz%1.pdf").arg(room));
+        QVERIFY(!pdf.isEmpty());
+        QMap<QString, int> pageOf;
+        for (const KvxTest::PdfWord &word : KvxTest::pdfWords(pdf)) {
+            if (!pageOf.contains(word.text))
+                pageOf.insert(word.text, word.page);
+        }
+        const QString where
+            = QStringLiteral("%1 lines of room: heading on page %2, totals on %3, row on %4")
+                  .arg(room)
+                  .arg(pageOf.value(QStringLiteral("Geräte")))
+                  .arg(pageOf.value(QStringLiteral("Einsatzzeiten:")))
+                  .arg(pageOf.value(QStringLiteral("Bagger")));
+        QVERIFY2(pageOf.value(QStringLiteral("Geräte")) > 0, qPrintable(where));
+        QVERIFY2(pageOf.value(QStringLiteral("Einsatzzeiten:"))
+                     == pageOf.value(QStringLiteral("Geräte")),
+                 qPrintable(where));
+        QVERIFY2(pageOf.value(QStringLiteral("Bagger")) == pageOf.value(QStringLiteral("Geräte")),
+                 qPrintable(where));
+        headingPages << pageOf.value(QStringLiteral("Geräte"));
+    }
+    // The table stood at the page's foot as well as on the next page.
+    QCOMPARE(headingPages, QSet<int>({ 1, 2 }));
+    QVERIFY(m_messages->requests().isEmpty());
+}
+
+void TstReportPrintSections::emptyLineKeepsItsHeight_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("linesApart");
+
+    const QString bauAg = QStringLiteral("900");
+    const QString date = QStringLiteral("'2015-06-05'");
+    const QString oneEmpty = QStringLiteral("Zeile A\n\nZeile B");
+    QTest::newRow("deficiencies, three columns")
+        << QStringList { BauAg, progress(30, 4, bauAg, oneEmpty, date) } << 2;
+    QTest::newRow("obstructions, three columns")
+        << QStringList { BauAg, progress(30, 2, bauAg, oneEmpty, date) } << 2;
+    QTest::newRow("acceptances, two columns")
+        << QStringList { BauAg, progress(30, 3, bauAg, oneEmpty) } << 2;
+    QTest::newRow("deficiencies without a date, two columns")
+        << QStringList { BauAg, progress(30, 4, bauAg, oneEmpty) } << 2;
+    QTest::newRow("deficiencies, two empty lines")
+        << QStringList { BauAg, progress(30, 4, bauAg, QStringLiteral("Zeile A\n\n\nZeile B"),
+                                         date) }
+        << 3;
+    QTest::newRow("deficiencies, no empty line")
+        << QStringList { BauAg, progress(30, 4, bauAg, QStringLiteral("Zeile A\nZeile B"), date) }
+        << 1;
+}
+
+// "Zeile B" stands as many lines below "Zeile A" as the cell has line
+// breaks between them, in every kind of section.
+void TstReportPrintSections::emptyLineKeepsItsHeight()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, linesApart);
+
+    const int id = addReport();
+    insert(id, rows);
+    CWjPrintoutReport *printout = nullptr;
+    const QString pdf = printPdf(id, QStringLiteral("leer.pdf"), &printout);
+    QScopedPointer<CWjPrintoutReport> owner(printout);
+    QVERIFY(!pdf.isEmpty());
+
+    const QList<KvxTest::PdfWord> words = KvxTest::pdfWords(pdf);
+    QMap<QString, QRectF> after;
+    for (int i = 1; i < words.size(); ++i) {
+        if (words.at(i - 1).text == QLatin1String("Zeile"))
+            after.insert(words.at(i).text, words.at(i - 1).box);
+    }
+    QVERIFY2(after.contains(QStringLiteral("A")) && after.contains(QStringLiteral("B")),
+             qPrintable(pdfText(pdf)));
+    const double apart = after.value(QStringLiteral("B")).top()
+        - after.value(QStringLiteral("A")).top();
+    const double line = KvxTest::pointsOf(printout->line_height);
+    QVERIFY2(qAbs(apart - linesApart * line) < 1.0,
+             qPrintable(QStringLiteral("B %1 pt below A, a line is %2 pt").arg(apart).arg(line)));
+    QCOMPARE(after.value(QStringLiteral("B")).left(), after.value(QStringLiteral("A")).left());
+    QVERIFY(m_messages->requests().isEmpty());
 }
 
 KVX_TEST_MAIN(TstReportPrintSections, KvxTest::DocumentApp | KvxTest::PrintLocale | KvxTest::Fonts)
