@@ -53,6 +53,7 @@ public:
         return true;
     }
     Q_INVOKABLE void write(const QString &text) { *m_stream << text; }
+    Q_INVOKABLE QString read(int maxlen) { return maxlen > 0 ? m_stream->read(maxlen) : QString(); }
     Q_INVOKABLE QString readAll() { return m_stream->readAll(); }
     Q_INVOKABLE QString readLine() { return m_stream->readLine(); }
     Q_INVOKABLE bool atEnd() { return m_stream->atEnd(); }
