@@ -32,10 +32,10 @@ KVXDocumentModified *KVXDocumentModified::instance()
     return notifier;
 }
 
-void KVXDocumentModified::setKeysEditNothing(QWidget *widget)
+void KVXDocumentModified::setKeysEditNothing(QWidget *widget, bool nothing)
 {
     if (widget)
-        widget->setProperty(KeysEditNothing, true);
+        widget->setProperty(KeysEditNothing, nothing);
 }
 
 bool KVXDocumentModified::keysEditNothing(const QObject *receiver)

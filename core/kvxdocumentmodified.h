@@ -52,8 +52,9 @@ public:
 
     // A widget that shows or finds things but stores nothing in the document
     // (a search field, a date to jump to): keys typed into it or its children
-    // are no edit of the document.
-    static void setKeysEditNothing(QWidget *widget);
+    // are no edit of the document. A widget that only for a time takes no
+    // edit (a table of a locked report) lifts it again with false.
+    static void setKeysEditNothing(QWidget *widget, bool nothing = true);
     static bool keysEditNothing(const QObject *receiver);
 
 signals:

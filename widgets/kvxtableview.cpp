@@ -65,6 +65,9 @@ KVXTableView::KVXTableView(QWidget *parent)
                                 tr("Eintrag entfernen"));
     m_bigviewButton = makeButton(this, ":/KVXMainWindow/Resources/icon-tableview-zoom1.png",
                                  tr("Tabelle vergrößern"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    m_bigviewButton->setObjectName(QStringLiteral("bigviewButton"));
     addScrollBarWidget(m_deleteButton, Qt::AlignTop);
     addScrollBarWidget(m_addButton, Qt::AlignTop);
     addScrollBarWidget(m_bigviewButton, Qt::AlignTop);
@@ -407,6 +410,9 @@ void KVXTableView::setEditable(bool editable)
     m_addButton->setEnabled(editable);
     m_deleteButton->setEnabled(editable);
     m_bigviewButton->setEnabled(editable);
+    // Cells that take no edit: a key on them changes nothing, so the
+    // program's key watch must not take it for a change of the document.
+    KVXDocumentModified::setKeysEditNothing(this, !editable);
     if (!sqlModel())
         return;
     if (auto *delegate = qobject_cast<KVXItemDelegateBase *>(itemDelegate()))
@@ -707,24 +713,61 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-QModelIndex KVXTableView::firstTextCell(int row) const
+QModelIndex KVXTableView::firstKeyedCell(int row) const
 {
     const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
     const QHeaderView *header = horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         const QModelIndex index = model()->index(row, column, rootIndex());
-        if (isColumnHidden(column) || !(model()->flags(index) & Qt::ItemIsEditable))
+        if (isColumnHidden(column) || !(model()->flags(index) & Qt::ItemIsEditable)
+            || isTimeRecordingCell(index))
             continue;
         const int type = delegate ? delegate->columnType(column) : 0;
-        const KVXItemDelegate::Family family = KVXItemDelegate::family(type);
-        const bool takesText = type == 0
-            ? index.data(Qt::EditRole).userType() == QMetaType::QString
-            : family == KVXItemDelegate::TextFamily || family == KVXItemDelegate::LineFamily;
-        if (takesText)
+        bool keyed = false;
+        switch (KVXItemDelegate::family(type)) {
+        case KVXItemDelegate::TextFamily:
+        case KVXItemDelegate::LineFamily:
+        case KVXItemDelegate::CountFamily:
+        case KVXItemDelegate::MinutesFamily:
+        case KVXItemDelegate::DurationFamily:
+            keyed = true;
+            break;
+        case KVXItemDelegate::DecimalFamily:
+            keyed = type != KVXItemDelegate::DecimalReadOnly;
+            break;
+        case KVXItemDelegate::NoFamily:
+            keyed = type == 0 && index.data(Qt::EditRole).userType() == QMetaType::QString;
+            break;
+        default:
+            break;
+        }
+        if (keyed)
             return index;
     }
     return QModelIndex();
+}
+
+void KVXTableView::enterNewRow(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount(rootIndex()))
+        return;
+    QModelIndex cell = firstKeyedCell(row);
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; !cell.isValid() && visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        const QModelIndex index = model()->index(row, column, rootIndex());
+        if (!isColumnHidden(column) && (model()->flags(index) & Qt::ItemIsEditable))
+            cell = index;
+    }
+    if (!cell.isValid())
+        return;
+    // An edit that a click on the old row started late must not open there
+    // now that the keys belong to the new row.
+    m_delayedEdit.stop();
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
@@ -747,7 +790,7 @@ void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
     slotButtonAddClicked();
     if (model()->rowCount(rootIndex()) == 0)
         return;
-    const QModelIndex cell = firstTextCell(0);
+    const QModelIndex cell = firstKeyedCell(currentIndex().isValid() ? currentIndex().row() : 0);
     if (!cell.isValid())
         return;
     setCurrentIndex(cell);
@@ -804,7 +847,22 @@ void KVXTableView::currentChanged(const QModelIndex &current, const QModelIndex 
 void KVXTableView::slotButtonAddClicked()
 {
     markDocumentModified();
+    // The owner adds the row; which one it is, the model tells as it comes.
+    QAbstractItemModel *viewModel = model();
+    int added = -1;
+    QMetaObject::Connection watch;
+    if (viewModel)
+        watch = connect(viewModel, &QAbstractItemModel::rowsInserted, this,
+                        [this, &added](const QModelIndex &parent, int, int last) {
+                            if (parent == rootIndex())
+                                added = last;
+                        });
     emit signalButtonAddClicked();
+    disconnect(watch);
+    // What is typed after the click belongs in the new row: a current cell
+    // left on another row would take it and overwrite that row's text.
+    if (added >= 0 && model() == viewModel)
+        enterNewRow(added);
 }
 
 void KVXTableView::slotButtonDeleteClicked()

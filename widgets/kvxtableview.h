@@ -71,8 +71,8 @@ public:
     void setDeleteButtonVisible(bool visible);
     void setBigviewButtonVisible(bool visible);
     // A character typed into the empty table adds a row, as its add button
-    // does, and goes into the row's first text cell. Without it (and
-    // wherever no row can be added) such a key is refused.
+    // does, and goes into the row's first cell that takes typed keys.
+    // Without it (and wherever no row can be added) such a key is refused.
     void setKeyStartsRow(bool starts) { m_keyStartsRow = starts; }
     bool keyStartsRow() const { return m_keyStartsRow; }
     QToolButton *addButton() const { return m_addButton; }
@@ -143,8 +143,11 @@ private:
     // nothing.
     void keyIntoEmptyTable(QKeyEvent *event);
     // The first shown cell of the row (in the order shown) whose editor
-    // takes typed text.
-    QModelIndex firstTextCell(int row) const;
+    // takes typed keys as its value: text, a number, a duration.
+    QModelIndex firstKeyedCell(int row) const;
+    // After a row was added: its first cell for keys (else its first
+    // editable one) becomes current, with the keyboard here.
+    void enterNewRow(int row);
     int tabIndexForDelegate() const;
     // Converts between the view's model and the KVXSqlTableModel beneath it.
     QModelIndex toView(const QModelIndex &sourceIndex) const;

@@ -118,6 +118,8 @@ KVXTimeRecordingWidget::KVXTimeRecordingWidget(QWidget *parent)
     m_tableView->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The first crew is typed at once, as a report's first row is.
+    m_tableView->setKeyStartsRow(true);
 
     connect(m_tableView, &KVXTableView::signalButtonAddClicked, this,
             &KVXTimeRecordingWidget::slot_addButtonClicked);
@@ -189,11 +191,15 @@ int KVXTimeRecordingWidget::exec()
 
     if (KVXAllEntryTableModel *all = m_document->modelEntryAll()) {
         const int row = all->rowById(m_entryId);
-        if (row >= 0 && all->fieldData(row, QStringLiteral("locked")).toInt() == 1) {
+        m_locked = row >= 0 && all->fieldData(row, QStringLiteral("locked")).toInt() == 1;
+        if (m_locked) {
             m_tableView->setEditable(false);
             m_pushButtonCancel->hide();
         }
     }
+    // The dialog opens with the keyboard in its table, whatever the form's
+    // order: the crews are typed right away.
+    m_tableView->setFocus();
     return QDialog::exec();
 }
 
@@ -537,6 +543,12 @@ void KVXTimeRecordingWidget::on_pushButtonOk_clicked()
 {
     setWindowState(Qt::WindowNoState);
     saveSizes();
+    // A locked report's crews are only shown: OK, its one button, closes
+    // without handing totals back, so nothing of the report is touched.
+    if (m_locked) {
+        reject();
+        return;
+    }
     if (m_model && m_document) {
         // The rows and the totals handed back must agree: on a failed store
         // nothing is handed back and the edits stay to be tried again.

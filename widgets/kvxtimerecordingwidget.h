@@ -78,6 +78,7 @@ private:
     int m_entryId = 0;
     int m_workforceId = 0;
     bool m_modified = false;
+    bool m_locked = false;
     int m_personCount = 0;
     double m_manHours = 0.0;
     bool m_hasManHours = false;

@@ -88,11 +88,9 @@ void recordTimeByKeys(KVXTimeRecordingWidget *dialog)
     QTest::keyClick(table->addButton(), Qt::Key_Space);
     settle();
     QCOMPARE(table->model()->rowCount(), 1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    settle();
+    // The new crew's persons are current, the keyboard back in the table.
     QCOMPARE(QApplication::focusWidget(), table);
-    QTest::keyClick(table, Qt::Key_Down);
-    settle();
+    QCOMPARE(table->currentIndex(), table->model()->index(0, table->fieldIndex("person_count")));
     // Persons, their kind, from, to, breaks, man-hours: each typed or passed
     // with Tab, the last one committed with Return.
     const QStringList cells = { QStringLiteral("2"), QStringLiteral("Helfer"), QString(), QString(),
@@ -287,12 +285,11 @@ void TstKeyboardOnly::reportWrittenWithKeyboard()
     settle();
     QCOMPARE(workforce->model()->rowCount(), 1);
 
-    // The crew's persons and hours: back into the table, along the row to
-    // its persons, and Return opens the time recording, filled by keys too.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    settle();
+    // The crew's persons and hours: the keyboard is back in the table, on
+    // the new row; along the row to its persons, and Return opens the time
+    // recording, filled by keys too.
     QCOMPARE(QApplication::focusWidget(), workforce);
-    QTest::keyClick(workforce, Qt::Key_Down);
+    QCOMPARE(workforce->currentIndex().row(), 0);
     const int persons = workforce->fieldIndex("person_count");
     for (int i = 0; i < 10 && workforce->currentIndex().column() != persons; ++i)
         QTest::keyClick(workforce, Qt::Key_Right);
