@@ -155,7 +155,8 @@ void KVXDropboxSync::takeOverNewDocument()
     }
     const QStringList findings = KVXDocument::wholeDocumentFindings(source);
     if (!findings.isEmpty()) {
-        run.fail(0, damagedText + QStringLiteral("\n\n") + KVXDropboxNotice::findingsText(findings));
+        run.fail(0,
+                 damagedText + QStringLiteral("\n\n") + KVXDropboxNotice::findingsText(findings));
         return;
     }
 
@@ -172,10 +173,10 @@ void KVXDropboxSync::takeOverNewDocument()
         return;
     }
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed) {
-        run.fail(0,
-                 failedText
-                     + KVXDropboxNotice::leftCopyStaysText(target
-                                                           + QStringLiteral(".workingcopy")));
+        run.fail(
+            0,
+            failedText
+                + KVXDropboxNotice::leftCopyStaysText(target + QStringLiteral(".workingcopy")));
         return;
     }
     if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)

@@ -163,10 +163,10 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
         return run.fail(Download::DocumentOpen,
                         failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
-        return run.fail(Download::DocumentOpen,
-                        failedText
-                            + KVXDropboxNotice::leftCopyStaysText(localPath
-                                                                  + QStringLiteral(".workingcopy")));
+        return run.fail(
+            Download::DocumentOpen,
+            failedText
+                + KVXDropboxNotice::leftCopyStaysText(localPath + QStringLiteral(".workingcopy")));
     if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && left.notOurs && !quiet)
         box(QMessageBox::Warning, tr("Dropbox Konflikt"),
             KVXDropboxNotice::leftCopyNotOursText(localPath + QStringLiteral(".workingcopy"),

@@ -693,8 +693,7 @@ void TstDropboxTwoPcs::workingCopyNotOursIsNeverDeleted()
         QVERIFY(setTime(localA, m_base.addSecs(60)));
         use(QStringLiteral("A"));
         KVXDropboxSync pcA(m_user);
-        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)),
-                 SyncResult::Uploaded);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)), SyncResult::Uploaded);
     } else {
         QVERIFY(place(copy, 2, QStringLiteral("Fassung A")));
         if (operation == QLatin1String("replace"))
@@ -711,8 +710,7 @@ void TstDropboxTwoPcs::workingCopyNotOursIsNeverDeleted()
         QVERIFY(QFile::copy(others, workingCopy));
         const struct passwd *nobody = ::getpwnam("nobody");
         QVERIFY(nobody);
-        QVERIFY(::chown(QFile::encodeName(workingCopy).constData(), nobody->pw_uid,
-                        nobody->pw_gid)
+        QVERIFY(::chown(QFile::encodeName(workingCopy).constData(), nobody->pw_uid, nobody->pw_gid)
                 == 0);
         QVERIFY(QFile::setPermissions(workingCopy, QFile::ReadOwner | QFile::WriteOwner));
         if (stuck && !setImmutable(workingCopy, true))

@@ -51,8 +51,7 @@ private:
 void TstDropboxSaveConflict::init()
 {
     setUpDropboxHome();
-    m_settingsRoot
-        = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
+    m_settingsRoot = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
     for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
         makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
@@ -73,8 +72,7 @@ void TstDropboxSaveConflict::use(const QString &pc)
                        home + QStringLiteral("/.config"));
 }
 
-bool TstDropboxSaveConflict::place(const QString &path, int reportCount,
-                                   const QString &projectName)
+bool TstDropboxSaveConflict::place(const QString &path, int reportCount, const QString &projectName)
 {
     const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
     QFile::remove(made);
@@ -89,11 +87,10 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions_data()
     QTest::addColumn<int>("backups");
     QTest::addColumn<QString>("answer"); // the button, or "Escape" on the real box
     for (int backups : { 0, 1, 5 }) {
-        for (const char *answer : { "Aktuelle Änderungen behalten", "Dropbox-Version behalten",
-                                    "Escape" })
-            QTest::newRow(qPrintable(QStringLiteral("%1 backups, %2")
-                                         .arg(backups)
-                                         .arg(QString::fromUtf8(answer))))
+        for (const char *answer :
+             { "Aktuelle Änderungen behalten", "Dropbox-Version behalten", "Escape" })
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 backups, %2").arg(backups).arg(QString::fromUtf8(answer))))
                 << backups << QString::fromUtf8(answer);
     }
 }
@@ -217,8 +214,9 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
              qPrintable(shown));
     if (backups == 0) {
         // No backup was made or touched: only the two documents and the user's version.
-        QCOMPARE(besideA, (QStringList { QStringLiteral("doc.local_backup.wj2"),
-                                         QStringLiteral("doc.wj2") }));
+        QCOMPARE(
+            besideA,
+            (QStringList { QStringLiteral("doc.local_backup.wj2"), QStringLiteral("doc.wj2") }));
     } else if (backups == 5) {
         // The save's own backup moved one generation down.
         QCOMPARE(projectNameInFile(localA + QStringLiteral(".01.bak")), QStringLiteral("Start"));

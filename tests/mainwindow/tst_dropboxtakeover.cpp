@@ -498,10 +498,10 @@ void TstDropboxTakeover::progressBoxForLargeFiles()
     QFETCH(qint64, size);
     QFETCH(bool, progress);
     // A whole document padded to the size: only whole documents are taken over.
-    const QString source = sourceFile(
-        QStringLiteral("doc.wj2"),
-        contentOf(documentAt(m_dir->filePath(QStringLiteral("phone.wj2")),
-                             QStringLiteral("Telefon"))));
+    const QString source
+        = sourceFile(QStringLiteral("doc.wj2"),
+                     contentOf(documentAt(m_dir->filePath(QStringLiteral("phone.wj2")),
+                                          QStringLiteral("Telefon"))));
     {
         QFile file(source);
         QVERIFY(file.open(QIODevice::ReadWrite));
