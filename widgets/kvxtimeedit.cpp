@@ -82,9 +82,8 @@ void KVXTimeEdit::refuseTyped(const QString &typed)
     // Read while the focus leaves or a store runs: the message waits until
     // that is done, and a cell editor may be gone by then.
     QPointer<QWidget> parent = window();
-    QTimer::singleShot(0, QCoreApplication::instance(), [parent, text] {
-        KVXMessage::warning(parent, tr("Uhrzeit"), text);
-    });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [parent, text] { KVXMessage::warning(parent, tr("Uhrzeit"), text); });
 }
 
 void KVXTimeEdit::showInputHint()

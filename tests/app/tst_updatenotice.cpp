@@ -77,8 +77,8 @@ void TstUpdateNotice::noKeyReachesReportWhileNoticeIsUp()
     }
     QFile::setPermissions(folder + QStringLiteral("/verprobe"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    kvxHooks().updateCheck = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(),
-                                                     [] { return true; } };
+    kvxHooks().updateCheck
+        = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(), [] { return true; } };
 
     // The unsaved report at the end is not kept.
     KVXMessage::Recorder recorder(QMessageBox::No);

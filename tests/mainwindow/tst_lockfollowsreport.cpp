@@ -81,10 +81,7 @@ bool shownIsLocked(KVXMainWindow &window)
 {
     const int row = window.entryWidget()->currentRow();
     return row >= 0
-        && window.document()
-               ->modelEntryAll()
-               ->fieldData(row, QStringLiteral("locked"))
-               .toBool();
+        && window.document()->modelEntryAll()->fieldData(row, QStringLiteral("locked")).toBool();
 }
 
 } // namespace
@@ -157,14 +154,22 @@ void TstLockFollowsReport::followsShownReport_data()
     QTest::addColumn<bool>("locked");
 
     // first: the report clicked in the list; then: what the user does next.
-    QTest::newRow("list: the finished report") << "002" << "" << true;
-    QTest::newRow("list: an open report after the finished one") << "002" << "click 003" << false;
-    QTest::newRow("another document opened") << "002" << "open" << false;
-    QTest::newRow("Nachtragen") << "002" << "insert" << false;
-    QTest::newRow("sort by date, finished report shown") << "002" << "sort" << true;
-    QTest::newRow("sort by date, open report shown") << "003" << "sort" << false;
-    QTest::newRow("sort by date, then another report clicked") << "002" << "sort 003" << false;
-    QTest::newRow("number typed into the toolbar") << "002" << "number 3" << false;
+    QTest::newRow("list: the finished report") << "002"
+                                               << "" << true;
+    QTest::newRow("list: an open report after the finished one") << "002"
+                                                                 << "click 003" << false;
+    QTest::newRow("another document opened") << "002"
+                                             << "open" << false;
+    QTest::newRow("Nachtragen") << "002"
+                                << "insert" << false;
+    QTest::newRow("sort by date, finished report shown") << "002"
+                                                         << "sort" << true;
+    QTest::newRow("sort by date, open report shown") << "003"
+                                                     << "sort" << false;
+    QTest::newRow("sort by date, then another report clicked") << "002"
+                                                               << "sort 003" << false;
+    QTest::newRow("number typed into the toolbar") << "002"
+                                                   << "number 3" << false;
 }
 
 void TstLockFollowsReport::followsShownReport()
@@ -179,7 +184,8 @@ void TstLockFollowsReport::followsShownReport()
     QVERIFY(openWindow(window, m_three));
     clickReport(window, first);
     QAction *remove = window.findChild<QAction *>(QStringLiteral("actionEntryDelete"));
-    auto *finish = window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
+    auto *finish
+        = window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
     QVERIFY(remove && finish);
     QCOMPARE(remove->isEnabled(), first != QLatin1String("002"));
 
@@ -241,8 +247,8 @@ void TstLockFollowsReport::followsShownReport()
                  QStringLiteral("Möchten Sie den Bericht %1 wirklich löschen?").arg(shown));
     }
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
-    const QStringList numbers
-        = KvxTest::fileRows(documentPath, QStringLiteral("SELECT replace(number, ' (Entwurf)', '') FROM entry"));
+    const QStringList numbers = KvxTest::fileRows(
+        documentPath, QStringLiteral("SELECT replace(number, ' (Entwurf)', '') FROM entry"));
     QCOMPARE(numbers.size(), locked ? reports : reports - 1);
     QCOMPARE(numbers.contains(shown), locked);
     QVERIFY(window.closeDocument(false));
@@ -255,7 +261,8 @@ void TstLockFollowsReport::finishLocksAndGreysOut()
     QVERIFY(openWindow(window, m_three));
     clickReport(window, QStringLiteral("003"));
     QAction *remove = window.findChild<QAction *>(QStringLiteral("actionEntryDelete"));
-    auto *finish = window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
+    auto *finish
+        = window.entryWidget()->findChild<QPushButton *>(QStringLiteral("pushButtonFinish"));
     QVERIFY(remove->isEnabled() && finish->isEnabled());
 
     QTest::mouseClick(finish, Qt::LeftButton);
@@ -270,9 +277,12 @@ void TstLockFollowsReport::finishLocksAndGreysOut()
     QCOMPARE(recorder.requests().size(), 1);
 
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
-    QCOMPARE(KvxTest::fileRows(m_three,
-                               QStringLiteral("SELECT replace(number, ' (Entwurf)', '') FROM entry WHERE locked ORDER BY 1")),
-             (QStringList { "002", "003" }));
+    QCOMPARE(
+        KvxTest::fileRows(
+            m_three,
+            QStringLiteral(
+                "SELECT replace(number, ' (Entwurf)', '') FROM entry WHERE locked ORDER BY 1")),
+        (QStringList { "002", "003" }));
     QVERIFY(window.closeDocument(false));
 }
 

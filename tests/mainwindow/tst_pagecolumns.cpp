@@ -38,9 +38,8 @@ QString makeDocument(const QString &path, int progressLength)
                         QString(progressLength, QLatin1Char('x')) + QStringLiteral(" Ende"));
         if (!query.exec())
             return false;
-        return query.exec(QStringLiteral(
-            "INSERT INTO entry_progress (entry_id, type, description) "
-            "SELECT id, 3, 'Abnahme Rohbau Haus B' FROM entry"));
+        return query.exec(QStringLiteral("INSERT INTO entry_progress (entry_id, type, description) "
+                                         "SELECT id, 3, 'Abnahme Rohbau Haus B' FROM entry"));
     });
 }
 
@@ -91,8 +90,8 @@ void TstPageColumns::acceptanceColumnsAfterOpen()
     QFETCH(int, progressLength);
     QFETCH(bool, otherPage);
 
-    const QString path = makeDocument(m_dir->filePath(QStringLiteral("abnahme.wj2")),
-                                      progressLength);
+    const QString path
+        = makeDocument(m_dir->filePath(QStringLiteral("abnahme.wj2")), progressLength);
     QVERIFY(!path.isEmpty());
 
     KVXMessage::Recorder recorder(QMessageBox::Yes);
@@ -101,7 +100,8 @@ void TstPageColumns::acceptanceColumnsAfterOpen()
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *table = window.entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataAcceptance"));
+    auto *table
+        = window.entryWidget()->findChild<KVXTableView *>(QStringLiteral("entrydataAcceptance"));
     QVERIFY(table);
     auto *tabs = window.entryWidget()->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     QVERIFY(tabs);
@@ -137,8 +137,9 @@ void TstPageColumns::acceptanceColumnsAfterOpen()
     }
     // Both share the table's width rather than one taking it all.
     const int description = header->sectionSize(table->fieldIndex("description"));
-    QVERIFY2(description >= table->viewport()->width() / 4,
-             qPrintable(QStringLiteral("%1 of %2").arg(description).arg(table->viewport()->width())));
+    QVERIFY2(
+        description >= table->viewport()->width() / 4,
+        qPrintable(QStringLiteral("%1 of %2").arg(description).arg(table->viewport()->width())));
     QVERIFY(recorder.requests().isEmpty());
     QVERIFY(window.closeDocument(false));
 }

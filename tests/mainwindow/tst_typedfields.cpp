@@ -44,9 +44,8 @@ QTime storedTime(const QString &text)
 void showPageOf(QWidget *widget)
 {
     for (QWidget *page = widget; page; page = page->parentWidget()) {
-        auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()
-                                                    ? page->parentWidget()->parentWidget()
-                                                    : nullptr);
+        auto *tabs = qobject_cast<QTabWidget *>(
+            page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
         if (tabs && tabs->indexOf(page) >= 0) {
             tabs->setCurrentWidget(page);
             return;
@@ -100,9 +99,9 @@ void TstTypedFields::init()
         // the progress text says what came.
         return KvxTest::savedDocument(path, 1, QString(), [] {
             QSqlQuery query(*KVXDocument::database());
-            return query.exec(QStringLiteral(
-                "UPDATE entry SET inspection_time_from = '07:00:00', "
-                "inspection_time_to = '15:00:00', progress = 'Lieferung Stahl'"));
+            return query.exec(
+                QStringLiteral("UPDATE entry SET inspection_time_from = '07:00:00', "
+                               "inspection_time_to = '15:00:00', progress = 'Lieferung Stahl'"));
         });
     };
     m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("bau.wj2")),
@@ -133,7 +132,8 @@ bool TstTypedFields::openWindow(KVXMainWindow &window)
 
 QString TstTypedFields::fileValue(const char *column) const
 {
-    return KvxTest::fileRows(m_path, QStringLiteral("SELECT %1 FROM entry").arg(QLatin1String(column)))
+    return KvxTest::fileRows(m_path,
+                             QStringLiteral("SELECT %1 FROM entry").arg(QLatin1String(column)))
         .join(QLatin1Char(' '));
 }
 
@@ -159,8 +159,8 @@ void TstTypedFields::timeTypedWithoutColon_data()
     QTest::newRow("16:30 as ever") << to << true << 0 << "16:30" << QTime(16, 30) << false;
     QTest::newRow("16 is an hour") << to << true << 0 << "16" << QTime(16, 0) << false;
     QTest::newRow("7:5 as ever") << to << true << 0 << "7:5" << QTime(7, 5) << false;
-    QTest::newRow("the dot is refused, the digits read") << to << true << 0 << "16.30"
-                                                          << QTime(16, 30) << false;
+    QTest::newRow("the dot is refused, the digits read")
+        << to << true << 0 << "16.30" << QTime(16, 30) << false;
     QTest::newRow("163: no minute 63") << to << true << 0 << "163" << before << true;
     QTest::newRow("2460: no hour 24") << to << true << 0 << "2460" << before << true;
     QTest::newRow("1675: no minute 75") << to << true << 0 << "1675" << before << true;
@@ -185,8 +185,9 @@ void TstTypedFields::timeTypedWithoutColon()
     QVERIFY(time);
     showPageOf(time);
     settle();
-    QCOMPARE(time->text(), field.endsWith(QLatin1String("To")) ? QStringLiteral("15:00")
-                                                                : QStringLiteral("07:00"));
+    QCOMPARE(time->text(),
+             field.endsWith(QLatin1String("To")) ? QStringLiteral("15:00")
+                                                 : QStringLiteral("07:00"));
 
     if (byTab) {
         QWidget *before = tabNeighbour(time, true);
@@ -212,8 +213,9 @@ void TstTypedFields::timeTypedWithoutColon()
     if (refused) {
         QTRY_COMPARE(recorder.requests().size(), 1);
         QCOMPARE(recorder.requests().first().icon, QMessageBox::Warning);
-        QVERIFY2(recorder.lastText().startsWith(QStringLiteral("„%1“ ist keine Uhrzeit").arg(typed)),
-                 qPrintable(recorder.lastText()));
+        QVERIFY2(
+            recorder.lastText().startsWith(QStringLiteral("„%1“ ist keine Uhrzeit").arg(typed)),
+            qPrintable(recorder.lastText()));
         QVERIFY(recorder.lastText().contains(stored.toString(QStringLiteral("hh:mm"))));
     } else {
         QVERIFY2(recorder.requests().isEmpty(), qPrintable(recorder.lastText()));
@@ -223,8 +225,8 @@ void TstTypedFields::timeTypedWithoutColon()
 
     recorder.clear();
     QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
-    const char *column = field.endsWith(QLatin1String("To")) ? "inspection_time_to"
-                                                              : "inspection_time_from";
+    const char *column
+        = field.endsWith(QLatin1String("To")) ? "inspection_time_to" : "inspection_time_from";
     QCOMPARE(storedTime(fileValue(column)), stored);
     QVERIFY(window.closeDocument(false));
 }
@@ -243,7 +245,8 @@ void TstTypedFields::tabIntoFilledTextAppends()
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXMainWindow window;
     QVERIFY(openWindow(window));
-    auto *progress = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
+    auto *progress
+        = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
     QVERIFY(progress);
     showPageOf(progress);
     settle();

@@ -6,17 +6,17 @@
 #include "core/kvxmessage.h"
 #include "tests/common/testmain.h"
 #include "widgets/cwjtimevalidator.h"
-#include "widgets/kvxdateedit.h"
-#include "widgets/kvxtimeedit.h"
 #include "widgets/kvxcompletertextedit.h"
+#include "widgets/kvxdateedit.h"
 #include "widgets/kvxspellcheckertextedit.h"
+#include "widgets/kvxtimeedit.h"
 #include "widgets/kvxtimepickerwidget.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QLineEdit>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
@@ -395,7 +395,8 @@ void TstFields::typedTextThatIsNoTime()
         QTest::keyClicks(&field, typed);
         QCOMPARE(field.text(), typed);
         QCOMPARE(orNull ? field.timeOrNull() : field.time(), orNull ? timeOrNull : time);
-        QCOMPARE(field.text(), given.isValid() ? given.toString(QStringLiteral("hh:mm")) : QString());
+        QCOMPARE(field.text(),
+                 given.isValid() ? given.toString(QStringLiteral("hh:mm")) : QString());
         // Told after the reading, not in the middle of it.
         QVERIFY(recorder.requests().isEmpty());
         QTRY_COMPARE(recorder.requests().size(), 1);
