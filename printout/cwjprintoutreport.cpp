@@ -394,8 +394,8 @@ void CWjPrintoutReport::print_progress_group(QPainter *painter, const PhotoCateg
     {
         CWjTextColumn column;
         get_progress(id, column);
-        mark_printed(print_section(painter, with_photo_note(heading_block(9), photos, 1, 10),
-                                   column));
+        mark_printed(
+            print_section(painter, with_photo_note(heading_block(9), photos, 1, 10), column));
     }
     {
         CWjTextColumn companies, descriptions;

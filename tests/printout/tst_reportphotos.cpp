@@ -651,11 +651,10 @@ void TstReportPhotos::captionsOfEveryLayoutStayOnThePaper_data()
     QTest::addColumn<QString>("shapes");
 
     const QList<QPair<int, const char *>> rows {
-        { 1, "l" },     { 1, "w" },     { 2, "sw" },    { 2, "ws" },     { 3, "lt" },
-        { 3, "wn" },    { 4, "swl" },   { 4, "lws" },   { 5, "lnt" },    { 5, "stn" },
-        { 5, "wnn" },   { 10, "n" },    { 11, "nt" },   { 11, "tn" },    { 12, "nl" },
-        { 12, "tw" },   { 13, "ntn" },  { 13, "nnt" },  { 14, "nts" },   { 14, "tnw" },
-        { 15, "ntnt" }, { 15, "tntn" },
+        { 1, "l" },    { 1, "w" },    { 2, "sw" },    { 2, "ws" },    { 3, "lt" },   { 3, "wn" },
+        { 4, "swl" },  { 4, "lws" },  { 5, "lnt" },   { 5, "stn" },   { 5, "wnn" },  { 10, "n" },
+        { 11, "nt" },  { 11, "tn" },  { 12, "nl" },   { 12, "tw" },   { 13, "ntn" }, { 13, "nnt" },
+        { 14, "nts" }, { 14, "tnw" }, { 15, "ntnt" }, { 15, "tntn" },
     };
     for (const auto &row : rows)
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(row.first).arg(row.second)))

@@ -646,9 +646,10 @@ void TstReportPrintSections::equipmentHeadingGoesWithItsFirstRow()
     QStringList remarks;
     for (int i = 1; i <= 10; ++i)
         remarks << QStringLiteral("Bemerkung %1").arg(i);
-    insert(id, { equipment(5, QStringLiteral("NULL"), QStringLiteral("'07:00'"),
-                           QStringLiteral("NULL"), QStringLiteral("90"), QStringLiteral("30"),
-                           QString(), remarks.join(QLatin1Char('\n'))) });
+    insert(id,
+           { equipment(5, QStringLiteral("NULL"), QStringLiteral("'07:00'"), QStringLiteral("NULL"),
+                       QStringLiteral("90"), QStringLiteral("30"), QString(),
+                       remarks.join(QLatin1Char('\n'))) });
 
     auto fill = [&](int lines) {
         QStringList filler;
@@ -660,9 +661,8 @@ void TstReportPrintSections::equipmentHeadingGoesWithItsFirstRow()
     fill(1);
     CWjPrintoutReport *printout = nullptr;
     QVERIFY(!printPdf(id, QStringLiteral("maß.pdf"), &printout).isEmpty());
-    const int perPage
-        = (printout->body_bottom - printout->body_top - printout->head_height
-           - printout->line_height + 1)
+    const int perPage = (printout->body_bottom - printout->body_top - printout->head_height
+                         - printout->line_height + 1)
         / printout->line_height;
     delete printout;
     QVERIFY(perPage > 20);
@@ -714,8 +714,8 @@ void TstReportPrintSections::emptyLineKeepsItsHeight_data()
     QTest::newRow("deficiencies without a date, two columns")
         << QStringList { BauAg, progress(30, 4, bauAg, oneEmpty) } << 2;
     QTest::newRow("deficiencies, two empty lines")
-        << QStringList { BauAg, progress(30, 4, bauAg, QStringLiteral("Zeile A\n\n\nZeile B"),
-                                         date) }
+        << QStringList { BauAg,
+                         progress(30, 4, bauAg, QStringLiteral("Zeile A\n\n\nZeile B"), date) }
         << 3;
     QTest::newRow("deficiencies, no empty line")
         << QStringList { BauAg, progress(30, 4, bauAg, QStringLiteral("Zeile A\nZeile B"), date) }
@@ -744,8 +744,8 @@ void TstReportPrintSections::emptyLineKeepsItsHeight()
     }
     QVERIFY2(after.contains(QStringLiteral("A")) && after.contains(QStringLiteral("B")),
              qPrintable(pdfText(pdf)));
-    const double apart = after.value(QStringLiteral("B")).top()
-        - after.value(QStringLiteral("A")).top();
+    const double apart
+        = after.value(QStringLiteral("B")).top() - after.value(QStringLiteral("A")).top();
     const double line = KvxTest::pointsOf(printout->line_height);
     QVERIFY2(qAbs(apart - linesApart * line) < 1.0,
              qPrintable(QStringLiteral("B %1 pt below A, a line is %2 pt").arg(apart).arg(line)));
