@@ -412,8 +412,7 @@ KVXError KVXDocument::open(const QString &path)
     bool createdWorkingCopy = false;
     bool broughtBack = false;
     KVXError refused;
-    WorkingCopyState taken
-        = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
+    WorkingCopyState taken = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
     if (taken == WorkingCopyTaken && !createdWorkingCopy) {
         KVXError stopped;
         switch (takeUpLeftWork(filePath, workingCopy, m_workingCopyLock, user(), &stopped)) {

@@ -192,8 +192,8 @@ bool removeTriggersAndViews(QSqlDatabase db)
     query.exec(QStringLiteral("PRAGMA writable_schema = RESET"));
     QSqlQuery left(db);
     return removed
-        && left.exec(QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
+        && left.exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')"))
         && left.next() && left.value(0).toInt() == 0;
 }
 
@@ -864,8 +864,7 @@ QString quickCheckFindings(QSqlDatabase db, const std::function<QString(const QS
     for (const QString &line : qAsConst(lines)) {
         const QRegularExpressionMatch match = tree.match(line);
         const QRegularExpressionMatch inIndex = index.match(line);
-        const QString table = match.hasMatch()
-            ? tableOfRoot.value(match.captured(1).toInt())
+        const QString table = match.hasMatch() ? tableOfRoot.value(match.captured(1).toInt())
             : inIndex.hasMatch() ? tableOfIndex.value(inIndex.captured(1) + inIndex.captured(2))
                                  : QString();
         if (!table.isEmpty() && !tables.contains(table))

@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -335,8 +335,8 @@ bool copyRange(int in, int out, off_t from, off_t to)
         loff_t inAt = from;
         loff_t outAt = from;
         ssize_t done = ::copy_file_range(in, &inAt, out, &outAt, size_t(to - from), 0);
-        if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
-                         || errno == EOPNOTSUPP)) {
+        if (done < 0
+            && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             done = ::pread(in, buffer, size_t(std::min<off_t>(to - from, sizeof buffer)), from);
             if (done > 0 && ::pwrite(out, buffer, size_t(done), from) != done)
                 return false;
@@ -559,8 +559,8 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
         for (const QString &suffix : logs)
             before << fileState(documentPath + suffix);
         struct stat sourceBefore;
-        bool copied = locked && ::fstat(in, &sourceBefore) == 0
-            && ::lseek(in, 0, SEEK_SET) == 0 && KVXFileCopy::copyContents(in, fd);
+        bool copied = locked && ::fstat(in, &sourceBefore) == 0 && ::lseek(in, 0, SEEK_SET) == 0
+            && KVXFileCopy::copyContents(in, fd);
         for (const QString &suffix : logs)
             copied
                 = copied && copySideFile(documentPath + suffix, temp + QFile::encodeName(suffix));

@@ -449,8 +449,18 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
     const QByteArray log = fileHash(wal);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    // A log that holds a change is the user's to take in: the open asks.
+    const bool logWithChange = kind == QLatin1String("change in log");
+    if (logWithChange)
+        boxes.queueAnswer(QMessageBox::Yes);
+    // The question reaches the recorder only from a document shown to a user.
+    KvxTest::ShownDocument document;
     QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
+    QCOMPARE(boxes.requests().size(), logWithChange ? 1 : 0);
+    if (logWithChange)
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("p.wj2-wal")),
+                 qPrintable(boxes.lastText()));
+    boxes.clear();
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), expected);
     QCOMPARE(fileHash(file), opened);
     QCOMPARE(fileHash(wal), log);
@@ -500,8 +510,9 @@ void TstBackupsBeside::logInUseIsOnlyRead()
     const QByteArray log = fileHash(file + QStringLiteral("-wal"));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
+    boxes.queueAnswer(QMessageBox::Yes);
     {
-        KVXDocument document;
+        KvxTest::ShownDocument document;
         QVERIFY2(document.open(file).isOk(), qPrintable(boxes.lastText()));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Fremd"));
@@ -513,7 +524,8 @@ void TstBackupsBeside::logInUseIsOnlyRead()
              SQLITE_OK);
     sqlite3_close(reader);
     QCOMPARE(fileHash(file), before);
-    QCOMPARE(boxes.requests().size(), 0);
+    // Only the question whether to take the log in.
+    QCOMPARE(boxes.requests().size(), 1);
 }
 
 KVX_TEST_MAIN(TstBackupsBeside, KvxTest::DocumentApp)

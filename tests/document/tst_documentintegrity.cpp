@@ -538,15 +538,18 @@ void TstDocumentIntegrity::damageIsSaid()
         // Three notes written while the index was out of the schema, as a
         // tool that writes the table alone leaves them.
         const QString index = QStringLiteral("entry_telephone_notice_entry_id");
-        const QStringList entry = onFile(
-            file,
-            { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'").arg(index) })
-                                      .value(0)
-                                      .split(QLatin1Char('|'));
+        const QStringList entry
+            = onFile(file,
+                     { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
+                           .arg(index) })
+                  .value(0)
+                  .split(QLatin1Char('|'));
         QCOMPARE(entry.size(), 2);
-        QStringList statements { QStringLiteral("PRAGMA writable_schema = ON"),
-                                 QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
-                                 QStringLiteral("PRAGMA writable_schema = RESET") };
+        QStringList statements {
+            QStringLiteral("PRAGMA writable_schema = ON"),
+            QStringLiteral("DELETE FROM sqlite_master WHERE name = '%1'").arg(index),
+            QStringLiteral("PRAGMA writable_schema = RESET")
+        };
         for (int note = 1; note <= 3; ++note)
             statements << QStringLiteral("INSERT INTO entry_telephone_notice VALUES (%1, 1, "
                                          "'Anruf %1', NULL, '10:00:00')")
@@ -559,8 +562,9 @@ void TstDocumentIntegrity::damageIsSaid()
         QCOMPARE(onFile(file, statements), QStringList { QStringLiteral("1") });
         QCOMPARE(onFile(file, { QStringLiteral("PRAGMA quick_check") }),
                  QStringList { QStringLiteral("ok") });
-        QCOMPARE(onFile(file, { QStringLiteral("SELECT count(*) FROM entry_telephone_notice "
-                                               "WHERE entry_id = 1") }),
+        QCOMPARE(onFile(file,
+                        { QStringLiteral("SELECT count(*) FROM entry_telephone_notice "
+                                         "WHERE entry_id = 1") }),
                  QStringList { QStringLiteral("0") });
     } else {
         QCOMPARE(onFile(file, { damage, QStringLiteral("SELECT 1") }),
@@ -738,20 +742,21 @@ void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly()
     const QString attendees = QStringLiteral("SELECT count(*) FROM entry_attendee");
     const QString attendeesBefore = onFile(file, { attendees }).value(0);
     QVERIFY(attendeesBefore.toInt() > 0);
-    QCOMPARE(onFile(file,
-                    { QStringLiteral("PRAGMA writable_schema = ON"),
-                      QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, "
-                                     "sql) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                                     "FROM n WHERE i < 20000) SELECT '%1', 'o' || i, %2, 0, %3 "
-                                     "FROM n")
-                          .arg(type,
-                               type == QLatin1String("trigger") ? QStringLiteral("'entry'")
-                                                                : QStringLiteral("'o' || i"),
-                               sql),
-                      QStringLiteral("PRAGMA writable_schema = RESET"),
-                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = '%1'")
-                          .arg(type) }),
-             QStringList { QStringLiteral("20000") });
+    QCOMPARE(
+        onFile(
+            file,
+            { QStringLiteral("PRAGMA writable_schema = ON"),
+              QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, "
+                             "sql) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < 20000) SELECT '%1', 'o' || i, %2, 0, %3 "
+                             "FROM n")
+                  .arg(type,
+                       type == QLatin1String("trigger") ? QStringLiteral("'entry'")
+                                                        : QStringLiteral("'o' || i"),
+                       sql),
+              QStringLiteral("PRAGMA writable_schema = RESET"),
+              QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = '%1'").arg(type) }),
+        QStringList { QStringLiteral("20000") });
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;

@@ -94,8 +94,9 @@ QByteArray sparseFileState(const QString &path)
     QFile file(path);
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return QByteArray::number(qint64(info.st_size)) + ' ' + QByteArray::number(qint64(info.st_blocks))
-        + ' ' + QCryptographicHash::hash(file.read(1 << 20), QCryptographicHash::Sha256).toHex();
+    return QByteArray::number(qint64(info.st_size)) + ' '
+        + QByteArray::number(qint64(info.st_blocks)) + ' '
+        + QCryptographicHash::hash(file.read(1 << 20), QCryptographicHash::Sha256).toHex();
 }
 
 // The document's own change in its log (log mode), as another program leaves it.
@@ -287,9 +288,10 @@ void TstDocumentLogs::logBesideIsOnlyRead()
         // this one (a copy, a sync client).
         log = file + QStringLiteral("-journal");
         QVERIFY(QFile::copy(file, other));
-        QVERIFY(runAsOtherProgram(
-            other, { QStringLiteral("UPDATE kvx SET name = 'Fremd'"), QStringLiteral("DELETE FROM entry") },
-            false));
+        QVERIFY(runAsOtherProgram(other,
+                                  { QStringLiteral("UPDATE kvx SET name = 'Fremd'"),
+                                    QStringLiteral("DELETE FROM entry") },
+                                  false));
         QVERIFY(cutOffTransaction(other));
         QVERIFY(QFile::copy(other + QStringLiteral("-journal"), log));
     } else if (kind == QLatin1String("other log in log mode")) {
@@ -568,9 +570,10 @@ void TstDocumentLogs::sparseLogIsNotCopiedWhole_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("reports");
-    QTest::newRow("journal of 4 GiB, one change in front") << "journal" << "Stand 0" << Reports;
-    QTest::newRow("log of 4 GiB, one change in front")
-        << "own log" << "Im Protokoll" << Reports + 1;
+    QTest::newRow("journal of 4 GiB, one change in front") << "journal"
+                                                           << "Stand 0" << Reports;
+    QTest::newRow("log of 4 GiB, one change in front") << "own log"
+                                                       << "Im Protokoll" << Reports + 1;
 }
 
 // A journal or log of gigabytes that are holes behind one change (planted,
@@ -606,7 +609,8 @@ void TstDocumentLogs::sparseLogIsNotCopiedWhole()
         QVERIFY2(took < 10000, qPrintable(QString::number(took)));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
         QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), reports);
-        QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).size() < QFileInfo(file).size() * 4);
+        QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).size()
+                < QFileInfo(file).size() * 4);
         QVERIFY(!KvxTest::shown(document.close()));
     }
     QCOMPARE(fileHash(file), fileBefore);
