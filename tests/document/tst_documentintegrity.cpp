@@ -8,6 +8,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
 
@@ -765,7 +766,7 @@ void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly()
     const KVXError opened = document.open(file);
     const qint64 took = clock.elapsed();
     QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
-    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+    QVERIFY2(took < 10000 * KvxTest::SanitizerSlowdown, qPrintable(QString::number(took)));
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("und 19985 weitere")),
              qPrintable(boxes.lastText()));
