@@ -10,10 +10,10 @@
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -238,17 +238,23 @@ bool sameContentState(const struct stat &a, const struct stat &b)
         && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// A fingerprint of the file's bytes, one checksum per megabyte: it only has
+// to tell this file from another program's rewrite of it, never stand
+// against a forger, and a cryptographic hash of a large document cost more
+// than the whole rest of an open. Qt's checksum runs on the processor's
+// CRC instruction, at the speed the page cache delivers the bytes.
 QByteArray hashOf(int fd)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray fingerprint;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
         if (got < 0)
             return QByteArray();
         if (got == 0)
-            return hash.result();
-        hash.addData(chunk.constData(), int(got));
+            return fingerprint.isEmpty() ? QByteArray("empty") : fingerprint;
+        const uint sum = qHashBits(chunk.constData(), size_t(got), uint(at >> 20));
+        fingerprint.append(reinterpret_cast<const char *>(&sum), sizeof sum);
         at += got;
     }
 }

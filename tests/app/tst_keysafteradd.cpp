@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -35,13 +36,8 @@
 
 namespace {
 
+using KvxTest::settle;
 using KvxTest::sqlite;
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 // One report with an attendee, a deficiency and two crews, the first with
 // its time recorded as one foreman; one company of the first list.
@@ -139,98 +135,54 @@ private slots:
     void emptyTimeRecordingTakesKeys();
 
 private:
-    void openWindow();
-    KVXTableView *showView(const char *name);
     void saveByWindow();
     // Opens the time recording of the crew by a click on its persons; act
     // runs while it is open.
     void recordTime(int crewRow, const std::function<void(KVXTimeRecordingWidget *)> &act);
 
-    std::unique_ptr<KVXMainWindow> m_window;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    KvxTest::ReportWindow m_report { QStringLiteral("plus"), &makeDocument };
     KeyPressEater *m_eater = nullptr;
 };
 
 void TstKeysAfterAdd::initTestCase()
 {
-    QSettings().clear();
-    QTemporaryDir dir;
-    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("plus.wj2")),
-                                     QStringLiteral("plus"), &makeDocument)
-                 .isEmpty());
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    m_window = std::make_unique<KVXMainWindow>();
-    m_window->resize(1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_report.makeWindow();
 }
 
 void TstKeysAfterAdd::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
+    m_report.dropWindow();
 }
 
 void TstKeysAfterAdd::init()
 {
-    clearDocumentModified();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("plus.wj2")),
-                                     QStringLiteral("plus"), &makeDocument);
-    QVERIFY(!m_path.isEmpty());
+    m_report.copyDocument();
     m_eater = new KeyPressEater;
     qApp->installEventFilter(m_eater);
 }
 
 void TstKeysAfterAdd::cleanup()
 {
-    if (m_window)
-        m_window->closeDocument(false);
     qApp->removeEventFilter(m_eater);
     delete m_eater;
     m_eater = nullptr;
-    clearDocumentModified();
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    m_dir.reset();
-}
-
-void TstKeysAfterAdd::openWindow()
-{
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
-    settle();
-    clearDocumentModified();
-}
-
-KVXTableView *TstKeysAfterAdd::showView(const char *name)
-{
-    Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
-    auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
-    for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
-        if (ui->tabWidget->widget(i)->isAncestorOf(view))
-            ui->tabWidget->setCurrentIndex(i);
-    }
-    settle();
-    return view;
+    m_report.closeDocument();
 }
 
 void TstKeysAfterAdd::saveByWindow()
 {
-    QApplication::setActiveWindow(m_window.get());
-    auto *save = m_window->findChild<QAction *>(QStringLiteral("actionFileSave"));
+    QApplication::setActiveWindow(m_report.window());
+    auto *save = m_report.window()->findChild<QAction *>(QStringLiteral("actionFileSave"));
     QVERIFY(save);
     save->trigger();
     settle();
-    QVERIFY(!m_window->windowTitle().startsWith(QLatin1Char('*')));
+    QVERIFY(!m_report.window()->windowTitle().startsWith(QLatin1Char('*')));
 }
 
 void TstKeysAfterAdd::recordTime(int crewRow,
                                  const std::function<void(KVXTimeRecordingWidget *)> &act)
 {
-    KVXTableView *workforce = showView("entrydataWorkforce");
+    KVXTableView *workforce = m_report.showView("entrydataWorkforce");
     QVERIFY(workforce);
     bool ran = false;
     KvxTest::whenModal<KVXTimeRecordingWidget>([&](KVXTimeRecordingWidget *dialog) {
@@ -268,7 +220,7 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
     QFETCH(QString, table);
     QFETCH(int, delay);
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    openWindow();
+    m_report.open();
 
     struct ReportTable
     {
@@ -292,7 +244,7 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
     for (const ReportTable &report : reportTables) {
         if (table != QString::fromUtf8(report.name))
             continue;
-        KVXTableView *view = showView(report.view);
+        KVXTableView *view = m_report.showView(report.view);
         QVERIFY(view);
         selectRow(view, report.field);
         clickAdd(view, delay);
@@ -325,7 +277,9 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk")),
                               Qt::LeftButton);
         });
-        m_window->findChild<QAction *>(QStringLiteral("actionSettingsCompanyList"))->trigger();
+        m_report.window()
+            ->findChild<QAction *>(QStringLiteral("actionSettingsCompanyList"))
+            ->trigger();
         settle();
         QVERIFY(ran);
         query = QStringLiteral("SELECT type, lastname FROM company WHERE category = 1 "
@@ -352,9 +306,9 @@ void TstKeysAfterAdd::typedAfterAddGoesIntoNewRow()
 
     QVERIFY(!query.isEmpty());
     saveByWindow();
-    QCOMPARE(sqlite(m_path, query), expected);
+    QCOMPARE(sqlite(m_report.path(), query), expected);
     if (table == QLatin1String("Zeiterfassung"))
-        QCOMPARE(sqlite(m_path,
+        QCOMPARE(sqlite(m_report.path(),
                         QStringLiteral("SELECT person_count, person_type FROM entry_workforce "
                                        "WHERE id = 1")),
                  QStringLiteral("4|Polier, Maler"));
@@ -375,7 +329,7 @@ void TstKeysAfterAdd::emptyTimeRecordingTakesKeys()
 {
     QFETCH(int, delay);
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    openWindow();
+    m_report.open();
     recordTime(1, [delay](KVXTimeRecordingWidget *dialog) {
         KVXTableView *crews = dialog->tableView();
         QCOMPARE(crews->model()->rowCount(), 0);
@@ -391,11 +345,11 @@ void TstKeysAfterAdd::emptyTimeRecordingTakesKeys()
         QCOMPARE(crews->model()->rowCount(), 1);
     });
     saveByWindow();
-    QCOMPARE(sqlite(m_path,
+    QCOMPARE(sqlite(m_report.path(),
                     QStringLiteral("SELECT person_count, person_type FROM entry_time_recording "
                                    "WHERE workforce_id = 2")),
              QStringLiteral("3|Maurer"));
-    QCOMPARE(sqlite(m_path,
+    QCOMPARE(sqlite(m_report.path(),
                     QStringLiteral("SELECT person_count, person_type FROM entry_workforce "
                                    "WHERE id = 2")),
              QStringLiteral("3|Maurer"));

@@ -9,6 +9,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -29,13 +30,8 @@
 
 namespace {
 
+using KvxTest::settle;
 using KvxTest::sqlite;
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 const QString Everything
     = QStringLiteral("SELECT (SELECT group_concat(description, '/') FROM entry_progress), "
@@ -98,68 +94,33 @@ private slots:
     void keysInFilledCellChangeNothing();
 
 private:
-    KVXTableView *showView(const char *name);
-
-    std::unique_ptr<KVXMainWindow> m_window;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    KvxTest::ReportWindow m_report { QStringLiteral("fertig"), &makeDocument };
     KeyPressEater *m_eater = nullptr;
 };
 
 void TstLockedReportKeys::initTestCase()
 {
-    QSettings().clear();
-    QTemporaryDir dir;
-    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("fertig.wj2")),
-                                     QStringLiteral("fertig"), &makeDocument)
-                 .isEmpty());
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    m_window = std::make_unique<KVXMainWindow>();
-    m_window->resize(1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_report.makeWindow();
 }
 
 void TstLockedReportKeys::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
+    m_report.dropWindow();
 }
 
 void TstLockedReportKeys::init()
 {
-    clearDocumentModified();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("fertig.wj2")),
-                                     QStringLiteral("fertig"), &makeDocument);
-    QVERIFY(!m_path.isEmpty());
+    m_report.copyDocument();
     m_eater = new KeyPressEater;
     qApp->installEventFilter(m_eater);
 }
 
 void TstLockedReportKeys::cleanup()
 {
-    if (m_window)
-        m_window->closeDocument(false);
     qApp->removeEventFilter(m_eater);
     delete m_eater;
     m_eater = nullptr;
-    clearDocumentModified();
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    m_dir.reset();
-}
-
-KVXTableView *TstLockedReportKeys::showView(const char *name)
-{
-    Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
-    auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
-    for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
-        if (ui->tabWidget->widget(i)->isAncestorOf(view))
-            ui->tabWidget->setCurrentIndex(i);
-    }
-    settle();
-    return view;
+    m_report.closeDocument();
 }
 
 void TstLockedReportKeys::keysInFilledCellChangeNothing_data()
@@ -178,29 +139,27 @@ void TstLockedReportKeys::keysInFilledCellChangeNothing()
 {
     QFETCH(QString, place);
     QFETCH(int, delay);
-    const QString before = sqlite(m_path, Everything);
+    const QString before = sqlite(m_report.path(), Everything);
     QCOMPARE(before, QStringLiteral("Putzriss Treppenhaus|Rohbau:Polier|Polier|1"));
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
-    settle();
-    clearDocumentModified();
+    m_report.open();
+    if (QTest::currentTestFailed())
+        return;
 
     if (place == QLatin1String("deficiency")) {
-        KVXTableView *view = showView("entrydataDfcy");
+        KVXTableView *view = m_report.showView("entrydataDfcy");
         QVERIFY(view);
         view->setFocus();
         clickAndType(view, view->model()->index(0, view->fieldIndex("description")), delay);
         QCOMPARE(view->model()->index(0, view->fieldIndex("description")).data().toString(),
                  QStringLiteral("Putzriss Treppenhaus"));
     } else if (place == QLatin1String("crew")) {
-        KVXTableView *view = showView("entrydataWorkforce");
+        KVXTableView *view = m_report.showView("entrydataWorkforce");
         QVERIFY(view);
         view->setFocus();
         clickAndType(view, view->model()->index(0, view->fieldIndex("comment")), delay);
     } else {
-        KVXTableView *workforce = showView("entrydataWorkforce");
+        KVXTableView *workforce = m_report.showView("entrydataWorkforce");
         QVERIFY(workforce);
         bool ran = false;
         bool marked = true;
@@ -221,16 +180,16 @@ void TstLockedReportKeys::keysInFilledCellChangeNothing()
         QVERIFY(ran);
         QVERIFY(!marked);
     }
-    QApplication::setActiveWindow(m_window.get());
+    QApplication::setActiveWindow(m_report.window());
     settle();
     QVERIFY(!KVXDocumentModified::isMarked());
-    QVERIFY2(!m_window->windowTitle().startsWith(QLatin1Char('*')),
-             qPrintable(m_window->windowTitle()));
+    QVERIFY2(!m_report.window()->windowTitle().startsWith(QLatin1Char('*')),
+             qPrintable(m_report.window()->windowTitle()));
     boxes.clear();
-    QVERIFY(m_window->closeDocument(true));
+    QVERIFY(m_report.window()->closeDocument(true));
     for (const KVXMessage::Request &box : boxes.requests())
         QFAIL(qPrintable(QStringLiteral("asked at close: ") + box.title + ": " + box.text));
-    QCOMPARE(sqlite(m_path, Everything), before);
+    QCOMPARE(sqlite(m_report.path(), Everything), before);
 }
 
 KVX_TEST_MAIN_SERVICES(TstLockedReportKeys, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -140,6 +140,46 @@ protected:
         return true;
     }
 
+    // Two PCs, A and B: each an account of its own (home folder "homeA",
+    // "homeB") whose host.db names the one Dropbox folder, with a folder of
+    // its own for documents ("pcA", "pcB"). Called after setUpDropboxHome();
+    // tearDownTwoPcs() gives the settings their folder back before
+    // tearDownDropboxHome().
+    void setUpTwoPcs()
+    {
+        m_settingsRoot = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
+        for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+            makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
+            QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
+        }
+    }
+
+    void tearDownTwoPcs()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    }
+
+    // The program runs as the account of that PC from here on.
+    void use(const QString &pc)
+    {
+        const QString home = m_dir->filePath(QStringLiteral("home") + pc);
+        qputenv("HOME", QFile::encodeName(home));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           home + QStringLiteral("/.config"));
+    }
+
+    // A saved document of that many reports put in place under path at once,
+    // as a sync client puts a file.
+    bool place(const QString &path, int reportCount, const QString &projectName)
+    {
+        const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
+        QFile::remove(made);
+        if (savedDocument(made, reportCount, projectName).isEmpty())
+            return false;
+        QFile::remove(path);
+        return QFile::rename(made, path);
+    }
+
     static QString texts(const KVXMessage::Recorder &boxes)
     {
         QStringList all;
@@ -154,6 +194,7 @@ protected:
     QString m_appFolder;
     QString m_docs;
     QDateTime m_base;
+    QString m_settingsRoot;
 };
 
 } // namespace KvxTest

@@ -10,6 +10,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -31,16 +32,11 @@
 
 namespace {
 
+using KvxTest::settle;
 using KvxTest::sqlite;
 
 const QString Crew = QStringLiteral("Ger\u00fcst Nordseite");
 const QString Defect = QStringLiteral("Riss in der Wand");
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 QModelIndex cell(KVXTableView *view, const char *field)
 {
@@ -119,72 +115,27 @@ private slots:
     void editorOpensAtTheEnd();
 
 private:
-    void openWindow();
-    KVXTableView *showView(const char *name);
-
-    std::unique_ptr<KVXMainWindow> m_window;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    KvxTest::ReportWindow m_report { QStringLiteral("zellen"), &makeDocument };
 };
 
 void TstEntryCellTyping::initTestCase()
 {
-    QSettings().clear();
-    QTemporaryDir dir;
-    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("zellen.wj2")),
-                                     QStringLiteral("zellen"), &makeDocument)
-                 .isEmpty());
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    m_window = std::make_unique<KVXMainWindow>();
-    m_window->resize(1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_report.makeWindow();
 }
 
 void TstEntryCellTyping::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
+    m_report.dropWindow();
 }
 
 void TstEntryCellTyping::init()
 {
-    clearDocumentModified();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("zellen.wj2")),
-                                     QStringLiteral("zellen"), &makeDocument);
-    QVERIFY(!m_path.isEmpty());
+    m_report.copyDocument();
 }
 
 void TstEntryCellTyping::cleanup()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    clearDocumentModified();
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    m_dir.reset();
-}
-
-void TstEntryCellTyping::openWindow()
-{
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
-    settle();
-    clearDocumentModified();
-}
-
-KVXTableView *TstEntryCellTyping::showView(const char *name)
-{
-    Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
-    auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
-    for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
-        if (ui->tabWidget->widget(i)->isAncestorOf(view))
-            ui->tabWidget->setCurrentIndex(i);
-    }
-    settle();
-    return view;
+    m_report.closeDocument();
 }
 
 void TstEntryCellTyping::typedTextReplaces_data()
@@ -214,9 +165,9 @@ void TstEntryCellTyping::typedTextReplaces()
     QFETCH(QString, how);
     QFETCH(QString, stored);
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    openWindow();
+    m_report.open();
     const bool crew = place.startsWith(QLatin1String("Tagewerk"));
-    KVXTableView *view = showView(crew ? "entrydataWorkforce" : "entrydataDfcy");
+    KVXTableView *view = m_report.showView(crew ? "entrydataWorkforce" : "entrydataDfcy");
     QVERIFY(view);
     const char *field = crew ? "comment" : "description";
     const QString typed = QStringLiteral("+ Westseite");
@@ -237,10 +188,10 @@ void TstEntryCellTyping::typedTextReplaces()
         clickAndType(view, cell(view, field), how, typed);
     }
     QCOMPARE(view->model()->data(cell(view, field), Qt::EditRole).toString(), stored);
-    m_window->closeDocument(true);
+    m_report.window()->closeDocument(true);
     const QString sql = crew ? QStringLiteral("SELECT comment FROM entry_workforce")
                              : QStringLiteral("SELECT description FROM entry_progress");
-    QCOMPARE(sqlite(m_path, sql), stored);
+    QCOMPARE(sqlite(m_report.path(), sql), stored);
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
@@ -250,8 +201,8 @@ void TstEntryCellTyping::typedTextReplaces()
 void TstEntryCellTyping::editorOpensAtTheEnd()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
-    openWindow();
-    KVXTableView *view = showView("entrydataWorkforce");
+    m_report.open();
+    KVXTableView *view = m_report.showView("entrydataWorkforce");
     QVERIFY(view);
     const QModelIndex index = cell(view, "comment");
     view->setFocus();
@@ -269,8 +220,8 @@ void TstEntryCellTyping::editorOpensAtTheEnd()
     typeAsUser(QStringLiteral(" + Westseite"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     settle();
-    m_window->closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
+    m_report.window()->closeDocument(true);
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT comment FROM entry_workforce")),
              Crew + QStringLiteral(" + Westseite"));
 }
 

@@ -65,19 +65,16 @@ private slots:
     void unwritableFolderKeepsOneCopyAndSaysSoOnce();
 
 private:
-    void use(const QString &pc);
     QString localOf(const QString &pc) const
     {
         return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
     }
-    bool place(const QString &path, int reportCount, const QString &projectName);
     QStringList backupsOf(const QString &pc) const
     {
         return QDir(m_dir->filePath(QStringLiteral("pc") + pc))
             .entryList({ QStringLiteral("*dropbox_backup*") }, QDir::Files);
     }
 
-    QString m_settingsRoot;
     KvxTest::DropboxUser m_user;
 };
 
@@ -86,12 +83,7 @@ void TstDropboxReadOnly::init()
     QVERIFY2(::geteuid() != 0, "runs as an ordinary user only");
     m_user.reset();
     setUpDropboxHome();
-    const QString settingsFile = QSettings().fileName();
-    m_settingsRoot = QFileInfo(QFileInfo(settingsFile).absolutePath()).absolutePath();
-    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
-    }
+    setUpTwoPcs();
 }
 
 void TstDropboxReadOnly::cleanup()
@@ -99,26 +91,8 @@ void TstDropboxReadOnly::cleanup()
     // Writable again, so the folder can go.
     QFile::setPermissions(m_appFolder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    tearDownTwoPcs();
     tearDownDropboxHome();
-}
-
-void TstDropboxReadOnly::use(const QString &pc)
-{
-    const QString home = m_dir->filePath(QStringLiteral("home") + pc);
-    qputenv("HOME", QFile::encodeName(home));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       home + QStringLiteral("/.config"));
-}
-
-bool TstDropboxReadOnly::place(const QString &path, int reportCount, const QString &projectName)
-{
-    const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
-    QFile::remove(made);
-    if (KvxTest::savedDocument(made, reportCount, projectName).isEmpty())
-        return false;
-    QFile::remove(path);
-    return QFile::rename(made, path);
 }
 
 void TstDropboxReadOnly::unwritableFolderKeepsOneCopyAndSaysSoOnce()

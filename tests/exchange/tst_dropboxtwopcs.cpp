@@ -100,14 +100,10 @@ private slots:
     void takeOverOnlyOfAWholeDocument();
 
 private:
-    // Switches HOME and the settings to account A or B.
-    void use(const QString &pc);
     QString localOf(const QString &pc) const
     {
         return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
     }
-    // A document made elsewhere, moved to path.
-    bool place(const QString &path, int reportCount, const QString &projectName);
     // Both PCs and the Dropbox copy in step on one version at time synced,
     // listed by the program's own code on each PC.
     void bothInStep(const QDateTime &synced);
@@ -115,7 +111,6 @@ private:
     // nothing is left to do on either, and nobody is told anything.
     void stillInStepForTwoRounds();
 
-    QString m_settingsRoot;
     KvxTest::DropboxUser m_user;
 };
 
@@ -123,36 +118,13 @@ void TstDropboxTwoPcs::init()
 {
     m_user.reset();
     setUpDropboxHome();
-    const QString settingsFile = QSettings().fileName();
-    m_settingsRoot = QFileInfo(QFileInfo(settingsFile).absolutePath()).absolutePath();
-    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
-    }
+    setUpTwoPcs();
 }
 
 void TstDropboxTwoPcs::cleanup()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    tearDownTwoPcs();
     tearDownDropboxHome();
-}
-
-void TstDropboxTwoPcs::use(const QString &pc)
-{
-    const QString home = m_dir->filePath(QStringLiteral("home") + pc);
-    qputenv("HOME", QFile::encodeName(home));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       home + QStringLiteral("/.config"));
-}
-
-bool TstDropboxTwoPcs::place(const QString &path, int reportCount, const QString &projectName)
-{
-    const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
-    QFile::remove(made);
-    if (KvxTest::savedDocument(made, reportCount, projectName).isEmpty())
-        return false;
-    QFile::remove(path);
-    return QFile::rename(made, path);
 }
 
 void TstDropboxTwoPcs::bothInStep(const QDateTime &synced)

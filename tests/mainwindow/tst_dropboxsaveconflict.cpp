@@ -38,48 +38,22 @@ private slots:
     void everyAnswerKeepsBothVersions();
 
 private:
-    void use(const QString &pc);
     QString localOf(const QString &pc) const
     {
         return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
     }
-    bool place(const QString &path, int reportCount, const QString &projectName);
-
-    QString m_settingsRoot;
 };
 
 void TstDropboxSaveConflict::init()
 {
     setUpDropboxHome();
-    m_settingsRoot = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
-    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        makeAccountHome(m_dir->filePath(QStringLiteral("home") + pc));
-        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("pc") + pc)));
-    }
+    setUpTwoPcs();
 }
 
 void TstDropboxSaveConflict::cleanup()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsRoot);
+    tearDownTwoPcs();
     tearDownDropboxHome();
-}
-
-void TstDropboxSaveConflict::use(const QString &pc)
-{
-    const QString home = m_dir->filePath(QStringLiteral("home") + pc);
-    qputenv("HOME", QFile::encodeName(home));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       home + QStringLiteral("/.config"));
-}
-
-bool TstDropboxSaveConflict::place(const QString &path, int reportCount, const QString &projectName)
-{
-    const QString made = m_dir->filePath(QStringLiteral("made.wj2"));
-    QFile::remove(made);
-    if (KvxTest::savedDocument(made, reportCount, projectName).isEmpty())
-        return false;
-    QFile::remove(path);
-    return QFile::rename(made, path);
 }
 
 void TstDropboxSaveConflict::everyAnswerKeepsBothVersions_data()

@@ -1,0 +1,127 @@
+#ifndef KVX_TESTS_REPORTWINDOW_H
+#define KVX_TESTS_REPORTWINDOW_H
+
+// The main window of the tests that type into a report as a user does: one
+// window at 1366×768 for the whole test program, and for each test function
+// a fresh copy of the program's document, opened in it by open(). Call
+// makeWindow() from initTestCase(), copyDocument() from init(),
+// closeDocument() from cleanup() and dropWindow() from cleanupTestCase().
+// A test that includes this has the report editor's form on its include
+// path.
+
+#include "core/kvxdocumentmodified.h"
+#include "core/kvxmessage.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/kvxtableview.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace KvxTest {
+
+// Lets the events a key or click posted run their course.
+inline void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+class ReportWindow
+{
+public:
+    using Maker = QString (*)(const QString &path);
+
+    ReportWindow(const QString &name, Maker maker)
+        : m_name(name)
+        , m_maker(maker)
+    {
+    }
+    ReportWindow(const ReportWindow &) = delete;
+    ReportWindow &operator=(const ReportWindow &) = delete;
+
+    // The document is made once before the window: a second document open
+    // beside the window's would be a state the program never is in.
+    void makeWindow()
+    {
+        QSettings().clear();
+        QTemporaryDir dir;
+        QVERIFY(!copyOfDocument(dir.filePath(fileName()), m_name, m_maker).isEmpty());
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        m_window = std::make_unique<KVXMainWindow>();
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void dropWindow()
+    {
+        if (m_window)
+            m_window->closeDocument(false);
+        m_window.reset();
+    }
+
+    void copyDocument()
+    {
+        clearDocumentModified();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_path = copyOfDocument(m_dir->filePath(fileName()), m_name, m_maker);
+        QVERIFY(!m_path.isEmpty());
+    }
+
+    // A failed test keeps its document for a look.
+    void closeDocument()
+    {
+        if (m_window)
+            m_window->closeDocument(false);
+        clearDocumentModified();
+        m_dir->setAutoRemove(!QTest::currentTestFailed());
+        m_dir.reset();
+    }
+
+    // The copy opened in the active window, unchanged.
+    void open()
+    {
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
+        settle();
+        clearDocumentModified();
+    }
+
+    // The report editor's table of that object name, its page shown.
+    KVXTableView *showView(const char *name)
+    {
+        Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
+        auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
+        for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
+            if (ui->tabWidget->widget(i)->isAncestorOf(view))
+                ui->tabWidget->setCurrentIndex(i);
+        }
+        settle();
+        return view;
+    }
+
+    KVXMainWindow *window() const { return m_window.get(); }
+    const QString &path() const { return m_path; }
+
+private:
+    QString fileName() const { return m_name + QStringLiteral(".wj2"); }
+
+    QString m_name;
+    Maker m_maker;
+    std::unique_ptr<KVXMainWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+} // namespace KvxTest
+
+#endif // KVX_TESTS_REPORTWINDOW_H
