@@ -95,13 +95,18 @@ endfunction()
 # taken from the test's folder (tests/core -> kvx_core, tests/mainwindow ->
 # kvx_mainwindow, ...), or KVX_TEST_FLOOR_LIBS where the folder sets it, plus
 # KVX_TEST_EXTRA_LIBS_<name> for what its fixture needs from above; LIBS
-# replaces all of that. Each test runs on the offscreen platform with its own
-# HOME, XDG and temporary folders (kvx_test_home), so no test reads or writes a
-# real user's settings.
+# replaces all of that (and leaves out tests/common/faultsfatal.cpp, which the
+# others from core/ up are linked with). Each test runs on the offscreen
+# platform with its own HOME, XDG and temporary folders (kvx_test_home), so no
+# test reads or writes a real user's settings.
 function(kvx_add_test name source)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
   get_filename_component(floor "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   add_executable(${name} ${source})
+  # A fault the program only logs stops every test that sees core/.
+  if(NOT T_LIBS AND NOT floor MATCHES "^(platform|updater)$")
+    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/faultsfatal.cpp")
+  endif()
   if(NOT T_LIBS)
     if(KVX_TEST_FLOOR_LIBS)
       set(T_LIBS ${KVX_TEST_FLOOR_LIBS})

@@ -29,6 +29,13 @@ public:
     // The user stopped the operation at one of its questions: it did not
     // happen, and nothing more is to be said about it.
     static KVXError cancelled();
+    // The failure was told to the user already, where it happened (a box of
+    // its own, a question answered): the one failure showError leaves alone
+    // besides a cancel.
+    static KVXError alreadyShown();
+    // A failure handed up as an error value that is none: it still fails,
+    // and says that it did.
+    static KVXError failureWithoutError();
     // The operation was not begun, for a reason the user can change (another
     // name, another folder): nothing changed, and the warning says what to do.
     static KVXError refusal(const QString &title, const QString &userText);
@@ -36,6 +43,7 @@ public:
     bool isError() const { return m_failed; }
     bool isOk() const { return !m_failed; }
     bool isCancelled() const { return m_cancelled; }
+    bool isAlreadyShown() const { return m_alreadyShown; }
     // A refusal or a cancel: the operation did not happen, nothing failed half-way.
     bool isRefused() const { return m_refused || m_cancelled; }
     QString userText() const { return m_userText; }
@@ -45,6 +53,15 @@ public:
     // The user text, with the detail on its own paragraph where there is one.
     QString fullText() const;
 
+    // A caller's fault found at run time (the value of a failed result read,
+    // a failure made without words): the program logs it with the error and
+    // goes on; a test program installs a handler that stops it, so the
+    // suite names the caller. Returns the previous handler; null puts the
+    // logging one back.
+    using FaultHandler = void (*)(const QString &fault, const KVXError &error);
+    static FaultHandler setFaultHandler(FaultHandler handler);
+    static void reportFault(const QString &fault, const KVXError &error);
+
 private:
     static KVXError make(Severity severity, const QString &title, const QString &userText,
                          const QString &detail);
@@ -52,6 +69,7 @@ private:
     bool m_failed = false;
     bool m_cancelled = false;
     bool m_refused = false;
+    bool m_alreadyShown = false;
     Severity m_severity = Severity::Critical;
     QString m_title;
     QString m_userText;

@@ -33,6 +33,8 @@ class QWidget;
 //   KVXSecretStore::setBackend        the desktop keyring
 //   KVXDropboxConfig::setProvider     the program's registration with the
 //                                     storage service
+//   KVXError::setFaultHandler         a caller's fault (a failed result's
+//                                     value read): logged, or a test stopped
 // No other class keeps a seam of its own, and a test-only environment
 // variable is read in kvxhooks.cpp alone (KVX_SCRIPT_DIR, see scriptFolder).
 struct KVXHooks

@@ -86,8 +86,7 @@ QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton)
 {
-    if (!error.isError() || error.isCancelled()
-        || (error.title().isEmpty() && error.fullText().isEmpty()))
+    if (!error.isError() || error.isCancelled() || error.isAlreadyShown())
         return QMessageBox::NoButton;
     return show(parent, requestFor(error, buttons, defaultButton));
 }
@@ -168,8 +167,7 @@ QWidget *WindowUser::parent() const
 void QuietUser::tell(const KVXError &notice)
 {
     // What showError would have put in a box, no more.
-    if (notice.isError() && !notice.isCancelled()
-        && !(notice.title().isEmpty() && notice.fullText().isEmpty()))
+    if (notice.isError() && !notice.isCancelled() && !notice.isAlreadyShown())
         m_told.append(notice);
 }
 

@@ -64,8 +64,7 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request);
 // The one place an error value from below the window becomes a box: its
 // title, its icon by severity, and its user text with the detail beneath.
 // Nothing is shown for a value that is no error, for a cancel, nor for a
-// failure without words (the caller's own message says it); the answer is
-// then NoButton.
+// failure already shown where it happened; the answer is then NoButton.
 QMessageBox::StandardButton showError(QWidget *parent, const KVXError &error,
                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                       QMessageBox::StandardButton defaultButton

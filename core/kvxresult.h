@@ -5,11 +5,18 @@
 
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 
 // A value, or the error that kept an operation from giving one. A failed
 // result has no value: callers ask isError() (or isOk()) and read value()
 // only from a result that is ok.
+//
+// Reading the value of a failed result is a fault of the caller, and the
+// check holds in every build, not only where Q_ASSERT does: the program logs
+// it with the error and goes on with a default-made value, which is never a
+// row or a file a user has (row 0 is one); a test program makes it fatal
+// (KVXError::setFaultHandler), so the suite names the caller.
 template<typename T> class [[nodiscard]] KVXResult
 {
 public:
@@ -17,25 +24,27 @@ public:
         : m_value(std::move(value))
     {
     }
-    // A failure (a cancel is one). Handed an error value that is none (a
-    // driver that failed without saying why), the result still fails,
-    // without words: a failure must not pass as a value.
+    // A failure (a cancel is one). Handed an error value that is none, the
+    // result still fails: a failure must not pass as a value.
     KVXResult(const KVXError &error)
-        : m_error(error.isError() ? error : KVXError::failure(QString()))
+        : m_error(error.isError() ? error : KVXError::failureWithoutError())
     {
     }
 
-    bool isOk() const { return m_error.isOk(); }
-    bool isError() const { return m_error.isError(); }
+    bool isOk() const { return m_value.has_value(); }
+    bool isError() const { return !m_value.has_value(); }
     const T &value() const
     {
-        Q_ASSERT(isOk());
-        return m_value;
+        if (Q_LIKELY(m_value.has_value()))
+            return *m_value;
+        KVXError::reportFault(QStringLiteral("value() of a failed result"), m_error);
+        static const T none {};
+        return none;
     }
     const KVXError &error() const { return m_error; }
 
 private:
-    T m_value {};
+    std::optional<T> m_value;
     KVXError m_error;
 };
 

@@ -222,7 +222,8 @@ bool KVXDocument::createSchema(QSqlDatabase db)
 KVXError KVXDocument::newDocument()
 {
     if (m_valid)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Es ist bereits ein Dokument geöffnet; es muss zuerst geschlossen werden."));
     const KVXError held = connectionHeldByAnother();
     if (held.isError())
         return held;
@@ -377,7 +378,8 @@ KVXError KVXDocument::openRefusal(const QString &path)
 KVXError KVXDocument::open(const QString &path)
 {
     if (m_valid)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Es ist bereits ein Dokument geöffnet; es muss zuerst geschlossen werden."));
     const KVXError held = connectionHeldByAnother();
     if (held.isError())
         return held;
@@ -555,7 +557,7 @@ KVXError KVXDocument::open(const QString &path)
 KVXError KVXDocument::close()
 {
     if (!m_valid)
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
     emit documentClosed(this);
     m_valid = false;
     for (const QString &file : qAsConst(m_exportedImages))

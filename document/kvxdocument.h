@@ -198,7 +198,7 @@ public:
     // said after a failure (a file found under the working copy's name, the
     // working copy that cannot be opened again) keeps its place after it:
     // the failure is then told, and the error returned is the last one, or
-    // one without words.
+    // KVXError::alreadyShown().
     KVXError save(const QString &newPath = QString());
     // After a save that was cancelled: whether the user asked there to save
     // under another name instead (the document file had changed since it
@@ -209,7 +209,7 @@ public:
     // whole. A folder that cannot be made is also told to the user.
     KVXError saveSettingsBackup();
     // An error when the working copy could not be removed (the document is
-    // closed all the same), or when no document was open (without words).
+    // closed all the same), or when no document was open.
     KVXError close();
 
     // Schema reading.

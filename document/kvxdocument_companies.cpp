@@ -136,17 +136,21 @@ KVXResult<int> KVXDocument::appendCompanies(const QList<NewCompany> &companies)
 {
     QSqlDatabase *db = database();
     if (!m_valid || !db->isOpen())
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Es ist kein Dokument geöffnet; die Firmen wurden nicht angelegt."));
     if (companies.isEmpty())
         return 0;
     // Column names go into the statement: only those of the schema.
     const QStringList &fields = companyFieldNames();
     for (const NewCompany &company : companies) {
         if (company.list != 1 && company.list != 2)
-            return KVXError::failure(QString());
+            return KVXError::failure(
+                tr("Eine Firma gehört in Liste 1 oder 2; die Firmen wurden nicht angelegt."));
         for (auto it = company.values.cbegin(); it != company.values.cend(); ++it) {
             if (!fields.contains(it.key()))
-                return KVXError::failure(QString());
+                return KVXError::failure(
+                    tr("Das Feld „%1“ gibt es bei Firmen nicht; die Firmen wurden nicht angelegt.")
+                        .arg(it.key()));
         }
     }
     const KVXResult<int> ids = reserveIds(QStringLiteral("company"), companies.size());

@@ -143,17 +143,18 @@ KVXError KVXDocument::copyTableRows(QSqlDatabase target, const QString &table,
                                     const QString &condition)
 {
     if (table.isEmpty() || !isCopyableTable(table, condition))
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Tabelle „%1“ wird nicht exportiert.").arg(table));
     const int columns = tableColumnCount(table);
     if (columns < 1)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Tabelle „%1“ wurde im Dokument nicht gefunden.").arg(table));
 
     QSqlQuery source(*database());
     const QString select = QStringLiteral("SELECT * FROM %1 %2").arg(table, condition).trimmed();
     if (!source.prepare(select) || !source.exec())
         return sqlError(source.lastError());
     if (!source.isActive())
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Tabelle „%1“ konnte nicht gelesen werden.").arg(table));
 
     QStringList placeholders;
     for (int i = 0; i < columns; ++i)
@@ -182,17 +183,20 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
     const QString predecessorPath = filepath();
 
     if (!exportDb.open())
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Exportdatei konnte nicht angelegt werden."),
+                                 exportDb.lastError().text());
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     if (!exportDb.transaction())
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
+                                 exportDb.lastError().text());
     // The schema is committed on its own, before any row.
     if (!createSchema(exportDb) || !exportDb.commit())
         return sqlError(exportDb.lastError());
 
     if (!exportDb.transaction())
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
+                                 exportDb.lastError().text());
     if (const KVXError copied = copyTableRows(exportDb, QStringLiteral("id_generator"), QString());
         copied.isError())
         return copied;
@@ -207,7 +211,7 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
         if (!meta.exec())
             return sqlError(meta.lastError());
         if (!meta.isActive())
-            return KVXError::failure(QString());
+            return KVXError::failure(tr("Die Angaben zum Dokument konnten nicht gelesen werden."));
         int failed = 0;
         QSqlQuery insert(exportDb);
         insert.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"));
@@ -223,7 +227,7 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
             }
         }
         if (failed > 0)
-            return KVXError::failure(QString());
+            return KVXError::alreadyShown();
     }
 
     for (const QString &table :
@@ -361,7 +365,8 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
                                         "Folgebericht kann keine Nummer erhalten."));
     }
     if (!exportDb.transaction())
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
+                                 exportDb.lastError().text());
     int newId = 1;
     {
         QSqlQuery counter(source);
@@ -471,7 +476,8 @@ KVXError KVXDocument::deleteUnreferencedImages()
 {
     KVXSqlTableModel *meta = modelMeta();
     if (!meta)
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Die Angaben zum Dokument sind nicht geladen; nicht mehr "
+                                    "verwendete Bilder wurden nicht entfernt."));
     const int rows = meta->rowCount(QModelIndex(), true);
     for (int row = 0; row < rows; ++row) {
         if (meta->fieldData(row, QStringLiteral("key"), Qt::DisplayRole).toString()

@@ -8,7 +8,7 @@
 KVXError KVXDocument::setProjectLogo(int logoIndex, int imageId, int alignment)
 {
     if (logoIndex != 0 && logoIndex != 1)
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Es gibt nur ein erstes und ein zweites Projektlogo."));
     // The project table has one row.
     QSqlQuery query(*database());
     query.prepare(

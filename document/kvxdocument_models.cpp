@@ -308,7 +308,8 @@ KVXResult<int> KVXDocument::appendToSection(int section, int entryId,
 {
     KVXSqlTableModel *model = modelOfSection(section, entryId);
     if (!model)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Dieser Bereich des Berichts ist nicht geladen; die Zeile wurde nicht angelegt."));
     QHash<QString, QVariant> row = KVXReportSections::at(section).newRow(model);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         row.insert(it.key(), it.value());
@@ -320,12 +321,17 @@ KVXResult<int> KVXDocument::appendRowTo(KVXSqlTableModel *model,
                                         const QHash<QString, QVariant> &values)
 {
     if (!model)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Tabelle ist nicht geladen; die Zeile wurde nicht angelegt."));
     const InsertRefusal refusal(this);
     const int row = model->appendRow(values);
     if (row >= 0)
         return row;
-    return refusal.error().isError() ? refusal.error() : KVXError::failure(QString());
+    if (refusal.error().isError())
+        return refusal.error();
+    const KVXError stored = model->storeError(tr("Die Zeile konnte nicht angelegt werden."));
+    return stored.isError() ? stored
+                            : KVXError::failure(tr("Die Zeile konnte nicht angelegt werden."));
 }
 
 namespace {

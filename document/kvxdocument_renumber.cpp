@@ -52,7 +52,8 @@ KVXResult<int> KVXDocument::insertEntry(QString numberText, int *failures,
     if (failures)
         *failures = 0;
     if (!m_modelEntryAll)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Berichtsliste ist nicht geladen; der Bericht wurde nicht angelegt."));
     const KVXResult<int> appended = appendEntry();
     if (appended.isError())
         return appended;

@@ -242,7 +242,8 @@ bool KVXDocument::isEntryIdLocked(int entryId)
 KVXResult<int> KVXDocument::appendEntry()
 {
     if (!m_modelEntryAll || !m_modelKvx)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Berichtsliste ist nicht geladen; der Bericht wurde nicht angelegt."));
     // The widening, the counter and the new id reach the disk together.
     KVXTransactionGuard guard(this);
     const int highest = maxEntryNumberValue();
@@ -379,7 +380,8 @@ KVXResult<int> KVXDocument::reserveIds(const QString &table, int count)
         QStringLiteral("SELECT id_counter FROM id_generator WHERE id_table = :tablename"));
     select.bindValue(QStringLiteral(":tablename"), table);
     if (!select.exec())
-        return KVXError::failure(QString());
+        return storeError(tr("Es konnte keine neue Nummer vergeben werden."),
+                          select.lastError().text());
     const bool known = select.next();
     const qint64 counter = known ? select.value(0).toLongLong() : 0;
     select.finish();
@@ -395,7 +397,8 @@ KVXResult<int> KVXDocument::reserveIds(const QString &table, int count)
     write.bindValue(QStringLiteral(":tablename"), table);
     write.bindValue(QStringLiteral(":newid"), first + count - 1);
     if (!write.exec())
-        return KVXError::failure(QString());
+        return storeError(tr("Es konnte keine neue Nummer vergeben werden."),
+                          write.lastError().text());
     return first;
 }
 
@@ -495,13 +498,15 @@ KVXError KVXDocument::copyEntryRowsInSql(int sourceId, int newId)
             ok = insertRow(timeTable, time) && ok;
         }
     }
-    return ok ? KVXError() : KVXError::failure(QString());
+    return ok ? KVXError()
+              : storeError(tr("Die Zeiten des Berichts konnten nicht kopiert werden."), QString());
 }
 
 KVXResult<int> KVXDocument::copyEntry(int row)
 {
     if (!m_modelEntryAll)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Berichtsliste ist nicht geladen; der Bericht wurde nicht kopiert."));
     const int sourceId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
     // One transaction for the whole copy: ids, counter and every submit.
     KVXTransactionGuard guard(this);
@@ -512,7 +517,7 @@ KVXResult<int> KVXDocument::copyEntry(int row)
     // A widening inside appendEntry re-reads the model; find the source again.
     const int sourceRow = m_modelEntryAll->rowById(sourceId);
     if (sourceRow < 0)
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Der zu kopierende Bericht wurde nicht mehr gefunden."));
     copyColumns(m_modelEntryAll, sourceRow, m_modelEntryAll, newRow,
                 { IdField, NumberField, QStringLiteral("locked") });
     const int newId = m_modelEntryAll->fieldData(newRow, IdField, Qt::EditRole).toInt();
@@ -626,7 +631,8 @@ void KVXDocument::setEntryModelsReadOnly(int entryId, bool readOnly)
 KVXError KVXDocument::setEntryLocked(int row, bool locked)
 {
     if (!m_modelEntryAll)
-        return KVXError::failure(QString());
+        return KVXError::failure(
+            tr("Die Berichtsliste ist nicht geladen; der Bericht wurde nicht geändert."));
     const int entryId = m_modelEntryAll->fieldData(row, IdField, Qt::EditRole).toInt();
     // One transaction for the frozen copies, every category and the flag:
     // one write to the disk at the end instead of one per submit.

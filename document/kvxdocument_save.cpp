@@ -475,7 +475,7 @@ KVXError KVXDocument::save(const QString &newPath)
 {
     m_saveAsWanted = false;
     if (!m_valid)
-        return KVXError::failure(QString());
+        return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
     if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
@@ -604,7 +604,7 @@ KVXError KVXDocument::save(const QString &newPath)
         // The failure is said first, then what followed it.
         user().tell(failure);
         tellFound();
-        return reopened.isError() ? reopened : KVXError::failure(QString());
+        return reopened.isError() ? reopened : KVXError::alreadyShown();
     }
     tellFound();
 

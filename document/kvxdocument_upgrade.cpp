@@ -342,7 +342,9 @@ KVXError KVXDocument::upgradeSchema(const TableMap &tables)
     if (error.isOk()) {
         if (endTransaction())
             return KVXError();
-        error = KVXError::failure(QString());
+        error = KVXError::failure(
+            tr("Das Dokument konnte nicht auf die neue Version gebracht werden."),
+            m_commitError.detail());
     }
     // Nothing of this run stays: the working copy is as it was before open.
     QSqlQuery rollback(*database());
@@ -362,6 +364,10 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     auto missing
         = [&tables](const char *table) { return !tables.contains(QString::fromLatin1(table)); };
     auto failed = [&run]() { return databaseError(run.error(), KVXSqlBox::Statement); };
+    auto missingTable = [](const QString &table) {
+        return KVXError::failure(
+            tr("Das Dokument ist unvollständig: die Tabelle „%1“ fehlt.").arg(table));
+    };
     auto step = [&](int number, const std::function<bool()> &work) {
         if (!run.begin(number) || !work())
             return false;
@@ -377,14 +383,14 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
     // Without these tables there is nothing sensible to upgrade; the caller
     // reports the failed open.
     if (missing("entry_constructionmaterial"))
-        return KVXError::failure(QString());
+        return missingTable(QStringLiteral("entry_constructionmaterial"));
     if (lacks("entry_constructionmaterial", "document") && !step(25, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmaterial ADD COLUMN document TEXT;"));
         }))
         return failed();
     if (missing("entry_constructionmeasure"))
-        return KVXError::failure(QString());
+        return missingTable(QStringLiteral("entry_constructionmeasure"));
     if (lacks("entry_constructionmeasure", "location") && !step(27, [&] {
             return run.exec(
                 QStringLiteral("ALTER TABLE entry_constructionmeasure ADD COLUMN location TEXT;"));
@@ -396,7 +402,7 @@ KVXError KVXDocument::runUpgradeSteps(const TableMap &initialTables)
         }))
         return failed();
     if (missing("entry_progress"))
-        return KVXError::failure(QString());
+        return missingTable(QStringLiteral("entry_progress"));
     if (lacks("entry_progress", "date")) {
         if (!step(30, [&] {
                 return run.exec(QStringLiteral("ALTER TABLE entry_progress ADD COLUMN date DATE;"));

@@ -378,6 +378,17 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
 
 namespace {
 
+// Texts changed here since the exchange file was last written, as the
+// store's flag tells it from the program's start on.
+bool g_textsChangedHere = false;
+
+void followCompleterTexts()
+{
+    QObject::connect(completerTextsChanged(), &KVXChangedFlag::changed,
+                     [](bool changed) { g_textsChangedHere = changed; });
+}
+Q_COREAPP_STARTUP_FUNCTION(followCompleterTexts)
+
 KVXError readFailure(const QString &path, const QString &reason)
 {
     return KVXError::failure(
@@ -390,15 +401,29 @@ KVXError readFailure(const QString &path, const QString &reason)
         reason);
 }
 
+KVXError writeFailure(const QString &path)
+{
+    return KVXError::failure(
+        QCoreApplication::translate("KVXMainWindow",
+                                    "Die Autovervollständigen-Texte konnten nicht in die "
+                                    "Austausch-Datei %1 geschrieben werden; sie werden beim "
+                                    "nächsten Mal wieder versucht.")
+            .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 KVXError importTexts(const QString &appFolder)
 {
     if (appFolder.isEmpty())
-        return KVXError::failure(QString());
+        return readFailure(
+            fileName(appFolder),
+            QCoreApplication::translate("KVXMainWindow",
+                                        "Der Dropbox-Ordner des Programms ist nicht bekannt."));
     const QString path = fileName(appFolder);
     if (!QFileInfo::exists(path))
-        return KVXError::failure(QString());
+        return readFailure(
+            path, QCoreApplication::translate("KVXMainWindow", "Die Datei ist nicht vorhanden."));
     QSettings::SettingsMap map;
     QFile file;
     QString reason;
@@ -447,8 +472,8 @@ KVXError sync(const QString &appFolder)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return readFailure(path, KVXPlainFile::notPlainReason());
-    const Action action = decide(QFileInfo::exists(path), lastSync(), fileTime(path),
-                                 completerTextsChanged()->isSet());
+    const Action action
+        = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_textsChangedHere);
     switch (action) {
     case Action::Nothing:
         return KVXError();
@@ -465,7 +490,7 @@ KVXError sync(const QString &appFolder)
     }
     // A file the stored texts cannot make stays as it is, for the next try.
     if (!exportTexts(appFolder))
-        return KVXError::failure(QString());
+        return writeFailure(fileName(appFolder));
     completerTextsChanged()->clear();
     return KVXError();
 }

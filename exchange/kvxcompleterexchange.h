@@ -55,8 +55,8 @@ const QList<QPair<QString, int>> &languages();
 // the readers refuse as a whole (over 8 MiB); single keys a reader would
 // refuse (too deep, too long, beyond a list's end) are left out.
 bool exportTexts(const QString &appFolder);
-// A file that cannot be read gives the text of the box that says so; a
-// missing file or folder fails with an empty text (nothing to tell).
+// A file that cannot be read, is missing or has no folder gives the text of
+// the box that says so.
 KVXError importTexts(const QString &appFolder);
 
 enum class Action { Nothing, Export, Import, ImportThenExport };
@@ -66,7 +66,7 @@ Action decide(bool fileExists, const QDateTime &lastExchange, const QDateTime &f
               bool textsChanged);
 // Runs the decided action in the app folder; clears completerTextsChanged()
 // after a successful export. Errors as importTexts gives them; an export that
-// cannot be written fails with an empty text and is tried again next time.
+// cannot be written fails, saying so, and is tried again next time.
 KVXError sync(const QString &appFolder);
 
 // When the first document is put under synchronisation: writes the file

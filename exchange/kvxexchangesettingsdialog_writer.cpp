@@ -319,7 +319,8 @@ QString KVXExchangeSettingsDialog::currentLine(QSettings &settings, const QStrin
 KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
 {
     if (path.isEmpty())
-        return KVXError::failure(QString());
+        return KVXError::warning(tr("Einstellungen speichern"),
+                                 tr("Es wurde kein Dateiname angegeben."));
     const auto notWritten = [&path]() {
         return KVXError::warning(tr("Einstellungen speichern"),
                                  QObject::tr("Die Datei %1 konnte nicht geschrieben werden.")

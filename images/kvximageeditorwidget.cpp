@@ -874,7 +874,8 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     const QDate today = QDate::currentDate();
     KVXSqlTableModel *model = nullptr;
     // A sketch of no category is stored as a picture alone, without a photo row.
-    KVXResult<int> appended = KVXError::failure(QString());
+    KVXResult<int> appended
+        = KVXError::failure(tr("Die Zeichnung gehört zu keiner Fotokategorie."));
     switch (m_sketchCategory) {
     case 1:
         appended = m_document->appendEntryPhoto1(m_reportId, today, caption, id);

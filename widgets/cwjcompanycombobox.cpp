@@ -103,9 +103,8 @@ bool CWjCompanyComboBox::storePerson(int entryIndex, const QString &company, con
 {
     KVXSqlTableModel *model = m_document->modelCompany1();
     const KVXResult<int> added = m_document->appendCompany1(type);
-    KVXMessage::showError(this, added.error());
     if (!model || added.isError()) {
-        dropEntry(entryIndex);
+        dropEntry(entryIndex, added.error());
         return false;
     }
     const int row = added.value();
@@ -130,9 +129,8 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
 {
     KVXSqlTableModel *model = m_document->modelCompany2();
     const KVXResult<int> added = m_document->appendCompany2();
-    KVXMessage::showError(this, added.error());
     if (!model || added.isError()) {
-        dropEntry(entryIndex);
+        dropEntry(entryIndex, added.error());
         return false;
     }
     const int row = added.value();
@@ -151,11 +149,13 @@ bool CWjCompanyComboBox::storeFirm(int entryIndex, const QString &company, const
     return true;
 }
 
-void CWjCompanyComboBox::dropEntry(int entryIndex)
+void CWjCompanyComboBox::dropEntry(int entryIndex, const KVXError &why)
 {
     // Without a stored company the cell must not take a made-up id.
     removeItem(entryIndex);
     setCurrentIndex(0);
-    KVXMessage::critical(nullptr, tr("Fehler"),
-                         tr("Der neue Eintrag konnte nicht gespeichert werden."));
+    QString text = tr("Der neue Eintrag konnte nicht gespeichert werden.");
+    if (why.isError() && !why.fullText().isEmpty())
+        text += QStringLiteral("\n\n") + why.fullText();
+    KVXMessage::critical(nullptr, tr("Fehler"), text);
 }

@@ -1,6 +1,8 @@
 #ifndef CWJCOMPANYCOMBOBOX_H
 #define CWJCOMPANYCOMBOBOX_H
 
+#include "core/kvxerror.h"
+
 #include <QComboBox>
 
 class KVXDocument;
@@ -38,7 +40,8 @@ private:
                      const QString &type);
     bool storeFirm(int entryIndex, const QString &company, const QString &name,
                    const QString &type);
-    void dropEntry(int entryIndex);
+    // Says why where the document gave a reason.
+    void dropEntry(int entryIndex, const KVXError &why = KVXError());
 
     KVXDocument *m_document = nullptr;
     int m_kind = 0;

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <optional>
+
 // The application set-up of the test programs from the document floor up
 // (KVX_TEST_MAIN, and KVX_TEST_MAIN_SERVICES of testservices.h for those
 // that run the program's windows). A test names what it needs; everything is
@@ -56,6 +58,11 @@ enum Setup {
 // recorder sees it; true when it was an error.
 inline bool shown(const KVXError &result)
 {
+    // A test without a recorder looks at the result alone; a real box
+    // would wait for a click nobody gives.
+    std::optional<KVXMessage::Recorder> unread;
+    if (!KVXMessage::hasResponder())
+        unread.emplace();
     KVXMessage::showError(nullptr, result);
     return result.isError();
 }
@@ -69,7 +76,7 @@ template<typename T> bool shown(const KVXResult<T> &result)
 // The error itself, after it was shown, where a test looks at what kind it is.
 inline KVXError shownError(const KVXError &result)
 {
-    KVXMessage::showError(nullptr, result);
+    shown(result);
     return result;
 }
 

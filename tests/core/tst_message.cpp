@@ -67,8 +67,9 @@ void TstMessage::errorValuesBecomeBoxes_data()
 
     QTest::newRow("success") << KVXError() << 0 << int(QMessageBox::NoIcon);
     QTest::newRow("cancel") << KVXError::cancelled() << 0 << int(QMessageBox::NoIcon);
-    QTest::newRow("failure without words")
-        << KVXError::failure(QString()) << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("already shown") << KVXError::alreadyShown() << 0 << int(QMessageBox::NoIcon);
+    QTest::newRow("failure without a title")
+        << KVXError::failure(QStringLiteral("Die Datei fehlt.")) << 1 << int(QMessageBox::Critical);
     QTest::newRow("critical") << KVXError::critical(QStringLiteral("Dateifehler"),
                                                     QStringLiteral("weg"))
                               << 1 << int(QMessageBox::Critical);

@@ -153,7 +153,8 @@ void TstSourceRules::modifiedFlagWrittenByItsOwnerOnly()
 {
     const Scan scan = scanSources(
         ProgramFolders + QStringList { QStringLiteral("tests"), QStringLiteral("bench") },
-        QRegularExpression(QStringLiteral("\\bg_documentModified\\s*(=(?!=)|\\|=|&=|\\^=)")),
+        QRegularExpression(QStringLiteral("\\bg_documentModified\\s*(=(?!=)|\\|=|&=|\\^=)"
+                                          "|\\bKVXDocumentModified::flag\\(\\)->(mark|clear)\\b")),
         [](const QString &relative) {
             return relative == QLatin1String("core/kvxdocumentmodified.cpp");
         });
@@ -175,6 +176,7 @@ void TstSourceRules::modifiedFlagReadAndKeptByItsOwnerOnly()
         ProgramFolders,
         QRegularExpression(QStringLiteral(
             "\\bg_documentModified\\b|\\bKVXDocumentModified::isMarked\\b"
+            "|\\bKVXDocumentModified::flag\\(\\)->isSet\\b"
             "|(=|\\w\\{)\\s*KVXDocumentModified::isModified\\(\\)\\s*[;}]"
             "|^\\s*[:,]\\s*\\w+\\s*\\(\\s*KVXDocumentModified::isModified\\(\\)\\s*\\)")),
         theOwner);
@@ -240,7 +242,7 @@ void TstSourceRules::everySeamInTheOneList()
     const QRegularExpression aboutTests(QStringLiteral("^\\s*//.*\\btests?\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression scope(
-        QStringLiteral("^\\s*(?:namespace|class|struct)\\s+(\\w+)[^;]*$"));
+        QStringLiteral("^\\s*(?:namespace|class|struct)\\s+(?:\\[\\[\\w+\\]\\]\\s+)?(\\w+)[^;]*$"));
     const QRegularExpression environment(QStringLiteral("\"KVX_\\w+\""));
     QStringList offenders;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {

@@ -1051,7 +1051,7 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
         QFile out(path);
         return out.open(QIODevice::WriteOnly) && out.write("einstellungen") > 0
             ? KVXError()
-            : KVXError::failure(QString());
+            : KVXError::failure(QStringLiteral("nicht geschrieben"));
     };
     const QString folder = settingsFolder();
     QVERIFY(QDir().mkpath(folder));

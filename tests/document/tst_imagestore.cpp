@@ -108,7 +108,7 @@ void TstImageStore::storedSizes()
     QFETCH(bool, fromFile);
     if (limit > 0)
         CWjSettings().setValue(WjKey::ImageSize, limit);
-    KVXResult<int> stored = KVXError::failure(QString());
+    KVXResult<int> stored = KVXError::failure(QStringLiteral("noch nicht gespeichert"));
     if (fromFile) {
         stored = m_document->createImage(
             writeImage(QStringLiteral("in.jpg"), source.width(), source.height()));

@@ -135,7 +135,7 @@ int runAddPhoto(const QStringList &args)
         const int imageId = stored.value();
         const QString caption = QFileInfo(args.at(3)).completeBaseName();
         const QDate today = QDate::currentDate();
-        KVXResult<int> added = KVXError::failure(QString());
+        KVXResult<int> added = KVXError::failure(QStringLiteral("Unbekannte Fotokategorie."));
         switch (category) {
         case 1:
             added = document.appendEntryPhoto1(entryId, today, caption, imageId);
