@@ -18,6 +18,7 @@
 #include "tests/common/testmain.h"
 #include "tests/common/whenmodal.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
@@ -35,6 +36,24 @@
 
 #include <functional>
 #include <memory>
+
+namespace {
+
+// Clicks a button of the editor as the user does, found by its object name in
+// the form: a renamed or disabled button fails the test instead of leaving
+// the command dead behind a slot the test would call directly.
+bool clickButton(QWidget &form, const QString &name)
+{
+    auto *button = form.findChild<QAbstractButton *>(name);
+    if (!button || !button->isEnabled()) {
+        qWarning("no enabled button %s", qPrintable(name));
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+} // namespace
 
 class TstImageEditor : public QObject
 {
@@ -163,7 +182,7 @@ void TstImageEditor::sketchIsStoredAsDrawingOfItsReport()
     place(editor, 12, QPointF(600, 400));
     QCOMPARE(objects(editor).size(), 2);
 
-    editor.on_pushButtonOk_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonOk")));
     QCOMPARE(editor.result(), int(QDialog::Accepted));
     QCOMPARE(m_messages->requests().size(), 0);
     const int id = editor.newImageId();
@@ -196,7 +215,7 @@ void TstImageEditor::okWithoutObjectsStoresNothing()
     QPixmap canvas(800, 600);
     canvas.fill(Qt::white);
     KVXImageEditorWidget editor(m_document.get(), -1, newReport(), canvas, 1, nullptr);
-    editor.on_pushButtonOk_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonOk")));
     QCOMPARE(editor.result(), int(QDialog::Accepted));
     QCOMPARE(editor.newImageId(), -1);
     QCOMPARE(m_messages->requests().size(), 0);
@@ -218,7 +237,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
     place(editor, 32, QPointF(300, 200));
 
     m_messages->setAnswer(QMessageBox::Abort);
-    editor.on_pushButtonOk_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonOk")));
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().title, QStringLiteral("Änderungen übernehmen"));
     QVERIFY(editor.isVisible());
@@ -228,7 +247,7 @@ void TstImageEditor::photoOkAsksAndKeepsItsId()
     QVERIFY(!KVXDocumentModified::isMarked());
 
     m_messages->setAnswer(QMessageBox::Ok);
-    editor.on_pushButtonOk_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonOk")));
     QCOMPARE(editor.result(), int(QDialog::Accepted));
     QCOMPARE(editor.newImageId(), -1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM image")), 1);
@@ -274,7 +293,7 @@ void TstImageEditor::storeFailureKeepsTheDrawing()
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     place(editor, 34, QPointF(200, 200));
     place(editor, 32, QPointF(400, 300));
-    editor.on_pushButtonOk_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonOk")));
 
     QVERIFY(editor.isVisible());
     QCOMPARE(editor.result(), 0);
@@ -369,7 +388,7 @@ void TstImageEditor::cancelAndCloseAsk()
     {
         KVXImageEditorWidget editor(nullptr, -1, 0, canvas, 0, nullptr);
         editor.show();
-        editor.on_pushButtonCancel_clicked();
+        QVERIFY(clickButton(editor, QStringLiteral("pushButtonCancel")));
         QCOMPARE(m_messages->requests().size(), 0);
         QCOMPARE(editor.result(), int(QDialog::Rejected));
         QVERIFY(!editor.isVisible());
@@ -379,7 +398,7 @@ void TstImageEditor::cancelAndCloseAsk()
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     place(editor, 32, QPointF(100, 100));
     m_messages->setAnswer(QMessageBox::Abort);
-    editor.on_pushButtonCancel_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("pushButtonCancel")));
     QVERIFY(editor.isVisible());
     QVERIFY(!editor.close());
     QVERIFY(editor.isVisible());
@@ -415,14 +434,14 @@ void TstImageEditor::turnAndScaleSelected()
     const QPointF centre = circle->sceneBoundingRect().center();
     const double diameter = circle->rect().width();
 
-    editor.on_toolButtonRotateRight_clicked();
-    editor.on_toolButtonRotateRight_clicked();
-    editor.on_toolButtonRotateLeft_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonRotateRight")));
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonRotateRight")));
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonRotateLeft")));
     QCOMPARE(arrow->rotation(), 15.0);
     for (int i = 0; i < 5; ++i)
-        editor.on_toolButtonUpscale_clicked();
+        QVERIFY(clickButton(editor, QStringLiteral("toolButtonUpscale")));
     for (int i = 0; i < 5; ++i)
-        editor.on_toolButtonDownscale_clicked();
+        QVERIFY(clickButton(editor, QStringLiteral("toolButtonDownscale")));
     QVERIFY(qAbs(circle->rect().width() / diameter - qPow(0.99, 5)) < 1e-9);
     QVERIFY(QLineF(circle->sceneBoundingRect().center(), centre).length() < 1e-6);
     QCOMPARE(circle->scale(), 1.0);
@@ -432,17 +451,21 @@ void TstImageEditor::turnAndScaleSelected()
 
 void TstImageEditor::nothingSelectedIsExplained_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("title");
-    QTest::newRow("right") << 0 << QStringLiteral("Objekte drehen");
-    QTest::newRow("left") << 1 << QStringLiteral("Objekte drehen");
-    QTest::newRow("up") << 2 << QStringLiteral("Objekt vergrößern");
-    QTest::newRow("down") << 3 << QStringLiteral("Objekt verkleinern");
+    QTest::newRow("right") << QStringLiteral("toolButtonRotateRight")
+                           << QStringLiteral("Objekte drehen");
+    QTest::newRow("left") << QStringLiteral("toolButtonRotateLeft")
+                          << QStringLiteral("Objekte drehen");
+    QTest::newRow("up") << QStringLiteral("toolButtonUpscale")
+                        << QStringLiteral("Objekt vergrößern");
+    QTest::newRow("down") << QStringLiteral("toolButtonDownscale")
+                          << QStringLiteral("Objekt verkleinern");
 }
 
 void TstImageEditor::nothingSelectedIsExplained()
 {
-    QFETCH(int, command);
+    QFETCH(QString, button);
     QFETCH(QString, title);
     QPixmap canvas(600, 600);
     canvas.fill(Qt::white);
@@ -450,20 +473,7 @@ void TstImageEditor::nothingSelectedIsExplained()
     place(editor, 34, QPointF(100, 100));
     editor.scene()->clearSelection();
     const double before = objects(editor).first()->scale();
-    switch (command) {
-    case 0:
-        editor.on_toolButtonRotateRight_clicked();
-        break;
-    case 1:
-        editor.on_toolButtonRotateLeft_clicked();
-        break;
-    case 2:
-        editor.on_toolButtonUpscale_clicked();
-        break;
-    default:
-        editor.on_toolButtonDownscale_clicked();
-        break;
-    }
+    QVERIFY(clickButton(editor, button));
     QCOMPARE(m_messages->requests().size(), 1);
     QCOMPARE(m_messages->requests().first().title, title);
     QVERIFY(m_messages->lastText().startsWith(QStringLiteral("Sie haben kein Objekt ausgewählt.")));
@@ -495,7 +505,7 @@ void TstImageEditor::lineWidthAndColourSpareFilledOutlines()
     QCOMPARE(outlined->pen().widthF(), 3.0);
 
     answerColourDialog(QColor(0, 128, 0));
-    editor.on_toolButtonColor_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonColor")));
     const QColor green(0, 128, 0);
     QCOMPARE(editor.scene()->objectColor(), green);
     QCOMPARE(filled->brush().color(), green);
@@ -510,7 +520,7 @@ void TstImageEditor::lineWidthAndColourSpareFilledOutlines()
 
     // A cancelled colour dialog changes nothing.
     answerColourDialog(QColor());
-    editor.on_toolButtonColor_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonColor")));
     QCOMPARE(editor.scene()->objectColor(), green);
 }
 
@@ -544,12 +554,12 @@ void TstImageEditor::textAndOwnSymbolThroughTheDialog()
 
     // Cancelled: no tool, nothing pending.
     answerTextDialog(QString(), false);
-    editor.on_toolButtonText_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonText")));
     QCOMPARE(editor.view()->tool(), 0);
     QVERIFY(!scene->pendingTextDocument());
 
     answerTextDialog(QStringLiteral("Riss"), true);
-    editor.on_toolButtonText_clicked();
+    QVERIFY(clickButton(editor, QStringLiteral("toolButtonText")));
     QCOMPARE(editor.view()->tool(), 65);
     QVERIFY(scene->pendingTextDocument());
     QCOMPARE(scene->fontFamily(), QStringLiteral("Arial"));

@@ -2,24 +2,44 @@
 // or action at setupUi, and the report editor finds each section's table by
 // the catalogue's object name. A renamed slot, object or catalogue entry
 // builds and runs without a sound; only a message says so. Here every such
-// message while the windows are built fails the test.
+// message while the windows are built fails the test, and the classes with
+// slots wired by name are found in the sources, not listed by hand: each
+// slot's object must stand in the class's form, and each class must be
+// built here, so a new form cannot stay out unseen.
+#include "app/kvxlanguagewidget.h"
+#include "app/kvxtipswidget.h"
+#include "core/kvxfileexistsdialog.h"
+#include "core/kvxmessage.h"
 #include "document/kvxreportsections.h"
 #include "editor/completereditor.h"
+#include "editor/kvxentryinsertdialog.h"
+#include "editor/kvxentrynumberdialog.h"
 #include "editor/kvxentryselectorwidget.h"
 #include "editor/kvxentrywidget.h"
+#include "exchange/kvxexportoptionsdialog.h"
+#include "images/kvximageeditorwidget.h"
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvxtexteditor.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "printout/kvxprinttextseditor.h"
 #include "tests/common/testservices.h"
+#include "widgets/kvxcompanydialog.h"
+#include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxtableview.h"
 #include "widgets/kvxtableviewdialog.h"
 #include "widgets/kvxtimerecordingwidget.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -55,6 +75,119 @@ public:
     QString faults() const { return g_wiringFaults.join(QLatin1Char('\n')); }
 };
 
+// The first capture of every match.
+QStringList capturesOf(const QRegularExpression &pattern, const QString &text,
+                       QList<int> *positions = nullptr)
+{
+    QStringList captures;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        captures << match.captured(1);
+        if (positions)
+            *positions << match.capturedStart();
+    }
+    return captures;
+}
+
+QString readSource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A class whose slots are wired by name, as its header declares them.
+struct WiredClass
+{
+    QString name;
+    QString header;
+    QStringList slotNames;
+    // The object names its form and its own code give.
+    QSet<QString> objects;
+};
+
+// Every class of the program's folders with an on_<object>_<signal> slot,
+// with the objects of the Designer form it sets up (Ui::<form class>,
+// found by its <class> in a .ui beside the header) and of its own
+// setObjectName calls.
+QList<WiredClass> wiredClasses()
+{
+    const QDir root(qEnvironmentVariable("KVX_SOURCE_DIR"));
+    QHash<QString, QString> formFiles; // form class -> .ui path
+    QStringList headers;
+    for (const char *folder :
+         { "app", "core", "document", "mainwindow", "editor", "images", "printout", "lists",
+           "exchange", "script", "widgets", "platform", "tools" }) {
+        QDirIterator it(root.filePath(QLatin1String(folder)),
+                        { QStringLiteral("*.h"), QStringLiteral("*.ui") }, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".h"))) {
+                headers << path;
+                continue;
+            }
+            const QRegularExpressionMatch form
+                = QRegularExpression(QStringLiteral("<class>(\\w+)</class>"))
+                      .match(readSource(path));
+            if (form.hasMatch())
+                formFiles.insert(form.captured(1), path);
+        }
+    }
+    static const QRegularExpression slotPattern(QStringLiteral("\\bvoid\\s+(on_\\w+_\\w+)\\s*\\("));
+    static const QRegularExpression classPattern(
+        QStringLiteral("^class\\s+(\\w+)\\s*(final\\s*)?:"), QRegularExpression::MultilineOption);
+    static const QRegularExpression formPattern(QStringLiteral("\\bUi::(\\w+)\\s*\\*"));
+    static const QRegularExpression uiObject(
+        QStringLiteral("<(?:widget|action|layout|actiongroup|spacer)\\b[^>]*\\bname=\"([^\"]+)\""));
+    static const QRegularExpression codeObject(QStringLiteral(
+        "setObjectName\\(\\s*(?:QStringLiteral|QLatin1String)?\\(?\\s*\"([^\"]+)\""));
+    QList<WiredClass> found;
+    for (const QString &header : qAsConst(headers)) {
+        const QString text = readSource(header);
+        QMap<QString, WiredClass> byClass;
+        QList<int> slotAt;
+        QList<int> classAt;
+        const QStringList slotNames = capturesOf(slotPattern, text, &slotAt);
+        const QStringList classNames = capturesOf(classPattern, text, &classAt);
+        for (int i = 0; i < slotNames.size(); ++i) {
+            QString owner;
+            for (int c = 0; c < classNames.size(); ++c) {
+                if (classAt.at(c) < slotAt.at(i))
+                    owner = classNames.at(c);
+            }
+            WiredClass &wired = byClass[owner];
+            wired.name = owner;
+            wired.header = root.relativeFilePath(header);
+            wired.slotNames << slotNames.at(i);
+        }
+        for (WiredClass &wired : byClass) {
+            QStringList forms = capturesOf(formPattern, text);
+            // A base of forms wires the objects its subclasses' forms give.
+            if (forms.isEmpty()) {
+                for (const QString &other : qAsConst(headers)) {
+                    const QString otherText = readSource(other);
+                    if (otherText.contains(QStringLiteral("public ") + wired.name))
+                        forms << capturesOf(formPattern, otherText);
+                }
+            }
+            for (const QString &form : qAsConst(forms)) {
+                for (const QString &object :
+                     capturesOf(uiObject, readSource(formFiles.value(form))))
+                    wired.objects << object;
+            }
+            const QFileInfo info(header);
+            for (const QFileInfo &source : info.dir().entryInfoList(
+                     { info.completeBaseName() + QStringLiteral("*.cpp") }, QDir::Files)) {
+                for (const QString &object : capturesOf(codeObject, readSource(source.filePath())))
+                    wired.objects << object;
+            }
+            found << wired;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TstFormWiring : public QObject
@@ -66,6 +199,20 @@ private slots:
     void mainWindowAndEditor();
     void dialogs_data();
     void dialogs();
+    void everySlotFindsItsObject_data();
+    void everySlotFindsItsObject();
+    void everyWiredClassIsBuilt();
+
+private:
+    // A class and its bases: a base's slots are wired in each form built.
+    void recordBuilt(const QObject *object)
+    {
+        for (const QMetaObject *meta = object->metaObject(); meta; meta = meta->superClass())
+            m_built << QString::fromLatin1(meta->className());
+    }
+
+    // The class names of the windows built here.
+    QSet<QString> m_built;
 };
 
 void TstFormWiring::initTestCase()
@@ -81,6 +228,9 @@ void TstFormWiring::mainWindowAndEditor()
     {
         KVXMainWindow window;
         QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
+        recordBuilt(&window);
+        for (const QObject *child : window.findChildren<QObject *>())
+            recordBuilt(child);
         KVXEntryWidget *editor = window.entryWidget();
         QVERIFY(editor);
         // Every table the catalogue names is in the editor's form.
@@ -113,15 +263,83 @@ void TstFormWiring::dialogs_data()
     QTest::newRow("printout texts") << FormMaker([] { return new KVXPrintTextsEditor; });
     QTest::newRow("table view") << FormMaker([] { return new KVXTableViewDialog; });
     QTest::newRow("time recording") << FormMaker([] { return new KVXTimeRecordingWidget; });
+    QTest::newRow("image editor") << FormMaker([] {
+        QPixmap canvas(64, 64);
+        canvas.fill(Qt::white);
+        return new KVXImageEditorWidget(nullptr, -1, 0, canvas, 0, nullptr);
+    });
+    QTest::newRow("export options")
+        << FormMaker([] { return new KVXExportoptionsDialog(nullptr, 0); });
+    QTest::newRow("report number") << FormMaker([] { return new KVXEntryNumberDialog(nullptr); });
+    QTest::newRow("report inserted") << FormMaker([] { return new KVXEntryInsertDialog(nullptr); });
+    QTest::newRow("company") << FormMaker([] { return new KVXCompanyDialog(1); });
+    QTest::newRow("text field with suggestions")
+        << FormMaker([] { return new KVXCompleterTextEdit; });
+    QTest::newRow("tips") << FormMaker([] { return new KVXTipsWidget; });
+    QTest::newRow("language") << FormMaker([] { return new KVXLanguageWidget; });
+    QTest::newRow("file exists") << FormMaker([] {
+        return new KVXFileExistsDialog(nullptr, QStringLiteral("Datei"), QStringLiteral("da"));
+    });
 }
 
 void TstFormWiring::dialogs()
 {
     QFETCH(FormMaker, make);
     WiringListener listener;
+    // Closing a form may ask (the image editor does); the box must not wait.
+    KVXMessage::Recorder boxes;
     std::unique_ptr<QWidget> form(make());
     QVERIFY(form);
     QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
+    recordBuilt(form.get());
+}
+
+// Qt wires on_<object>_<signal> by the object's name; an object renamed in
+// the form leaves its slot, and the button, dead.
+void TstFormWiring::everySlotFindsItsObject_data()
+{
+    QTest::addColumn<QStringList>("slotNames");
+    QTest::addColumn<QStringList>("objects");
+    const QList<WiredClass> classes = wiredClasses();
+    QVERIFY(classes.size() > 20);
+    for (const WiredClass &wired : classes) {
+        QStringList objects(wired.objects.cbegin(), wired.objects.cend());
+        QTest::newRow(
+            qPrintable(wired.name + QStringLiteral(" (") + wired.header + QLatin1Char(')')))
+            << wired.slotNames << objects;
+    }
+}
+
+void TstFormWiring::everySlotFindsItsObject()
+{
+    QFETCH(QStringList, slotNames);
+    QFETCH(QStringList, objects);
+    QStringList dead;
+    for (const QString &slot : qAsConst(slotNames)) {
+        const bool wired = std::any_of(objects.cbegin(), objects.cend(), [&slot](const QString &o) {
+            const QString prefix = QStringLiteral("on_") + o + QLatin1Char('_');
+            return slot.startsWith(prefix) && slot.size() > prefix.size();
+        });
+        if (!wired)
+            dead << slot;
+    }
+    QVERIFY2(
+        dead.isEmpty(),
+        qPrintable(QStringLiteral("no object of that name: ") + dead.join(QStringLiteral(", "))));
+}
+
+// Only a class built here has its signals matched: one with slots wired by
+// name that neither the window nor the table of dialogs builds fails.
+void TstFormWiring::everyWiredClassIsBuilt()
+{
+    QStringList unbuilt;
+    for (const WiredClass &wired : wiredClasses()) {
+        if (!m_built.contains(wired.name))
+            unbuilt << wired.name + QStringLiteral(" (") + wired.header + QLatin1Char(')');
+    }
+    QVERIFY2(
+        unbuilt.isEmpty(),
+        qPrintable(QStringLiteral("built nowhere here: ") + unbuilt.join(QStringLiteral(", "))));
 }
 
 KVX_TEST_MAIN_SERVICES(TstFormWiring, KvxTest::DocumentApp)
