@@ -1,7 +1,8 @@
 #include "core/kvxchangedflag.h"
 
-KVXChangedFlag::KVXChangedFlag(QObject *parent)
+KVXChangedFlag::KVXChangedFlag(QObject *parent, Tell tell)
     : QObject(parent)
+    , m_tell(tell)
 {
 }
 
@@ -15,7 +16,7 @@ void KVXChangedFlag::mark()
 
 void KVXChangedFlag::clear()
 {
-    if (!m_set)
+    if (!m_set && m_tell == Tell::OnTurn)
         return;
     m_set = false;
     emit changed(false);

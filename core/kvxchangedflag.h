@@ -5,25 +5,35 @@
 
 // A "something changed here" state with one owner. The owner hands out its
 // one flag; writers mark it, the one who acts on the change clears it, and
-// whoever must follow it listens to changed instead of polling a global that
-// anybody may write.
+// whoever must follow it connects to changed instead of reading it when it
+// happens to look. The document's modified state is one
+// (KVXDocumentModified::flag()).
 class KVXChangedFlag : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit KVXChangedFlag(QObject *parent = nullptr);
+    enum class Tell {
+        // changed is emitted when the state turns: writers may mark as
+        // often as they write.
+        OnTurn,
+        // ... and on every clear too, for followers that show more than the
+        // flag (a save ends the document's own unsaved rows as well).
+        OnTurnAndEveryClear,
+    };
+
+    explicit KVXChangedFlag(QObject *parent = nullptr, Tell tell = Tell::OnTurn);
 
     bool isSet() const { return m_set; }
     void mark();
     void clear();
 
 signals:
-    // Emitted on each turn only: writers may mark as often as they write.
     void changed(bool set);
 
 private:
     bool m_set = false;
+    Tell m_tell;
 };
 
 #endif // KVXCHANGEDFLAG_H

@@ -9,27 +9,22 @@
 
 namespace {
 
-// Read and written here alone: a reader elsewhere would miss the document's
-// own unsaved rows, a writer elsewhere would leave the title behind.
-bool g_documentModified = false;
-
 const char *const KeysEditNothing = "kvxKeysEditNothing";
 
 } // namespace
 
-KVXDocumentModified::KVXDocumentModified(QObject *parent)
-    : QObject(parent)
-{
-}
-
-KVXDocumentModified *KVXDocumentModified::instance()
+KVXChangedFlag *KVXDocumentModified::flag()
 {
     // Parented to the application where there is one, so that connections
-    // end with it; a program without one keeps it to the end.
-    static QPointer<KVXDocumentModified> notifier;
-    if (!notifier)
-        notifier = new KVXDocumentModified(QCoreApplication::instance());
-    return notifier;
+    // end with it; a program without one keeps it to the end. Marked and
+    // cleared here alone: a reader of the mark elsewhere would miss the
+    // document's own unsaved rows, a writer elsewhere would leave the title
+    // behind.
+    static QPointer<KVXChangedFlag> flag;
+    if (!flag)
+        flag = new KVXChangedFlag(QCoreApplication::instance(),
+                                  KVXChangedFlag::Tell::OnTurnAndEveryClear);
+    return flag;
 }
 
 void KVXDocumentModified::setKeysEditNothing(QWidget *widget, bool nothing)
@@ -51,7 +46,7 @@ bool KVXDocumentModified::keysEditNothing(const QObject *receiver)
 
 bool KVXDocumentModified::isModified()
 {
-    if (g_documentModified)
+    if (isMarked())
         return true;
     const auto &unsavedRows = kvxHooks().documentHasUnsavedChanges;
     return unsavedRows && unsavedRows();
@@ -59,11 +54,11 @@ bool KVXDocumentModified::isModified()
 
 bool KVXDocumentModified::isMarked()
 {
-    return g_documentModified;
+    return flag()->isSet();
 }
 
 KVXDocumentModified::Guard::Guard()
-    : m_kept(g_documentModified)
+    : m_kept(isMarked())
 {
 }
 
@@ -87,16 +82,12 @@ void KVXDocumentModified::Guard::release()
 void markDocumentModified()
 {
     // Every typed key marks: only the turn is news.
-    if (g_documentModified)
-        return;
-    g_documentModified = true;
-    emit KVXDocumentModified::instance()->changed(true);
+    KVXDocumentModified::flag()->mark();
 }
 
 void clearDocumentModified()
 {
     // Told even when the flag was clear: a save also ends the document's own
     // unsaved commits, which the title shows too.
-    g_documentModified = false;
-    emit KVXDocumentModified::instance()->changed(false);
+    KVXDocumentModified::flag()->clear();
 }

@@ -170,7 +170,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     for (QDockWidget *dock :
          { m_dockWidgetEntryDate, m_dockWidgetPrintPreview, m_dockWidgetSearch })
         KVXDocumentModified::setKeysEditNothing(dock);
-    connect(KVXDocumentModified::instance(), &KVXDocumentModified::changed, this,
+    connect(KVXDocumentModified::flag(), &KVXChangedFlag::changed, this,
             &KVXMainWindow::updateWindowTitle);
 
     // The tips and language dialogs belong to the program's shell, which

@@ -56,6 +56,14 @@ KVXProjectDataWidget::KVXProjectDataWidget(QWidget *parent)
 {
     m_ui->setupUi(this);
     setEnabled(false);
+    // Widths read from a settings file reach the lists when they next show.
+    KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
+    connect(widthsImported, &KVXChangedFlag::changed, this, [this, widthsImported](bool imported) {
+        if (!imported)
+            return;
+        m_storedWidthsImported = true;
+        widthsImported->clear();
+    });
     // The header and footer fields show the texts of a new document whole.
     const QList<QLineEdit *> pageTexts { m_ui->lineEditHeadlineLeft,  m_ui->lineEditHeadlineCenter,
                                          m_ui->lineEditHeadlineRight, m_ui->lineEditFooterLeft,
@@ -464,13 +472,12 @@ int KVXProjectDataWidget::exec()
 
 void KVXProjectDataWidget::showEvent(QShowEvent *event)
 {
-    KVXChangedFlag *widthsImported = KVXExchangeSettingsDialog::companyColumnWidthsImported();
-    if (widthsImported->isSet()) {
+    if (m_storedWidthsImported) {
         if (applyStoredWidths(m_ui->tableViewCompanies1, WjKey::Company1ColumnWidths, false))
             m_ui->tableViewCompanies1->adjustColumnWidths();
         if (applyStoredWidths(m_ui->tableViewCompanies2, WjKey::Company2ColumnWidths, false))
             m_ui->tableViewCompanies2->adjustColumnWidths();
-        widthsImported->clear();
+        m_storedWidthsImported = false;
     }
     // The form's own minimum is a floor only: what the fields and lists need
     // with this font wins, and a stored smaller size too gives way.

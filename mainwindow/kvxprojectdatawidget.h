@@ -110,6 +110,7 @@ private:
     // "Drucken" or a sorting header stored since then is no longer the
     // dialog's to cancel.
     qint64 m_writtenRowsAtOpening = 0;
+    bool m_storedWidthsImported = false;
     // Companies removed from a list whose reports still name them.
     QList<int> m_removedCompanyIds;
 };

@@ -18,6 +18,8 @@ private slots:
     void answerCountsUnsavedRows();
     void guardPutsTheMarkBack_data();
     void guardPutsTheMarkBack();
+    void followersHearEachTurn_data();
+    void followersHearEachTurn();
 };
 
 void TstDocumentModified::init()
@@ -92,7 +94,7 @@ void TstDocumentModified::guardPutsTheMarkBack()
 
     if (markedBefore)
         markDocumentModified();
-    QSignalSpy changed(KVXDocumentModified::instance(), &KVXDocumentModified::changed);
+    QSignalSpy changed(KVXDocumentModified::flag(), &KVXChangedFlag::changed);
     {
         KVXDocumentModified::Guard guard;
         if (inside == QLatin1String("mark"))
@@ -113,6 +115,43 @@ void TstDocumentModified::guardPutsTheMarkBack()
     // The title is told of the final state.
     QVERIFY(!changed.isEmpty());
     QCOMPARE(changed.constLast().first().toBool(), markedAfter);
+}
+
+// Followers connect instead of reading the flag now and then: they hear each
+// turn once however often writers mark, and the document's followers hear
+// every clear too, since a save also ends the rows the document wrote.
+void TstDocumentModified::followersHearEachTurn_data()
+{
+    QTest::addColumn<bool>("documentFlag");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("marks turn once") << false << QStringLiteral("mmm") << QStringLiteral("1");
+    QTest::newRow("clear of a clear flag") << false << QStringLiteral("c") << QString();
+    QTest::newRow("mark, clear, mark") << false << QStringLiteral("mcmc") << QStringLiteral("1010");
+    QTest::newRow("document: marks turn once")
+        << true << QStringLiteral("mmm") << QStringLiteral("1");
+    QTest::newRow("document: every clear")
+        << true << QStringLiteral("cmcc") << QStringLiteral("0100");
+}
+
+void TstDocumentModified::followersHearEachTurn()
+{
+    QFETCH(bool, documentFlag);
+    QFETCH(QString, steps);
+    QFETCH(QString, heard);
+    KVXChangedFlag own;
+    KVXChangedFlag *flag = documentFlag ? KVXDocumentModified::flag() : &own;
+    QString told;
+    connect(flag, &KVXChangedFlag::changed, this,
+            [&told](bool set) { told += set ? QLatin1Char('1') : QLatin1Char('0'); });
+    for (const QChar step : steps) {
+        if (documentFlag)
+            step == QLatin1Char('m') ? markDocumentModified() : clearDocumentModified();
+        else
+            step == QLatin1Char('m') ? flag->mark() : flag->clear();
+    }
+    disconnect(flag, nullptr, this, nullptr);
+    QCOMPARE(told, heard);
 }
 
 QTEST_GUILESS_MAIN(TstDocumentModified)
