@@ -524,6 +524,19 @@ public slots:
     void sqlTableIdGenerator(int row, QSqlRecord &record);
 
 private:
+    // The steps of writeMasterDataExport.
+    KVXError startMasterDataExport(QSqlDatabase exportDb);
+    KVXError copyMasterData(QSqlDatabase exportDb);
+    KVXError copyMetaRows(QSqlDatabase exportDb);
+    void copyProjectRow(QSqlDatabase exportDb);
+    void copyProjectLogos(QSqlDatabase exportDb);
+    void addPredecessorEntryNumbers(QSqlDatabase exportDb);
+    void noteExportedFrom(QSqlDatabase exportDb);
+    KVXError writeDraftEntry(QSqlDatabase exportDb);
+    KVXResult<int> takeDraftEntryId(QSqlDatabase exportDb);
+    void insertDraftEntry(QSqlDatabase exportDb, int id, int number);
+    void markExportedTo(const QString &exportPath);
+
     static bool idCounterHasRoom(qint64 counter);
     static bool createSchema(QSqlDatabase db);
     static KVXError exhaustedCounter(const QString &table, qint64 counter);

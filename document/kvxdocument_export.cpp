@@ -179,9 +179,22 @@ KVXError KVXDocument::copyTableRows(QSqlDatabase target, const QString &table,
 // The caller adds the export failure message after the error returned.
 KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString &exportPath)
 {
-    QSqlDatabase &source = *database();
-    const QString predecessorPath = filepath();
+    if (const KVXError started = startMasterDataExport(exportDb); started.isError())
+        return started;
+    if (const KVXError copied = copyMasterData(exportDb); copied.isError())
+        return copied;
+    if (!exportDb.commit())
+        return sqlError(exportDb.lastError());
+    if (const KVXError drafted = writeDraftEntry(exportDb); drafted.isError())
+        return drafted;
+    markExportedTo(exportPath);
+    return KVXError();
+}
 
+// Opens the follow-up with its schema committed on its own, before any row,
+// and a transaction begun for the rows.
+KVXError KVXDocument::startMasterDataExport(QSqlDatabase exportDb)
+{
     if (!exportDb.open())
         return KVXError::failure(tr("Die Exportdatei konnte nicht angelegt werden."),
                                  exportDb.lastError().text());
@@ -190,87 +203,107 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
     if (!exportDb.transaction())
         return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
                                  exportDb.lastError().text());
-    // The schema is committed on its own, before any row.
     if (!createSchema(exportDb) || !exportDb.commit())
         return sqlError(exportDb.lastError());
-
     if (!exportDb.transaction())
         return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
                                  exportDb.lastError().text());
+    return KVXError();
+}
+
+// What the follow-up takes over, in the order its ids and references need.
+KVXError KVXDocument::copyMasterData(QSqlDatabase exportDb)
+{
     if (const KVXError copied = copyTableRows(exportDb, QStringLiteral("id_generator"), QString());
         copied.isError())
         return copied;
-
-    {
-        QSqlQuery meta(source);
-        if (!meta.prepare(
-                QStringLiteral("SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2")))
-            return sqlError(meta.lastError());
-        meta.bindValue(QStringLiteral(":key1"), QStringLiteral("exportedTo"));
-        meta.bindValue(QStringLiteral(":key2"), QStringLiteral("exportedFrom"));
-        if (!meta.exec())
-            return sqlError(meta.lastError());
-        if (!meta.isActive())
-            return KVXError::failure(tr("Die Angaben zum Dokument konnten nicht gelesen werden."));
-        int failed = 0;
-        QSqlQuery insert(exportDb);
-        insert.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"));
-        while (meta.next()) {
-            const QString key = meta.value(0).toString();
-            const QString value = key == QLatin1String("fileversion") ? QStringLiteral("0.2")
-                                                                      : meta.value(1).toString();
-            insert.bindValue(QStringLiteral(":key"), key);
-            insert.bindValue(QStringLiteral(":value"), value);
-            if (!insert.exec()) {
-                sqlWarning(user(), insert.lastError());
-                ++failed;
-            }
-        }
-        if (failed > 0)
-            return KVXError::alreadyShown();
-    }
-
+    if (const KVXError copied = copyMetaRows(exportDb); copied.isError())
+        return copied;
     for (const QString &table :
          { QStringLiteral("addresslist"), QStringLiteral("addresslist_item") }) {
         if (const KVXError copied = copyTableRows(exportDb, table, QString()); copied.isError())
             return copied;
     }
-
-    {
-        QStringList columns;
-        QStringList placeholders;
-        for (const char *column : ProjectColumns) {
-            columns << QLatin1String(column);
-            placeholders << QLatin1Char(':') + QLatin1String(column);
-        }
-        QSqlQuery project(source);
-        if (project.exec(
-                QStringLiteral("SELECT %1 FROM kvx").arg(columns.join(QStringLiteral(", "))))) {
-            while (project.next()) {
-                QSqlQuery insert(exportDb);
-                if (!insert.prepare(QStringLiteral("INSERT INTO kvx (%1) VALUES (%2)")
-                                        .arg(columns.join(QStringLiteral(", ")),
-                                             placeholders.join(QStringLiteral(", "))))) {
-                    sqlWarning(user(), insert.lastError());
-                    continue;
-                }
-                for (int i = 0; i < columns.size(); ++i) {
-                    const QVariant value = project.value(i);
-                    insert.bindValue(placeholders.at(i),
-                                     value.isNull() ? QVariant(QVariant::String)
-                                                    : QVariant(value.toString()));
-                }
-                if (!insert.exec())
-                    sqlWarning(user(), insert.lastError());
-            }
-        }
-    }
-
+    copyProjectRow(exportDb);
     if (const KVXError copied
         = copyTableRows(exportDb, QStringLiteral("company"), QStringLiteral("WHERE category > 0"));
         copied.isError())
         return copied;
+    copyProjectLogos(exportDb);
+    if (const KVXError copied
+        = copyTableRows(exportDb, QStringLiteral("external_entry_number"), QString());
+        copied.isError())
+        return copied;
+    addPredecessorEntryNumbers(exportDb);
+    noteExportedFrom(exportDb);
+    return KVXError();
+}
 
+// The document's own facts, without its export marks; the follow-up starts
+// at file version 0.2.
+KVXError KVXDocument::copyMetaRows(QSqlDatabase exportDb)
+{
+    QSqlQuery meta(*database());
+    if (!meta.prepare(
+            QStringLiteral("SELECT key, value FROM meta WHERE key <> :key1 AND key <> :key2")))
+        return sqlError(meta.lastError());
+    meta.bindValue(QStringLiteral(":key1"), QStringLiteral("exportedTo"));
+    meta.bindValue(QStringLiteral(":key2"), QStringLiteral("exportedFrom"));
+    if (!meta.exec())
+        return sqlError(meta.lastError());
+    if (!meta.isActive())
+        return KVXError::failure(tr("Die Angaben zum Dokument konnten nicht gelesen werden."));
+    int failed = 0;
+    QSqlQuery insert(exportDb);
+    insert.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"));
+    while (meta.next()) {
+        const QString key = meta.value(0).toString();
+        const QString value = key == QLatin1String("fileversion") ? QStringLiteral("0.2")
+                                                                  : meta.value(1).toString();
+        insert.bindValue(QStringLiteral(":key"), key);
+        insert.bindValue(QStringLiteral(":value"), value);
+        if (!insert.exec()) {
+            sqlWarning(user(), insert.lastError());
+            ++failed;
+        }
+    }
+    return failed > 0 ? KVXError::alreadyShown() : KVXError();
+}
+
+void KVXDocument::copyProjectRow(QSqlDatabase exportDb)
+{
+    QStringList columns;
+    QStringList placeholders;
+    for (const char *column : ProjectColumns) {
+        columns << QLatin1String(column);
+        placeholders << QLatin1Char(':') + QLatin1String(column);
+    }
+    QSqlQuery project(*database());
+    if (!project.exec(QStringLiteral("SELECT %1 FROM kvx").arg(columns.join(QStringLiteral(", ")))))
+        return;
+    while (project.next()) {
+        QSqlQuery insert(exportDb);
+        if (!insert.prepare(QStringLiteral("INSERT INTO kvx (%1) VALUES (%2)")
+                                .arg(columns.join(QStringLiteral(", ")),
+                                     placeholders.join(QStringLiteral(", "))))) {
+            sqlWarning(user(), insert.lastError());
+            continue;
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = project.value(i);
+            insert.bindValue(placeholders.at(i),
+                             value.isNull() ? QVariant(QVariant::String)
+                                            : QVariant(value.toString()));
+        }
+        if (!insert.exec())
+            sqlWarning(user(), insert.lastError());
+    }
+}
+
+// The pictures the project's two logos refer to, under their own ids.
+void KVXDocument::copyProjectLogos(QSqlDatabase exportDb)
+{
+    QSqlDatabase &source = *database();
     for (const char *logoColumn : { "logo_image_id", "logo2_image_id" }) {
         QSqlQuery logo(source);
         int id = 0;
@@ -317,45 +350,47 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
         if (!insert.exec())
             sqlWarning(user(), insert.lastError());
     }
+}
 
-    if (const KVXError copied
-        = copyTableRows(exportDb, QStringLiteral("external_entry_number"), QString());
-        copied.isError())
-        return copied;
-    {
-        QSqlQuery numbers(source);
-        if (numbers.exec(QStringLiteral("SELECT number FROM entry"))) {
-            QSqlQuery insert(exportDb);
-            if (!insert.prepare(QStringLiteral("INSERT INTO external_entry_number (number, "
-                                               "filepath) VALUES (:number, :filepath)"))) {
-                sqlWarning(user(), insert.lastError());
-            } else {
-                while (numbers.next()) {
-                    insert.bindValue(QStringLiteral(":number"), numbers.value(0).toString());
-                    insert.bindValue(QStringLiteral(":filepath"), predecessorPath);
-                    if (!insert.exec())
-                        sqlWarning(user(), insert.lastError());
-                }
-            }
-        }
+// This document's report numbers count as taken in the follow-up, each
+// with the file that holds it.
+void KVXDocument::addPredecessorEntryNumbers(QSqlDatabase exportDb)
+{
+    QSqlQuery numbers(*database());
+    if (!numbers.exec(QStringLiteral("SELECT number FROM entry")))
+        return;
+    QSqlQuery insert(exportDb);
+    if (!insert.prepare(QStringLiteral("INSERT INTO external_entry_number (number, "
+                                       "filepath) VALUES (:number, :filepath)"))) {
+        sqlWarning(user(), insert.lastError());
+        return;
     }
-
-    {
-        QSqlQuery from(exportDb);
-        if (!from.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
-            sqlWarning(user(), from.lastError());
-        } else {
-            from.bindValue(QStringLiteral(":key"), QStringLiteral("exportedFrom"));
-            from.bindValue(QStringLiteral(":value"), predecessorPath);
-            if (!from.exec())
-                sqlWarning(user(), from.lastError());
-        }
+    while (numbers.next()) {
+        insert.bindValue(QStringLiteral(":number"), numbers.value(0).toString());
+        insert.bindValue(QStringLiteral(":filepath"), filepath());
+        if (!insert.exec())
+            sqlWarning(user(), insert.lastError());
     }
-    if (!exportDb.commit())
-        return sqlError(exportDb.lastError());
+}
 
-    // The follow-up's first report takes the next number and the next id;
-    // counters at the end of their range would wrap to negative ones.
+void KVXDocument::noteExportedFrom(QSqlDatabase exportDb)
+{
+    QSqlQuery from(exportDb);
+    if (!from.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
+        sqlWarning(user(), from.lastError());
+        return;
+    }
+    from.bindValue(QStringLiteral(":key"), QStringLiteral("exportedFrom"));
+    from.bindValue(QStringLiteral(":value"), filepath());
+    if (!from.exec())
+        sqlWarning(user(), from.lastError());
+}
+
+// The follow-up's first report, a draft under the next number and the next
+// id, in a transaction of its own. Counters at the end of their range would
+// wrap to negative ones.
+KVXError KVXDocument::writeDraftEntry(QSqlDatabase exportDb)
+{
     const int highestNumber = maxEntryNumberValue();
     if (highestNumber >= std::numeric_limits<int>::max()) {
         return KVXError::critical(
@@ -367,107 +402,121 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
     if (!exportDb.transaction())
         return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),
                                  exportDb.lastError().text());
-    int newId = 1;
-    {
-        QSqlQuery counter(source);
-        counter.prepare(QStringLiteral(
-            "SELECT id_table, id_counter FROM id_generator WHERE id_table = :tablename"));
-        counter.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry"));
-        QSqlQuery update(exportDb);
-        if (counter.exec() && counter.next()) {
-            const qint64 last = counter.value(1).toLongLong();
-            if (last < 0 || last >= std::numeric_limits<int>::max()) {
-                return KVXError::critical(
-                    QCoreApplication::translate(WindowContext, "Nummernvergabe"),
-                    QCoreApplication::translate(WindowContext,
-                                                "Der Zähler der Tabelle entry steht auf %1; der "
-                                                "Folgebericht kann keine Nummer erhalten.")
-                        .arg(last));
-            }
-            newId = int(last + 1);
-            update.prepare(QStringLiteral(
-                "UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
-            update.bindValue(QStringLiteral(":newid"), newId);
-        } else {
-            update.prepare(QStringLiteral(
-                "INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, 1)"));
-        }
-        update.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry"));
-        update.exec();
-    }
-    {
-        const QString empty = QStringLiteral("");
-        const QString number = QCoreApplication::translate(WindowContext, "%0 (Entwurf)")
-                                   .arg(highestNumber + 1, 3, 10, QLatin1Char('0'));
-        const QVector<QPair<const char *, QVariant>> values = {
-            { "id", newId },
-            { "locked", 0 },
-            { "persistent_document", empty },
-            { "persistent_document_ct", empty },
-            { "number", number },
-            { "inspection_date", QDate::currentDate().toString(Qt::ISODate) },
-            { "inspection_time_from", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
-            { "inspection_time_to", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
-            { "env_time", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
-            { "env_weather1", empty },
-            { "env_weather2", empty },
-            { "env_weather3", empty },
-            { "env_temperature", empty },
-            { "env_humidity", empty },
-            { "progress", empty },
-            { "deficiencies", empty },
-            { "tests", empty },
-            { "interventions", empty },
-            { "special_incidents", empty },
-            { "construction_material_sample", 0 },
-            { "notice", empty },
-            { "print_notice", 0 },
-            { "print_telephone_notice", 0 },
-        };
-        QStringList columns;
-        QStringList placeholders;
-        for (const auto &value : values) {
-            columns << QLatin1String(value.first);
-            placeholders << QLatin1Char(':') + QLatin1String(value.first);
-        }
-        QSqlQuery insert(exportDb);
-        insert.prepare(
-            QStringLiteral("INSERT INTO entry (%1) VALUES (%2)")
-                .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
-        for (int i = 0; i < values.size(); ++i)
-            insert.bindValue(placeholders.at(i), values.at(i).second);
-        if (!insert.exec())
-            sqlWarning(user(), insert.lastError());
-    }
+    const KVXResult<int> newId = takeDraftEntryId(exportDb);
+    if (newId.isError())
+        return newId.error();
+    insertDraftEntry(exportDb, newId.value(), highestNumber + 1);
     if (!exportDb.commit())
         return sqlError(exportDb.lastError());
+    return KVXError();
+}
 
-    // The predecessor remembers its first follow-up only, and only once the
-    // follow-up is complete: a failed export leaves it as it was.
-    QSqlQuery lookup(source);
+// The id after this document's last entry id, counted in the follow-up's
+// id generator.
+KVXResult<int> KVXDocument::takeDraftEntryId(QSqlDatabase exportDb)
+{
+    int newId = 1;
+    QSqlQuery counter(*database());
+    counter.prepare(QStringLiteral(
+        "SELECT id_table, id_counter FROM id_generator WHERE id_table = :tablename"));
+    counter.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry"));
+    QSqlQuery update(exportDb);
+    if (counter.exec() && counter.next()) {
+        const qint64 last = counter.value(1).toLongLong();
+        if (last < 0 || last >= std::numeric_limits<int>::max()) {
+            return KVXError::critical(
+                QCoreApplication::translate(WindowContext, "Nummernvergabe"),
+                QCoreApplication::translate(WindowContext,
+                                            "Der Zähler der Tabelle entry steht auf %1; der "
+                                            "Folgebericht kann keine Nummer erhalten.")
+                    .arg(last));
+        }
+        newId = int(last + 1);
+        update.prepare(QStringLiteral(
+            "UPDATE id_generator SET id_counter = :newid WHERE id_table = :tablename"));
+        update.bindValue(QStringLiteral(":newid"), newId);
+    } else {
+        update.prepare(QStringLiteral(
+            "INSERT INTO id_generator (id_table, id_counter) VALUES (:tablename, 1)"));
+    }
+    update.bindValue(QStringLiteral(":tablename"), QStringLiteral("entry"));
+    update.exec();
+    return newId;
+}
+
+void KVXDocument::insertDraftEntry(QSqlDatabase exportDb, int id, int number)
+{
+    const QString empty = QStringLiteral("");
+    const QString numberText = QCoreApplication::translate(WindowContext, "%0 (Entwurf)")
+                                   .arg(number, 3, 10, QLatin1Char('0'));
+    const QVector<QPair<const char *, QVariant>> values = {
+        { "id", id },
+        { "locked", 0 },
+        { "persistent_document", empty },
+        { "persistent_document_ct", empty },
+        { "number", numberText },
+        { "inspection_date", QDate::currentDate().toString(Qt::ISODate) },
+        { "inspection_time_from", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
+        { "inspection_time_to", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
+        { "env_time", QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) },
+        { "env_weather1", empty },
+        { "env_weather2", empty },
+        { "env_weather3", empty },
+        { "env_temperature", empty },
+        { "env_humidity", empty },
+        { "progress", empty },
+        { "deficiencies", empty },
+        { "tests", empty },
+        { "interventions", empty },
+        { "special_incidents", empty },
+        { "construction_material_sample", 0 },
+        { "notice", empty },
+        { "print_notice", 0 },
+        { "print_telephone_notice", 0 },
+    };
+    QStringList columns;
+    QStringList placeholders;
+    for (const auto &value : values) {
+        columns << QLatin1String(value.first);
+        placeholders << QLatin1Char(':') + QLatin1String(value.first);
+    }
+    QSqlQuery insert(exportDb);
+    insert.prepare(
+        QStringLiteral("INSERT INTO entry (%1) VALUES (%2)")
+            .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
+    for (int i = 0; i < values.size(); ++i)
+        insert.bindValue(placeholders.at(i), values.at(i).second);
+    if (!insert.exec())
+        sqlWarning(user(), insert.lastError());
+}
+
+// The predecessor remembers its first follow-up only, and only once the
+// follow-up is complete: a failed export leaves it as it was.
+void KVXDocument::markExportedTo(const QString &exportPath)
+{
+    QSqlQuery lookup(*database());
     if (!lookup.prepare(QStringLiteral("SELECT key, value FROM meta WHERE key=:key"))) {
         sqlWarning(user(), lookup.lastError());
-        return KVXError();
+        return;
     }
     lookup.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
     if (!lookup.exec()) {
         sqlWarning(user(), lookup.lastError());
-        return KVXError();
+        return;
     }
     const bool marked = lookup.next();
     lookup.finish();
-    if (!marked) {
-        QSqlQuery mark(source);
-        if (!mark.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
-            sqlWarning(user(), mark.lastError());
-            return KVXError();
-        }
-        mark.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
-        mark.bindValue(QStringLiteral(":value"), exportPath);
-        if (!mark.exec())
-            sqlWarning(user(), mark.lastError());
+    if (marked)
+        return;
+    QSqlQuery mark(*database());
+    if (!mark.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (:key, :value)"))) {
+        sqlWarning(user(), mark.lastError());
+        return;
     }
-    return KVXError();
+    mark.bindValue(QStringLiteral(":key"), QStringLiteral("exportedTo"));
+    mark.bindValue(QStringLiteral(":value"), exportPath);
+    if (!mark.exec())
+        sqlWarning(user(), mark.lastError());
 }
 
 // --- compaction -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfileownership.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,12 +63,9 @@ QString resolvedTarget(const QString &path)
 // they would do harm.
 void removeOldSideFiles(const QString &path)
 {
-    for (const char *suffix : SideFileSuffixes) {
-        const QByteArray beside = QFile::encodeName(path + QLatin1String(suffix));
-        struct stat entry;
-        if (::lstat(beside.constData(), &entry) == 0 && !S_ISDIR(entry.st_mode))
-            ::unlink(beside.constData());
-    }
+    for (const char *suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(path + QLatin1String(suffix)),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
 // Where a journal or log of the replaced file is kept beside the backup
@@ -80,13 +78,10 @@ QString parkedSideName(const QString &generation, const char *suffix)
     return generation + QStringLiteral(".~kvxdesk") + QLatin1String(suffix);
 }
 
-// Only a plain file of this user is the program's own under a marked name.
 bool removeOwnFile(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat file;
-    return ::lstat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
-        && file.st_uid == ::geteuid() && ::unlink(name.constData()) == 0;
+    return KVXFileOwnership::removeNameIf(QFile::encodeName(path),
+                                          KVXFileOwnership::mayRemoveOwnName);
 }
 
 void removeParkedSideFiles(const QString &generation)
@@ -143,7 +138,7 @@ public:
         const QByteArray target = QFile::encodeName(m_target);
         struct stat old;
         const bool exists = ::stat(target.constData(), &old) == 0;
-        if (exists && !S_ISREG(old.st_mode))
+        if (exists && !KVXFileOwnership::mayReplaceDocument(old))
             return false;
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
             m_temp = saveFileName(target);
@@ -325,11 +320,8 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(name));
-        struct stat file;
-        if (::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
-            && file.st_uid == ::geteuid())
-            ::unlink(path.constData());
+        KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
+                                       KVXFileOwnership::mayRemoveOwnName);
     }
 }
 
@@ -740,7 +732,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     struct stat document;
     struct stat folder;
     struct stat copy;
-    if (::stat(targetName.constData(), &document) != 0 || !S_ISREG(document.st_mode)
+    if (::stat(targetName.constData(), &document) != 0
+        || !KVXFileOwnership::mayReplaceDocument(document)
         || ::stat(QFile::encodeName(QFileInfo(QFile::decodeName(targetName)).absolutePath())
                       .constData(),
                   &folder)

@@ -3,6 +3,7 @@
 
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfileownership.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -697,25 +698,20 @@ QString setAsideName(const QString &path, const QString &tag)
     return aside;
 }
 
-// Whether what has the name is a plain file of this user with no other
-// name: one that SQLite, or the program, may have made and may write.
+// Whether what has the name is one that SQLite, or the program, may have
+// made and may write.
 bool isOwnSingleFile(const QString &path)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_uid == ::geteuid() && info.st_nlink == 1;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0
+        && KVXFileOwnership::mayRemove(info);
 }
 
-// Removes the names of a database's side files; a link goes as a link and
-// never touches what it leads to.
 void removeSideFiles(const QString &database)
 {
-    for (const QLatin1String &suffix : SideFileSuffixes) {
-        const QByteArray name = QFile::encodeName(database + suffix);
-        struct stat info;
-        if (::lstat(name.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
-            ::unlink(name.constData());
-    }
+    for (const QLatin1String &suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(database + suffix),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
 }
 
 // Makes the side-file names of a working copy safe before any connection
@@ -806,8 +802,7 @@ bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
             continue;
         const QByteArray path = QFile::encodeName(folder.absoluteFilePath(found));
         struct stat twin;
-        if (::lstat(path.constData(), &twin) != 0 || !S_ISREG(twin.st_mode)
-            || twin.st_uid != ::geteuid())
+        if (::lstat(path.constData(), &twin) != 0 || !KVXFileOwnership::mayRemoveOwnName(twin))
             continue;
         if (match.captured(1) == QLatin1String(".part")) {
             if (copy.st_nlink == 2 && twin.st_dev == copy.st_dev && twin.st_ino == copy.st_ino
@@ -865,7 +860,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             return errno == ELOOP ? Taking::NotPlain : Taking::NotMade;
         }
         struct stat info;
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        if (::fstat(fd, &info) != 0 || !KVXFileOwnership::mayTakeUpWorkingCopy(info)) {
             ::close(fd);
             return Taking::NotPlain;
         }
@@ -882,7 +877,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             ::close(fd);
             continue;
         }
-        if (info.st_nlink > 1) {
+        if (!KVXFileOwnership::hasOneName(info)) {
             // A second name of another file (another document, the document
             // itself, a snapshot made with hard links): every write to the
             // working copy would change that file too. Nothing is read or
@@ -968,7 +963,12 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
             if (errno == ENOENT)
                 continue;
             // A link, or nothing this user can open: no program holds it as
-            // a working copy, and only the name goes.
+            // a working copy, and only the name goes, where it is not
+            // another account's work.
+            struct stat entry;
+            if (::lstat(name.constData(), &entry) == 0
+                && !KVXFileOwnership::mayDiscardLeftWorkingCopy(entry))
+                return false;
             if (::unlink(name.constData()) != 0 && errno != ENOENT)
                 return false;
             removeSideFiles(workingCopy);
@@ -984,6 +984,10 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
         struct stat byHandle;
         const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
             && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+        if (same && !KVXFileOwnership::mayDiscardLeftWorkingCopy(byHandle)) {
+            ::close(fd);
+            return false;
+        }
         const bool removed = same && ::unlink(name.constData()) == 0;
         // The journal goes with its working copy: left alone, the next open
         // would play it into the new copy of the document. Removed after the
@@ -1061,7 +1065,7 @@ KVXDocument::WorkingCopyState KVXDocument::takeWorkingCopy(const QString &docume
     if (fd < 0)
         return WorkingCopyNotPlain;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::fstat(fd, &info) != 0 || !KVXFileOwnership::mayTakeUpWorkingCopy(info)) {
         ::close(fd);
         return WorkingCopyNotPlain;
     }
@@ -1121,7 +1125,7 @@ bool KVXDocument::followWorkingCopy(const QString &path)
     if (fd < 0)
         return false;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+    if (::fstat(fd, &info) != 0 || !KVXFileOwnership::mayTakeUpWorkingCopy(info)
         || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
@@ -1203,12 +1207,10 @@ void removeStaleWorkingCopyParts(const QString &documentPath)
         KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
     }
     for (const auto &besideCopy : qAsConst(besideCopies)) {
-        const QString copy = folder.absoluteFilePath(besideCopy.second);
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(besideCopy.first));
-        struct stat file;
-        if (!nameTaken(copy) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
-            && file.st_uid == ::geteuid())
-            ::unlink(path.constData());
+        if (!nameTaken(folder.absoluteFilePath(besideCopy.second)))
+            KVXFileOwnership::removeNameIf(
+                QFile::encodeName(folder.absoluteFilePath(besideCopy.first)),
+                KVXFileOwnership::mayRemoveOwnName);
     }
 }
 } // namespace KVXDocumentPrivate

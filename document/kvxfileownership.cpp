@@ -14,6 +14,11 @@ bool isPlainFile(const struct stat &info)
     return S_ISREG(info.st_mode);
 }
 
+bool isFolder(const struct stat &info)
+{
+    return S_ISDIR(info.st_mode);
+}
+
 bool hasOneName(const struct stat &info)
 {
     return info.st_nlink == 1;
@@ -26,12 +31,37 @@ bool carriesOwnMark(const QString &fileName)
 
 bool mayRemove(const struct stat &info)
 {
-    return isPlainFile(info) && isOwnedByRunningUser(info) && hasOneName(info);
+    return mayRemoveOwnName(info) && hasOneName(info);
 }
 
 bool mayRemoveLeftover(const struct stat &info, const QString &fileName)
 {
     return mayRemove(info) && carriesOwnMark(fileName);
+}
+
+bool mayRemoveOwnName(const struct stat &info)
+{
+    return isPlainFile(info) && isOwnedByRunningUser(info);
+}
+
+bool mayRemoveStaleSideFile(const struct stat &info)
+{
+    return !isFolder(info);
+}
+
+bool mayTakeUpWorkingCopy(const struct stat &info)
+{
+    return isPlainFile(info) && isOwnedByRunningUser(info);
+}
+
+bool mayDiscardLeftWorkingCopy(const struct stat &info)
+{
+    return !isFolder(info) && (!isPlainFile(info) || mayRemove(info));
+}
+
+bool mayReplaceDocument(const struct stat &resolved)
+{
+    return isPlainFile(resolved);
 }
 
 KeepBy keepBy(const struct stat &info, bool readable)
@@ -40,6 +70,12 @@ KeepBy keepBy(const struct stat &info, bool readable)
     // no content of its own to copy.
     return readable && isPlainFile(info) && !isOwnedByRunningUser(info) ? KeepBy::Copy
                                                                         : KeepBy::Rename;
+}
+
+bool removeNameIf(const QByteArray &name, bool (*rule)(const struct stat &))
+{
+    struct stat info;
+    return ::lstat(name.constData(), &info) == 0 && rule(info) && ::unlink(name.constData()) == 0;
 }
 
 } // namespace KVXFileOwnership
