@@ -270,7 +270,7 @@ bool KVXDropboxSync::start()
         return false;
 
     const qint64 megabytes = sizeInMegabytes(path);
-    KVXDropboxProgressBox progress(m_user.progressParent());
+    KVXDropboxProgressBox progress(m_user.boxParent());
     if (!saveEditsBeforeStart(path, megabytes, progress)
         || !copyIntoDropbox(path, dropboxPath, appFolder, megabytes, progress))
         return false;
