@@ -140,21 +140,19 @@ int KVXDropboxFolder::getDropboxFolder(QString &folder, bool automatic)
                    .arg(native(folder))
             + QLatin1Char('"') + choose + QStringLiteral("\".");
     }
-    KVXMessage::Request request;
-    request.icon = QMessageBox::Warning;
-    request.title = tr("Dropbox Fehler");
-    request.text = text + QStringLiteral("\n\n")
+    QString question = text + QStringLiteral("\n\n")
         + tr("Bei Auswahl des Dropbox-Ordners müssen Sie den Dropbox-Hauptordner auswählen.\n"
              "Die Auswahl eines Dropbox-Unterordners führt dazu, dass keine Synchronisation "
              "stattfindet.");
     if (automatic)
-        request.text += QStringLiteral("\n\n") + outageNote();
-    request.buttons = QMessageBox::Yes | QMessageBox::No;
-    request.buttonTexts = { { QMessageBox::Yes, choose }, { QMessageBox::No, tr("Abbrechen") } };
-    request.textFormat = Qt::PlainText;
+        question += QStringLiteral("\n\n") + outageNote();
 
     QString chosen;
-    if (m_user.message(request) == QMessageBox::Yes)
+    if (KVXDropboxNotice::box(
+            m_user, QMessageBox::Warning, tr("Dropbox Fehler"), question,
+            QMessageBox::Yes | QMessageBox::No,
+            { { QMessageBox::Yes, choose }, { QMessageBox::No, tr("Abbrechen") } })
+        == QMessageBox::Yes)
         chosen = m_user.chooseDropboxFolder();
     if (chosen.isEmpty()) {
         m_offerSwitchOffAll();

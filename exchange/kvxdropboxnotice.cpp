@@ -20,7 +20,7 @@ KVXDropboxNotice::box(KVXDropboxUser &user, QMessageBox::Icon icon, const QStrin
     request.buttonTexts = buttonTexts;
     request.defaultButton = defaultButton;
     request.textFormat = Qt::PlainText;
-    return user.message(request);
+    return KVXMessage::show(user.boxParent(), request);
 }
 
 QString KVXDropboxNotice::findingsText(const QStringList &findings)
@@ -103,7 +103,7 @@ KVXDropboxCopyRun::KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QSt
     : m_user(user)
     , m_quiet(quiet)
     , m_large(KVXDropboxFiles::sizeInMegabytes(sizedPath) > KVXDropboxFiles::LargeFileMegabytes)
-    , m_progress(user.progressParent())
+    , m_progress(user.boxParent())
 {
     m_cursor.emplace(Qt::WaitCursor);
 }

@@ -72,14 +72,8 @@ public:
                 const QString &title = KVXDropboxNotice::tr("Dateifehler"))
     {
         end();
-        if (!m_quiet) {
-            KVXMessage::Request request;
-            request.icon = QMessageBox::Critical;
-            request.title = title;
-            request.text = text;
-            request.textFormat = Qt::PlainText;
-            m_user.message(request);
-        }
+        if (!m_quiet)
+            KVXDropboxNotice::box(m_user, QMessageBox::Critical, title, text);
         return result;
     }
 

@@ -89,7 +89,7 @@ void KVXDropboxSync::syncAll()
     if (appFolder.isEmpty())
         return;
 
-    KVXDropboxProgressBox running(m_user.progressParent());
+    KVXDropboxProgressBox running(m_user.boxParent());
     running.show(tr("Dropbox Synchronisation"), tr("Dropbox-Synchronisation läuft."));
     QStringList switchedOff;
     for (int i = 0; i < m_list.fileCount(); ++i) {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+class KVXDropboxProgressBox;
+
 // Dropbox synchronisation of documents, as the window asks for it: the
 // synchronisation runs at start-up, open and closing, switching a document on
 // and off, and taking over a document another device made. The parts it
@@ -154,6 +156,43 @@ public:
     bool stop();
 
 private:
+    // A document another device made, on its way to a local folder.
+    struct TakeOver
+    {
+        QString source;
+        QString fileName;
+        QString folder;
+        QString target;
+        bool replace = false; // the user chose to replace a file at target
+    };
+    bool confirmTakeOver();
+    QString takeOverAppFolder();
+    bool chooseTakeOverSource(const QString &appFolder, TakeOver &take);
+    bool chooseTakeOverTarget(TakeOver &take);
+    bool copyTakenDocument(const TakeOver &take);
+    void listTakenDocument(const TakeOver &take);
+
+    bool confirmStart();
+    bool saveInCurrentFormat();
+    bool saveNewDocumentFirst();
+    bool startableName(const QString &path);
+    QString appFolderForStart();
+    bool dropboxNameFree(const QString &path, const QString &dropboxPath);
+    bool saveEditsBeforeStart(const QString &path, qint64 megabytes,
+                              KVXDropboxProgressBox &progress);
+    bool copyIntoDropbox(const QString &path, const QString &dropboxPath, const QString &appFolder,
+                         qint64 megabytes, KVXDropboxProgressBox &progress);
+    void tellStarted(qint64 megabytes);
+
+    bool confirmStop();
+    bool offerSwitchOffAnyway(const QString &path, const QString &problem);
+    void tellSwitchedOff();
+    void stopForOnlyCopy(const QString &path);
+    bool takeNewerDropboxVersion(const QString &path, const QString &dropboxPath);
+    bool saveEditsOverDropboxVersion(const QString &path);
+    bool replaceWithDropboxVersion(const QString &path, const QString &dropboxPath);
+    bool removeDropboxCopy(const QString &path, const QString &dropboxPath);
+
     QMessageBox::StandardButton
     box(QMessageBox::Icon icon, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,

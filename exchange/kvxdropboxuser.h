@@ -1,23 +1,22 @@
 #ifndef KVXDROPBOXUSER_H
 #define KVXDROPBOXUSER_H
 
-#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 
 #include <QString>
 
 class QWidget;
 
-// What only the person at the screen or the window with the open document can
-// give the Dropbox synchronisation. The window implements it and tests answer
-// it; every part of the synchronisation asks through the same one.
+// What only the window with the open document can give the Dropbox
+// synchronisation: the dialogs that choose folders and files, the document
+// itself and the grant with the service. The window implements it and tests
+// play it. Questions and notices are no part of it: they are boxes like every
+// other, through KVXMessage (KVXDropboxNotice::box), which tests answer with
+// their message recorder.
 class KVXDropboxUser
 {
 public:
     virtual ~KVXDropboxUser() = default;
-    // Every question and notice; names of files from other devices stand
-    // in the texts, which are therefore plain text.
-    virtual QMessageBox::StandardButton message(const KVXMessage::Request &request) = 0;
     // The Dropbox main folder the user picks when host.db names none;
     // empty when cancelled.
     virtual QString chooseDropboxFolder() = 0;
@@ -33,8 +32,9 @@ public:
     // The one-time grant with the Dropbox service; true when the app
     // folder exists afterwards.
     virtual bool authorize(const QString &appFolder) = 0;
-    // Parent of the non-modal progress boxes; may be null.
-    virtual QWidget *progressParent() { return nullptr; }
+    // Parent of the synchronisation's boxes and of its non-modal progress
+    // boxes; may be null.
+    virtual QWidget *boxParent() { return nullptr; }
 
     // The open document. Its path is empty when none is open.
     virtual QString documentPath() = 0;

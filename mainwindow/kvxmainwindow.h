@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -338,6 +339,29 @@ private:
     // not be opened again.
     QString ownVersionKeptAt(const QString &path) const;
     bool settleDropboxAfterSave(const QString &path, const QString &dropboxCopy, int choice);
+    // One save as its steps see it: the file it starts from, the file it
+    // goes to (empty: in place) and what it found out about Dropbox on the way.
+    struct SaveRun
+    {
+        QString path;
+        bool saveAs = false;
+        bool readOnly = false;
+        bool wasSynchronised = false;
+        QString target;
+        bool skipUpload = false;
+        QString dropboxCopy;
+        int conflictChoice = 0;
+        bool dropboxWarned = false;
+    };
+    bool askSaveReadOnlyElsewhere(const QString &path);
+    // Save, Discard or Cancel for changes the user did not ask to save.
+    QMessageBox::StandardButton askSaveChanges(const QString &path, bool readOnly);
+    DocumentResult saveToFile(SaveRun &run);
+    QString askSaveTarget(const QString &path);
+    bool chooseSaveTarget(SaveRun &run);
+    void askDropboxConflict(SaveRun &run);
+    DocumentResult writeDocumentFile(SaveRun &run);
+    void keyboardBackAfterSave(const QPointer<QWidget> &focusBefore);
     bool isExportTargetRefused(const QString &target) const;
     void connectReportDates();
     void showProjectData(int tab);

@@ -35,10 +35,6 @@ public:
     {
     }
 
-    QMessageBox::StandardButton message(const KVXMessage::Request &request) override
-    {
-        return KVXMessage::show(&m_window, request);
-    }
     QString chooseDropboxFolder() override
     {
         return getExistingDirectory(&m_window, KVXMainWindow::tr("Dropbox-Hauptordner wählen"),
@@ -73,7 +69,7 @@ public:
     {
         return m_window.authorizeDropbox(QDir(appFolder));
     }
-    QWidget *progressParent() override { return &m_window; }
+    QWidget *boxParent() override { return &m_window; }
 
     QString documentPath() override { return m_window.m_document->filepath(); }
     bool documentIsNew() override { return m_window.documentIsNew(); }

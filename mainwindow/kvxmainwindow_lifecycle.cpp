@@ -135,172 +135,200 @@ KVXMainWindow::DocumentResult KVXMainWindow::saveDocument(bool saveAs, bool save
     // Storing the report takes the focus from the field being edited.
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     entryWidget()->actionAskForSubmit();
-    const QString path = m_document->filepath();
 
-    bool readOnly = false;
-    if (!saveAs && !path.isEmpty() && !QFileInfo(path).isWritable()) {
-        readOnly = true;
-        if (saveRequested) {
-            KVXMessage::Request ask;
-            ask.icon = QMessageBox::Question;
-            ask.title = tr("Dokument speichern");
-            ask.text = tr("Das Dokument kann nicht gespeichert werden, da die Datei\n%1\n"
-                          "schreibgeschützt ist.\n\nMöchten Sie die Änderungen in einer neuen "
-                          "Datei speichern?")
-                           .arg(native(path));
-            ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
-            ask.buttonTexts = { { QMessageBox::Save, tr("Speichern unter") },
-                                { QMessageBox::Cancel, tr("Abbrechen") } };
-            if (KVXMessage::show(this, ask) != QMessageBox::Save)
-                return DocumentResult::Cancelled;
-        }
-    }
+    SaveRun run;
+    run.path = m_document->filepath();
+    run.saveAs = saveAs;
+    run.readOnly = !saveAs && !run.path.isEmpty() && !QFileInfo(run.path).isWritable();
+    if (run.readOnly && saveRequested && !askSaveReadOnlyElsewhere(run.path))
+        return DocumentResult::Cancelled;
 
-    bool dropboxWarned = false;
     // The flag alone would miss writes whose writer forgot to set it; the
     // document knows what its working copy holds beyond the file.
     if (saveRequested || documentHasUnsavedWork()) {
         const ReportPlace place = currentReportPlace();
-        QMessageBox::StandardButton decision = QMessageBox::Save;
-        if (!saveRequested) {
-            if (readOnly) {
-                KVXMessage::Request ask;
-                ask.icon = QMessageBox::Question;
-                ask.title = tr("Dokument geändert");
-                ask.text = tr("Das Dokument wurde geändert.\nDie Datei \n%1\nist jedoch "
-                              "schreibgeschützt.\n\nMöchten Sie die Änderungen in einer neuen "
-                              "Datei speichern?")
-                               .arg(native(path));
-                ask.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-                ask.defaultButton = QMessageBox::Yes;
-                ask.buttonTexts = { { QMessageBox::Yes, tr("Speichern unter") },
-                                    { QMessageBox::No, tr("Verwerfen") },
-                                    { QMessageBox::Cancel, tr("Abbrechen") } };
-                const QMessageBox::StandardButton answer = KVXMessage::show(this, ask);
-                decision = answer == QMessageBox::Yes ? QMessageBox::Save
-                    : answer == QMessageBox::No       ? QMessageBox::Discard
-                                                      : QMessageBox::Cancel;
-            } else {
-                const QMessageBox::StandardButton answer = KVXMessage::question(
-                    this, tr("Dokument geändert"),
-                    tr("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                    QMessageBox::Save);
-                decision = answer == QMessageBox::Save || answer == QMessageBox::Discard
-                    ? answer
-                    : QMessageBox::Cancel;
-            }
-        }
+        const QMessageBox::StandardButton decision
+            = saveRequested ? QMessageBox::Save : askSaveChanges(run.path, run.readOnly);
         if (decision == QMessageBox::Cancel)
             return DocumentResult::Cancelled;
-
         if (decision == QMessageBox::Save) {
-            const auto askSaveTarget = [this, &path]() {
-                return getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"),
-                                       nullptr, QFileDialog::Options(), FileDialogDBSave,
-                                       QStringLiteral("wj2"));
-            };
-            const bool wasSynchronised = isSyncFile(path);
-            QString target;
-            bool skipUpload = false;
-            if (saveAs || readOnly || documentIsNew()) {
-                target = askSaveTarget();
-                if (target.isEmpty())
-                    return DocumentResult::Cancelled;
-                if (wasSynchronised && !isSyncFile(target)) {
-                    KVXMessage::warning(
-                        this, tr("Dropbox Synchronisation"),
-                        tr("Sie speichern eine Datei, für die Dropbox Synchronisation "
-                           "eingeschaltet ist unter einem anderen Namen / Ordner.\nFür diese "
-                           "neue Datei ist Dropbox Synchronisation ausgeschaltet."));
-                    dropboxWarned = true;
-                    skipUpload = true;
-                }
-                // A save under another name that stays synchronised has no
-                // Dropbox copy worked out here: the upload waits for the next
-                // synchronisation.
-                if (wasSynchronised && isSyncFile(target))
-                    skipUpload = true;
-            }
-
-            int choice = 0;
-            QString dropboxCopy;
-            if (target.isEmpty() && !documentIsNew() && wasSynchronised) {
-                // An unreachable Dropbox is told once per run, not at every save.
-                const QString appFolder = automaticSyncAppFolder(false);
-                if (appFolder.isEmpty()) {
-                    skipUpload = true;
-                } else {
-                    dropboxCopy = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
-                    // Also a change within the second the last synchronisation
-                    // was recorded in, which the file time cannot show.
-                    if (lastSyncTime(path).isValid()
-                        && m_dropboxSync->changedSinceLastSync(path, dropboxCopy)) {
-                        KVXMessage::Request ask;
-                        ask.icon = QMessageBox::Warning;
-                        ask.title = tr("Dropbox Synchronisation");
-                        ask.text = tr("Die Datei im Dropbox-Ordner wurde während der Bearbeitung "
-                                      "der lokalen Datei geändert.\n")
-                            + tr("Dadurch ist ein Konflikt entstanden.Sie haben folgende "
-                                 "Möglichkeiten, den Konflikt zu beheben:\n- Das von Ihnen "
-                                 "geänderte Dokument wird zur aktuellen Dokument-Version.\n"
-                                 "  Die Dropbox-Version wird dann unter \n  %1\n  gesichert."
-                                 "\n- Die Dropbox-Version des Dokuments wird zur aktuellen "
-                                 "Dokument-Version.\n  Ihre Änderungen werden dann unter \n"
-                                 "  %2\n  gesichert.\n\n")
-                                  .arg(dropboxBackupFileName(QFileInfo(path).absolutePath(),
-                                                             QFileInfo(path).fileName()),
-                                       ownVersionKeptAt(path));
-                        ask.buttons = QMessageBox::Yes | QMessageBox::No;
-                        ask.buttonTexts
-                            = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
-                                { QMessageBox::No, tr("Dropbox-Version behalten") } };
-                        choice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;
-                    }
-                }
-            }
-
-            KVXError saved = m_document->save(target);
-            if (saved.isRefused() && m_document->saveAsWanted()) {
-                // The document file changed since it was read and stays as
-                // it is; the work goes to a file of the user's choice, which
-                // is no Dropbox copy worked out here.
-                target = askSaveTarget();
-                if (target.isEmpty())
-                    return DocumentResult::Cancelled;
-                skipUpload = true;
-                saved = m_document->save(target);
-            }
-            KVXMessage::showError(this, saved);
-            if (saved.isRefused())
-                return DocumentResult::Cancelled;
-            if (saved.isError()) {
-                KVXMessage::critical(this, tr("Fehler"),
-                                     tr("Beim Speichern des Dokuments ist ein Fehler "
-                                        "aufgetreten!"));
-                return DocumentResult::Failed;
-            }
-
-            syncCompleterTexts();
-            if (!skipUpload && wasSynchronised && !dropboxCopy.isEmpty()
-                && !settleDropboxAfterSave(path, dropboxCopy, choice))
-                return DocumentResult::Failed;
-            addRecentFile(m_document->filepath());
+            const DocumentResult saved = saveToFile(run);
+            if (saved != DocumentResult::Done)
+                return saved;
         }
         refreshAfterSave(place);
-        // The keyboard goes back to the field it was in; from anywhere else
-        // (the report list, the date search) it goes into the report.
-        KVXEntryWidget *editor = entryWidget();
-        keyboardIntoReport(editor, false,
-                           focusBefore && editor->isAncestorOf(focusBefore) ? focusBefore.data()
-                                                                            : nullptr);
+        keyboardBackAfterSave(focusBefore);
     }
 
-    if (dropboxWarned) {
+    if (run.dropboxWarned) {
         m_ui->actionStartDropboxSync->setEnabled(true);
         m_ui->actionStopDropboxSync->setEnabled(false);
     }
     return DocumentResult::Done;
+}
+
+// Asked when the user chose Save on a write-protected file: false to cancel.
+bool KVXMainWindow::askSaveReadOnlyElsewhere(const QString &path)
+{
+    KVXMessage::Request ask;
+    ask.icon = QMessageBox::Question;
+    ask.title = tr("Dokument speichern");
+    ask.text = tr("Das Dokument kann nicht gespeichert werden, da die Datei\n%1\n"
+                  "schreibgeschützt ist.\n\nMöchten Sie die Änderungen in einer neuen "
+                  "Datei speichern?")
+                   .arg(native(path));
+    ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
+    ask.buttonTexts = { { QMessageBox::Save, tr("Speichern unter") },
+                        { QMessageBox::Cancel, tr("Abbrechen") } };
+    return KVXMessage::show(this, ask) == QMessageBox::Save;
+}
+
+QMessageBox::StandardButton KVXMainWindow::askSaveChanges(const QString &path, bool readOnly)
+{
+    if (readOnly) {
+        KVXMessage::Request ask;
+        ask.icon = QMessageBox::Question;
+        ask.title = tr("Dokument geändert");
+        ask.text = tr("Das Dokument wurde geändert.\nDie Datei \n%1\nist jedoch "
+                      "schreibgeschützt.\n\nMöchten Sie die Änderungen in einer neuen "
+                      "Datei speichern?")
+                       .arg(native(path));
+        ask.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        ask.defaultButton = QMessageBox::Yes;
+        ask.buttonTexts = { { QMessageBox::Yes, tr("Speichern unter") },
+                            { QMessageBox::No, tr("Verwerfen") },
+                            { QMessageBox::Cancel, tr("Abbrechen") } };
+        const QMessageBox::StandardButton answer = KVXMessage::show(this, ask);
+        return answer == QMessageBox::Yes ? QMessageBox::Save
+            : answer == QMessageBox::No   ? QMessageBox::Discard
+                                          : QMessageBox::Cancel;
+    }
+    const QMessageBox::StandardButton answer = KVXMessage::question(
+        this, tr("Dokument geändert"),
+        tr("Das Dokument wurde geändert. Möchten Sie die Änderungen speichern?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    return answer == QMessageBox::Save || answer == QMessageBox::Discard ? answer
+                                                                         : QMessageBox::Cancel;
+}
+
+KVXMainWindow::DocumentResult KVXMainWindow::saveToFile(SaveRun &run)
+{
+    run.wasSynchronised = isSyncFile(run.path);
+    if ((run.saveAs || run.readOnly || documentIsNew()) && !chooseSaveTarget(run))
+        return DocumentResult::Cancelled;
+    if (run.target.isEmpty() && !documentIsNew() && run.wasSynchronised)
+        askDropboxConflict(run);
+
+    const DocumentResult written = writeDocumentFile(run);
+    if (written != DocumentResult::Done)
+        return written;
+
+    syncCompleterTexts();
+    if (!run.skipUpload && run.wasSynchronised && !run.dropboxCopy.isEmpty()
+        && !settleDropboxAfterSave(run.path, run.dropboxCopy, run.conflictChoice))
+        return DocumentResult::Failed;
+    addRecentFile(m_document->filepath());
+    return DocumentResult::Done;
+}
+
+QString KVXMainWindow::askSaveTarget(const QString &path)
+{
+    return getSaveFileName(this, tr("Datei speichern"), path, tr("Werkjournal (*.wj2)"), nullptr,
+                           QFileDialog::Options(), FileDialogDBSave, QStringLiteral("wj2"));
+}
+
+// False when the user cancelled the file dialog.
+bool KVXMainWindow::chooseSaveTarget(SaveRun &run)
+{
+    run.target = askSaveTarget(run.path);
+    if (run.target.isEmpty())
+        return false;
+    if (!run.wasSynchronised)
+        return true;
+    if (!isSyncFile(run.target)) {
+        KVXMessage::warning(this, tr("Dropbox Synchronisation"),
+                            tr("Sie speichern eine Datei, für die Dropbox Synchronisation "
+                               "eingeschaltet ist unter einem anderen Namen / Ordner.\nFür diese "
+                               "neue Datei ist Dropbox Synchronisation ausgeschaltet."));
+        run.dropboxWarned = true;
+    }
+    // A save under another name that stays synchronised has no Dropbox copy
+    // worked out here either: the upload waits for the next synchronisation.
+    run.skipUpload = true;
+    return true;
+}
+
+// Where the Dropbox copy of a synchronised document is, and the user's answer
+// when it changed since the last synchronisation.
+void KVXMainWindow::askDropboxConflict(SaveRun &run)
+{
+    // An unreachable Dropbox is told once per run, not at every save.
+    const QString appFolder = automaticSyncAppFolder(false);
+    if (appFolder.isEmpty()) {
+        run.skipUpload = true;
+        return;
+    }
+    const QString &path = run.path;
+    run.dropboxCopy = native(appFolder + QLatin1Char('/') + QFileInfo(path).fileName());
+    // Also a change within the second the last synchronisation was recorded
+    // in, which the file time cannot show.
+    if (!lastSyncTime(path).isValid()
+        || !m_dropboxSync->changedSinceLastSync(path, run.dropboxCopy))
+        return;
+    KVXMessage::Request ask;
+    ask.icon = QMessageBox::Warning;
+    ask.title = tr("Dropbox Synchronisation");
+    ask.text = tr("Die Datei im Dropbox-Ordner wurde während der Bearbeitung "
+                  "der lokalen Datei geändert.\n")
+        + tr("Dadurch ist ein Konflikt entstanden.Sie haben folgende "
+             "Möglichkeiten, den Konflikt zu beheben:\n- Das von Ihnen "
+             "geänderte Dokument wird zur aktuellen Dokument-Version.\n"
+             "  Die Dropbox-Version wird dann unter \n  %1\n  gesichert."
+             "\n- Die Dropbox-Version des Dokuments wird zur aktuellen "
+             "Dokument-Version.\n  Ihre Änderungen werden dann unter \n"
+             "  %2\n  gesichert.\n\n")
+              .arg(
+                  dropboxBackupFileName(QFileInfo(path).absolutePath(), QFileInfo(path).fileName()),
+                  ownVersionKeptAt(path));
+    ask.buttons = QMessageBox::Yes | QMessageBox::No;
+    ask.buttonTexts = { { QMessageBox::Yes, tr("Aktuelle Änderungen behalten") },
+                        { QMessageBox::No, tr("Dropbox-Version behalten") } };
+    run.conflictChoice = KVXMessage::show(this, ask) == QMessageBox::Yes ? 1 : 2;
+}
+
+KVXMainWindow::DocumentResult KVXMainWindow::writeDocumentFile(SaveRun &run)
+{
+    KVXError saved = m_document->save(run.target);
+    if (saved.isRefused() && m_document->saveAsWanted()) {
+        // The document file changed since it was read and stays as it is;
+        // the work goes to a file of the user's choice, which is no Dropbox
+        // copy worked out here.
+        run.target = askSaveTarget(run.path);
+        if (run.target.isEmpty())
+            return DocumentResult::Cancelled;
+        run.skipUpload = true;
+        saved = m_document->save(run.target);
+    }
+    KVXMessage::showError(this, saved);
+    if (saved.isRefused())
+        return DocumentResult::Cancelled;
+    if (saved.isError()) {
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Beim Speichern des Dokuments ist ein Fehler "
+                                "aufgetreten!"));
+        return DocumentResult::Failed;
+    }
+    return DocumentResult::Done;
+}
+
+// The keyboard goes back to the field it was in; from anywhere else (the
+// report list, the date search) it goes into the report.
+void KVXMainWindow::keyboardBackAfterSave(const QPointer<QWidget> &focusBefore)
+{
+    KVXEntryWidget *editor = entryWidget();
+    keyboardIntoReport(editor, false,
+                       focusBefore && editor->isAncestorOf(focusBefore) ? focusBefore.data()
+                                                                        : nullptr);
 }
 
 KVXMainWindow::ReportPlace KVXMainWindow::currentReportPlace() const

@@ -27,10 +27,6 @@ public:
 
     void reset() { *this = DropboxUser(); }
 
-    QMessageBox::StandardButton message(const KVXMessage::Request &request) override
-    {
-        return KVXMessage::show(nullptr, request);
-    }
     QString chooseDropboxFolder() override { return QString(); }
     QString chooseNewDocumentPath(const QString &) override { return newPath; }
     QString chooseDropboxDocument(const QString &) override { return QString(); }
