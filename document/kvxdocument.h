@@ -337,6 +337,8 @@ public:
     KVXSqlTableModel *modelEntryObstruction(int entryId);
     KVXSqlTableModel *modelEntryDfcy(int entryId);
     KVXSqlTableModel *modelEntryAcceptance(int entryId);
+    // The photos of the category's section (none for an unknown category).
+    KVXSqlTableModel *modelEntryPhoto(KVXPhotoCategory category, int entryId);
     KVXSqlTableModel *modelEntryPhoto1(int entryId);
     KVXSqlTableModel *modelEntryPhoto2(int entryId);
     KVXSqlTableModel *modelEntryPhoto3(int entryId);

@@ -369,6 +369,10 @@ KVXSqlTableModel *KVXDocument::modelEntryAcceptance(int entryId)
 {
     return modelOfSection(sectionOfKind(KVXSqlTableModel::Acceptance), entryId);
 }
+KVXSqlTableModel *KVXDocument::modelEntryPhoto(KVXPhotoCategory category, int entryId)
+{
+    return modelOfSection(KVXReportSections::indexOfPhotoCategory(category), entryId);
+}
 KVXSqlTableModel *KVXDocument::modelEntryPhoto1(int entryId)
 {
     return modelOfSection(sectionOfKind(KVXSqlTableModel::PhotoProgress), entryId);

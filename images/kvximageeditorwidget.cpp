@@ -9,6 +9,7 @@
 #include "core/kvxmessage.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsketchcanvas.h"
 #include "document/kvxsqltablemodel.h"
 #include "images/kvxgraphicstextitem.h"
@@ -872,34 +873,23 @@ bool KVXImageEditorWidget::store(const QPixmap &painted)
     const int id = created.value();
     const QString caption = tr("Zeichnung");
     const QDate today = QDate::currentDate();
-    KVXSqlTableModel *model = nullptr;
     // A sketch of no category is stored as a picture alone, without a photo row.
-    KVXResult<int> appended
-        = KVXError::failure(tr("Die Zeichnung gehört zu keiner Fotokategorie."));
-    switch (m_sketchCategory) {
-    case 1:
-        appended = m_document->appendEntryPhoto1(m_reportId, today, caption, id);
-        model = m_document->modelEntryPhoto1(m_reportId);
-        break;
-    case 2:
-        appended = m_document->appendEntryPhoto2(m_reportId, today, caption, id);
-        model = m_document->modelEntryPhoto2(m_reportId);
-        break;
-    case 3:
-        appended = m_document->appendEntryPhoto3(m_reportId, today, caption, id);
-        model = m_document->modelEntryPhoto3(m_reportId);
-        break;
-    default:
-        break;
-    }
-    const bool categoryKnown = m_sketchCategory >= 1 && m_sketchCategory <= 3;
-    if (categoryKnown)
+    const auto category = static_cast<KVXPhotoCategory>(m_sketchCategory);
+    KVXSqlTableModel *model = nullptr;
+    int row = -1;
+    bool stored = true;
+    if (KVXReportSections::indexOfPhotoCategory(category) >= 0) {
+        const KVXResult<int> appended
+            = m_document->appendEntryPhoto(category, m_reportId, today, caption, id);
         KVXMessage::showError(this, appended.error());
-    bool stored = !categoryKnown || (appended.isOk() && model && model->submitAll());
+        model = m_document->modelEntryPhoto(category, m_reportId);
+        row = appended.isOk() ? appended.value() : -1;
+        stored = row >= 0 && model && model->submitAll();
+    }
     if (!stored) {
         // No photo row may be left naming a picture that is taken back.
-        if (model && appended.isOk())
-            model->revertRow(appended.value());
+        if (model && row >= 0)
+            model->revertRow(row);
         // The box below says the sketch was not added; a picture that could
         // not be taken back only takes room in the file.
         (void)m_document->deleteImage(id);

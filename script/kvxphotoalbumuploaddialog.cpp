@@ -5,6 +5,7 @@
 #include "core/scopedoverridecursor.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "platform/kvxopener.h"
 #include "platform/kvxsecretstore.h"
@@ -48,9 +49,6 @@ QString passwordKey(const QString &host, const QString &user)
 {
     return QStringLiteral("ftp/") + host.simplified() + QLatin1Char('/') + user;
 }
-
-using KVXAlbumUploadMessage::ask;
-using KVXAlbumUploadMessage::tell;
 
 QPushButton *iconButton(const char *icon, const QString &text)
 {
@@ -292,11 +290,11 @@ int KVXPhotoAlbumUploadDialog::countPhotos()
         const int id = reports->fieldData(row, QStringLiteral("id"), Qt::EditRole).toInt();
         if (!m_reportIds.contains(id))
             continue;
-        for (KVXSqlTableModel *photos :
-             { m_document->modelEntryPhoto1(id), m_document->modelEntryPhoto2(id),
-               m_document->modelEntryPhoto3(id), m_document->modelEntryPhoto4(id),
-               m_document->modelEntryPhoto5(id) }) {
-            if (photos)
+        for (const KVXReportSections::Section &section : KVXReportSections::all()) {
+            if (section.photoCategory == 0)
+                continue;
+            const auto category = static_cast<KVXPhotoCategory>(section.photoCategory);
+            if (KVXSqlTableModel *photos = m_document->modelEntryPhoto(category, id))
                 count += photos->rowCount(QModelIndex(), true);
         }
     }
@@ -356,7 +354,13 @@ void KVXPhotoAlbumUploadDialog::scriptErrorOccured(const QString &file, int line
 
 void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
 {
-    tell(this, QMessageBox::Critical, tr("Fehler"), text);
+    // The text may name the user's own layout script: shown as it is.
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Critical;
+    request.title = tr("Fehler");
+    request.text = text;
+    request.textFormat = Qt::PlainText;
+    KVXMessage::show(this, request);
     upload_->setEnabled(true);
     showCancelled();
 }
@@ -364,7 +368,7 @@ void KVXPhotoAlbumUploadDialog::failPreparation(const QString &text)
 void KVXPhotoAlbumUploadDialog::upload_clicked()
 {
     if (!m_document || !m_document->state_valid()) {
-        tell(this, QMessageBox::Critical, tr("Fehler"), tr("Es ist kein Werkjournal geöffnet."));
+        KVXMessage::critical(this, tr("Fehler"), tr("Es ist kein Werkjournal geöffnet."));
         return;
     }
     m_uploader->reset();
@@ -455,11 +459,10 @@ void KVXPhotoAlbumUploadDialog::uploadFinished(KVXPhotoAlbumUploader::Outcome ou
     }
     case KVXPhotoAlbumUploader::Outcome::Failed:
         setStatusText(tr("Hochladen fehlgeschlagen."));
-        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"),
-             tr("Hochladen fehlgeschlagen."));
+        KVXMessage::critical(this, tr("Fotoalbum hochladen"), tr("Hochladen fehlgeschlagen."));
         break;
     case KVXPhotoAlbumUploader::Outcome::Cancelled:
-        tell(this, QMessageBox::Critical, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
+        KVXMessage::critical(this, tr("Fotoalbum hochladen"), tr("Hochladen abgebrochen."));
         break;
     }
     upload_->setEnabled(true);
@@ -482,7 +485,8 @@ void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
         accept();
         return;
     }
-    if (ask(this, tr("Warnung"), tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"))
+    if (KVXMessage::question(this, tr("Warnung"),
+                             tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"))
         != QMessageBox::Yes)
         return;
     m_uploader->cancel();

@@ -274,6 +274,12 @@ void KVXTableView::adjustColumnWidths()
         }
     }
     header->setStretchLastSection(true);
+    // A hidden view (a page not shown) still has the size of when it was
+    // last shown, or none yet: what was laid out for that size may overflow
+    // the size it is shown at, and a table scrolled by whole columns then
+    // hides its first one. It lays its columns out again at its next paint.
+    if (!isVisible())
+        m_layoutDone = false;
 }
 
 QList<int> KVXTableView::growToContents(const QList<int> &widths, const QList<int> &needs,
@@ -547,6 +553,8 @@ void KVXTableView::restoreColumnWidths(int entryId)
             if (widths.contains(column))
                 setColumnWidth(column, widths.value(column));
         }
+        // The user's own widths of that report stay when the view is shown.
+        m_layoutDone = true;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
 
+#include <QDate>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private slots:
     void copyAndDeleteReachEverySection();
     void searchReadsEverySearchedText_data();
     void searchReadsEverySearchedText();
+    void photoCategoryFindsItsSection_data();
+    void photoCategoryFindsItsSection();
 
 private:
     QStringList columnsOf(const QString &table) const;
@@ -280,6 +283,48 @@ void TstReportSectionList::searchReadsEverySearchedText()
     QCOMPARE(hits.at(0).entryId, entryId);
     QCOMPARE(hits.at(0).counts.at(section.searchGroup), 1);
     QCOMPARE(hits.at(0).total(), 1);
+}
+
+void TstReportSectionList::photoCategoryFindsItsSection_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::newRow("no category") << 0;
+    for (int category = 1; category <= 5; ++category)
+        QTest::newRow(qPrintable(QStringLiteral("category %1").arg(category))) << category;
+    QTest::newRow("category beyond the last") << 6;
+}
+
+// A photo of a category goes to, and is read from, the one section of the
+// catalogue that holds that category, the same the named accessors reach.
+void TstReportSectionList::photoCategoryFindsItsSection()
+{
+    QFETCH(int, category);
+    using Named = KVXSqlTableModel *(KVXDocument::*)(int);
+    const Named named[] = { &KVXDocument::modelEntryPhoto1, &KVXDocument::modelEntryPhoto2,
+                            &KVXDocument::modelEntryPhoto3, &KVXDocument::modelEntryPhoto4,
+                            &KVXDocument::modelEntryPhoto5 };
+    const bool known = category >= 1 && category <= 5;
+    const KVXMessage::Recorder messages;
+    const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    const auto photoCategory = static_cast<KVXPhotoCategory>(category);
+    KVXSqlTableModel *model = m_document->modelEntryPhoto(photoCategory, entryId);
+    const KVXResult<int> appended = m_document->appendEntryPhoto(
+        photoCategory, entryId, QDate(2024, 5, 6), QStringLiteral("Foto"), 0);
+    if (!known) {
+        QVERIFY(!model);
+        QVERIFY(appended.isError());
+        QVERIFY(!appended.error().userText().isEmpty());
+        return;
+    }
+    QCOMPARE(model, (m_document->*named[category - 1])(entryId));
+    QVERIFY(appended.isOk());
+    QVERIFY(model->submitAll());
+    QSqlQuery query(*KVXDocument::database());
+    QVERIFY(query.exec(QStringLiteral("SELECT type FROM entry_photo")));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), category);
+    QVERIFY(!query.next());
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.lastText()));
 }
 
 KVX_TEST_MAIN(TstReportSectionList, KvxTest::DocumentApp)

@@ -40,13 +40,6 @@
 
 namespace {
 
-struct Box
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
 // Every file below the folder, relative to it, folders with a trailing slash.
 QStringList tree(const QString &root)
 {
@@ -104,6 +97,7 @@ private:
     int runDialog(const QString &host, const QString &password, const QString &target,
                   int perPage = -1, bool remember = false);
     QStringList texts() const;
+    const QList<KVXMessage::Request> &boxes() const { return m_messages->requests(); }
     QString serverUrl() const;
 
     // One server for the whole run, its root emptied before each test; a
@@ -113,8 +107,8 @@ private:
     KvxFtpServer *m_server = nullptr;
     QTemporaryDir *m_dir = nullptr;
     KVXDocument *m_document = nullptr;
-    QList<Box> m_boxes;
-    QStringList m_refuse; // questions starting so are answered No
+    // Answers Ok, and Yes to a question, unless a test queues another answer.
+    std::unique_ptr<KVXMessage::Recorder> m_messages;
     QList<QUrl> m_opened;
     QString m_successUrl;
     QMap<QString, QString> m_keyring;
@@ -127,16 +121,6 @@ void TstAlbumUpload::initTestCase()
 {
     m_sharedServer = std::make_unique<KvxFtpServer>();
     QVERIFY(m_sharedServer->start());
-    KVXMessage::setResponder([this](const KVXMessage::Request &request) {
-        m_boxes << Box { request.icon, request.title, request.text };
-        if (request.icon != QMessageBox::Question)
-            return QMessageBox::Ok;
-        for (const QString &start : qAsConst(m_refuse)) {
-            if (request.text.startsWith(start))
-                return QMessageBox::No;
-        }
-        return QMessageBox::Yes;
-    });
     KVXOpener::setRecorder([this](const QUrl &url) {
         m_opened << url;
         return true;
@@ -171,8 +155,7 @@ void TstAlbumUpload::init()
     }
     QVERIFY(QFileInfo(m_server->root()).isDir());
     m_dir = new QTemporaryDir;
-    m_boxes.clear();
-    m_refuse.clear();
+    m_messages = std::make_unique<KVXMessage::Recorder>();
     m_opened.clear();
     m_successUrl.clear();
     m_keyring.clear();
@@ -192,6 +175,7 @@ void TstAlbumUpload::cleanup()
     m_dir = nullptr;
     m_server = nullptr;
     m_ownServer.reset();
+    m_messages.reset();
 }
 
 QString TstAlbumUpload::serverUrl() const
@@ -284,7 +268,7 @@ int TstAlbumUpload::runDialog(const QString &host, const QString &password, cons
 QStringList TstAlbumUpload::texts() const
 {
     QStringList result;
-    for (const Box &box : m_boxes)
+    for (const KVXMessage::Request &box : m_messages->requests())
         result << box.text;
     return result;
 }
@@ -321,7 +305,7 @@ void TstAlbumUpload::albumReachesTheServerThroughTheWindow()
     for (const QString &text : texts())
         folderQuestions += text.startsWith(QStringLiteral("Der Pfad \n a/b \nexistiert nicht"));
     QCOMPARE(folderQuestions, 1);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
 
     QStringList expected { QStringLiteral("a/"), QStringLiteral("a/b/"),
                            QStringLiteral("a/b/fotos.html"), QStringLiteral("a/b/fotos_1.html"),
@@ -455,13 +439,13 @@ void TstAlbumUpload::missingInputIsNamedInOrder()
     KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
     fill(&dialog, host, password, target);
     QCOMPARE(texts(), QStringList { warning });
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Fehlende Eingabe"));
+    QCOMPARE(boxes().first().title, QStringLiteral("Fehlende Eingabe"));
     QVERIFY(!dialog.isUploading());
     // Nothing is saved before the form has passed.
     QVERIFY(!QSettings().contains(QStringLiteral("PhotoAlbumUploadDialog/Host")));
 
     // "Eigenes Layout wählen" with the file dialog cancelled leaves no layout.
-    m_boxes.clear();
+    m_messages->clear();
     auto *layouts = dialog.findChild<QComboBox *>(QStringLiteral("fotoLayout_"));
     layouts->setCurrentIndex(3);
     KVXFileDialog::Recorder files; // answers nothing: cancelled
@@ -478,13 +462,14 @@ void TstAlbumUpload::wrongPasswordStoresNothing()
     QCOMPARE(
         runDialog(serverUrl(), QStringLiteral("falsch"), QStringLiteral("fotos.html"), -1, true),
         int(QDialog::Rejected));
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("FTP-Fehler"));
-    QVERIFY2(m_boxes.at(0).text.startsWith(QStringLiteral("Login bei dem FTP server")),
-             qPrintable(m_boxes.at(0).text));
-    QVERIFY(!m_boxes.at(0).text.contains(QStringLiteral("falsch")));
-    QCOMPARE(m_boxes.at(1).title, QStringLiteral("Fotoalbum hochladen"));
-    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen fehlgeschlagen."));
+    QCOMPARE(boxes().size(), 2);
+    QCOMPARE(boxes().at(0).title, QStringLiteral("FTP-Fehler"));
+    QVERIFY2(boxes().at(0).text.startsWith(QStringLiteral("Login bei dem FTP server")),
+             qPrintable(boxes().at(0).text));
+    QVERIFY(!boxes().at(0).text.contains(QStringLiteral("falsch")));
+    QCOMPARE(boxes().at(1).title, QStringLiteral("Fotoalbum hochladen"));
+    QCOMPARE(boxes().at(1).text, QStringLiteral("Hochladen fehlgeschlagen."));
+    QCOMPARE(boxes().at(1).icon, QMessageBox::Critical);
     QCOMPARE(tree(m_server->root()), QStringList());
     // A password the server refused is not remembered.
     QVERIFY(m_keyring.isEmpty());
@@ -502,7 +487,8 @@ void TstAlbumUpload::existingAlbumKeptOnNo()
     old.close();
     const QByteArray before
         = QCryptographicHash::hash(contents(old.fileName()), QCryptographicHash::Md5);
-    m_refuse << QStringLiteral("Die Datei fotos.html existiert bereits");
+    // The only question of the run: whether to overwrite it.
+    m_messages->queueAnswer(QMessageBox::No);
 
     QCOMPARE(
         runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
@@ -524,12 +510,12 @@ void TstAlbumUpload::albumNameTakenByAFolder()
     QCOMPARE(
         runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
         int(QDialog::Rejected));
-    QCOMPARE(m_boxes.size(), 2);
-    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Warning);
-    QCOMPARE(m_boxes.at(0).text,
+    QCOMPARE(boxes().size(), 2);
+    QCOMPARE(boxes().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(boxes().at(0).text,
              QStringLiteral("Hochladen nicht möglich, da ein Verzeichnis mit dem Namen fotos.html "
                             "existiert!"));
-    QCOMPARE(m_boxes.at(1).text, QStringLiteral("Hochladen abgebrochen."));
+    QCOMPARE(boxes().at(1).text, QStringLiteral("Hochladen abgebrochen."));
     QCOMPARE(tree(m_server->root()), QStringList { QStringLiteral("fotos.html/") });
 }
 
@@ -662,7 +648,7 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
         connect(&dialog, &QDialog::finished, this, [&result](int value) { result = value; });
         dialog.closeDialog_clicked();
         QCOMPARE(result, int(QDialog::Accepted));
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(boxes().isEmpty());
     }
 
     // A server that takes the connection and never answers: the run waits
@@ -697,6 +683,9 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
     QCOMPARE(texts(),
              QStringList {
                  QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
+    QCOMPARE(boxes().first().icon, QMessageBox::Question);
+    QCOMPARE(boxes().first().title, QStringLiteral("Warnung"));
+    QCOMPARE(boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
 KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)

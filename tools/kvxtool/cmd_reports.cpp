@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
@@ -120,7 +121,7 @@ int runAddPhoto(const QStringList &args)
 {
     bool ok = false;
     const int category = args.value(2).toInt(&ok);
-    if (args.size() != 4 || !ok || category < 1 || category > 5)
+    if (args.size() != 4 || !ok || KVXReportSections::indexOfPhotoCategory(category) < 0)
         return KvxTool::usage(QStringLiteral("add-photo"));
     return withDocument(args.at(0), [&args, category](KVXDocument &document) {
         const int row = KvxTool::findReport(document, args.at(1));
@@ -135,30 +136,11 @@ int runAddPhoto(const QStringList &args)
         const int imageId = stored.value();
         const QString caption = QFileInfo(args.at(3)).completeBaseName();
         const QDate today = QDate::currentDate();
-        KVXResult<int> added = KVXError::failure(QStringLiteral("Unbekannte Fotokategorie."));
-        switch (category) {
-        case 1:
-            added = document.appendEntryPhoto1(entryId, today, caption, imageId);
-            break;
-        case 2:
-            added = document.appendEntryPhoto2(entryId, today, caption, imageId);
-            break;
-        case 3:
-            added = document.appendEntryPhoto3(entryId, today, caption, imageId);
-            break;
-        case 4:
-            added = document.appendEntryPhoto4(entryId, today, caption, imageId);
-            break;
-        default:
-            added = document.appendEntryPhoto5(entryId, today, caption, imageId);
-            break;
-        }
-        KVXSqlTableModel *photos = category == 1 ? document.modelEntryPhoto1(entryId)
-            : category == 2                      ? document.modelEntryPhoto2(entryId)
-            : category == 3                      ? document.modelEntryPhoto3(entryId)
-            : category == 4                      ? document.modelEntryPhoto4(entryId)
-                                                 : document.modelEntryPhoto5(entryId);
-        if (!KvxTool::succeeded(added) || !photos->submitAll()) {
+        const auto photoCategory = static_cast<KVXPhotoCategory>(category);
+        const KVXResult<int> added
+            = document.appendEntryPhoto(photoCategory, entryId, today, caption, imageId);
+        KVXSqlTableModel *photos = document.modelEntryPhoto(photoCategory, entryId);
+        if (!KvxTool::succeeded(added) || !photos || !photos->submitAll()) {
             KvxTool::succeeded(document.deleteImage(imageId));
             KvxTool::error(QStringLiteral("Das Foto konnte dem Bericht nicht hinzugefügt werden."));
             return false;
