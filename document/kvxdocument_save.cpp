@@ -29,6 +29,7 @@
 #include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace KVXDocumentPrivate;
@@ -332,8 +333,9 @@ struct KVXDocument::DocumentFileState
     // For a change that leaves size and counter as they were (another
     // document of the same size copied over it, a program writing in
     // write-ahead mode), while times also change without a write (a second
-    // name, new rights). Worked out on another thread, so that neither open
-    // nor save waits for it; empty where the file changed while it was read.
+    // name, new rights). Worked out on another thread, so that neither open,
+    // save nor close waits for it; empty where the file changed while it was
+    // read.
     std::shared_future<QByteArray> hash;
 };
 
@@ -357,7 +359,14 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         state->counter = changeCounter(fd);
-        state->hash = std::async(std::launch::async, hashOfState, fd, file).share();
+        // A thread of its own, left to end by itself: a future of std::async
+        // would make every close and the next save wait until the whole file
+        // was read, for a hash that only a later save may need.
+        std::promise<QByteArray> hashed;
+        state->hash = hashed.get_future().share();
+        std::thread([fd, file, hashed = std::move(hashed)]() mutable {
+            hashed.set_value(hashOfState(fd, file));
+        }).detach();
     }
     m_documentState = state;
 }
