@@ -630,8 +630,9 @@ private:
     // Asks what to do about a document file changed since it was read: a
     // refusal or cancel when the save must not go on.
     KVXError settleChangedDocumentFile();
-    // Why the last write of the document file failed, for the user.
-    QString writeFailureReason() const;
+    // The text, with why the last write of the document file failed beneath
+    // it where the system said.
+    QString withWriteFailureReason(const QString &text) const;
     // The one message for a change of the reports that did not reach the
     // file (a full disk, a damaged page); the operation then fails.
     static KVXError storeError(const QString &what, const QString &detail);

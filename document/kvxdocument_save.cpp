@@ -449,9 +449,9 @@ KVXError KVXDocument::settleChangedDocumentFile()
     return KVXError();
 }
 
-QString KVXDocument::writeFailureReason() const
+QString KVXDocument::withWriteFailureReason(const QString &text) const
 {
-    return m_writeError != 0 ? systemReason(m_writeError) : QString();
+    return m_writeError != 0 ? text + QLatin1Char('\n') + systemReason(m_writeError) : text;
 }
 
 // A link or another file put under the document's name while it was open
@@ -834,10 +834,9 @@ KVXError KVXDocument::saveAs(const QString &newPath)
     };
     m_writeError = 0;
     if (!writeDocumentFile(newPath, moveWorkingCopy, moveBack)) {
-        QString text = tr("Fehler beim Kopieren der Working Copy Datei.");
-        if (!writeFailureReason().isEmpty())
-            text += QLatin1Char('\n') + writeFailureReason();
-        return KVXError::critical(tr("Dateifehler"), text);
+        return KVXError::critical(
+            tr("Dateifehler"),
+            withWriteFailureReason(tr("Fehler beim Kopieren der Working Copy Datei.")));
     }
     QFile::setPermissions(newWorkingCopy, UserOnly);
     m_workingCopyPath = newWorkingCopy;
@@ -897,11 +896,9 @@ KVXError KVXDocument::saveInPlace()
     if (replaced == Replaced::Failed
         || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
         busy.release();
-        QString text
+        const QString failed
             = tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath));
-        if (!writeFailureReason().isEmpty())
-            text += QLatin1Char('\n') + writeFailureReason();
-        return KVXError::warning(tr("Dateifehler"), text);
+        return KVXError::warning(tr("Dateifehler"), withWriteFailureReason(failed));
     }
     return KVXError();
 }

@@ -4,6 +4,7 @@
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
 #include "widgets/kvxcompleter.h"
+#include "widgets/kvxtextentry.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -232,10 +233,7 @@ void KVXCompleterTextEdit::placeToolButton()
 
 void KVXCompleterTextEdit::focusInEvent(QFocusEvent *event)
 {
-    // Tab into a filled field goes on with its text, as a one-line field
-    // selects its text: what is typed then is added, never put in front.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        moveCursor(QTextCursor::End);
+    KVXTextEntry::continueAfterTab(this, event);
     if (m_completer && m_completer->isEnabled() && m_toolButton->isHidden()) {
         placeToolButton();
         if (hasFocus())

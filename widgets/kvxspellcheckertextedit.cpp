@@ -1,10 +1,10 @@
 #include "widgets/kvxspellcheckertextedit.h"
 
 #include "widgets/kvxspellcheckerfieldsupport.h"
+#include "widgets/kvxtextentry.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QFocusEvent>
 
 KVXSpellCheckerTextEdit::KVXSpellCheckerTextEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -49,10 +49,7 @@ void KVXSpellCheckerTextEdit::enterEvent(QEvent *event)
 
 void KVXSpellCheckerTextEdit::focusInEvent(QFocusEvent *event)
 {
-    // Tab into a filled field goes on with its text, as a one-line field
-    // selects its text: what is typed then is added, never put in front.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        moveCursor(QTextCursor::End);
+    KVXTextEntry::continueAfterTab(this, event);
     QTextEdit::focusInEvent(event);
 }
 

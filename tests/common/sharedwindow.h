@@ -1,8 +1,10 @@
 #ifndef KVX_TESTS_SHAREDWINDOW_H
 #define KVX_TESTS_SHAREDWINDOW_H
 
+#include "core/kvxdocumentmodified.h"
 #include "mainwindow/kvxmainwindow.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QtTest>
 
@@ -53,6 +55,23 @@ private:
     KVXMainWindow *m_window = nullptr;
     QByteArray m_function;
 };
+
+// The window at 1366×768, shown and made active, with the document at path
+// opened in it and nothing marked changed: as a user finds a document just
+// opened. False where the window did not come up or the open failed.
+inline bool showAndOpen(KVXMainWindow &window, const QString &path)
+{
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowExposed(&window)
+        || window.openDocument(path, false, true) != KVXMainWindow::DocumentResult::Done)
+        return false;
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    clearDocumentModified();
+    return true;
+}
 
 } // namespace KvxTest
 

@@ -6,6 +6,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/folderseams.h"
 #include "tests/common/sqlitefile.h"
@@ -84,6 +85,26 @@ bool cutOffTransaction(const QString &file)
     }
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Opens the file in a child process that the seam kills inside the open;
+// true when the child died so.
+bool killedInsideOpen(const QString &file, std::atomic<bool> &(*seam)())
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        seam() = true;
+        KVXMessage::Recorder boxes(QMessageBox::Yes);
+        KvxTest::ShownDocument document;
+        // Killed inside the open: the child never gets to its result.
+        (void)document.open(file);
+        _exit(3);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
 }
 
 // The bytes of a file that holds gigabytes of holes, without reading them:
@@ -428,19 +449,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         QVERIFY(cutOffTransaction(file));
     Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        Seams::killAtPartRename() = true;
-        KVXMessage::Recorder boxes(QMessageBox::Yes);
-        KvxTest::ShownDocument document;
-        // Killed inside the open: the child never gets to its result.
-        (void)document.open(file);
-        _exit(3);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QVERIFY(killedInsideOpen(file, &Seams::killAtPartRename));
     const QStringList parts = QDir(m_dir->path())
                                   .entryList({ QStringLiteral("p.wj2.workingcopy.*.part*") },
                                              QDir::Files | QDir::Hidden);
@@ -520,19 +529,7 @@ void TstDocumentLogs::halfPlacedCopyIsOwn()
     if (noLinks)
         Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
 
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        Seams::killAfterPartPlaced() = true;
-        KVXMessage::Recorder boxes(QMessageBox::Yes);
-        KvxTest::ShownDocument document;
-        // Killed inside the open: the child never gets to its result.
-        (void)document.open(file);
-        _exit(3);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QVERIFY(killedInsideOpen(file, &Seams::killAfterPartPlaced));
     struct stat copy;
     QCOMPARE(::stat(QFile::encodeName(workingCopy).constData(), &copy), 0);
     QCOMPARE(int(copy.st_nlink), noLinks ? 1 : 2);
@@ -606,7 +603,7 @@ void TstDocumentLogs::sparseLogIsNotCopiedWhole()
         const KVXError opened = document.open(file);
         const qint64 took = clock.elapsed();
         QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
-        QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+        QVERIFY2(took < 10000 * KvxTest::SanitizerSlowdown, qPrintable(QString::number(took)));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(), shown);
         QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), reports);
         QVERIFY(QFileInfo(file + QStringLiteral(".workingcopy")).size()

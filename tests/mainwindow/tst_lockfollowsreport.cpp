@@ -13,6 +13,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -98,7 +99,6 @@ private slots:
     void finishLocksAndGreysOut();
 
 private:
-    bool openWindow(KVXMainWindow &window, const QString &path);
     QAbstractButton *toolButton(KVXMainWindow &window, const char *action);
 
     QTemporaryDir *m_dir = nullptr;
@@ -125,19 +125,6 @@ void TstLockFollowsReport::cleanup()
     delete m_dir;
     m_dir = nullptr;
     clearDocumentModified();
-}
-
-bool TstLockFollowsReport::openWindow(KVXMainWindow &window, const QString &path)
-{
-    window.resize(1366, 768);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowExposed(&window)
-        || window.openDocument(path, false, true) != KVXMainWindow::DocumentResult::Done)
-        return false;
-    settle();
-    clearDocumentModified();
-    return true;
 }
 
 QAbstractButton *TstLockFollowsReport::toolButton(KVXMainWindow &window, const char *action)
@@ -181,7 +168,7 @@ void TstLockFollowsReport::followsShownReport()
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXFileDialog::Recorder files;
     KVXMainWindow window;
-    QVERIFY(openWindow(window, m_three));
+    QVERIFY(KvxTest::showAndOpen(window, m_three));
     clickReport(window, first);
     QAction *remove = window.findChild<QAction *>(QStringLiteral("actionEntryDelete"));
     auto *finish
@@ -258,7 +245,7 @@ void TstLockFollowsReport::finishLocksAndGreysOut()
 {
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXMainWindow window;
-    QVERIFY(openWindow(window, m_three));
+    QVERIFY(KvxTest::showAndOpen(window, m_three));
     clickReport(window, QStringLiteral("003"));
     QAction *remove = window.findChild<QAction *>(QStringLiteral("actionEntryDelete"));
     auto *finish

@@ -11,6 +11,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxsearchwidget.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
@@ -94,8 +95,6 @@ private slots:
     void returnKeepsTheReport();
 
 private:
-    bool openWindow(KVXMainWindow &window);
-
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
 };
@@ -124,19 +123,6 @@ void TstReturnKeepsWork::cleanup()
     clearDocumentModified();
 }
 
-bool TstReturnKeepsWork::openWindow(KVXMainWindow &window)
-{
-    window.resize(1366, 768);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowExposed(&window)
-        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
-        return false;
-    settle();
-    clearDocumentModified();
-    return true;
-}
-
 void TstReturnKeepsWork::returnInSearchFieldSearches_data()
 {
     QTest::addColumn<QString>("typed");
@@ -158,7 +144,7 @@ void TstReturnKeepsWork::returnInSearchFieldSearches()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXMainWindow window;
     const auto closeAtEnd = qScopeGuard([&window] { window.closeDocument(false); });
-    QVERIFY(openWindow(window));
+    QVERIFY(KvxTest::showAndOpen(window, m_path));
     window.findChild<QAction *>(QStringLiteral("actionSettingsSearch"))->trigger();
     QVERIFY(window.dockWidgetSearch()->isVisible());
     auto *search = window.findChild<KVXSearchWidget *>();
@@ -184,7 +170,7 @@ void TstReturnKeepsWork::returnKeepsTheCrewsTimes()
 {
     KVXMainWindow window;
     const auto closeAtEnd = qScopeGuard([&window] { window.closeDocument(false); });
-    QVERIFY(openWindow(window));
+    QVERIFY(KvxTest::showAndOpen(window, m_path));
     KVXEntryWidget *editor = window.entryWidget();
     const int entryId = window.document()
                             ->modelEntryAll()
@@ -237,7 +223,7 @@ void TstReturnKeepsWork::returnKeepsTheReport()
 {
     KVXMainWindow window;
     const auto closeAtEnd = qScopeGuard([&window] { window.closeDocument(false); });
-    QVERIFY(openWindow(window));
+    QVERIFY(KvxTest::showAndOpen(window, m_path));
     KVXAllEntryTableModel *all = window.document()->modelEntryAll();
     QCOMPARE(all->rowCount(QModelIndex(), true), 2);
     ReturnAnswer answer;

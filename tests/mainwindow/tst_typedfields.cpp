@@ -9,6 +9,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sharedwindow.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
 #include "widgets/kvxtimeedit.h"
@@ -81,7 +82,6 @@ private slots:
     void tabIntoFilledTextAppends();
 
 private:
-    bool openWindow(KVXMainWindow &window);
     QString fileValue(const char *column) const;
 
     QTemporaryDir *m_dir = nullptr;
@@ -115,19 +115,6 @@ void TstTypedFields::cleanup()
     delete m_dir;
     m_dir = nullptr;
     clearDocumentModified();
-}
-
-bool TstTypedFields::openWindow(KVXMainWindow &window)
-{
-    window.resize(1366, 768);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowExposed(&window)
-        || window.openDocument(m_path, false, true) != KVXMainWindow::DocumentResult::Done)
-        return false;
-    settle();
-    clearDocumentModified();
-    return true;
 }
 
 QString TstTypedFields::fileValue(const char *column) const
@@ -180,7 +167,7 @@ void TstTypedFields::timeTypedWithoutColon()
 
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    QVERIFY(KvxTest::showAndOpen(window, m_path));
     auto *time = window.entryWidget()->findChild<KVXTimeEdit *>(field);
     QVERIFY(time);
     showPageOf(time);
@@ -244,7 +231,7 @@ void TstTypedFields::tabIntoFilledTextAppends()
 
     KVXMessage::Recorder recorder(QMessageBox::Yes);
     KVXMainWindow window;
-    QVERIFY(openWindow(window));
+    QVERIFY(KvxTest::showAndOpen(window, m_path));
     auto *progress
         = window.entryWidget()->findChild<QTextEdit *>(QStringLiteral("entrydataProgress"));
     QVERIFY(progress);

@@ -65,6 +65,21 @@ QPoint printableOffset()
         - reference.paperRect(QPrinter::DevicePixel).topLeft().toPoint();
 }
 
+// No word of the page runs past the right margin of the printout's text.
+void verifyWithinRightMargin(const QList<Word> &words, const CWjPrintoutReport &printout)
+{
+    const double pointsPerPixel = 72.0 / 150;
+    const double margin
+        = (printout.left_margin + printout.usable_width + printableOffset().x()) * pointsPerPixel;
+    const double slack = 1.5;
+    for (const Word &word : words)
+        QVERIFY2(word.box.right() <= margin + slack,
+                 qPrintable(QStringLiteral("%1 ends at %2, the margin is at %3")
+                                .arg(word.text)
+                                .arg(word.box.right())
+                                .arg(margin)));
+}
+
 bool near(QRgb pixel, const QColor &colour)
 {
     return qAbs(qRed(pixel) - colour.red()) < 60 && qAbs(qGreen(pixel) - colour.green()) < 60
@@ -631,16 +646,7 @@ void TstReportPhotos::captionsBesideAPanoramaStayInTheMargin()
     for (const QString &expected : comment.split(QLatin1Char(' ')))
         QVERIFY2(text.count(expected) >= 2, qPrintable(expected + QLatin1Char('\n') + text));
 
-    const double pointsPerPixel = 72.0 / 150;
-    const double margin
-        = (printout->left_margin + printout->usable_width + printableOffset().x()) * pointsPerPixel;
-    const double slack = 1.5;
-    for (const Word &word : words)
-        QVERIFY2(word.box.right() <= margin + slack,
-                 qPrintable(QStringLiteral("%1 ends at %2, the margin is at %3")
-                                .arg(word.text)
-                                .arg(word.box.right())
-                                .arg(margin)));
+    verifyWithinRightMargin(words, *printout);
     QVERIFY(m_messages->requests().isEmpty());
 }
 
@@ -725,15 +731,7 @@ void TstReportPhotos::captionsOfEveryLayoutStayOnThePaper()
                 QCOMPARE(word, QStringLiteral("GmbH"));
         }
     }
-    const double margin
-        = (printout->left_margin + printout->usable_width + printableOffset().x()) * pointsPerPixel;
-    const double slack = 1.5;
-    for (const Word &word : words)
-        QVERIFY2(word.box.right() <= margin + slack,
-                 qPrintable(QStringLiteral("%1 ends at %2, the margin is at %3")
-                                .arg(word.text)
-                                .arg(word.box.right())
-                                .arg(margin)));
+    verifyWithinRightMargin(words, *printout);
     QVERIFY(m_messages->requests().isEmpty());
 }
 
