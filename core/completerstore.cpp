@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -23,12 +22,7 @@ QString defaultsText(const char *source)
 
 KVXChangedFlag *completerTextsChanged()
 {
-    // Parented to the application where there is one, so that connections
-    // end with it.
-    static QPointer<KVXChangedFlag> flag;
-    if (!flag)
-        flag = new KVXChangedFlag(QCoreApplication::instance());
-    return flag;
+    return KVXChangedFlag::owned(KVXChangedFlag::Owned::CompleterTexts);
 }
 
 QString completerGroupName(const QString &name)

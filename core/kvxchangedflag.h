@@ -22,6 +22,16 @@ public:
         OnTurnAndEveryClear,
     };
 
+    // The program's flags. Each is made here on first use and lives as long
+    // as the application (parented to it, so that connections end with it;
+    // a program without one keeps it to the end); its owner hands it out.
+    enum class Owned {
+        DocumentModified, // KVXDocumentModified::flag()
+        CompleterTexts, // completerTextsChanged()
+        CompanyColumnWidthsImported, // KVXExchangeSettingsDialog::companyColumnWidthsImported()
+    };
+    static KVXChangedFlag *owned(Owned which);
+
     explicit KVXChangedFlag(QObject *parent = nullptr, Tell tell = Tell::OnTurn);
 
     bool isSet() const { return m_set; }

@@ -2,8 +2,6 @@
 
 #include "core/kvxhooks.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -15,16 +13,10 @@ const char *const KeysEditNothing = "kvxKeysEditNothing";
 
 KVXChangedFlag *KVXDocumentModified::flag()
 {
-    // Parented to the application where there is one, so that connections
-    // end with it; a program without one keeps it to the end. Marked and
-    // cleared here alone: a reader of the mark elsewhere would miss the
-    // document's own unsaved rows, a writer elsewhere would leave the title
-    // behind.
-    static QPointer<KVXChangedFlag> flag;
-    if (!flag)
-        flag = new KVXChangedFlag(QCoreApplication::instance(),
-                                  KVXChangedFlag::Tell::OnTurnAndEveryClear);
-    return flag;
+    // Marked and cleared here alone: a reader of the mark elsewhere would
+    // miss the document's own unsaved rows, a writer elsewhere would leave
+    // the title behind.
+    return KVXChangedFlag::owned(KVXChangedFlag::Owned::DocumentModified);
 }
 
 void KVXDocumentModified::setKeysEditNothing(QWidget *widget, bool nothing)

@@ -133,11 +133,14 @@ void WindowUser::busyBegins(const KVXError &notice)
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QPointer<QWidget> shown;
     if (!notice.title().isEmpty() || !notice.fullText().isEmpty()) {
-        const QMessageBox::Icon icon
-            = requestFor(notice, QMessageBox::NoButton, QMessageBox::NoButton).icon;
-        auto *box = new QMessageBox(icon, notice.title(), notice.fullText(), QMessageBox::NoButton,
-                                    m_parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        // A notice, not a message: it says what runs, with no icon that
+        // would rank it as information or warning.
+        auto *box = new QMessageBox(QMessageBox::NoIcon, notice.title(), notice.fullText(),
+                                    QMessageBox::NoButton, m_parent);
+        // Without this a message box puts in an OK button of its own, and a
+        // notice the user could close would not say the work still runs.
+        box->setStandardButtons(QMessageBox::NoButton);
+        box->setModal(false);
         box->show();
         shown = box;
     }
@@ -153,8 +156,11 @@ void WindowUser::busyEnds()
     const QPointer<QWidget> notice = m_busy.takeLast();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    if (notice)
-        notice->close();
+    // Hidden, not closed: a message box without buttons refuses to close.
+    if (notice) {
+        notice->hide();
+        notice->deleteLater();
+    }
     QGuiApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
 }

@@ -99,7 +99,7 @@ public:
 // The user in front of a window: the boxes above over the parent given (or
 // handed to a test's responder), the wait cursor while work is busy with an
 // arrow above it for a box shown meanwhile, and the busy notice as a box
-// without buttons that goes when the work ends.
+// without icon and buttons that goes when the work ends.
 class WindowUser : public User
 {
 public:

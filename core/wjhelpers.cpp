@@ -1,6 +1,5 @@
 #include "core/wjhelpers.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -22,11 +21,6 @@ int shareOf(int length, int percent)
 }
 
 } // namespace
-
-void processPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 QSize shareOfDesktop(const QSize &available, int widthPercent, int heightPercent)
 {

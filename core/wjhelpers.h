@@ -11,9 +11,6 @@ class QWidget;
 // Helpers the whole program shares. Later code calls these rather than
 // writing their own sizing code; busy cursors are ScopedOverrideCursor.
 
-// Lets the application process all pending events once.
-void processPendingEvents();
-
 // Sizes by a share (percent) of the primary screen's available area.
 void resizeToDesktop(QWidget *widget, int widthPercent, int heightPercent, bool centre);
 void resizeWidthToDesktop(QWidget *widget, int widthPercent, bool centre);

@@ -51,10 +51,7 @@ KVXDocumentReportRows::KVXDocumentReportRows(const QSqlDatabase &database)
 
 std::shared_ptr<KVXReportRowSource> KVXDocumentReportRows::ofOpenDocument()
 {
-    if (QSqlDatabase *db = KVXDocument::database())
-        return std::make_shared<KVXDocumentReportRows>(*db);
-    return std::make_shared<KVXDocumentReportRows>(
-        QSqlDatabase::database(KVXDocument::connectionName(), false));
+    return std::make_shared<KVXDocumentReportRows>(*KVXDocument::database());
 }
 
 bool KVXDocumentReportRows::isOpen() const

@@ -3,6 +3,7 @@
 #include "document/kvxcelleditortypes.h"
 #include "document/kvxsqltablemodel.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QTime>
 
@@ -16,6 +17,8 @@ constexpr bool Fixed = true;
 constexpr bool Share = false;
 constexpr bool Company = true;
 constexpr bool Plain = false;
+constexpr bool Sketches = true;
+constexpr bool NoSketches = false;
 
 constexpr int Int = QVariant::Int;
 constexpr int Double = QVariant::Double;
@@ -210,7 +213,8 @@ const QVector<Section> &all()
         // kind, name, table,
         //   type, section id, sorted by pos,
         //   member name, model columns,
-        //   photo category, companies,
+        //   photo category, photo texts (title, model name, word, sketches),
+        //   companies,
         //   new row, added alone, editor view,
         //   shown columns,
         //   cell editors,
@@ -225,7 +229,7 @@ const QVector<Section> &all()
             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Anwesende Person"),
               M::CompanyList1Format2 },
             { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 } },
-          0, true,
+          0, {}, true,
           &attendeeRow, true, "entrydataAttendees",
           { { "company_id", Share, 50 }, { "comment", Share, 50 } },
           { { "comment", E::AttendeeCommentText } },
@@ -243,7 +247,7 @@ const QVector<Section> &all()
             { "person_count", Int, Sigma, 0 },
             { "person_type", String, QT_TRANSLATE_NOOP("KVXDocument", "Personen"), 0 },
             { "man_hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } },
-          0, true,
+          0, {}, true,
           &workforceRow, true, "entrydataWorkforce",
           { { "company_id", Share, 30 }, { "comment", Share, 30 }, { "person_count", Fixed, 30 },
             { "person_type", Share, 40 }, { "man_hours", Fixed, 70 } },
@@ -266,7 +270,7 @@ const QVector<Section> &all()
             { "time_to", Time, QT_TRANSLATE_NOOP("KVXDocument", "bis"), 0 },
             { "breaks", Int, QT_TRANSLATE_NOOP("KVXDocument", "Pausen"), M::Minutes },
             { "hours", Double, QT_TRANSLATE_NOOP("KVXDocument", "Mannstunden"), 0 } },
-          0, false,
+          0, {}, false,
           &timeRecordingRow, false, nullptr,
           {},
           { { "person_count", E::PersonCount }, { "person_type", E::PersonTypeLine },
@@ -278,7 +282,7 @@ const QVector<Section> &all()
         { M::Delay, "delay", "entry_progress",
           1, 3, false,
           "Delay", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Aufarbeitung")),
-          0, true,
+          0, {}, true,
           &progressRow<1>, true, "entrydataDelay",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::DelayText),
@@ -288,7 +292,7 @@ const QVector<Section> &all()
         { M::Obstruction, "obstruction", "entry_progress",
           2, 1, false,
           "Obstruction", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
-          0, true,
+          0, {}, true,
           &progressRow<2>, true, "entrydataObstruction",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::ObstructionText),
@@ -298,7 +302,7 @@ const QVector<Section> &all()
         { M::Deficiency, "deficiency", "entry_progress",
           4, 2, false,
           "Dfcy", progressColumns(QT_TRANSLATE_NOOP("KVXDocument", "Beseitigung")),
-          0, true,
+          0, {}, true,
           &progressRow<4>, true, "entrydataDfcy",
           { { "description", Share, 40 }, { "company_id", Share, 40 }, { "date", Share, 10 } },
           progressEditors(E::DeficiencyText),
@@ -308,7 +312,7 @@ const QVector<Section> &all()
         { M::Acceptance, "acceptance", "entry_progress",
           3, 4, false,
           "Acceptance", progressColumns(nullptr),
-          0, true,
+          0, {}, true,
           &progressRow<3>, true, "entrydataAcceptance",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           progressEditors(E::AcceptanceText),
@@ -318,7 +322,11 @@ const QVector<Section> &all()
         { M::PhotoProgress, "photo1", "entry_photo",
           PhotoCategoryProgress, 0, true,
           "Photo1", photoColumns(),
-          PhotoCategoryProgress, true,
+          PhotoCategoryProgress,
+          { QT_TRANSLATE_NOOP("KVXReportSections", "Bilder Leistungsstand"),
+            QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Leistungsstand"),
+            QT_TRANSLATE_NOOP("KVXReportSections", "Leistungsstand"), Sketches },
+          true,
           &photoRow<PhotoCategoryProgress>, false, nullptr,
           {},
           photoEditors(),
@@ -328,7 +336,11 @@ const QVector<Section> &all()
         { M::PhotoDeficiency, "photo2", "entry_photo",
           PhotoCategoryDeficiency, 0, true,
           "Photo2", photoColumns(),
-          PhotoCategoryDeficiency, true,
+          PhotoCategoryDeficiency,
+          { QT_TRANSLATE_NOOP("KVXReportSections", "Bilder Mängel"),
+            QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Mängel"),
+            QT_TRANSLATE_NOOP("KVXReportSections", "Mängel"), Sketches },
+          true,
           &photoRow<PhotoCategoryDeficiency>, false, nullptr,
           {},
           photoEditors(),
@@ -338,7 +350,11 @@ const QVector<Section> &all()
         { M::PhotoObstruction, "photo3", "entry_photo",
           PhotoCategoryObstruction, 0, true,
           "Photo3", photoColumns(),
-          PhotoCategoryObstruction, true,
+          PhotoCategoryObstruction,
+          { QT_TRANSLATE_NOOP("KVXReportSections", "Bilder Behinderungen"),
+            QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Behinderungen"),
+            QT_TRANSLATE_NOOP("KVXReportSections", "Behinderungen"), Sketches },
+          true,
           &photoRow<PhotoCategoryObstruction>, false, nullptr,
           {},
           photoEditors(),
@@ -348,7 +364,11 @@ const QVector<Section> &all()
         { M::PhotoConstructionMeasure, "photo4", "entry_photo",
           PhotoCategoryConstructionMeasure, 0, true,
           "Photo4", photoColumns(),
-          PhotoCategoryConstructionMeasure, true,
+          PhotoCategoryConstructionMeasure,
+          { QT_TRANSLATE_NOOP("KVXReportSections", "Bilder Wichtige Baumaßnahmen"),
+            QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baumaßnahmen"),
+            QT_TRANSLATE_NOOP("KVXReportSections", "Baumaßnahmen"), NoSketches },
+          true,
           &photoRow<PhotoCategoryConstructionMeasure>, false, nullptr,
           {},
           photoEditors(),
@@ -358,7 +378,11 @@ const QVector<Section> &all()
         { M::PhotoConstructionMaterial, "photo5", "entry_photo",
           PhotoCategoryConstructionMaterial, 0, true,
           "Photo5", photoColumns(),
-          PhotoCategoryConstructionMaterial, true,
+          PhotoCategoryConstructionMaterial,
+          { QT_TRANSLATE_NOOP("KVXReportSections", "Bilder Baustoffe"),
+            QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baustoffe"),
+            QT_TRANSLATE_NOOP("KVXReportSections", "Baustoffe"), NoSketches },
+          true,
           &photoRow<PhotoCategoryConstructionMaterial>, false, nullptr,
           {},
           photoEditors(),
@@ -368,7 +392,7 @@ const QVector<Section> &all()
         { M::Directive, "directive", "entry_task",
           1, 6, false,
           "Directive", taskColumns(),
-          0, true,
+          0, {}, true,
           &taskRow<1>, true, "entrydataDirective",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           { { "description", E::DirectiveText } },
@@ -378,7 +402,7 @@ const QVector<Section> &all()
         { M::AuxiliaryService, "auxiliaryservice", "entry_task",
           2, 5, false,
           "Auxiliaryservice", taskColumns(),
-          0, true,
+          0, {}, true,
           &taskRow<2>, true, "entrydataAuxiliaryService",
           { { "description", Share, 50 }, { "company_id", Share, 50 } },
           { { "description", E::AdditionalServiceText } },
@@ -397,7 +421,7 @@ const QVector<Section> &all()
             { "kks", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), M::KksChoice },
             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
               M::CompanyList2Format1 } },
-          0, true,
+          0, {}, true,
           &measureRow, true, "entrydataConstructionMeasures",
           { { "description", Share, 18 }, { "timefrom", Share, 14 }, { "timeto", Share, 14 },
             { "location", Share, 18 }, { "kks", Share, 18 }, { "company_id", Share, 18 } },
@@ -422,7 +446,7 @@ const QVector<Section> &all()
             { "conditions", String, QT_TRANSLATE_NOOP("KVXDocument", "Verarbeitung"), 0 },
             { "workflow", String, QT_TRANSLATE_NOOP("KVXDocument", "Arbeitsablauf"), 0 },
             { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } },
-          0, true,
+          0, {}, true,
           &materialRow, true, "entrydataConstructionMaterial",
           { { "company_id", Share, 17 }, { "material", Share, 21 }, { "quantity", Fixed, 60 },
             { "unit", Fixed, 60 }, { "process", Share, 12 }, { "note", Share, 14 },
@@ -450,7 +474,7 @@ const QVector<Section> &all()
               M::AnyCompanyListFormat2 },
             { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Kommentar"), 0 },
             { "document", String, QT_TRANSLATE_NOOP("KVXDocument", "Dokument"), 0 } },
-          0, true,
+          0, {}, true,
           &deliveryRow, true, "entrydataScheduledDelivery",
           { { "deliverynumber", Share, 10 }, { "deliveryindex", Share, 10 },
             { "deliverydate", Share, 20 }, { "company_id", Share, 20 }, { "comment", Share, 20 },
@@ -471,7 +495,7 @@ const QVector<Section> &all()
             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
               M::AnyCompanyListFormat2 },
             { "time", Time, QT_TRANSLATE_NOOP("KVXDocument", "Uhrzeit"), 0 } },
-          0, true,
+          0, {}, true,
           &telephoneRow, true, "entrydataTelephoneNotice",
           { { "description", Share, 42 }, { "company_id", Share, 42 }, { "time", Share, 16 } },
           { { "description", E::TelephoneNoticeText } },
@@ -486,7 +510,7 @@ const QVector<Section> &all()
             { "description", String, QT_TRANSLATE_NOOP("KVXDocument", "Beschreibung"), 0 },
             { "company_id", Int, QT_TRANSLATE_NOOP("KVXDocument", "Firma"),
               M::CompanyList2Format1 } },
-          0, true,
+          0, {}, true,
           &concernRow, true, "entrydataConcern",
           { { "description", Share, 60 }, { "company_id", Share, 40 } },
           { { "description", E::ConcernText } },
@@ -509,7 +533,7 @@ const QVector<Section> &all()
             { "downtime_reasons", String, QT_TRANSLATE_NOOP("KVXDocument", "Stillstandsgründe"),
               0 },
             { "comment", String, QT_TRANSLATE_NOOP("KVXDocument", "Notiz"), 0 } },
-          0, true,
+          0, {}, true,
           &equipmentRow, true, "entrydataEquipment",
           { { "equipment", Share, 20 }, { "operating_zone", Share, 21 },
             { "company_id", Share, 20 }, { "entry_time", Fixed, 50 }, { "exit_time", Fixed, 50 },
@@ -586,6 +610,56 @@ int indexOfPhotoCategory(int category)
             return index;
     }
     return -1;
+}
+
+const QVector<KVXPhotoCategory> &photoCategories()
+{
+    static const QVector<KVXPhotoCategory> categories = [] {
+        QVector<KVXPhotoCategory> list;
+        for (const Section &section : all()) {
+            if (section.photoCategory)
+                list << static_cast<KVXPhotoCategory>(section.photoCategory);
+        }
+        return list;
+    }();
+    return categories;
+}
+
+namespace {
+const PhotoTexts *photoTexts(int category)
+{
+    const int index = indexOfPhotoCategory(category);
+    return index < 0 ? nullptr : &at(index).photo;
+}
+
+QString translated(const char *context, const char *text)
+{
+    return text ? QCoreApplication::translate(context, text) : QString();
+}
+} // namespace
+
+QString photoTitle(int category)
+{
+    const PhotoTexts *texts = photoTexts(category);
+    return texts ? translated("KVXReportSections", texts->title) : QString();
+}
+
+QString photoModelName(int category)
+{
+    const PhotoTexts *texts = photoTexts(category);
+    return texts ? translated("KVXSqlTableModel", texts->modelName) : QString();
+}
+
+QString photoWord(int category)
+{
+    const PhotoTexts *texts = photoTexts(category);
+    return texts ? translated("KVXReportSections", texts->word) : QString();
+}
+
+bool holdsSketches(int category)
+{
+    const PhotoTexts *texts = photoTexts(category);
+    return texts && texts->sketches;
 }
 
 const QStringList &tables()

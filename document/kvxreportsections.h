@@ -77,6 +77,20 @@ enum SearchGroup {
     SearchGroupCount
 };
 
+// What the program calls a photo section where the user sees it: the title
+// of its photo window, the name of its model (the group under which the
+// suggestion lists of its columns are kept, so it stays as it is), the word
+// that names the section in the file names of exported photos, and whether
+// the report editor draws sketches for it. The texts are translated in the
+// context "KVXReportSections", the model's name in "KVXSqlTableModel".
+struct PhotoTexts
+{
+    const char *title;
+    const char *modelName;
+    const char *word;
+    bool sketches;
+};
+
 // The values of a new row of a section besides its entry_id, read from the
 // section's model where they depend on the rows there (the next position).
 using NewRowValues = QHash<QString, QVariant> (*)(KVXSqlTableModel *model);
@@ -94,6 +108,7 @@ struct Section
     const char *member;
     QVector<ModelColumn> columns;
     int photoCategory; // KVXPhotoCategory of a photo section; 0: no photos
+    PhotoTexts photo; // all null for a section without photos
     bool companies; // rows name companies, frozen when the report is finished
     NewRowValues newRow;
     // Whether a row can be added with nothing but its report; not so for a
@@ -126,6 +141,15 @@ int indexOf(const Section &section);
 int indexOfName(const QString &name);
 // The photo section of a category; -1 for an unknown category.
 int indexOfPhotoCategory(int category);
+// The photo categories, in the order of all().
+const QVector<KVXPhotoCategory> &photoCategories();
+// The texts of a category's photo section, translated; empty for an
+// unknown category.
+QString photoTitle(int category);
+QString photoModelName(int category);
+QString photoWord(int category);
+// Whether the report editor draws sketches for the category.
+bool holdsSketches(int category);
 // The distinct tables of the sections, in the order of the document's schema.
 const QStringList &tables();
 bool isSectionTable(const QString &table);

@@ -17,16 +17,20 @@
 #include <QTime>
 #include <QtDebug>
 
+#include <iterator>
+
 namespace {
+// The names of the kinds that no photo section names; the model of all
+// reports has none.
 const char *const kindNames[] = {
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bau-Besetzung"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Verzüge"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Behinderungen"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Mängel"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Abnahmen"),
-    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Leistungsstand"),
-    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Mängel"),
-    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Behinderungen"),
+    nullptr, // a photo section: named by the catalogue
+    nullptr, // a photo section: named by the catalogue
+    nullptr, // a photo section: named by the catalogue
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Weisungen"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Zusatzleistungen"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Baumaßnahmen"),
@@ -44,8 +48,8 @@ const char *const kindNames[] = {
     nullptr,
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Zeiterfassung"),
     QT_TRANSLATE_NOOP("KVXSqlTableModel", "Geräte und Maschinen"),
-    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baumaßnahmen"),
-    QT_TRANSLATE_NOOP("KVXSqlTableModel", "Bilder Baustoffe"),
+    nullptr, // a photo section: named by the catalogue
+    nullptr, // a photo section: named by the catalogue
 };
 
 // Tables whose rows can be dragged between reports' views and dropped on cells.
@@ -65,7 +69,10 @@ KVXSqlTableModel::KVXSqlTableModel(int kind, KVXDocument *document, QSqlDatabase
 
 QString KVXSqlTableModel::kindName(int kind)
 {
-    if (kind < 0 || kind > 26 || !kindNames[kind])
+    const int section = KVXReportSections::indexOfKind(kind);
+    if (section >= 0 && KVXReportSections::at(section).photoCategory)
+        return KVXReportSections::photoModelName(KVXReportSections::at(section).photoCategory);
+    if (kind < 0 || kind >= int(std::size(kindNames)) || !kindNames[kind])
         return QString();
     return tr(kindNames[kind]);
 }

@@ -132,8 +132,7 @@ QPixmap KVXEntryWidget::sketchCanvas()
 
 void KVXEntryWidget::createSketch(KVXPhotoCategory category)
 {
-    if (!m_document || m_currentRow < 0 || category < PhotoCategoryProgress
-        || category > PhotoCategoryObstruction)
+    if (!m_document || m_currentRow < 0 || !KVXReportSections::holdsSketches(category))
         return;
     // The sketch editor lives in a sibling room; the program's services install it.
     const auto &editor = kvxHooks().editSketch;

@@ -378,17 +378,6 @@ void importLanguage(QSettings &settings, const QMap<QString, QVariant> &keys)
 
 namespace {
 
-// Texts changed here since the exchange file was last written, as the
-// store's flag tells it from the program's start on.
-bool g_textsChangedHere = false;
-
-void followCompleterTexts()
-{
-    QObject::connect(completerTextsChanged(), &KVXChangedFlag::changed,
-                     [](bool changed) { g_textsChangedHere = changed; });
-}
-Q_COREAPP_STARTUP_FUNCTION(followCompleterTexts)
-
 KVXError readFailure(const QString &path, const QString &reason)
 {
     return KVXError::failure(
@@ -472,8 +461,8 @@ KVXError sync(const QString &appFolder)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return readFailure(path, KVXPlainFile::notPlainReason());
-    const Action action
-        = decide(QFileInfo::exists(path), lastSync(), fileTime(path), g_textsChangedHere);
+    const Action action = decide(QFileInfo::exists(path), lastSync(), fileTime(path),
+                                 completerTextsChanged()->isSet());
     switch (action) {
     case Action::Nothing:
         return KVXError();

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
@@ -95,11 +94,7 @@ bool KVXExchangeSettingsDialog::saveSettingsFile()
 
 KVXChangedFlag *KVXExchangeSettingsDialog::companyColumnWidthsImported()
 {
-    // Parented to the application, so that connections end with it.
-    static QPointer<KVXChangedFlag> flag;
-    if (!flag)
-        flag = new KVXChangedFlag(QCoreApplication::instance());
-    return flag;
+    return KVXChangedFlag::owned(KVXChangedFlag::Owned::CompanyColumnWidthsImported);
 }
 
 void KVXExchangeSettingsDialog::clearCompleterTexts(int language)

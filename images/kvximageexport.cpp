@@ -66,24 +66,6 @@ int formatOfFilter(const QString &filter)
     return 0;
 }
 
-QString categoryWord(KVXPhotoCategory category)
-{
-    switch (category) {
-    case PhotoCategoryProgress:
-        return translate("Leistungsstand");
-    case PhotoCategoryDeficiency:
-        return translate("Mängel");
-    case PhotoCategoryObstruction:
-        return translate("Behinderungen");
-    case PhotoCategoryConstructionMeasure:
-        return translate("Baumaßnahmen");
-    case PhotoCategoryConstructionMaterial:
-        return translate("Baustoffe");
-    default:
-        return QString();
-    }
-}
-
 QString safeFileName(const QString &name)
 {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
@@ -103,7 +85,7 @@ QString fileName(const QString &documentPath, const QString &reportNumber,
         name += QLatin1Char('_');
     name += translate("Bericht") + QLatin1Char('_');
     name += KVXDocument::numberTextWithoutSuffix(reportNumber) + QLatin1Char('_');
-    name += categoryWord(category) + QLatin1Char('_');
+    name += KVXReportSections::photoWord(category) + QLatin1Char('_');
     name += QStringLiteral("%1").arg(photoId, 4, 10, QLatin1Char('0'));
     return safeFileName(name);
 }

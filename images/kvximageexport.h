@@ -21,10 +21,8 @@ QString filterList();
 // The format whose filter text this is; 0 for none.
 int formatOfFilter(const QString &filter);
 
-// The word of a photo category in export names ("Mängel", "Baumaßnahmen", ...).
-QString categoryWord(KVXPhotoCategory category);
-
-// <document base name>_Bericht_<number>_<category>_<id, 4 digits>, with every
+// <document base name>_Bericht_<number>_<category word of the section
+// catalogue>_<id, 4 digits>, with every
 // character that could leave the chosen folder or that file systems refuse
 // (separators, control characters, :*?"<>|) replaced by "_".
 QString fileName(const QString &documentPath, const QString &reportNumber,

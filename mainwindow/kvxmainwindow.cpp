@@ -129,13 +129,11 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_entryListWidget, &KVXEntryListWidget::dateSelected, m_entryDateWidget,
             &KVXEntryDateWidget::slot_dateSelected);
 
-    const QString photoTitles[5]
-        = { tr("Bilder Leistungsstand"), tr("Bilder Mängel"), tr("Bilder Behinderungen"),
-            tr("Bilder Wichtige Baumaßnahmen"), tr("Bilder Baustoffe") };
-    for (int i = 0; i < 5; ++i) {
-        m_imageManagers[i] = new KVXImageManagerWidget(static_cast<KVXPhotoCategory>(i + 1), this);
-        m_imageManagers[i]->setWindowTitle(photoTitles[i]);
-        connect(editor, &KVXEntryWidget::currentRowChanged, m_imageManagers[i],
+    for (KVXPhotoCategory category : KVXReportSections::photoCategories()) {
+        auto *manager = new KVXImageManagerWidget(category, this);
+        manager->setWindowTitle(KVXReportSections::photoTitle(category));
+        m_imageManagers.insert(category, manager);
+        connect(editor, &KVXEntryWidget::currentRowChanged, manager,
                 &KVXImageManagerWidget::slot_entryWidget_currentRowChanged);
     }
 
@@ -202,9 +200,7 @@ KVXMainWindow::KVXMainWindow(QWidget *parent, Qt::WindowFlags flags)
     };
     connectDocument(m_projectDataWidget);
     connectDocument(m_entryListWidget);
-    for (KVXPhotoCategory category :
-         { PhotoCategoryDeficiency, PhotoCategoryProgress, PhotoCategoryObstruction,
-           PhotoCategoryConstructionMeasure, PhotoCategoryConstructionMaterial })
+    for (KVXPhotoCategory category : KVXReportSections::photoCategories())
         connectDocument(imageManager(category));
     connectDocument(editor);
     connectDocument(m_mailDialog);
@@ -252,9 +248,7 @@ KVXEntryWidget *KVXMainWindow::entryWidget() const
 
 KVXImageManagerWidget *KVXMainWindow::imageManager(KVXPhotoCategory category) const
 {
-    if (category < 1 || category > 5)
-        return nullptr;
-    return m_imageManagers[category - 1];
+    return m_imageManagers.value(category);
 }
 
 // --- title, header, clock ------------------------------------------------

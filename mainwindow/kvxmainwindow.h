@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -363,6 +364,19 @@ private:
     DocumentResult writeDocumentFile(SaveRun &run);
     void keyboardBackAfterSave(const QPointer<QWidget> &focusBefore);
     bool isExportTargetRefused(const QString &target) const;
+    // The steps of the master-data export.
+    bool masterDataExportMayStart(const QString &path);
+    bool masterDataExportConfirmed(bool *exportedBefore);
+    QString masterDataExportTarget();
+    bool placeFollowUpDocument(const QString &target, bool markedNow);
+    void takeBackExportMark(bool markedNow, bool wasSaved);
+    void openFollowUpDocument(const QString &path, const QString &target);
+    // The steps of the compaction.
+    bool compactionConfirmed();
+    bool compactionSaveConfirmed();
+    static KVXError compactionNotice(bool modified);
+    bool saveBeforeCompaction();
+    bool compactDocumentFile(KVXMessage::Busy &busy);
     void connectReportDates();
     void showProjectData(int tab);
     void showPhotos(KVXPhotoCategory category, int row);
@@ -410,7 +424,7 @@ private:
     KVXPrintPreviewWidget *m_printPreviewWidget = nullptr;
     KVXEntryDateWidget *m_entryDateWidget = nullptr;
     KVXSearchWidget *m_searchWidget = nullptr;
-    KVXImageManagerWidget *m_imageManagers[5] = {};
+    QHash<int, KVXImageManagerWidget *> m_imageManagers; // by photo category
     KVXProjectDataWidget *m_projectDataWidget = nullptr;
     KVXMailDialog *m_mailDialog = nullptr;
     QLineEdit *m_gotoNumberEdit = nullptr;

@@ -11,21 +11,18 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
 #include "document/kvxdocument.h"
 #include "document/kvxmasterdataexport.h"
 #include "ui_kvxmainwindow.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <optional>
 
 namespace {
 
@@ -136,138 +133,168 @@ void KVXMainWindow::on_actionExportMasterData_triggered()
     if (!documentIsOpen())
         return;
     const QString path = m_document->filepath();
+    if (!masterDataExportMayStart(path))
+        return;
+    bool exportedBefore = false;
+    if (!masterDataExportConfirmed(&exportedBefore))
+        return;
+    const QString target = masterDataExportTarget();
+    if (target.isEmpty())
+        return;
+    // The writer marks the predecessor unless it had been exported before.
+    if (!placeFollowUpDocument(target, !exportedBefore))
+        return;
+    openFollowUpDocument(path, target);
+}
+
+// A read-only file cannot take the export's mark; a file of an older
+// version is saved in the current format first, if the user agrees.
+bool KVXMainWindow::masterDataExportMayStart(const QString &path)
+{
     const QString title = tr("Stammdaten Export");
     if (!QFileInfo(path).isWritable()) {
         KVXMessage::warning(this, title,
                             tr("Der Stammdaten Export kann für dieses Dokument nicht durchgeführt "
                                "werden,\nda die Datei %1 schreibgeschützt ist.")
                                 .arg(native(path)));
-        return;
+        return false;
     }
+    if (!m_document->upgraded())
+        return true;
+    const QMessageBox::StandardButton answer = KVXMessage::warning(
+        this, title,
+        tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nUm den "
+           "Stammdaten Export durchführen zu können, muss es jetzt im aktuellen Dateiformat "
+           "gespeichert werden.\nSie können das Dokument dann nicht mehr mit füheren "
+           "Programmversionen bearbeiten.\n\nVorgang fortsetzen?"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return false;
+    m_document->setUpgraded(false);
+    const KVXError saved = m_document->save();
+    KVXMessage::showError(this, saved);
+    if (saved.isOk())
+        return true;
+    m_document->setUpgraded(true);
+    if (!saved.isRefused())
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Beim Speichern des Dokuments ist ein Fehler aufgetreten!"));
+    return false;
+}
 
-    if (m_document->upgraded()) {
-        const QMessageBox::StandardButton answer = KVXMessage::warning(
-            this, title,
-            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nUm den "
-               "Stammdaten Export durchführen zu können, muss es jetzt im aktuellen Dateiformat "
-               "gespeichert werden.\nSie können das Dokument dann nicht mehr mit füheren "
-               "Programmversionen bearbeiten.\n\nVorgang fortsetzen?"),
-            QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok)
-            return;
-        m_document->setUpgraded(false);
-        const KVXError saved = m_document->save();
-        KVXMessage::showError(this, saved);
-        if (saved.isError()) {
-            m_document->setUpgraded(true);
-            if (!saved.isRefused())
-                KVXMessage::critical(this, tr("Fehler"),
-                                     tr("Beim Speichern des Dokuments ist ein Fehler "
-                                        "aufgetreten!"));
-            return;
-        }
-    }
-
-    bool exportedBefore = false;
-    const QString firstFollowUp = exportedToPath(&exportedBefore);
-    if (exportedBefore
+// An export done before and the save the export needs are both asked about.
+bool KVXMainWindow::masterDataExportConfirmed(bool *exportedBefore)
+{
+    const QString firstFollowUp = exportedToPath(exportedBefore);
+    if (*exportedBefore
         && KVXMessage::question(this, tr("Hinweis"),
                                 tr("Die Stammdaten dieser Datei wurden bereits exportiert nach "
                                    "%0.\nExport der Stammdaten fortsetzen?")
                                     .arg(native(firstFollowUp)))
             != QMessageBox::Yes)
-        return;
-
-    if (KVXDocumentModified::isModified()
-        && KVXMessage::question(this, tr("Hinweis"),
+        return false;
+    return !KVXDocumentModified::isModified()
+        || KVXMessage::question(this, tr("Hinweis"),
                                 tr("Die Datei wird vor dem Exportieren der Stammdaten "
                                    "gespeichert!\nExport der Stammdaten fortsetzen?"))
-            != QMessageBox::Yes)
-        return;
+        == QMessageBox::Yes;
+}
 
-    const QString target = getSaveFileName(this, title, QString(), tr("Werkjournal (*.wj2)"),
-                                           nullptr, QFileDialog::Options(),
-                                           FileDialogMasterDataExport, QStringLiteral("wj2"));
-    if (target.isEmpty())
-        return;
-    if (isExportTargetRefused(target)) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Sie können nicht in die Originaldatei exportieren!"));
-        return;
+// The chosen path of the follow-up; empty when none was chosen or the
+// choice was one of the open document's own files.
+QString KVXMainWindow::masterDataExportTarget()
+{
+    const QString target = getSaveFileName(
+        this, tr("Stammdaten Export"), QString(), tr("Werkjournal (*.wj2)"), nullptr,
+        QFileDialog::Options(), FileDialogMasterDataExport, QStringLiteral("wj2"));
+    if (target.isEmpty() || !isExportTargetRefused(target))
+        return target;
+    KVXMessage::critical(this, tr("Fehler"),
+                         tr("Sie können nicht in die Originaldatei exportieren!"));
+    return QString();
+}
+
+namespace {
+// Copies the file into the save file opened here; false when either side
+// fails, with nothing committed.
+bool copyInto(const QString &from, QSaveFile &out)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
     }
+    return true;
+}
+} // namespace
 
+// The follow-up is written into a temporary file, copied beside the chosen
+// file before the predecessor is saved, and renamed over it afterwards: a
+// file already there is never deleted first, and a copy that cannot be
+// written stops the export before the predecessor's file has changed. True
+// when the follow-up is at its path and nothing is left behind.
+bool KVXMainWindow::placeFollowUpDocument(const QString &target, bool markedNow)
+{
     const QString temporary = m_document->getFreeTempFile(QString());
     if (!exportMasterData(temporary, target)) {
         QFile::remove(temporary);
-        return;
+        return false;
     }
-
-    // The writer marked the predecessor (unless it had been exported before);
-    // the mark is taken back if the follow-up never reaches its path.
-    const bool markedNow = !exportedBefore;
-    auto takeBackMark = [this, markedNow](bool wasSaved) {
-        if (!markedNow || !documentIsOpen())
-            return;
-        m_document->forgetExportedTo();
-        if (!wasSaved)
-            return;
-        const KVXError saved = m_document->save();
-        KVXMessage::showError(this, saved);
-        if (saved.isError())
-            markDocumentModified();
-    };
-    auto failExport = [&](bool wasSaved) {
+    QSaveFile out(target);
+    if (!copyInto(temporary, out)) {
+        out.cancelWriting();
         KVXMessage::critical(this, tr("Fehler"),
                              tr("Export-Datenbank konnte nicht erstellt werden!"));
-        takeBackMark(wasSaved);
+        takeBackExportMark(markedNow, false);
         QFile::remove(temporary);
-    };
-
-    // The follow-up is written beside the chosen file before the predecessor
-    // is saved and renamed over it afterwards: a file already there is never
-    // deleted first, and a copy that cannot be written stops the export
-    // before the predecessor's file has changed.
-    QSaveFile out(target);
-    bool written = false;
-    {
-        QFile in(temporary);
-        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) {
-            written = true;
-            while (written && !in.atEnd()) {
-                const QByteArray chunk = in.read(1 << 20);
-                written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-            }
-        }
+        return false;
     }
-    if (!written) {
-        out.cancelWriting();
-        failExport(false);
-        return;
-    }
-
     if (saveDocument(false, true) != DocumentResult::Done) {
         out.cancelWriting();
-        takeBackMark(false);
+        takeBackExportMark(markedNow, false);
         QFile::remove(temporary);
-        return;
+        return false;
     }
     if (!out.commit()) {
-        failExport(true);
-        return;
+        KVXMessage::critical(this, tr("Fehler"),
+                             tr("Export-Datenbank konnte nicht erstellt werden!"));
+        takeBackExportMark(markedNow, true);
+        QFile::remove(temporary);
+        return false;
     }
-    if (!QFile::remove(temporary))
-        return;
+    return QFile::remove(temporary);
+}
 
-    bool moveSync = false;
-    if (isSyncFile(path)) {
-        moveSync = KVXMessage::question(
-                       this, tr("Dropbox Synchronisation"),
-                       tr("Für die Datei\n%1\nist die Dropbox Synchronisation eingeschaltet.\n\n"
-                          "Dropbox Synchronisation jetzt ausschalten und für Datei \n%2\n"
-                          "einschalten?")
-                           .arg(native(path), native(target)))
+// The predecessor's mark is taken back when the follow-up never reached its
+// path; once saved with the mark, the predecessor is saved again without.
+void KVXMainWindow::takeBackExportMark(bool markedNow, bool wasSaved)
+{
+    if (!markedNow || !documentIsOpen())
+        return;
+    m_document->forgetExportedTo();
+    if (!wasSaved)
+        return;
+    const KVXError saved = m_document->save();
+    KVXMessage::showError(this, saved);
+    if (saved.isError())
+        markDocumentModified();
+}
+
+// The follow-up replaces the predecessor in the window, and takes over its
+// Dropbox synchronisation if the user wants it to.
+void KVXMainWindow::openFollowUpDocument(const QString &path, const QString &target)
+{
+    const bool moveSync = isSyncFile(path)
+        && KVXMessage::question(
+               this, tr("Dropbox Synchronisation"),
+               tr("Für die Datei\n%1\nist die Dropbox Synchronisation eingeschaltet.\n\n"
+                  "Dropbox Synchronisation jetzt ausschalten und für Datei \n%2\n"
+                  "einschalten?")
+                   .arg(native(path), native(target)))
             == QMessageBox::Yes;
-    }
     if (moveSync)
         stopDropboxSync();
     closeDocument(false);
@@ -290,129 +317,131 @@ bool KVXMainWindow::deleteUnreferencedImages()
 
 void KVXMainWindow::on_actionCompactDB_triggered()
 {
-    if (!documentIsOpen())
+    if (!documentIsOpen() || !compactionConfirmed())
         return;
-    const QString title = tr("Datenbank bereinigen");
-    // A document that was never saved has no file to compact into; the save
-    // at the end would fail only after the pictures were already removed.
-    if (documentIsNew()) {
-        KVXMessage::information(this, title,
-                                tr("Das Dokument wurde noch nicht gespeichert.\nBitte speichern "
-                                   "Sie es zuerst unter einem Dateinamen; danach kann die "
-                                   "Datenbank bereinigt werden."));
+    const bool modified = KVXDocumentModified::isModified();
+    if (modified && !compactionSaveConfirmed())
         return;
-    }
-    {
-        KVXMessage::Request ask;
-        ask.icon = QMessageBox::Information;
-        ask.title = title;
-        ask.text = tr(" Verringern der Datenbankgröße durch Bereinigung der Datenbank\n\n"
-                      "Bestimmte Datenbankvorgänge, wie z.B. das Löschen von Daten, führen zur "
-                      "Fragmentierung der Datenbank-Datei.\nDurch das Bereinigen der Datenbank "
-                      "werden die Tabellendaten zusammenhängend angeordnet und die "
-                      "Datenbankdatei-Struktur wird neu organisiert.\nDieser Vorgang kann, "
-                      "insbesondere nach dem Löschen von Fotos, zu einer z.T. erheblichen "
-                      "Reduzierung der Dateigröße führen.\n");
-        ask.buttons = QMessageBox::Ok | QMessageBox::Cancel;
-        ask.buttonTexts = { { QMessageBox::Ok, tr("Datenbank bereinigen") },
-                            { QMessageBox::Cancel, tr("Abbrechen") } };
-        if (KVXMessage::show(this, ask) != QMessageBox::Ok)
-            return;
-    }
-
-    // A notice, not a question: it shows while the work runs and takes no answer.
-    QMessageBox notice(this);
-    notice.setIcon(QMessageBox::NoIcon);
-    notice.setStandardButtons(QMessageBox::NoButton);
-    notice.setWindowTitle(title);
-    notice.setModal(false);
-    auto hideNotice = [&notice]() {
-        notice.hide();
-        QCoreApplication::processEvents();
-    };
-
-    // Set in either branch once nothing is asked any more; taken back before
-    // the save, which has its own.
-    std::optional<ScopedOverrideCursor> busy;
-    if (KVXDocumentModified::isModified()) {
-        KVXMessage::Request ask;
-        ask.icon = QMessageBox::Question;
-        ask.title = title;
-        ask.text = tr("Das Dokument wurde geändert.\nVor dem Bereinigen der Datenbank werden die "
-                      "Änderungen gespeichert.\n");
-        ask.buttons = QMessageBox::Ok | QMessageBox::Cancel;
-        ask.buttonTexts = { { QMessageBox::Ok, tr("Speichern und Bereinigen der Datenbank") },
-                            { QMessageBox::Cancel, tr("Abbrechen") } };
-        if (KVXMessage::show(this, ask) != QMessageBox::Ok)
-            return;
-        busy.emplace(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
-        notice.setText(tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
-                          "Datenbanken einige Minuten dauern\n\nUnterbrechen Sie diesen Vorgang "
-                          "nicht und schalten Sie den Computer nicht aus.\n"));
-        notice.show();
-        QCoreApplication::processEvents();
-        sleep(compactionPause());
-        entryWidget()->actionAskForSubmit();
-        const KVXError saved = m_document->save();
-        KVXMessage::showError(this, saved);
-        if (saved.isError()) {
-            if (!saved.isRefused())
-                KVXMessage::critical(this, title,
-                                     tr("Beim Speichern des Dokuments ist ein Fehler "
-                                        "aufgetreten!\nDie Datenbank konnte nicht bereinigt "
-                                        "werden.\n"));
-            hideNotice();
-            return;
-        }
-        clearDocumentModified();
-    } else {
-        busy.emplace(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
-        notice.setText(tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
-                          "Datenbanken mehrere Minuten dauern.\n\nUnterbrechen Sie diesen "
-                          "Vorgang nicht und schalten Sie den Computer nicht aus.\n"));
-        notice.show();
-        QCoreApplication::processEvents();
-        sleep(compactionPause());
-    }
-
-    const QString path = m_document->filepath();
-    const SizeText before = sizeText(QFileInfo(path).size());
-
-    if (!deleteUnreferencedImages()) {
-        hideNotice();
-        KVXMessage::critical(this, title,
-                             tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
-                                "werden."));
+    // Shown while the work runs and ended with it however it ends; it
+    // takes no answer.
+    KVXMessage::Busy busy(m_documentUser, compactionNotice(modified));
+    sleep(compactionPause());
+    if (modified && !saveBeforeCompaction())
         return;
-    }
-
-    const KVXError vacuumError = m_document->vacuum();
-    if (vacuumError.isError()) {
-        hideNotice();
-        busy.reset();
-        KVXMessage::showError(nullptr, vacuumError);
-        KVXMessage::critical(this, title,
-                             tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht bereinigt "
-                                "werden."));
+    const SizeText before = sizeText(QFileInfo(m_document->filepath()).size());
+    if (!compactDocumentFile(busy))
         return;
-    }
-    busy.reset();
-    const KVXError saved = m_document->save();
-    KVXMessage::showError(this, saved);
-    hideNotice();
-    if (saved.isError()) {
-        if (!saved.isRefused())
-            KVXMessage::critical(this, title,
-                                 tr("Beim Speichern der bereinigten Datenbank ist ein Fehler "
-                                    "aufgetreten!"));
-        return;
-    }
-
     const SizeText after = sizeText(QFileInfo(m_document->filepath()).size());
-    KVXMessage::information(this, title,
+    KVXMessage::information(this, tr("Datenbank bereinigen"),
                             shrank(before, after)
                                 ? tr("Die Datenbank wurde erfolgreich bereinigt.\nDie Dateigröße "
                                      "wurde von %1 auf %2 reduziert.")
                                       .arg(before.text(), after.text())
                                 : tr("Die Datenbank wurde erfolgreich bereinigt.\n"));
+}
+
+// A document never saved has no file to compact into (the save at the end
+// would fail only after the pictures were already removed); any other
+// is compacted when the user agrees.
+bool KVXMainWindow::compactionConfirmed()
+{
+    const QString title = tr("Datenbank bereinigen");
+    if (documentIsNew()) {
+        KVXMessage::information(this, title,
+                                tr("Das Dokument wurde noch nicht gespeichert.\nBitte speichern "
+                                   "Sie es zuerst unter einem Dateinamen; danach kann die "
+                                   "Datenbank bereinigt werden."));
+        return false;
+    }
+    KVXMessage::Request ask;
+    ask.icon = QMessageBox::Information;
+    ask.title = title;
+    ask.text = tr(" Verringern der Datenbankgröße durch Bereinigung der Datenbank\n\n"
+                  "Bestimmte Datenbankvorgänge, wie z.B. das Löschen von Daten, führen zur "
+                  "Fragmentierung der Datenbank-Datei.\nDurch das Bereinigen der Datenbank "
+                  "werden die Tabellendaten zusammenhängend angeordnet und die "
+                  "Datenbankdatei-Struktur wird neu organisiert.\nDieser Vorgang kann, "
+                  "insbesondere nach dem Löschen von Fotos, zu einer z.T. erheblichen "
+                  "Reduzierung der Dateigröße führen.\n");
+    ask.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    ask.buttonTexts = { { QMessageBox::Ok, tr("Datenbank bereinigen") },
+                        { QMessageBox::Cancel, tr("Abbrechen") } };
+    return KVXMessage::show(this, ask) == QMessageBox::Ok;
+}
+
+bool KVXMainWindow::compactionSaveConfirmed()
+{
+    KVXMessage::Request ask;
+    ask.icon = QMessageBox::Question;
+    ask.title = tr("Datenbank bereinigen");
+    ask.text = tr("Das Dokument wurde geändert.\nVor dem Bereinigen der Datenbank werden die "
+                  "Änderungen gespeichert.\n");
+    ask.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    ask.buttonTexts = { { QMessageBox::Ok, tr("Speichern und Bereinigen der Datenbank") },
+                        { QMessageBox::Cancel, tr("Abbrechen") } };
+    return KVXMessage::show(this, ask) == QMessageBox::Ok;
+}
+
+KVXError KVXMainWindow::compactionNotice(bool modified)
+{
+    // The two wordings differ by the full stop after "dauern" too.
+    return KVXError::information(
+        tr("Datenbank bereinigen"),
+        modified ? tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
+                      "Datenbanken einige Minuten dauern\n\nUnterbrechen Sie diesen Vorgang "
+                      "nicht und schalten Sie den Computer nicht aus.\n")
+                 : tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
+                      "Datenbanken mehrere Minuten dauern.\n\nUnterbrechen Sie diesen "
+                      "Vorgang nicht und schalten Sie den Computer nicht aus.\n"));
+}
+
+// The editor's pending input goes into the document, and the document into
+// its file, before the file is compacted.
+bool KVXMainWindow::saveBeforeCompaction()
+{
+    entryWidget()->actionAskForSubmit();
+    const KVXError saved = m_document->save();
+    KVXMessage::showError(this, saved);
+    if (saved.isError()) {
+        if (!saved.isRefused())
+            KVXMessage::critical(this, tr("Datenbank bereinigen"),
+                                 tr("Beim Speichern des Dokuments ist ein Fehler "
+                                    "aufgetreten!\nDie Datenbank konnte nicht bereinigt "
+                                    "werden.\n"));
+        return false;
+    }
+    clearDocumentModified();
+    return true;
+}
+
+// The pictures nothing refers to go, the file is rebuilt and saved; the
+// busy notice ends before whatever is said at the end.
+bool KVXMainWindow::compactDocumentFile(KVXMessage::Busy &busy)
+{
+    const QString title = tr("Datenbank bereinigen");
+    const QString sqlFailed = tr("Aufgrund eines SQL-Fehlers konnte die Datenbank nicht "
+                                 "bereinigt werden.");
+    if (!deleteUnreferencedImages()) {
+        busy.release();
+        KVXMessage::critical(this, title, sqlFailed);
+        return false;
+    }
+    const KVXError vacuumError = m_document->vacuum();
+    if (vacuumError.isError()) {
+        busy.release();
+        KVXMessage::showError(nullptr, vacuumError);
+        KVXMessage::critical(this, title, sqlFailed);
+        return false;
+    }
+    const KVXError saved = m_document->save();
+    KVXMessage::showError(this, saved);
+    busy.release();
+    if (saved.isError()) {
+        if (!saved.isRefused())
+            KVXMessage::critical(this, title,
+                                 tr("Beim Speichern der bereinigten Datenbank ist ein Fehler "
+                                    "aufgetreten!"));
+        return false;
+    }
+    return true;
 }

@@ -32,6 +32,8 @@ private slots:
     void searchReadsEverySearchedText();
     void photoCategoryFindsItsSection_data();
     void photoCategoryFindsItsSection();
+    void photoSectionTexts_data();
+    void photoSectionTexts();
 
 private:
     QStringList columnsOf(const QString &table) const;
@@ -325,6 +327,62 @@ void TstReportSectionList::photoCategoryFindsItsSection()
     QCOMPARE(query.value(0).toInt(), category);
     QVERIFY(!query.next());
     QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.lastText()));
+}
+
+void TstReportSectionList::photoSectionTexts_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("modelName");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("sketches");
+
+    QTest::newRow("progress") << 1 << "Bilder Leistungsstand"
+                              << "Bilder Leistungsstand"
+                              << "Leistungsstand" << true;
+    QTest::newRow("deficiencies") << 2 << "Bilder Mängel"
+                                  << "Bilder Mängel"
+                                  << "Mängel" << true;
+    QTest::newRow("obstructions") << 3 << "Bilder Behinderungen"
+                                  << "Bilder Behinderungen"
+                                  << "Behinderungen" << true;
+    // The window says "Wichtige", the model's name and the file names do not.
+    QTest::newRow("construction measures") << 4 << "Bilder Wichtige Baumaßnahmen"
+                                           << "Bilder Baumaßnahmen"
+                                           << "Baumaßnahmen" << false;
+    QTest::newRow("construction materials") << 5 << "Bilder Baustoffe"
+                                            << "Bilder Baustoffe"
+                                            << "Baustoffe" << false;
+    QTest::newRow("no category") << 0 << "" << "" << "" << false;
+    QTest::newRow("category beyond the last") << 6 << "" << "" << "" << false;
+}
+
+// What the user reads of each photo section comes from the catalogue: the
+// photo window's title, the model's name (also the group of its suggestion
+// lists), the word in exported file names, and whether it takes sketches.
+void TstReportSectionList::photoSectionTexts()
+{
+    QFETCH(int, category);
+    QFETCH(QString, title);
+    QFETCH(QString, modelName);
+    QFETCH(QString, word);
+    QFETCH(bool, sketches);
+
+    QCOMPARE(KVXReportSections::photoTitle(category), title);
+    QCOMPARE(KVXReportSections::photoModelName(category), modelName);
+    QCOMPARE(KVXReportSections::photoWord(category), word);
+    QCOMPARE(KVXReportSections::holdsSketches(category), sketches);
+    QCOMPARE(KVXReportSections::photoCategories().contains(KVXPhotoCategory(category)),
+             !title.isEmpty());
+    if (title.isEmpty())
+        return;
+    const int section = KVXReportSections::indexOfPhotoCategory(category);
+    QCOMPARE(KVXSqlTableModel::kindName(KVXReportSections::at(section).kind), modelName);
+    const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
+    const KVXSqlTableModel *model
+        = m_document->modelEntryPhoto(static_cast<KVXPhotoCategory>(category), entryId);
+    QVERIFY(model);
+    QCOMPARE(model->objectName(), modelName);
 }
 
 KVX_TEST_MAIN(TstReportSectionList, KvxTest::DocumentApp)

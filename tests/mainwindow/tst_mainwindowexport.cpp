@@ -90,6 +90,8 @@ private slots:
     void compactionSizes();
     void compactionQuestions_data();
     void compactionQuestions();
+    void compactionNotice_data();
+    void compactionNotice();
 
 private:
     // A predecessor with reports 004, 005a and 006 (Entwurf), an "entry"
@@ -748,6 +750,74 @@ void TstMainWindowExport::compactionQuestions()
     }
     QCOMPARE(KVXDocumentModified::isMarked(), modified && !compacted);
     clearDocumentModified();
+    QVERIFY(window.closeDocument(false));
+}
+
+void TstMainWindowExport::compactionNotice_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("changed: saved first")
+        << true
+        << "Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere Datenbanken "
+           "einige Minuten dauern\n\nUnterbrechen Sie diesen Vorgang nicht und schalten Sie "
+           "den Computer nicht aus.\n";
+    QTest::newRow("unchanged")
+        << false
+        << "Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere Datenbanken "
+           "mehrere Minuten dauern.\n\nUnterbrechen Sie diesen Vorgang nicht und schalten Sie "
+           "den Computer nicht aus.\n";
+}
+
+// While the compaction runs the user sees a notice without icon and without
+// buttons under the wait cursor, and it goes when the work is done.
+void TstMainWindowExport::compactionNotice()
+{
+    QFETCH(bool, modified);
+    QFETCH(QString, text);
+
+    const QString path = makePredecessor(QStringLiteral("hinweis.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXMainWindow &window = testWindow();
+    QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
+    modified ? markDocumentModified() : clearDocumentModified();
+
+    auto shownNotices = [] {
+        QList<QMessageBox *> notices;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible())
+                notices << box;
+        }
+        return notices;
+    };
+    QStringList seen;
+    bool waitCursor = false;
+    kvxHooks().compactionPause = [&] {
+        for (QMessageBox *box : shownNotices()) {
+            seen << box->windowTitle() << box->text();
+            if (box->icon() != QMessageBox::NoIcon)
+                seen << QStringLiteral("an icon");
+            if (!box->buttons().isEmpty())
+                seen << QStringLiteral("buttons");
+            if (box->isModal())
+                seen << QStringLiteral("modal");
+        }
+        waitCursor = QApplication::overrideCursor()
+            && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        return 0;
+    };
+    window.on_actionCompactDB_triggered();
+    kvxHooks().compactionPause = [] { return 0; };
+
+    QCOMPARE(seen.join(QLatin1Char('|')),
+             QStringList({ "Datenbank bereinigen", text }).join(QLatin1Char('|')));
+    QVERIFY(waitCursor);
+    QVERIFY(shownNotices().isEmpty());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Die Datenbank wurde erfolgreich")),
+             qPrintable(boxes.lastText()));
     QVERIFY(window.closeDocument(false));
 }
 
