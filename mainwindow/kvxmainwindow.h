@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/kvxhooks.h"
 
@@ -374,6 +375,7 @@ private:
     // The steps of the compaction.
     bool compactionConfirmed();
     bool compactionSaveConfirmed();
+    bool startCompaction(std::optional<KVXMessage::Busy> &busy);
     static KVXError compactionNotice(bool modified);
     bool saveBeforeCompaction();
     bool compactDocumentFile(KVXMessage::Busy &busy);

@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace {
 
 int compactionPause()
@@ -319,17 +321,13 @@ void KVXMainWindow::on_actionCompactDB_triggered()
 {
     if (!documentIsOpen() || !compactionConfirmed())
         return;
-    const bool modified = KVXDocumentModified::isModified();
-    if (modified && !compactionSaveConfirmed())
-        return;
     // Shown while the work runs and ended with it however it ends; it
     // takes no answer.
-    KVXMessage::Busy busy(m_documentUser, compactionNotice(modified));
-    sleep(compactionPause());
-    if (modified && !saveBeforeCompaction())
+    std::optional<KVXMessage::Busy> busy;
+    if (!startCompaction(busy))
         return;
     const SizeText before = sizeText(QFileInfo(m_document->filepath()).size());
-    if (!compactDocumentFile(busy))
+    if (!compactDocumentFile(*busy))
         return;
     const SizeText after = sizeText(QFileInfo(m_document->filepath()).size());
     KVXMessage::information(this, tr("Datenbank bereinigen"),
@@ -338,6 +336,22 @@ void KVXMainWindow::on_actionCompactDB_triggered()
                                      "wurde von %1 auf %2 reduziert.")
                                       .arg(before.text(), after.text())
                                 : tr("Die Datenbank wurde erfolgreich bereinigt.\n"));
+}
+
+// Changes are saved first, if the user agrees; the busy notice begins once
+// nothing is asked any more.
+bool KVXMainWindow::startCompaction(std::optional<KVXMessage::Busy> &busy)
+{
+    if (!KVXDocumentModified::isModified()) {
+        busy.emplace(m_documentUser, compactionNotice(false));
+        sleep(compactionPause());
+        return true;
+    }
+    if (!compactionSaveConfirmed())
+        return false;
+    busy.emplace(m_documentUser, compactionNotice(true));
+    sleep(compactionPause());
+    return saveBeforeCompaction();
 }
 
 // A document never saved has no file to compact into (the save at the end
