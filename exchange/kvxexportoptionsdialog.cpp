@@ -408,9 +408,10 @@ bool KVXExportoptionsDialog::exportCompanyList()
     QString text;
     int lines = 0;
     QStringList tooLong;
+    QStringList cut;
     forEachCompanyRow(
         m_document, m_lists,
-        [this, &text, &lines, &tooLong](int list, KVXSqlTableModel *model, int row) {
+        [this, &text, &lines, &tooLong, &cut](int list, KVXSqlTableModel *model, int row) {
             const int start = text.size();
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
@@ -421,6 +422,15 @@ bool KVXExportoptionsDialog::exportCompanyList()
                 values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
                               .toString();
                 text += separatedValue(values.last(), m_separator);
+                const Field &field = m_fields.at(m_chosen.at(k));
+                if (values.last().size() > field.maxLength)
+                    cut << tr("%1 \"%2\": %3 Zeichen, das Feld fasst %4")
+                               .arg(field.title,
+                                    values.last().size() > 60
+                                        ? oneLine(values.last()).left(60) + QStringLiteral("…")
+                                        : oneLine(values.last()))
+                               .arg(values.last().size())
+                               .arg(field.maxLength);
             }
             if (text.size() - start > MaxLineLength)
                 tooLong << oneLine(values.join(QLatin1String(" / "))).left(80);
@@ -441,6 +451,14 @@ bool KVXExportoptionsDialog::exportCompanyList()
     if (refusal.isEmpty() && bytes.size() > MaxFileBytes)
         refusal = tr("Die Datei würde größer als %1 MB.").arg(MaxFileBytes / 1000000)
             + QLatin1Char(' ') + boundsNote();
+    if (refusal.isEmpty() && !cut.isEmpty())
+        // The import cuts a value to its column's width: such a list would
+        // come back changed without a word.
+        refusal = tr("Diese Werte (%1) sind länger als ihr Feld und kämen beim Import "
+                     "gekürzt zurück:\n%2")
+                      .arg(cut.size())
+                      .arg(QStringList(cut.mid(0, 10)).join(QLatin1Char('\n'))
+                           + (cut.size() > 10 ? QStringLiteral("\n…") : QString()));
     if (!refusal.isEmpty()) {
         KVXMessage::warning(this, tr("Export"),
                             tr("Die Firmenliste wurde nicht exportiert, da sie so nicht wieder "
@@ -488,7 +506,9 @@ bool KVXExportoptionsDialog::importCompanyList()
         }
         return false;
     }
-    markDocumentModified();
+    // Closing asks to save only where the import changed something.
+    if (!m_importedNothing)
+        markDocumentModified();
     if (m_importedNothing) {
         KVXMessage::information(this, tr("Import"),
                                 tr("Es wurde nichts importiert: die Firmen der Datei stehen "

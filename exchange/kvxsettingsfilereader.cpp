@@ -443,9 +443,10 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
             if (!readText(in, value))
                 return false;
         } else {
-            KVXMessage::critical(
-                nullptr, tr("Fehler"),
-                tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).").arg(typeLine));
+            // Told once with the rest of what was left out: a file of many
+            // such records must not cost a box each.
+            if (m_unknownTypes++ == 0)
+                m_firstUnknownTypeLine = typeLine;
             continue;
         }
         // A file may come from anyone: its records reach the suggestion
@@ -642,6 +643,16 @@ void KVXSettingsFileReader::store()
 void KVXSettingsFileReader::reportLeftOut()
 {
     QStringList parts;
+    if (m_unknownTypes > 0) {
+        parts << tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).")
+                         .arg(m_firstUnknownTypeLine)
+                + QLatin1Char(' ')
+                + (m_unknownTypes == 1
+                       ? tr("Dieser Eintrag wurde nicht übernommen.")
+                       : tr("Insgesamt %1 Einträge mit unbekanntem Datentyp wurden nicht "
+                            "übernommen.")
+                             .arg(m_unknownTypes));
+    }
     if (!m_unknownSections.isEmpty()) {
         parts << tr("Diese Abschnitte der Datei kennt diese Programmversion nicht; aus ihnen "
                     "wurde nichts übernommen:\n%1")

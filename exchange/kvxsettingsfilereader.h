@@ -57,6 +57,10 @@ private:
     QStringList m_refused;
     QStringList m_keptOut;
     QStringList m_unknownSections;
+    // Suggestion records of a type this reader does not know, and the type
+    // line of the first.
+    int m_unknownTypes = 0;
+    int m_firstUnknownTypeLine = 0;
     int m_lineNumber = 0;
     // Suggestion records: all of them and those of each list's entries.
     int m_records = 0;

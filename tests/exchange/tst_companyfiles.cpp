@@ -144,6 +144,8 @@ private slots:
     void refusalNamesTheBoundAndTheLine();
     void fileBeyondTheSizeNamesAllBounds();
     void exportRefusesWhatTheImportCannotRead();
+    void exportRefusesWhatWouldComeBackCut_data();
+    void exportRefusesWhatWouldComeBackCut();
     void fifoIsRefusedAtOnce();
     void screenshot();
 
@@ -328,8 +330,11 @@ void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
         bytes.replace("Bauherr;\r\n", "Bauherr;Stadt\r\n");
     writeBytes(path, bytes + changes);
 
+    clearDocumentModified();
     KVXMessage::Recorder boxes(QMessageBox::No);
     QVERIFY(runOptions(m_document, 1, "1,59,type,company", path));
+    // Closing asks to save only when the import changed the document.
+    QCOMPARE(KVXDocumentModified::isMarked(), !no.startsWith(QStringLiteral("Nein: nichts")));
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
     const QString question = boxes.requests().first().text;
     QVERIFY2(question.startsWith(QStringLiteral("10 von %1 Zeilen der Datei nennen Firmen, die es "
@@ -468,6 +473,47 @@ void TstCompanyFiles::exportRefusesWhatTheImportCannotRead()
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("Die Datei würde größer als 64 MB.")),
              qPrintable(boxes.lastText()));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TstCompanyFiles::exportRefusesWhatWouldComeBackCut_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("values"); // in the order of FieldOrder
+    QTest::addColumn<QString>("named"); // empty: exported
+    QTest::newRow("a company name of 129 characters")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", QString(129, QLatin1Char('F')) }
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 129 Zeichen, das Feld fasst 128";
+    QTest::newRow("a postcode of 17 characters")
+        << "2,59,company,plz"
+        << QStringList { "", "", "", "Muster GmbH", "", "12345678901234567" }
+        << "Postleitzahl \"12345678901234567\": 17 Zeichen, das Feld fasst 16";
+    QTest::newRow("a company name of exactly 128 characters")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
+        << QString();
+    QTest::newRow("a long value in a field not exported")
+        << "2,59,type" << QStringList { "Elektro", "", "", QString(300, QLatin1Char('F')) }
+        << QString();
+}
+
+// What the import would cut to its column's width is not exported as a
+// success: the export says which value and writes no file.
+void TstCompanyFiles::exportRefusesWhatWouldComeBackCut()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, values);
+    QFETCH(QString, named);
+    addCompany(m_document, 2, values);
+    const QString path = m_dir->filePath("firmen.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QCOMPARE(runOptions(m_document, 0, options, path), named.isEmpty());
+    QCOMPARE(boxes.requests().size(), 1);
+    if (named.isEmpty()) {
+        QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+        return;
+    }
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
     QVERIFY(!QFile::exists(path));
 }
 

@@ -217,6 +217,7 @@ private slots:
     void fifoIsRefusedAtOnce();
     void unknownSectionIsNamed_data();
     void unknownSectionIsNamed();
+    void unknownTypesCostOneMessage();
 
 private:
     QTemporaryDir m_dir;
@@ -743,6 +744,39 @@ void TstSettingsExchange::unknownSectionIsNamed()
     QVERIFY2(boxes.lastText().contains(QStringLiteral("kennt diese Programmversion nicht")),
              qPrintable(boxes.lastText()));
     QCOMPARE(boxes.lastText().count(named), 1);
+}
+
+// 99,990 suggestion records of a type this version does not know (the file
+// may hold 100,000 records of all kinds) cost one
+// message that names the first line and the count, not a box each; none of
+// them is stored, the good record beside them is.
+void TstSettingsExchange::unknownTypesCostOneMessage()
+{
+    const int count = 99990;
+    QByteArray content = "$KVX$CompleterTexts\n"
+                         "completer_42/T/F/values/1/centry\nQString\nBagger\n$KVX$StringEnd\n";
+    for (int i = 0; i < count; ++i)
+        content += "completer_42/X/" + QByteArray::number(i) + "\nXX\n";
+    content += "$KVX$CompleterTextsEnd\n";
+    const QString path = m_dir.filePath(QStringLiteral("typen.sxf"));
+    writeFile(path, content);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(KVXSettingsFileReader().read(path, false));
+    QCOMPARE(boxes.requests().size(), 1);
+    const QString text = boxes.lastText();
+    // The first type line is line 7: the section token, four lines of the
+    // good record, then the key of the first bad one.
+    QVERIFY2(text.contains(
+                 QStringLiteral("unbekannter Datentyp im Abschnitt Completertexte (Zeile 7).")),
+             qPrintable(text.left(500)));
+    QVERIFY2(text.contains(QStringLiteral("Insgesamt 99990 Einträge mit unbekanntem Datentyp")),
+             qPrintable(text.left(500)));
+    CWjSettings after;
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/1/centry")).toString(),
+             QStringLiteral("Bagger"));
+    const QStringList keys = after.allKeys();
+    for (const QString &key : keys)
+        QVERIFY2(!key.startsWith(QStringLiteral("completer_42/X")), qPrintable(key));
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)
