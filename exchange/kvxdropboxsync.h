@@ -82,11 +82,6 @@ public:
     {
         return KVXDropboxFolder::appFolderMissingText(dropboxFolder);
     }
-    // 0 found, 1 no home folder, 2 host.db unreadable or its folder no folder.
-    static int readDropboxFolderFromHostDb(QString &folder)
-    {
-        return KVXDropboxFolder::readDropboxFolderFromHostDb(folder);
-    }
     // Standard Base64 into a zero-terminated buffer of size bytes; anything
     // outside the alphabet is skipped, decoding ends at the first "=".
     static void decodeBase64(const QByteArray &input, char *output, int size)

@@ -3,6 +3,7 @@
 // file itself is written by the writer beside this file and read by
 // KVXSettingsFileReader.
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfileformat.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
@@ -112,7 +113,7 @@ void KVXExchangeSettingsDialog::clearCompleterTexts(int language)
 
 void KVXExchangeSettingsDialog::clearAllCompleterTexts()
 {
-    for (int language : languageCodes())
+    for (int language : KVXSettingsFileFormat::languageCodes())
         clearCompleterTexts(language);
 }
 

@@ -12,6 +12,7 @@
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfileformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ bool isLanguageGroup(const QString &name, const QString &prefix)
         return false;
     bool ok = false;
     const int code = name.midRef(prefix.size()).toInt(&ok);
-    return ok && KVXExchangeSettingsDialog::languageCodes().contains(code)
+    return ok && KVXSettingsFileFormat::languageCodes().contains(code)
         && name == prefix + QString::number(code);
 }
 
@@ -181,7 +182,7 @@ QString outOfRange(const QString &key, const QString &value)
     if (key == QLatin1String("language")) {
         bool ok = false;
         const int code = value.trimmed().toInt(&ok);
-        if (ok && KVXExchangeSettingsDialog::languageCodes().contains(code))
+        if (ok && KVXSettingsFileFormat::languageCodes().contains(code))
             return QString();
         return QCoreApplication::translate("KVXExchangeSettingsDialog",
                                            "%1 = %2 (keine Sprache des Programms)")
@@ -278,7 +279,7 @@ bool isUnknownSectionToken(const QString &token)
            WjToken::CompleterTextsEnd, WjToken::StringEnd, WjToken::GroupEnd })
         if (token == known)
             return false;
-    for (const auto &section : KVXExchangeSettingsDialog::sections())
+    for (const auto &section : KVXSettingsFileFormat::sections())
         if (token == section.first)
             return false;
     return true;
@@ -500,7 +501,7 @@ void KVXSettingsFileReader::consider(const QString &key, const QString &value)
     // list or width list.
     static const QHash<QString, char> kinds = [] {
         QHash<QString, char> k;
-        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+        for (const auto &section : KVXSettingsFileFormat::sections()) {
             for (const QString &key : section.second)
                 k.insert(key, 'T');
         }
@@ -589,7 +590,7 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
             return false;
         }
         bool known = false;
-        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+        for (const auto &section : KVXSettingsFileFormat::sections()) {
             if (token != section.first || section.second.isEmpty())
                 continue;
             known = true;

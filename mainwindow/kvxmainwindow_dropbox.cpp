@@ -154,11 +154,6 @@ void KVXMainWindow::addSyncFile(const QString &path, const QDateTime &lastSync)
     m_dropboxSync->addSyncFile(path, lastSync);
 }
 
-void KVXMainWindow::removeSyncFile(const QString &path)
-{
-    m_dropboxSync->removeSyncFile(path);
-}
-
 void KVXMainWindow::showDropboxSyncFiles()
 {
     if (m_dropboxSync->fileCount() == 0) {
@@ -170,11 +165,6 @@ void KVXMainWindow::showDropboxSyncFiles()
     KVXSyncListDialog dialog(this);
     dialog.setMainWindow(this);
     dialog.exec();
-}
-
-int KVXMainWindow::getDropboxFolder(QString &folder, bool automatic)
-{
-    return m_dropboxSync->getDropboxFolder(folder, automatic);
 }
 
 QString KVXMainWindow::automaticSyncAppFolder(bool offerSwitchOff)
