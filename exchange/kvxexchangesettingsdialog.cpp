@@ -144,5 +144,12 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 
 bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool restore)
 {
-    return KVXSettingsFileReader(this).read(path, restore);
+    KVXSettingsFileReader reader;
+    const KVXError refusal = reader.read(path, restore);
+    if (refusal.isError()) {
+        KVXMessage::showError(this, refusal);
+        return false;
+    }
+    KVXMessage::showError(this, reader.leftOut());
+    return true;
 }

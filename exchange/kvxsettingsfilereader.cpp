@@ -7,7 +7,7 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
-#include "core/kvxmessage.h"
+#include "core/kvxerror.h"
 #include "core/kvxplainfile.h"
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
@@ -287,21 +287,16 @@ bool isUnknownSectionToken(const QString &token)
 
 } // namespace
 
-KVXSettingsFileReader::KVXSettingsFileReader(QWidget *messageParent)
-    : m_parent(messageParent)
-{
-}
-
-bool KVXSettingsFileReader::read(const QString &path, bool restore)
+KVXError KVXSettingsFileReader::read(const QString &path, bool restore)
 {
     m_restore = restore;
     QFile file;
     QString reason;
     if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("Die Datei %1 konnte nicht geladen werden.\n%2")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-        return false;
+        m_refusal = KVXError::critical(tr("Fehler"),
+                                       tr("Die Datei %1 konnte nicht geladen werden.\n%2")
+                                           .arg(QDir::toNativeSeparators(path), reason));
+        return m_refusal;
     }
     // No settings file comes near the size the suggestion exchange allows;
     // one beyond it is not read at all, so it can neither keep the program
@@ -309,22 +304,23 @@ bool KVXSettingsFileReader::read(const QString &path, bool restore)
     QByteArray bytes = file.read(KVXCompleterExchange::MaxFileSize + 1);
     file.close();
     if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
-                                "eine Einstellungsdatei ist nie so groß.")
-                                 .arg(QDir::toNativeSeparators(path))
-                                 .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
-        return false;
+        m_refusal
+            = KVXError::critical(tr("Fehler"),
+                                 tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
+                                    "eine Einstellungsdatei ist nie so groß.")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
+        return m_refusal;
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     QTextStream in(&buffer);
     in.setCodec(QTextCodec::codecForName("utf-8"));
     if (!collect(in, path))
-        return false;
+        return m_refusal.isError() ? m_refusal : KVXError::failureWithoutError();
     store();
     reportLeftOut();
-    return true;
+    return KVXError();
 }
 
 bool KVXSettingsFileReader::readLineChecked(QTextStream &in, QString &line)
@@ -332,8 +328,8 @@ bool KVXSettingsFileReader::readLineChecked(QTextStream &in, QString &line)
     line = in.readLine();
     ++m_lineNumber;
     if (line.isNull()) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("unerwartetes Dateiende in Zeile %1!").arg(m_lineNumber));
+        m_refusal = KVXError::critical(tr("Fehler"),
+                                       tr("unerwartetes Dateiende in Zeile %1!").arg(m_lineNumber));
         return false;
     }
     return true;
@@ -581,11 +577,12 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
             if (readCompleterTexts(in))
                 continue;
             if (m_tooManyRecords) {
-                KVXMessage::critical(m_parent, tr("Fehler"),
-                                     tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
-                                        "wurde nicht geladen.")
-                                         .arg(QDir::toNativeSeparators(path))
-                                         .arg(KVXCompleterExchange::MaxKeys));
+                m_refusal
+                    = KVXError::critical(tr("Fehler"),
+                                         tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
+                                            "wurde nicht geladen.")
+                                             .arg(QDir::toNativeSeparators(path))
+                                             .arg(KVXCompleterExchange::MaxKeys));
             }
             return false;
         }
@@ -612,8 +609,8 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
     // Read to its end without one section: whatever it is, loading it would
     // look like a success and change nothing.
     if (!m_settingsFile) {
-        KVXMessage::critical(
-            m_parent, tr("Fehler"),
+        m_refusal = KVXError::critical(
+            tr("Fehler"),
             tr("Die Datei %1 ist keine Einstellungsdatei.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
@@ -646,7 +643,7 @@ void KVXSettingsFileReader::reportLeftOut()
     QStringList parts;
     if (m_unknownTypes > 0) {
         parts << tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).")
-                         .arg(m_firstUnknownTypeLine)
+                     .arg(m_firstUnknownTypeLine)
                 + QLatin1Char(' ')
                 + (m_unknownTypes == 1
                        ? tr("Dieser Eintrag wurde nicht übernommen.")
@@ -676,6 +673,6 @@ void KVXSettingsFileReader::reportLeftOut()
                      .arg(listed(m_keptOut));
     }
     if (!parts.isEmpty())
-        KVXMessage::warning(m_parent, tr("Einstellungen laden"),
-                            parts.join(QStringLiteral("\n\n")));
+        m_leftOut
+            = KVXError::warning(tr("Einstellungen laden"), parts.join(QStringLiteral("\n\n")));
 }

@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxcompanyfilereader.h"
 #include "exchange/kvxexportoptionsdialog.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
@@ -124,6 +125,8 @@ private slots:
     void roundTripIntoFreshDocument();
     void reader_data();
     void reader();
+    void readerAlone_data();
+    void readerAlone();
     void splitting_data();
     void splitting();
     void failedImportChangesNothing();
@@ -485,8 +488,7 @@ void TstCompanyFiles::exportRefusesWhatWouldComeBackCut_data()
         << "2,59,type,company" << QStringList { "Elektro", "", "", QString(129, QLatin1Char('F')) }
         << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 129 Zeichen, das Feld fasst 128";
     QTest::newRow("a postcode of 17 characters")
-        << "2,59,company,plz"
-        << QStringList { "", "", "", "Muster GmbH", "", "12345678901234567" }
+        << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "12345678901234567" }
         << "Postleitzahl \"12345678901234567\": 17 Zeichen, das Feld fasst 16";
     QTest::newRow("a company name of exactly 128 characters")
         << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
@@ -725,6 +727,76 @@ void TstCompanyFiles::reader()
     QCOMPARE(m_document->modelCompany1()->isDirty(), false);
     QCOMPARE(m_document->modelCompany2()->isDirty(), false);
     QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+// The reader on its own: the rows of a file as "line:list:fixed:values",
+// or the refusal of the whole file, and nothing shown either way.
+void TstCompanyFiles::readerAlone_data()
+{
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("lacksListNumber");
+
+    QTest::newRow("one list, blank lines skipped, lines counted")
+        << 2 << QByteArray("a;b\r\n\r\nc\r\n") << QStringList { "1:2:0:a|b", "3:2:0:c" }
+        << QString() << false;
+    QTest::newRow("both lists, fixed rows only in list 1, known by the whole field")
+        << 3 << QByteArray("1;Bauleitung;Amt\r\n2;Bauherr;X\r\n")
+        << QStringList { "1:1:2:Baul|Am", "2:2:0:Bauh|X" } << QString() << false;
+    QTest::newRow("values cut to their field and to the chosen count")
+        << 1 << QByteArray("abcdefgh;xyz;more\n") << QStringList { "1:1:0:abcd|xy" } << QString()
+        << false;
+    QTest::newRow("quoted value over two lines")
+        << 2 << QByteArray("\"a\r\nb\";c\r\nd\r\n") << QStringList { "1:2:0:a\r\nb|c", "3:2:0:d" }
+        << QString() << false;
+    QTest::newRow("empty file") << 2 << QByteArray() << QStringList() << QString() << false;
+    QTest::newRow("misplaced quote names its line")
+        << 2 << QByteArray("ok\r\n\"x\"y\r\n") << QStringList()
+        << QStringLiteral("Zeile 2: ") + QuoteMisplaced << false;
+    QTest::newRow("20 fields") << 2 << QByteArray(20, ';') + "\r\n"
+                               << QStringList() << QStringLiteral("Zeile 1: ") + TooManyFields
+                               << false;
+    QTest::newRow("no list number")
+        << 3 << QByteArray("1;a\r\nX;b\r\n") << QStringList()
+        << QStringLiteral("Zeile 2: In der ersten Spalte steht \"X\" statt 1 oder 2.") << true;
+    QTest::newRow("line too long") << 2 << QByteArray(100001, 'y') << QStringList()
+                                   << QStringLiteral("Zeile 1: Die Zeile ist länger als 100000 "
+                                                     "Zeichen.")
+                                   << false;
+}
+
+void TstCompanyFiles::readerAlone()
+{
+    QFETCH(int, lists);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, refusal);
+    QFETCH(bool, lacksListNumber);
+    const QString path = m_dir->filePath("allein.csv");
+    writeBytes(path, file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXCompanyFileReader reader(lists, QLatin1Char(';'), { 4, 2 });
+    const KVXResult<KVXCompanyFileReader::Rows> read = reader.read(path);
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(reader.lacksListNumber(), lacksListNumber);
+    if (!refusal.isEmpty()) {
+        QVERIFY(read.isError());
+        QVERIFY(read.error().isRefused());
+        QCOMPARE(read.error().title(), QStringLiteral("Import"));
+        QCOMPARE(read.error().userText(), refusal);
+        return;
+    }
+    QVERIFY2(read.isOk(), qPrintable(read.error().fullText()));
+    QStringList got;
+    for (const KVXCompanyFileReader::Row &row : read.value())
+        got << QStringLiteral("%1:%2:%3:%4")
+                   .arg(row.line)
+                   .arg(row.list1 ? 1 : 2)
+                   .arg(row.fixedId)
+                   .arg(row.values.join(QLatin1Char('|')));
+    QCOMPARE(got, rows);
 }
 
 void TstCompanyFiles::splitting_data()
