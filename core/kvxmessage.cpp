@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <optional>
+
 namespace KVXMessage {
 
 namespace {
@@ -40,6 +42,12 @@ bool hasResponder()
 
 QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 {
+    // A box shown while work holds the wait cursor (a busy notice, a long
+    // copy) is answered with the normal arrow.
+    std::optional<ScopedOverrideCursor> arrow;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        && QGuiApplication::overrideCursor())
+        arrow.emplace(Qt::ArrowCursor);
     if (responderSlot())
         return responderSlot()(request);
 
@@ -137,7 +145,12 @@ void WindowUser::busyBegins(const KVXError &notice)
             = requestFor(notice, QMessageBox::NoButton, QMessageBox::NoButton).icon;
         auto *box = new QMessageBox(icon, notice.title(), notice.fullText(), QMessageBox::NoButton,
                                     m_parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        // Without this the box adds an OK button of its own when shown; the
+        // user cannot end the work from it.
+        box->setStandardButtons(QMessageBox::NoButton);
+        // A notice may name files from elsewhere: never read as markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
         box->show();
         shown = box;
     }
@@ -153,8 +166,11 @@ void WindowUser::busyEnds()
     const QPointer<QWidget> notice = m_busy.takeLast();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    if (notice)
-        notice->close();
+    // A box without buttons has no escape button and ignores close().
+    if (notice) {
+        notice->hide();
+        notice->deleteLater();
+    }
     QGuiApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
 }

@@ -182,9 +182,8 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
                         .arg(native(localPath), native(left.aside));
     const auto failed = [&run, &asideNote](Download result, const QString &text) {
         return run.fail(result,
-                        asideNote.isEmpty()
-                            ? text
-                            : text + QStringLiteral("\n\n") + asideNote
+                        asideNote.isEmpty() ? text
+                                            : text + QStringLiteral("\n\n") + asideNote
                                 + tr("Das Dokument wurde nicht ersetzt."));
     };
 
@@ -208,20 +207,20 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
         }
         const QString newest = KVXDocument::backupName(localPath, 0);
         if (rotation.generations == 0)
-            return failed(Download::NoBackup,
-                          tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                  .arg(native(newest))
-                              + tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
-                                   "(zum Beispiel eine Verknüpfung).")
-                                    .arg(native(rotation.notPlain)));
+            return failed(
+                Download::NoBackup,
+                tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                    + tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
+                         "(zum Beispiel eine Verknüpfung).")
+                          .arg(native(rotation.notPlain)));
         if (!KVXDocument::writeNewestBackup(localPath)) {
             // Tried once more only to learn why, which the first try keeps to itself.
             const KVXFileCopy::Outcome again = KVXFileCopy::copyNew(localPath, newest);
             if (!again.ok)
-                return failed(Download::NoBackup,
-                              tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                      .arg(native(newest))
-                                  + KVXDropboxNotice::fileErrorText(again));
+                return failed(
+                    Download::NoBackup,
+                    tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                        + KVXDropboxNotice::fileErrorText(again));
         }
         if (!rotation.notPlain.isEmpty() && !quiet)
             box(QMessageBox::Warning, tr("Datei-Warnung"),
@@ -235,8 +234,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     if (outcome.refused)
         return failed(Download::NotReplaced, damagedText);
     if (!outcome.ok)
-        return failed(Download::NotReplaced,
-                      failedText + KVXDropboxNotice::fileErrorText(outcome));
+        return failed(Download::NotReplaced, failedText + KVXDropboxNotice::fileErrorText(outcome));
     m_list.setLastSyncTime(localPath);
     run.end();
     if (!asideNote.isEmpty() && !quiet)
