@@ -9,6 +9,7 @@
 #include "document/kvxdocument.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfileformat.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 
@@ -25,7 +26,7 @@ namespace {
 void fillStore(int lists, int texts)
 {
     CWjSettings s;
-    for (int language : KVXExchangeSettingsDialog::languageCodes()) {
+    for (int language : KVXSettingsFileFormat::languageCodes()) {
         for (int list = 0; list < lists; ++list) {
             s.beginGroup(QStringLiteral("completer_%1/Tabelle %2/Feld").arg(language).arg(list));
             s.setValue(QStringLiteral("tableID"), list);

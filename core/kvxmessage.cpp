@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <optional>
+
 namespace KVXMessage {
 
 namespace {
@@ -40,6 +42,12 @@ bool hasResponder()
 
 QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 {
+    // A box shown while work holds the wait cursor (a busy notice, a long
+    // copy) is answered with the normal arrow.
+    std::optional<ScopedOverrideCursor> arrow;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        && QGuiApplication::overrideCursor())
+        arrow.emplace(Qt::ArrowCursor);
     if (responderSlot())
         return responderSlot()(request);
 
@@ -140,7 +148,9 @@ void WindowUser::busyBegins(const KVXError &notice)
         // Without this a message box puts in an OK button of its own, and a
         // notice the user could close would not say the work still runs.
         box->setStandardButtons(QMessageBox::NoButton);
-        box->setModal(false);
+        // A notice may name files from elsewhere: never read as markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
         box->show();
         shown = box;
     }

@@ -2,7 +2,6 @@
 
 #include "exchange/kvxdropboxfiles.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 
@@ -58,64 +57,26 @@ QString KVXDropboxNotice::leftCopyNotOursText(const QString &workingCopy, const 
         .arg(QDir::toNativeSeparators(workingCopy), QDir::toNativeSeparators(aside));
 }
 
-// --- the progress box ------------------------------------------------------------
-
-KVXDropboxProgressBox::KVXDropboxProgressBox(QWidget *parent)
-    : m_parent(parent)
-{
-}
-
-KVXDropboxProgressBox::~KVXDropboxProgressBox()
-{
-    hide();
-}
-
-void KVXDropboxProgressBox::show(const QString &title, const QString &text)
-{
-    if (!m_box) {
-        m_box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, m_parent);
-        // Without this the box adds an OK button of its own when shown.
-        m_box->setStandardButtons(QMessageBox::NoButton);
-        m_box->setTextFormat(Qt::PlainText);
-        m_box->setWindowModality(Qt::NonModal);
-    } else {
-        m_box->setWindowTitle(title);
-        m_box->setText(text);
-    }
-    m_box->show();
-    QApplication::processEvents();
-}
-
-void KVXDropboxProgressBox::hide()
-{
-    if (!m_box)
-        return;
-    // A box without buttons has no escape button and ignores close().
-    m_box->hide();
-    m_box->deleteLater();
-    m_box = nullptr;
-    QApplication::processEvents();
-}
-
 // --- a copy in or out of the app folder ---------------------------------------
 
 KVXDropboxCopyRun::KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath)
     : m_user(user)
     , m_quiet(quiet)
     , m_large(KVXDropboxFiles::sizeInMegabytes(sizedPath) > KVXDropboxFiles::LargeFileMegabytes)
-    , m_progress(user.boxParent())
+    , m_shown(user.boxParent())
 {
-    m_cursor.emplace(Qt::WaitCursor);
+    m_busy.emplace(m_shown);
 }
 
 void KVXDropboxCopyRun::showProgress(const QString &text)
 {
-    if (!m_quiet && m_large)
-        m_progress.show(KVXDropboxNotice::tr("Dropbox Synchronisation"), text);
+    if (!m_quiet && m_large && !m_progress)
+        m_progress.emplace(
+            m_shown, KVXError::information(KVXDropboxNotice::tr("Dropbox Synchronisation"), text));
 }
 
 void KVXDropboxCopyRun::end()
 {
-    m_cursor.reset();
-    m_progress.hide();
+    m_progress.reset();
+    m_busy.reset();
 }

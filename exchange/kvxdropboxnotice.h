@@ -2,13 +2,11 @@
 #define KVXDROPBOXNOTICE_H
 
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "document/kvxfilecopy.h"
 #include "exchange/kvxdropboxuser.h"
 
 #include <QCoreApplication>
 #include <QMap>
-#include <QPointer>
 #include <QStringList>
 
 #include <optional>
@@ -41,25 +39,8 @@ public:
     static QString leftCopyNotOursText(const QString &workingCopy, const QString &aside);
 };
 
-// The box without buttons that shows while a large file is copied. It is not
-// modal: the copy runs on, and the events are let through once so it paints.
-class KVXDropboxProgressBox
-{
-public:
-    explicit KVXDropboxProgressBox(QWidget *parent);
-    ~KVXDropboxProgressBox();
-    KVXDropboxProgressBox(const KVXDropboxProgressBox &) = delete;
-    KVXDropboxProgressBox &operator=(const KVXDropboxProgressBox &) = delete;
-    void show(const QString &title, const QString &text);
-    void hide();
-
-private:
-    QWidget *m_parent;
-    QPointer<QMessageBox> m_box;
-};
-
 // What every copy in or out of the app folder shares: the wait cursor, the
-// progress box for a large file, and the failure that takes both down before
+// busy notice for a large file, and the failure that takes both down before
 // it is told.
 class KVXDropboxCopyRun
 {
@@ -81,8 +62,9 @@ private:
     KVXDropboxUser &m_user;
     bool m_quiet;
     bool m_large;
-    KVXDropboxProgressBox m_progress;
-    std::optional<ScopedOverrideCursor> m_cursor;
+    KVXMessage::WindowUser m_shown;
+    std::optional<KVXMessage::Busy> m_busy;
+    std::optional<KVXMessage::Busy> m_progress;
 };
 
 #endif // KVXDROPBOXNOTICE_H

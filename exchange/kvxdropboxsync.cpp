@@ -89,15 +89,17 @@ void KVXDropboxSync::syncAll()
     if (appFolder.isEmpty())
         return;
 
-    KVXDropboxProgressBox running(m_user.boxParent());
-    running.show(tr("Dropbox Synchronisation"), tr("Dropbox-Synchronisation läuft."));
+    KVXMessage::WindowUser shown(m_user.boxParent());
+    KVXMessage::Busy running(
+        shown,
+        KVXError::information(tr("Dropbox Synchronisation"), tr("Dropbox-Synchronisation läuft.")));
     QStringList switchedOff;
     for (int i = 0; i < m_list.fileCount(); ++i) {
         const QString path = m_list.records().at(i).filePath;
         if (switchesOff(syncFile(path, appFolder)))
             switchedOff << path;
     }
-    running.hide();
+    running.release();
 
     if (switchedOff.isEmpty())
         return;

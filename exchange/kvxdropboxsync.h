@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 
-class KVXDropboxProgressBox;
+namespace KVXMessage {
+class User;
+}
 
 // Dropbox synchronisation of documents, as the window asks for it: the
 // synchronisation runs at start-up, open and closing, switching a document on
@@ -81,11 +83,6 @@ public:
     static QString appFolderMissingText(const QString &dropboxFolder)
     {
         return KVXDropboxFolder::appFolderMissingText(dropboxFolder);
-    }
-    // 0 found, 1 no home folder, 2 host.db unreadable or its folder no folder.
-    static int readDropboxFolderFromHostDb(QString &folder)
-    {
-        return KVXDropboxFolder::readDropboxFolderFromHostDb(folder);
     }
     // Standard Base64 into a zero-terminated buffer of size bytes; anything
     // outside the alphabet is skipped, decoding ends at the first "=".
@@ -178,10 +175,9 @@ private:
     bool startableName(const QString &path);
     QString appFolderForStart();
     bool dropboxNameFree(const QString &path, const QString &dropboxPath);
-    bool saveEditsBeforeStart(const QString &path, qint64 megabytes,
-                              KVXDropboxProgressBox &progress);
+    bool saveEditsBeforeStart(const QString &path, qint64 megabytes, KVXMessage::User &shown);
     bool copyIntoDropbox(const QString &path, const QString &dropboxPath, const QString &appFolder,
-                         qint64 megabytes, KVXDropboxProgressBox &progress);
+                         qint64 megabytes, KVXMessage::User &shown);
     void tellStarted(qint64 megabytes);
 
     bool confirmStop();

@@ -270,9 +270,9 @@ bool KVXDropboxSync::start()
         return false;
 
     const qint64 megabytes = sizeInMegabytes(path);
-    KVXDropboxProgressBox progress(m_user.boxParent());
-    if (!saveEditsBeforeStart(path, megabytes, progress)
-        || !copyIntoDropbox(path, dropboxPath, appFolder, megabytes, progress))
+    KVXMessage::WindowUser shown(m_user.boxParent());
+    if (!saveEditsBeforeStart(path, megabytes, shown)
+        || !copyIntoDropbox(path, dropboxPath, appFolder, megabytes, shown))
         return false;
     addSyncFile(path, fileTime(path));
     // The copy just made is the synchronised state, content and all.
@@ -415,7 +415,7 @@ bool KVXDropboxSync::dropboxNameFree(const QString &path, const QString &dropbox
 // Without a save the file goes as it was last saved, and the edits stay
 // unsaved in the open document, still to be asked about.
 bool KVXDropboxSync::saveEditsBeforeStart(const QString &path, qint64 megabytes,
-                                          KVXDropboxProgressBox &progress)
+                                          KVXMessage::User &shown)
 {
     if (!m_user.documentHasUnsavedWork())
         return true;
@@ -425,12 +425,13 @@ bool KVXDropboxSync::saveEditsBeforeStart(const QString &path, qint64 megabytes,
             QMessageBox::Save | QMessageBox::Cancel)
         != QMessageBox::Save)
         return true;
+    std::optional<KVXMessage::Busy> saving;
     if (megabytes > LargeFileMegabytes)
-        progress.show(title, tr("Das Dokument wird gespeichert."));
+        saving.emplace(shown, KVXError::information(title, tr("Das Dokument wird gespeichert.")));
     const KVXDocument::SaveResult saved = m_user.saveDocument(User::Save::WithEdits, QString());
     if (saved == KVXDocument::Saved)
         return true;
-    progress.hide();
+    saving.reset();
     if (saved == KVXDocument::SaveFailed)
         box(QMessageBox::Critical, title,
             tr("Beim Speichern des Dokuments ist ein Fehler aufgetreten!\nDie "
@@ -442,15 +443,15 @@ bool KVXDropboxSync::saveEditsBeforeStart(const QString &path, qint64 megabytes,
 
 bool KVXDropboxSync::copyIntoDropbox(const QString &path, const QString &dropboxPath,
                                      const QString &appFolder, qint64 megabytes,
-                                     KVXDropboxProgressBox &progress)
+                                     KVXMessage::User &shown)
 {
-    std::optional<ScopedOverrideCursor> cursor(std::in_place, Qt::WaitCursor);
-    if (megabytes > LargeFileMegabytes)
-        progress.show(tr("Dropbox Synchronisation"),
-                      tr("Das Dokument wird in den Dropbox-Ordner kopiert."));
+    KVXMessage::Busy copying(
+        shown,
+        megabytes > LargeFileMegabytes ? KVXError::information(
+            tr("Dropbox Synchronisation"), tr("Das Dokument wird in den Dropbox-Ordner kopiert."))
+                                       : KVXError());
     const KVXFileCopy::Outcome outcome = KVXFileCopy::copyNew(path, dropboxPath);
-    progress.hide();
-    cursor.reset();
+    copying.release();
     if (outcome.ok)
         return true;
     box(QMessageBox::Critical, tr("Dateifehler"),

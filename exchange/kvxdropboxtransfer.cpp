@@ -167,40 +167,61 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
             Download::DocumentOpen,
             failedText
                 + KVXDropboxNotice::leftCopyStaysText(localPath + QStringLiteral(".workingcopy")));
-    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && left.notOurs && !quiet)
-        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
-            KVXDropboxNotice::leftCopyNotOursText(localPath + QStringLiteral(".workingcopy"),
-                                                  left.aside)
-                + tr("Das Dokument wird durch die Dropbox-Datei ersetzt."));
-    else if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && !quiet)
-        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
-            tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working Copy, zum "
-               "Beispiel nach einem Absturz des Programms), und im Dropbox-Ordner liegt eine "
-               "neuere Fassung.\nDie Änderungen wurden nicht verworfen, sondern unter\n%2\n"
-               "beiseitegelegt. Öffnen Sie diese Datei, um sie zu übernehmen.\nDas Dokument "
-               "wird durch die Dropbox-Datei ersetzt.")
-                .arg(native(localPath), native(left.aside)));
+    // Where the work was set aside is told with the outcome, in one
+    // message: that the document was replaced only once it was.
+    QString asideNote;
+    if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && left.notOurs)
+        asideNote = KVXDropboxNotice::leftCopyNotOursText(
+            localPath + QStringLiteral(".workingcopy"), left.aside);
+    else if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)
+        asideNote = tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working "
+                       "Copy, zum Beispiel nach einem Absturz des Programms), und im "
+                       "Dropbox-Ordner liegt eine neuere Fassung.\nDie Änderungen wurden nicht "
+                       "verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie diese Datei, "
+                       "um sie zu übernehmen.\n")
+                        .arg(native(localPath), native(left.aside));
+    const auto failed = [&run, &asideNote](Download result, const QString &text) {
+        return run.fail(result,
+                        asideNote.isEmpty() ? text
+                                            : text + QStringLiteral("\n\n") + asideNote
+                                + tr("Das Dokument wurde nicht ersetzt."));
+    };
 
     const int generations = KVXDocument::backupGenerations();
     if (generations > 0) {
         // The same turn-over as a save: nothing under a backup name that is
         // no plain file (a link, a FIFO) is written, renamed or removed.
-        const KVXDocument::BackupRotation rotation
+        KVXDocument::BackupRotation rotation
             = KVXDocument::rotateBackupFiles(localPath, generations);
-        if (!rotation.removeFailed.isEmpty())
-            return run.fail(Download::OldestBackupStays,
-                            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                .arg(native(rotation.removeFailed)));
+        if (!rotation.removeFailed.isEmpty()) {
+            // The turn-over could not set the oldest generation aside; it is
+            // removed as it always was, and what stops that is the reason.
+            QFile oldest(rotation.removeFailed);
+            if (!oldest.remove())
+                return failed(Download::OldestBackupStays,
+                              tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
+                                      .arg(native(rotation.removeFailed))
+                                  + KVXDropboxNotice::fileErrorText(
+                                      { false, oldest.error(), oldest.errorString(), false }));
+            rotation = KVXDocument::rotateBackupFiles(localPath, generations);
+        }
         const QString newest = KVXDocument::backupName(localPath, 0);
-        if (rotation.generations == 0 || !KVXDocument::writeNewestBackup(localPath))
-            return run.fail(
+        if (rotation.generations == 0)
+            return failed(
                 Download::NoBackup,
                 tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
-                    + (rotation.notPlain.isEmpty()
-                           ? QString()
-                           : tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
-                                "(zum Beispiel eine Verknüpfung).")
-                                 .arg(native(rotation.notPlain))));
+                    + tr("Unter dem Namen\n%1\nliegt keine gewöhnliche Datei "
+                         "(zum Beispiel eine Verknüpfung).")
+                          .arg(native(rotation.notPlain)));
+        if (!KVXDocument::writeNewestBackup(localPath)) {
+            // Tried once more only to learn why, which the first try keeps to itself.
+            const KVXFileCopy::Outcome again = KVXFileCopy::copyNew(localPath, newest);
+            if (!again.ok)
+                return failed(
+                    Download::NoBackup,
+                    tr("Erstellen der Backup-Datei\n%1\n fehlgeschlagen.\n\n").arg(native(newest))
+                        + KVXDropboxNotice::fileErrorText(again));
+        }
         if (!rotation.notPlain.isEmpty() && !quiet)
             box(QMessageBox::Warning, tr("Datei-Warnung"),
                 kvxNotPlainBackupText(rotation.notPlain));
@@ -211,12 +232,14 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     const KVXFileCopy::Outcome outcome
         = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDocument);
     if (outcome.refused)
-        return run.fail(Download::NotReplaced, damagedText);
+        return failed(Download::NotReplaced, damagedText);
     if (!outcome.ok)
-        return run.fail(Download::NotReplaced,
-                        failedText + KVXDropboxNotice::fileErrorText(outcome));
+        return failed(Download::NotReplaced, failedText + KVXDropboxNotice::fileErrorText(outcome));
     m_list.setLastSyncTime(localPath);
     run.end();
+    if (!asideNote.isEmpty() && !quiet)
+        box(QMessageBox::Warning, tr("Dropbox Konflikt"),
+            asideNote + tr("Das Dokument wurde durch die Dropbox-Datei ersetzt."));
     return Download::Copied;
 }
 

@@ -3,6 +3,7 @@
 // file itself is written by the writer beside this file and read by
 // KVXSettingsFileReader.
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfileformat.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
@@ -107,7 +108,7 @@ void KVXExchangeSettingsDialog::clearCompleterTexts(int language)
 
 void KVXExchangeSettingsDialog::clearAllCompleterTexts()
 {
-    for (int language : languageCodes())
+    for (int language : KVXSettingsFileFormat::languageCodes())
         clearCompleterTexts(language);
 }
 
@@ -138,5 +139,12 @@ bool KVXExchangeSettingsDialog::readSettingsFile(bool restore)
 
 bool KVXExchangeSettingsDialog::readSettingsFrom(const QString &path, bool restore)
 {
-    return KVXSettingsFileReader(this).read(path, restore);
+    KVXSettingsFileReader reader;
+    const KVXError refusal = reader.read(path, restore);
+    if (refusal.isError()) {
+        KVXMessage::showError(this, refusal);
+        return false;
+    }
+    KVXMessage::showError(this, reader.leftOut());
+    return true;
 }

@@ -29,12 +29,6 @@ public:
     // a line "$KVX$StringEnd"): its text then names them.
     static KVXError writeSettingsFile(const QString &path);
 
-    // The interface languages, in the order the file visits them.
-    static const QList<int> &languageCodes();
-    // The sections in file order: token and the full settings keys of their
-    // value lines (none for the two text sections, which run to their end
-    // token).
-    static const QList<QPair<QString, QStringList>> &sections();
     // A one-line value as the writer would put it into the file now.
     static QString currentLine(QSettings &settings, const QString &key);
 

@@ -5,6 +5,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
 #include "core/wjconstants.h"
+#include "exchange/kvxsettingsfileformat.h"
 
 #include <QDate>
 #include <QDir>
@@ -258,56 +259,6 @@ void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
 }
 } // namespace
 
-const QList<int> &KVXExchangeSettingsDialog::languageCodes()
-{
-    static const QList<int> codes { 42, 31, 111, 95, 53, 54, 55, 51, 43, 96, 36 };
-    return codes;
-}
-
-const QList<QPair<QString, QStringList>> &KVXExchangeSettingsDialog::sections()
-{
-    const QString formats = WjKey::CompanyOutputFormats + QLatin1Char('/');
-    static const QList<QPair<QString, QStringList>> list {
-        { WjToken::ExportCompanylistSettings, { QStringLiteral("exportoptions_companylist") } },
-        { WjToken::PrintoutTableSettings,
-          { QStringLiteral("MangelPrintDialog/Current Report"),
-            QStringLiteral("MangelPrintDialog/Selected Firma"),
-            QStringLiteral("MangelPrintDialog/Anonymous"),
-            QStringLiteral("MangelPrintDialog/Sort By Date"),
-            QStringLiteral("MangelPrintDialog/Sort Ascending"),
-            QStringLiteral("MangelPrintDialog/dateFilter"),
-            QStringLiteral("MangelPrintDialog/fromDate"),
-            QStringLiteral("MangelPrintDialog/toDate") } },
-        { WjToken::SelectedCompanies, { QStringLiteral("MangelPrintDialog/Firms") } },
-        { WjToken::NumberOfBackups, { WjKey::NumberOfBackups } },
-        { WjToken::FileSize4Warning, { WjKey::FileSize } },
-        { WjToken::ImageSize, { WjKey::ImageSize } },
-        { WjToken::SketchSize, { WjKey::SketchWidth, WjKey::SketchHeight } },
-        { WjToken::TipSetting,
-          { QStringLiteral("tips/showTipsOnStart"), QStringLiteral("tips/lastShownTip") } },
-        { WjToken::PhotoalbumUploadSettings,
-          { WjKey::PhotoAlbumLayoutIndex, WjKey::PhotoAlbumLayout, WjKey::PhotoAlbumHost,
-            WjKey::PhotoAlbumUserId, WjKey::PhotoAlbumFilename } },
-        { WjToken::Language, { QStringLiteral("language") } },
-        { WjToken::PrintSettings,
-          { WjKey::PrintoutHeaderFont, WjKey::PrintoutTitleFont, WjKey::PrintoutContentsFont,
-            WjKey::PrintoutFooterFont, WjKey::PrintoutLeftMargin, WjKey::PrintoutRightMargin,
-            WjKey::PrintoutTopMargin, WjKey::PrintoutBottomMargin } },
-        { WjToken::UserTexts, {} },
-        { WjToken::CompleterTexts, {} },
-        { WjToken::CompanyFormatSettings,
-          { formats + WjKey::Format1Field1, formats + WjKey::Format1Field2,
-            formats + WjKey::Format1Field3, formats + WjKey::Format1Field2InBrackets,
-            formats + WjKey::Format1Field3InBrackets, formats + WjKey::Format2Field1,
-            formats + WjKey::Format2Field2, formats + WjKey::Format2Field3,
-            formats + WjKey::Format2Field4, formats + WjKey::Format2Field3InBrackets,
-            formats + WjKey::Format2Field4InBrackets } },
-        { WjToken::Company1Columnwidths, { WjKey::Company1ColumnWidths } },
-        { WjToken::Company2Columnwidths, { WjKey::Company2ColumnWidths } },
-    };
-    return list;
-}
-
 QString KVXExchangeSettingsDialog::currentLine(QSettings &settings, const QString &key)
 {
     QString text;
@@ -335,17 +286,17 @@ KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
 
     CWjSettings settings;
     LeftOut leftOut;
-    for (const auto &section : sections()) {
+    for (const auto &section : KVXSettingsFileFormat::sections()) {
         if (section.first == WjToken::UserTexts) {
             line(out, WjToken::UserTexts);
-            for (int language : languageCodes())
+            for (int language : KVXSettingsFileFormat::languageCodes())
                 writePrintTexts(out, language, leftOut);
             line(out, WjToken::UserTextsEnd);
             continue;
         }
         if (section.first == WjToken::CompleterTexts) {
             line(out, WjToken::CompleterTexts);
-            for (int language : languageCodes())
+            for (int language : KVXSettingsFileFormat::languageCodes())
                 writeCompleterTexts(out, language, leftOut);
             line(out, WjToken::CompleterTextsEnd);
             continue;

@@ -5,11 +5,11 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
-#include "core/kvxplainfile.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavepoint.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxcompanyfilereader.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -20,81 +20,10 @@
 
 namespace {
 
+using Bounds = KVXCompanyFileReader;
+
 const char OptionsKey[] = "exportoptions_companylist";
 const char DefaultOptions[] = "0,44,type,company,lastname,telephone";
-// Bounds of what an import reads, far above any real list; the export keeps
-// within them, so what it writes always comes back.
-const int MaxLines = 200000;
-const int MaxLineLength = 100000;
-const qint64 MaxFileBytes = 64 * 1000 * 1000;
-const int MaxFields = 20;
-
-// A field that exists but holds nothing must stay apart from the null that
-// tells the reader a line is used up.
-QString nonNull(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-// One record of a company file and the line of the file it starts on. A line
-// break inside a quoted value belongs to the value, so a record may span
-// lines.
-struct Record
-{
-    QStringRef text;
-    int line = 0;
-};
-
-// The records of a file's text, each without its line end; empty lines stay
-// as empty records. A quote opens a quoted value only at the start of a
-// value, as the field reader takes it.
-QVector<Record> splitRecords(const QString &text, QChar separator)
-{
-    QVector<Record> records;
-    const int n = text.size();
-    int start = 0;
-    int line = 1;
-    int startLine = 1;
-    bool quoted = false;
-    bool valueStart = true;
-    auto take = [&](int end) {
-        QStringRef record = text.midRef(start, end - start);
-        if (record.endsWith(QLatin1Char('\r')))
-            record.chop(1);
-        records.append({ record, startLine });
-    };
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"'))
-                    ++i;
-                else
-                    quoted = false;
-            } else if (c == QLatin1Char('\n')) {
-                ++line;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('\n')) {
-            take(i);
-            start = i + 1;
-            startLine = ++line;
-            valueStart = true;
-            continue;
-        }
-        if (c == separator) {
-            valueStart = true;
-            continue;
-        }
-        if (c == QLatin1Char('"') && valueStart)
-            quoted = true;
-        valueStart = false;
-    }
-    if (start < n)
-        take(n);
-    return records;
-}
 
 QString oneLine(QString value)
 {
@@ -384,15 +313,9 @@ QString KVXExportoptionsDialog::separatedValue(const QString &value, QChar separ
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The three bounds together: a file may meet the bound of lines and of
-// their length and still be too large (100,000 lines of 700 characters).
 QString KVXExportoptionsDialog::boundsNote()
 {
-    return tr("Eine Firmenliste darf höchstens %1 MB groß sein und höchstens %2 Zeilen von je "
-              "höchstens %3 Zeichen haben.")
-        .arg(MaxFileBytes / 1000000)
-        .arg(MaxLines)
-        .arg(MaxLineLength);
+    return KVXCompanyFileReader::boundsNote();
 }
 
 bool KVXExportoptionsDialog::exportCompanyList()
@@ -408,9 +331,10 @@ bool KVXExportoptionsDialog::exportCompanyList()
     QString text;
     int lines = 0;
     QStringList tooLong;
+    QStringList cut;
     forEachCompanyRow(
         m_document, m_lists,
-        [this, &text, &lines, &tooLong](int list, KVXSqlTableModel *model, int row) {
+        [this, &text, &lines, &tooLong, &cut](int list, KVXSqlTableModel *model, int row) {
             const int start = text.size();
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
@@ -421,26 +345,43 @@ bool KVXExportoptionsDialog::exportCompanyList()
                 values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
                               .toString();
                 text += separatedValue(values.last(), m_separator);
+                const Field &field = m_fields.at(m_chosen.at(k));
+                if (values.last().size() > field.maxLength)
+                    cut << tr("%1 \"%2\": %3 Zeichen, das Feld fasst %4")
+                               .arg(field.title,
+                                    values.last().size() > 60
+                                        ? oneLine(values.last()).left(60) + QStringLiteral("…")
+                                        : oneLine(values.last()))
+                               .arg(values.last().size())
+                               .arg(field.maxLength);
             }
-            if (text.size() - start > MaxLineLength)
+            if (text.size() - start > Bounds::MaxLineLength)
                 tooLong << oneLine(values.join(QLatin1String(" / "))).left(80);
             text += QLatin1String("\r\n");
             ++lines;
         });
     // What the import would refuse is not written: the file must come back.
     QString refusal;
-    if (lines > MaxLines)
+    if (lines > Bounds::MaxLines)
         refusal = tr("Die Liste hat %1 Einträge; eine Datei darf höchstens %2 Zeilen haben.")
                       .arg(lines)
-                      .arg(MaxLines);
+                      .arg(Bounds::MaxLines);
     else if (!tooLong.isEmpty())
         refusal = tr("Diese Einträge ergeben Zeilen von mehr als %1 Zeichen:\n%2")
-                      .arg(MaxLineLength)
+                      .arg(Bounds::MaxLineLength)
                       .arg(QStringList(tooLong.mid(0, 10)).join(QLatin1Char('\n')));
     const QByteArray bytes = companyListBytes(text);
-    if (refusal.isEmpty() && bytes.size() > MaxFileBytes)
-        refusal = tr("Die Datei würde größer als %1 MB.").arg(MaxFileBytes / 1000000)
+    if (refusal.isEmpty() && bytes.size() > Bounds::MaxFileBytes)
+        refusal = tr("Die Datei würde größer als %1 MB.").arg(Bounds::MaxFileBytes / 1000000)
             + QLatin1Char(' ') + boundsNote();
+    if (refusal.isEmpty() && !cut.isEmpty())
+        // The import cuts a value to its column's width: such a list would
+        // come back changed without a word.
+        refusal = tr("Diese Werte (%1) sind länger als ihr Feld und kämen beim Import "
+                     "gekürzt zurück:\n%2")
+                      .arg(cut.size())
+                      .arg(QStringList(cut.mid(0, 10)).join(QLatin1Char('\n'))
+                           + (cut.size() > 10 ? QStringLiteral("\n…") : QString()));
     if (!refusal.isEmpty()) {
         KVXMessage::warning(this, tr("Export"),
                             tr("Die Firmenliste wurde nicht exportiert, da sie so nicht wieder "
@@ -454,14 +395,7 @@ bool KVXExportoptionsDialog::exportCompanyList()
 
 QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    QTextCodec::ConverterState state;
-    const QString text
-        = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0)
-        return text;
-    return codePage()->toUnicode(bytes);
+    return KVXCompanyFileReader::decode(bytes);
 }
 
 bool KVXExportoptionsDialog::importCompanyList()
@@ -488,7 +422,9 @@ bool KVXExportoptionsDialog::importCompanyList()
         }
         return false;
     }
-    markDocumentModified();
+    // Closing asks to save only where the import changed something.
+    if (!m_importedNothing)
+        markDocumentModified();
     if (m_importedNothing) {
         KVXMessage::information(this, tr("Import"),
                                 tr("Es wurde nichts importiert: die Firmen der Datei stehen "
@@ -508,81 +444,24 @@ bool KVXExportoptionsDialog::refuse(const QString &reason, int line)
 bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
 {
     m_importedNothing = false;
-    QFile file;
-    QString reason;
-    // A FIFO picked in the dialog must not hang the program.
-    if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason))
-        return refuse(tr("Die Datei %1 konnte nicht geöffnet werden.\n%2")
-                          .arg(QDir::toNativeSeparators(path), reason));
-    if (file.size() > MaxFileBytes)
-        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000)
-                      + QLatin1Char(' ') + boundsNote());
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    file.close();
-    if (bytes.size() > MaxFileBytes)
-        return refuse(tr("Die Datei ist größer als %1 MB.").arg(MaxFileBytes / 1000000)
-                      + QLatin1Char(' ') + boundsNote());
-    const QString text = decodeCompanyFile(bytes);
-
-    const bool bothLists = m_lists == 3;
-    const QVector<Record> records = splitRecords(text, m_separator);
+    QVector<int> maxLengths;
+    for (int chosen : qAsConst(m_chosen))
+        maxLengths << m_fields.at(chosen).maxLength;
+    KVXCompanyFileReader reader(m_lists, m_separator, maxLengths);
+    const KVXResult<KVXCompanyFileReader::Rows> read = reader.read(path);
+    if (read.isError()) {
+        if (reader.lacksListNumber())
+            KVXMessage::information(this, tr("Import"), KVXCompanyFileReader::listNumberHint());
+        return refuse(read.error().userText());
+    }
     QList<ImportLine> parsedLines;
-    int counted = 0;
-    QStringList fields;
     m_knownCompanies.clear();
-    for (const Record &record : records) {
-        if (record.text.isEmpty())
-            continue;
-        if (++counted > MaxLines)
-            return refuse(tr("Die Datei hat mehr als %1 Zeilen.").arg(MaxLines), record.line);
-        if (record.text.size() > MaxLineLength)
-            return refuse(tr("Die Zeile ist länger als %1 Zeichen.").arg(MaxLineLength),
-                          record.line);
-        if (!splitSeparatedLine(record.text.toString(), m_separator, fields)) {
-            if (fields.size() >= MaxFields)
-                return refuse(tr("Die Zeile hat mehr als %1 Felder.").arg(MaxFields - 1),
-                              record.line);
-            return refuse(tr("Ein Anführungszeichen ist nicht geschlossen oder steht an "
-                             "falscher Stelle."),
-                          record.line);
-        }
-
-        int first = 0;
-        bool list1 = m_lists == 1;
-        if (bothLists) {
-            const QString number = fields.value(0);
-            if (number == QLatin1String("1")) {
-                list1 = true;
-            } else if (number == QLatin1String("2")) {
-                list1 = false;
-            } else {
-                KVXMessage::information(
-                    this, tr("Import"),
-                    tr("Wenn sowohl die Liste der \"Am Bau beteiligten Personen\" als auch die "
-                       "der  \"Gewerke / Baufirmen\" importiert werden sollen, muss die erste "
-                       "Spalte der einzulesenden Datei vor jedem Datensatz eine Ziffer zur "
-                       "Zuordnung (eine 1 oder eine 2) enthalten. Alternativ können Sie "
-                       "zunächst die eine, danach die andere Liste importieren."));
-                return refuse(tr("In der ersten Spalte steht \"%1\" statt 1 oder 2.")
-                                  .arg(oneLine(number).left(40)),
-                              record.line);
-            }
-            first = 1;
-        }
+    for (const KVXCompanyFileReader::Row &row : read.value()) {
         ImportLine parsed;
-        parsed.line = record.line;
-        parsed.list1 = list1;
-        if (list1 && fields.size() > first) {
-            const QString head = fields.at(first);
-            if (head == tr("Bauherr"))
-                parsed.fixedId = 1;
-            else if (head == tr("Bauleitung"))
-                parsed.fixedId = 2;
-            else if (head == tr("Architekt"))
-                parsed.fixedId = 3;
-        }
-        for (int k = 0; first + k < fields.size() && k < m_chosen.size(); ++k)
-            parsed.values << fields.at(first + k).left(m_fields.at(m_chosen.at(k)).maxLength);
+        parsed.line = row.line;
+        parsed.list1 = row.list1;
+        parsed.fixedId = row.fixedId;
+        parsed.values = row.values;
         parsed.effect = importEffect(parsed);
         parsedLines << parsed;
     }
@@ -785,66 +664,4 @@ bool KVXExportoptionsDialog::exportCompanyListMobile(QWidget *parent, KVXDocumen
         parent, path, codePage()->fromUnicode(text),
         QCoreApplication::translate("QMainWindow", "Export"),
         QCoreApplication::translate("QMainWindow", "Export wurde erfolgreich abgeschlossen!"));
-}
-
-QString takeSeparatedField(QString &rest, QChar separator, bool *error)
-{
-    if (rest.isEmpty()) {
-        rest = QString();
-        return QString();
-    }
-    if (rest.at(0) != QLatin1Char('"')) {
-        const int p = rest.indexOf(separator);
-        if (p < 0) {
-            const QString field = rest;
-            rest = QString();
-            return field;
-        }
-        const QString field = nonNull(rest.left(p));
-        rest = rest.mid(p + 1);
-        return field;
-    }
-    QString field = QStringLiteral("");
-    int from = 1;
-    for (;;) {
-        const int q = rest.indexOf(QLatin1Char('"'), from);
-        if (q < 0)
-            break;
-        field += rest.midRef(from, q - from);
-        if (q + 1 < rest.size() && rest.at(q + 1) == QLatin1Char('"')) {
-            // A doubled quote stands for one; in files of old this made an
-            // error, so no file that read before reads differently now.
-            field += QLatin1Char('"');
-            from = q + 2;
-            continue;
-        }
-        if (q == rest.size() - 1) {
-            rest = QString();
-            return field;
-        }
-        if (rest.at(q + 1) != separator)
-            break;
-        rest = rest.mid(q + 2);
-        return field;
-    }
-    if (error)
-        *error = true;
-    rest = QString();
-    return QString();
-}
-
-bool splitSeparatedLine(const QString &line, QChar separator, QStringList &fields)
-{
-    fields.clear();
-    QString rest = line;
-    while (fields.size() < MaxFields) {
-        bool error = false;
-        const QString field = takeSeparatedField(rest, separator, &error);
-        if (error)
-            return false;
-        if (field.isNull())
-            break;
-        fields << field;
-    }
-    return fields.size() < MaxFields;
 }

@@ -1,6 +1,8 @@
 #ifndef KVXEXPORTOPTIONSDIALOG_H
 #define KVXEXPORTOPTIONSDIALOG_H
 
+#include "exchange/kvxcompanyfilereader.h"
+
 #include <QChar>
 #include <QDialog>
 #include <QHash>
@@ -109,12 +111,5 @@ private:
     int m_mode;
     Ui::KVXExportoptionsDialogClass *m_ui;
 };
-
-// Splits one line of a company file into at most 19 fields; false on a
-// misplaced quote or when the line holds 20 fields or more.
-bool splitSeparatedLine(const QString &line, QChar separator, QStringList &fields);
-// Takes the first field off rest; a null result when rest is used up. A quoted
-// field may hold the separator and doubled quotes (each read as one quote).
-QString takeSeparatedField(QString &rest, QChar separator, bool *error);
 
 #endif // KVXEXPORTOPTIONSDIALOG_H

@@ -7,11 +7,12 @@
 #include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
-#include "core/kvxmessage.h"
+#include "core/kvxerror.h"
 #include "core/kvxplainfile.h"
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "exchange/kvxsettingsfileformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -37,7 +38,7 @@ bool isLanguageGroup(const QString &name, const QString &prefix)
         return false;
     bool ok = false;
     const int code = name.midRef(prefix.size()).toInt(&ok);
-    return ok && KVXExchangeSettingsDialog::languageCodes().contains(code)
+    return ok && KVXSettingsFileFormat::languageCodes().contains(code)
         && name == prefix + QString::number(code);
 }
 
@@ -181,7 +182,7 @@ QString outOfRange(const QString &key, const QString &value)
     if (key == QLatin1String("language")) {
         bool ok = false;
         const int code = value.trimmed().toInt(&ok);
-        if (ok && KVXExchangeSettingsDialog::languageCodes().contains(code))
+        if (ok && KVXSettingsFileFormat::languageCodes().contains(code))
             return QString();
         return QCoreApplication::translate("KVXExchangeSettingsDialog",
                                            "%1 = %2 (keine Sprache des Programms)")
@@ -278,7 +279,7 @@ bool isUnknownSectionToken(const QString &token)
            WjToken::CompleterTextsEnd, WjToken::StringEnd, WjToken::GroupEnd })
         if (token == known)
             return false;
-    for (const auto &section : KVXExchangeSettingsDialog::sections())
+    for (const auto &section : KVXSettingsFileFormat::sections())
         if (token == section.first)
             return false;
     return true;
@@ -286,21 +287,16 @@ bool isUnknownSectionToken(const QString &token)
 
 } // namespace
 
-KVXSettingsFileReader::KVXSettingsFileReader(QWidget *messageParent)
-    : m_parent(messageParent)
-{
-}
-
-bool KVXSettingsFileReader::read(const QString &path, bool restore)
+KVXError KVXSettingsFileReader::read(const QString &path, bool restore)
 {
     m_restore = restore;
     QFile file;
     QString reason;
     if (!KVXPlainFile::open(file, path, QIODevice::ReadOnly, &reason)) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("Die Datei %1 konnte nicht geladen werden.\n%2")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-        return false;
+        m_refusal = KVXError::critical(tr("Fehler"),
+                                       tr("Die Datei %1 konnte nicht geladen werden.\n%2")
+                                           .arg(QDir::toNativeSeparators(path), reason));
+        return m_refusal;
     }
     // No settings file comes near the size the suggestion exchange allows;
     // one beyond it is not read at all, so it can neither keep the program
@@ -308,22 +304,23 @@ bool KVXSettingsFileReader::read(const QString &path, bool restore)
     QByteArray bytes = file.read(KVXCompleterExchange::MaxFileSize + 1);
     file.close();
     if (bytes.size() > KVXCompleterExchange::MaxFileSize) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
-                                "eine Einstellungsdatei ist nie so groß.")
-                                 .arg(QDir::toNativeSeparators(path))
-                                 .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
-        return false;
+        m_refusal
+            = KVXError::critical(tr("Fehler"),
+                                 tr("Die Datei %1 ist größer als %2 MiB und wurde nicht geladen; "
+                                    "eine Einstellungsdatei ist nie so groß.")
+                                     .arg(QDir::toNativeSeparators(path))
+                                     .arg(KVXCompleterExchange::MaxFileSize / (1024 * 1024)));
+        return m_refusal;
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     QTextStream in(&buffer);
     in.setCodec(QTextCodec::codecForName("utf-8"));
     if (!collect(in, path))
-        return false;
+        return m_refusal.isError() ? m_refusal : KVXError::failureWithoutError();
     store();
     reportLeftOut();
-    return true;
+    return KVXError();
 }
 
 bool KVXSettingsFileReader::readLineChecked(QTextStream &in, QString &line)
@@ -331,8 +328,8 @@ bool KVXSettingsFileReader::readLineChecked(QTextStream &in, QString &line)
     line = in.readLine();
     ++m_lineNumber;
     if (line.isNull()) {
-        KVXMessage::critical(m_parent, tr("Fehler"),
-                             tr("unerwartetes Dateiende in Zeile %1!").arg(m_lineNumber));
+        m_refusal = KVXError::critical(tr("Fehler"),
+                                       tr("unerwartetes Dateiende in Zeile %1!").arg(m_lineNumber));
         return false;
     }
     return true;
@@ -443,9 +440,10 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
             if (!readText(in, value))
                 return false;
         } else {
-            KVXMessage::critical(
-                nullptr, tr("Fehler"),
-                tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).").arg(typeLine));
+            // Told once with the rest of what was left out: a file of many
+            // such records must not cost a box each.
+            if (m_unknownTypes++ == 0)
+                m_firstUnknownTypeLine = typeLine;
             continue;
         }
         // A file may come from anyone: its records reach the suggestion
@@ -499,7 +497,7 @@ void KVXSettingsFileReader::consider(const QString &key, const QString &value)
     // list or width list.
     static const QHash<QString, char> kinds = [] {
         QHash<QString, char> k;
-        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+        for (const auto &section : KVXSettingsFileFormat::sections()) {
             for (const QString &key : section.second)
                 k.insert(key, 'T');
         }
@@ -579,16 +577,17 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
             if (readCompleterTexts(in))
                 continue;
             if (m_tooManyRecords) {
-                KVXMessage::critical(m_parent, tr("Fehler"),
-                                     tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
-                                        "wurde nicht geladen.")
-                                         .arg(QDir::toNativeSeparators(path))
-                                         .arg(KVXCompleterExchange::MaxKeys));
+                m_refusal
+                    = KVXError::critical(tr("Fehler"),
+                                         tr("Die Datei %1 enthält mehr als %2 Vorschlagstexte und "
+                                            "wurde nicht geladen.")
+                                             .arg(QDir::toNativeSeparators(path))
+                                             .arg(KVXCompleterExchange::MaxKeys));
             }
             return false;
         }
         bool known = false;
-        for (const auto &section : KVXExchangeSettingsDialog::sections()) {
+        for (const auto &section : KVXSettingsFileFormat::sections()) {
             if (token != section.first || section.second.isEmpty())
                 continue;
             known = true;
@@ -610,8 +609,8 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
     // Read to its end without one section: whatever it is, loading it would
     // look like a success and change nothing.
     if (!m_settingsFile) {
-        KVXMessage::critical(
-            m_parent, tr("Fehler"),
+        m_refusal = KVXError::critical(
+            tr("Fehler"),
             tr("Die Datei %1 ist keine Einstellungsdatei.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
@@ -642,6 +641,16 @@ void KVXSettingsFileReader::store()
 void KVXSettingsFileReader::reportLeftOut()
 {
     QStringList parts;
+    if (m_unknownTypes > 0) {
+        parts << tr("unbekannter Datentyp im Abschnitt Completertexte (Zeile %1).")
+                     .arg(m_firstUnknownTypeLine)
+                + QLatin1Char(' ')
+                + (m_unknownTypes == 1
+                       ? tr("Dieser Eintrag wurde nicht übernommen.")
+                       : tr("Insgesamt %1 Einträge mit unbekanntem Datentyp wurden nicht "
+                            "übernommen.")
+                             .arg(m_unknownTypes));
+    }
     if (!m_unknownSections.isEmpty()) {
         parts << tr("Diese Abschnitte der Datei kennt diese Programmversion nicht; aus ihnen "
                     "wurde nichts übernommen:\n%1")
@@ -664,6 +673,6 @@ void KVXSettingsFileReader::reportLeftOut()
                      .arg(listed(m_keptOut));
     }
     if (!parts.isEmpty())
-        KVXMessage::warning(m_parent, tr("Einstellungen laden"),
-                            parts.join(QStringLiteral("\n\n")));
+        m_leftOut
+            = KVXError::warning(tr("Einstellungen laden"), parts.join(QStringLiteral("\n\n")));
 }

@@ -1,6 +1,8 @@
 #ifndef KVXSETTINGSFILEREADER_H
 #define KVXSETTINGSFILEREADER_H
 
+#include "core/kvxerror.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -10,29 +12,29 @@
 
 class CWjSettings;
 class QTextStream;
-class QWidget;
 
 // Reads a settings exchange file (.sxf), the counterpart of
 // KVXExchangeSettingsDialog::writeSettingsFile, in two passes: the first
 // reads the whole file and only collects what it would store, the second
 // stores it. A file that ends too early is thereby refused before any setting
 // changes, in restore mode too, where storing starts by removing the
-// suggestion texts. Needs no dialog: its messages go through KVXMessage with
-// the parent it is given.
+// suggestion texts. It shows nothing: the caller shows its refusal, or after
+// a read the warning of what was left out.
 class KVXSettingsFileReader
 {
 public:
-    explicit KVXSettingsFileReader(QWidget *messageParent = nullptr);
-
     // Reads the file at path and stores what it holds; with restore, the
     // stored suggestion texts are replaced by the file's. A file over 8 MiB,
     // one with more suggestion records than the suggestion exchange takes,
     // one that ends inside a section and one without a single section are
-    // refused with a message and change nothing. What was left out (entries
-    // outside the suggestion and print texts, values out of range, the
-    // album's script and server, sections this version does not know) is
-    // named in one warning after the values are stored.
-    bool read(const QString &path, bool restore);
+    // refused and change nothing: the refusal (a critical error) is
+    // returned, no error when the file was stored.
+    KVXError read(const QString &path, bool restore);
+    // What a read that stored left out (entries outside the suggestion and
+    // print texts, values out of range, the album's script and server,
+    // sections this version does not know), in one warning; no error when
+    // nothing was.
+    const KVXError &leftOut() const { return m_leftOut; }
 
 private:
     using Store = std::function<void(CWjSettings &)>;
@@ -49,7 +51,8 @@ private:
     void consider(const QString &key, const QString &value);
     void setText(const QString &key, const QString &value);
 
-    QWidget *m_parent;
+    KVXError m_refusal;
+    KVXError m_leftOut;
     CWjSettings *m_current = nullptr; // the store as it was before the read
     bool m_restore = false;
     QList<Store> m_stores;
@@ -57,6 +60,10 @@ private:
     QStringList m_refused;
     QStringList m_keptOut;
     QStringList m_unknownSections;
+    // Suggestion records of a type this reader does not know, and the type
+    // line of the first.
+    int m_unknownTypes = 0;
+    int m_firstUnknownTypeLine = 0;
     int m_lineNumber = 0;
     // Suggestion records: all of them and those of each list's entries.
     int m_records = 0;

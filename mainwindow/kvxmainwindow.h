@@ -107,9 +107,7 @@ public:
     QDateTime lastSyncTime(const QString &path) const { return m_dropboxSync->lastSyncTime(path); }
     void loadSyncFileList();
     void addSyncFile(const QString &path, const QDateTime &lastSync);
-    void removeSyncFile(const QString &path);
     void showDropboxSyncFiles();
-    int getDropboxFolder(QString &folder, bool automatic = false);
     QString automaticSyncAppFolder(bool offerSwitchOff);
     KVXDropboxSync::Upload copyToDropbox(const QString &localPath, const QString &dropboxPath,
                                          bool quiet);

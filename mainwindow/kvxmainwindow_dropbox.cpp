@@ -154,11 +154,6 @@ void KVXMainWindow::addSyncFile(const QString &path, const QDateTime &lastSync)
     m_dropboxSync->addSyncFile(path, lastSync);
 }
 
-void KVXMainWindow::removeSyncFile(const QString &path)
-{
-    m_dropboxSync->removeSyncFile(path);
-}
-
 void KVXMainWindow::showDropboxSyncFiles()
 {
     if (m_dropboxSync->fileCount() == 0) {
@@ -170,11 +165,6 @@ void KVXMainWindow::showDropboxSyncFiles()
     KVXSyncListDialog dialog(this);
     dialog.setMainWindow(this);
     dialog.exec();
-}
-
-int KVXMainWindow::getDropboxFolder(QString &folder, bool automatic)
-{
-    return m_dropboxSync->getDropboxFolder(folder, automatic);
 }
 
 QString KVXMainWindow::automaticSyncAppFolder(bool offerSwitchOff)
@@ -248,10 +238,8 @@ void KVXMainWindow::on_actionStopDropboxSync_triggered()
 
 QString KVXMainWindow::ownVersionKeptAt(const QString &path) const
 {
-    // With backups the download turns the saved file into the newest one;
-    // without, nothing would keep it, so it gets a free name of its own.
-    if (KVXDocument::backupGenerations() > 0)
-        return native(KVXDocument::backupName(path, 0));
+    // A file of its own at every backup count: a backup generation would be
+    // turned over, and at last removed, by the next downloads.
     return KVXDropboxSync::ownVersionFileName(QFileInfo(path).absolutePath(),
                                               QFileInfo(path).fileName());
 }
@@ -296,44 +284,32 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
     }
     // The user's version, just saved, is kept before the Dropbox version
     // takes its place; the notice names it only once it is there.
-    const bool withBackups = KVXDocument::backupGenerations() > 0;
-    QString kept;
-    bool take = true;
-    if (!withBackups) {
-        kept = ownVersionKeptAt(path);
-        const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, kept);
-        if (!copied.ok) {
-            take = false;
-            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                 tr("Ihre Änderungen konnten nicht unter\n%1\ngesichert "
-                                    "werden. Die Dropbox-Version wird deshalb nicht "
-                                    "übernommen; das Dokument\n%2\nbleibt, wie Sie es "
-                                    "gespeichert haben.\n\n")
-                                         .arg(kept, native(path))
-                                     + KVXDropboxNotice::fileErrorText(copied));
-        }
-    }
-    if (take) {
-        if (copyFromDropbox(dropboxCopy, path, false) == KVXDropboxSync::Download::Copied) {
-            if (withBackups)
-                kept = native(KVXDocument::backupName(path, 0));
-            KVXMessage::information(this, tr("Datei Backup"),
-                                    tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
-                                       "erstellt unter\n%2.")
-                                        .arg(fileName, kept));
-        } else {
-            // Nothing replaced the saved file: the copy made for the
-            // download would only stand beside an equal document.
-            if (!withBackups)
-                QFile::remove(kept);
-            KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                 tr("Die Dropbox Synchronisation ist "
-                                    "fehlgeschlagen.\nDie Dropbox-Datei %1 "
-                                    "konnte nicht in den Ordner\n%2\nkopiert "
-                                    "werden.")
-                                         .arg(fileName, native(path))
-                                     + tr("\nIhre Änderungen sind im Dokument geblieben."));
-        }
+    const QString kept = ownVersionKeptAt(path);
+    const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, kept);
+    if (!copied.ok) {
+        KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                             tr("Ihre Änderungen konnten nicht unter\n%1\ngesichert "
+                                "werden. Die Dropbox-Version wird deshalb nicht "
+                                "übernommen; das Dokument\n%2\nbleibt, wie Sie es "
+                                "gespeichert haben.\n\n")
+                                     .arg(kept, native(path))
+                                 + KVXDropboxNotice::fileErrorText(copied));
+    } else if (copyFromDropbox(dropboxCopy, path, false) == KVXDropboxSync::Download::Copied) {
+        KVXMessage::information(this, tr("Datei Backup"),
+                                tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
+                                   "erstellt unter\n%2.")
+                                    .arg(fileName, kept));
+    } else {
+        // Nothing replaced the saved file: the copy made for the download
+        // would only stand beside an equal document.
+        QFile::remove(kept);
+        KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
+                             tr("Die Dropbox Synchronisation ist "
+                                "fehlgeschlagen.\nDie Dropbox-Datei %1 "
+                                "konnte nicht in den Ordner\n%2\nkopiert "
+                                "werden.")
+                                     .arg(fileName, native(path))
+                                 + tr("\nIhre Änderungen sind im Dokument geblieben."));
     }
     const KVXError reopened = m_document->open(path);
     if (reopened.isError()) {

@@ -301,10 +301,9 @@ KVXMainWindow::DocumentResult KVXMainWindow::writeDocumentFile(SaveRun &run)
     KVXError saved = m_document->save(run.target);
     if (saved.isRefused() && m_document->saveAsWanted()) {
         // The document file changed since it was read and stays as it is;
-        // the work goes to a file of the user's choice, which is no Dropbox
-        // copy worked out here.
-        run.target = askSaveTarget(run.path);
-        if (run.target.isEmpty())
+        // the work goes to a file of the user's choice, on the road of every
+        // save under a new name.
+        if (!chooseSaveTarget(run))
             return DocumentResult::Cancelled;
         run.skipUpload = true;
         saved = m_document->save(run.target);

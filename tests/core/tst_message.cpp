@@ -3,6 +3,8 @@
 #include "core/kvxtempdir.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(KVXError)
@@ -16,6 +18,7 @@ private slots:
     void recorderRestoresPreviousResponder();
     void errorValuesBecomeBoxes_data();
     void errorValuesBecomeBoxes();
+    void busyNoticeIsPlainWithoutButtons();
     void tempFolderIsPrivate();
 };
 
@@ -101,6 +104,42 @@ void TstMessage::errorValuesBecomeBoxes()
             QCOMPARE(recorder.lastText(), error.fullText());
         }
     }
+}
+
+// The busy notice is a plain box without buttons (the work cannot be ended
+// from it) that goes with the work; a box shown meanwhile, whichever way,
+// gets the arrow over the wait cursor.
+void TstMessage::busyNoticeIsPlainWithoutButtons()
+{
+    QWidget parent;
+    KVXMessage::WindowUser user(&parent);
+    QPointer<QMessageBox> notice;
+    {
+        const KVXMessage::Busy busy(
+            user, KVXError::information(QStringLiteral("Dropbox"), QStringLiteral("<b>a.wj2</b>")));
+        const QList<QMessageBox *> boxes = parent.findChildren<QMessageBox *>();
+        QCOMPARE(boxes.size(), 1);
+        notice = boxes.first();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->buttons().size(), 0);
+        QCOMPARE(notice->textFormat(), Qt::PlainText);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        QList<Qt::CursorShape> seen;
+        const KVXMessage::Responder previous
+            = KVXMessage::setResponder([&seen](const KVXMessage::Request &) {
+                  seen << QGuiApplication::overrideCursor()->shape();
+                  return QMessageBox::Ok;
+              });
+        KVXMessage::information(&parent, QStringLiteral("T"), QStringLiteral("direkt"));
+        user.tell(KVXError::warning(QStringLiteral("T"), QStringLiteral("erzählt")));
+        KVXMessage::setResponder(previous);
+        QCOMPARE(seen, (QList<Qt::CursorShape> { Qt::ArrowCursor, Qt::ArrowCursor }));
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    QVERIFY(!notice || !notice->isVisible());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void TstMessage::tempFolderIsPrivate()

@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
+#include "exchange/kvxcompanyfilereader.h"
 #include "exchange/kvxexportoptionsdialog.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
@@ -124,6 +125,8 @@ private slots:
     void roundTripIntoFreshDocument();
     void reader_data();
     void reader();
+    void readerAlone_data();
+    void readerAlone();
     void splitting_data();
     void splitting();
     void failedImportChangesNothing();
@@ -144,6 +147,8 @@ private slots:
     void refusalNamesTheBoundAndTheLine();
     void fileBeyondTheSizeNamesAllBounds();
     void exportRefusesWhatTheImportCannotRead();
+    void exportRefusesWhatWouldComeBackCut_data();
+    void exportRefusesWhatWouldComeBackCut();
     void fifoIsRefusedAtOnce();
     void screenshot();
 
@@ -328,8 +333,11 @@ void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
         bytes.replace("Bauherr;\r\n", "Bauherr;Stadt\r\n");
     writeBytes(path, bytes + changes);
 
+    clearDocumentModified();
     KVXMessage::Recorder boxes(QMessageBox::No);
     QVERIFY(runOptions(m_document, 1, "1,59,type,company", path));
+    // Closing asks to save only when the import changed the document.
+    QCOMPARE(KVXDocumentModified::isMarked(), !no.startsWith(QStringLiteral("Nein: nichts")));
     QCOMPARE(boxes.requests().first().icon, QMessageBox::Question);
     const QString question = boxes.requests().first().text;
     QVERIFY2(question.startsWith(QStringLiteral("10 von %1 Zeilen der Datei nennen Firmen, die es "
@@ -468,6 +476,46 @@ void TstCompanyFiles::exportRefusesWhatTheImportCannotRead()
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("Die Datei würde größer als 64 MB.")),
              qPrintable(boxes.lastText()));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TstCompanyFiles::exportRefusesWhatWouldComeBackCut_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("values"); // in the order of FieldOrder
+    QTest::addColumn<QString>("named"); // empty: exported
+    QTest::newRow("a company name of 129 characters")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", QString(129, QLatin1Char('F')) }
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 129 Zeichen, das Feld fasst 128";
+    QTest::newRow("a postcode of 17 characters")
+        << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "12345678901234567" }
+        << "Postleitzahl \"12345678901234567\": 17 Zeichen, das Feld fasst 16";
+    QTest::newRow("a company name of exactly 128 characters")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
+        << QString();
+    QTest::newRow("a long value in a field not exported")
+        << "2,59,type" << QStringList { "Elektro", "", "", QString(300, QLatin1Char('F')) }
+        << QString();
+}
+
+// What the import would cut to its column's width is not exported as a
+// success: the export says which value and writes no file.
+void TstCompanyFiles::exportRefusesWhatWouldComeBackCut()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, values);
+    QFETCH(QString, named);
+    addCompany(m_document, 2, values);
+    const QString path = m_dir->filePath("firmen.csv");
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QCOMPARE(runOptions(m_document, 0, options, path), named.isEmpty());
+    QCOMPARE(boxes.requests().size(), 1);
+    if (named.isEmpty()) {
+        QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+        return;
+    }
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
     QVERIFY(!QFile::exists(path));
 }
 
@@ -679,6 +727,76 @@ void TstCompanyFiles::reader()
     QCOMPARE(m_document->modelCompany1()->isDirty(), false);
     QCOMPARE(m_document->modelCompany2()->isDirty(), false);
     QCOMPARE(m_document->transactionDepth(), 0);
+}
+
+// The reader on its own: the rows of a file as "line:list:fixed:values",
+// or the refusal of the whole file, and nothing shown either way.
+void TstCompanyFiles::readerAlone_data()
+{
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("lacksListNumber");
+
+    QTest::newRow("one list, blank lines skipped, lines counted")
+        << 2 << QByteArray("a;b\r\n\r\nc\r\n") << QStringList { "1:2:0:a|b", "3:2:0:c" }
+        << QString() << false;
+    QTest::newRow("both lists, fixed rows only in list 1, known by the whole field")
+        << 3 << QByteArray("1;Bauleitung;Amt\r\n2;Bauherr;X\r\n")
+        << QStringList { "1:1:2:Baul|Am", "2:2:0:Bauh|X" } << QString() << false;
+    QTest::newRow("values cut to their field and to the chosen count")
+        << 1 << QByteArray("abcdefgh;xyz;more\n") << QStringList { "1:1:0:abcd|xy" } << QString()
+        << false;
+    QTest::newRow("quoted value over two lines")
+        << 2 << QByteArray("\"a\r\nb\";c\r\nd\r\n") << QStringList { "1:2:0:a\r\nb|c", "3:2:0:d" }
+        << QString() << false;
+    QTest::newRow("empty file") << 2 << QByteArray() << QStringList() << QString() << false;
+    QTest::newRow("misplaced quote names its line")
+        << 2 << QByteArray("ok\r\n\"x\"y\r\n") << QStringList()
+        << QStringLiteral("Zeile 2: ") + QuoteMisplaced << false;
+    QTest::newRow("20 fields") << 2 << QByteArray(20, ';') + "\r\n"
+                               << QStringList() << QStringLiteral("Zeile 1: ") + TooManyFields
+                               << false;
+    QTest::newRow("no list number")
+        << 3 << QByteArray("1;a\r\nX;b\r\n") << QStringList()
+        << QStringLiteral("Zeile 2: In der ersten Spalte steht \"X\" statt 1 oder 2.") << true;
+    QTest::newRow("line too long") << 2 << QByteArray(100001, 'y') << QStringList()
+                                   << QStringLiteral("Zeile 1: Die Zeile ist länger als 100000 "
+                                                     "Zeichen.")
+                                   << false;
+}
+
+void TstCompanyFiles::readerAlone()
+{
+    QFETCH(int, lists);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, refusal);
+    QFETCH(bool, lacksListNumber);
+    const QString path = m_dir->filePath("allein.csv");
+    writeBytes(path, file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXCompanyFileReader reader(lists, QLatin1Char(';'), { 4, 2 });
+    const KVXResult<KVXCompanyFileReader::Rows> read = reader.read(path);
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(reader.lacksListNumber(), lacksListNumber);
+    if (!refusal.isEmpty()) {
+        QVERIFY(read.isError());
+        QVERIFY(read.error().isRefused());
+        QCOMPARE(read.error().title(), QStringLiteral("Import"));
+        QCOMPARE(read.error().userText(), refusal);
+        return;
+    }
+    QVERIFY2(read.isOk(), qPrintable(read.error().fullText()));
+    QStringList got;
+    for (const KVXCompanyFileReader::Row &row : read.value())
+        got << QStringLiteral("%1:%2:%3:%4")
+                   .arg(row.line)
+                   .arg(row.list1 ? 1 : 2)
+                   .arg(row.fixedId)
+                   .arg(row.values.join(QLatin1Char('|')));
+    QCOMPARE(got, rows);
 }
 
 void TstCompanyFiles::splitting_data()

@@ -98,6 +98,8 @@ private slots:
     void workingCopyNotOursIsNeverDeleted();
     void takeOverOnlyOfAWholeDocument_data();
     void takeOverOnlyOfAWholeDocument();
+    void refusedDownloadSaysWhereWorkIsAside_data();
+    void refusedDownloadSaysWhereWorkIsAside();
 
 private:
     QString localOf(const QString &pc) const
@@ -805,6 +807,77 @@ void TstDropboxTwoPcs::takeOverOnlyOfAWholeDocument()
     for (const KVXMessage::Request &request : boxes.requests())
         QVERIFY2(!request.text.contains(QStringLiteral("steht jetzt zur Bearbeitung")),
                  qPrintable(texts(boxes)));
+}
+
+void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside_data()
+{
+    QTest::addColumn<int>("backups");
+    QTest::addColumn<QString>("oldest");
+    QTest::newRow("one backup") << 1 << QStringLiteral("doc.wj2.bak");
+    QTest::newRow("three backups") << 3 << QStringLiteral("doc.wj2.02.bak");
+}
+
+// B's oldest backup cannot be removed (it is immutable) when A's newer
+// version comes down, and B had unsaved work in a working copy. The
+// download is refused in one message that says why, with the file error,
+// that the document was not replaced and where the work lies; it never
+// says the document is replaced. B's document stays byte for byte.
+void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
+{
+    QFETCH(int, backups);
+    QFETCH(QString, oldest);
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    bothInStep(m_base);
+    const QString workingCopy = localB + QStringLiteral(".workingcopy");
+    QVERIFY(place(workingCopy, 4, QStringLiteral("Start")));
+    const QString folderB = m_dir->filePath(QStringLiteral("pcB"));
+    for (int k = 0; k < backups; ++k)
+        QVERIFY(QFile::copy(localB, KVXDocument::backupName(localB, k)));
+    const QString stuck = folderB + QLatin1Char('/') + oldest;
+    QVERIFY(QFileInfo::exists(stuck));
+    const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
+    QVERIFY(QFile::copy(localB, reference));
+
+    QVERIFY(place(localA, 2, QStringLiteral("Fassung A")));
+    QVERIFY(setTime(localA, m_base.addSecs(60)));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    use(QStringLiteral("A"));
+    {
+        KVXDropboxSync pcA(m_user);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)),
+                 SyncResult::Uploaded);
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
+
+    use(QStringLiteral("B"));
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), backups);
+    if (!setImmutable(stuck, true))
+        QSKIP("this file system keeps no immutable flag");
+    SyncResult result;
+    {
+        KVXDropboxSync pcB(m_user);
+        result = pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder));
+    }
+    QVERIFY(setImmutable(stuck, false));
+    QCOMPARE(result, SyncResult::DownloadFailed);
+    QVERIFY(cmp(localB, reference));
+    const QString aside = folderB + QStringLiteral("/doc.unsaved_workingcopy.wj2");
+    QCOMPARE(reports(aside), QStringLiteral("4"));
+    QCOMPARE(boxes.requests().size(), 1);
+    const QString text = boxes.lastText();
+    QCOMPARE(boxes.requests().first().icon, QMessageBox::Critical);
+    QVERIFY2(text.startsWith(QStringLiteral("Löschen der Backup-Datei\n%1\n fehlgeschlagen.\n\n"
+                                            "Fehler %2\n")
+                                 .arg(QDir::toNativeSeparators(stuck))
+                                 .arg(int(QFileDevice::RemoveError))),
+             qPrintable(text));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(aside)), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Das Dokument wurde nicht ersetzt.")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("ersetzt.\n")) && !text.contains(QStringLiteral("wird "
+                                                                                         "durch die "
+                                                                                         "Dropbox")),
+             qPrintable(text));
 }
 
 KVX_TEST_MAIN(TstDropboxTwoPcs, KvxTest::DocumentApp)

@@ -217,6 +217,7 @@ private slots:
     void fifoIsRefusedAtOnce();
     void unknownSectionIsNamed_data();
     void unknownSectionIsNamed();
+    void unknownTypesCostOneMessage();
 
 private:
     QTemporaryDir m_dir;
@@ -595,6 +596,16 @@ void TstSettingsExchange::noSettingsFileIsNoLoad()
              QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
                  .arg(QDir::toNativeSeparators(path)));
     QCOMPARE(settingsBytes(), before);
+    // The reader alone hands the refusal back and shows nothing.
+    boxes.clear();
+    const KVXError refusal = KVXSettingsFileReader().read(path, false);
+    QVERIFY(boxes.requests().isEmpty());
+    QCOMPARE(refusal.severity(), KVXError::Severity::Critical);
+    QCOMPARE(refusal.title(), QStringLiteral("Fehler"));
+    QCOMPARE(refusal.userText(),
+             QStringLiteral("Die Datei %1 ist keine Einstellungsdatei.")
+                 .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(settingsBytes(), before);
 }
 
 // One list takes as many records as it may hold entries; the one beyond is
@@ -716,7 +727,7 @@ void TstSettingsExchange::unknownSectionIsNamed_data()
 
 // A section this version does not know is skipped, nothing of it is stored,
 // and one notice names it; the known sections around it are taken. Read
-// without a dialog.
+// without a dialog, which shows nothing.
 void TstSettingsExchange::unknownSectionIsNamed()
 {
     QFETCH(QByteArray, bytes);
@@ -724,7 +735,11 @@ void TstSettingsExchange::unknownSectionIsNamed()
     const QString path = m_dir.filePath(QStringLiteral("neuer.sxf"));
     writeFile(path, bytes);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    QVERIFY(KVXSettingsFileReader().read(path, false));
+    KVXSettingsFileReader reader;
+    QVERIFY(reader.read(path, false).isOk());
+    // The reader shows nothing; the notice is its caller's to show.
+    QCOMPARE(boxes.requests().size(), 0);
+    const KVXError notice = reader.leftOut();
     CWjSettings after;
     QCOMPARE(after.value(WjKey::NumberOfBackups).toInt(), 2);
     QStringList expected { WjKey::NumberOfBackups };
@@ -735,14 +750,47 @@ void TstSettingsExchange::unknownSectionIsNamed()
     expected.sort();
     QCOMPARE(keys, expected);
     if (named.isEmpty()) {
-        QCOMPARE(boxes.requests().size(), 0);
+        QVERIFY(notice.isOk());
         return;
     }
-    QCOMPARE(boxes.requests().size(), 1);
-    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("kennt diese Programmversion nicht")),
-             qPrintable(boxes.lastText()));
-    QCOMPARE(boxes.lastText().count(named), 1);
+    QVERIFY(notice.isError());
+    QCOMPARE(notice.severity(), KVXError::Severity::Warning);
+    QCOMPARE(notice.title(), QStringLiteral("Einstellungen laden"));
+    QVERIFY2(notice.userText().contains(QStringLiteral("kennt diese Programmversion nicht")),
+             qPrintable(notice.userText()));
+    QCOMPARE(notice.userText().count(named), 1);
+}
+
+// 99,990 suggestion records of a type this version does not know (the file
+// may hold 100,000 records of all kinds) cost one
+// message that names the first line and the count, not a box each; none of
+// them is stored, the good record beside them is.
+void TstSettingsExchange::unknownTypesCostOneMessage()
+{
+    const int count = 99990;
+    QByteArray content = "$KVX$CompleterTexts\n"
+                         "completer_42/T/F/values/1/centry\nQString\nBagger\n$KVX$StringEnd\n";
+    for (int i = 0; i < count; ++i)
+        content += "completer_42/X/" + QByteArray::number(i) + "\nXX\n";
+    content += "$KVX$CompleterTextsEnd\n";
+    const QString path = m_dir.filePath(QStringLiteral("typen.sxf"));
+    writeFile(path, content);
+    KVXSettingsFileReader reader;
+    QVERIFY(reader.read(path, false).isOk());
+    const QString text = reader.leftOut().userText();
+    // The first type line is line 7: the section token, four lines of the
+    // good record, then the key of the first bad one.
+    QVERIFY2(text.contains(
+                 QStringLiteral("unbekannter Datentyp im Abschnitt Completertexte (Zeile 7).")),
+             qPrintable(text.left(500)));
+    QVERIFY2(text.contains(QStringLiteral("Insgesamt 99990 Einträge mit unbekanntem Datentyp")),
+             qPrintable(text.left(500)));
+    CWjSettings after;
+    QCOMPARE(after.value(QStringLiteral("completer_42/T/F/values/1/centry")).toString(),
+             QStringLiteral("Bagger"));
+    const QStringList keys = after.allKeys();
+    for (const QString &key : keys)
+        QVERIFY2(!key.startsWith(QStringLiteral("completer_42/X")), qPrintable(key));
 }
 
 KVX_TEST_MAIN(TstSettingsExchange, KvxTest::Names | KvxTest::Resources)

@@ -4,6 +4,7 @@
 // conflict box. Whatever the answer and the backup count, both versions stay
 // in files, each where the boxes say; the files are read with SQL.
 #include "core/kvxdocumentmodified.h"
+#include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -14,6 +15,9 @@
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
+
+#include <QAction>
+#include <QProcess>
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,7 @@ private slots:
     void cleanup();
     void everyAnswerKeepsBothVersions_data();
     void everyAnswerKeepsBothVersions();
+    void saveAsAtChangedFileLeavesSync();
 
 private:
     QString localOf(const QString &pc) const
@@ -176,8 +181,8 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
     QCOMPARE(KvxTest::fileRows(localA, QStringLiteral("SELECT count(*) FROM entry")).value(0),
              QStringLiteral("4"));
     QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung B"));
-    const QString mine = backups > 0 ? localA + QStringLiteral(".bak")
-                                     : folderA + QStringLiteral("/doc.local_backup.wj2");
+    // A file of its own at every backup count, which no download turns over.
+    const QString mine = folderA + QStringLiteral("/doc.local_backup.wj2");
     QCOMPARE(projectNameInFile(mine), QStringLiteral("Fassung A"));
     QVERIFY2(conflictText.contains(QStringLiteral("Ihre Änderungen werden dann unter \n  %1\n")
                                        .arg(QDir::toNativeSeparators(mine))),
@@ -196,10 +201,123 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
         QCOMPARE(projectNameInFile(localA + QStringLiteral(".01.bak")), QStringLiteral("Start"));
     }
     // B takes nothing back: the Dropbox copy is its own version.
-    use(QStringLiteral("B"));
     KVXMessage::Recorder quiet(QMessageBox::Ok);
     KvxTest::DropboxUser userB;
-    KVXDropboxSync pcB(userB);
+    {
+        use(QStringLiteral("B"));
+        KVXDropboxSync pcB(userB);
+        QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                 KVXDropboxSync::SyncResult::InStep);
+    }
+    QVERIFY2(quiet.requests().isEmpty(), qPrintable(quiet.lastText()));
+
+    // Two more versions of B reach A, each by a download that turns A's
+    // backups over: the typed version is still in the file the notice named.
+    for (int round = 1; round <= 2; ++round) {
+        use(QStringLiteral("B"));
+        const QString next = m_dir->filePath(QStringLiteral("next.wj2"));
+        QVERIFY(place(next, 4 + round, QStringLiteral("Runde %1").arg(round)));
+        QVERIFY(QFile::remove(localB));
+        QVERIFY(QFile::rename(next, localB));
+        QVERIFY(setTime(localB, QDateTime::currentDateTime().addSecs(100 * round)));
+        {
+            KVXDropboxSync pcB(userB);
+            QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                     KVXDropboxSync::SyncResult::Uploaded);
+        }
+        use(QStringLiteral("A"));
+        KVXDropboxSync pcA(userB);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)),
+                 KVXDropboxSync::SyncResult::Downloaded);
+        QCOMPARE(projectNameInFile(localA), QStringLiteral("Runde %1").arg(round));
+    }
+    QCOMPARE(projectNameInFile(mine), QStringLiteral("Fassung A"));
+    if (backups == 1)
+        QCOMPARE(projectNameInFile(localA + QStringLiteral(".bak")), QStringLiteral("Runde 1"));
+}
+
+// A's document file was changed behind the program's back while A worked;
+// at the question about it A picks "Speichern unter". That is a save under
+// a new name like any other: the Dropbox warning says the new file is not
+// synchronised, the Dropbox actions follow, nothing goes up, and B's PC
+// finds everything in step.
+void TstDropboxSaveConflict::saveAsAtChangedFileLeavesSync()
+{
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    QVERIFY(place(localA, 1, QStringLiteral("Start")));
+    QVERIFY(QFile::copy(localA, localB));
+    QVERIFY(QFile::copy(localA, copy));
+    for (const QString &path : { localA, localB, copy })
+        QVERIFY(setTime(path, m_base));
+    KvxTest::DropboxUser user;
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        use(pc);
+        KVXDropboxSync sync(user);
+        sync.addSyncFile(localOf(pc), m_base);
+        QVERIFY(sync.setLastSyncTime(localOf(pc)));
+    }
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.wj2"));
+    QVERIFY(place(elsewhere, 2, QStringLiteral("Fremd")));
+    const QString target = m_dir->filePath(QStringLiteral("pcA/anders.wj2"));
+
+    use(QStringLiteral("A"));
+    QList<KVXMessage::Request> boxes;
+    const KVXMessage::Responder before = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            boxes << request;
+            if (request.buttons.testFlag(QMessageBox::SaveAll))
+                return QMessageBox::SaveAll;
+            return QMessageBox::Ok;
+        });
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(target);
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(localA, true, true), KVXMainWindow::DocumentResult::Done);
+        QAction *start = window.findChild<QAction *>(QStringLiteral("actionStartDropboxSync"));
+        QAction *stop = window.findChild<QAction *>(QStringLiteral("actionStopDropboxSync"));
+        QVERIFY(start && stop);
+        QVERIFY(stop->isEnabled());
+        KVXDocument *document = window.document();
+        QVERIFY(document->modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                  QStringLiteral("Fassung A")));
+        QVERIFY(document->modelKvx()->submitAll());
+        markDocumentModified();
+        // Another program writes into the document's file, as cp does.
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), { elsewhere, localA }), 0);
+
+        boxes.clear();
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+        QCOMPARE(files.requests().size(), 1);
+        QCOMPARE(QFileInfo(window.document()->filepath()), QFileInfo(target));
+        QVERIFY(start->isEnabled());
+        QVERIFY(!stop->isEnabled());
+        QVERIFY(window.closeDocument(false));
+    }
+    KVXMessage::setResponder(before);
+    QStringList titles;
+    QString warning;
+    for (const KVXMessage::Request &request : boxes) {
+        titles << request.title;
+        if (request.title == QLatin1String("Dropbox Synchronisation"))
+            warning = request.text;
+    }
+    QCOMPARE(titles,
+             (QStringList { QStringLiteral("Datei-Warnung"),
+                            QStringLiteral("Dropbox Synchronisation") }));
+    QVERIFY2(warning.startsWith(QStringLiteral("Sie speichern eine Datei, für die Dropbox "
+                                               "Synchronisation eingeschaltet ist unter einem "
+                                               "anderen Namen")),
+             qPrintable(warning));
+    QCOMPARE(projectNameInFile(target), QStringLiteral("Fassung A"));
+    QCOMPARE(projectNameInFile(localA), QStringLiteral("Fremd"));
+    QCOMPARE(projectNameInFile(copy), QStringLiteral("Start"));
+
+    use(QStringLiteral("B"));
+    KVXMessage::Recorder quiet(QMessageBox::Ok);
+    KVXDropboxSync pcB(user);
     QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
              KVXDropboxSync::SyncResult::InStep);
     QVERIFY2(quiet.requests().isEmpty(), qPrintable(quiet.lastText()));
