@@ -4,6 +4,8 @@
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxsavedfingerprint.h"
+#include "document/kvxsideconnection.h"
 
 #include <QAtomicInt>
 #include <QDate>
@@ -288,19 +290,15 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
 // sound (SQLite's quick check), else SQLite's words.
 QString settleCopy(const QString &copy)
 {
-    static QAtomicInt serial;
-    const QString connection = KVXDocument::connectionName()
-        + QStringLiteral("-settle-%1").arg(serial.fetchAndAddRelaxed(1));
     bool settled = false;
     QString error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(copy);
-        if (!db.open()) {
+        KVXSideConnectionScope side(QStringLiteral("settle"), copy, KVXSideConnection::Checking);
+        QSqlDatabase db = side.database();
+        if (!side.isOpen()) {
             error = databaseErrorText(db.lastError());
         } else {
             QSqlQuery query(db);
-            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
             if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
                 error = databaseErrorText(query.lastError());
             else if (query.value(0).toString() != QLatin1String("ok"))
@@ -315,9 +313,7 @@ QString settleCopy(const QString &copy)
             if (!settled && error.isEmpty())
                 error = databaseErrorText(query.lastError());
         }
-        db.close();
     }
-    QSqlDatabase::removeDatabase(connection);
     settled = settled && !nameTaken(copy + QStringLiteral("-journal"))
         && !nameTaken(copy + QStringLiteral("-wal"));
     removeSideFiles(copy);
@@ -662,21 +658,12 @@ bool workingCopyIsWhole(const QString &path, int fd)
         if (be32(24) == be32(92) && qint64(be32(28)) * pageSize > info.st_size)
             return false;
     }
-    const QString connection = KVXDocument::connectionName() + QStringLiteral("-check");
-    bool whole = false;
-    {
-        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        check.setDatabaseName(path);
-        if (check.open()) {
-            QSqlQuery query(check);
-            query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            whole = query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
-                && query.value(0).toString() == QLatin1String("ok");
-        }
-        check.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return whole;
+    KVXSideConnectionScope check(QStringLiteral("check"), path, KVXSideConnection::Checking);
+    if (!check.isOpen())
+        return false;
+    QSqlQuery query(check.database());
+    return query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
+        && query.value(0).toString() == QLatin1String("ok");
 }
 
 // A free name beside path with the tag (".damaged", ".damaged2" ...), free
@@ -924,16 +911,60 @@ KVXError KVXDocument::notPlainWorkingCopy(const QString &workingCopy)
                                   .arg(native(workingCopy)));
 }
 
-bool KVXDocument::isOpenAnywhere(const QString &path)
+namespace {
+// Whether another open file description holds the lock of the file; a lock
+// of our own on a second descriptor still meets the holder's.
+bool lockHeld(const QString &path, int flags)
 {
-    const int fd = ::open(QFile::encodeName(workingCopyPath(path)).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // A lock of our own on a second descriptor still meets the holder's.
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+} // namespace
+
+bool KVXDocument::isOpenAnywhere(const QString &path)
+{
+    return lockHeld(workingCopyPath(path), O_RDONLY | O_NOFOLLOW)
+        || lockHeld(documentFilePath(path), O_RDONLY);
+}
+
+bool KVXDocument::lockDocumentFile(const QString &documentPath)
+{
+    unlockDocumentFile();
+    const int fd = ::open(QFile::encodeName(documentPath).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_documentLock = fd;
+        return true;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    // A file system without such locks: the working copy's lock alone.
+    ::close(fd);
+    return !held;
+}
+
+void KVXDocument::unlockDocumentFile()
+{
+    if (m_documentLock >= 0)
+        ::close(m_documentLock);
+    m_documentLock = -1;
+}
+
+void KVXDocument::documentFileSaved()
+{
+    // The file the save replaced is a backup now, or gone.
+    lockDocumentFile(documentFilePath(m_filepath));
+    KVXSavedFingerprint::record(documentFilePath(m_filepath));
 }
 
 bool KVXDocument::isWholeDatabaseFile(const QString &path)
