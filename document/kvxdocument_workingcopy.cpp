@@ -230,11 +230,20 @@ Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
 // into the document file (it is only read at open): it is copied along with
 // the file, and SQLite plays it into the copy, before the copy becomes the
 // working copy.
+// A symbolic link under a log's name is never followed here, but every other
+// SQLite program follows it and plays what it points to: it is named too.
 struct DocumentLogs
 {
     QStringList carried; // suffixes of the logs copied along
+    QStringList linked; // suffixes of the symbolic links under a log's name
     QString foreignLog; // a log that cannot belong to the file
 };
+
+bool isSymbolicLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 bool readAt(int fd, unsigned char *buffer, size_t size, off_t at)
 {
@@ -246,6 +255,12 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
     DocumentLogs logs;
     struct stat info;
     const QString journal = documentPath + QStringLiteral("-journal");
+    const bool walMode = header[18] == 2 || header[19] == 2;
+    if (isSymbolicLink(journal))
+        logs.linked << QStringLiteral("-journal");
+    // SQLite reads a log only beside a document file in log mode.
+    if (walMode && isSymbolicLink(documentPath + QStringLiteral("-wal")))
+        logs.linked << QStringLiteral("-wal");
     const int journalFd = ::open(QFile::encodeName(journal).constData(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (journalFd >= 0) {
@@ -263,7 +278,6 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
         unsigned char head[32 + 24];
         if (::fstat(walFd, &info) == 0 && S_ISREG(info.st_mode)
             && info.st_size >= qint64(sizeof head) + 512 && readAt(walFd, head, sizeof head, 0)) {
-            const bool walMode = header[18] == 2 || header[19] == 2;
             // A log of which SQLite would play a frame: the first frame
             // carries the log's own salt.
             const bool hasFrame = head[0] == 0x37 && head[1] == 0x7f && head[2] == 0x06
@@ -434,33 +448,60 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
 // there by a copy, a sync client or a restore, which would lay that
 // document's content over this one. This program never leaves one beside a
 // document (it works in the working copy), so every one found is named and
-// the user decides. True: open with it, as SQLite reads it.
-bool logMayBePlayed(const QString &documentPath, const QStringList &logs, KVXMessage::User &user)
+// the user decides. True: open with the logs, as SQLite reads them; a
+// symbolic link under a log's name is named as well, but neither followed
+// nor played.
+bool logMayBePlayed(const QString &documentPath, const DocumentLogs &logs,
+                    KVXMessage::User &user)
 {
-    QStringList names;
-    for (const QString &suffix : logs)
-        names << native(documentPath + suffix);
+    auto namesOf = [&](const QStringList &suffixes) {
+        QStringList names;
+        for (const QString &suffix : suffixes)
+            names << native(documentPath + suffix);
+        return names.join(QLatin1Char('\n'));
+    };
     KVXMessage::Request request;
     request.icon = QMessageBox::Warning;
     request.title = KVXDocument::tr("Datei-Warnung");
-    request.text
-        = KVXDocument::tr(
-              "Neben dem Dokument\n%1\nliegt\n%2\nein Änderungsprotokoll von SQLite, das dieses "
-              "Programm nicht angelegt hat: eine Änderung eines anderen SQLite-Programms, die "
-              "nicht abgeschlossen oder nicht in die Datei übernommen wurde, oder das Protokoll "
-              "eines anderen Dokuments (zum Beispiel nach einem Kopieren, einer Synchronisation "
-              "oder einer Wiederherstellung). Zu welchem Dokument es gehört, lässt sich nicht "
-              "feststellen; das Protokoll eines anderen Dokuments legt beim Einspielen dessen "
-              "Inhalt über dieses Dokument.\n\n"
-              "- Mit Protokoll öffnen: das Dokument wird so geöffnet, wie SQLite es mit dem "
-              "Protokoll liest. Die Dateien bleiben unverändert, bis Sie speichern.\n"
-              "- Abbrechen: das Dokument wird nicht geöffnet; beide Dateien bleiben "
-              "unverändert.")
-              .arg(native(documentPath), names.join(QLatin1Char('\n')));
+    const QString linked = KVXDocument::tr(
+        "eine symbolische Verknüpfung unter dem Namen eines Änderungsprotokolls von SQLite. "
+        "Andere SQLite-Programme folgen ihr und spielen das Protokoll, auf das sie zeigt, beim "
+        "Lesen in das Dokument ein; dieses Programm folgt ihr nicht und spielt nichts davon "
+        "ein.");
+    if (logs.carried.isEmpty()) {
+        request.text
+            = KVXDocument::tr(
+                  "Neben dem Dokument\n%1\nliegt\n%2\n%3 Zu welchem Dokument das Protokoll "
+                  "gehört, lässt sich nicht feststellen.\n\n"
+                  "- Ohne Protokoll öffnen: das Dokument wird so geöffnet, wie die Datei allein "
+                  "es enthält. Die Dateien und die Verknüpfung bleiben unverändert, bis Sie "
+                  "speichern.\n"
+                  "- Abbrechen: das Dokument wird nicht geöffnet; es bleibt alles unverändert.")
+                  .arg(native(documentPath), namesOf(logs.linked), linked);
+        request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Ohne Protokoll öffnen"));
+    } else {
+        request.text
+            = KVXDocument::tr(
+                  "Neben dem Dokument\n%1\nliegt\n%2\nein Änderungsprotokoll von SQLite, das "
+                  "dieses Programm nicht angelegt hat: eine Änderung eines anderen "
+                  "SQLite-Programms, die nicht abgeschlossen oder nicht in die Datei übernommen "
+                  "wurde, oder das Protokoll eines anderen Dokuments (zum Beispiel nach einem "
+                  "Kopieren, einer Synchronisation oder einer Wiederherstellung). Zu welchem "
+                  "Dokument es gehört, lässt sich nicht feststellen; das Protokoll eines anderen "
+                  "Dokuments legt beim Einspielen dessen Inhalt über dieses Dokument.\n\n"
+                  "- Mit Protokoll öffnen: das Dokument wird so geöffnet, wie SQLite es mit dem "
+                  "Protokoll liest. Die Dateien bleiben unverändert, bis Sie speichern.\n"
+                  "- Abbrechen: das Dokument wird nicht geöffnet; beide Dateien bleiben "
+                  "unverändert.")
+                  .arg(native(documentPath), namesOf(logs.carried));
+        if (!logs.linked.isEmpty())
+            request.text += KVXDocument::tr("\n\nDaneben liegt\n%1\n%2")
+                                .arg(namesOf(logs.linked), linked);
+        request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Mit Protokoll öffnen"));
+    }
     request.textFormat = Qt::PlainText;
     request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
     request.defaultButton = QMessageBox::Cancel;
-    request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Mit Protokoll öffnen"));
     return user.ask(request) == QMessageBox::Yes;
 }
 
@@ -496,8 +537,8 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
         return Placed::Refused;
     }
     std::function<bool()> askFirst;
-    if (!logs.carried.isEmpty())
-        askFirst = [&]() { return logMayBePlayed(documentPath, logs.carried, user); };
+    if (!logs.carried.isEmpty() || !logs.linked.isEmpty())
+        askFirst = [&]() { return logMayBePlayed(documentPath, logs, user); };
     const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd, documentPath,
                                     logs.carried, why, askFirst);
     ::close(in);
