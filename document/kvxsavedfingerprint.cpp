@@ -1,6 +1,8 @@
 #include "document/kvxsavedfingerprint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -16,16 +18,19 @@ namespace {
 // the schema; its size is read from the header, at most the largest page.
 const int FirstPageBytes = 65536;
 
-QString notesFolder()
+// One note per document name: a save overwrites the note of the file it
+// replaced, so the notes do not pile up one per saved version. The file's
+// device and inode are in the note itself.
+QString noteName(const QString &documentPath)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/kvxdesk/saved-documents");
-}
-
-QString noteName(const struct stat &file)
-{
-    return notesFolder()
-        + QStringLiteral("/%1-%2").arg(quint64(file.st_dev)).arg(quint64(file.st_ino));
+    QString name = QFileInfo(documentPath).canonicalFilePath();
+    if (name.isEmpty())
+        name = QFileInfo(documentPath).absoluteFilePath();
+    return KVXSavedFingerprint::notesFolder() + QLatin1Char('/')
+        + QString::fromLatin1(
+               QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha256)
+                   .toHex()
+                   .left(40));
 }
 
 QByteArray timeText(const struct timespec &time)
@@ -41,6 +46,12 @@ bool sameState(const struct stat &a, const struct stat &b)
 }
 } // namespace
 
+QString KVXSavedFingerprint::notesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+        + QStringLiteral("/kvxdesk/saved-documents");
+}
+
 QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
 {
     QByteArray page(FirstPageBytes, '\0');
@@ -55,7 +66,9 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
     const int raw = quint8(page.at(16)) << 8 | quint8(page.at(17));
     const int pageSize = raw == 1 ? 65536 : raw;
     page.truncate(int(std::min<ssize_t>(got, pageSize)));
-    return QByteArray("1 ") + QByteArray::number(qint64(state.st_size)) + ' '
+    return QByteArray("2 ") + QByteArray::number(quint64(state.st_dev)) + ' '
+        + QByteArray::number(quint64(state.st_ino)) + ' '
+        + QByteArray::number(qint64(state.st_size)) + ' '
         + timeText(state.st_mtim) + ' ' + timeText(state.st_ctim) + ' '
         + page.mid(24, 4).toHex() + ' '
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
@@ -75,14 +88,14 @@ void KVXSavedFingerprint::record(const QString &documentPath)
     if (note.isEmpty() || !QDir().mkpath(notesFolder()))
         return;
     QFile::setPermissions(notesFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QSaveFile out(noteName(state));
+    QSaveFile out(noteName(documentPath));
     if (out.open(QIODevice::WriteOnly) && out.write(note) == note.size())
         out.commit();
 }
 
 bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat &seen)
 {
-    QFile noteFile(noteName(seen));
+    QFile noteFile(noteName(documentPath));
     if (!noteFile.open(QIODevice::ReadOnly))
         return false;
     const QByteArray note = noteFile.read(256);

@@ -24,6 +24,8 @@ void record(const QString &documentPath);
 bool matches(const QString &documentPath, const struct stat &seen);
 // The note as text, from an open file in a known state (for the tests).
 QByteArray fingerprintOf(int fd, const struct stat &state);
+// Where the notes are kept, one per document name.
+QString notesFolder();
 } // namespace KVXSavedFingerprint
 
 #endif // KVXSAVEDFINGERPRINT_H

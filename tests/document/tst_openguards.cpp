@@ -92,6 +92,7 @@ private slots:
     void secondNameIsRefused();
     void savedFileIsRecognised_data();
     void savedFileIsRecognised();
+    void oneNotePerDocument();
 
 private:
     QString makeDocument(const QString &name);
@@ -272,6 +273,40 @@ void TstOpenGuards::savedFileIsRecognised()
     const KVXError opened = document.open(file);
     QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
     QVERIFY(!KvxTest::shown(document.close()));
+}
+
+// The notes a save leaves for the next open are one per document, however
+// often it is saved: each save replaces the note of the file it replaced.
+void TstOpenGuards::oneNotePerDocument()
+{
+    QDir notes(KVXSavedFingerprint::notesFolder());
+    QVERIFY(!notes.exists() || notes.removeRecursively());
+    const QString first = m_dir->filePath(QStringLiteral("p.wj2"));
+    const QString second = m_dir->filePath(QStringLiteral("q.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    {
+        KvxTest::ShownDocument document;
+        QVERIFY(document.newDocument().isOk());
+        QVERIFY(!KvxTest::shown(document.save(first)));
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                     QStringLiteral("Runde %1").arg(round)));
+            QVERIFY(document.modelKvx()->submitAll());
+            QVERIFY(!KvxTest::shown(document.save()));
+        }
+        QVERIFY(!KvxTest::shown(document.save(second)));
+        QVERIFY(!KvxTest::shown(document.save()));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QCOMPARE(notes.entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // Both are recognised: the last version of each has its note.
+    QVERIFY(fingerprintMatches(first));
+    QVERIFY(fingerprintMatches(second));
+    // A backup that was the document once has no note of its own.
+    const QStringList backups = QDir(m_dir->path()).entryList({ QStringLiteral("p.wj2.bak*") });
+    QVERIFY(!backups.isEmpty());
+    for (const QString &backup : backups)
+        QVERIFY2(!fingerprintMatches(m_dir->filePath(backup)), qPrintable(backup));
 }
 
 KVX_TEST_MAIN(TstOpenGuards, KvxTest::DocumentApp)
