@@ -2,8 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -68,16 +68,15 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
     page.truncate(int(std::min<ssize_t>(got, pageSize)));
     return QByteArray("2 ") + QByteArray::number(quint64(state.st_dev)) + ' '
         + QByteArray::number(quint64(state.st_ino)) + ' '
-        + QByteArray::number(qint64(state.st_size)) + ' '
-        + timeText(state.st_mtim) + ' ' + timeText(state.st_ctim) + ' '
-        + page.mid(24, 4).toHex() + ' '
+        + QByteArray::number(qint64(state.st_size)) + ' ' + timeText(state.st_mtim) + ' '
+        + timeText(state.st_ctim) + ' ' + page.mid(24, 4).toHex() + ' '
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
 }
 
 void KVXSavedFingerprint::record(const QString &documentPath)
 {
-    const int fd = ::open(QFile::encodeName(documentPath).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat state;
@@ -99,8 +98,8 @@ bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat
     if (!noteFile.open(QIODevice::ReadOnly))
         return false;
     const QByteArray note = noteFile.read(256);
-    const int fd = ::open(QFile::encodeName(documentPath).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     const QByteArray now = fingerprintOf(fd, seen);

@@ -114,11 +114,10 @@ void TstOpenGuards::cleanup()
 
 QString TstOpenGuards::makeDocument(const QString &name)
 {
-    return KvxTest::copyOfDocument(m_dir->filePath(name), QStringLiteral("p"),
-                                   [](const QString &made) {
-                                       return KvxTest::savedDocument(made, Reports,
-                                                                     QStringLiteral("Stand 0"));
-                                   });
+    return KvxTest::copyOfDocument(
+        m_dir->filePath(name), QStringLiteral("p"), [](const QString &made) {
+            return KvxTest::savedDocument(made, Reports, QStringLiteral("Stand 0"));
+        });
 }
 
 void TstOpenGuards::plantedRuleWithLogNeverRuns_data()
@@ -142,8 +141,9 @@ void TstOpenGuards::plantedRuleWithLogNeverRuns()
                                     "'locked INTEGER NOT NULL', 'locked INTEGER NOT NULL "
                                     "CHECK(length(printf(''%.*c'', 100000000, ''x'')) > 0)') "
                                     "WHERE name = 'entry'") }));
-    QVERIFY(KvxTest::sqlite(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
-                                                 "'entry'"))
+    QVERIFY(KvxTest::sqlite(file,
+                            QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                           "'entry'"))
                 .contains(QLatin1String("printf")));
     if (log == QLatin1String("-journal"))
         QVERIFY(cutOffTransaction(file));
@@ -187,10 +187,9 @@ void TstOpenGuards::secondNameIsRefused()
     const QString other = m_dir->filePath(QStringLiteral("q.wj2"));
     auto link = [&]() {
         QFile::remove(other);
-        return hard ? ::link(QFile::encodeName(file).constData(),
-                             QFile::encodeName(other).constData())
-                == 0
-                    : QFile::link(file, other);
+        return hard
+            ? ::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0
+            : QFile::link(file, other);
     };
     QVERIFY(link());
 
