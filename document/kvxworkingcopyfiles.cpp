@@ -740,11 +740,17 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
             ::close(fd);
             return Taking::NotPlain;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // The document file itself under the working copy's name (a hard
+        // link): its lock is the one this open holds on the document, and
+        // the name is set aside below like any second name of a file.
+        struct stat document;
+        const bool isDocument = ::stat(QFile::encodeName(documentPath).constData(), &document) == 0
+            && document.st_dev == info.st_dev && document.st_ino == info.st_ino;
+        if (!isDocument && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return Taking::InUse;
         }
-        if (isHalfPlacedCopy(workingCopy, info)) {
+        if (!isDocument && isHalfPlacedCopy(workingCopy, info)) {
             // What an open killed while placing it left: a copy of the
             // document (with the logs beside it played in) that holds no
             // work. It goes, and the document is copied anew.
