@@ -1,5 +1,6 @@
 #include "app/kvxfilesizeconfigdialog.h"
 
+#include "core/cwjsettings.h"
 #include "core/wjconstants.h"
 
 #include <QFontMetrics>
@@ -13,6 +14,10 @@
 
 namespace {
 const int kDefaultFileSize = 100;
+// The spin box's range is the only one a threshold may have: a value edited
+// in the settings file outside it (a negative one warned at every open).
+const int kMinimumFileSize = 0;
+const int kMaximumFileSize = 2000;
 } // namespace
 
 KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
@@ -33,7 +38,7 @@ KVXFileSizeConfigDialog::KVXFileSizeConfigDialog(QWidget *parent)
     m_okButton->setDefault(true);
 
     m_spinBox = new QSpinBox;
-    m_spinBox->setRange(0, 2000);
+    m_spinBox->setRange(kMinimumFileSize, kMaximumFileSize);
     m_spinBox->setSingleStep(10);
     m_spinBox->setValue(kDefaultFileSize);
     m_spinBox->setFixedWidth(10 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X')));
@@ -72,7 +77,10 @@ KVXFileSizeConfigDialog::~KVXFileSizeConfigDialog() = default;
 
 int KVXFileSizeConfigDialog::storedFileSize()
 {
-    return QSettings().value(WjKey::FileSize, kDefaultFileSize).toInt();
+    CWjSettings settings;
+    if (!settings.contains(WjKey::FileSize))
+        return kDefaultFileSize;
+    return settings.boundedInt(WjKey::FileSize, 0, kMinimumFileSize, kMaximumFileSize);
 }
 
 void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)

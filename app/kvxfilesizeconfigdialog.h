@@ -16,7 +16,8 @@ public:
     explicit KVXFileSizeConfigDialog(QWidget *parent = nullptr);
     ~KVXFileSizeConfigDialog() override;
 
-    // "file/FileSize" as every reader takes it: 100 when absent, 0 when no number.
+    // "file/FileSize" as every reader takes it: 100 when absent, 0 when no
+    // number, held to the range of the spin box.
     static int storedFileSize();
 
 public slots:

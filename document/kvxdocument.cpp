@@ -13,7 +13,9 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxreportsections.h"
+#include "document/kvxsavedfingerprint.h"
 #include "document/kvxscriptdocument.h"
+#include "document/kvxsideconnection.h"
 #include "document/kvxsqltablemodel.h"
 #include "document/kvxtransactionguard.h"
 
@@ -103,6 +105,7 @@ KVXDocument::~KVXDocument()
         dropConnection(false);
     }
     releaseWorkingCopy(false);
+    unlockDocumentFile();
     for (const QString &file : qAsConst(m_handedOutTempFiles))
         QFile::remove(file);
 }
@@ -148,13 +151,10 @@ bool KVXDocument::openConnection(const QString &databasePath)
     s_connectionHolder = this;
     s_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     s_database.setDatabaseName(databasePath);
-    if (!s_database.open())
+    if (!KVXSideConnection::open(s_database, KVXSideConnection::Writing))
         return false;
     QSqlQuery pragma(s_database);
     pragma.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    // A document is outside input: its schema must not run SQL functions of
-    // its own choosing.
-    pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     // A working copy of a document another program left in write-ahead
     // mode: saved as it is, the document would stay in that mode.
     pragma.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -187,6 +187,7 @@ void KVXDocument::abandonOpen(bool removeWorkingCopy)
     releaseModels();
     dropConnection(false);
     releaseWorkingCopy(removeWorkingCopy);
+    unlockDocumentFile();
 }
 
 void KVXDocument::makeImageFolder()
@@ -375,7 +376,53 @@ KVXError KVXDocument::openRefusal(const QString &path)
     return unwritableFormat(path);
 }
 
-KVXError KVXDocument::open(const QString &path)
+namespace {
+// Whether the document file needs SQLite's check, which reads every page
+// and costs about what the copy costs. A file that this program saved and
+// nobody changed since (its note matches) needs none. Otherwise, where the
+// working copy is about to be made, the document file itself is checked on
+// another thread meanwhile: the copy holds the same bytes, as long as the
+// file did not change in between. Only a clean check counts; anything else
+// is checked again in the working copy, as always. A file that SQLite reads
+// with a journal or log beside it is not the copy.
+class DocumentCheck
+{
+public:
+    DocumentCheck(const QString &filePath, const QString &workingCopy)
+        : m_filePath(filePath)
+    {
+        if (nameTaken(workingCopy) || nameTaken(filePath + QStringLiteral("-journal"))
+            || inWriteAheadMode(filePath)
+            || ::stat(QFile::encodeName(filePath).constData(), &m_before) != 0)
+            return;
+        m_started = true;
+        m_savedHere = KVXSavedFingerprint::matches(filePath, m_before);
+        if (!m_savedHere)
+            m_walk = std::async(std::launch::async, documentWalksClean, filePath);
+    }
+
+    // True when the working copy, made just now, needs no check of its own.
+    bool copyIsClean(bool createdWorkingCopy)
+    {
+        if (!m_started)
+            return false;
+        const bool clean = m_savedHere || m_walk.get();
+        struct stat after;
+        return clean && createdWorkingCopy
+            && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
+            && sameFileState(m_before, after);
+    }
+
+private:
+    QString m_filePath;
+    struct stat m_before = {};
+    bool m_started = false;
+    bool m_savedHere = false;
+    std::future<bool> m_walk;
+};
+} // namespace
+
+KVXError KVXDocument::openRefusalHere(const QString &path) const
 {
     if (m_valid)
         return KVXError::failure(
@@ -387,45 +434,28 @@ KVXError KVXDocument::open(const QString &path)
         return missingFile(path);
     if (!isPlainFile(path))
         return notPlainFile(path);
-    const KVXError unwritable = unwritableFormat(path);
-    if (unwritable.isError())
-        return unwritable;
-    m_upgraded = false;
+    return unwritableFormat(path);
+}
+
+// The working copy, made or taken up, and locked; *broughtBack where it
+// holds work of a run that ended without closing.
+KVXError KVXDocument::takeUpWorkingCopy(const QString &path, const QString &workingCopy,
+                                        bool *created, bool *broughtBack)
+{
     const QString filePath = documentFilePath(path);
-    const QString workingCopy = filePath + WorkingCopySuffix;
-    // The file a save may write to: the one opened now.
-    struct stat openedFrom = {};
-    const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
-    KVXMessage::Busy busy(user());
-
-    // The damage check reads every page, which costs about what the copy
-    // costs. Where the working copy is about to be made, the document file
-    // itself is checked on another thread meanwhile: the copy holds the same
-    // bytes, as long as the file did not change in between. Only a clean
-    // check counts; anything else is checked again in the working copy, as
-    // always. A file that SQLite reads with a log beside it is not the copy.
-    struct stat before;
-    std::future<bool> earlyWalk;
-    if (!nameTaken(workingCopy) && !nameTaken(filePath + QStringLiteral("-journal"))
-        && !inWriteAheadMode(filePath)
-        && ::stat(QFile::encodeName(filePath).constData(), &before) == 0)
-        earlyWalk = std::async(std::launch::async, documentWalksClean, filePath);
-
-    bool createdWorkingCopy = false;
-    bool broughtBack = false;
     KVXError refused;
-    WorkingCopyState taken = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
-    if (taken == WorkingCopyTaken && !createdWorkingCopy) {
+    WorkingCopyState taken = takeWorkingCopy(filePath, workingCopy, created, &refused);
+    if (taken == WorkingCopyTaken && !*created) {
         KVXError stopped;
         switch (takeUpLeftWork(filePath, workingCopy, m_workingCopyLock, user(), &stopped)) {
         case LeftWork::Nothing:
             break;
         case LeftWork::Unsaved:
-            broughtBack = true;
+            *broughtBack = true;
             break;
         case LeftWork::SetAside:
             releaseWorkingCopy(false);
-            taken = takeWorkingCopy(filePath, workingCopy, &createdWorkingCopy, &refused);
+            taken = takeWorkingCopy(filePath, workingCopy, created, &refused);
             break;
         case LeftWork::Stop:
             releaseWorkingCopy(false);
@@ -434,106 +464,87 @@ KVXError KVXDocument::open(const QString &path)
     }
     switch (taken) {
     case WorkingCopyTaken:
-        break;
+        return KVXError();
     case WorkingCopyNotMade:
-        busy.release();
         return KVXError::critical(tr("Dateifehler"),
                                   tr("Die Working Copy Datei konnte nicht erstellt werden."));
     case WorkingCopyInUse:
-        busy.release();
         return openElsewhere(path);
     case WorkingCopyNotPlain:
-        busy.release();
         return notPlainWorkingCopy(workingCopy);
     case WorkingCopyRefused:
-        busy.release();
-        return refused;
+        break;
     }
-    // The working copy's lock makes the document this program's: what an
-    // interrupted save of it left is no other program's work in progress.
-    removeStaleSaveFiles(path);
-    removeStaleWorkingCopyParts(path);
-    if (!QFileInfo(path).isWritable()) {
-        user().tell(
-            KVXError::warning(tr("Datei-Warnung"),
-                              tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-                                 "Datei speichern wollen, "
-                                 "können Sie dies nur unter einem anderen Namen oder in einen "
-                                 "anderen Ordner.\nWählen Sie "
-                                 "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-                                  .arg(native(path))));
-    }
+    return refused;
+}
 
-    if (!openConnection(workingCopy)) {
-        const KVXError error = databaseError(s_database.lastError(), KVXSqlBox::ConnectionWarning);
-        abandonOpen(createdWorkingCopy);
-        busy.release();
-        return error;
-    }
-    if (!connectionIsOnLockedFile()) {
-        // The name was swapped for something else between the check and the open.
-        abandonOpen(false);
-        busy.release();
+void KVXDocument::warnIfReadOnly(const QString &path)
+{
+    if (QFileInfo(path).isWritable())
+        return;
+    user().tell(KVXError::warning(
+        tr("Datei-Warnung"),
+        tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+           "Datei speichern wollen, "
+           "können Sie dies nur unter einem anderen Namen oder in einen "
+           "anderen Ordner.\nWählen Sie "
+           "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+            .arg(native(path))));
+}
+
+// The connection on the working copy, with every schema object that is not
+// the file format's taken out before anything else reads the tables.
+KVXError KVXDocument::connectWorkingCopy(const QString &path, const QString &workingCopy)
+{
+    if (!openConnection(workingCopy))
+        return databaseError(s_database.lastError(), KVXSqlBox::ConnectionWarning);
+    // The name was swapped for something else between the check and the open.
+    if (!connectionIsOnLockedFile())
         return notPlainWorkingCopy(workingCopy);
-    }
-
     const QString unreadable = unreadableSchemaError();
-    if (!unreadable.isEmpty()) {
-        abandonOpen(createdWorkingCopy);
-        busy.release();
+    if (!unreadable.isEmpty())
         return KVXError::warning(tr("Datenbankfehler"),
                                  tr("Das Dokument\n%1\nenthält Schema-Objekte (zum Beispiel "
                                     "Trigger oder Sichten), die dieses Programm nicht lesen kann. "
                                     "Es wird nicht geöffnet; es wurde nichts verändert.\n\n%2")
                                      .arg(native(path), unreadable));
-    }
     const TableMap tables = readTableColumns();
     for (const QString &table : essentialTables()) {
-        if (!tables.contains(table)) {
-            abandonOpen(createdWorkingCopy);
-            busy.release();
+        if (!tables.contains(table))
             return KVXError::warning(tr("Datenbankfehler"), tr("Tabelle %1 fehlt").arg(table));
-        }
     }
     m_schemaCleaned = false;
-    const KVXError foreignObjects = removeForeignSchemaObjects();
-    if (foreignObjects.isError()) {
-        abandonOpen(createdWorkingCopy);
-        return foreignObjects;
-    }
-    bool walkedClean = false;
-    if (earlyWalk.valid()) {
-        walkedClean = earlyWalk.get();
-        struct stat after;
-        walkedClean = walkedClean && createdWorkingCopy
-            && ::stat(QFile::encodeName(filePath).constData(), &after) == 0
-            && sameFileState(before, after);
-    }
+    return removeForeignSchemaObjects();
+}
+
+// The working copy checked (unless its bytes were already) and brought up
+// to the current format.
+KVXError KVXDocument::settleWorkingCopy(const QString &path, bool checked)
+{
     const TableMap checkedTables = readTableColumns();
-    QStringList missing = documentFindings(s_database, checkedTables, !walkedClean);
-    if (!missing.isEmpty()) {
-        abandonOpen(createdWorkingCopy);
+    QStringList missing = documentFindings(s_database, checkedTables, !checked);
+    if (!missing.isEmpty())
         return incompleteDocument(path, missing);
-    }
     const KVXError upgrade = upgradeSchema(checkedTables);
-    if (upgrade.isError()) {
-        abandonOpen(createdWorkingCopy);
+    if (upgrade.isError())
         return upgrade;
-    }
     missing = missingSchemaParts(readTableColumns(), false);
-    if (!missing.isEmpty()) {
-        abandonOpen(createdWorkingCopy);
+    if (!missing.isEmpty())
         return incompleteDocument(path, missing);
-    }
     raiseIdCounters();
     ensureReportIndexes();
+    return KVXError();
+}
 
+void KVXDocument::announceOpened(const QString &path, const struct stat *openedFrom,
+                                 bool broughtBack)
+{
     ensureDocumentModels();
     m_valid = true;
     m_new = false;
     m_filepath = path;
-    m_workingCopyPath = workingCopy;
-    rememberDocumentFile(openedFromKnown ? &openedFrom : nullptr);
+    m_workingCopyPath = workingCopyPath(path);
+    rememberDocumentFile(openedFrom);
     makeImageFolder();
     readFileVersion();
     markChangesSaved();
@@ -545,6 +556,48 @@ KVXError KVXDocument::open(const QString &path)
         m_unsavedAcrossReconnect = true;
         markDocumentModified();
     }
+}
+
+KVXError KVXDocument::open(const QString &path)
+{
+    const KVXError refused = openRefusalHere(path);
+    if (refused.isError())
+        return refused;
+    m_upgraded = false;
+    const QString filePath = documentFilePath(path);
+    const QString workingCopy = filePath + WorkingCopySuffix;
+    // The file a save may write to: the one opened now.
+    struct stat openedFrom = {};
+    const bool openedFromKnown = ::stat(QFile::encodeName(path).constData(), &openedFrom) == 0;
+    KVXMessage::Busy busy(user());
+    // Another name of the same file (a hard link) leads to another working
+    // copy; the file's own lock keeps it in one program all the same.
+    if (!lockDocumentFile(filePath))
+        return openElsewhere(path);
+    DocumentCheck check(filePath, workingCopy);
+
+    bool created = false;
+    bool broughtBack = false;
+    const KVXError taken = takeUpWorkingCopy(path, workingCopy, &created, &broughtBack);
+    if (taken.isError()) {
+        unlockDocumentFile();
+        return taken;
+    }
+    // The working copy's lock makes the document this program's: what an
+    // interrupted save of it left is no other program's work in progress.
+    removeStaleSaveFiles(path);
+    removeStaleWorkingCopyParts(path);
+    warnIfReadOnly(path);
+
+    KVXError failed = connectWorkingCopy(path, workingCopy);
+    if (failed.isOk())
+        failed = settleWorkingCopy(path, check.copyIsClean(created));
+    if (failed.isError()) {
+        // A copy whose name was swapped is not the one made here.
+        abandonOpen(created && connectionIsOnLockedFile());
+        return failed;
+    }
+    announceOpened(path, openedFromKnown ? &openedFrom : nullptr, broughtBack);
     busy.release();
     if (m_upgraded)
         tellUpgrade();
@@ -576,6 +629,7 @@ KVXError KVXDocument::close()
     releaseModels();
     m_transactionDepth = 0;
     dropConnection(false);
+    unlockDocumentFile();
     if (!removeLockedWorkingCopy())
         return KVXError::warning(
             tr("Dateifehler"),

@@ -590,7 +590,24 @@ private:
     WorkingCopyState takeWorkingCopy(const QString &documentPath, const QString &workingCopy,
                                      bool *created, KVXError *refused = nullptr);
     void releaseWorkingCopy(bool remove);
+    // The document file itself is locked as well, for as long as the
+    // document is open: a second name of the file (a hard link) has a
+    // working copy of its own, the file has one lock. False where another
+    // program holds it.
+    bool lockDocumentFile(const QString &documentPath);
+    void unlockDocumentFile();
+    // After a save wrote the document file: the lock and the note of the
+    // file a later open recognises go to the file that now has the name.
+    void documentFileSaved();
     bool connectionIsOnLockedFile() const;
+    // The steps of open, in their order.
+    KVXError openRefusalHere(const QString &path) const;
+    KVXError takeUpWorkingCopy(const QString &path, const QString &workingCopy, bool *created,
+                               bool *broughtBack);
+    void warnIfReadOnly(const QString &path);
+    KVXError connectWorkingCopy(const QString &path, const QString &workingCopy);
+    KVXError settleWorkingCopy(const QString &path, bool checked);
+    void announceOpened(const QString &path, const struct stat *openedFrom, bool broughtBack);
     bool followWorkingCopy(const QString &path);
     static KVXError notPlainWorkingCopy(const QString &workingCopy);
     void makeImageFolder();
@@ -712,6 +729,7 @@ private:
     // The locked working copy: its descriptor and the name it has now.
     int m_workingCopyLock = -1;
     QString m_lockedWorkingCopyPath;
+    int m_documentLock = -1;
     // The file the document was opened from or last saved to (device and
     // inode): a save writes to no other file that took the document's name.
     quint64 m_documentDevice = 0;

@@ -7,6 +7,7 @@
 // except for its own "exportedTo" mark, written once the follow-up is
 // complete. The messages keep the main window's translation context, where
 // the user meets them.
+#include "document/kvxsideconnection.h"
 #include "document/kvxdocument.h"
 
 #include "core/kvxmessage.h"
@@ -195,10 +196,9 @@ KVXError KVXDocument::writeMasterDataExport(QSqlDatabase exportDb, const QString
 // and a transaction begun for the rows.
 KVXError KVXDocument::startMasterDataExport(QSqlDatabase exportDb)
 {
-    if (!exportDb.open())
+    if (!KVXSideConnection::open(exportDb, KVXSideConnection::Writing))
         return KVXError::failure(tr("Die Exportdatei konnte nicht angelegt werden."),
                                  exportDb.lastError().text());
-    QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     QSqlQuery(exportDb).exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     if (!exportDb.transaction())
         return KVXError::failure(tr("Die Exportdatei konnte nicht beschrieben werden."),

@@ -4,6 +4,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,9 @@
 
 // What the files of KVXDocument (kvxdocument*.cpp: the life cycle, the
 // working copy and its locks, the schema checks, save and backups) share
-// among themselves, and with the setting aside of a left working copy
-// (kvxleftworkingcopy.cpp); nothing else includes this.
+// among themselves, with the setting aside of a left working copy
+// (kvxleftworkingcopy.cpp) and with the working copy's files
+// (kvxworkingcopyfiles.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
 extern const QString WorkingCopySuffix;
 // The document's one connection, KVXDocument::connectionName().
@@ -29,7 +31,12 @@ bool nameTaken(const QString &path);
 // True when the name still leads, without a symbolic link, to the file open
 // as fd.
 bool nameIsFile(const QString &path, int fd);
+// What a working copy keeps of the document file it was made from (size
+// and modification time), in an attribute of its own file.
+extern const char DocumentStateAttribute[];
+QByteArray documentState(const struct stat &document);
 void keepDocumentState(int workingCopyFd, const struct stat &document);
+QByteArray keptDocumentState(int workingCopyFd);
 // A free name beside the document for a second state of it, saying what it
 // holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
 QString documentAsideName(const QString &documentPath, const QString &what);

@@ -615,6 +615,7 @@ KVXError KVXDocument::save(const QString &newPath)
         parkSideFiles(replaced, backupName(m_filepath, 0));
     removeOldSideFiles(replaced);
     rememberDocumentFile();
+    documentFileSaved();
     removeStaleSaveFiles(m_filepath);
     removeStaleWorkingCopyParts(m_filepath);
     // The document is saved, whatever became of the settings' safety copy:

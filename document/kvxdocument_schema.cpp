@@ -1,3 +1,4 @@
+#include "document/kvxsideconnection.h"
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
@@ -728,29 +729,20 @@ QStringList KVXDocument::wholeDocumentFindings(const QString &path)
 {
     if (!isWholeDatabaseFile(path))
         return { tr("Die Datei ist keine vollständige SQLite-Datenbank.") };
-    static QAtomicInt serial;
-    const QString connection = KVXDocument::connectionName()
-        + QStringLiteral("-whole-%1").arg(serial.fetchAndAddRelaxed(1));
     QStringList findings;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            findings << databaseErrorText(db.lastError());
-        } else {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            const TableMap tables = tableColumnsOf(db);
-            for (const QString &table : essentialTables()) {
-                if (!tables.contains(table))
-                    findings << tr("Tabelle %1 fehlt").arg(table);
-            }
-            if (findings.isEmpty())
-                findings = documentFindings(db, tables, true);
+    KVXSideConnectionScope side(QStringLiteral("whole"), path, KVXSideConnection::Reading);
+    QSqlDatabase db = side.database();
+    if (!side.isOpen()) {
+        findings << databaseErrorText(db.lastError());
+    } else {
+        const TableMap tables = tableColumnsOf(db);
+        for (const QString &table : essentialTables()) {
+            if (!tables.contains(table))
+                findings << tr("Tabelle %1 fehlt").arg(table);
         }
-        db.close();
+        if (findings.isEmpty())
+            findings = documentFindings(db, tables, true);
     }
-    QSqlDatabase::removeDatabase(connection);
     return findings;
 }
 
@@ -889,25 +881,12 @@ namespace KVXDocumentPrivate {
 // copy is being made of the same bytes.
 bool documentWalksClean(const QString &path)
 {
-    static QAtomicInt serial;
-    const QString connection = KVXDocument::connectionName()
-        + QStringLiteral("-walk-%1").arg(serial.fetchAndAddRelaxed(1));
-    bool clean = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-            // Indexes of another tool are only read by the quick check;
-            // the working copy is checked in full once open removed them.
-            clean = !hasGeneratedColumns(db) && onlyFormatIndexes(db)
-                && quickCheckFindings(db, [](const QString &table) { return table; }).isEmpty();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return clean;
+    KVXSideConnectionScope side(QStringLiteral("walk"), path, KVXSideConnection::Reading);
+    QSqlDatabase db = side.database();
+    // Indexes of another tool are only read by the quick check; the working
+    // copy is checked in full once open removed them.
+    return side.isOpen() && !hasGeneratedColumns(db) && onlyFormatIndexes(db)
+        && quickCheckFindings(db, [](const QString &table) { return table; }).isEmpty();
 }
 } // namespace KVXDocumentPrivate
 

@@ -191,6 +191,12 @@ void TstCoreDialogs::fileSizeConfig_data()
         << QVariant(100) << QStringList { "typed:250" } << 100 << QVariant(250);
     QTest::newRow("no number reads as 0")
         << QVariant(QStringLiteral("viel")) << QStringList { "OK" } << 0 << QVariant(0);
+    // Edited by hand outside the spin box's range: shown, and warned by,
+    // as the nearest value the dialog can hold.
+    QTest::newRow("negative reads as 0")
+        << QVariant(-5) << QStringList { "Abbrechen" } << 0 << QVariant(-5);
+    QTest::newRow("above the range reads as 2000")
+        << QVariant(99999) << QStringList { "Abbrechen" } << 2000 << QVariant(99999);
 }
 
 void TstCoreDialogs::fileSizeConfig()
@@ -202,6 +208,8 @@ void TstCoreDialogs::fileSizeConfig()
 
     if (stored.isValid())
         QSettings().setValue(QStringLiteral("file/FileSize"), stored);
+    // The threshold the warning at open uses is the one the dialog shows.
+    QCOMPARE(KVXFileSizeConfigDialog::storedFileSize(), shown);
     KVXFileSizeConfigDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Einstellungen Stammdaten Export"));
     int seen = -1;

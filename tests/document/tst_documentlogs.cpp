@@ -201,6 +201,8 @@ private slots:
     void cleanup();
     void logBesideIsOnlyRead_data();
     void logBesideIsOnlyRead();
+    void linkedLogIsNamed_data();
+    void linkedLogIsNamed();
     void readOnlyFolderIsNamed_data();
     void readOnlyFolderIsNamed();
     void killedCopyLeavesNothingBehind_data();
@@ -390,6 +392,66 @@ void TstDocumentLogs::logBesideIsOnlyRead()
     QCOMPARE(fileHash(log), logBefore);
     QCOMPARE(besides(m_dir->path(), { QStringLiteral("p.wj2"), QFileInfo(log).fileName() }),
              QStringList());
+}
+
+void TstDocumentLogs::linkedLogIsNamed_data()
+{
+    QTest::addColumn<QString>("target"); // what the link points to
+    QTest::addColumn<int>("answer");
+    QTest::newRow("another document's journal, opened without it")
+        << "journal" << int(QMessageBox::Yes);
+    QTest::newRow("another document's journal, cancelled") << "journal" << int(QMessageBox::Cancel);
+    QTest::newRow("link to nothing, opened without it") << "nothing" << int(QMessageBox::Yes);
+}
+
+// A symbolic link under the journal's name: every other SQLite program
+// follows it and rolls back whatever journal it points to into the
+// document. Open names it in the question, as a journal is named, and
+// neither follows it nor plays it; the link and its target stay as they
+// were.
+void TstDocumentLogs::linkedLogIsNamed()
+{
+    QFETCH(QString, target);
+    QFETCH(int, answer);
+    const QString file = makeDocument();
+    const QString journal = file + QStringLiteral("-journal");
+    const QString pointedTo = m_dir->filePath(QStringLiteral("other.wj2-journal"));
+    if (target == QLatin1String("journal")) {
+        const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
+        QVERIFY(QFile::copy(file, other));
+        QVERIFY(cutOffTransaction(other));
+        QVERIFY(QFileInfo(pointedTo).size() > 0);
+    }
+    QVERIFY(QFile::link(pointedTo, journal));
+    const QByteArray fileBefore = fileHash(file);
+    const QByteArray targetBefore = fileHash(pointedTo);
+
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
+    {
+        KvxTest::ShownDocument document;
+        const KVXError opened = document.open(file);
+        QCOMPARE(boxes.requests().size(), 1);
+        const KVXMessage::Request &question = boxes.requests().first();
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(journal) + QLatin1Char('\n')),
+                 qPrintable(question.text));
+        QVERIFY2(question.text.contains(QStringLiteral("symbolische Verknüpfung")),
+                 qPrintable(question.text));
+        QCOMPARE(question.defaultButton, QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(opened.isCancelled());
+            QVERIFY(!document.state_valid());
+        } else {
+            // The file as it is alone: nothing of the journal played in.
+            QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+            QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                     QStringLiteral("Stand 0"));
+            QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), Reports);
+            QVERIFY(!KvxTest::shown(document.close()));
+        }
+    }
+    QCOMPARE(fileHash(file), fileBefore);
+    QCOMPARE(fileHash(pointedTo), targetBefore);
+    QCOMPARE(QFileInfo(journal).symLinkTarget(), pointedTo);
 }
 
 void TstDocumentLogs::readOnlyFolderIsNamed_data()

@@ -1,0 +1,798 @@
+#include "document/kvxworkingcopyfiles.h"
+
+#include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
+
+#include "core/kvxmessage.h"
+#include "document/kvxfilecopy.h"
+#include "document/kvxfileownership.h"
+#include "document/kvxsideconnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace KVXDocumentPrivate;
+
+namespace KVXWorkingCopyFiles {
+
+namespace {
+
+QByteArray partName(const QByteArray &workingCopy)
+{
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return workingCopy + PartMark + QByteArray::number(random, 16).rightJustified(16, '0')
+        + ".part";
+}
+
+// Where the file system has no hard links, the copy loses its temporary
+// name when it gets its own, so nothing would tell the next open that the
+// working copy it finds is a copy a killed open had just placed, holding no
+// work: a note beside it says which file that is (device, inode, size and
+// modification time), from just before the rename until the open is done
+// with placing it.
+const char PlacedNoteSuffix[] = ".placed";
+
+QByteArray placedNoteName(const QByteArray &temp)
+{
+    return temp.left(temp.size() - int(std::strlen(".part"))) + PlacedNoteSuffix;
+}
+
+QByteArray placedNote(const struct stat &copy)
+{
+    return QByteArray::number(quint64(copy.st_dev)) + ' ' + QByteArray::number(quint64(copy.st_ino))
+        + ' ' + QByteArray::number(qint64(copy.st_size)) + ' '
+        + QByteArray::number(qint64(copy.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(copy.st_mtim.tv_nsec));
+}
+
+// Gives the open, complete copy fd the name workingCopy, never replacing
+// what has the name already.
+Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
+{
+    int result = -1;
+    if (temp.isEmpty()) {
+        result = ::linkat(fd, "", AT_FDCWD, workingCopy.constData(), AT_EMPTY_PATH);
+        if (result != 0 && errno != EEXIST) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            result = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, workingCopy.constData(),
+                              AT_SYMLINK_FOLLOW);
+        }
+    } else {
+        result = ::link(temp.constData(), workingCopy.constData());
+        // A file system without hard links: renamed, after a last look.
+        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy))) {
+            struct stat copy;
+            const QByteArray note = placedNoteName(temp);
+            const int noteFd = ::fstat(fd, &copy) == 0
+                ? ::open(note.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR)
+                : -1;
+            if (noteFd >= 0) {
+                const QByteArray text = placedNote(copy);
+                const bool written = ::write(noteFd, text.constData(), size_t(text.size()))
+                    == ssize_t(text.size());
+                ::close(noteFd);
+                if (!written)
+                    ::unlink(note.constData());
+            }
+            result = ::rename(temp.constData(), workingCopy.constData());
+        }
+    }
+    if (result == 0)
+        return Placed::Done;
+    return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
+}
+
+// What SQLite reads together with a document file beside it: a rollback
+// journal that another program's cut-off transaction left, or the
+// write-ahead log of a document in that mode. Such a log is never played
+// into the document file (it is only read at open): it is copied along with
+// the file, and SQLite plays it into the copy, before the copy becomes the
+// working copy.
+// A symbolic link under a log's name is never followed here, but every other
+// SQLite program follows it and plays what it points to: it is named too.
+struct DocumentLogs
+{
+    QStringList carried; // suffixes of the logs copied along
+    QStringList linked; // suffixes of the symbolic links under a log's name
+    QString foreignLog; // a log that cannot belong to the file
+};
+
+bool isSymbolicLink(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool readAt(int fd, unsigned char *buffer, size_t size, off_t at)
+{
+    return ::pread(fd, buffer, size, at) == ssize_t(size);
+}
+
+DocumentLogs documentLogs(const QString &documentPath, const unsigned char *header)
+{
+    DocumentLogs logs;
+    struct stat info;
+    const QString journal = documentPath + QStringLiteral("-journal");
+    const bool walMode = header[18] == 2 || header[19] == 2;
+    if (isSymbolicLink(journal))
+        logs.linked << QStringLiteral("-journal");
+    // SQLite reads a log only beside a document file in log mode.
+    if (walMode && isSymbolicLink(documentPath + QStringLiteral("-wal")))
+        logs.linked << QStringLiteral("-wal");
+    const int journalFd = ::open(QFile::encodeName(journal).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (journalFd >= 0) {
+        unsigned char first = 0;
+        // A journal that starts with a zero byte is one SQLite finished with.
+        if (::fstat(journalFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
+            && readAt(journalFd, &first, 1, 0) && first != 0)
+            logs.carried << QStringLiteral("-journal");
+        ::close(journalFd);
+    }
+    const QString wal = documentPath + QStringLiteral("-wal");
+    const int walFd = ::open(QFile::encodeName(wal).constData(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (walFd >= 0) {
+        unsigned char head[32 + 24];
+        if (::fstat(walFd, &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_size >= qint64(sizeof head) + 512 && readAt(walFd, head, sizeof head, 0)) {
+            // A log of which SQLite would play a frame: the first frame
+            // carries the log's own salt.
+            const bool hasFrame = head[0] == 0x37 && head[1] == 0x7f && head[2] == 0x06
+                && (head[3] == 0x82 || head[3] == 0x83)
+                && std::memcmp(head + 16, head + 32 + 8, 8) == 0;
+            // A log without a frame holds nothing SQLite would play.
+            if (walMode && hasFrame)
+                logs.carried << QStringLiteral("-wal");
+            else if (!walMode && hasFrame)
+                // A document file in rollback mode has no log of its own:
+                // switching a file to a log rewrites its header first. The
+                // log is another document's, or an older one of this
+                // document beside a file brought back from a backup.
+                logs.foreignLog = wal;
+        }
+        ::close(walFd);
+    }
+    return logs;
+}
+
+// Opens the copy with SQLite, so that it rolls back the journal or plays
+// the log copied beside it, into the copy. The copy is then in rollback
+// mode with nothing beside it. Empty when that worked and the result is
+// sound (SQLite's quick check), else SQLite's words.
+QString settleCopy(const QString &copy)
+{
+    bool settled = false;
+    QString error;
+    {
+        KVXSideConnectionScope side(QStringLiteral("settle"), copy, KVXSideConnection::Checking);
+        QSqlDatabase db = side.database();
+        if (!side.isOpen()) {
+            error = databaseErrorText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA quick_check(1)")) || !query.next())
+                error = databaseErrorText(query.lastError());
+            else if (query.value(0).toString() != QLatin1String("ok"))
+                error = query.value(0).toString();
+            else
+                settled = true;
+            query.finish();
+            settled = settled && query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"))
+                && query.next()
+                && query.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive)
+                    == 0;
+            if (!settled && error.isEmpty())
+                error = databaseErrorText(query.lastError());
+        }
+    }
+    settled = settled && !nameTaken(copy + QStringLiteral("-journal"))
+        && !nameTaken(copy + QStringLiteral("-wal"));
+    removeSideFiles(copy);
+    if (settled)
+        return QString();
+    return error.trimmed().isEmpty()
+        ? KVXDocument::tr("Das Protokoll konnte nicht vollständig eingespielt werden.")
+        : error;
+}
+
+// Copies the bytes from..to of in to the same place in out.
+bool copyRange(int in, int out, off_t from, off_t to)
+{
+    char buffer[1 << 16];
+    while (from < to) {
+        loff_t inAt = from;
+        loff_t outAt = from;
+        ssize_t done = ::copy_file_range(in, &inAt, out, &outAt, size_t(to - from), 0);
+        if (done < 0
+            && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            done = ::pread(in, buffer, size_t(std::min<off_t>(to - from, sizeof buffer)), from);
+            if (done > 0 && ::pwrite(out, buffer, size_t(done), from) != done)
+                return false;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        from += done;
+    }
+    return true;
+}
+
+// A new file for a copy of a side file beside the copy of its database.
+// Only what holds data is copied, at its place: a journal or log of
+// gigabytes of holes (planted, or left by a file system that lost its
+// blocks) would else be written out whole beside the document. SQLite
+// reads a journal or log up to its first record that does not check out,
+// and a hole reads as zeros, which never do, so the holes at the end are
+// left out.
+bool copySideFile(const QString &from, const QByteArray &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+    struct stat info;
+    bool copied = out >= 0 && ::fstat(in, &info) == 0;
+    off_t at = 0;
+    while (copied && at < info.st_size) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        off_t hole = data < 0 ? info.st_size : ::lseek(in, data, SEEK_HOLE);
+        // A file system that cannot tell holes: all of it is data.
+        if (data < 0 || hole < 0) {
+            data = at;
+            hole = info.st_size;
+        }
+        copied = copyRange(in, out, data, std::min<off_t>(hole, info.st_size));
+        at = hole;
+    }
+    if (out >= 0)
+        ::close(out);
+    ::close(in);
+    return copied;
+}
+
+// What tells that nobody wrote a file between two looks at it.
+QByteArray fileState(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QByteArray();
+    return QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size))
+        + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' '
+        + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.'
+        + QByteArray::number(qint64(info.st_ctim.tv_nsec));
+}
+
+// Why the working copy cannot be made in the document's folder, for the
+// user, where the folder takes no new file; else empty.
+QString folderRefusal(const QString &workingCopy, int error)
+{
+    if (error != EACCES && error != EPERM && error != EROFS)
+        return QString();
+    return KVXDocument::tr("Die Working Copy Datei konnte nicht erstellt werden.\nIn den Ordner\n"
+                           "%1\nkann nicht geschrieben werden (zum Beispiel ein schreibgeschützter "
+                           "Ordner oder eine Netzwerkfreigabe, die nur gelesen werden darf). "
+                           "Das Programm arbeitet immer in einer Working Copy neben dem "
+                           "Dokument.\nBitte kopieren Sie das Dokument in einen Ordner, in dem "
+                           "Sie schreiben dürfen, und öffnen Sie es dort.")
+        .arg(native(QFileInfo(workingCopy).absolutePath()));
+}
+
+// SQLite plays whatever journal or log lies under the document's name, and
+// cannot tell whether it belongs to this file: another SQLite program's
+// cut-off change of the document, or another document's journal or log put
+// there by a copy, a sync client or a restore, which would lay that
+// document's content over this one. This program never leaves one beside a
+// document (it works in the working copy), so every one found is named and
+// the user decides. True: open with the logs, as SQLite reads them; a
+// symbolic link under a log's name is named as well, but neither followed
+// nor played.
+bool logMayBePlayed(const QString &documentPath, const DocumentLogs &logs, KVXMessage::User &user)
+{
+    auto namesOf = [&](const QStringList &suffixes) {
+        QStringList names;
+        for (const QString &suffix : suffixes)
+            names << native(documentPath + suffix);
+        return names.join(QLatin1Char('\n'));
+    };
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Warning;
+    request.title = KVXDocument::tr("Datei-Warnung");
+    const QString linked = KVXDocument::tr(
+        "eine symbolische Verknüpfung unter dem Namen eines Änderungsprotokolls von SQLite. "
+        "Andere SQLite-Programme folgen ihr und spielen das Protokoll, auf das sie zeigt, beim "
+        "Lesen in das Dokument ein; dieses Programm folgt ihr nicht und spielt nichts davon "
+        "ein.");
+    if (logs.carried.isEmpty()) {
+        request.text
+            = KVXDocument::tr(
+                  "Neben dem Dokument\n%1\nliegt\n%2\n%3 Zu welchem Dokument das Protokoll "
+                  "gehört, lässt sich nicht feststellen.\n\n"
+                  "- Ohne Protokoll öffnen: das Dokument wird so geöffnet, wie die Datei allein "
+                  "es enthält. Die Dateien und die Verknüpfung bleiben unverändert, bis Sie "
+                  "speichern.\n"
+                  "- Abbrechen: das Dokument wird nicht geöffnet; es bleibt alles unverändert.")
+                  .arg(native(documentPath), namesOf(logs.linked), linked);
+        request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Ohne Protokoll öffnen"));
+    } else {
+        request.text
+            = KVXDocument::tr(
+                  "Neben dem Dokument\n%1\nliegt\n%2\nein Änderungsprotokoll von SQLite, das "
+                  "dieses Programm nicht angelegt hat: eine Änderung eines anderen "
+                  "SQLite-Programms, die nicht abgeschlossen oder nicht in die Datei übernommen "
+                  "wurde, oder das Protokoll eines anderen Dokuments (zum Beispiel nach einem "
+                  "Kopieren, einer Synchronisation oder einer Wiederherstellung). Zu welchem "
+                  "Dokument es gehört, lässt sich nicht feststellen; das Protokoll eines anderen "
+                  "Dokuments legt beim Einspielen dessen Inhalt über dieses Dokument.\n\n"
+                  "- Mit Protokoll öffnen: das Dokument wird so geöffnet, wie SQLite es mit dem "
+                  "Protokoll liest. Die Dateien bleiben unverändert, bis Sie speichern.\n"
+                  "- Abbrechen: das Dokument wird nicht geöffnet; beide Dateien bleiben "
+                  "unverändert.")
+                  .arg(native(documentPath), namesOf(logs.carried));
+        if (!logs.linked.isEmpty())
+            request.text
+                += KVXDocument::tr("\n\nDaneben liegt\n%1\n%2").arg(namesOf(logs.linked), linked);
+        request.buttonTexts.insert(QMessageBox::Yes, KVXDocument::tr("Mit Protokoll öffnen"));
+    }
+    request.textFormat = Qt::PlainText;
+    request.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    return user.ask(request) == QMessageBox::Yes;
+}
+
+Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy, int *lockedFd,
+                        QString *why, KVXMessage::User &user)
+{
+    *lockedFd = -1;
+    const int in
+        = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return Placed::Failed;
+    struct stat source;
+    unsigned char header[100] = {};
+    if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+        ::close(in);
+        return Placed::Failed;
+    }
+    ::pread(in, header, sizeof header, 0);
+    const DocumentLogs logs = documentLogs(documentPath, header);
+    if (!logs.foreignLog.isEmpty()) {
+        ::close(in);
+        *why = KVXDocument::tr(
+                   "Neben dem Dokument\n%1\nliegt die Datei\n%2\nein Änderungsprotokoll (WAL) "
+                   "von SQLite, das nicht zu diesem Dokument gehört: das Dokument ist nicht im "
+                   "WAL-Modus gespeichert. Das Protokoll stammt von einem anderen Dokument oder "
+                   "von einem älteren Stand dieses Dokuments (zum Beispiel, wenn die Datei aus "
+                   "einer Sicherung zurückgeholt wurde). Jedes SQLite-Programm würde es in das "
+                   "Dokument einspielen und es damit verändern oder beschädigen.\nDas Dokument "
+                   "wird nicht geöffnet; beide Dateien bleiben unverändert.\nBitte verschieben "
+                   "Sie die Datei\n%2\nin einen anderen Ordner und öffnen Sie das Dokument dann "
+                   "erneut.")
+                   .arg(native(documentPath), native(logs.foreignLog));
+        return Placed::Refused;
+    }
+    std::function<bool()> askFirst;
+    if (!logs.carried.isEmpty() || !logs.linked.isEmpty())
+        askFirst = [&]() { return logMayBePlayed(documentPath, logs, user); };
+    const Placed placed = placeCopy(in, documentState(source), workingCopy, lockedFd, documentPath,
+                                    logs.carried, why, askFirst);
+    ::close(in);
+    return placed;
+}
+} // namespace
+
+// The copy of the open file in under the working copy's name, as above;
+// documentState is what the copy keeps of its document file, logs the
+// suffixes of the logs beside documentPath that come along.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
+                 const QString &documentPath, const QStringList &logs, QString *why,
+                 const std::function<bool()> &askFirst)
+{
+    *lockedFd = -1;
+    const QByteArray name = QFile::encodeName(workingCopy);
+    const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
+    Placed placed = Placed::Failed;
+    int createError = 0;
+    // First a file without a name; where the file system has none such, or
+    // it cannot be given a name (no /proc, say), a temporary name. The logs
+    // are found by SQLite only under the copy's name: a temporary one.
+    for (const bool unnamed : { true, false }) {
+        if (unnamed && !logs.isEmpty())
+            continue;
+        QByteArray temp;
+        int fd = -1;
+        if (unnamed) {
+            fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        } else {
+            for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+                temp = partName(name);
+                fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
+                if (fd < 0 && errno != EEXIST)
+                    break;
+            }
+        }
+        if (fd < 0) {
+            createError = errno;
+            continue;
+        }
+        // A new file: no other program can hold its lock yet. Locked before
+        // the question, so that no sweep takes it meanwhile.
+        placed = Placed::Failed;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (locked && askFirst && !askFirst()) {
+            if (!temp.isEmpty())
+                ::unlink(temp.constData());
+            ::close(fd);
+            placed = Placed::Cancelled;
+            break;
+        }
+        // The document and its logs, as they were before the copy; a
+        // program that writes them meanwhile makes the copy worthless.
+        QByteArrayList before;
+        for (const QString &suffix : logs)
+            before << fileState(documentPath + suffix);
+        struct stat sourceBefore;
+        bool copied = locked && ::fstat(in, &sourceBefore) == 0 && ::lseek(in, 0, SEEK_SET) == 0
+            && KVXFileCopy::copyContents(in, fd);
+        for (const QString &suffix : logs)
+            copied
+                = copied && copySideFile(documentPath + suffix, temp + QFile::encodeName(suffix));
+        if (copied && !logs.isEmpty()) {
+            QByteArrayList after;
+            for (const QString &suffix : logs)
+                after << fileState(documentPath + suffix);
+            struct stat sourceAfter;
+            if (::fstat(in, &sourceAfter) != 0 || after != before
+                || sourceAfter.st_size != sourceBefore.st_size
+                || sourceAfter.st_mtim.tv_sec != sourceBefore.st_mtim.tv_sec
+                || sourceAfter.st_mtim.tv_nsec != sourceBefore.st_mtim.tv_nsec) {
+                copied = false;
+                if (why)
+                    *why = KVXDocument::tr(
+                               "Das Dokument\n%1\nwurde während des Öffnens von einem anderen "
+                               "Programm geändert. Bitte schließen Sie das andere Programm und "
+                               "öffnen Sie das Dokument dann erneut.")
+                               .arg(native(documentPath));
+                placed = Placed::Refused;
+            } else {
+                const QString settled = settleCopy(QFile::decodeName(temp));
+                if (!settled.isEmpty()) {
+                    copied = false;
+                    QStringList names;
+                    for (const QString &suffix : logs)
+                        names << native(documentPath + suffix);
+                    if (why)
+                        *why = KVXDocument::tr(
+                                   "Neben dem Dokument\n%1\nliegt\n%2\ndas Protokoll einer "
+                                   "Änderung, die ein anderes SQLite-Programm nicht abgeschlossen "
+                                   "hat. Jedes SQLite-Programm spielt es beim Lesen in das "
+                                   "Dokument ein; in einer Kopie eingespielt, ergibt es kein "
+                                   "lesbares Dokument:\n%3\nDas Dokument wird nicht geöffnet; "
+                                   "die Dateien bleiben unverändert.\nBitte öffnen Sie eine "
+                                   "Sicherung des Dokuments (die Dateien mit der Endung .bak "
+                                   "neben ihm).")
+                                   .arg(native(documentPath), names.join(QLatin1Char('\n')),
+                                        settled);
+                    placed = Placed::Refused;
+                }
+            }
+        }
+        if (copied) {
+            if (!documentState.isEmpty())
+                ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
+                            size_t(documentState.size()), 0);
+            placed = nameCopy(fd, temp, name);
+        }
+        if (!temp.isEmpty()) {
+            ::unlink(temp.constData());
+            ::unlink(placedNoteName(temp).constData());
+            removeSideFiles(QFile::decodeName(temp));
+        }
+        if (placed == Placed::Done) {
+            *lockedFd = fd;
+            break;
+        }
+        ::close(fd);
+        if (placed == Placed::NameTaken || placed == Placed::Refused)
+            break;
+    }
+    if (placed == Placed::Failed && why) {
+        *why = folderRefusal(workingCopy, createError);
+        if (!why->isEmpty())
+            placed = Placed::Refused;
+    }
+    return placed;
+}
+
+// Whether a working copy found at open holds a whole SQLite database: a
+// copy cut short, or one whose blocks a power cut lost before they reached
+// the disk, must not be taken up in place of the intact document. The header
+// and the size are checked first; then SQLite's quick check reads every page
+// once (only here, not at an ordinary open). A journal beside the copy means
+// a commit was cut short: SQLite rolls it back, and only its check counts.
+bool workingCopyIsWhole(const QString &path, int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return false;
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (!(journal.exists() && journal.size() > 0)) {
+        unsigned char header[100];
+        if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
+            || std::memcmp(header, "SQLite format 3", 16) != 0)
+            return false;
+        auto be32 = [&header](int at) {
+            return quint32(header[at]) << 24 | quint32(header[at + 1]) << 16
+                | quint32(header[at + 2]) << 8 | quint32(header[at + 3]);
+        };
+        const int raw = header[16] << 8 | header[17];
+        const qint64 pageSize = raw == 1 ? 65536 : raw;
+        if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || info.st_size % pageSize != 0)
+            return false;
+        // The page count in the header counts only where the file's last
+        // writer kept it (change counter equal to "valid for").
+        if (be32(24) == be32(92) && qint64(be32(28)) * pageSize > info.st_size)
+            return false;
+    }
+    KVXSideConnectionScope check(QStringLiteral("check"), path, KVXSideConnection::Checking);
+    if (!check.isOpen())
+        return false;
+    QSqlQuery query(check.database());
+    return query.exec(QStringLiteral("PRAGMA quick_check(1)")) && query.next()
+        && query.value(0).toString() == QLatin1String("ok");
+}
+
+// A free name beside path with the tag (".damaged", ".damaged2" ...), free
+// also for the side files that go with it.
+QString setAsideName(const QString &path, const QString &tag)
+{
+    const auto taken = [](const QString &name) {
+        if (nameTaken(name))
+            return true;
+        for (const QLatin1String &suffix : SideFileSuffixes) {
+            if (nameTaken(name + suffix))
+                return true;
+        }
+        return false;
+    };
+    QString aside = path + tag;
+    for (int n = 2; taken(aside); ++n)
+        aside = path + tag + QString::number(n);
+    return aside;
+}
+
+namespace {
+// Whether what has the name is one that SQLite, or the program, may have
+// made and may write.
+bool isOwnSingleFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0
+        && KVXFileOwnership::mayRemove(info);
+}
+} // namespace
+
+void removeSideFiles(const QString &database)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(database + suffix),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
+}
+
+// Makes the side-file names of a working copy safe before any connection
+// opens it. Whatever the program did not make is set aside under a free
+// name (a link, a file with a second name, another user's file, a folder):
+// SQLite would write through it. For a working copy just made, the side
+// files found belong to no file at all (a journal whose working copy is
+// gone would be played into the new copy) and go as well. A journal of a
+// working copy found is its own and stays, for SQLite to roll back. False
+// when a name could not be cleared.
+bool clearSideFiles(const QString &workingCopy, bool madeNow)
+{
+    bool cleared = true;
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        const QString side = workingCopy + suffix;
+        if (!nameTaken(side))
+            continue;
+        const QByteArray name = QFile::encodeName(side);
+        if (isOwnSingleFile(side)) {
+            if (madeNow && ::unlink(name.constData()) != 0 && errno != ENOENT)
+                cleared = false;
+            continue;
+        }
+        if (!moveAside(side, setAsideName(side, QStringLiteral(".aside"))) && nameTaken(side))
+            cleared = false;
+    }
+    return cleared;
+}
+
+namespace {
+
+// A working copy that is not taken up, locked as fd: kept with its side
+// files under a free name with the tag, and the user told why (text with
+// %1 the working copy, %2 where it stays). An empty one holds no work and
+// goes. Only the file locked here is moved, never what took its name
+// meanwhile. Closes fd; false only when the name could not be moved.
+bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &tag,
+               KVXMessage::User &user, const QString &text)
+{
+    if (!nameIsFile(workingCopy, fd)) {
+        ::close(fd);
+        return true;
+    }
+    if (size == 0) {
+        ::unlink(QFile::encodeName(workingCopy).constData());
+        ::close(fd);
+        return true;
+    }
+    const QString aside = setAsideName(workingCopy, tag);
+    const bool setAside = moveAside(workingCopy, aside);
+    ::close(fd);
+    if (!setAside)
+        return false;
+    moveSideFiles(workingCopy, aside);
+    user.tell(KVXError::warning(KVXDocument::tr("Datei-Warnung"),
+                                text.arg(native(workingCopy), native(aside))));
+    return true;
+}
+
+// Whether the working copy (locked here, so no open is placing it now) is
+// one that an open placed and was killed before it was done with: its
+// temporary name is still a second name of it, or (without hard links) the
+// note of the placing names this very file. The twin or the note goes.
+bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
+{
+    const QFileInfo info(workingCopy);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QLatin1String(PartMark);
+    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{16}(\\.part|\\.placed)$")
+                                         .arg(QRegularExpression::escape(prefix)));
+    const QStringList names
+        = folder.entryList({ prefix + QLatin1Char('*') },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &found : names) {
+        const QRegularExpressionMatch match = pattern.match(found);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(found));
+        struct stat twin;
+        if (::lstat(path.constData(), &twin) != 0 || !KVXFileOwnership::mayRemoveOwnName(twin))
+            continue;
+        if (match.captured(1) == QLatin1String(".part")) {
+            if (copy.st_nlink == 2 && twin.st_dev == copy.st_dev && twin.st_ino == copy.st_ino
+                && ::unlink(path.constData()) == 0)
+                return true;
+            continue;
+        }
+        const int noteFd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (noteFd < 0)
+            continue;
+        char text[128];
+        const ssize_t size = ::read(noteFd, text, sizeof text);
+        ::close(noteFd);
+        if (copy.st_nlink == 1 && size > 0 && QByteArray(text, int(size)) == placedNote(copy)) {
+            ::unlink(path.constData());
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+// On Taken, *lockedFd is the working copy, locked.
+// On Refused, *why says why for the user.
+Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
+{
+    const QByteArray name = QFile::encodeName(workingCopy);
+    // A few rounds: another program may make or remove the working copy in between.
+    for (int round = 0; round < 4; ++round) {
+        if (!nameTaken(workingCopy)) {
+            int fd = -1;
+            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user);
+            if (placed == Placed::Refused)
+                return Taking::Refused;
+            if (placed == Placed::Cancelled)
+                return Taking::Cancelled;
+            if (placed == Placed::Failed)
+                return Taking::NotMade;
+            if (placed == Placed::Done) {
+                if (!clearSideFiles(workingCopy, true)) {
+                    if (nameIsFile(workingCopy, fd))
+                        ::unlink(name.constData());
+                    ::close(fd);
+                    return Taking::NotMade;
+                }
+                *created = true;
+                *lockedFd = fd;
+                return Taking::Taken;
+            }
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue;
+            return errno == ELOOP ? Taking::NotPlain : Taking::NotMade;
+        }
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !KVXFileOwnership::mayTakeUpWorkingCopy(info)) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
+        // The document file itself under the working copy's name (a hard
+        // link): its lock is the one this open holds on the document, and
+        // the name is set aside below like any second name of a file.
+        struct stat document;
+        const bool isDocument = ::stat(QFile::encodeName(documentPath).constData(), &document) == 0
+            && document.st_dev == info.st_dev && document.st_ino == info.st_ino;
+        if (!isDocument && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Taking::InUse;
+        }
+        if (!isDocument && isHalfPlacedCopy(workingCopy, info)) {
+            // What an open killed while placing it left: a copy of the
+            // document (with the logs beside it played in) that holds no
+            // work. It goes, and the document is copied anew.
+            if (nameIsFile(workingCopy, fd))
+                ::unlink(name.constData());
+            ::close(fd);
+            continue;
+        }
+        if (!KVXFileOwnership::hasOneName(info)) {
+            // A second name of another file (another document, the document
+            // itself, a snapshot made with hard links): every write to the
+            // working copy would change that file too. Nothing is read or
+            // written through it; the name is kept aside with what it holds.
+            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), user,
+                           KVXDocument::tr(
+                               "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
+                               "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
+                               "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
+                               "wird nicht übernommen und bleibt als\n%2\nerhalten.\nDas "
+                               "Dokument wird mit seinem zuletzt gespeicherten Stand geöffnet.")))
+                return Taking::NotPlain;
+            continue;
+        }
+        // A copy of a read-only document inherits its rights; the copy must be writable.
+        if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
+        if (!clearSideFiles(workingCopy, false)) {
+            ::close(fd);
+            return Taking::NotPlain;
+        }
+        if (info.st_size > 0 && workingCopyIsWhole(workingCopy, fd)) {
+            *lockedFd = fd;
+            return Taking::Taken;
+        }
+        if (!keepAside(
+                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), user,
+                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                                "seinem zuletzt gespeicherten Stand geöffnet.")))
+            return Taking::NotMade;
+    }
+    return Taking::NotMade;
+}
+} // namespace KVXWorkingCopyFiles

@@ -1,0 +1,88 @@
+#ifndef KVXWORKINGCOPYFILES_H
+#define KVXWORKINGCOPYFILES_H
+
+#include "core/kvxmessage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <sys/types.h>
+
+// The files of a document's working copy in the document's folder: how the
+// copy is made and named so that a kill or a power cut never leaves half a
+// copy under the working copy's name, what a journal or log beside the
+// document does to it, and what open does with whatever it finds under the
+// working copy's name and its side-file names. Only the file system and
+// SQLite's own checks; the document's connection is KVXDocument's.
+namespace KVXWorkingCopyFiles {
+
+// The files SQLite keeps beside a database under the database's name: a
+// rollback journal, or the write-ahead log and its index. They belong to
+// the one file of that name; SQLite plays a journal it finds there into
+// whatever file has the name now, and writes through a hard link there.
+inline const QLatin1String SideFileSuffixes[]
+    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
+
+enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };
+
+// The temporary name of a working copy being made, where the file system
+// has no files without a name. The mark is the program's own, so that the
+// sweep of what a kill left (removeStaleWorkingCopyParts) never takes a file
+// of the user's.
+inline constexpr char PartMark[] = ".~kvxdesk-copy-";
+
+// Copies the document to its working copy in a way that a crash, a kill or
+// a power cut at any moment never leaves a partial copy under the working
+// copy's name: the copy is written into a file without a name (or, where the
+// file system has none such, or logs come along, under a temporary name) and
+// linked in under the working copy's name only when complete, with the logs
+// beside the document played into it. It is locked before that, so no other
+// program takes it up in between. The copy is not synced: the document file
+// beside it is intact, and SQLite's first commit syncs the copy with it.
+// On Done, *lockedFd is the working copy, open for reading and writing; on
+// Refused, *why says why for the user.
+// askFirst, where given, is asked once the copy has a file of its own (the
+// folder takes new files), before anything is copied: false cancels.
+Placed placeCopy(int in, const QByteArray &documentState, const QString &workingCopy, int *lockedFd,
+                 const QString &documentPath = QString(), const QStringList &logs = QStringList(),
+                 QString *why = nullptr, const std::function<bool()> &askFirst = {});
+
+// Whether a working copy found at open holds a whole SQLite database.
+bool workingCopyIsWhole(const QString &path, int fd);
+
+// A free name beside path with the tag (".damaged", ".damaged2" ...), free
+// also for the side files that go with it.
+QString setAsideName(const QString &path, const QString &tag);
+
+// Removes the journal and log names of a database that the program may
+// remove (its own, stale ones).
+void removeSideFiles(const QString &database);
+
+// Makes the side-file names of a working copy safe before any connection
+// opens it; false when a name could not be cleared.
+bool clearSideFiles(const QString &workingCopy, bool madeNow);
+
+// The working copy of a document file: a new, complete copy where there is
+// none, else the one found, when it is whole. What a crash or a power cut
+// leaves at each moment of the copy, and what this does with it:
+// - while copying: the copy has no name yet (or a temporary one), there is
+//   no working copy, and the document is copied anew;
+// - after the copy got its name: a complete copy, taken up; after a power
+//   cut its blocks may not all have reached the disk (the copy is not
+//   synced), so a copy found is checked first, and one that is not whole is
+//   kept under another name and replaced by a new copy of the document;
+// - an empty working copy (as an older build left it when cut short, or
+//   another program's just made) holds no work and is replaced as well.
+enum class Taking { Taken, NotMade, InUse, NotPlain, Refused, Cancelled };
+
+// On Taken, *lockedFd is the working copy, locked, and *created whether it
+// was made just now. On Refused, *why says why for the user.
+Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                               KVXMessage::User &user, int *lockedFd, bool *created, QString *why);
+
+} // namespace KVXWorkingCopyFiles
+
+#endif // KVXWORKINGCOPYFILES_H
