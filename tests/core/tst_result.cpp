@@ -117,7 +117,7 @@ void TstResult::failedResultHasNoValue()
     QVERIFY(g_faults.first().endsWith(text));
 
     const KVXResult<int> ok = 0;
-    QVERIFY(ok.isOk());
+    KVX_VERIFY_OK(ok);
     QCOMPARE(ok.value(), 0);
     QCOMPARE(g_faults.size(), 1);
 }
