@@ -90,23 +90,44 @@ function(kvx_label_test name floor)
   set_property(TEST ${name} APPEND PROPERTY LABELS ${labels})
 endfunction()
 
+# kvx_links(<result> <wanted target> <libraries>...)
+# Sets <result> TRUE where the libraries, or what they link in turn, include
+# the wanted target: the floors' link lists followed down to their ends.
+function(kvx_links result wanted)
+  set(pending ${ARGN})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending library)
+    if(library STREQUAL wanted)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(library IN_LIST seen OR NOT TARGET ${library})
+      continue()
+    endif()
+    list(APPEND seen ${library})
+    get_target_property(imported ${library} IMPORTED)
+    get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+    if(NOT imported AND links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 # kvx_add_test(<name> <source> [LIBS ...] [LABELS ...])
 # One QtTest executable per source file. It links the library of its floor,
 # taken from the test's folder (tests/core -> kvx_core, tests/mainwindow ->
 # kvx_mainwindow, ...), or KVX_TEST_FLOOR_LIBS where the folder sets it, plus
 # KVX_TEST_EXTRA_LIBS_<name> for what its fixture needs from above; LIBS
-# replaces all of that (and leaves out tests/common/faultsfatal.cpp, which the
-# others from core/ up are linked with). Each test runs on the offscreen
+# replaces all of that. Every test that links core/, by any of these ways, is
+# linked with tests/common/faultsfatal.cpp. Each test runs on the offscreen
 # platform with its own HOME, XDG and temporary folders (kvx_test_home), so no
 # test reads or writes a real user's settings.
 function(kvx_add_test name source)
   cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
   get_filename_component(floor "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
   add_executable(${name} ${source})
-  # A fault the program only logs stops every test that sees core/.
-  if(NOT T_LIBS AND NOT floor MATCHES "^(platform|updater)$")
-    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/faultsfatal.cpp")
-  endif()
   if(NOT T_LIBS)
     if(KVX_TEST_FLOOR_LIBS)
       set(T_LIBS ${KVX_TEST_FLOOR_LIBS})
@@ -116,6 +137,12 @@ function(kvx_add_test name source)
     list(APPEND T_LIBS ${KVX_TEST_EXTRA_LIBS_${name}} Qt5::Test)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  # A fault the program only logs stops every test that sees core/, whatever
+  # its folder: the one that links it for a fixture too.
+  kvx_links(links_core kvx_core ${T_LIBS})
+  if(links_core)
+    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/faultsfatal.cpp")
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
   kvx_test_home(${name} ${name})

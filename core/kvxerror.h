@@ -33,8 +33,8 @@ public:
     // its own, a question answered): the one failure showError leaves alone
     // besides a cancel.
     static KVXError alreadyShown();
-    // A failure handed up as an error value that is none: it still fails,
-    // and says that it did.
+    // What a failure handed up as an error value that is none becomes
+    // (KVXResult reports that fault): it still fails, and says that it did.
     static KVXError failureWithoutError();
     // The operation was not begun, for a reason the user can change (another
     // name, another folder): nothing changed, and the warning says what to do.
@@ -54,10 +54,11 @@ public:
     QString fullText() const;
 
     // A caller's fault found at run time (the value of a failed result read,
-    // a failure made without words): the program logs it with the error and
-    // goes on; a test program installs a handler that stops it, so the
-    // suite names the caller. Returns the previous handler; null puts the
-    // logging one back.
+    // a failure made without words, a result made from no error): the
+    // program logs it with the error and goes on; a test program and the
+    // development harness install a handler that stops them, so the suite
+    // names the caller. Returns the previous handler; null puts the logging
+    // one back.
     using FaultHandler = void (*)(const QString &fault, const KVXError &error);
     static FaultHandler setFaultHandler(FaultHandler handler);
     static void reportFault(const QString &fault, const KVXError &error);

@@ -12,11 +12,13 @@
 // result has no value: callers ask isError() (or isOk()) and read value()
 // only from a result that is ok.
 //
-// Reading the value of a failed result is a fault of the caller, and the
-// check holds in every build, not only where Q_ASSERT does: the program logs
-// it with the error and goes on with a default-made value, which is never a
-// row or a file a user has (row 0 is one); a test program makes it fatal
-// (KVXError::setFaultHandler), so the suite names the caller.
+// Reading the value of a failed result is a fault of the caller, and so is
+// making a result from an error value that is none. The checks hold in every
+// build, not only where Q_ASSERT does: the program logs the fault with the
+// error and goes on (with a default-made value, which is never a row or a
+// file a user has: row 0 is one; or with a failure that says the work
+// failed); a test program makes it fatal (KVXError::setFaultHandler), so the
+// suite names the caller.
 template<typename T> class [[nodiscard]] KVXResult
 {
 public:
@@ -25,10 +27,15 @@ public:
     {
     }
     // A failure (a cancel is one). Handed an error value that is none, the
-    // result still fails: a failure must not pass as a value.
+    // result still fails, for a failure must not pass as a value; and as a
+    // failure without words, it is a caller's fault, reported as one.
     KVXResult(const KVXError &error)
-        : m_error(error.isError() ? error : KVXError::failureWithoutError())
+        : m_error(error)
     {
+        if (Q_UNLIKELY(!error.isError())) {
+            m_error = KVXError::failureWithoutError();
+            KVXError::reportFault(QStringLiteral("result made from no error"), m_error);
+        }
     }
 
     bool isOk() const { return m_value.has_value(); }

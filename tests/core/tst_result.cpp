@@ -1,10 +1,11 @@
 // A failed result holds no value in any build: reading one is a caller's
 // fault that the program logs with the error and survives with a made-up
 // value, and that stops a test program, so the suite names the caller. A
-// failure made without words is the same kind of fault, and still reaches
-// the user with a text.
+// failure made without words, and a result made from an error value that is
+// none, are the same kind of fault, and still reach the user with a text.
 #include "core/kvxerror.h"
 #include "core/kvxresult.h"
+#include "tests/common/verifyok.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -40,6 +41,23 @@ private:
 
 const char *const ChildVariable = "KVX_RESULT_CHILD";
 
+// The output of this test program run with one test function in a process of
+// its own, which must fail; empty where it passed.
+QString runChild(const QString &function)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), { function });
+    if (!process.waitForFinished(60000))
+        return QString();
+    const QString output
+        = QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    const bool failed = process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0;
+    return failed ? output : QString();
+}
+
 } // namespace
 
 class TstResult : public QObject
@@ -50,8 +68,13 @@ private slots:
     void failedResultHasNoValue_data();
     void failedResultHasNoValue();
     void programLogsAndGoesOn();
+    void testsStop_data();
     void testsStop();
     void childReadsFailedValue();
+    void childMakesResultFromNoError();
+    void childMakesFailureWithoutWords();
+    void verifyOkNamesTheError();
+    void childVerifiesFailedResult();
     void failureWithoutWords();
 };
 
@@ -59,13 +82,15 @@ void TstResult::failedResultHasNoValue_data()
 {
     QTest::addColumn<KVXError>("error");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("madeFromNoError");
     QTest::newRow("failure") << KVXError::failure(QStringLiteral("Die Datei fehlt."))
-                             << QStringLiteral("Die Datei fehlt.");
-    QTest::newRow("cancel") << KVXError::cancelled() << QString();
-    QTest::newRow("already shown") << KVXError::alreadyShown() << QString();
-    // A driver that failed without saying so hands up a success value.
+                             << QStringLiteral("Die Datei fehlt.") << false;
+    QTest::newRow("cancel") << KVXError::cancelled() << QString() << false;
+    QTest::newRow("already shown") << KVXError::alreadyShown() << QString() << false;
+    // A driver that failed without saying so hands up a success value: the
+    // caller made a result of it without asking.
     QTest::newRow("success handed as failure")
-        << KVXError() << QStringLiteral("Der Vorgang ist fehlgeschlagen.");
+        << KVXError() << QStringLiteral("Der Vorgang ist fehlgeschlagen.") << true;
 }
 
 // Row 0 and id 0 are real rows: a failed result must not hand out 0 as if
@@ -74,11 +99,17 @@ void TstResult::failedResultHasNoValue()
 {
     QFETCH(KVXError, error);
     QFETCH(QString, text);
+    QFETCH(bool, madeFromNoError);
+    FaultRecorder recorder;
     const KVXResult<int> failed = error;
+    if (madeFromNoError) {
+        QCOMPARE(g_faults, QStringList { QStringLiteral("result made from no error: ") + text });
+        g_faults.clear();
+    }
+    QVERIFY(g_faults.isEmpty());
     QVERIFY(failed.isError());
     QVERIFY(!failed.isOk());
     QCOMPARE(failed.error().userText(), text);
-    FaultRecorder recorder;
     QCOMPARE(failed.value(), 0);
     QCOMPARE(g_faults.size(), 1);
     QVERIFY2(g_faults.first().startsWith(QStringLiteral("value() of a failed result")),
@@ -86,7 +117,7 @@ void TstResult::failedResultHasNoValue()
     QVERIFY(g_faults.first().endsWith(text));
 
     const KVXResult<int> ok = 0;
-    QVERIFY(ok.isOk());
+    KVX_VERIFY_OK(ok);
     QCOMPARE(ok.value(), 0);
     QCOMPARE(g_faults.size(), 1);
 }
@@ -106,22 +137,29 @@ void TstResult::programLogsAndGoesOn()
     QVERIFY(value.isEmpty());
 }
 
-// The handler every test program is linked with stops it at the read.
+// The handler every test program is linked with stops it at each kind of
+// fault, with the fault and the error in its last words.
+void TstResult::testsStop_data()
+{
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("value of a failed result")
+        << QStringLiteral("childReadsFailedValue")
+        << QStringLiteral("value() of a failed result: Die Datei fehlt.");
+    QTest::newRow("result from no error")
+        << QStringLiteral("childMakesResultFromNoError")
+        << QStringLiteral("result made from no error: Der Vorgang ist fehlgeschlagen.");
+    QTest::newRow("failure without words")
+        << QStringLiteral("childMakesFailureWithoutWords")
+        << QStringLiteral("failure without words: Der Vorgang ist fehlgeschlagen.");
+}
+
 void TstResult::testsStop()
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("childReadsFailedValue") });
-    QVERIFY(child.waitForFinished(60000));
-    const QString output
-        = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
-    QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
-             qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("value() of a failed result: Die Datei fehlt.")),
-             qPrintable(output));
+    QFETCH(QString, child);
+    QFETCH(QString, said);
+    const QString output = runChild(child);
+    QVERIFY2(output.contains(said), qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("went on")), qPrintable(output));
 }
 
@@ -132,6 +170,22 @@ void TstResult::childReadsFailedValue()
     const KVXResult<int> failed = KVXError::failure(QStringLiteral("Die Datei fehlt."));
     const int value = failed.value();
     qWarning("went on with %d", value);
+}
+
+void TstResult::childMakesResultFromNoError()
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        QSKIP("run by testsStop in a process of its own");
+    const KVXResult<int> made = KVXError();
+    qWarning("went on with %d", int(made.isError()));
+}
+
+void TstResult::childMakesFailureWithoutWords()
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        QSKIP("run by testsStop in a process of its own");
+    const KVXError made = KVXError::failure(QString());
+    qWarning("went on with %d", int(made.isError()));
 }
 
 // An empty failure would show as nothing: it is a fault, and the user
@@ -149,6 +203,28 @@ void TstResult::failureWithoutWords()
     const KVXError withDetail = KVXError::failure(QString(), QStringLiteral("disk I/O error"));
     QCOMPARE(withDetail.fullText(), QStringLiteral("disk I/O error"));
     QVERIFY(g_faults.isEmpty());
+}
+
+// A failed check of a result names the error, so the test's output says
+// why without a second run.
+void TstResult::verifyOkNamesTheError()
+{
+    const QString output = runChild(QStringLiteral("childVerifiesFailedResult"));
+    QVERIFY2(output.contains(QStringLiteral("Die Datei fehlt.")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("opened is ok")), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("went on")), qPrintable(output));
+
+    KVX_VERIFY_OK(KVXError());
+    KVX_VERIFY_OK(KVXResult<int>(0));
+}
+
+void TstResult::childVerifiesFailedResult()
+{
+    if (!qEnvironmentVariableIsSet(ChildVariable))
+        QSKIP("run by verifyOkNamesTheError in a process of its own");
+    const KVXResult<int> opened = KVXError::failure(QStringLiteral("Die Datei fehlt."));
+    KVX_VERIFY_OK(opened);
+    qWarning("went on");
 }
 
 QTEST_GUILESS_MAIN(TstResult)

@@ -128,6 +128,7 @@ private slots:
     void noGlobalDocumentPointer();
     void documentShowsNoBox();
     void documentReturnsWhatEndsAnOperation();
+    void everyFailureHasWords();
 };
 
 void TstSourceRules::initTestCase()
@@ -374,6 +375,85 @@ void TstSourceRules::documentReturnsWhatEndsAnOperation()
                 text.left(offset).count(QLatin1Char('\n')) + 1);
         }
     }
+    QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// A failure shows the user what failed: one made with an empty user text
+// would show an empty box, or none where the caller tells the user in a
+// line of its own. The run-time check catches an empty text handed in a
+// variable (a fault, logged); an empty text written into the call is caught
+// here, before it runs. The user text is the first argument of failure(),
+// the second of the makers that take a title first.
+void TstSourceRules::everyFailureHasWords()
+{
+    const QRegularExpression maker(QStringLiteral(
+        "\\bKVXError::(failure|critical|warning|information|question|refusal)\\s*\\("));
+    const QRegularExpression empty(
+        QStringLiteral("^(QString\\s*(\\(\\s*\\)|\\{\\s*\\})|\\{\\s*\\}|(QStringLiteral|"
+                       "QLatin1String|QString::fromLatin1|QString::fromUtf8|tr|[\\w:]*translate)?"
+                       "\\s*\\(?\\s*(\"[^\"]*\",\\s*)?\"\"\\s*\\)?)$"));
+    const QMap<QString, QStringList> sources = sourceLines(ProgramFolders);
+    QVERIFY(sources.size() > 50);
+    QStringList offenders;
+    int calls = 0;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        // Joined, as a call's arguments often stand on lines of their own.
+        QString text;
+        for (const QString &line : it.value())
+            text += codeOf(line).code + QLatin1Char('\n');
+        QRegularExpressionMatchIterator matches = maker.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            // The arguments, split at the commas outside parentheses,
+            // braces and string literals.
+            QStringList arguments { QString() };
+            int depth = 0;
+            bool quoted = false;
+            int i = match.capturedEnd();
+            for (; i < text.size() && (depth > 0 || quoted || text.at(i) != QLatin1Char(')'));
+                 ++i) {
+                const QChar c = text.at(i);
+                if (quoted) {
+                    if (c == QLatin1Char('\\')) {
+                        arguments.last() += c;
+                        ++i;
+                    } else if (c == QLatin1Char('"')) {
+                        quoted = false;
+                    }
+                } else if (c == QLatin1Char('"')) {
+                    quoted = true;
+                } else if (c == QLatin1Char('\'')) {
+                    // A character literal, kept whole: '(' or '"' in one
+                    // opens nothing.
+                    int end = i + 1;
+                    while (end < text.size() && text.at(end) != QLatin1Char('\''))
+                        end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+                    arguments.last() += text.mid(i, end + 1 - i);
+                    i = end;
+                    continue;
+                } else if (c == QLatin1Char('(') || c == QLatin1Char('{')) {
+                    ++depth;
+                } else if (c == QLatin1Char(')') || c == QLatin1Char('}')) {
+                    --depth;
+                } else if (c == QLatin1Char(',') && depth == 0) {
+                    arguments << QString();
+                    continue;
+                }
+                if (i < text.size())
+                    arguments.last() += text.at(i);
+            }
+            ++calls;
+            const int userText = match.captured(1) == QLatin1String("failure") ? 0 : 1;
+            const QString argument = arguments.value(userText).simplified();
+            if (argument.isEmpty() || empty.match(argument).hasMatch())
+                offenders << QStringLiteral("%1:%2: %3")
+                                 .arg(it.key())
+                                 .arg(text.left(match.capturedStart()).count(QLatin1Char('\n')) + 1)
+                                 .arg(text.mid(match.capturedStart(), i + 1 - match.capturedStart())
+                                          .simplified());
+        }
+    }
+    QVERIFY(calls > 50);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
 }
 

@@ -9,6 +9,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDir>
 #include <QSettings>
@@ -281,7 +282,7 @@ void TstBackupsBeside::everyGenerationIsTheFileBeforeItsSave()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QList<QByteArray> before;
     for (int round = 1; round <= 10; ++round) {
         renameTo(document, QStringLiteral("Stand %1").arg(round));
@@ -332,7 +333,7 @@ void TstBackupsBeside::turnOverKeepsEveryGeneration()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument opened;
-    QVERIFY(opened.open(file).isOk());
+    KVX_VERIFY_OK(opened.open(file));
     renameTo(opened, QStringLiteral("Neu"));
     QVERIFY(!KvxTest::shown(opened.save()));
     QVERIFY(!KvxTest::shown(opened.close()));
@@ -399,7 +400,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     // as if the kill had never been.
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument opened;
-    QVERIFY(opened.open(file).isOk());
+    KVX_VERIFY_OK(opened.open(file));
     QCOMPARE(opened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QVERIFY(!KvxTest::shown(opened.save()));

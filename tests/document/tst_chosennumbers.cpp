@@ -11,6 +11,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ void TstChosenNumbers::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("n.wj2")))));
 }
 

@@ -8,6 +8,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
@@ -94,7 +95,7 @@ void TstColumnOrder::init()
     m_dir = new QTemporaryDir;
     m_file = m_dir->filePath(QStringLiteral("o.wj2"));
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_file)));
     QVERIFY(!KvxTest::shown(m_document->close()));
 }
@@ -109,7 +110,7 @@ void TstColumnOrder::newRowsCountOnWhenPosIsFirst()
     QVERIFY(reorderColumns(m_file, QStringLiteral("entry_workforce"),
                            { "pos", "id", "entry_id", "company_id", "comment", "person_count",
                              "person_type", "man_hours" }));
-    QVERIFY(m_document->open(m_file).isOk());
+    KVX_VERIFY_OK(m_document->open(m_file));
     const int entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(entryId);
     QCOMPARE(workforce->fieldIndex(QStringLiteral("pos")), 0);
@@ -144,7 +145,7 @@ void TstColumnOrder::companySortFollowsClickedColumnName()
     QVERIFY(reorderColumns(m_file, QStringLiteral("company"),
                            { "email", "mobile", "telefax", "telephone", "city", "plz", "street",
                              "company", "lastname", "firstname", "type", "category", "id" }));
-    QVERIFY(m_document->open(m_file).isOk());
+    KVX_VERIFY_OK(m_document->open(m_file));
     KVXSqlTableModel *companies = m_document->modelCompany1();
     companies->select();
     WjGlobals::setCompanyListSort(1, QStringLiteral("id"), 0);

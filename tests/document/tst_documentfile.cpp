@@ -9,6 +9,7 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -270,7 +271,7 @@ void TstDocumentFile::newDocumentRows()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     KvxTest::ShownDocument document;
     QSignalSpy opened(&document, &KVXDocument::documentOpened);
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QCOMPARE(opened.count(), 1);
     QVERIFY(document.state_valid());
     QVERIFY(document.state_new());
@@ -371,7 +372,7 @@ void TstDocumentFile::newDocumentSeedsUnitList()
         }
     }
     KvxTest::ShownDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(storedUnits(checkedLanguage), expected);
     if (listLanguage >= 0)
@@ -436,7 +437,7 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
     QCOMPARE(fileHash(file), before);
 
     // A later new document works as if nothing had happened.
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.close()));
 }
 
@@ -453,7 +454,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
         // user is asked, and takes the working copy.
         KVXMessage::Recorder question(QMessageBox::Yes);
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QCOMPARE(question.requests().size(), 1);
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
@@ -471,7 +472,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     }
     {
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Ungespeichert"));
         QVERIFY(!KvxTest::shown(document.close()));
@@ -485,7 +486,7 @@ void TstDocumentFile::staleWorkingCopyIsTakenUp()
     junk.close();
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Ungespeichert"));
     QCOMPARE(boxes.requests().size(), 1);
@@ -528,7 +529,7 @@ void TstDocumentFile::backupRotation()
         QSettings().setValue(QStringLiteral("file/NumberOfBackups"), setting);
     QStringList names;
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     for (int i = 1; i <= saves; ++i) {
         names << QStringLiteral("Stand %1").arg(i);
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), names.last()));
@@ -550,7 +551,7 @@ void TstDocumentFile::twelveSettingsCopies()
     makeDocument(file);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     for (int i = 0; i < 13; ++i)
         QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
@@ -572,7 +573,7 @@ void TstDocumentFile::saveAsOwnPathSavesInPlace()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file, QStringLiteral("Alt"));
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     const QString sameFileOtherSpelling = m_dir->path() + QStringLiteral("/./p.wj2");
@@ -594,7 +595,7 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     makeDocument(real, QStringLiteral("Alt"));
     QVERIFY(QFile::link(real, file));
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     QVERIFY(!KvxTest::shown(document.save()));
@@ -641,7 +642,7 @@ void TstDocumentFile::backupNamesAreNeverFollowed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     const int saves = 6;
     for (int i = 1; i <= saves; ++i) {
         QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
@@ -682,7 +683,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
     makeDocument(file, QStringLiteral("Eins"));
     makeDocument(other, QStringLiteral("Zwei"));
     KvxTest::ShownDocument second;
-    QVERIFY(second.open(other).isOk()); // q.wj2.workingcopy exists now
+    KVX_VERIFY_OK(second.open(other)); // q.wj2.workingcopy exists now
     const QByteArray otherBefore = fileHash(other);
     const QByteArray otherCopyBefore = fileHash(other + QStringLiteral(".workingcopy"));
     {
@@ -694,7 +695,7 @@ void TstDocumentFile::saveAsOntoOpenDocumentIsRefused()
         const QByteArray copyBefore = fileHash(other + QStringLiteral(".workingcopy"));
         Q_UNUSED(otherCopyBefore)
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(document.save(other))),
                  KVXDocument::SaveRefused);
         QCOMPARE(boxes.requests().size(), 1);
@@ -741,7 +742,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     kvxHooks().saveStepFault = [step](int at) { return int(at) != step; };
@@ -768,7 +769,7 @@ void TstDocumentFile::injectedSaveFailureLosesNothing()
     } else {
         // The working copy stays with every change; the next open takes it up.
         QVERIFY(QFileInfo::exists(file + QStringLiteral(".workingcopy")));
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Neu"));
         QVERIFY(!KvxTest::shown(document.close()));
@@ -800,7 +801,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         const QString large = m_shared.filePath(QStringLiteral("large.wj2"));
         makeDocument(large, QStringLiteral("Alt"));
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(large).isOk());
+        KVX_VERIFY_OK(document.open(large));
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
                                                    QStringLiteral("company"),
@@ -853,7 +854,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     // takes it).
     KVXMessage::Recorder question(QMessageBox::Yes);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
@@ -868,10 +869,10 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     makeDocument(without);
     querySingleColumn(without, QStringLiteral("DELETE FROM meta"));
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(withVersion).isOk());
+    KVX_VERIFY_OK(document.open(withVersion));
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
     QVERIFY(!KvxTest::shown(document.close()));
-    QVERIFY(document.open(without).isOk());
+    KVX_VERIFY_OK(document.open(without));
     QCOMPARE(document.fileVersion(), QString());
     // Saving adds no row where there is none.
     QVERIFY(!KvxTest::shown(document.save()));
@@ -898,10 +899,10 @@ void TstDocumentFile::everyConnectionDistrustsTheSchema()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     KvxTest::ShownDocument document;
     if (how == QLatin1String("new")) {
-        QVERIFY(document.newDocument().isOk());
+        KVX_VERIFY_OK(document.newDocument());
     } else {
         makeDocument(file);
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
     }
     if (how == QLatin1String("save")) {
         QVERIFY(!KvxTest::shown(document.save()));
@@ -982,7 +983,7 @@ void TstDocumentFile::secondProgramIsRefused()
     };
 
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu")));
     QVERIFY(document.modelKvx()->submitAll());
     for (int round = 0; round < 2; ++round) {
@@ -1072,7 +1073,7 @@ void TstDocumentFile::settingsCopyIsNeverFollowed()
     QVERIFY(QFile::link(victim, base + QStringLiteral("01.sxf")));
 
     KvxTest::ShownDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     // The copy that was not written says which file it is.
     const KVXError copied = document.saveSettingsBackup();
     QVERIFY(copied.isError());
@@ -1144,7 +1145,7 @@ void TstDocumentFile::saveAsOntoReadOnlyFileReplacesIt()
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(!KvxTest::shown(document.save(target)));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(document.filepath(), target);
@@ -1167,7 +1168,7 @@ void TstDocumentFile::saveAsOntoFolderIsRefused()
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inhalt")));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(document.save(folder))),
              KVXDocument::SaveRefused);
     QCOMPARE(boxes.requests().size(), 1);
@@ -1208,7 +1209,7 @@ void TstDocumentFile::firstSaveOntoAnotherFileSystem()
     const QString file = other.filePath(QStringLiteral("p.wj2"));
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.save(file)));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QVERIFY(document.state_valid());

@@ -11,6 +11,7 @@
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -133,7 +134,7 @@ QStringList firstReport(const QString &file)
 void workOn(const QString &file)
 {
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(!KvxTest::shown(document.appendEntry()));
     QVERIFY(document.modelEntryAll()->submitAll());
     QVERIFY(!KvxTest::shown(document.copyEntry(document.modelEntryAll()->rowById(1))));
@@ -293,7 +294,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     // The saved document no longer carries them: the next open says nothing.
     boxes.clear();
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(planted).isOk());
+    KVX_VERIFY_OK(document.open(planted));
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
@@ -302,7 +303,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     const QString again = m_dir->filePath(QStringLiteral("again.wj2"));
     QCOMPARE(onFile(again, plant + QStringList { QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
-    QVERIFY(document.open(again).isOk());
+    KVX_VERIFY_OK(document.open(again));
     QVERIFY(KVXDocumentModified::isMarked());
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(!KvxTest::shown(document.close()));
@@ -376,7 +377,7 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     sqlite3_memory_highwater(1);
     {
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(planted).isOk());
+        KVX_VERIFY_OK(document.open(planted));
         QCOMPARE(boxes.requests().size(), 1);
         QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
         QVERIFY2(boxes.lastText().contains(QStringLiteral("Tabelle %1").arg(table)),
@@ -410,14 +411,14 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     // the next open says nothing.
     for (const QString &file : { clean, planted }) {
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QVERIFY(!KvxTest::shown(document.save()));
         QVERIFY(!KvxTest::shown(document.close()));
     }
     boxes.clear();
     QCOMPARE(firstReport(planted), firstReport(clean));
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(planted).isOk());
+    KVX_VERIFY_OK(document.open(planted));
     QVERIFY(!KVXDocumentModified::isMarked());
     QVERIFY(!KvxTest::shown(document.close()));
     QCOMPARE(boxes.requests().size(), 0);
@@ -500,7 +501,7 @@ void TstDocumentIntegrity::damageIsSaid()
             // Enough reports that the table has pages below its root.
             KVXMessage::Recorder boxes(QMessageBox::Ok);
             KvxTest::ShownDocument document;
-            QVERIFY(document.open(file).isOk());
+            KVX_VERIFY_OK(document.open(file));
             document.beginTransaction();
             for (int i = 0; i < 300; ++i)
                 QVERIFY(!KvxTest::shown(document.appendEntry()));
@@ -608,7 +609,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     {
         // Enough rows that the file is written in several pieces.
         KvxTest::ShownDocument document;
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         for (int i = 0; i < 600; ++i)
             document.modelCompany2()->setFieldData(KvxTest::shownValue(document.appendCompany2()),
                                                    QStringLiteral("company"),
@@ -658,7 +659,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QCOMPARE(strayNewFiles(m_dir->path()), QStringList());
     QVERIFY(QFileInfo(linkName).isSymLink());
     QCOMPARE(projectName(file), QStringLiteral("Stand 4"));
@@ -837,7 +838,7 @@ void TstDocumentIntegrity::linkedNameSharesTheLock()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(firstThroughLink ? link : real).isOk());
+    KVX_VERIFY_OK(document.open(firstThroughLink ? link : real));
     QVERIFY(QFileInfo::exists(real + QStringLiteral(".workingcopy")));
     QVERIFY(!QFileInfo::exists(link + QStringLiteral(".workingcopy")));
     QVERIFY(KVXDocument::isOpenAnywhere(link));
@@ -869,7 +870,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
     makeSample(file);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(QFile::remove(workingCopy));
     {
         QFile other(workingCopy);
@@ -882,7 +883,7 @@ void TstDocumentIntegrity::closeChecksTheFileItDeleted()
 
     // A working copy that could not be deleted is still said.
     QVERIFY(QFile::remove(workingCopy));
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     const QString secondName = m_dir->filePath(QStringLiteral("zweiter Name"));
     QVERIFY(::link(QFile::encodeName(workingCopy).constData(),
                    QFile::encodeName(secondName).constData())

@@ -11,6 +11,7 @@
 #include "tests/common/folderseams.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -543,7 +544,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         // The working copy is there already: open takes it up and the
         // leftover is planted again after the open.
         QVERIFY(QFile::copy(file, file + QStringLiteral(".workingcopy")));
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QFile leftover(m_dir->filePath(parts.first()));
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("Kopie");
@@ -551,7 +552,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
         QVERIFY(QFileInfo::exists(m_dir->filePath(parts.first())));
         QVERIFY(!KvxTest::shown(document.save()));
     } else {
-        QVERIFY(document.open(file).isOk());
+        KVX_VERIFY_OK(document.open(file));
         QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
                  QStringLiteral("Stand 0"));
         QCOMPARE(openQuery(QStringLiteral("SELECT count(*) FROM entry")).toInt(), Reports);

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -122,18 +123,18 @@ void TstDocumentUser::withoutUserNothingIsShown()
         return true;
     };
 
-    QVERIFY(document.open(path).isOk());
+    KVX_VERIFY_OK(document.open(path));
     KvxTest::setReportNumbers(&document, { "999" });
     connect(document.modelEntryAll(), &QAbstractItemModel::dataChanged, this,
             [&screen]() { screen.look(); });
-    QVERIFY(document.appendEntry().isOk());
+    KVX_VERIFY_OK(document.appendEntry());
     QCOMPARE(document.entryNumberText(1), QStringLiteral("1000"));
     QVERIFY(addPredecessorNumber(QStringLiteral("1001")));
     document.modelExternalEntryNumber()->select();
     // The question is answered the safe way: no number twice.
     QVERIFY(document.appendEntry().error().isCancelled());
-    QVERIFY(document.save().isOk());
-    QVERIFY(document.close().isOk());
+    KVX_VERIFY_OK(document.save());
+    KVX_VERIFY_OK(document.close());
 
     QVERIFY(screen.looks > 3);
     QCOMPARE(screen.cursors, 0);
@@ -162,7 +163,7 @@ void TstDocumentUser::windowUserHearsTheBusyWork()
     Screen screen;
     KVXDocument document;
     document.setUser(&user);
-    QVERIFY(document.open(path).isOk());
+    KVX_VERIFY_OK(document.open(path));
     QCOMPARE(user.begins, 1);
     QCOMPARE(user.ends, 1);
     QVERIFY(user.cursorWhileBusy);
@@ -172,7 +173,7 @@ void TstDocumentUser::windowUserHearsTheBusyWork()
     KvxTest::setReportNumbers(&document, { "999" });
     connect(document.modelEntryAll(), &QAbstractItemModel::dataChanged, this,
             [&screen]() { screen.look(); });
-    QVERIFY(document.appendEntry().isOk());
+    KVX_VERIFY_OK(document.appendEntry());
     QCOMPARE(user.begins, 2);
     QCOMPARE(user.ends, 2);
     QVERIFY2(user.notices.last().contains(QStringLiteral("4-stellige")),
@@ -181,10 +182,10 @@ void TstDocumentUser::windowUserHearsTheBusyWork()
     QVERIFY(!screen.boxes.isEmpty());
     QVERIFY(screen.boxes.first().contains(QStringLiteral("4-stellige")));
 
-    QVERIFY(document.save().isOk());
+    KVX_VERIFY_OK(document.save());
     QCOMPARE(user.begins, 3);
     QCOMPARE(user.ends, 3);
-    QVERIFY(document.close().isOk());
+    KVX_VERIFY_OK(document.close());
     QVERIFY(document.unheard().told().isEmpty());
     QVERIFY(document.unheard().asked().isEmpty());
     QCOMPARE(document.unheard().busyCount(), 0);

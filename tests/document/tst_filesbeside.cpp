@@ -9,6 +9,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +140,7 @@ void TstFilesBeside::saveWritesTheHeldWork()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(m_file).isOk());
+    KVX_VERIFY_OK(document.open(m_file));
     QVERIFY(setName(document, QStringLiteral("Neu")));
     if (replaced)
         QVERIFY(rename(other, m_file + WorkingCopy));
@@ -195,7 +196,7 @@ void TstFilesBeside::linkedWorkingCopyIsNeverWrittenThrough()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(m_file).isOk());
+    KVX_VERIFY_OK(document.open(m_file));
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("harte Verknüpfung")),
              qPrintable(boxes.lastText()));
@@ -274,7 +275,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(m_file).isOk());
+    KVX_VERIFY_OK(document.open(m_file));
     QSqlQuery count(imageCount, *KVXDocument::database());
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toString(), savedImages);
@@ -312,7 +313,7 @@ void TstFilesBeside::nothingIsWrittenThroughTheJournalNames()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(m_file).isOk());
+    KVX_VERIFY_OK(document.open(m_file));
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(setName(document, QStringLiteral("Neuer")));
@@ -345,7 +346,7 @@ void TstFilesBeside::openRemovesOnlyTheSavesOwnFiles()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(m_file).isOk());
+    KVX_VERIFY_OK(document.open(m_file));
     QCOMPARE(QFileInfo::exists(beside), !removed);
     QVERIFY(setName(document, QStringLiteral("Neu")));
     QVERIFY(!KvxTest::shown(document.save()));

@@ -5,6 +5,7 @@
 #include "document/kvxdocument.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -348,7 +349,7 @@ void TstImageStore::readBackAndMetadata()
     QCOMPARE(
         m_document->saveImageToFile(id, m_dir->filePath(QStringLiteral("no/such/folder/x.png"))),
         KVXImageFileResult::NotWritten);
-    QVERIFY(m_document->deleteImage(id + 1).isOk());
+    KVX_VERIFY_OK(m_document->deleteImage(id + 1));
 }
 
 void TstImageStore::writingKeepsAnExistingFile_data()
@@ -423,7 +424,7 @@ void TstImageStore::updateAndDeleteDropExportedFiles()
     QCOMPARE(metadata.value(QStringLiteral("thumbnail_width")).toInt(), 240);
     QCOMPARE(metadata.value(QStringLiteral("image_ct")).toString(), QStringLiteral("image/jpeg"));
 
-    QVERIFY(m_document->deleteImage(id).isOk());
+    KVX_VERIFY_OK(m_document->deleteImage(id));
     QVERIFY(!QFile::exists(again));
     QCOMPARE(m_document->getImagePath(id), QString());
     QCOMPARE(imageRows(), 0);

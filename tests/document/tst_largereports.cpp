@@ -10,6 +10,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -106,7 +107,7 @@ void TstLargeReports::reopen()
 {
     QVERIFY(!KvxTest::shown(m_document->save(path())));
     QVERIFY(!KvxTest::shown(m_document->close()));
-    QVERIFY(m_document->open(path()).isOk());
+    KVX_VERIFY_OK(m_document->open(path()));
 }
 
 // A new document in place of the one a first run filled.
@@ -207,7 +208,7 @@ void TstLargeReports::draftMarksAtOpenOf(int reports, qint64 *cpu)
     QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->open(path()).isOk());
+    KVX_VERIFY_OK(m_document->open(path()));
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT count(*) FROM entry")), QString::number(reports));
@@ -248,7 +249,7 @@ void TstLargeReports::photoPositionsAtOpenOf(int many, qint64 *cpu)
     QVERIFY(!KvxTest::shown(m_document->close()));
 
     const KvxTest::CpuTimer timer;
-    QVERIFY(m_document->open(path()).isOk());
+    KVX_VERIFY_OK(m_document->open(path()));
     *cpu = timer.elapsed();
 
     QCOMPARE(queryRows(QStringLiteral("SELECT id, pos FROM entry_photo WHERE type < 3 ORDER BY "

@@ -6,6 +6,7 @@
 #include "document/kvxdocument.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -40,7 +41,7 @@ void TstMasterDataCopy::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     // Only the rows of the test: a new document brings companies of its own.
     for (const char *table : { "company", "addresslist" }) {
         QSqlQuery clear(*KVXDocument::database());

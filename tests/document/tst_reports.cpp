@@ -7,6 +7,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QImage>
 #include <QSqlDatabase>
@@ -756,7 +757,7 @@ void TstReports::counterBehindRowsIsRaisedOnOpen()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     const int row = KvxTest::shownValue(m_document->appendEntryConcern(id));
     QCOMPARE(m_document->modelEntryConcern(id)->fieldData(row, QStringLiteral("id")).toInt(), 4);
     QVERIFY(m_document->modelEntryConcern(id)->submitAll());

@@ -9,6 +9,7 @@
 #include "document/kvxreportsections.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDate>
 #include <QSet>
@@ -48,7 +49,7 @@ void TstReportSectionList::init()
 {
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("s.wj2")))));
 }
 
@@ -319,7 +320,7 @@ void TstReportSectionList::photoCategoryFindsItsSection()
         return;
     }
     QCOMPARE(model, (m_document->*named[category - 1])(entryId));
-    QVERIFY(appended.isOk());
+    KVX_VERIFY_OK(appended);
     QVERIFY(model->submitAll());
     QSqlQuery query(*KVXDocument::database());
     QVERIFY(query.exec(QStringLiteral("SELECT type FROM entry_photo")));

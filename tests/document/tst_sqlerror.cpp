@@ -3,6 +3,7 @@
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
 #include "document/kvxsqlerror.h"
+#include "tests/common/verifyok.h"
 
 #include <QSqlError>
 #include <QtTest>
@@ -72,7 +73,7 @@ void TstSqlError::failedStatementBox()
 
 void TstSqlError::errorValueCarriesTitleAndDetail()
 {
-    QVERIFY(databaseError(QSqlError()).isOk());
+    KVX_VERIFY_OK(databaseError(QSqlError()));
     const KVXError error
         = databaseError(QSqlError(QStringLiteral("Treiber"), QString(), QSqlError::ConnectionError),
                         QStringLiteral("Die Liste lässt sich nicht lesen."));

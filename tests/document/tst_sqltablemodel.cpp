@@ -10,6 +10,7 @@
 #include "document/kvxtransactionguard.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -427,7 +428,7 @@ void TstSqlTableModel::modelsAreCachedUntilSave()
     QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(!m_document->modelMeta());
     QVERIFY(!m_document->modelEntryAll());
-    QVERIFY(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))).isOk());
+    KVX_VERIFY_OK(m_document->open(m_dir->filePath(QStringLiteral("m.wj2"))));
 }
 
 void TstSqlTableModel::categoryModelConfiguration_data()
@@ -578,7 +579,7 @@ void TstSqlTableModel::companyListRowsFollowTheSort()
     QVERIFY(companies->submitAll());
     QVERIFY(WjGlobals::setCompanyListSort(1, QStringLiteral("lastname"), 1));
     KVXPrintRows rows;
-    QVERIFY(KVXPrintoutReader::companyListRows(1, rows).isOk());
+    KVX_VERIFY_OK(KVXPrintoutReader::companyListRows(1, rows));
     QStringList names;
     for (const KVXPrintRow &row : rows) {
         // The new document's own companies stay out of the comparison.

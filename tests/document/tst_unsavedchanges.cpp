@@ -10,6 +10,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -72,7 +73,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
 {
     const QString path = m_dir->filePath(QStringLiteral("w.wj2"));
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     // Building the new document is not the user's work.
     QVERIFY(!m_document->hasUnsavedChanges());
 
@@ -103,7 +104,7 @@ void TstUnsavedChanges::writesCountUntilSaved()
     // Closing forgets; the next open starts from the file.
     QVERIFY(!KvxTest::shown(m_document->close()));
     QVERIFY(!m_document->hasUnsavedChanges());
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QVERIFY(!m_document->hasUnsavedChanges());
     QVERIFY(!KvxTest::shown(m_document->appendEntry()));
     QVERIFY(m_document->hasUnsavedChanges());
@@ -147,13 +148,13 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         QVERIFY(runSql(path, QString::fromUtf8(fixture.readAll())));
     } else {
-        QVERIFY(m_document->newDocument().isOk());
+        KVX_VERIFY_OK(m_document->newDocument());
         QVERIFY(!KvxTest::shown(m_document->save(path)));
         QVERIFY(!KvxTest::shown(m_document->close()));
         QVERIFY(runSql(path, preparation));
     }
 
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QCOMPARE(scalar(proof), expected);
     QCOMPARE(m_document->upgraded(), preparation == QLatin1String("old"));
     QVERIFY(!m_document->hasUnsavedChanges());
@@ -167,7 +168,7 @@ void TstUnsavedChanges::openWritesForItselfUncounted()
 void TstUnsavedChanges::failedSaveKeepsTheWork()
 {
     const QString path = m_dir->filePath(QStringLiteral("f.wj2"));
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(path)));
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Y")));
     QVERIFY(m_document->modelKvx()->submitAll());
@@ -195,7 +196,7 @@ void TstUnsavedChanges::failedSaveKeepsTheWork()
 void TstUnsavedChanges::modifiedAnswerAsksTheDocument()
 {
     clearDocumentModified();
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KVXDocumentModified::isModified());
     QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Z")));
     QVERIFY(m_document->modelKvx()->submitAll());

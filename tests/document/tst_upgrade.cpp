@@ -11,6 +11,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -97,7 +98,7 @@ void TstUpgrade::initTestCase()
     QVERIFY(!fixtureSql().isEmpty());
     // The schema a new document has is the target of every upgrade.
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     m_currentSchema = schemaColumns();
     KvxTest::shown(document.close());
 }
@@ -149,13 +150,13 @@ void TstUpgrade::everyStepReachesTheCurrentSchema()
 
     // Closing without saving leaves the old file, and the next open upgrades again.
     QVERIFY(!KvxTest::shown(m_document->close()));
-    QVERIFY(m_document->open(m_path).isOk());
+    KVX_VERIFY_OK(m_document->open(m_path));
     QVERIFY(m_document->upgraded());
     // After saving, nothing is left to do.
     QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!KvxTest::shown(m_document->close()));
     m_boxes->clear();
-    QVERIFY(m_document->open(m_path).isOk());
+    KVX_VERIFY_OK(m_document->open(m_path));
     QVERIFY(!m_document->upgraded());
     QVERIFY(m_boxes->requests().isEmpty());
     QCOMPARE(m_document->fileVersion(), QStringLiteral("0.2"));
@@ -333,7 +334,7 @@ void TstUpgrade::lockedReportsOfOldVersionsAreFrozen()
     QVERIFY(!KvxTest::shown(m_document->save()));
     QVERIFY(!KvxTest::shown(m_document->close()));
     clearDocumentModified();
-    QVERIFY(m_document->open(m_path).isOk());
+    KVX_VERIFY_OK(m_document->open(m_path));
     QVERIFY(!KVXDocumentModified::isMarked());
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM company WHERE category < 0")).toInt(), 3);
 }
@@ -342,7 +343,7 @@ void TstUpgrade::saveKeepsTheOldFileAsBackup()
 {
     QVERIFY(writeFixture(m_path));
     const QByteArray old = fileHash(m_path);
-    QVERIFY(m_document->open(m_path).isOk());
+    KVX_VERIFY_OK(m_document->open(m_path));
     m_boxes->clear();
     m_boxes->setAnswer(QMessageBox::Cancel);
     QCOMPARE(KVXDocument::saveResult(KvxTest::shownError(m_document->save())),
@@ -396,7 +397,7 @@ void TstUpgrade::failedUpgradeLeavesEverythingAsItWas()
 
     // The next open starts from the beginning and succeeds.
     kvxHooks().upgradeStepFault = nullptr;
-    QVERIFY(m_document->open(m_path).isOk());
+    KVX_VERIFY_OK(m_document->open(m_path));
     QCOMPARE(schemaColumns(), m_currentSchema);
     QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM entry_time_recording")).toInt(), 6);
 }

@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "platform/kvxopener.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxfilelineedit.h"
 #include "widgets/kvxitemdelegate.h"
 
@@ -65,7 +66,7 @@ void TstAttachments::init()
         return true;
     });
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("Projekt.wj2")))));
 }
 
@@ -181,7 +182,7 @@ void TstAttachments::unsavedDocumentAsksToSave()
 {
     KvxTest::shown(m_document->close());
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     KVXFileLineEdit field(m_document.get(), nullptr, false);
     field.chooseButton()->click();
     QCOMPARE(m_messages->requests().size(), 1);

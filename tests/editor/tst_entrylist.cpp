@@ -9,6 +9,7 @@
 #include "platform/qtpiemenu.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
@@ -181,7 +182,7 @@ void TstEntryList::reopenSortsTheNewModelToo()
     const QString path = m_document->filepath();
     QVERIFY(!KvxTest::shown(m_document->save(path)));
     KvxTest::shown(m_document->close());
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     m_list->slotDocumentOpened(m_document);
     QCOMPARE(cell(0, "number").data().toString(), QStringLiteral("006 (Entwurf)"));
     QCOMPARE(cell(5, "number").data().toString(), QStringLiteral("001 (Entwurf)"));

@@ -7,6 +7,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "ui_kvxentrywidget.h"
 
 #include <QPushButton>
@@ -53,7 +54,7 @@ void TstEntryStoreFailures::refusedWriteIsSaidOnce()
     KVXEntryWidget editor;
     connect(&document, &KVXDocument::documentOpened, &editor, &KVXEntryWidget::slotDocumentOpened);
     connect(&document, &KVXDocument::documentClosed, &editor, &KVXEntryWidget::slotDocumentClosed);
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.save(dir.filePath(QStringLiteral("p.wj2")))));
     QCoreApplication::processEvents();
     editor.actionNew();

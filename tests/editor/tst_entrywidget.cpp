@@ -16,6 +16,7 @@
 #include "editor/kvxentrywidget.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxcompleterlineedit.h"
 #include "widgets/kvxcompletertextedit.h"
@@ -128,7 +129,7 @@ void TstEntryWidget::cleanup()
 
 void TstEntryWidget::openEditor()
 {
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_path)));
     QCoreApplication::processEvents();
 }

@@ -7,6 +7,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxtableview.h"
 
 #include <QSet>
@@ -40,7 +41,7 @@ void TstReportSectionViews::init()
             &KVXEntryWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_editor,
             &KVXEntryWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_dir->filePath(QStringLiteral("v.wj2")))));
     QCoreApplication::processEvents();
 }

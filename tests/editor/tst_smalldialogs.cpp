@@ -9,6 +9,7 @@
 #include "editor/kvxentryselectorwidget.h"
 #include "editor/qspinboxletter.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxcompanydialog.h"
 
@@ -287,7 +288,7 @@ void TstSmallDialogs::numberDialogsFollowNumberWidth()
 
     QTemporaryDir dir;
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     KVXAllEntryTableModel *reports = document.modelEntryAll();
     if (firstNumber.isEmpty()) {
         QVERIFY(document.deleteEntry(0));

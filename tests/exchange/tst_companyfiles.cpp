@@ -13,6 +13,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -387,7 +388,7 @@ void TstCompanyFiles::longExportedListComesBack()
     QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
 
     KvxTest::shown(m_document->close());
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(runOptions(m_document, 1, "3,59,type,company,street,city", path),
@@ -598,7 +599,7 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     QVERIFY(runOptions(m_document, 0, "3,59," + FieldOrder, path));
 
     KvxTest::shown(m_document->close());
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
     QCOMPARE(companies(columns), before);
@@ -1031,7 +1032,7 @@ void TstCompanyFiles::namesTravelWhole()
 
     // Read into a fresh document, the text list gives every name back.
     KvxTest::shown(m_document->close());
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     boxes.clear();
     QVERIFY(runOptions(m_document, 1, "3,59,type,company,lastname", list));
     QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));

@@ -9,6 +9,7 @@
 #include "exchange/kvxdropboxsync.h"
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -212,7 +213,7 @@ void TstCompleterSync::exportedFileIsValidAndReadsBack()
 
     CWjSettings().clear();
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
+    KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
     QCOMPARE(KVXCompleterExchange::lastSync(), QFileInfo(path).lastModified());
@@ -235,7 +236,7 @@ void TstCompleterSync::signedNumberNamesReadBack()
 
     CWjSettings().clear();
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
+    KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerDump(), before);
 }
@@ -250,7 +251,7 @@ void TstCompleterSync::mergeKeepsEveryWord()
               { QStringLiteral("Bagger"), QStringLiteral("Kran") });
     CWjSettings().setValue(QStringLiteral("completer_42/Bericht/Geräte/tableID"), 9);
 
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
+    KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(storedList(42, QStringLiteral("Bericht"), QStringLiteral("Geräte")),
              QStringList({ "Bagger", "Kran", "Walze" }));
     // Other keys: the file wins.
@@ -269,7 +270,7 @@ void TstCompleterSync::mergeWithoutFirstEntry()
               "<value_2><centry>Walze</centry></value_2><size>2</size></values></F></T>"
               "</German></Settings>\n");
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::importTexts(m_dir->path()).isOk());
+    KVX_VERIFY_OK(KVXCompleterExchange::importTexts(m_dir->path()));
     QCOMPARE(storedList(42, QStringLiteral("T"), QStringLiteral("F")),
              QStringList({ "Bagger", "Kran", "Walze" }));
     QCOMPARE(CWjSettings().value(QStringLiteral("completer_42/T/F/columnID")).toInt(), 3);
@@ -332,7 +333,7 @@ void TstCompleterSync::decision()
     const QByteArray fileBefore = fileBytes(path);
 
     KVXMessage::Recorder boxes;
-    QVERIFY(KVXCompleterExchange::sync(m_dir->path()).isOk());
+    KVX_VERIFY_OK(KVXCompleterExchange::sync(m_dir->path()));
     QCOMPARE(boxes.requests().size(), 0);
     QCOMPARE(completerTextsChanged()->isSet(), flagAfter);
 

@@ -17,6 +17,7 @@
 #include "tests/common/dropboxhome.h"
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -215,7 +216,7 @@ void TstDropboxExchange::downloadOverOpenDocumentIsRefused()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDropboxSync sync(m_user);
     KVXDocument open;
-    QVERIFY(open.open(local).isOk());
+    KVX_VERIFY_OK(open.open(local));
     QVERIFY(KVXDocument::isOpenAnywhere(local));
     boxes.clear();
 
@@ -271,7 +272,7 @@ void TstDropboxExchange::downloadDiscardsLeftWorkingCopy()
                  qPrintable(texts(boxes)));
     }
     KVXDocument reopened;
-    QVERIFY(reopened.open(local).isOk());
+    KVX_VERIFY_OK(reopened.open(local));
     QCOMPARE(reopened.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Dropbox"));
     QVERIFY(!KvxTest::shown(reopened.close()));

@@ -11,6 +11,7 @@
 #include "tests/common/dropboxtestuser.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -263,7 +264,7 @@ void TstDropboxTwoPcs::takeOverSetsCrashedWorkAside()
     QVERIFY(allPlainText(boxes));
     // The work set aside opens as a document of its own.
     KVXDocument document;
-    QVERIFY(document.open(aside).isOk());
+    KVX_VERIFY_OK(document.open(aside));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 
@@ -476,7 +477,7 @@ void TstDropboxTwoPcs::downloadSetsCrashedWorkAside()
     QVERIFY2(boxes.lastText().contains(QDir::toNativeSeparators(aside)), qPrintable(texts(boxes)));
     // The work set aside opens as a document of its own.
     KVXDocument document;
-    QVERIFY(document.open(aside).isOk());
+    KVX_VERIFY_OK(document.open(aside));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 
@@ -538,7 +539,7 @@ void TstDropboxTwoPcs::onlyWholeDocumentIsDownloaded()
              qPrintable(texts(boxes)));
     boxes.clear();
     KVXDocument document;
-    QVERIFY(document.open(localB).isOk());
+    KVX_VERIFY_OK(document.open(localB));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 }

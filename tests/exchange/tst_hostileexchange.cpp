@@ -16,6 +16,7 @@
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 
 #include <QCheckBox>
@@ -436,7 +437,7 @@ void TstHostileExchange::readHarmless(const QString &kind)
         QTemporaryDir appFolder;
         const QString path = KVXCompleterExchange::fileName(appFolder.path());
         QVERIFY(writeBytes(path, nestedXml(2, false)));
-        QVERIFY(KVXCompleterExchange::sync(appFolder.path()).isOk());
+        KVX_VERIFY_OK(KVXCompleterExchange::sync(appFolder.path()));
         // Forgets the exchange again: a hostile file written within the
         // same tick of the file clock would otherwise look already taken.
         QVERIFY(KVXCompleterExchange::removeFile(appFolder.path()));

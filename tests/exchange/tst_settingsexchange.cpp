@@ -8,6 +8,7 @@
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "exchange/kvxsettingsfilereader.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QDate>
 #include <QDir>
@@ -242,7 +243,7 @@ void TstSettingsExchange::restoreGivesEveryValueBack()
     fillStore();
     const QMap<QString, QString> before = dump();
     const QString path = m_dir.filePath(QStringLiteral("all.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));
     CWjSettings().clear();
     // Suggestions of a language the file does not hold go in a restore.
     CWjSettings().setValue(QStringLiteral("completer_43/Bericht/Wetter/values/1/centry"),
@@ -502,13 +503,13 @@ void TstSettingsExchange::ownFileChangesNothing()
     const QByteArray storeBefore = settingsBytes();
     const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
     const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(first));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(first, restore));
     QCOMPARE(boxes.requests().size(), 0);
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(second));
 
     QFile a(first), b(second);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -541,14 +542,14 @@ void TstSettingsExchange::ownFileOutlivesTheProgramEnd()
         fillStore();
     const QString first = m_dir.filePath(QStringLiteral("first.sxf"));
     const QString second = m_dir.filePath(QStringLiteral("second.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(first).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(first));
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXExchangeSettingsDialog dialog;
     QVERIFY(dialog.readSettingsFrom(first, false));
     QCOMPARE(boxes.requests().size(), 0);
     delete CWjConfig::instance(); // the end of the program
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(second));
 
     QFile a(first), b(second);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -558,7 +559,7 @@ void TstSettingsExchange::ownFileOutlivesTheProgramEnd()
     // And once more: the file keeps its form.
     QVERIFY(dialog.readSettingsFrom(second, false));
     delete CWjConfig::instance();
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(second).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(second));
     QVERIFY(b.seek(0));
     QCOMPARE(b.readAll(), firstBytes);
 }

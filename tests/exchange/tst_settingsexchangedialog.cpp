@@ -7,6 +7,7 @@
 #include "exchange/kvxexchangesettingsdialog.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/testservices.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAction>
@@ -205,7 +206,7 @@ void TstSettingsExchangeDialog::safetyCopyOfASaveRestores()
     {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
         KVXDocument document;
-        QVERIFY(document.newDocument().isOk());
+        KVX_VERIFY_OK(document.newDocument());
         QVERIFY(!KvxTest::shown(document.save(m_dir->filePath(QStringLiteral("doc.wj2")))));
         QVERIFY(!KvxTest::shown(document.close()));
     }

@@ -2,6 +2,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
 #include "exchange/kvxexchangesettingsdialog.h"
+#include "tests/common/verifyok.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,7 +36,7 @@ void TstSettingsFile::emptyStoreGivesCompleteFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));
     const QStringList lines = writtenLines(path);
     // The default fonts as the configuration stores them, without the blank
     // before the size that the default texts carry.
@@ -136,7 +137,7 @@ void TstSettingsFile::valueEncodings()
     CWjSettings().setValue(key, value);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));
     const QStringList lines = writtenLines(path);
     const int at = lines.indexOf(token);
     QVERIFY(at >= 0);
@@ -169,7 +170,7 @@ void TstSettingsFile::ftpSecretsStayBehind()
     settings.sync();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.sxf"));
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(path).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(path));
     const QString text = writtenLines(path).join(QLatin1Char('\n'));
     QVERIFY(text.contains(QLatin1String("ftp.example.org")));
     QVERIFY(!text.contains(QLatin1String("Geheim-4711")));
@@ -218,7 +219,7 @@ void TstSettingsFile::unwritableValuesLeftOut()
                           QStringList { "120", "80" });
         settings.setValue(QStringLiteral("tips/lastShownTip"), 3);
     }
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(reference));
 
     CWjSettings().setValue(key, value);
     const KVXError written = KVXExchangeSettingsDialog::writeSettingsFile(path);
@@ -229,7 +230,7 @@ void TstSettingsFile::unwritableValuesLeftOut()
                 .fullText()
                 .contains(key));
     CWjSettings().remove(key);
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference + QStringLiteral(".3")).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(reference + QStringLiteral(".3")));
     QCOMPARE(writtenLines(path), writtenLines(reference));
 }
 
@@ -251,7 +252,7 @@ void TstSettingsFile::printTextPairLeftOut()
     const QString reference = dir.filePath(QStringLiteral("ohne.sxf"));
     const QString path = dir.filePath(QStringLiteral("mit.sxf"));
     store({ { "Bauleiter", "site manager" }, { "Polier", "foreman" } });
-    QVERIFY(KVXExchangeSettingsDialog::writeSettingsFile(reference).isOk());
+    KVX_VERIFY_OK(KVXExchangeSettingsDialog::writeSettingsFile(reference));
     store({ { "Bauleiter", "site manager" },
             { "Zeile\n$KVX$StringEnd\nmehr", "line" },
             { "Polier", "foreman" } });

@@ -16,6 +16,7 @@
 #include "images/kvximageeditorwidget.h"
 #include "images/kvxtexteditor.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAbstractButton>
@@ -100,7 +101,7 @@ void TstImageEditor::init()
 {
     m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     clearDocumentModified();
 }
 

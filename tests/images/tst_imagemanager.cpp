@@ -16,6 +16,7 @@
 #include "photofixtures.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
 
@@ -88,7 +89,7 @@ void TstImageManager::init()
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     m_manager->slot_entryWidget_currentRowChanged(0);
     m_reportId = m_manager->reportId();
     QVERIFY(m_reportId > 0);
@@ -562,7 +563,7 @@ void TstImageManager::bindingFollowsReport()
     KvxTest::shown(m_document->close());
     QVERIFY(!m_manager->isEnabled());
     QVERIFY(!m_manager->photoModel());
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
 }
 
 void TstImageManager::scaledWidths_data()

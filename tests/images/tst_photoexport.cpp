@@ -16,6 +16,7 @@
 #include "photofixtures.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxtableview.h"
 
@@ -71,7 +72,7 @@ void TstPhotoExport::init()
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(file(QStringLiteral("Schule.wj2")))));
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->reportId() > 0);

@@ -16,6 +16,7 @@
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxtableview.h"
 
 #include <QGraphicsScene>
@@ -98,7 +99,7 @@ void TstPictureBombs::init()
             &KVXImageManagerWidget::slotDocumentOpened);
     connect(m_document, &KVXDocument::documentClosed, m_manager,
             &KVXImageManagerWidget::slotDocumentClosed);
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(file(QStringLiteral("Bau.wj2")))));
     m_manager->slot_entryWidget_currentRowChanged(0);
     QVERIFY(m_manager->reportId() > 0);

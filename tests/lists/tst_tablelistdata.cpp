@@ -17,6 +17,7 @@
 #include "tests/common/listfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QProcess>
 #include <QSqlError>
@@ -149,7 +150,7 @@ void TstTableListData::init()
         return;
     closeDocument();
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     // The fixtures bring their own reports and companies.
     for (const char *table :
          { "entry", "company", "entry_progress", "entry_task", "entry_constructionmaterial",

@@ -17,6 +17,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/ftpserver.h"
 #include "tests/common/testservices.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 
 #include <QAction>
@@ -391,7 +392,7 @@ void TstAlbumUpload::targetNames()
     const QString path = makeDocument(2);
     QVERIFY(!path.isEmpty());
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
 
     QCOMPARE(runDialog(host.arg(serverUrl()), QLatin1String(KvxFtpServer::Password), target, 1),
              int(QDialog::Accepted));
@@ -435,7 +436,7 @@ void TstAlbumUpload::missingInputIsNamedInOrder()
     QFETCH(QString, warning);
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
     fill(&dialog, host, password, target);
     QCOMPARE(texts(), QStringList { warning });
@@ -458,7 +459,7 @@ void TstAlbumUpload::wrongPasswordStoresNothing()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QCOMPARE(
         runDialog(serverUrl(), QStringLiteral("falsch"), QStringLiteral("fotos.html"), -1, true),
         int(QDialog::Rejected));
@@ -480,7 +481,7 @@ void TstAlbumUpload::existingAlbumKeptOnNo()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QFile old(m_server->root() + QStringLiteral("/fotos.html"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("<html>alt</html>");
@@ -505,7 +506,7 @@ void TstAlbumUpload::albumNameTakenByAFolder()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("fotos.html")));
     QCOMPARE(
         runDialog(serverUrl(), QLatin1String(KvxFtpServer::Password), QStringLiteral("fotos.html")),
@@ -528,7 +529,7 @@ void TstAlbumUpload::pictureFolderBehindALink()
     m_server = m_ownServer.get();
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     QVERIFY(QDir(m_server->root()).mkdir(QStringLiteral("bilder")));
     QVERIFY(
         QFile::link(QStringLiteral("bilder"), m_server->root() + QStringLiteral("/fotos_images")));
@@ -551,7 +552,7 @@ void TstAlbumUpload::progressStopsAtTheWholeAlbum()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     const QString layout = m_dir->filePath(QStringLiteral("leer.js"));
     QFile script(layout);
     QVERIFY(script.open(QIODevice::WriteOnly));
@@ -590,7 +591,7 @@ void TstAlbumUpload::passwordLivesInTheKeyring()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
     const QString password = QLatin1String(KvxFtpServer::Password);
     auto passwordShown = [this]() {
         KVXPhotoAlbumUploadDialog dialog(nullptr, m_document, { 1 });
@@ -639,7 +640,7 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
 {
     const QString path = makeDocument(1);
     m_document = new KVXDocument;
-    QVERIFY(m_document->open(path).isOk());
+    KVX_VERIFY_OK(m_document->open(path));
 
     // Idle: closes without a question.
     {

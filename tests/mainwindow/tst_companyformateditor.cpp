@@ -5,6 +5,7 @@
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +52,7 @@ void TstCompanyFormatEditor::init()
     QSettings().clear();
     // Without a document the dialog is disabled.
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
 }
 
 void TstCompanyFormatEditor::cleanup()

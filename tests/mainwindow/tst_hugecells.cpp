@@ -15,6 +15,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testservices.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxcompletertextedit.h"
 #include "widgets/kvxspellcheckercompletertextedit.h"
 
@@ -464,7 +465,7 @@ void TstHugeCells::printoutEndsWithANote()
     const QString path = documentPath();
     QVERIFY(!path.isEmpty());
     KVXDocument document;
-    QVERIFY(document.open(path).isOk());
+    KVX_VERIFY_OK(document.open(path));
     const int hugeId = 1;
 
     const QString pdf = m_dir->filePath(QStringLiteral("riesig.pdf"));

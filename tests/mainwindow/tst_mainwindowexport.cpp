@@ -15,6 +15,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
+#include "tests/common/verifyok.h"
 
 #include <QAction>
 #include <QApplication>
@@ -398,7 +399,7 @@ void TstMainWindowExport::newReportNumber()
     const QString path = m_dir->filePath(QStringLiteral("nummern.wj2"));
     {
         KVXDocument document;
-        QVERIFY(document.newDocument().isOk());
+        KVX_VERIFY_OK(document.newDocument());
         QSqlQuery query(*KVXDocument::database());
         QVERIFY(query.exec(QStringLiteral("DELETE FROM id_generator WHERE id_table = 'entry'")));
         QVERIFY(query.exec(QStringLiteral("UPDATE kvx SET logo_image_id = NULL")));
@@ -521,7 +522,7 @@ void TstMainWindowExport::countersAtTheirEnd()
     const QString predecessor = makePredecessor(QStringLiteral("alt.wj2"));
     {
         KVXDocument document;
-        QVERIFY(document.open(predecessor).isOk());
+        KVX_VERIFY_OK(document.open(predecessor));
         QSqlQuery query(*KVXDocument::database());
         QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
         QVERIFY(!KvxTest::shown(document.save(predecessor)));

@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxspellchecker.h"
 
@@ -101,7 +102,7 @@ void TstMainWindowServices::textEditorsFollowTheSpellCheckSwitch()
     const int entryId = document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *workforce = document->modelEntryWorkforce(entryId);
     const KVXResult<int> appended = document->appendEntryWorkforce(entryId);
-    QVERIFY(appended.isOk());
+    KVX_VERIFY_OK(appended);
     const int row = appended.value();
     std::unique_ptr<KVXItemDelegateBase> delegate(KVXItemDelegate::forModel(workforce, 0));
     QWidget outside;

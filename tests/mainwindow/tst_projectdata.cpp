@@ -11,6 +11,7 @@
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,7 +77,7 @@ void TstProjectData::init()
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("p.wj2"));
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(!KvxTest::shown(m_document->save(m_path)));
     m_widget = new KVXProjectDataWidget;
     connect(m_document, &KVXDocument::documentOpened, m_widget,

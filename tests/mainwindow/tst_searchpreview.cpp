@@ -10,6 +10,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
 #include "tests/common/testservices.h"
+#include "tests/common/verifyok.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -67,7 +68,7 @@ void TstSearchPreview::writeFilledReport(const QString &path)
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QCOMPARE(KvxTest::filledReports(&document, pictures, { 12 }).size(), 1);
     QVERIFY(!KvxTest::shown(document.save(path)));
     QVERIFY(!KvxTest::shown(document.close()));

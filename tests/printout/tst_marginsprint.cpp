@@ -10,6 +10,7 @@
 #include "printout/cwjprintoutsettings.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ void TstMarginsPrint::init()
     config->writeSettings();
     m_dir = new QTemporaryDir;
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     KVXAllEntryTableModel *reports = m_document->modelEntryAll();
     reports->setFieldData(0, QStringLiteral("progress"),
                           QStringLiteral("Bodenplatte betoniert, Schalung der Wände gestellt"));

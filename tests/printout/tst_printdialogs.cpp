@@ -12,6 +12,7 @@
 #include "printout/cwjprintpreview.h"
 #include "printout/pdfreadertimer.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QApplication>
 #include <QDir>
@@ -211,7 +212,7 @@ void TstPrintDialogs::previewScalesToWidthAndDeletesItsFiles()
 void TstPrintDialogs::previewJobWritesPagesAndLeavesNone()
 {
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QStringList seen;
     QList<int> widths;
     QString label;

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "printout/cwjprintoutreport.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QImage>
 #include <QPainter>
@@ -105,7 +106,7 @@ private:
 void TstReportPrintLayout::init()
 {
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     m_messages = new KVXMessage::Recorder(QMessageBox::Ok);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/common/filledreport.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -414,7 +415,7 @@ void TstInstalledScripts::reportTravelsToAnotherDocument()
 
     // The other document has a report of its own and none of the companies.
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     m_gui->boxes.clear();
     const int reports = reportCount();
     QCOMPARE(runExchange(QStringLiteral("import-pocketpc-entry.js"), -1), QString());

@@ -16,6 +16,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -201,7 +202,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     QString number;
     {
         KVXDocument document;
-        QVERIFY(document.open(source).isOk());
+        KVX_VERIFY_OK(document.open(source));
         number = reportNumber();
         before = KvxTest::reportSnapshot(number);
         picturesBefore = reportPictures(number);
@@ -236,7 +237,7 @@ void TstMobileExchange::reportWithPhotosTravelsBetweenProcesses()
     QVERIFY2(!errors.contains(QStringLiteral("nicht alle")), qPrintable(errors));
 
     KVXDocument document;
-    QVERIFY(document.open(target).isOk());
+    KVX_VERIFY_OK(document.open(target));
     QCOMPARE(reportNumber(), number);
     const QStringList after = KvxTest::reportSnapshot(number);
     const QList<QImage> picturesAfter = reportPictures(number);
@@ -255,7 +256,7 @@ void TstMobileExchange::runImport(const QString &target, const QString &path, QS
                                   QStringList &errors, qint64 &elapsed)
 {
     KVXDocument document;
-    QVERIFY(document.open(target).isOk());
+    KVX_VERIFY_OK(document.open(target));
     kvxHooks().scriptFolder
         = qEnvironmentVariable("KVX_SOURCE_DIR") + QStringLiteral("/data/Scripts");
     KVXFileDialog::Recorder files;

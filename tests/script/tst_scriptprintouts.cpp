@@ -10,6 +10,7 @@
 #include "tests/common/filledreport.h"
 #include "tests/common/pdfreader.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -218,7 +219,7 @@ void TstScriptPrintouts::reportTravelsToAnotherDocument()
     delete m_document;
 
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     {
         KVXFileDialog::Recorder dialogs;
         dialogs.queueAnswer(file);

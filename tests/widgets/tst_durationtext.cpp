@@ -9,6 +9,7 @@
 #include "printout/cwjprintoutreport.h"
 #include "printout/kvxreportlistprintout.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
 
 #include <QFile>
@@ -96,7 +97,7 @@ void TstDurationText::cellEditorReadsBackWhatItShows()
     QFETCH(QString, shown);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     QVERIFY(!KvxTest::shown(document.appendEntry()));
     QVERIFY(document.modelEntryAll()->submitAll());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();

@@ -3,6 +3,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxitemdelegatebase.h"
 
@@ -89,7 +90,7 @@ void TstEditorMap::mapPerModel()
     QFETCH(ModelGetter, getter);
     QFETCH(QString, expected);
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     const int entryId = document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
     KVXSqlTableModel *model = getter(document, entryId);
     QVERIFY(model);
@@ -112,7 +113,7 @@ void TstEditorMap::mapPerModel()
 void TstEditorMap::eachCallMakesANewDelegateOwnedByTheModel()
 {
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     KVXSqlTableModel *model = document.modelEntryWorkforce(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
     KVXItemDelegateBase *first = KVXItemDelegate::forModel(model, 0);
@@ -136,7 +137,7 @@ void TstEditorMap::everyModelGetsTheCellEditorsWithoutSetUp()
     // No window, no installation: a model's view still edits with the real
     // cell editors, not Qt's plain ones.
     KVXDocument document;
-    QVERIFY(document.newDocument().isOk());
+    KVX_VERIFY_OK(document.newDocument());
     KVXSqlTableModel *model = document.modelEntryConcern(
         document.modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt());
     KVXItemDelegateBase *delegate = KVXItemDelegate::forModel(model, 2);

@@ -10,6 +10,7 @@
 #include "document/kvxscriptsqltablemodel.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "widgets/kvxitemdelegate.h"
 
 #include <QMetaEnum>
@@ -37,7 +38,7 @@ private:
 void TstSectionCatalogue::init()
 {
     m_document = new KVXDocument;
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     m_entryId = m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt();
 }
 

@@ -8,6 +8,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 #include "tests/common/whenmodal.h"
 #include "widgets/kvxitemdelegate.h"
 #include "widgets/kvxtableview.h"
@@ -87,7 +88,7 @@ void TstTimeRecording::init()
 {
     m_messages = std::make_unique<KVXMessage::Recorder>(QMessageBox::Ok);
     m_document = std::make_unique<KVXDocument>();
-    QVERIFY(m_document->newDocument().isOk());
+    KVX_VERIFY_OK(m_document->newDocument());
     m_entryId = newReport();
     QVERIFY(m_entryId > 0);
     KVXSqlTableModel *workforce = m_document->modelEntryWorkforce(m_entryId);
