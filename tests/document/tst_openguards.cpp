@@ -8,6 +8,7 @@
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
+#include "tests/common/verifyok.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -195,7 +196,7 @@ void TstOpenGuards::secondNameIsRefused()
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     for (int round = 0; round < 2; ++round) {
         QString errors;
         QCOMPARE(secondProgramOpens(other, &errors), 1);
@@ -235,7 +236,7 @@ void TstOpenGuards::savedFileIsRecognised()
     QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     {
         KvxTest::ShownDocument document;
-        QVERIFY(document.newDocument().isOk());
+        KVX_VERIFY_OK(document.newDocument());
         QVERIFY(!KvxTest::shown(document.save(file)));
         QVERIFY(!KvxTest::shown(document.close()));
     }
@@ -285,7 +286,7 @@ void TstOpenGuards::oneNotePerDocument()
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     {
         KvxTest::ShownDocument document;
-        QVERIFY(document.newDocument().isOk());
+        KVX_VERIFY_OK(document.newDocument());
         QVERIFY(!KvxTest::shown(document.save(first)));
         for (int round = 0; round < 4; ++round) {
             QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),

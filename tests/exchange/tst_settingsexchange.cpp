@@ -737,7 +737,7 @@ void TstSettingsExchange::unknownSectionIsNamed()
     writeFile(path, bytes);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KVXSettingsFileReader reader;
-    QVERIFY(reader.read(path, false).isOk());
+    KVX_VERIFY_OK(reader.read(path, false));
     // The reader shows nothing; the notice is its caller's to show.
     QCOMPARE(boxes.requests().size(), 0);
     const KVXError notice = reader.leftOut();
@@ -751,7 +751,7 @@ void TstSettingsExchange::unknownSectionIsNamed()
     expected.sort();
     QCOMPARE(keys, expected);
     if (named.isEmpty()) {
-        QVERIFY(notice.isOk());
+        KVX_VERIFY_OK(notice);
         return;
     }
     QVERIFY(notice.isError());
@@ -777,7 +777,7 @@ void TstSettingsExchange::unknownTypesCostOneMessage()
     const QString path = m_dir.filePath(QStringLiteral("typen.sxf"));
     writeFile(path, content);
     KVXSettingsFileReader reader;
-    QVERIFY(reader.read(path, false).isOk());
+    KVX_VERIFY_OK(reader.read(path, false));
     const QString text = reader.leftOut().userText();
     // The first type line is line 7: the section token, four lines of the
     // good record, then the key of the first bad one.
