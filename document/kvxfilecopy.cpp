@@ -274,16 +274,18 @@ void removeStaleTemporaries(const QString &target)
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())
             continue;
-        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
+        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)), true);
     }
 }
 
-void removeUnheldLeftover(const QByteArray &path)
+void removeUnheldLeftover(const QByteArray &path, bool secondNames)
 {
     Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat file;
     if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0
-        || !KVXFileOwnership::mayRemoveLeftover(file, QFileInfo(QFile::decodeName(path)).fileName())
+        || !(secondNames ? KVXFileOwnership::mayRemoveOwnName(file)
+                         : KVXFileOwnership::mayRemove(file))
+        || !KVXFileOwnership::carriesOwnMark(QFileInfo(QFile::decodeName(path)).fileName())
         || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         return;
     struct stat named;
