@@ -385,6 +385,8 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
         { QStringLiteral("~*.tmp") }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : temporaries) {
         if (copies.match(name).hasMatch())
+            // Only the newest backup's copy made this name; any other name
+            // of its file is a backup generation, which keeps it.
             KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
                                               true);
     }
