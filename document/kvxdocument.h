@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+namespace KVXFileCopy {
+struct Outcome;
+}
+
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
 struct KVXSearchHits;
@@ -165,6 +169,10 @@ public:
         int generations = 0;
         QString removeFailed;
         QStringList renameFailed;
+        // errno of each failure (EPERM where the file is not the program's
+        // to remove), for the user's message.
+        int removeError = 0;
+        QList<int> renameErrors;
     };
     static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
     // Makes generation 0 of the document file: a second name for the file
@@ -174,7 +182,9 @@ public:
     // With linked given, a document file with no other name becomes the
     // backup itself (a second name, its only one once the save renames the
     // new file over it), and *linked says whether it did.
-    static bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr);
+    // A failed copy says why in *failure, where given.
+    static bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr,
+                                  KVXFileCopy::Outcome *failure = nullptr);
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }

@@ -338,6 +338,25 @@ QString systemReason(int error)
     }
 }
 
+// Why a file step failed, after the step's text: the file layer's code and
+// the system's words, as every file failure the user reports is worded.
+QString fileErrorText(QFileDevice::FileError code, const QString &text)
+{
+    return QStringLiteral("\n\n") + KVXDocument::tr("Fehler ") + QString::number(int(code))
+        + QLatin1Char('\n') + text;
+}
+
+QString fileErrorText(QFileDevice::FileError code, int error)
+{
+    return fileErrorText(code, error != 0 ? qt_error_string(error)
+                                          : KVXDocument::tr("Unbekannter Fehler"));
+}
+
+QString fileErrorText(const KVXFileCopy::Outcome &outcome)
+{
+    return fileErrorText(outcome.error, outcome.errorText);
+}
+
 QString settingsCopyName(const QString &base, int generation)
 {
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
@@ -1043,14 +1062,17 @@ KVXError KVXDocument::saveInPlace()
         passes(SaveBackupsRotated);
         if (!newestFree)
             return true;
-        bool copied = writeNewestBackup(m_filepath, &m_newestBackupLinked);
+        KVXFileCopy::Outcome copy;
+        bool copied = writeNewestBackup(m_filepath, &m_newestBackupLinked, &copy);
         if (!passes(SaveBackupWritten))
             copied = false;
         m_oldFileInBackup = copied;
         if (!copied) {
-            user().tell(KVXError::warning(
-                tr("Dateifehler"),
-                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
+            QString text
+                = tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath));
+            if (!copy.ok && copy.error != QFileDevice::NoError)
+                text += fileErrorText(copy);
+            user().tell(KVXError::warning(tr("Dateifehler"), text));
         }
         return true;
     };
@@ -1171,17 +1193,26 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
         // cut off after the newest was written left it.
         if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
             removeParkedSideFiles(parked);
+        errno = 0;
         const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
             && renameNoReplace(oldest, parked);
+        int removeError = errno;
+        if (!movedAside && parkedEntry == KVXFileCopy::Entry::Other) {
+            errno = 0;
+            if (KVXFileOwnership::removeNameIf(QFile::encodeName(oldest),
+                                               KVXFileOwnership::mayRemove))
+                removeError = 0;
+            else
+                removeError = errno != 0 ? errno : EPERM;
+        }
         if (movedAside) {
             moveParkedSideFiles(oldest, parked);
-        } else if (parkedEntry != KVXFileCopy::Entry::Other
-                   || !KVXFileOwnership::removeNameIf(QFile::encodeName(oldest),
-                                                      KVXFileOwnership::mayRemove)) {
+        } else if (parkedEntry != KVXFileCopy::Entry::Other || removeError != 0) {
             // Nowhere to park it, and not the program's to remove (another
             // account's, or a second name of another file): it stays, and
             // nothing moves onto it.
             rotation.removeFailed = oldest;
+            rotation.removeError = removeError;
             rotation.generations = 0;
             return rotation;
         } else {
@@ -1192,15 +1223,18 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
     // beside another generation.
     for (int k = free; k >= 1; --k) {
         const QString from = backupName(documentPath, k - 1);
-        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k)))
+        errno = 0;
+        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
             rotation.renameFailed << from;
-        else
+            rotation.renameErrors << errno;
+        } else
             moveParkedSideFiles(from, backupName(documentPath, k));
     }
     return rotation;
 }
 
-bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked)
+bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked,
+                                    KVXFileCopy::Outcome *failure)
 {
     const QString backup = backupName(documentPath, 0);
     // A file with no other name, about to be replaced by a rename, becomes
@@ -1227,7 +1261,10 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked)
     // leave both names on one file. The copy is of the file itself, not of
     // a symbolic link in front of it, and never replaces what has the name
     // meanwhile.
-    const bool written = KVXFileCopy::copyNew(documentPath, backup).ok;
+    const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(documentPath, backup);
+    if (failure)
+        *failure = copied;
+    const bool written = copied.ok;
     const QString parked = parkedBackupName(documentPath);
     if (written && removeOwnFile(parked))
         removeParkedSideFiles(parked);
@@ -1254,11 +1291,15 @@ bool KVXDocument::rotateBackups(int generations)
     if (!rotation.removeFailed.isEmpty())
         user().tell(KVXError::warning(tr("Dateifehler"),
                                       tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                          .arg(native(rotation.removeFailed))));
-    for (const QString &from : rotation.renameFailed)
+                                              .arg(native(rotation.removeFailed))
+                                          + fileErrorText(QFileDevice::RemoveError,
+                                                          rotation.removeError)));
+    for (int i = 0; i < rotation.renameFailed.size(); ++i)
         user().tell(KVXError::warning(
             tr("Dateifehler"),
-            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.")
+                    .arg(native(rotation.renameFailed.at(i)))
+                + fileErrorText(QFileDevice::RenameError, rotation.renameErrors.value(i))));
     if (!rotation.notPlain.isEmpty())
         user().tell(KVXError::warning(tr("Datei-Warnung"),
                                       kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')

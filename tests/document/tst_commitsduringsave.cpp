@@ -83,6 +83,8 @@ private slots:
     void leftoversOfAKillGo_data();
     void leftoversOfAKillGo();
     void oldestBackupNotOwnStays();
+    void backupFailureSaysWhy_data();
+    void backupFailureSaysWhy();
     void killAtTheLastRenameKeepsTheState();
 
 private:
@@ -353,6 +355,75 @@ void TstCommitsDuringSave::oldestBackupNotOwnStays()
     QCOMPARE(statOf(file + QStringLiteral(".bak")).st_ino, newest);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("Löschen der Backup-Datei")),
              qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral(" fehlgeschlagen.\n\nFehler %1\n%2")
+                                           .arg(int(QFileDevice::RemoveError))
+                                           .arg(qt_error_string(EPERM))),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::backupFailureSaysWhy_data()
+{
+    // The generation made immutable, the generations present before the save.
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<int>("present");
+    // What the user is told: a step's text, the file error's code, the
+    // system's words.
+    QTest::addColumn<QStringList>("expected");
+    const auto failure = [](const char *step, QFileDevice::FileError code, int error) {
+        return QStringLiteral("%1 der Backup-Datei").arg(QString::fromUtf8(step))
+            + QStringLiteral("|fehlgeschlagen.\n\nFehler %1\n%2")
+                  .arg(int(code))
+                  .arg(qt_error_string(error));
+    };
+    QTest::newRow("oldest generation cannot be removed")
+        << "mine.wj2.02.bak" << 3
+        << QStringList { failure("Löschen", QFileDevice::RemoveError, EPERM) };
+    QTest::newRow("newest generation cannot be moved on nor made anew")
+        << "mine.wj2.bak" << 1
+        << QStringList { failure("Umbenennen", QFileDevice::RenameError, EPERM),
+                         failure("Kopieren", QFileDevice::CopyError, EEXIST) };
+}
+
+// A backup step that fails says why, as every file failure does: after its
+// text, "Fehler", the file error's code and the system's words. The
+// document itself is saved.
+void TstCommitsDuringSave::backupFailureSaysWhy()
+{
+    QFETCH(QString, locked);
+    QFETCH(int, present);
+    QFETCH(QStringList, expected);
+    if (::geteuid() != 0)
+        QSKIP("the immutable flag needs root");
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    for (int k = 0; k < present; ++k)
+        QVERIFY(QFile::copy(file, KVXDocument::backupName(file, k)));
+    const QString path = QDir(dir).filePath(locked);
+    const QByteArray before = KvxTest::fileHash(path);
+    if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), path }) != 0)
+        QSKIP("the file system has no immutable flag");
+    struct Unlock
+    {
+        QString path;
+        ~Unlock() { QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), path }); }
+    } unlock { path };
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+    QCOMPARE(KvxTest::fileHash(path), before);
+    QStringList told;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told << request.text;
+    QCOMPARE(told.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        for (const QString &part : expected.at(i).split(QLatin1Char('|')))
+            QVERIFY2(told.at(i).contains(part), qPrintable(told.at(i)));
+    }
     QVERIFY(!KvxTest::shown(document.close()));
 }
 
