@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+namespace KVXFileCopy {
+struct Outcome;
+}
+
 class KVXAllEntryTableModel;
 class KVXSqlTableModel;
 struct KVXSearchHits;
@@ -165,13 +169,22 @@ public:
         int generations = 0;
         QString removeFailed;
         QStringList renameFailed;
+        // errno of each failure (EPERM where the file is not the program's
+        // to remove), for the user's message.
+        int removeError = 0;
+        QList<int> renameErrors;
     };
     static BackupRotation rotateBackupFiles(const QString &documentPath, int generations);
     // Makes generation 0 of the document file: a second name for the file
     // itself where the file system allows, else a copy. Never replaces
     // anything and never writes through a link at that name. Once it is
     // written, the oldest generation the turn-over set aside goes.
-    static bool writeNewestBackup(const QString &documentPath);
+    // With linked given, a document file with no other name becomes the
+    // backup itself (a second name, its only one once the save renames the
+    // new file over it), and *linked says whether it did.
+    // A failed copy says why in *failure, where given.
+    static bool writeNewestBackup(const QString &documentPath, bool *linked = nullptr,
+                                  KVXFileCopy::Outcome *failure = nullptr);
 
     bool upgraded() const { return m_upgraded; }
     void setUpgraded(bool upgraded) { m_upgraded = upgraded; }
@@ -647,6 +660,17 @@ private:
     // Asks what to do about a document file changed since it was read: a
     // refusal or cancel when the save must not go on.
     KVXError settleChangedDocumentFile();
+    // The named steps of save(), and the last look before the rename that
+    // replaces the document file.
+    KVXError refusedSaveAsTarget(const QString &newPath);
+    KVXError refusedInPlaceSave();
+    KVXError confirmSaveOfUpgrade();
+    KVXError closeConnectionForSave();
+    KVXError workingCopyLostError() const;
+    void tellFoundWorkingCopy(const QString &heldName, const QString &found);
+    KVXError writeSavedFile(bool inPlace, const QString &newPath);
+    KVXError finishSave(const QString &replaced);
+    bool documentStillAsChecked();
     // The text, with why the last write of the document file failed beneath
     // it where the system said.
     QString withWriteFailureReason(const QString &text) const;
@@ -740,6 +764,13 @@ private:
     struct DocumentFileState;
     std::shared_ptr<DocumentFileState> m_documentState;
     bool m_saveAsWanted = false;
+    // The document file as the change check saw it (cheap: identity, size,
+    // time, change counter, log), looked at again right before it is
+    // replaced; set when that look found another program's commit.
+    QByteArray m_lookBeforeSave;
+    bool m_changedDuringSave = false;
+    // The newest backup is a second name of the file the save replaces.
+    bool m_newestBackupLinked = false;
     // errno of the step that failed while the document file was written.
     int m_writeError = 0;
     // Set by a save in place whose newest backup is the file it replaced.

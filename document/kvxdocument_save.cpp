@@ -219,6 +219,51 @@ QByteArray changeCounter(int fd)
         : QByteArray();
 }
 
+// The state of a write-ahead log beside a database, read without reading
+// its frames: every commit into it grows it, or (once a checkpoint started
+// it afresh) rewrites its header with new salts, and moves its time. No log,
+// or one without a header, holds no commit.
+QByteArray logLook(const QString &database)
+{
+    const int fd = ::open(QFile::encodeName(database + QStringLiteral("-wal")).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? QByteArray() : QByteArray("unreadable");
+    struct stat log;
+    char header[32];
+    QByteArray look;
+    if (::fstat(fd, &log) != 0 || !S_ISREG(log.st_mode))
+        look = "other";
+    else if (log.st_size >= off_t(sizeof header)
+             && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
+        look = QByteArray::number(quint64(log.st_ino)) + ' ' + QByteArray::number(qint64(log.st_size))
+            + ' ' + QByteArray::number(qint64(log.st_mtim.tv_sec)) + '.'
+            + QByteArray::number(qint64(log.st_mtim.tv_nsec)) + ' '
+            + QByteArray(header, int(sizeof header)).toHex();
+    ::close(fd);
+    return look;
+}
+
+// What another program's commit changes, read cheaply: the file under the
+// name (device, inode, size, modification time), SQLite's change counter and
+// the log beside it. Empty where no plain file has the name.
+QByteArray cheapLook(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat file;
+    if (fd < 0)
+        return QByteArray();
+    QByteArray look;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
+        look = QByteArray::number(quint64(file.st_dev)) + ' ' + QByteArray::number(quint64(file.st_ino))
+            + ' ' + QByteArray::number(qint64(file.st_size)) + ' '
+            + QByteArray::number(qint64(file.st_mtim.tv_sec)) + '.'
+            + QByteArray::number(qint64(file.st_mtim.tv_nsec)) + ' ' + changeCounter(fd).toHex()
+            + ' ' + logLook(path);
+    ::close(fd);
+    return look;
+}
+
 bool sameTimes(const struct stat &a, const struct stat &b)
 {
     return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
@@ -293,6 +338,25 @@ QString systemReason(int error)
     }
 }
 
+// Why a file step failed, after the step's text: the file layer's code and
+// the system's words, as every file failure the user reports is worded.
+QString fileErrorText(QFileDevice::FileError code, const QString &text)
+{
+    return QStringLiteral("\n\n") + KVXDocument::tr("Fehler ") + QString::number(int(code))
+        + QLatin1Char('\n') + text;
+}
+
+QString fileErrorText(QFileDevice::FileError code, int error)
+{
+    return fileErrorText(code, error != 0 ? qt_error_string(error)
+                                          : KVXDocument::tr("Unbekannter Fehler"));
+}
+
+QString fileErrorText(const KVXFileCopy::Outcome &outcome)
+{
+    return fileErrorText(outcome.error, outcome.errorText);
+}
+
 QString settingsCopyName(const QString &base, int generation)
 {
     const QString stem = generation < 10 ? QStringLiteral("%1.0%2").arg(base).arg(generation)
@@ -324,12 +388,46 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
         KVXFileOwnership::removeNameIf(QFile::encodeName(folder.absoluteFilePath(name)),
                                        KVXFileOwnership::mayRemoveOwnName);
     }
+    // The temporary names of copies a kill cut short: of the newest backup
+    // (a second name of it where the kill came after the copy got its
+    // name), of a changed state kept beside the document ("~F (Dateistand
+    // ….wj2.~kvxdesk-XXXXXX.tmp", whole and of no use) or of its log. A copy
+    // still running holds its lock and stays.
+    const QString stem = QRegularExpression::escape(targetInfo.completeBaseName());
+    const QString suffix = targetInfo.suffix().isEmpty()
+        ? QString()
+        : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
+    const QRegularExpression copies(
+        QStringLiteral("^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
+            .arg(QRegularExpression::escape(targetInfo.fileName()), stem, suffix));
+    const QStringList temporaries = folder.entryList(
+        { QStringLiteral("~*.tmp") }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : temporaries) {
+        if (copies.match(name).hasMatch())
+            // Only the newest backup's copy made this name; any other name
+            // of its file is a backup generation, which keeps it.
+            KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
+                                              true);
+    }
+    // A kill between making the newest backup a second name of the document
+    // and renaming the new file over it leaves both names on one file: the
+    // backup's name goes, and the next save makes it anew.
+    const QByteArray newest = QFile::encodeName(backupName(target, 0));
+    struct stat backup;
+    struct stat document;
+    if (::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
+        && ::stat(QFile::encodeName(target).constData(), &document) == 0
+        && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+        KVXFileOwnership::removeNameIf(newest, KVXFileOwnership::mayRemoveOwnName);
 }
 
 struct KVXDocument::DocumentFileState
 {
     struct stat file = {};
     QByteArray counter;
+    // The write-ahead log beside it (logLook): another program's commits
+    // into a document in that mode leave the file itself as it was.
+    QByteArray log;
     // For a change that leaves size and counter as they were (another
     // document of the same size copied over it, a program writing in
     // write-ahead mode), while times also change without a write (a second
@@ -354,6 +452,7 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
         return;
     auto state = std::make_shared<DocumentFileState>();
     state->file = file;
+    state->log = logLook(m_filepath);
     // Opened here, not on the hash's thread: the file is then the one noted,
     // whatever has its name by the time the thread runs.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
@@ -384,7 +483,8 @@ bool KVXDocument::documentFileChanged()
             ::close(fd);
         return false;
     }
-    bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter;
+    bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter
+        || logLook(m_filepath) != known.log;
     if (!changed && !sameTimes(now, known.file)) {
         const QByteArray before = known.hash.valid() ? known.hash.get() : QByteArray();
         changed = before.isEmpty() || before != hashOf(fd);
@@ -400,6 +500,9 @@ bool KVXDocument::documentFileChanged()
 // without a yes.
 KVXError KVXDocument::settleChangedDocumentFile()
 {
+    // Taken first: a commit between it and the end of the save is found by
+    // the last look before the document is replaced.
+    m_lookBeforeSave = cheapLook(m_filepath);
     if (!documentFileChanged())
         return KVXError();
     struct stat file = {};
@@ -428,8 +531,10 @@ KVXError KVXDocument::settleChangedDocumentFile()
     const QMessageBox::StandardButton answer = user().ask(request);
     if (answer == QMessageBox::SaveAll)
         m_saveAsWanted = true;
-    if (answer != QMessageBox::Save)
+    if (answer != QMessageBox::Save) {
+        m_changedDuringSave = false;
         return KVXError::cancelled();
+    }
     KVXFileCopy::Outcome kept = KVXFileCopy::copyNew(m_filepath, aside);
     // A journal or log beside the file is part of that version as SQLite
     // reads it (another program's commits in a log, or its half-written
@@ -454,16 +559,20 @@ QString KVXDocument::withWriteFailureReason(const QString &text) const
     return m_writeError != 0 ? text + QLatin1Char('\n') + systemReason(m_writeError) : text;
 }
 
-// A link or another file put under the document's name while it was open
-// (moved there by hand, by a synchronisation program) would take the save
-// into a file the user never opened. A link that leads to the file opened
-// is that file; a name that went is taken up by a new plain file.
+// A link put under the document's name while it was open would take the
+// save into a file the user never opened. A link that leads to the file
+// opened is that file; a name that went is taken up by a new plain file.
 bool KVXDocument::documentNameIsOwn() const
 {
     const QByteArray name = QFile::encodeName(m_filepath);
     struct stat entry;
     if (::lstat(name.constData(), &entry) != 0)
         return errno == ENOENT;
+    // A plain file renamed over the document (how synchronisation programs
+    // and many editors write) is a change of it, which the change check
+    // weighs by its bytes.
+    if (S_ISREG(entry.st_mode))
+        return true;
     struct stat file;
     return m_documentKnown && ::stat(name.constData(), &file) == 0 && S_ISREG(file.st_mode)
         && quint64(file.st_dev) == m_documentDevice && quint64(file.st_ino) == m_documentInode;
@@ -475,11 +584,52 @@ bool KVXDocument::documentNameIsOwn() const
 KVXError KVXDocument::save(const QString &newPath)
 {
     m_saveAsWanted = false;
+    m_lookBeforeSave.clear();
     if (!m_valid)
         return KVXError::failure(tr("Es ist kein Dokument geöffnet."));
     const bool inPlace
         = newPath.isEmpty() || (!m_filepath.isEmpty() && isSameFile(newPath, m_filepath));
-    if (!inPlace && nameTaken(newPath + WorkingCopySuffix)) {
+    const KVXError refused = inPlace ? refusedInPlaceSave() : refusedSaveAsTarget(newPath);
+    if (refused.isError())
+        return refused;
+    const KVXError confirmed = confirmSaveOfUpgrade();
+    if (confirmed.isError())
+        return confirmed;
+
+    const bool hadUnsavedChanges = hasUnsavedChanges();
+    const KVXError closed = closeConnectionForSave();
+    if (closed.isError())
+        return closed;
+    QString found;
+    const QString heldName = m_lockedWorkingCopyPath;
+    const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
+    const QString oldPath = m_filepath;
+    const QString oldWorkingCopy = m_workingCopyPath;
+    // Where the file that the save replaces lies (a link is followed).
+    const QString replaced = resolvedTarget(inPlace ? m_filepath : newPath);
+    const KVXError failure = named ? writeSavedFile(inPlace, newPath) : workingCopyLostError();
+    if (failure.isError()) {
+        // Nothing of the user's work is lost: the old file is whole and the
+        // working copy is opened again as it was.
+        m_filepath = oldPath;
+        m_workingCopyPath = oldWorkingCopy;
+        // The new connection counts from nothing; what the file lacked it still lacks.
+        m_unsavedAcrossReconnect = hadUnsavedChanges;
+        const KVXError reopened = reopenWorkingCopy(true);
+        if (found.isEmpty() && reopened.isOk())
+            return failure;
+        // The failure is said first, then what followed it.
+        user().tell(failure);
+        tellFoundWorkingCopy(heldName, found);
+        return reopened.isError() ? reopened : KVXError::alreadyShown();
+    }
+    tellFoundWorkingCopy(heldName, found);
+    return finishSave(replaced);
+}
+
+KVXError KVXDocument::refusedSaveAsTarget(const QString &newPath)
+{
+    if (nameTaken(newPath + WorkingCopySuffix)) {
         // Another run works on that document (or left its unsaved work there).
         return KVXError::refusal(
             tr("Speicher-Fehler"),
@@ -489,14 +639,13 @@ KVXError KVXDocument::save(const QString &newPath)
                "Ordner.")
                 .arg(native(newPath), native(newPath + WorkingCopySuffix)));
     }
-
-    if (!inPlace && QFileInfo(newPath).isDir())
+    if (QFileInfo(newPath).isDir())
         return KVXError::refusal(tr("Speicher-Fehler"),
                                  tr("Unter dem Namen\n%1\nliegt ein Ordner. Das Dokument kann "
                                     "nicht unter diesem Namen gespeichert werden.\nBitte "
                                     "wählen Sie einen anderen Namen.")
                                      .arg(native(newPath)));
-    if (!inPlace && nameTaken(newPath)
+    if (nameTaken(newPath)
         && ::access(QFile::encodeName(QFileInfo(newPath).absolutePath()).constData(), W_OK | X_OK)
             != 0) {
         // The file there is replaced by a new name for it, which its folder must allow.
@@ -504,20 +653,24 @@ KVXError KVXDocument::save(const QString &newPath)
             tr("Dateifehler"),
             tr("Die Datei\n%1\nkonnte nicht gelöscht werden.").arg(native(newPath)));
     }
+    setFileVersion(QStringLiteral("0.2"));
+    return KVXError();
+}
 
-    if (inPlace && !documentNameIsOwn())
+KVXError KVXDocument::refusedInPlaceSave()
+{
+    if (!documentNameIsOwn())
         return KVXError::refusal(
             tr("Speicher-Fehler"),
             tr("Unter dem Namen des Dokuments\n%1\nliegt nicht mehr die Datei, die "
-               "geöffnet wurde: Sie wurde verschoben oder durch eine andere Datei oder "
-               "eine Verknüpfung ersetzt. Das Dokument wurde nicht gespeichert, die "
-               "Datei unter diesem Namen bleibt unverändert.\nBitte wählen Sie im Menü "
+               "geöffnet wurde: Sie wurde verschoben oder durch eine Verknüpfung ersetzt. "
+               "Das Dokument wurde nicht gespeichert, die Datei unter diesem Namen bleibt "
+               "unverändert.\nBitte wählen Sie im Menü "
                "'Datei' den Menüpunkt 'Speichern unter', um das Dokument unter einem "
                "anderen Namen zu speichern.")
                 .arg(native(m_filepath)));
-
     setFileVersion(QStringLiteral("0.2"));
-    if (inPlace && !QFileInfo(m_filepath).isWritable())
+    if (!QFileInfo(m_filepath).isWritable())
         return KVXError::refusal(tr("Speicher-Fehler"),
                                  tr("Sie können die Datei %1 nicht speichern, da sie keine "
                                     "Schreibrechte besitzen.\nWählen Sie "
@@ -525,27 +678,28 @@ KVXError KVXDocument::save(const QString &newPath)
                                     "Datei unter einem anderen Namen "
                                     "oder in einen anderen Ordner zu speichern.\n")
                                      .arg(native(m_filepath)));
-    if (inPlace) {
-        const KVXError settled = settleChangedDocumentFile();
-        if (settled.isError())
-            return settled;
-    }
-    if (m_upgraded) {
-        const auto answer = user().ask(
-            KVXError::warning(
-                tr("Datei-Warnung"),
-                tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
-                   "Dokument "
-                   "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
-                   "Dokument "
-                   "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang "
-                   "fortsetzen?")),
-            QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok)
-            return KVXError::cancelled();
-    }
+    return settleChangedDocumentFile();
+}
 
-    const bool hadUnsavedChanges = hasUnsavedChanges();
+KVXError KVXDocument::confirmSaveOfUpgrade()
+{
+    if (!m_upgraded)
+        return KVXError();
+    const auto answer = user().ask(
+        KVXError::warning(
+            tr("Datei-Warnung"),
+            tr("Das Dokument wurde mit einer früheren Programmversion erstellt.\nWenn Sie das "
+               "Dokument "
+               "jetzt speichern, wird es im aktuellen Dateiformat gespeichert.\nSie können das "
+               "Dokument "
+               "dann nicht mehr mit füheren Programmversionen bearbeiten.\n\nVorgang "
+               "fortsetzen?")),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    return answer == QMessageBox::Ok ? KVXError() : KVXError::cancelled();
+}
+
+KVXError KVXDocument::closeConnectionForSave()
+{
     emit documentClosed(this);
     m_valid = false;
     releaseModels();
@@ -563,52 +717,50 @@ KVXError KVXDocument::save(const QString &newPath)
     }
     dropConnection(true, true);
     passes(SaveConnectionClosed);
+    return KVXError();
+}
 
-    QString found;
-    const QString heldName = m_lockedWorkingCopyPath;
-    const bool named = reclaimWorkingCopyName(&m_workingCopyLock, heldName, &found);
-    const auto tellFound = [&]() {
-        if (!found.isEmpty())
-            user().tell(KVXError::warning(
-                tr("Datei-Warnung"),
-                tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
-                   "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
-                   "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
-                   "unverändert als\n%2\nerhalten.")
-                    .arg(native(heldName), native(found))));
-    };
-    const QString oldPath = m_filepath;
-    const QString oldWorkingCopy = m_workingCopyPath;
-    KVXError failure;
-    // Where the file that the save replaces lies (a link is followed).
-    const QString replaced = resolvedTarget(inPlace ? m_filepath : newPath);
+KVXError KVXDocument::workingCopyLostError() const
+{
+    return KVXError::critical(tr("Dateifehler"),
+                              tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
+                                 "entfernt oder ersetzt und konnte nicht wiederhergestellt "
+                                 "werden. Das Dokument wurde nicht gespeichert.")
+                                  .arg(native(m_workingCopyPath)));
+}
+
+void KVXDocument::tellFoundWorkingCopy(const QString &heldName, const QString &found)
+{
+    if (found.isEmpty())
+        return;
+    user().tell(KVXError::warning(
+        tr("Datei-Warnung"),
+        tr("Unter dem Namen der Working Copy Datei\n%1\nlag eine andere Datei (zum "
+           "Beispiel von einem Synchronisationsprogramm oder einem anderen PC "
+           "abgelegt). Gespeichert wird Ihre Arbeit, nicht diese Datei; sie bleibt "
+           "unverändert als\n%2\nerhalten.")
+            .arg(native(heldName), native(found))));
+}
+
+KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
+{
     m_oldFileInBackup = false;
-    if (named) {
-        failure = inPlace ? saveInPlace() : saveAs(newPath);
-    } else {
-        failure = KVXError::critical(tr("Dateifehler"),
-                                     tr("Die Working Copy Datei\n%1\nwurde während der Arbeit "
-                                        "entfernt oder ersetzt und konnte nicht wiederhergestellt "
-                                        "werden. Das Dokument wurde nicht gespeichert.")
-                                         .arg(native(m_workingCopyPath)));
+    if (!inPlace)
+        return saveAs(newPath);
+    KVXError failure = saveInPlace();
+    // Another program wrote the file while this save was writing its own: it
+    // is asked about as before the save, and nothing was replaced meanwhile.
+    for (int round = 0; m_changedDuringSave && round < 3; ++round) {
+        const KVXError settled = settleChangedDocumentFile();
+        if (settled.isError())
+            return settled;
+        failure = saveInPlace();
     }
-    if (failure.isError()) {
-        // Nothing of the user's work is lost: the old file is whole and the
-        // working copy is opened again as it was.
-        m_filepath = oldPath;
-        m_workingCopyPath = oldWorkingCopy;
-        // The new connection counts from nothing; what the file lacked it still lacks.
-        m_unsavedAcrossReconnect = hadUnsavedChanges;
-        const KVXError reopened = reopenWorkingCopy(true);
-        if (found.isEmpty() && reopened.isOk())
-            return failure;
-        // The failure is said first, then what followed it.
-        user().tell(failure);
-        tellFound();
-        return reopened.isError() ? reopened : KVXError::alreadyShown();
-    }
-    tellFound();
+    return failure;
+}
 
+KVXError KVXDocument::finishSave(const QString &replaced)
+{
     // A journal or log of the old file goes with it: kept beside the newest
     // backup, where the old file now is, or away with the old file.
     if (m_oldFileInBackup)
@@ -633,6 +785,29 @@ KVXError KVXDocument::save(const QString &newPath)
     clearDocumentModified();
     markChangesSaved();
     return KVXError();
+}
+
+// The last look before the document's name goes to the new file: another
+// program's commit since the change check (in the file, or in its log) is
+// asked about, and nothing is replaced. A newest backup that is a second
+// name of that file goes again, so that it shares its inode with nothing.
+bool KVXDocument::documentStillAsChecked()
+{
+    if (m_lookBeforeSave.isEmpty() || cheapLook(m_filepath) == m_lookBeforeSave)
+        return true;
+    m_changedDuringSave = true;
+    if (m_newestBackupLinked) {
+        const QByteArray newest = QFile::encodeName(backupName(m_filepath, 0));
+        struct stat backup;
+        struct stat document;
+        if (::lstat(newest.constData(), &backup) == 0
+            && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
+            && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+            ::unlink(newest.constData());
+        m_newestBackupLinked = false;
+        m_oldFileInBackup = false;
+    }
+    return false;
 }
 
 KVXError KVXDocument::reopenWorkingCopy(bool keepNewState)
@@ -702,7 +877,7 @@ bool KVXDocument::writeDocumentFile(const QString &target,
         return failed();
     if (beforeReplace && !beforeReplace())
         return false;
-    if (!passes(SaveFileCommitting) || !out.commit()) {
+    if (!passes(SaveFileCommitting) || !documentStillAsChecked() || !out.commit()) {
         failed();
         out.cancel();
         if (undoBeforeReplace)
@@ -792,6 +967,11 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         return abandon(Replaced::NotHere);
     if (!passes(SaveFileWriting) || (beforeReplace && !beforeReplace()))
         return abandon(Replaced::Failed);
+    // The new copy takes the working copy's name carrying the state of the
+    // document file it continues from, as every working copy does: a kill
+    // before the rename below leaves it as unsaved work on that file, not as
+    // a copy of unknown origin.
+    keepDocumentState(fd, document);
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, workingCopy.constData(), RENAME_EXCHANGE)
         != 0)
         return errno == EINVAL || errno == ENOSYS ? abandon(Replaced::NotHere) : failed();
@@ -799,10 +979,10 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     const int previous = m_workingCopyLock;
     m_workingCopyLock = fd;
     ::fchmod(previous, (document.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    const bool replaced
-        = passes(SaveFileCommitting) && ::rename(temp.constData(), targetName.constData()) == 0;
+    const bool lookPassed = passes(SaveFileCommitting) && documentStillAsChecked();
+    const bool replaced = lookPassed && ::rename(temp.constData(), targetName.constData()) == 0;
     if (!replaced) {
-        m_writeError = errno;
+        m_writeError = lookPassed ? errno : 0;
         ::unlink(temp.constData());
     }
     // The held file is the document now, as it was: the new copy keeps its state.
@@ -865,6 +1045,8 @@ KVXError KVXDocument::saveInPlace()
     if (m_filepath.isEmpty())
         return KVXError::critical(tr("interner Fehler"), tr("Dateiname fehlt."));
     KVXMessage::Busy busy(user());
+    m_changedDuringSave = false;
+    m_newestBackupLinked = false;
     const int generations = backupGenerations();
     // The backups turn over only once the new file is complete beside the
     // document: a save cut off before that leaves every generation as it was.
@@ -881,14 +1063,17 @@ KVXError KVXDocument::saveInPlace()
         passes(SaveBackupsRotated);
         if (!newestFree)
             return true;
-        bool copied = writeNewestBackup(m_filepath);
+        KVXFileCopy::Outcome copy;
+        bool copied = writeNewestBackup(m_filepath, &m_newestBackupLinked, &copy);
         if (!passes(SaveBackupWritten))
             copied = false;
         m_oldFileInBackup = copied;
         if (!copied) {
-            user().tell(KVXError::warning(
-                tr("Dateifehler"),
-                tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath))));
+            QString text
+                = tr("Kopieren der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(m_filepath));
+            if (!copy.ok && copy.error != QFileDevice::NoError)
+                text += fileErrorText(copy);
+            user().tell(KVXError::warning(tr("Dateifehler"), text));
         }
         return true;
     };
@@ -1009,15 +1194,28 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
         // cut off after the newest was written left it.
         if (parkedEntry == KVXFileCopy::Entry::RegularFile && removeOwnFile(parked))
             removeParkedSideFiles(parked);
+        errno = 0;
         const bool movedAside = parkedEntry != KVXFileCopy::Entry::Other && backupRenamePasses()
             && renameNoReplace(oldest, parked);
+        int removeError = errno;
+        if (!movedAside && parkedEntry == KVXFileCopy::Entry::Other) {
+            errno = 0;
+            if (KVXFileOwnership::removeNameIf(QFile::encodeName(oldest),
+                                               KVXFileOwnership::mayRemove))
+                removeError = 0;
+            else
+                removeError = errno != 0 ? errno : EPERM;
+        }
         if (movedAside) {
             moveParkedSideFiles(oldest, parked);
-        } else if (parkedEntry != KVXFileCopy::Entry::Other) {
+        } else if (parkedEntry != KVXFileCopy::Entry::Other || removeError != 0) {
+            // Nowhere to park it, and not the program's to remove (another
+            // account's, or a second name of another file): it stays, and
+            // nothing moves onto it.
             rotation.removeFailed = oldest;
-        } else if (::unlink(QFile::encodeName(oldest).constData()) != 0 && errno != ENOENT) {
-            // Nowhere to park it: it goes at once, as it always did.
-            rotation.removeFailed = oldest;
+            rotation.removeError = removeError;
+            rotation.generations = 0;
+            return rotation;
         } else {
             removeParkedSideFiles(oldest);
         }
@@ -1026,25 +1224,48 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
     // beside another generation.
     for (int k = free; k >= 1; --k) {
         const QString from = backupName(documentPath, k - 1);
-        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k)))
+        errno = 0;
+        if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
             rotation.renameFailed << from;
-        else
+            rotation.renameErrors << errno;
+        } else
             moveParkedSideFiles(from, backupName(documentPath, k));
     }
     return rotation;
 }
 
-bool KVXDocument::writeNewestBackup(const QString &documentPath)
+bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked,
+                                    KVXFileCopy::Outcome *failure)
 {
     const QString backup = backupName(documentPath, 0);
-    // A copy of its own, never a second name of the document's file: what
+    // A file with no other name, about to be replaced by a rename, becomes
+    // the newest backup itself: its second name now, its only one once the
+    // new file has its first. Nothing then writes into it through a name of
+    // the user's, and nothing is copied or synced again.
+    if (linked) {
+        const QByteArray replaced = QFile::encodeName(resolvedTarget(documentPath));
+        struct stat file;
+        *linked = ::lstat(replaced.constData(), &file) == 0
+            && KVXFileOwnership::isPlainFile(file) && KVXFileOwnership::hasOneName(file)
+            && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
+        if (*linked) {
+            const QString parked = parkedBackupName(documentPath);
+            if (removeOwnFile(parked))
+                removeParkedSideFiles(parked);
+            return true;
+        }
+    }
+    // Else a copy of its own, never a second name of the document's file: what
     // writes into that file through another of its names (a hard link of
     // the user's, a program still holding it open after the save) would
     // change the backup, and a kill before the document is replaced would
     // leave both names on one file. The copy is of the file itself, not of
     // a symbolic link in front of it, and never replaces what has the name
     // meanwhile.
-    const bool written = KVXFileCopy::copyNew(documentPath, backup).ok;
+    const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(documentPath, backup);
+    if (failure)
+        *failure = copied;
+    const bool written = copied.ok;
     const QString parked = parkedBackupName(documentPath);
     if (written && removeOwnFile(parked))
         removeParkedSideFiles(parked);
@@ -1071,11 +1292,15 @@ bool KVXDocument::rotateBackups(int generations)
     if (!rotation.removeFailed.isEmpty())
         user().tell(KVXError::warning(tr("Dateifehler"),
                                       tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                          .arg(native(rotation.removeFailed))));
-    for (const QString &from : rotation.renameFailed)
+                                              .arg(native(rotation.removeFailed))
+                                          + fileErrorText(QFileDevice::RemoveError,
+                                                          rotation.removeError)));
+    for (int i = 0; i < rotation.renameFailed.size(); ++i)
         user().tell(KVXError::warning(
             tr("Dateifehler"),
-            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(from))));
+            tr("Umbenennen der Backup-Datei\n%1\n fehlgeschlagen.")
+                    .arg(native(rotation.renameFailed.at(i)))
+                + fileErrorText(QFileDevice::RenameError, rotation.renameErrors.value(i))));
     if (!rotation.notPlain.isEmpty())
         user().tell(KVXError::warning(tr("Datei-Warnung"),
                                       kvxNotPlainBackupText(rotation.notPlain) + QLatin1Char('\n')

@@ -260,6 +260,19 @@ Outcome copyNew(const QString &source, const QString &target, const Check &check
     return copy(source, target, false, check);
 }
 
+namespace {
+// A copy killed after it gave the target its file, before it dropped its
+// own name: the two names share one file.
+bool isSecondNameOf(const QString &temporary, const QString &target)
+{
+    struct stat a;
+    struct stat b;
+    return ::lstat(QFile::encodeName(temporary).constData(), &a) == 0
+        && ::lstat(QFile::encodeName(target).constData(), &b) == 0 && S_ISREG(b.st_mode)
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+} // namespace
+
 void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo targetInfo(target);
@@ -274,16 +287,19 @@ void removeStaleTemporaries(const QString &target)
     for (const QString &name : names) {
         if (!pattern.match(name).hasMatch())
             continue;
-        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
+        removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)),
+                             isSecondNameOf(folder.absoluteFilePath(name), target));
     }
 }
 
-void removeUnheldLeftover(const QByteArray &path)
+void removeUnheldLeftover(const QByteArray &path, bool secondNames)
 {
     Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat file;
     if (fd.fd < 0 || ::fstat(fd.fd, &file) != 0
-        || !KVXFileOwnership::mayRemoveLeftover(file, QFileInfo(QFile::decodeName(path)).fileName())
+        || !(secondNames ? KVXFileOwnership::mayRemoveOwnName(file)
+                         : KVXFileOwnership::mayRemove(file))
+        || !KVXFileOwnership::carriesOwnMark(QFileInfo(QFile::decodeName(path)).fileName())
         || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         return;
     struct stat named;

@@ -55,7 +55,10 @@ void removeStaleTemporaries(const QString &target);
 // Removes the file at path when it is the program's own leftover
 // (KVXFileOwnership::mayRemoveLeftover) that no running copy holds locked;
 // only the file checked, never what took its name meanwhile.
-void removeUnheldLeftover(const QByteArray &path);
+// With secondNames, also where the file has other names: a copy killed
+// between giving its target the file and dropping the temporary name leaves
+// the target's file under both, and only the temporary name goes.
+void removeUnheldLeftover(const QByteArray &path, bool secondNames = false);
 
 } // namespace KVXFileCopy
 

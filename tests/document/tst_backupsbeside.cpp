@@ -476,8 +476,27 @@ void TstBackupsBeside::writeAheadLogIsTakenIn()
         QCOMPARE(projectName(file), QStringLiteral("Fremd"));
     }
     renameTo(document, QStringLiteral("Gespeichert"));
+    // A log put beside the open document is a change of it (another
+    // program's commits as SQLite reads the file): the save asks, and
+    // answered "Speichern" that version is kept beside with its log.
+    const bool planted = kind == QLatin1String("planted");
+    if (planted)
+        boxes.queueAnswer(QMessageBox::Save);
     QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
+    if (planted) {
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+                 qPrintable(boxes.lastText()));
+        boxes.clear();
+        const QStringList kept = QDir(m_dir->path())
+                                     .entryList({ QStringLiteral("p (Dateistand *).wj2") },
+                                                QDir::Files | QDir::Hidden);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(projectName(m_dir->filePath(kept.first())), QStringLiteral("Fremd"));
+        QCOMPARE(projectName(m_dir->filePath(QStringLiteral("other.wj2"))),
+                 QStringLiteral("Fremd"));
+    }
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
 
     QCOMPARE(headerJournalMode(file), 1);

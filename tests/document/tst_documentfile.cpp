@@ -813,6 +813,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     }
     QVERIFY(QFile::copy(m_largeDocument, file));
     QVERIFY(QFileInfo(file).size() > 1 << 20);
+    const QByteArray before = KvxTest::fileHash(file);
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -838,15 +839,10 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
 
     const QString name = projectName(file);
     QVERIFY2(name == QLatin1String("Alt") || name == QLatin1String("Neu"), qPrintable(name));
-    if (step == int(KVXDocument::SaveBackupWritten)) {
-        // The backup is a file of its own, never a second name of the document.
-        struct stat document;
-        struct stat backup;
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &document), 0);
-        QCOMPARE(::stat(QFile::encodeName(file + QStringLiteral(".bak")).constData(), &backup), 0);
-        QVERIFY(document.st_ino != backup.st_ino);
-        QCOMPARE(KvxTest::fileHash(file + QStringLiteral(".bak")), KvxTest::fileHash(file));
-    }
+    // Until the new file has the document's name, the document is whole
+    // with its old content (the newest backup may be a second name of it).
+    if (step <= int(KVXDocument::SaveFileCommitting))
+        QCOMPARE(KvxTest::fileHash(file), before);
     if (step >= int(KVXDocument::SaveReopening))
         QCOMPARE(name, QStringLiteral("Neu"));
     // The document still opens; the killed run's working copy is taken up
@@ -858,7 +854,30 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
              QStringLiteral("Neu"));
     QCOMPARE(document.modelCompany2()->rowCount(QModelIndex(), true), 600);
+    // No backup generation is left as a second name of the document: a save
+    // writing through it would change that generation too.
+    const auto sharesInodeWithDocument = [&file]() {
+        struct stat document;
+        if (::stat(QFile::encodeName(file).constData(), &document) != 0)
+            return QStringLiteral("no document");
+        for (int k = 0; k < 10; ++k) {
+            struct stat backup;
+            const QString generation = KVXDocument::backupName(file, k);
+            if (::stat(QFile::encodeName(generation).constData(), &backup) == 0
+                && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+                return generation;
+        }
+        return QString();
+    };
+    QCOMPARE(sharesInodeWithDocument(), QString());
+    // Nothing saved is lost: the state the file held before the killed save
+    // is the newest backup after the next one.
+    const QString held = projectName(file);
+    QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
+    QCOMPARE(sharesInodeWithDocument(), QString());
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QCOMPARE(projectName(KVXDocument::backupName(file, 0)), held);
 }
 
 void TstDocumentFile::missingFileVersionIsNotInherited()

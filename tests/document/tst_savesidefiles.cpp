@@ -316,25 +316,35 @@ void TstSaveSideFiles::nameTakenWhileOpen_data()
     QTest::addColumn<bool>("noLinks");
     // What is put under the document's name while it is open.
     QTest::addColumn<QString>("put");
-    QTest::addColumn<bool>("refused");
+    // "refused", "asked" (the changed-file question, answered "Speichern")
+    // or "saved" without a word.
+    QTest::addColumn<QString>("outcome");
     for (const bool noLinks : { false, true }) {
         const char *fs = noLinks ? "no hard links" : "hard links";
-        QTest::addRow("%s: link to another document", fs) << noLinks << "link other" << true;
-        QTest::addRow("%s: another file moved in", fs) << noLinks << "file other" << true;
-        QTest::addRow("%s: link that leads nowhere", fs) << noLinks << "link nowhere" << true;
+        QTest::addRow("%s: link to another document", fs) << noLinks << "link other"
+                                                          << "refused";
+        QTest::addRow("%s: another file moved in", fs) << noLinks << "file other" << "asked";
+        QTest::addRow("%s: a copy of the document moved in", fs)
+            << noLinks << "file same" << "saved";
+        QTest::addRow("%s: link that leads nowhere", fs) << noLinks << "link nowhere"
+                                                         << "refused";
         QTest::addRow("%s: link to the document moved away", fs)
-            << noLinks << "link moved" << false;
+            << noLinks << "link moved" << "saved";
     }
 }
 
 // The document moved away and something else put under its name: a save
 // writes to the file it opened (also through a link that leads to it),
-// never to another file.
+// never to another file. A plain file put there is a change of the
+// document, weighed by its bytes: another version is asked about and kept
+// beside, a copy of the same bytes is saved over without a question.
 void TstSaveSideFiles::nameTakenWhileOpen()
 {
     QFETCH(bool, noLinks);
     QFETCH(QString, put);
-    QFETCH(bool, refused);
+    QFETCH(QString, outcome);
+    const bool refused = outcome == QLatin1String("refused");
+    const bool asked = outcome == QLatin1String("asked");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("anderer")));
     const QString file
         = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 2, QStringLiteral("Eigenes"));
@@ -345,8 +355,8 @@ void TstSaveSideFiles::nameTakenWhileOpen()
     if (noLinks)
         KvxTest::NoHardLinks::setRoot(m_dir->path());
 
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    KVXDocument document;
+    KVXMessage::Recorder boxes(asked ? QMessageBox::Save : QMessageBox::Ok);
+    KvxTest::ShownDocument document;
     QVERIFY(!KvxTest::shown(document.open(file)));
     renameTo(document, QStringLiteral("Neu"));
     QVERIFY(QFile::rename(file, moved));
@@ -356,6 +366,8 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QVERIFY(QFile::link(other, file));
     else if (put == QLatin1String("file other"))
         QVERIFY(QFile::copy(other, file));
+    else if (put == QLatin1String("file same"))
+        QVERIFY(QFile::copy(moved, file));
     else if (put == QLatin1String("link nowhere"))
         QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("fehlt/x.wj2")), file));
     else if (put == QLatin1String("link moved"))
@@ -366,7 +378,13 @@ void TstSaveSideFiles::nameTakenWhileOpen()
     QCOMPARE(KVXDocument::saveResult(saved),
              refused ? KVXDocument::SaveRefused : KVXDocument::Saved);
     QVERIFY(document.state_valid());
-    QVERIFY(boxes.requests().isEmpty());
+    if (asked) {
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+                 qPrintable(boxes.lastText()));
+        boxes.clear();
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(fileHash(other), otherBytes);
     QCOMPARE(seenByNextReader(other), QStringLiteral("Anderes|41|ok"));
     QCOMPARE(QFileInfo(file).isSymLink(), wasLink);
@@ -384,6 +402,7 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QCOMPARE(seenByNextReader(elsewhere), QStringLiteral("Neu|2|ok"));
         return;
     }
+    QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
     QCOMPARE(seenByNextReader(file), QStringLiteral("Neu|2|ok"));
@@ -391,6 +410,23 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QCOMPARE(seenByNextReader(moved), QStringLiteral("Neu|2|ok"));
     else
         QCOMPARE(fileHash(moved), movedBytes);
+    // The version another program put there is kept beside, once; the
+    // replaced file of the same bytes is the newest backup.
+    const QStringList keptBeside = QDir(m_dir->path())
+                                       .entryList({ QStringLiteral("f (Dateistand *).wj2") },
+                                                  QDir::Files | QDir::Hidden);
+    if (asked) {
+        QCOMPARE(keptBeside.size(), 1);
+        QCOMPARE(seenByNextReader(m_dir->filePath(keptBeside.first())),
+                 QStringLiteral("Anderes|41|ok"));
+        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)),
+                 QStringLiteral("Anderes|41|ok"));
+    } else {
+        QVERIFY2(keptBeside.isEmpty(), qPrintable(keptBeside.join(QLatin1Char(' '))));
+    }
+    if (put == QLatin1String("file same"))
+        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)),
+                 QStringLiteral("Eigenes|2|ok"));
 }
 
 // One connection serves the document of the process. A second document

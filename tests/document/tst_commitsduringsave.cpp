@@ -1,0 +1,467 @@
+// Another SQLite program's commits reach the save's question wherever they
+// land: in the log of a document in write-ahead mode, in the file while the
+// save is held at its last step, or in a file renamed over the document.
+// Leftovers of a killed save go, the backup turn-over removes only what is
+// the program's, and a save killed at its last rename leaves a working copy
+// that still knows which file it continues from.
+#include "tests/common/nohardlinks.h"
+
+#include "core/kvxhooks.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString projectName(const QString &file)
+{
+    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+bool runs(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+QStringList keptStates(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("mine (Dateistand *).wj2") }, QDir::Files);
+}
+
+// A second connection of another program, in the mode the file is in; with
+// keepLog its commits stay in the log when it closes.
+bool commitElsewhere(const QString &file, const char *sql, bool keepLog = false)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                              nullptr)
+        == SQLITE_OK;
+    if (ok && keepLog)
+        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info = {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+} // namespace
+
+class TstCommitsDuringSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commitInTheLogIsAskedAbout_data();
+    void commitInTheLogIsAskedAbout();
+    void commitDuringTheSaveIsAskedAbout_data();
+    void commitDuringTheSaveIsAskedAbout();
+    void fileRenamedOverTheDocument_data();
+    void fileRenamedOverTheDocument();
+    void leftoversOfAKillGo_data();
+    void leftoversOfAKillGo();
+    void oldestBackupNotOwnStays();
+    void backupFailureSaysWhy_data();
+    void backupFailureSaysWhy();
+    void killAtTheLastRenameKeepsTheState();
+
+private:
+    QString folder(bool withLinks);
+    bool openWithWork(KvxTest::ShownDocument &document, const QString &file);
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstCommitsDuringSave::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+}
+
+void TstCommitsDuringSave::cleanup()
+{
+    kvxHooks().saveStepFault = nullptr;
+    KvxTest::NoHardLinks::setRoot(QString());
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+QString TstCommitsDuringSave::folder(bool withLinks)
+{
+    const QString path
+        = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
+    QDir().mkpath(path);
+    if (!withLinks)
+        KvxTest::NoHardLinks::setRoot(path);
+    return path;
+}
+
+bool TstCommitsDuringSave::openWithWork(KvxTest::ShownDocument &document, const QString &file)
+{
+    const QString made
+        = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+              return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+          });
+    return !made.isEmpty() && document.open(file).isOk()
+        && document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                            QStringLiteral("Meine Arbeit"))
+        && document.modelKvx()->submitAll();
+}
+
+void TstCommitsDuringSave::commitInTheLogIsAskedAbout_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Speichern") << int(QMessageBox::Save);
+    QTest::newRow("Abbrechen") << int(QMessageBox::Cancel);
+}
+
+// The document was left in write-ahead mode by another program, which
+// commits while it is open here: the file keeps its size, times and change
+// counter, the commit is in the log only.
+void TstCommitsDuringSave::commitInTheLogIsAskedAbout()
+{
+    QFETCH(int, answer);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+             }).isEmpty());
+    QVERIFY(commitElsewhere(file, "PRAGMA journal_mode = WAL"));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+    KvxTest::ShownDocument document;
+    QVERIFY(document.open(file).isOk());
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
+                                             QStringLiteral("Meine Arbeit"))
+            && document.modelKvx()->submitAll());
+    const QByteArray before = KvxTest::fileHash(file);
+
+    QVERIFY(commitElsewhere(file, "UPDATE kvx SET name = 'Fremd' WHERE id = 1", true));
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 32);
+    QCOMPARE(KvxTest::fileHash(file), before);
+
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
+    const KVXError saved = document.save();
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")), qPrintable(boxes.lastText()));
+    const QStringList kept = keptStates(dir);
+    if (answer == QMessageBox::Save) {
+        QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
+        QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+        // The kept version takes its log along and reads as the other program left it.
+        QCOMPARE(kept.size(), 1);
+        const QString aside = QDir(dir).filePath(kept.first());
+        QVERIFY(QFileInfo::exists(aside + QStringLiteral("-wal")));
+        QCOMPARE(projectName(aside), QStringLiteral("Fremd"));
+    } else {
+        QVERIFY(saved.isRefused());
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(KvxTest::fileHash(file), before);
+        QCOMPARE(projectName(file), QStringLiteral("Fremd"));
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::commitDuringTheSaveIsAskedAbout_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::addColumn<int>("answer");
+    for (bool withLinks : { true, false }) {
+        const char *where = withLinks ? "hard links" : "no hard links";
+        QTest::addRow("%s, Speichern", where) << withLinks << int(QMessageBox::Save);
+        QTest::addRow("%s, Abbrechen", where) << withLinks << int(QMessageBox::Cancel);
+    }
+}
+
+// Held at its last step, the save lets another program commit into the
+// document file; the look right before the rename finds it.
+void TstCommitsDuringSave::commitDuringTheSaveIsAskedAbout()
+{
+    QFETCH(bool, withLinks);
+    QFETCH(int, answer);
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString dir = folder(withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    bool committed = false;
+    kvxHooks().saveStepFault = [&](int step) {
+        if (step == KVXDocument::SaveFileCommitting && !committed)
+            committed = commitElsewhere(file, "UPDATE kvx SET name = 'Fremd' WHERE id = 1");
+        return true;
+    };
+    KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
+    const KVXError saved = document.save();
+    QVERIFY(committed);
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY(document.state_valid());
+    const QStringList kept = keptStates(dir);
+    if (answer == QMessageBox::Save) {
+        QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
+        QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(projectName(QDir(dir).filePath(kept.first())), QStringLiteral("Fremd"));
+        QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Fremd"));
+    } else {
+        QVERIFY(saved.isRefused());
+        QVERIFY(kept.isEmpty());
+        QCOMPARE(projectName(file), QStringLiteral("Fremd"));
+        QCOMPARE(statOf(file).st_nlink, nlink_t(1));
+        kvxHooks().saveStepFault = nullptr;
+        const QString elsewhere = QDir(dir).filePath(QStringLiteral("anders.wj2"));
+        QVERIFY(!KvxTest::shown(document.save(elsewhere)));
+        QCOMPARE(projectName(elsewhere), QStringLiteral("Meine Arbeit"));
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::fileRenamedOverTheDocument_data()
+{
+    QTest::addColumn<bool>("sameBytes");
+    QTest::newRow("same bytes") << true;
+    QTest::newRow("other bytes") << false;
+}
+
+// "cp -p F x && mv x F", as synchronisation programs and editors write.
+void TstCommitsDuringSave::fileRenamedOverTheDocument()
+{
+    QFETCH(bool, sameBytes);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    const QString x = QDir(dir).filePath(QStringLiteral("x"));
+    QVERIFY(runs(QStringLiteral("cp"), { QStringLiteral("-p"), file, x }));
+    if (!sameBytes)
+        QVERIFY(commitElsewhere(x, "UPDATE kvx SET name = 'Fremd' WHERE id = 1"));
+    QVERIFY(runs(QStringLiteral("mv"), { x, file }));
+
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const KVXError saved = document.save();
+    QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
+    QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+    const QStringList kept = keptStates(dir);
+    if (sameBytes) {
+        QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+        QVERIFY(kept.isEmpty());
+    } else {
+        QCOMPARE(boxes.requests().size(), 1);
+        QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+                 qPrintable(boxes.lastText()));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(projectName(QDir(dir).filePath(kept.first())), QStringLiteral("Fremd"));
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::leftoversOfAKillGo_data()
+{
+    QTest::addColumn<bool>("atOpen");
+    QTest::newRow("at open") << true;
+    QTest::newRow("at save") << false;
+}
+
+// What kills at the different moments of copies leave: a second name of
+// the newest backup under a copy's temporary name, a whole kept state under
+// one, and the newest backup as a second name of the document.
+void TstCommitsDuringSave::leftoversOfAKillGo()
+{
+    QFETCH(bool, atOpen);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+             }).isEmpty());
+    const QString backup = file + QStringLiteral(".bak");
+    const QString older = file + QStringLiteral(".01.bak");
+    QVERIFY(QFile::copy(file, older));
+    const QString backupTemp = QDir(dir).filePath(QStringLiteral("~mine.wj2.bak.~kvxdesk-Ab12Cd.tmp"));
+    QCOMPARE(::link(QFile::encodeName(older).constData(), QFile::encodeName(backupTemp).constData()), 0);
+    const QString asideTemp = QDir(dir).filePath(
+        QStringLiteral("~mine (Dateistand 2020-01-02 10-00).wj2.~kvxdesk-Xy34Zw.tmp"));
+    QVERIFY(QFile::copy(file, asideTemp));
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData()), 0);
+    const QString users = QDir(dir).filePath(QStringLiteral("~mine.wj2.notiz.tmp"));
+    QVERIFY(QFile::copy(file, users));
+
+    KvxTest::ShownDocument document;
+    QVERIFY(document.open(file).isOk());
+    if (!atOpen)
+        QVERIFY(!KvxTest::shown(document.save()));
+    QVERIFY(!QFileInfo::exists(backupTemp));
+    QVERIFY(!QFileInfo::exists(asideTemp));
+    QVERIFY(QFileInfo::exists(users));
+    QCOMPARE(statOf(older).st_nlink, nlink_t(1));
+    QCOMPARE(statOf(file).st_nlink, nlink_t(1));
+    if (QFileInfo::exists(backup))
+        QCOMPARE(statOf(backup).st_nlink, nlink_t(1));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+// The oldest generation cannot be parked (a FIFO holds the parked name) and
+// is a second name of another file: it is not the program's to remove, so it
+// stays and no generation moves onto it.
+void TstCommitsDuringSave::oldestBackupNotOwnStays()
+{
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
+                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
+             }).isEmpty());
+    const QString other = QDir(dir).filePath(QStringLiteral("anderes.wj2"));
+    QVERIFY(QFile::copy(file, other));
+    QVERIFY(QFile::copy(file, file + QStringLiteral(".bak")));
+    QVERIFY(QFile::copy(file, file + QStringLiteral(".01.bak")));
+    const QString oldest = file + QStringLiteral(".02.bak");
+    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(oldest).constData()), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(file + QStringLiteral(".~kvxdesk-parked.bak")).constData(),
+                      0600),
+             0);
+    const ino_t newest = statOf(file + QStringLiteral(".bak")).st_ino;
+    const ino_t middle = statOf(file + QStringLiteral(".01.bak")).st_ino;
+
+    KvxTest::ShownDocument document;
+    QVERIFY(document.open(file).isOk());
+    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"))
+            && document.modelKvx()->submitAll());
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Neu"));
+    QCOMPARE(statOf(oldest).st_ino, statOf(other).st_ino);
+    QCOMPARE(statOf(file + QStringLiteral(".01.bak")).st_ino, middle);
+    QCOMPARE(statOf(file + QStringLiteral(".bak")).st_ino, newest);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("Löschen der Backup-Datei")),
+             qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral(" fehlgeschlagen.\n\nFehler %1\n%2")
+                                           .arg(int(QFileDevice::RemoveError))
+                                           .arg(qt_error_string(EPERM))),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstCommitsDuringSave::backupFailureSaysWhy_data()
+{
+    // The generation made immutable, the generations present before the save.
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<int>("present");
+    // What the user is told: a step's text, the file error's code, the
+    // system's words.
+    QTest::addColumn<QStringList>("expected");
+    const auto failure = [](const char *step, QFileDevice::FileError code, int error) {
+        return QStringLiteral("%1 der Backup-Datei").arg(QString::fromUtf8(step))
+            + QStringLiteral("|fehlgeschlagen.\n\nFehler %1\n%2")
+                  .arg(int(code))
+                  .arg(qt_error_string(error));
+    };
+    QTest::newRow("oldest generation cannot be removed")
+        << "mine.wj2.02.bak" << 3
+        << QStringList { failure("Löschen", QFileDevice::RemoveError, EPERM) };
+    QTest::newRow("newest generation cannot be moved on nor made anew")
+        << "mine.wj2.bak" << 1
+        << QStringList { failure("Umbenennen", QFileDevice::RenameError, EPERM),
+                         failure("Kopieren", QFileDevice::CopyError, EEXIST) };
+}
+
+// A backup step that fails says why, as every file failure does: after its
+// text, "Fehler", the file error's code and the system's words. The
+// document itself is saved.
+void TstCommitsDuringSave::backupFailureSaysWhy()
+{
+    QFETCH(QString, locked);
+    QFETCH(int, present);
+    QFETCH(QStringList, expected);
+    if (::geteuid() != 0)
+        QSKIP("the immutable flag needs root");
+    QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    for (int k = 0; k < present; ++k)
+        QVERIFY(QFile::copy(file, KVXDocument::backupName(file, k)));
+    const QString path = QDir(dir).filePath(locked);
+    const QByteArray before = KvxTest::fileHash(path);
+    if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), path }) != 0)
+        QSKIP("the file system has no immutable flag");
+    struct Unlock
+    {
+        QString path;
+        ~Unlock() { QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), path }); }
+    } unlock { path };
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
+    QCOMPARE(KvxTest::fileHash(path), before);
+    QStringList told;
+    for (const KVXMessage::Request &request : boxes.requests())
+        told << request.text;
+    QCOMPARE(told.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        for (const QString &part : expected.at(i).split(QLatin1Char('|')))
+            QVERIFY2(told.at(i).contains(part), qPrintable(told.at(i)));
+    }
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+// A kill inside the save's last rename, seen as what it leaves on the disk:
+// the document file and the working copy as they are at that moment,
+// copied with their attributes. Opened, they are unsaved work on an
+// unchanged document, not a working copy of unknown origin.
+void TstCommitsDuringSave::killAtTheLastRenameKeepsTheState()
+{
+    const QString dir = folder(true);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    const QString killed = m_dir->filePath(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(killed));
+    KvxTest::ShownDocument document;
+    QVERIFY(openWithWork(document, file));
+    bool copied = false;
+    kvxHooks().saveStepFault = [&](int step) {
+        if (step == KVXDocument::SaveFileCommitting && !copied)
+            copied = runs(QStringLiteral("cp"),
+                          { QStringLiteral("-a"), file, file + QStringLiteral(".workingcopy"),
+                            killed });
+        return true;
+    };
+    QVERIFY(!KvxTest::shown(document.save()));
+    kvxHooks().saveStepFault = nullptr;
+    QVERIFY(copied);
+    QVERIFY(!KvxTest::shown(document.close()));
+
+    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    const QString left = QDir(killed).filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(!KvxTest::shown(document.open(left)));
+    for (const KVXMessage::Request &request : boxes.requests())
+        QVERIFY2(!request.text.contains(QStringLiteral("bewahrt diese Angabe nicht auf")),
+                 qPrintable(request.text));
+    QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+             QStringLiteral("Meine Arbeit"));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+KVX_TEST_MAIN(TstCommitsDuringSave, KvxTest::DocumentApp)
+#include "tst_commitsduringsave.moc"
