@@ -5,6 +5,7 @@
 // the program's, and a save killed at its last rename leaves a working copy
 // that still knows which file it continues from.
 #include "tests/common/nohardlinks.h"
+#include "tests/common/verifyok.h"
 
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
@@ -49,8 +50,8 @@ QStringList keptStates(const QString &folder)
 bool commitElsewhere(const QString &file, const char *sql, bool keepLog = false)
 {
     sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                              nullptr)
+    bool ok
+        = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
         == SQLITE_OK;
     if (ok && keepLog)
         ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK;
@@ -152,10 +153,10 @@ void TstCommitsDuringSave::commitInTheLogIsAskedAbout()
     QVERIFY(commitElsewhere(file, "PRAGMA journal_mode = WAL"));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
-    QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"),
-                                             QStringLiteral("Meine Arbeit"))
-            && document.modelKvx()->submitAll());
+    KVX_VERIFY_OK(document.open(file));
+    QVERIFY(
+        document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Meine Arbeit"))
+        && document.modelKvx()->submitAll());
     const QByteArray before = KvxTest::fileHash(file);
 
     QVERIFY(commitElsewhere(file, "UPDATE kvx SET name = 'Fremd' WHERE id = 1", true));
@@ -165,7 +166,8 @@ void TstCommitsDuringSave::commitInTheLogIsAskedAbout()
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     const KVXError saved = document.save();
     QCOMPARE(boxes.requests().size(), 1);
-    QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")), qPrintable(boxes.lastText()));
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+             qPrintable(boxes.lastText()));
     const QStringList kept = keptStates(dir);
     if (answer == QMessageBox::Save) {
         QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
@@ -297,8 +299,10 @@ void TstCommitsDuringSave::leftoversOfAKillGo()
     const QString backup = file + QStringLiteral(".bak");
     const QString older = file + QStringLiteral(".01.bak");
     QVERIFY(QFile::copy(file, older));
-    const QString backupTemp = QDir(dir).filePath(QStringLiteral("~mine.wj2.bak.~kvxdesk-Ab12Cd.tmp"));
-    QCOMPARE(::link(QFile::encodeName(older).constData(), QFile::encodeName(backupTemp).constData()), 0);
+    const QString backupTemp
+        = QDir(dir).filePath(QStringLiteral("~mine.wj2.bak.~kvxdesk-Ab12Cd.tmp"));
+    QCOMPARE(
+        ::link(QFile::encodeName(older).constData(), QFile::encodeName(backupTemp).constData()), 0);
     const QString asideTemp = QDir(dir).filePath(
         QStringLiteral("~mine (Dateistand 2020-01-02 10-00).wj2.~kvxdesk-Xy34Zw.tmp"));
     QVERIFY(QFile::copy(file, asideTemp));
@@ -307,7 +311,7 @@ void TstCommitsDuringSave::leftoversOfAKillGo()
     QVERIFY(QFile::copy(file, users));
 
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     if (!atOpen)
         QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!QFileInfo::exists(backupTemp));
@@ -336,7 +340,8 @@ void TstCommitsDuringSave::oldestBackupNotOwnStays()
     QVERIFY(QFile::copy(file, file + QStringLiteral(".bak")));
     QVERIFY(QFile::copy(file, file + QStringLiteral(".01.bak")));
     const QString oldest = file + QStringLiteral(".02.bak");
-    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(oldest).constData()), 0);
+    QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(oldest).constData()),
+             0);
     QCOMPARE(::mkfifo(QFile::encodeName(file + QStringLiteral(".~kvxdesk-parked.bak")).constData(),
                       0600),
              0);
@@ -344,7 +349,7 @@ void TstCommitsDuringSave::oldestBackupNotOwnStays()
     const ino_t middle = statOf(file + QStringLiteral(".01.bak")).st_ino;
 
     KvxTest::ShownDocument document;
-    QVERIFY(document.open(file).isOk());
+    KVX_VERIFY_OK(document.open(file));
     QVERIFY(document.modelKvx()->setDataById(1, QStringLiteral("name"), QStringLiteral("Neu"))
             && document.modelKvx()->submitAll());
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -442,9 +447,9 @@ void TstCommitsDuringSave::killAtTheLastRenameKeepsTheState()
     bool copied = false;
     kvxHooks().saveStepFault = [&](int step) {
         if (step == KVXDocument::SaveFileCommitting && !copied)
-            copied = runs(QStringLiteral("cp"),
-                          { QStringLiteral("-a"), file, file + QStringLiteral(".workingcopy"),
-                            killed });
+            copied = runs(
+                QStringLiteral("cp"),
+                { QStringLiteral("-a"), file, file + QStringLiteral(".workingcopy"), killed });
         return true;
     };
     QVERIFY(!KvxTest::shown(document.save()));
