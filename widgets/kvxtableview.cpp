@@ -672,7 +672,7 @@ bool KVXTableView::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     // Past the table's last cell Tab goes on to the form's next field.
     if (tabKeyNavigation() && model() && state() != EditingState
-        && !nextTabStop(currentIndex(), next).isValid()) {
+        && model()->rowCount(rootIndex()) > 0 && !nextTabStop(currentIndex(), next).isValid()) {
         leaveTable(next);
         return true;
     }
@@ -684,16 +684,19 @@ bool KVXTableView::isTabStop(const QModelIndex &index) const
     if (!index.isValid() || isColumnHidden(index.column()) || isRowHidden(index.row()))
         return false;
     const Qt::ItemFlags flags = model()->flags(index);
-    if (!(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled)
-        || isTimeRecordingCell(index))
+    if (!(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled))
         return false;
+    // A crew's persons and hours are stops too: Return there opens the
+    // time recording that writes them.
+    if (isTimeRecordingCell(index))
+        return true;
     const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
     if (!delegate || !sqlModel())
         return true;
     const int type = delegate->columnType(toSource(index).column());
     const KVXItemDelegate::Family family = KVXItemDelegate::family(type);
-    if (family == KVXItemDelegate::NoEditorFamily || family == KVXItemDelegate::ReadOnlyLineFamily
-        || type == KVXItemDelegate::DecimalReadOnly || type == KVXItemDelegate::DocumentFileReadOnly)
+    if (family == KVXItemDelegate::NoEditorFamily || type == KVXItemDelegate::DecimalReadOnly
+        || type == KVXItemDelegate::DocumentFileReadOnly)
         return false;
     // A finished report's typed cells open no editor.
     if (!delegate->isEditable() && family != KVXItemDelegate::NoFamily
