@@ -183,12 +183,4 @@ bool startAtStartup(QProcess &process)
     return true;
 }
 
-bool startCheckerDetached(const QStringList &arguments)
-{
-    QProcess process;
-    if (!prepareChecker(process, arguments))
-        return false;
-    return process.startDetached();
-}
-
 } // namespace KVXUpdateCheck

@@ -61,9 +61,6 @@ bool startAtStartup(QProcess &process);
 // Sets program (absolute path beside kvxdesk), arguments, working directory
 // and input of the checker; false when it is not installed.
 bool prepareChecker(QProcess &process, const QStringList &arguments);
-// Starts the checker detached by its absolute path; false when the file is
-// missing or the start failed.
-bool startCheckerDetached(const QStringList &arguments);
 
 } // namespace KVXUpdateCheck
 

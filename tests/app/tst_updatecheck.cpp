@@ -2,6 +2,7 @@
 // the answer of a local HTTP server deciding whether the checker starts.
 #include "app/kvxshell.h"
 #include "app/kvxupdatecheck.h"
+#include "app/kvxupdatenotice.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -121,6 +123,7 @@ private slots:
     void languageChoosesServer();
     void serverAnswer_data();
     void serverAnswer();
+    void menuCheckerHoldsKeys();
     void serverRefusesConnection();
     void serverNeverAnswers_data();
     void serverNeverAnswers();
@@ -407,6 +410,51 @@ void TstUpdateCheck::serverAnswer()
         startOwnChecker(folder);
         QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
     }
+}
+
+// The checker the action starts shows its notice while the user may still be
+// typing in the report: a key typed as it appears must not answer it unseen,
+// so no key reaches the program while it waits, as at start-up.
+void TstUpdateCheck::menuCheckerHoldsKeys()
+{
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    const QString answered = m_dir->filePath(QStringLiteral("answered"));
+    // Tells of its notice only where it is asked to, as verprobe does.
+    writeFile(folder + QStringLiteral("/verprobe"),
+              QStringLiteral("#!/bin/sh\n"
+                             "echo \"start $#\" >> '%1'\n"
+                             "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
+                             "echo 'verprobe-notice: open'\n"
+                             "i=0\n"
+                             "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
+                             "  sleep 0.05; i=$((i+1))\n"
+                             "done\n"
+                             "echo 'verprobe-notice: closed'\n")
+                  .arg(m_marker, answered)
+                  .toUtf8());
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    setOverridesWithServer(
+        { folder,
+          [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+          {} });
+
+    QLineEdit edit;
+    edit.show();
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_VERIFY_WITH_TIMEOUT(KVXUpdateNotice::isUp(), 10000);
+    QCOMPARE(markerText(), QByteArray("start 0\n"));
+    QTest::keyClicks(&edit, QStringLiteral("ja"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QCOMPARE(edit.text(), QString());
+
+    QFile(answered).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(!KVXUpdateNotice::isUp(), 10000);
+    QTest::keyClicks(&edit, QStringLiteral("ja"));
+    QCOMPARE(edit.text(), QStringLiteral("ja"));
+    QVERIFY(recorder.requests().isEmpty());
 }
 
 // No HTTP answer at all (nothing listens): the reply's error counts as no
