@@ -69,10 +69,9 @@ int run(QApplication &app, const QStringList &arguments)
     const QString storeProblem = KVXSettingsStore::storeProblem(settings);
     const QString settingsProblem = damagedSettings.isEmpty() ? storeProblem : damagedSettings;
 
-    // By its absolute path beside the program: never a PATH search. Ended
-    // with this object when the run is over.
+    // Started only once the start's own questions are answered (below):
+    // ended with this object when the run is over.
     QProcess updateChecker;
-    KVXUpdateCheck::startAtStartup(updateChecker);
 
     if (!KVXStartup::ensureSqliteDriver()) {
         delete splash;
@@ -140,6 +139,12 @@ int run(QApplication &app, const QStringList &arguments)
                                 settingsProblem);
 
         KVXStartup::seedTimeRecordingPersons(settings, language);
+
+        // Not before: its notice, a window of another program, would lie over
+        // the questions the start asks (a log beside the document, an older
+        // document, the spell checker) and hide them. By its absolute path
+        // beside the program: never a PATH search.
+        KVXUpdateCheck::startAtStartup(updateChecker);
 
         result = app.exec();
         // No further event loop (no modal dialog) while the program winds down.

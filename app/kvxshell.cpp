@@ -6,6 +6,7 @@
 #include "app/kvxlanguagewidget.h"
 #include "app/kvxtipswidget.h"
 #include "app/kvxupdatecheck.h"
+#include "app/kvxupdatenotice.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QTimer>
 
 KVXShell::KVXShell(KVXMainWindow *window)
@@ -153,5 +155,26 @@ void KVXShell::networkReplyFinished()
                                                "versuchen sie es später erneut."));
         return;
     }
-    KVXUpdateCheck::startCheckerDetached(QStringList());
+    startChecker();
+}
+
+void KVXShell::startChecker()
+{
+    // Its notice comes up while the user may still be typing in the report:
+    // held as at start-up, so that no key meant elsewhere answers it unseen.
+    // Ends with the program, as the one started with it does.
+    auto *checker = new QProcess(this);
+    if (!KVXUpdateCheck::prepareChecker(*checker, QStringList())) {
+        delete checker;
+        return;
+    }
+    KVXUpdateNotice::askForMarks(*checker);
+    new KVXUpdateNotice(checker, checker);
+    connect(checker, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), checker,
+            &QObject::deleteLater);
+    connect(checker, &QProcess::errorOccurred, checker, [checker](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            checker->deleteLater();
+    });
+    checker->start(QIODevice::ReadOnly);
 }

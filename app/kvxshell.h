@@ -30,11 +30,14 @@ private:
     void checkForUpdates();
     void networkReplyFinished();
     void updateRequestTimedOut();
+    // The update checker of the update action, held as the one at start-up.
+    void startChecker();
     KVXWindowHooks::FileSizeAnswer warnFileSize(qint64 bytes);
 
     KVXMainWindow *m_window;
     KVXTipsWidget *m_tipsWidget;
     KVXLanguageWidget *m_languageWidget;
+
     QNetworkAccessManager *m_network = nullptr;
     // The update action's request while it runs: a second click starts none.
     QPointer<QNetworkReply> m_updateReply;

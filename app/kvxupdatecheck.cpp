@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -96,20 +97,54 @@ bool isOnline()
     return hasNetworkConnection();
 }
 
+QStringList editionHosts()
+{
+    if (!overrides().hosts.isEmpty())
+        return overrides().hosts;
+#if defined(KVX_UPDATE_HOST_DE) && defined(KVX_UPDATE_HOST_EN) && defined(KVX_UPDATE_HOST_ES)
+    return { QStringLiteral(KVX_UPDATE_HOST_DE), QStringLiteral(KVX_UPDATE_HOST_EN),
+             QStringLiteral(KVX_UPDATE_HOST_ES) };
+#else
+    return {};
+#endif
+}
+
+QUrl endpointForLanguage(int language)
+{
+    int edition = 0;
+    switch (language) {
+    case 111:
+    case 54:
+        edition = 2;
+        break;
+    case 31:
+    case 55:
+    case 51:
+        edition = 1;
+        break;
+    default:
+        break;
+    }
+    const QString host = editionHosts().value(edition).trimmed();
+    if (host.isEmpty())
+        return QUrl();
+    // Only a host (and port) makes an address here: anything else would send
+    // the request somewhere the build did not name.
+    const QUrl url(QStringLiteral("http://") + host + QStringLiteral("/update.php"),
+                   QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.path() != QLatin1String("/update.php")
+        || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QUrl();
+    return url;
+}
+
 QUrl endpoint()
 {
     if (overrides().endpoint.isValid())
         return overrides().endpoint;
-    // The address the checker itself downloads from: the first line of its
-    // "config.txt". Whether that server answers is what decides whether a
-    // check can work.
-    QFile config(QDir(programFolder()).absoluteFilePath(QStringLiteral("config.txt")));
-    if (!config.open(QIODevice::ReadOnly))
-        return QUrl();
-    const QString address = QString::fromUtf8(config.readLine(4096)).trimmed();
-    if (address.isEmpty())
-        return QUrl();
-    return QUrl(QStringLiteral("http://") + address, QUrl::StrictMode);
+    // The stored language as a number; a missing or unreadable value asks
+    // the German edition, as the update page is chosen by the edition.
+    return endpointForLanguage(QSettings().value(QStringLiteral("language")).toInt());
 }
 
 int idleTimeout()
@@ -146,14 +181,6 @@ bool startAtStartup(QProcess &process)
     KVXUpdateNotice::askForMarks(process);
     process.start(QIODevice::ReadOnly);
     return true;
-}
-
-bool startCheckerDetached(const QStringList &arguments)
-{
-    QProcess process;
-    if (!prepareChecker(process, arguments))
-        return false;
-    return process.startDetached();
 }
 
 } // namespace KVXUpdateCheck

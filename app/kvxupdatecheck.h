@@ -37,10 +37,15 @@ bool hasNetworkConnection();
 // The online test of the update action.
 bool isOnline();
 
-// What the update action asks to see whether the update server answers:
-// the address the checker downloads from (the first line of "config.txt" in
-// the program folder) over HTTP; invalid when there is none.
+// The update hosts of the German, English and Spanish editions, in this
+// order ("host" or "host:port"), as the build names them.
+QStringList editionHosts();
+// What the update action asks to see whether the update server answers: the
+// update page of the edition that the stored language belongs to (111 and 54
+// the Spanish, 31, 55 and 51 the English, any other the German); invalid
+// where the build names no host for it.
 QUrl endpoint();
+QUrl endpointForLanguage(int language);
 
 // The bounds of the update action's request in milliseconds, the checker's
 // own: the request gives up after this long without data, and after the
@@ -56,9 +61,6 @@ bool startAtStartup(QProcess &process);
 // Sets program (absolute path beside kvxdesk), arguments, working directory
 // and input of the checker; false when it is not installed.
 bool prepareChecker(QProcess &process, const QStringList &arguments);
-// Starts the checker detached by its absolute path; false when the file is
-// missing or the start failed.
-bool startCheckerDetached(const QStringList &arguments);
 
 } // namespace KVXUpdateCheck
 

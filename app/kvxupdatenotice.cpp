@@ -12,7 +12,8 @@ const char ClosedMark[] = "verprobe-notice: closed";
 // Only what a checker's run can print matters; a longer line is no mark.
 const int LongestLine = 4096;
 
-bool noticeUp = false;
+// Checkers started at start-up and from the menu may both have a notice up.
+int noticesUp = 0;
 } // namespace
 
 KVXUpdateNotice::KVXUpdateNotice(QProcess *checker, QObject *parent)
@@ -48,7 +49,7 @@ void KVXUpdateNotice::askForMarks(QProcess &checker)
 
 bool KVXUpdateNotice::isUp()
 {
-    return noticeUp;
+    return noticesUp > 0;
 }
 
 void KVXUpdateNotice::readMarks()
@@ -69,12 +70,16 @@ void KVXUpdateNotice::readMarks()
 
 void KVXUpdateNotice::setUp(bool up)
 {
-    noticeUp = up;
+    if (up == m_up)
+        return;
+    m_up = up;
+    noticesUp += up ? 1 : -1;
 }
 
 bool KVXUpdateNotice::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!noticeUp)
+    // One listener holds the keys for every notice up.
+    if (!m_up)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:

@@ -15,7 +15,8 @@ class QProcess;
 // which stays above the program, takes them once it is clicked.
 //
 // Installed on the application object after the key filter that marks the
-// document changed, so that it sees every key first.
+// document changed, so that it sees every key first. The checker started from
+// the update action is held the same way.
 class KVXUpdateNotice : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ private:
 
     QProcess *m_checker = nullptr;
     QByteArray m_pending;
+    bool m_up = false;
 };
 
 #endif // KVXUPDATENOTICE_H

@@ -102,6 +102,9 @@ struct KVXHooks
         std::function<bool()> serverConfigured;
         int idleTimeout = 0;
         int totalTimeout = 0;
+        // The update hosts of the German, English and Spanish editions
+        // ("host" or "host:port"); empty: the build's.
+        QStringList hosts {};
     };
     UpdateCheck updateCheck;
     // images/: the installed font families the image editor looks for.

@@ -588,8 +588,9 @@ void KVXMainWindow::openFromMenuAction(bool addToRecent)
 
 void KVXMainWindow::slot_actionRecentFile_triggered()
 {
-    // The document worked on last stands first, however it was opened.
-    openFromMenuAction(true);
+    // The list keeps its order: picking from it is a choice among the
+    // documents as they stand, and a moved entry would be missed next time.
+    openFromMenuAction(false);
 }
 
 void KVXMainWindow::slot_actionSyncFile_triggered()

@@ -7,10 +7,40 @@
 #include <QCalendarWidget>
 #include <QCursor>
 #include <QEvent>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+namespace {
+// The default locale's short date form with the year written whole (or,
+// with fourDigits false, in two digits), as the list, the heading and the
+// status bar show a date.
+QString localeDateFormat(bool fourDigits)
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    format.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    if (fourDigits)
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+// A translation brings its own form; without one the German form is kept
+// only where the interface is German (or no language is set), else the
+// locale's form holds.
+QString writingFormat()
+{
+    const char *source = "dd.MM.yyyy";
+    const QString translated
+        = KVXDateEdit::tr(source, "Lang-Format zum Generieren eines Datum-Strings");
+    const QLocale::Language language = QLocale().language();
+    if (translated != QLatin1String(source) || language == QLocale::German
+        || language == QLocale::C)
+        return translated;
+    return localeDateFormat(true);
+}
+} // namespace
 
 KVXDateEdit::KVXDateEdit(QWidget *parent)
     : QLineEdit(parent)
@@ -64,6 +94,14 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     } else {
         result = QDate::fromString(typed, longFormat);
     }
+    // What the field itself shows under another language reads back too.
+    if (!result.isValid())
+        result = QDate::fromString(typed, localeDateFormat(true));
+    if (!result.isValid()) {
+        result = QDate::fromString(typed, localeDateFormat(false));
+        if (result.isValid() && result.year() < 2000)
+            result = result.addYears(100);
+    }
     if (result.isValid()) {
         m_lastDate = result;
         return result;
@@ -87,11 +125,12 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     return result;
 }
 
+
 void KVXDateEdit::writeDate(const QDate &date)
 {
     const QDate shown = date.isValid() ? date : QDate::currentDate();
     m_lastDate = shown;
-    setText(shown.toString(tr("dd.MM.yyyy", "Lang-Format zum Generieren eines Datum-Strings")));
+    setText(shown.toString(writingFormat()));
 }
 
 bool KVXDateEdit::looksLikeDate(const QString &text)

@@ -670,7 +670,117 @@ bool KVXTableView::focusNextPrevChild(bool next)
     QWidget *focus = QApplication::focusWidget();
     if (focus && (focus == m_addButton || focus == m_deleteButton || focus == m_bigviewButton))
         return QWidget::focusNextPrevChild(next);
+    // Past the table's last cell Tab goes on to the form's next field.
+    if (tabKeyNavigation() && model() && state() != EditingState
+        && model()->rowCount(rootIndex()) > 0 && !nextTabStop(currentIndex(), next).isValid()) {
+        leaveTable(next);
+        return true;
+    }
     return QTableView::focusNextPrevChild(next);
+}
+
+bool KVXTableView::isTabStop(const QModelIndex &index) const
+{
+    if (!index.isValid() || isColumnHidden(index.column()) || isRowHidden(index.row()))
+        return false;
+    const Qt::ItemFlags flags = model()->flags(index);
+    if (!(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled))
+        return false;
+    // A crew's persons and hours are stops too: Return there opens the
+    // time recording that writes them.
+    if (isTimeRecordingCell(index))
+        return true;
+    const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
+    if (!delegate || !sqlModel())
+        return true;
+    const int type = delegate->columnType(toSource(index).column());
+    const KVXItemDelegate::Family family = KVXItemDelegate::family(type);
+    if (family == KVXItemDelegate::NoEditorFamily || type == KVXItemDelegate::DecimalReadOnly
+        || type == KVXItemDelegate::DocumentFileReadOnly)
+        return false;
+    // A finished report's typed cells open no editor.
+    if (!delegate->isEditable() && family != KVXItemDelegate::NoFamily
+        && family != KVXItemDelegate::CheckBoxFamily)
+        return false;
+    return true;
+}
+
+QModelIndex KVXTableView::nextTabStop(const QModelIndex &from, bool forward) const
+{
+    if (!model())
+        return QModelIndex();
+    const QHeaderView *header = horizontalHeader();
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = header->count();
+    if (rows == 0 || columns == 0)
+        return QModelIndex();
+    // Positions row by row in the order shown.
+    int position = forward ? -1 : rows * columns;
+    if (from.isValid())
+        position = from.row() * columns + header->visualIndex(from.column());
+    for (position += forward ? 1 : -1; position >= 0 && position < rows * columns;
+         position += forward ? 1 : -1) {
+        const QModelIndex index = model()->index(position / columns,
+                                                 header->logicalIndex(position % columns),
+                                                 rootIndex());
+        if (isTabStop(index))
+            return index;
+    }
+    return QModelIndex();
+}
+
+void KVXTableView::leaveTable(bool forward)
+{
+    // The table's own buttons are no field of the form.
+    for (int step = 0; step < 4; ++step) {
+        QWidget::focusNextPrevChild(forward);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || (focus != this && !isAncestorOf(focus)))
+            return;
+        if (focus == this)
+            return;
+    }
+}
+
+QModelIndex KVXTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Tab goes from a row's last editable cell to the next row's first one
+    // and no further: Qt's own move would start over at the top, or stay
+    // where it is and open the cell just left again.
+    if ((cursorAction == MoveNext || cursorAction == MovePrevious) && model())
+        return nextTabStop(currentIndex(), cursorAction == MoveNext);
+    return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void KVXTableView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint != QAbstractItemDelegate::EditNextItem
+        && hint != QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, hint);
+        return;
+    }
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    const QModelIndex target = nextTabStop(currentIndex(), forward);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!target.isValid()) {
+        // The cell just left keeps the keyboard no longer: a key typed
+        // next would open it again and replace what it holds.
+        leaveTable(forward);
+        return;
+    }
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::NoUpdate;
+    if (selectionMode() != NoSelection) {
+        flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionBehavior() == SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        else if (selectionBehavior() == SelectColumns)
+            flags |= QItemSelectionModel::Columns;
+    }
+    const QPersistentModelIndex persistent(target);
+    selectionModel()->setCurrentIndex(persistent, flags);
+    scrollTo(persistent);
+    if (persistent.isValid() && !(editTriggers() & CurrentChanged))
+        edit(persistent, AllEditTriggers, nullptr);
 }
 
 bool KVXTableView::isInTabPage() const

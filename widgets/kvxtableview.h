@@ -113,6 +113,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -123,6 +124,7 @@ protected:
 
 protected slots:
     void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     // Widths that show the columns' values whole as far as the room that no
@@ -145,6 +147,13 @@ private:
     // The first shown cell of the row (in the order shown) whose editor
     // takes typed keys as its value: text, a number, a duration.
     QModelIndex firstKeyedCell(int row) const;
+    // A cell Tab stops at: shown, and one whose editor the user may change.
+    bool isTabStop(const QModelIndex &index) const;
+    // The next (or previous) such cell after from, row by row in the order
+    // shown; invalid past the table's last (or before its first) one.
+    QModelIndex nextTabStop(const QModelIndex &from, bool forward) const;
+    // The keyboard to the form's next (or previous) field outside the table.
+    void leaveTable(bool forward);
     // After a row was added: its first cell for keys (else its first
     // editable one) becomes current, with the keyboard here.
     void enterNewRow(int row);

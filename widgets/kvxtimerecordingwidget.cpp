@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSpacerItem>
@@ -168,9 +170,12 @@ int KVXTimeRecordingWidget::exec()
     m_tableView->setTextsKeptWhole(true);
     for (const QString &field : { TimeFrom, TimeTo, Hours })
         m_tableView->setFieldNeed(field, columnNeed(m_model->fieldIndex(field)));
-    // The table fills the dialog but for the layout's margins.
+    // The table fills the dialog but for the layout's margins. A long crew
+    // widens the dialog as it opens (below), but the user may narrow it.
     const QMargins margins = layout()->contentsMargins();
-    setMinimumWidth(qMax(minimumWidth(), neededTableWidth() + margins.left() + margins.right()));
+    setMinimumWidth(qMin(qMax(minimumWidth(), neededTableWidth(false) + margins.left()
+                                  + margins.right()),
+                         availableWidth()));
     resize(qMax(width(), minimumWidth()), height());
 
     m_columnWidths.clear();
@@ -182,6 +187,7 @@ int KVXTimeRecordingWidget::exec()
             m_tableView->setFieldWidth(field, KVXTableView::Fixed, 70);
         m_adjustColumnsOnShow = true;
     }
+    widenForContent();
 
     m_tableView->setSortingEnabled(false);
     connect(m_model, &QAbstractItemModel::dataChanged, this,
@@ -461,7 +467,35 @@ int KVXTimeRecordingWidget::rowHeaderWidth() const
     return qMax(rows->width(), qMax(rows->minimumWidth(), rows->sizeHint().width()));
 }
 
-int KVXTimeRecordingWidget::columnNeed(int column) const
+int KVXTimeRecordingWidget::availableWidth() const
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QWIDGETSIZE_MAX;
+    // The window frame lies outside the dialog's own width.
+    const int frame = isVisible() ? frameGeometry().width() - width() : 0;
+    return qMax(1, screen->availableGeometry().width() - frame);
+}
+
+void KVXTimeRecordingWidget::widenForContent()
+{
+    if (!m_model)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int available = availableWidth();
+    const int wanted = qMin(neededTableWidth() + margins.left() + margins.right(), available);
+    // The frame is known only once shown: then a width taken before (or a
+    // stored one from a larger screen) is brought back onto the screen.
+    if (minimumWidth() > available)
+        setMinimumWidth(available);
+    const int target = qMin(qMax(width(), wanted), available);
+    if (target != width())
+        resize(target, height());
+}
+
+int KVXTimeRecordingWidget::columnNeed(int column, bool withCrew) const
 {
     const QString field = m_model->columnField(column);
     int need = KVXTextWidth::section(m_tableView->horizontalHeader(), column);
@@ -472,16 +506,22 @@ int KVXTimeRecordingWidget::columnNeed(int column) const
         need = qMax(need, KVXTextWidth::lineEdit(&timeField, TimeSample));
     } else if (field == Hours) {
         need = qMax(need, KVXTextWidth::cell(m_tableView, hoursSample()));
+    } else if (field == PersonType && withCrew) {
+        // The longest crew shown, whole: "Elektriker Nacht", not "Elektriker …".
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            need = qMax(need,
+                        KVXTextWidth::cell(m_tableView,
+                                           m_model->fieldData(row, PersonType).toString()));
     }
     return need;
 }
 
-int KVXTimeRecordingWidget::neededTableWidth() const
+int KVXTimeRecordingWidget::neededTableWidth(bool withCrew) const
 {
     int needed = 0;
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (!m_tableView->isColumnHidden(column))
-            needed += columnNeed(column);
+            needed += columnNeed(column, withCrew);
     }
     const int rowHeader
         = qMax(rowHeaderWidth(), KVXTextWidth::cell(m_tableView, QStringLiteral("000")));
@@ -520,6 +560,8 @@ void KVXTimeRecordingWidget::showEvent(QShowEvent *event)
         m_adjustColumnsOnShow = false;
     }
     restoreSizes();
+    // A stored size from before a longer crew was typed would cut it short.
+    widenForContent();
     fitColumnsToWidth();
 }
 

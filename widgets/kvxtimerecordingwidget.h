@@ -68,8 +68,15 @@ private:
     void saveSizes();
     void fitColumnsToWidth();
     int rowHeaderWidth() const;
-    int columnNeed(int column) const;
-    int neededTableWidth() const;
+    // What a column needs to show its title and values whole; the crew
+    // column's values only withCrew.
+    int columnNeed(int column, bool withCrew = true) const;
+    int neededTableWidth(bool withCrew = true) const;
+    // The widest the dialog can be on its screen.
+    int availableWidth() const;
+    // Wide enough for every column's need, the longest crew included, and
+    // never beyond the screen; otherwise as wide as it is.
+    void widenForContent();
     bool askToDiscard();
     QString fieldOf(const QModelIndex &index) const;
 

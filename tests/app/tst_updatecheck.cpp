@@ -2,6 +2,7 @@
 // the answer of a local HTTP server deciding whether the checker starts.
 #include "app/kvxshell.h"
 #include "app/kvxupdatecheck.h"
+#include "app/kvxupdatenotice.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -114,11 +116,14 @@ private slots:
     void missingFiles_data();
     void missingFiles();
     void offline();
-    void endpointIsConfiguredAddress_data();
-    void endpointIsConfiguredAddress();
-    void configuredServerAsked();
+    void endpointByLanguage_data();
+    void endpointByLanguage();
+    void endpointHostChecked();
+    void languageChoosesServer_data();
+    void languageChoosesServer();
     void serverAnswer_data();
     void serverAnswer();
+    void menuCheckerHoldsKeys();
     void serverRefusesConnection();
     void serverNeverAnswers_data();
     void serverNeverAnswers();
@@ -257,66 +262,108 @@ void TstUpdateCheck::offline()
         QStringLiteral("Die Prüfung auf Updates ist eine Internetverbindung erforderlich.")));
 }
 
-void TstUpdateCheck::endpointIsConfiguredAddress_data()
+void TstUpdateCheck::endpointByLanguage_data()
 {
-    QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QVariant>("language");
     QTest::addColumn<QString>("url");
 
-    const QByteArray rest = "\nWerkjournal\n1.0\n";
-    QTest::newRow("host and path") << "updates.tarnholm.de/werkjournal/versions.txt"
-            + rest << QVariant() << "http://updates.tarnholm.de/werkjournal/versions.txt";
-    QTest::newRow("host, port and path")
-        << "127.0.0.1:8080/v.txt" + rest << QVariant() << "http://127.0.0.1:8080/v.txt";
-    QTest::newRow("Windows line ends")
-        << QByteArray("10.0.0.7/v.txt\r\nWerkjournal\r\n") << QVariant() << "http://10.0.0.7/v.txt";
-    // The language once chose one of the maker's hosts; the build's address
-    // holds for every language.
-    QTest::newRow("54 Spanish") << "updates.tarnholm.de/v.txt" + rest << QVariant(54)
-                                << "http://updates.tarnholm.de/v.txt";
-    QTest::newRow("31 English") << "updates.tarnholm.de/v.txt" + rest << QVariant(31)
-                                << "http://updates.tarnholm.de/v.txt";
-    QTest::newRow("empty first line: none")
-        << "\nWerkjournal\n" + QByteArray("1.0\n") << QVariant() << QString();
-    QTest::newRow("no config.txt: none") << QByteArray() << QVariant() << QString();
+    const QString de = QStringLiteral("http://de.updates.test/update.php");
+    const QString en = QStringLiteral("http://en.updates.test:8080/update.php");
+    const QString es = QStringLiteral("http://es.updates.test/update.php");
+    QTest::newRow("111 Spanish") << QVariant(111) << es;
+    QTest::newRow("54 Spanish, user texts") << QVariant(54) << es;
+    QTest::newRow("31 English") << QVariant(31) << en;
+    QTest::newRow("55 English, user texts") << QVariant(55) << en;
+    QTest::newRow("51 English (USA)") << QVariant(51) << en;
+    QTest::newRow("42 German") << QVariant(42) << de;
+    QTest::newRow("52 English (USA), user texts: German") << QVariant(52) << de;
+    QTest::newRow("53 German, user texts") << QVariant(53) << de;
+    QTest::newRow("36 Finnish: German") << QVariant(36) << de;
+    QTest::newRow("none stored: German") << QVariant() << de;
+    QTest::newRow("not a number: German") << QVariant(QStringLiteral("x")) << de;
 }
 
-void TstUpdateCheck::endpointIsConfiguredAddress()
+// The update page follows the stored language whatever the checker's own
+// "config.txt" names, always with the same path.
+void TstUpdateCheck::endpointByLanguage()
 {
-    QFETCH(QByteArray, config);
     QFETCH(QVariant, language);
     QFETCH(QString, url);
     const QString folder = makeProgramFolder({ "verprobe", "versions.txt" });
-    if (!config.isEmpty())
-        writeFile(folder + QStringLiteral("/config.txt"), config);
+    writeFile(folder + QStringLiteral("/config.txt"),
+              "lists.updates.test/werkjournal/versions.txt\nWerkjournal\n1.0\n");
     if (language.isValid())
         QSettings().setValue(QStringLiteral("language"), language);
-    QSettings().sync();
-    setOverridesWithServer({ folder, [] { return true; }, QUrl(), {} });
-    const QUrl endpoint = KVXUpdateCheck::endpoint();
-    QCOMPARE(endpoint.toString(), url);
-    QCOMPARE(endpoint.isValid(), !url.isEmpty());
+    KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
+    overrides.hosts = QStringList { QStringLiteral("de.updates.test"),
+                                    QStringLiteral("en.updates.test:8080"),
+                                    QStringLiteral("es.updates.test") };
+    setOverridesWithServer(overrides);
+    QCOMPARE(KVXUpdateCheck::endpoint().toString(), url);
 }
 
-// A build with an update server whose list lies on a local server: the
-// action asks that very address, and its answer starts the checker.
-void TstUpdateCheck::configuredServerAsked()
+// A host that is more than a host and port names no update page; the
+// build's hosts default to the host of its update-list address.
+void TstUpdateCheck::endpointHostChecked()
 {
-    const QString folder = makeProgramFolder({ "verprobe", "versions.txt" });
-    FixedHttpServer server("200 OK");
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    writeFile(folder + QStringLiteral("/config.txt"),
-              QStringLiteral("127.0.0.1:%1/werkjournal/versions.txt\nWerkjournal\n1.0\n")
-                  .arg(server.serverPort())
-                  .toUtf8());
-    setOverridesWithServer({ folder, [] { return true; }, QUrl(), {} });
+    KVXHooks::UpdateCheck overrides;
+    overrides.hosts = QStringList { QStringLiteral("de.updates.test/x"), QString(),
+                                    QStringLiteral("user@es.updates.test") };
+    kvxHooks().updateCheck = overrides;
+    QVERIFY(!KVXUpdateCheck::endpointForLanguage(42).isValid());
+    QVERIFY(!KVXUpdateCheck::endpointForLanguage(31).isValid());
+    QVERIFY(!KVXUpdateCheck::endpointForLanguage(111).isValid());
+    kvxHooks().updateCheck = {};
+    const QString address = KVXUpdateCheck::updateListAddress();
+    const QString host = address.left(address.indexOf(QLatin1Char('/')));
+    QCOMPARE(KVXUpdateCheck::editionHosts().size(), 3);
+    if (!address.isEmpty())
+        QCOMPARE(KVXUpdateCheck::endpointForLanguage(42).toString(),
+                 QStringLiteral("http://") + host + QStringLiteral("/update.php"));
+}
+
+// The menu's check asks the update page of the stored language's edition on
+// its host (here local servers), and that answer starts the checker.
+void TstUpdateCheck::languageChoosesServer_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<int>("edition");
+    QTest::newRow("42: German") << 42 << 0;
+    QTest::newRow("55: English") << 55 << 1;
+    QTest::newRow("54: Spanish") << 54 << 2;
+}
+
+void TstUpdateCheck::languageChoosesServer()
+{
+    QFETCH(int, language);
+    QFETCH(int, edition);
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    FixedHttpServer de("200 OK");
+    FixedHttpServer en("200 OK");
+    FixedHttpServer es("200 OK");
+    FixedHttpServer *servers[] = { &de, &en, &es };
+    QStringList hosts;
+    for (FixedHttpServer *server : servers) {
+        QVERIFY(server->listen(QHostAddress::LocalHost));
+        hosts << QStringLiteral("127.0.0.1:%1").arg(server->serverPort());
+    }
+    QSettings().setValue(QStringLiteral("language"), language);
+    KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
+    overrides.hosts = hosts;
+    setOverridesWithServer(overrides);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
-    QTRY_COMPARE(server.requests(), 1);
-    QVERIFY(server.lastRequest().startsWith("GET /werkjournal/versions.txt "));
+    QTRY_COMPARE(servers[edition]->requests(), 1);
+    QVERIFY(servers[edition]->lastRequest().startsWith("GET /update.php "));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_marker).size() > 0, 5000);
     QCOMPARE(markerText(), QByteArray("start 0\n"));
+    for (int other = 0; other < 3; ++other) {
+        if (other == edition)
+            continue;
+        sendOwnRequest(*servers[other]);
+        QCOMPARE(servers[other]->requests(), 0);
+    }
     QVERIFY(recorder.requests().isEmpty());
 }
 
@@ -363,6 +410,51 @@ void TstUpdateCheck::serverAnswer()
         startOwnChecker(folder);
         QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
     }
+}
+
+// The checker the action starts shows its notice while the user may still be
+// typing in the report: a key typed as it appears must not answer it unseen,
+// so no key reaches the program while it waits, as at start-up.
+void TstUpdateCheck::menuCheckerHoldsKeys()
+{
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    const QString answered = m_dir->filePath(QStringLiteral("answered"));
+    // Tells of its notice only where it is asked to, as verprobe does.
+    writeFile(folder + QStringLiteral("/verprobe"),
+              QStringLiteral("#!/bin/sh\n"
+                             "echo \"start $#\" >> '%1'\n"
+                             "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
+                             "echo 'verprobe-notice: open'\n"
+                             "i=0\n"
+                             "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
+                             "  sleep 0.05; i=$((i+1))\n"
+                             "done\n"
+                             "echo 'verprobe-notice: closed'\n")
+                  .arg(m_marker, answered)
+                  .toUtf8());
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    setOverridesWithServer(
+        { folder,
+          [] { return true; },
+          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
+          {} });
+
+    QLineEdit edit;
+    edit.show();
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_VERIFY_WITH_TIMEOUT(KVXUpdateNotice::isUp(), 10000);
+    QCOMPARE(markerText(), QByteArray("start 0\n"));
+    QTest::keyClicks(&edit, QStringLiteral("ja"));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QCOMPARE(edit.text(), QString());
+
+    QFile(answered).open(QIODevice::WriteOnly);
+    QTRY_VERIFY_WITH_TIMEOUT(!KVXUpdateNotice::isUp(), 10000);
+    QTest::keyClicks(&edit, QStringLiteral("ja"));
+    QCOMPARE(edit.text(), QStringLiteral("ja"));
+    QVERIFY(recorder.requests().isEmpty());
 }
 
 // No HTTP answer at all (nothing listens): the reply's error counts as no

@@ -11,6 +11,7 @@
 #include "core/wjconstants.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
 #include "tests/common/runprogram.h"
 #include "tests/common/testmain.h"
 
@@ -18,9 +19,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 class TstUpdateNotice : public QObject
@@ -31,10 +34,46 @@ private slots:
     void init();
     void cleanup();
     void noKeyReachesReportWhileNoticeIsUp();
+    void noticeWaitsForStartQuestions();
 
 private:
+    // A stand-in checker in its own folder, made known to the program: it
+    // leaves the file "started" when it runs, tells of its notice as verprobe
+    // does when asked to, and holds it up until the file "answered" exists.
+    QString installChecker();
+
     QTemporaryDir *m_dir = nullptr;
 };
+
+QString TstUpdateNotice::installChecker()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("bin"));
+    if (!QDir().mkpath(folder))
+        return QString();
+    {
+        QFile checker(folder + QStringLiteral("/verprobe"));
+        if (!checker.open(QIODevice::WriteOnly))
+            return QString();
+        checker.write(QStringLiteral("#!/bin/sh\n"
+                                     ": > '%1'\n"
+                                     "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
+                                     "echo 'verprobe-notice: open'\n"
+                                     "i=0\n"
+                                     "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
+                                     "  sleep 0.05; i=$((i+1))\n"
+                                     "done\n"
+                                     "echo 'verprobe-notice: closed'\n"
+                                     "sleep 30\n")
+                          .arg(m_dir->filePath(QStringLiteral("started")),
+                               m_dir->filePath(QStringLiteral("answered")))
+                          .toUtf8());
+    }
+    QFile::setPermissions(folder + QStringLiteral("/verprobe"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    kvxHooks().updateCheck
+        = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(), [] { return true; } };
+    return folder;
+}
 
 void TstUpdateNotice::init()
 {
@@ -55,30 +94,8 @@ void TstUpdateNotice::cleanup()
 
 void TstUpdateNotice::noKeyReachesReportWhileNoticeIsUp()
 {
-    const QString folder = m_dir->filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!installChecker().isEmpty());
     const QString answered = m_dir->filePath(QStringLiteral("answered"));
-    {
-        // Tells of its notice only where it is asked to, as verprobe does,
-        // and holds it up until the test answers it.
-        QFile checker(folder + QStringLiteral("/verprobe"));
-        QVERIFY(checker.open(QIODevice::WriteOnly));
-        checker.write(QStringLiteral("#!/bin/sh\n"
-                                     "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
-                                     "echo 'verprobe-notice: open'\n"
-                                     "i=0\n"
-                                     "while [ ! -e '%1' ] && [ $i -lt 600 ]; do\n"
-                                     "  sleep 0.05; i=$((i+1))\n"
-                                     "done\n"
-                                     "echo 'verprobe-notice: closed'\n"
-                                     "sleep 30\n")
-                          .arg(answered)
-                          .toUtf8());
-    }
-    QFile::setPermissions(folder + QStringLiteral("/verprobe"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    kvxHooks().updateCheck
-        = KVXHooks::UpdateCheck { folder, [] { return true; }, QUrl(), [] { return true; } };
 
     // The unsaved report at the end is not kept.
     KVXMessage::Recorder recorder(QMessageBox::No);
@@ -130,6 +147,67 @@ void TstUpdateNotice::noKeyReachesReportWhileNoticeIsUp()
     QVERIFY(!markedWhileUp);
     QCOMPARE(dateAfterNotice, dateBefore + QStringLiteral("1"));
     QVERIFY(!KVXUpdateNotice::isUp());
+}
+
+// The checker's notice is a window of another program, above the program's
+// own: started with the program, it lay over the question the start asks
+// when the document given on the command line has an SQLite journal beside
+// it, and hid its text. It starts only once that question is answered.
+void TstUpdateNotice::noticeWaitsForStartQuestions()
+{
+    QVERIFY(!installChecker().isEmpty());
+    const QString started = m_dir->filePath(QStringLiteral("started"));
+    const QString document = KvxTest::savedDocument(m_dir->filePath(QStringLiteral("p.wj2")));
+    QVERIFY(!document.isEmpty());
+    {
+        // Not one this program left: it asks whether to open with it.
+        QFile journal(document + QStringLiteral("-journal"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(512, 'x'));
+    }
+
+    QStringList asked;
+    QStringList askedWhileChecking;
+    const KVXMessage::Responder previous
+        = KVXMessage::setResponder([&](const KVXMessage::Request &request) {
+              asked << request.title;
+              // Time enough for a checker started with the program to be up.
+              if (QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 1500))
+                  askedWhileChecking << request.title;
+              if (request.title == QLatin1String("Datei-Warnung"))
+                  return QMessageBox::Cancel;
+              return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok
+                                                               : QMessageBox::No;
+          });
+
+    bool checkerStarted = false;
+    bool noticeSeen = false;
+    bool noticeClosed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Once the start is over: the window is up while it asks.
+        if (!g_mainWindow || !g_mainWindow->isVisible() || QThread::currentThread()->loopLevel() < 1)
+            return;
+        poll.stop();
+        // Its questions answered, the start has the checker run after all.
+        checkerStarted = QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 10000);
+        noticeSeen = QTest::qWaitFor([] { return KVXUpdateNotice::isUp(); }, 10000);
+        QFile(m_dir->filePath(QStringLiteral("answered"))).open(QIODevice::WriteOnly);
+        noticeClosed = QTest::qWaitFor([] { return !KVXUpdateNotice::isUp(); }, 10000);
+        g_mainWindow->close();
+        QCoreApplication::exit(0);
+    });
+    poll.start();
+    const int result = KVXProgram::run(*qApp, { document });
+    KVXMessage::setResponder(previous);
+
+    QCOMPARE(result, 0);
+    QVERIFY(asked.contains(QStringLiteral("Datei-Warnung")));
+    QCOMPARE(askedWhileChecking, QStringList());
+    QVERIFY(checkerStarted);
+    QVERIFY(noticeSeen);
+    QVERIFY(noticeClosed);
 }
 
 KVX_TEST_MAIN(TstUpdateNotice, KvxTest::Resources)

@@ -410,13 +410,21 @@ void TstMainWindowLifecycle::recentDocuments()
         QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(),
                  (QStringList { a, b }));
 
-        // Opening from the menu moves the entry to the top, as File > Open does.
+        // Opening from the recent menu leaves its entry where it stands.
         auto *menu = window.findChild<QMenu *>(QStringLiteral("menuFileRecent"));
         QCOMPARE(menu->actions().size(), 2);
         QAction *second = menu->actions().at(1);
         QCOMPARE(second->text(), QStringLiteral("b.wj2"));
         QCOMPARE(second->data().toString(), b);
         second->trigger();
+        QCOMPARE(window.documentFilePath(), b);
+        QCOMPARE(window.recentFileList(), (QStringList { a, b }));
+        QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(),
+                 (QStringList { a, b }));
+
+        // File > Open moves it to the top.
+        dialogs.queueAnswer(b);
+        open->trigger();
         QCOMPARE(window.documentFilePath(), b);
         QCOMPARE(window.recentFileList(), (QStringList { b, a }));
         QCOMPARE(QSettings().value(QStringLiteral("recentFileList")).toStringList(),

@@ -34,6 +34,8 @@ private slots:
     void dateReading();
     void dateRefusedTextFallsBackWithWarning_data();
     void dateRefusedTextFallsBackWithWarning();
+    void dateFollowsLanguage_data();
+    void dateFollowsLanguage();
     void emptyDateOrNullIsSilent();
     void fillingDateDoesNotMarkModified();
     void calendarClickWritesDateAndMarksModified();
@@ -90,6 +92,40 @@ void TstFields::dateReading()
 
     field.setDate(field.date());
     QCOMPARE(field.text(), expected.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+void TstFields::dateFollowsLanguage_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "15.12.2026";
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "15/12/2026";
+}
+
+// Under another language the field shows the date in that locale's short
+// form, as the report list and the heading do, with the year whole, and
+// reads it back; the German form is still read.
+void TstFields::dateFollowsLanguage()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    {
+        KVXDateEdit field;
+        field.setDate(QDate(2026, 12, 15));
+        QCOMPARE(field.text(), shown);
+        QCOMPARE(field.date(), QDate(2026, 12, 15));
+        field.setText(QStringLiteral("3.4.27"));
+        QCOMPARE(field.date(), QDate(2027, 4, 3));
+        field.setText(QDate(2028, 1, 2).toString(QLocale().dateFormat(QLocale::ShortFormat)));
+        QCOMPARE(field.date(), QDate(2028, 1, 2));
+        QCoreApplication::processEvents();
+    }
+    QLocale::setDefault(before);
+    QVERIFY(recorder.requests().isEmpty());
 }
 
 void TstFields::dateRefusedTextFallsBackWithWarning_data()

@@ -19,6 +19,12 @@
 #include "tests/common/typeintocell.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -46,6 +52,8 @@ private slots:
     void everyWayOutOfAChangedDialogAsks();
     void failedStoreKeepsTheDialogOpen();
     void nothingWithoutAReport();
+    void opensWideEnoughForItsColumns_data();
+    void opensWideEnoughForItsColumns();
 
 private:
     int newReport();
@@ -371,6 +379,88 @@ void TstTimeRecording::nothingWithoutAReport()
     KVXTimeRecordingWidget noDocument;
     noDocument.setEntryId(m_entryId);
     QCOMPARE(noDocument.exec(), 0);
+}
+
+void TstTimeRecording::opensWideEnoughForItsColumns_data()
+{
+    QTest::addColumn<bool>("storedLayout");
+    QTest::newRow("first opening") << false;
+    // Stored while the crew was still short: the stored size alone cuts the
+    // longer one typed since.
+    QTest::newRow("stored layout") << true;
+}
+
+// The dialog opened at its form's size and cut a crew to "Elektriker …":
+// it opens wide enough for its six columns and the longest crew typed,
+// within the screen.
+void TstTimeRecording::opensWideEnoughForItsColumns()
+{
+    QFETCH(bool, storedLayout);
+    QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    const QString crew = QStringLiteral("Elektriker Nacht, Trockenbau Spätschicht");
+    QCOMPARE(runDialog([&](KVXTimeRecordingWidget *dialog) {
+                 int row = addRow(dialog);
+                 typeInto(dialog, row, QStringLiteral("person_count"), QStringLiteral("2"));
+                 typeInto(dialog, row, QStringLiteral("person_type"),
+                          storedLayout ? QStringLiteral("Maurer") : crew);
+                 typeInto(dialog, row, QStringLiteral("time_from"), QStringLiteral("22:00"));
+                 typeInto(dialog, row, QStringLiteral("time_to"), QStringLiteral("06:00"));
+                 row = addRow(dialog);
+                 typeInto(dialog, row, QStringLiteral("person_type"), QStringLiteral("Helfer"));
+                 clickButton(dialog, "pushButtonOk");
+             }),
+             1);
+    if (storedLayout) {
+        QVERIFY(QSettings().contains(QStringLiteral("TimeRecordingWidget/width")));
+        QSqlQuery query(*KVXDocument::database());
+        QVERIFY(query.exec(QStringLiteral("UPDATE entry_time_recording SET person_type = '%1' "
+                                          "WHERE person_type = 'Maurer'")
+                               .arg(crew)));
+        QVERIFY(m_document->modelEntryTimeRecording(m_entryId)->select());
+    } else {
+        QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    }
+
+    QStringList cut;
+    int width = 0;
+    int available = 0;
+    runDialog([&](KVXTimeRecordingWidget *dialog) {
+        QTest::qWait(50);
+        const KVXTableView *view = dialog->tableView();
+        const QAbstractItemModel *model = view->model();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics cells(view->font());
+        const QHeaderView *header = view->horizontalHeader();
+        const QFontMetrics titles(header->font());
+        int shown = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view->isColumnHidden(column))
+                continue;
+            ++shown;
+            const QString title = model->headerData(column, Qt::Horizontal).toString();
+            if (titles.horizontalAdvance(title) + 2 * margin > header->sectionSize(column))
+                cut << title;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                // As the cell shows it: a time without its seconds.
+                const QModelIndex index = model->index(row, column);
+                const auto *delegate
+                    = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
+                const QString text = delegate ? delegate->displayText(index.data(), view->locale())
+                                              : index.data().toString();
+                if (cells.horizontalAdvance(text) + 2 * margin > view->columnWidth(column))
+                    cut << text;
+            }
+        }
+        if (shown != 6)
+            cut << QStringLiteral("%1 columns shown").arg(shown);
+        // Nothing hidden behind a horizontal scroll bar either.
+        if (view->horizontalScrollBar()->maximum() > 0)
+            cut << QStringLiteral("scrolled");
+        width = dialog->frameGeometry().width();
+        available = dialog->screen()->availableGeometry().width();
+    });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
 }
 
 KVX_TEST_MAIN(TstTimeRecording, KvxTest::DocumentApp | KvxTest::PrintLocale)

@@ -1,0 +1,247 @@
+// Tab in the last editable cell of a report table, typed through the real
+// main window with the program's key filter installed, as kvxdesk runs: it
+// stores what the cell holds and goes on to the first editable cell of the
+// next row, or, from the last row, out of the table. The cell it left never
+// opens again, so the keys typed next neither replace its text nor pick
+// another company. A one-line cell, a text cell and a company cell, at 0, 50
+// and 300 ms between the keys; every case is checked in the saved file.
+#include "app/keypresseater.h"
+#include "core/kvxmessage.h"
+#include "editor/kvxentrywidget.h"
+#include "mainwindow/kvxmainwindow.h"
+#include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
+#include "tests/common/sqlitefile.h"
+#include "tests/common/sqlrows.h"
+#include "tests/common/testservices.h"
+#include "ui_kvxentrywidget.h"
+#include "widgets/kvxtableview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStyleHints>
+#include <QtTest>
+
+namespace {
+
+using KvxTest::settle;
+using KvxTest::sqlite;
+
+// One report with two attendees, two acceptances and two machines, their
+// text cells empty; two firms, "Hochbau" listed before "Dachdeckerei".
+QString makeDocument(const QString &path)
+{
+    if (KvxTest::savedDocument(path, 1).isEmpty())
+        return QString();
+    const bool filled = KvxTest::runSql(
+        path,
+        QStringLiteral(
+            "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
+            "plz, city, telephone, telefax, mobile, email) VALUES (901, 2, '', '', '', "
+            "'Hochbau Keller', '', '', '', '', '', '', '');"
+            "INSERT INTO company (id, category, type, firstname, lastname, company, street, "
+            "plz, city, telephone, telefax, mobile, email) VALUES (902, 2, '', '', '', "
+            "'Dachdeckerei Sturm', '', '', '', '', '', '', '');"
+            "INSERT INTO entry_attendee (entry_id, company_id, comment) "
+            "VALUES ((SELECT max(id) FROM entry), NULL, '');"
+            "INSERT INTO entry_attendee (entry_id, company_id, comment) "
+            "VALUES ((SELECT max(id) FROM entry), NULL, '');"
+            "INSERT INTO entry_progress (entry_id, type, description) "
+            "VALUES ((SELECT max(id) FROM entry), 3, '');"
+            "INSERT INTO entry_progress (entry_id, type, description) "
+            "VALUES ((SELECT max(id) FROM entry), 3, '');"
+            "INSERT INTO entry_equipment (entry_id, equipment, operating_zone, "
+            "downtime_reasons, comment) VALUES ((SELECT max(id) FROM entry), '', '', '', '');"
+            "INSERT INTO entry_equipment (entry_id, equipment, operating_zone, "
+            "downtime_reasons, comment) VALUES ((SELECT max(id) FROM entry), '', '', '', '')"));
+    return filled ? path : QString();
+}
+
+// Where a key goes: an open list takes the keyboard before any field.
+QWidget *keyTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return QApplication::focusWidget();
+}
+
+void typeAsUser(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = keyTarget();
+        QVERIFY(target);
+        // A German keyboard's own letters as it sends them: key and text.
+        if (c.unicode() < 0x80)
+            QTest::keyClicks(target, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+        QTest::qWait(20);
+    }
+}
+
+// From the last row Tab leaves the table for the form's next field; what
+// is typed then goes there (a button would take a blank as a click).
+void typeAfterTab(KVXTableView *view, int row, const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    if (row == view->model()->rowCount() - 1) {
+        QVERIFY2(focus != view && !view->isAncestorOf(focus), focus->metaObject()->className());
+        QCOMPARE(focus->window(), view->window());
+        if (qobject_cast<QAbstractButton *>(focus))
+            return;
+    }
+    typeAsUser(text);
+}
+
+void press(Qt::Key key, int delay)
+{
+    QWidget *target = keyTarget();
+    QVERIFY(target);
+    QTest::keyClick(target, key);
+    settle();
+    QTest::qWait(delay);
+}
+
+} // namespace
+
+class TstTabFromLastCell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void tabLeavesTheCell_data();
+    void tabLeavesTheCell();
+
+private:
+    KvxTest::ReportWindow m_report { QStringLiteral("tabcell"), &makeDocument };
+    KeyPressEater *m_eater = nullptr;
+};
+
+void TstTabFromLastCell::initTestCase()
+{
+    m_report.makeWindow();
+}
+
+void TstTabFromLastCell::cleanupTestCase()
+{
+    m_report.dropWindow();
+}
+
+void TstTabFromLastCell::init()
+{
+    m_report.copyDocument();
+    m_eater = new KeyPressEater;
+    qApp->installEventFilter(m_eater);
+}
+
+void TstTabFromLastCell::cleanup()
+{
+    qApp->removeEventFilter(m_eater);
+    delete m_eater;
+    m_eater = nullptr;
+    m_report.closeDocument();
+}
+
+void TstTabFromLastCell::tabLeavesTheCell_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+
+    const QString attendees = QStringLiteral("SELECT comment FROM entry_attendee ORDER BY id");
+    const QString acceptances = QStringLiteral(
+        "SELECT description, company_id FROM entry_progress WHERE type = 3 ORDER BY id");
+    const QString machines
+        = QStringLiteral("SELECT equipment, comment FROM entry_equipment ORDER BY id");
+    for (int delay : { 0, 50, 300 }) {
+        const QString ms = QStringLiteral(", %1 ms").arg(delay);
+        QTest::newRow(qPrintable(QStringLiteral("one-line, to the next row") + ms))
+            << "line" << 0 << delay << machines << "|Öl prüfen\nRaupe|";
+        QTest::newRow(qPrintable(QStringLiteral("one-line, last row") + ms))
+            << "line" << 1 << delay << machines << "|\n|Öl prüfen";
+        QTest::newRow(qPrintable(QStringLiteral("multi-line, last row") + ms))
+            << "text" << 1 << delay << attendees << "Polier Nord";
+        QTest::newRow(qPrintable(QStringLiteral("company, to the next row") + ms))
+            << "company" << 0 << delay << acceptances
+            << "Bodenplatte|901\nDecke über EG betoniert.|";
+        QTest::newRow(qPrintable(QStringLiteral("company, last row") + ms))
+            << "company" << 1 << delay << acceptances << "|\nBodenplatte|901";
+    }
+}
+
+void TstTabFromLastCell::tabLeavesTheCell()
+{
+    QFETCH(QString, cell);
+    QFETCH(int, row);
+    QFETCH(int, delay);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    m_report.open();
+
+    const char *viewName = cell == QLatin1String("line")
+        ? "entrydataEquipment"
+        : cell == QLatin1String("text") ? "entrydataAttendees" : "entrydataAcceptance";
+    const char *field = cell == QLatin1String("line")
+        ? "comment"
+        : cell == QLatin1String("text") ? "comment" : "description";
+    KVXTableView *view = m_report.showView(viewName);
+    QVERIFY(view);
+    QCOMPARE(view->model()->rowCount(), 2);
+    // The cell chosen as a click on it does, the keyboard in the table.
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, view->fieldIndex(field)));
+    settle();
+    QTest::qWait(delay);
+
+    if (cell == QLatin1String("line")) {
+        typeAsUser(QStringLiteral("Öl prüfen"));
+        press(Qt::Key_Tab, delay);
+        typeAfterTab(view, row, QStringLiteral("Raupe"));
+    } else if (cell == QLatin1String("text")) {
+        typeAsUser(QStringLiteral("Polier Nord"));
+        press(Qt::Key_Tab, delay);
+        typeAfterTab(view, row, QStringLiteral("vor Ort"));
+    } else {
+        typeAsUser(QStringLiteral("Bodenplatte"));
+        // The company cell opens with its list open.
+        press(Qt::Key_Tab, delay);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        press(Qt::Key_Down, delay);
+        press(Qt::Key_Return, delay);
+        press(Qt::Key_Tab, delay);
+        typeAfterTab(view, row, QStringLiteral("Decke über EG betoniert."));
+    }
+    // Whatever took the last keys lets them go before the save.
+    QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 100);
+    if (QApplication::activePopupWidget())
+        press(Qt::Key_Escape, 0);
+    // An editor still open keeps what it holds as the keyboard leaves it.
+    if (view->isAncestorOf(QApplication::focusWidget())) {
+        view->setFocus();
+        settle();
+    }
+
+    QApplication::setActiveWindow(m_report.window());
+    auto *save = m_report.window()->findChild<QAction *>(QStringLiteral("actionFileSave"));
+    QVERIFY(save);
+    save->trigger();
+    settle();
+    QCOMPARE(sqlite(m_report.path(), query), expected);
+    for (const KVXMessage::Request &box : boxes.requests())
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
+}
+
+KVX_TEST_MAIN_SERVICES(TstTabFromLastCell, KvxTest::DocumentApp | KvxTest::PrintLocale)
+#include "tst_tabfromlastcell.moc"
