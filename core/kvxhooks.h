@@ -34,7 +34,9 @@ class QWidget;
 //   KVXDropboxConfig::setProvider     the program's registration with the
 //                                     storage service
 //   KVXError::setFaultHandler         a caller's fault (a failed result's
-//                                     value read): logged, or a test stopped
+//                                     value read, a result made from no
+//                                     error, a failure without words):
+//                                     logged, or a test stopped
 // No other class keeps a seam of its own, and a test-only environment
 // variable is read in kvxhooks.cpp alone (KVX_SCRIPT_DIR, see scriptFolder).
 struct KVXHooks
