@@ -482,14 +482,14 @@ void KVXDocument::warnIfReadOnly(const QString &path)
 {
     if (QFileInfo(path).isWritable())
         return;
-    user().tell(KVXError::warning(
-        tr("Datei-Warnung"),
-        tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
-           "Datei speichern wollen, "
-           "können Sie dies nur unter einem anderen Namen oder in einen "
-           "anderen Ordner.\nWählen Sie "
-           "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
-            .arg(native(path))));
+    user().tell(
+        KVXError::warning(tr("Datei-Warnung"),
+                          tr("Sie haben keine Schreibrechte für die Datei %1.\nWenn Sie die "
+                             "Datei speichern wollen, "
+                             "können Sie dies nur unter einem anderen Namen oder in einen "
+                             "anderen Ordner.\nWählen Sie "
+                             "hierzu im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                              .arg(native(path))));
 }
 
 // The connection on the working copy, with every schema object that is not

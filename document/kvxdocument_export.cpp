@@ -7,8 +7,8 @@
 // except for its own "exportedTo" mark, written once the follow-up is
 // complete. The messages keep the main window's translation context, where
 // the user meets them.
-#include "document/kvxsideconnection.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsideconnection.h"
 
 #include "core/kvxmessage.h"
 #include "document/kvxsqltablemodel.h"

@@ -236,8 +236,9 @@ QByteArray logLook(const QString &database)
         look = "other";
     else if (log.st_size >= off_t(sizeof header)
              && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
-        look = QByteArray::number(quint64(log.st_ino)) + ' ' + QByteArray::number(qint64(log.st_size))
-            + ' ' + QByteArray::number(qint64(log.st_mtim.tv_sec)) + '.'
+        look = QByteArray::number(quint64(log.st_ino)) + ' '
+            + QByteArray::number(qint64(log.st_size)) + ' '
+            + QByteArray::number(qint64(log.st_mtim.tv_sec)) + '.'
             + QByteArray::number(qint64(log.st_mtim.tv_nsec)) + ' '
             + QByteArray(header, int(sizeof header)).toHex();
     ::close(fd);
@@ -255,8 +256,9 @@ QByteArray cheapLook(const QString &path)
         return QByteArray();
     QByteArray look;
     if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-        look = QByteArray::number(quint64(file.st_dev)) + ' ' + QByteArray::number(quint64(file.st_ino))
-            + ' ' + QByteArray::number(qint64(file.st_size)) + ' '
+        look = QByteArray::number(quint64(file.st_dev)) + ' '
+            + QByteArray::number(quint64(file.st_ino)) + ' '
+            + QByteArray::number(qint64(file.st_size)) + ' '
             + QByteArray::number(qint64(file.st_mtim.tv_sec)) + '.'
             + QByteArray::number(qint64(file.st_mtim.tv_nsec)) + ' ' + changeCounter(fd).toHex()
             + ' ' + logLook(path);
@@ -348,8 +350,8 @@ QString fileErrorText(QFileDevice::FileError code, const QString &text)
 
 QString fileErrorText(QFileDevice::FileError code, int error)
 {
-    return fileErrorText(code, error != 0 ? qt_error_string(error)
-                                          : KVXDocument::tr("Unbekannter Fehler"));
+    return fileErrorText(
+        code, error != 0 ? qt_error_string(error) : KVXDocument::tr("Unbekannter Fehler"));
 }
 
 QString fileErrorText(const KVXFileCopy::Outcome &outcome)
@@ -398,10 +400,12 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
         ? QString()
         : QRegularExpression::escape(QLatin1Char('.') + targetInfo.suffix());
     const QRegularExpression copies(
-        QStringLiteral("^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
+        QStringLiteral(
+            "^~(?:%1\\.bak|%2 \\(.+\\)%3(?:-journal|-wal)?)\\.~kvxdesk-[A-Za-z0-9]{6}\\.tmp$")
             .arg(QRegularExpression::escape(targetInfo.fileName()), stem, suffix));
-    const QStringList temporaries = folder.entryList(
-        { QStringLiteral("~*.tmp") }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList temporaries
+        = folder.entryList({ QStringLiteral("~*.tmp") },
+                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : temporaries) {
         if (copies.match(name).hasMatch())
             // Only the newest backup's copy made this name; any other name
@@ -1245,8 +1249,8 @@ bool KVXDocument::writeNewestBackup(const QString &documentPath, bool *linked,
     if (linked) {
         const QByteArray replaced = QFile::encodeName(resolvedTarget(documentPath));
         struct stat file;
-        *linked = ::lstat(replaced.constData(), &file) == 0
-            && KVXFileOwnership::isPlainFile(file) && KVXFileOwnership::hasOneName(file)
+        *linked = ::lstat(replaced.constData(), &file) == 0 && KVXFileOwnership::isPlainFile(file)
+            && KVXFileOwnership::hasOneName(file)
             && ::link(replaced.constData(), QFile::encodeName(backup).constData()) == 0;
         if (*linked) {
             const QString parked = parkedBackupName(documentPath);
@@ -1290,11 +1294,10 @@ bool KVXDocument::rotateBackups(int generations)
         && rotation.notPlain.isEmpty())
         return true;
     if (!rotation.removeFailed.isEmpty())
-        user().tell(KVXError::warning(tr("Dateifehler"),
-                                      tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.")
-                                              .arg(native(rotation.removeFailed))
-                                          + fileErrorText(QFileDevice::RemoveError,
-                                                          rotation.removeError)));
+        user().tell(KVXError::warning(
+            tr("Dateifehler"),
+            tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.").arg(native(rotation.removeFailed))
+                + fileErrorText(QFileDevice::RemoveError, rotation.removeError)));
     for (int i = 0; i < rotation.renameFailed.size(); ++i)
         user().tell(KVXError::warning(
             tr("Dateifehler"),

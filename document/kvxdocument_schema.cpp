@@ -1,6 +1,6 @@
-#include "document/kvxsideconnection.h"
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
+#include "document/kvxsideconnection.h"
 
 #include <QAtomicInt>
 #include <QFile>

@@ -125,7 +125,6 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     return result;
 }
 
-
 void KVXDateEdit::writeDate(const QDate &date)
 {
     const QDate shown = date.isValid() ? date : QDate::currentDate();

@@ -720,9 +720,8 @@ QModelIndex KVXTableView::nextTabStop(const QModelIndex &from, bool forward) con
         position = from.row() * columns + header->visualIndex(from.column());
     for (position += forward ? 1 : -1; position >= 0 && position < rows * columns;
          position += forward ? 1 : -1) {
-        const QModelIndex index = model()->index(position / columns,
-                                                 header->logicalIndex(position % columns),
-                                                 rootIndex());
+        const QModelIndex index = model()->index(
+            position / columns, header->logicalIndex(position % columns), rootIndex());
         if (isTabStop(index))
             return index;
     }

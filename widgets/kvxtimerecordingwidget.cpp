@@ -173,9 +173,9 @@ int KVXTimeRecordingWidget::exec()
     // The table fills the dialog but for the layout's margins. A long crew
     // widens the dialog as it opens (below), but the user may narrow it.
     const QMargins margins = layout()->contentsMargins();
-    setMinimumWidth(qMin(qMax(minimumWidth(), neededTableWidth(false) + margins.left()
-                                  + margins.right()),
-                         availableWidth()));
+    setMinimumWidth(
+        qMin(qMax(minimumWidth(), neededTableWidth(false) + margins.left() + margins.right()),
+             availableWidth()));
     resize(qMax(width(), minimumWidth()), height());
 
     m_columnWidths.clear();
@@ -509,9 +509,9 @@ int KVXTimeRecordingWidget::columnNeed(int column, bool withCrew) const
     } else if (field == PersonType && withCrew) {
         // The longest crew shown, whole: "Elektriker Nacht", not "Elektriker …".
         for (int row = 0; row < m_model->rowCount(); ++row)
-            need = qMax(need,
-                        KVXTextWidth::cell(m_tableView,
-                                           m_model->fieldData(row, PersonType).toString()));
+            need = qMax(
+                need,
+                KVXTextWidth::cell(m_tableView, m_model->fieldData(row, PersonType).toString()));
     }
     return need;
 }

@@ -295,9 +295,9 @@ void TstUpdateCheck::endpointByLanguage()
     if (language.isValid())
         QSettings().setValue(QStringLiteral("language"), language);
     KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
-    overrides.hosts = QStringList { QStringLiteral("de.updates.test"),
-                                    QStringLiteral("en.updates.test:8080"),
-                                    QStringLiteral("es.updates.test") };
+    overrides.hosts
+        = QStringList { QStringLiteral("de.updates.test"), QStringLiteral("en.updates.test:8080"),
+                        QStringLiteral("es.updates.test") };
     setOverridesWithServer(overrides);
     QCOMPARE(KVXUpdateCheck::endpoint().toString(), url);
 }

@@ -176,8 +176,7 @@ void TstUpdateNotice::noticeWaitsForStartQuestions()
                   askedWhileChecking << request.title;
               if (request.title == QLatin1String("Datei-Warnung"))
                   return QMessageBox::Cancel;
-              return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok
-                                                               : QMessageBox::No;
+              return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
           });
 
     bool checkerStarted = false;
@@ -187,7 +186,8 @@ void TstUpdateNotice::noticeWaitsForStartQuestions()
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Once the start is over: the window is up while it asks.
-        if (!g_mainWindow || !g_mainWindow->isVisible() || QThread::currentThread()->loopLevel() < 1)
+        if (!g_mainWindow || !g_mainWindow->isVisible()
+            || QThread::currentThread()->loopLevel() < 1)
             return;
         poll.stop();
         // Its questions answered, the start has the checker run after all.

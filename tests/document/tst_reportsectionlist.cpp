@@ -354,8 +354,12 @@ void TstReportSectionList::photoSectionTexts_data()
     QTest::newRow("construction materials") << 5 << "Bilder Baustoffe"
                                             << "Bilder Baustoffe"
                                             << "Baustoffe" << false;
-    QTest::newRow("no category") << 0 << "" << "" << "" << false;
-    QTest::newRow("category beyond the last") << 6 << "" << "" << "" << false;
+    QTest::newRow("no category") << 0 << ""
+                                 << ""
+                                 << "" << false;
+    QTest::newRow("category beyond the last") << 6 << ""
+                                              << ""
+                                              << "" << false;
 }
 
 // What the user reads of each photo section comes from the catalogue: the

@@ -323,13 +323,14 @@ void TstSaveSideFiles::nameTakenWhileOpen_data()
         const char *fs = noLinks ? "no hard links" : "hard links";
         QTest::addRow("%s: link to another document", fs) << noLinks << "link other"
                                                           << "refused";
-        QTest::addRow("%s: another file moved in", fs) << noLinks << "file other" << "asked";
-        QTest::addRow("%s: a copy of the document moved in", fs)
-            << noLinks << "file same" << "saved";
+        QTest::addRow("%s: another file moved in", fs) << noLinks << "file other"
+                                                       << "asked";
+        QTest::addRow("%s: a copy of the document moved in", fs) << noLinks << "file same"
+                                                                 << "saved";
         QTest::addRow("%s: link that leads nowhere", fs) << noLinks << "link nowhere"
                                                          << "refused";
-        QTest::addRow("%s: link to the document moved away", fs)
-            << noLinks << "link moved" << "saved";
+        QTest::addRow("%s: link to the document moved away", fs) << noLinks << "link moved"
+                                                                 << "saved";
     }
 }
 
@@ -412,9 +413,9 @@ void TstSaveSideFiles::nameTakenWhileOpen()
         QCOMPARE(fileHash(moved), movedBytes);
     // The version another program put there is kept beside, once; the
     // replaced file of the same bytes is the newest backup.
-    const QStringList keptBeside = QDir(m_dir->path())
-                                       .entryList({ QStringLiteral("f (Dateistand *).wj2") },
-                                                  QDir::Files | QDir::Hidden);
+    const QStringList keptBeside
+        = QDir(m_dir->path())
+              .entryList({ QStringLiteral("f (Dateistand *).wj2") }, QDir::Files | QDir::Hidden);
     if (asked) {
         QCOMPARE(keptBeside.size(), 1);
         QCOMPARE(seenByNextReader(m_dir->filePath(keptBeside.first())),

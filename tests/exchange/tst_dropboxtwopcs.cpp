@@ -846,8 +846,7 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
     use(QStringLiteral("A"));
     {
         KVXDropboxSync pcA(m_user);
-        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)),
-                 SyncResult::Uploaded);
+        QCOMPARE(pcA.syncFile(localA, QDir::toNativeSeparators(m_appFolder)), SyncResult::Uploaded);
     }
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(texts(boxes)));
 
@@ -875,9 +874,10 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
              qPrintable(text));
     QVERIFY2(text.contains(QDir::toNativeSeparators(aside)), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("Das Dokument wurde nicht ersetzt.")), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("ersetzt.\n")) && !text.contains(QStringLiteral("wird "
-                                                                                         "durch die "
-                                                                                         "Dropbox")),
+    QVERIFY2(!text.contains(QStringLiteral("ersetzt.\n"))
+                 && !text.contains(QStringLiteral("wird "
+                                                  "durch die "
+                                                  "Dropbox")),
              qPrintable(text));
 }
 

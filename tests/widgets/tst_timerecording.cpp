@@ -20,13 +20,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QPushButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
 
@@ -428,7 +428,8 @@ void TstTimeRecording::opensWideEnoughForItsColumns()
         QTest::qWait(50);
         const KVXTableView *view = dialog->tableView();
         const QAbstractItemModel *model = view->model();
-        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int margin
+            = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const QFontMetrics cells(view->font());
         const QHeaderView *header = view->horizontalHeader();
         const QFontMetrics titles(header->font());
