@@ -37,12 +37,12 @@ namespace {
 
 // A report file with `rows` workforce rows, each naming one of five
 // companies and carrying a comment, about 330 bytes a row.
-QByteArray workforceReport(int rows)
+QByteArray workforceReport(int rows, int commentLength = 120)
 {
     QByteArray text
         = "WJMOBILE-REPORT;1\r\n[entry]\r\nnumber=088\r\ninspection_date=2026-03-05\r\n";
-    text.reserve(rows * 340 + 200);
-    const QByteArray comment = "comment=" + QByteArray(120, 'k') + "\r\n";
+    text.reserve(rows * (220 + commentLength) + 200);
+    const QByteArray comment = "comment=" + QByteArray(commentLength, 'k') + "\r\n";
     for (int i = 0; i < rows; ++i) {
         const QByteArray c = QByteArray::number(i % 5 + 1);
         text += "[workforce]\r\nkey=" + QByteArray::number(i) + "\r\ncompany_id=60" + c
@@ -357,7 +357,10 @@ void TstMobileExchange::timeLimitLeavesTheDocumentAsItWas()
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(workforceReport(4000));
+        // As many rows as a report may have, each with a long comment, so
+        // that even a fast machine is still storing them when the limit ends
+        // the run.
+        file.write(workforceReport(4900, 20000));
     }
     QSettings().setValue(QStringLiteral("Scripts/timeLimitSeconds"), 1);
     QStringList boxes;
