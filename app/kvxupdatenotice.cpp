@@ -54,6 +54,9 @@ bool KVXUpdateNotice::isUp()
 
 void KVXUpdateNotice::readMarks()
 {
+    // The checker may be started only after its listener is made.
+    if (!m_checker->isOpen())
+        return;
     m_pending += m_checker->readAllStandardOutput();
     int end = -1;
     while ((end = m_pending.indexOf('\n')) >= 0) {
