@@ -102,6 +102,18 @@ void setOverridesWithServer(KVXHooks::UpdateCheck overrides)
     overrides.serverConfigured = [] { return true; };
     kvxHooks().updateCheck = overrides;
 }
+
+// The update server's address on this machine at port.
+QUrl updateUrlAt(quint16 port)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port));
+}
+
+// The program in folder, built with an update server, asks the one at port.
+void askServerAt(const QString &folder, quint16 port)
+{
+    setOverridesWithServer({ folder, [] { return true; }, updateUrlAt(port), {} });
+}
 } // namespace
 
 class TstUpdateCheck : public QObject
@@ -233,11 +245,7 @@ void TstUpdateCheck::missingFiles()
     const QString folder = makeProgramFolder(files);
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -295,9 +303,9 @@ void TstUpdateCheck::endpointByLanguage()
     if (language.isValid())
         QSettings().setValue(QStringLiteral("language"), language);
     KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
-    overrides.hosts = QStringList { QStringLiteral("de.updates.test"),
-                                    QStringLiteral("en.updates.test:8080"),
-                                    QStringLiteral("es.updates.test") };
+    overrides.hosts
+        = QStringList { QStringLiteral("de.updates.test"), QStringLiteral("en.updates.test:8080"),
+                        QStringLiteral("es.updates.test") };
     setOverridesWithServer(overrides);
     QCOMPARE(KVXUpdateCheck::endpoint().toString(), url);
 }
@@ -386,11 +394,7 @@ void TstUpdateCheck::serverAnswer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server(status);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -434,11 +438,7 @@ void TstUpdateCheck::menuCheckerHoldsKeys()
                   .toUtf8());
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     QLineEdit edit;
     edit.show();
@@ -466,10 +466,7 @@ void TstUpdateCheck::serverRefusesConnection()
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    setOverridesWithServer({ folder,
-                             [] { return true; },
-                             QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port)),
-                             {} });
+    askServerAt(folder, port);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -501,10 +498,7 @@ void TstUpdateCheck::serverNeverAnswers()
     StallingServer server(trickle);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     KVXHooks::UpdateCheck overrides {
-        folder,
-        [] { return true; },
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-        {}
+        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
     };
     overrides.idleTimeout = 300;
     overrides.totalTimeout = 2500;
@@ -552,11 +546,9 @@ void TstUpdateCheck::noUpdateServer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    kvxHooks().updateCheck = KVXHooks::UpdateCheck {
-        folder, [] { return true; },
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-        [] { return false; }
-    };
+    kvxHooks().updateCheck
+        = KVXHooks::UpdateCheck { folder, [] { return true; }, updateUrlAt(server.serverPort()),
+                                  [] { return false; } };
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
