@@ -5,11 +5,11 @@
 // opens again, so the keys typed next neither replace its text nor pick
 // another company. A one-line cell, a text cell and a company cell, at 0, 50
 // and 300 ms between the keys; every case is checked in the saved file.
-#include "app/keypresseater.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -17,9 +17,9 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QStyleHints>
 #include <QtTest>
@@ -123,7 +123,7 @@ private slots:
 
 private:
     KvxTest::ReportWindow m_report { QStringLiteral("tabcell"), &makeDocument };
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstTabFromLastCell::initTestCase()
@@ -139,15 +139,12 @@ void TstTabFromLastCell::cleanupTestCase()
 void TstTabFromLastCell::init()
 {
     m_report.copyDocument();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstTabFromLastCell::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_report.closeDocument();
 }
 
@@ -190,12 +187,12 @@ void TstTabFromLastCell::tabLeavesTheCell()
     KVXMessage::Recorder boxes(QMessageBox::Save);
     m_report.open();
 
-    const char *viewName = cell == QLatin1String("line")
-        ? "entrydataEquipment"
-        : cell == QLatin1String("text") ? "entrydataAttendees" : "entrydataAcceptance";
-    const char *field = cell == QLatin1String("line")
-        ? "comment"
-        : cell == QLatin1String("text") ? "comment" : "description";
+    const char *viewName = cell == QLatin1String("line") ? "entrydataEquipment"
+        : cell == QLatin1String("text")                  ? "entrydataAttendees"
+                                                         : "entrydataAcceptance";
+    const char *field = cell == QLatin1String("line") ? "comment"
+        : cell == QLatin1String("text")               ? "comment"
+                                                      : "description";
     KVXTableView *view = m_report.showView(viewName);
     QVERIFY(view);
     QCOMPARE(view->model()->rowCount(), 2);
