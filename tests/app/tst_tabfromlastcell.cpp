@@ -17,9 +17,9 @@
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QStyleHints>
 #include <QtTest>
@@ -187,12 +187,12 @@ void TstTabFromLastCell::tabLeavesTheCell()
     KVXMessage::Recorder boxes(QMessageBox::Save);
     m_report.open();
 
-    const char *viewName = cell == QLatin1String("line") ? "entrydataEquipment"
-        : cell == QLatin1String("text")                  ? "entrydataAttendees"
-                                                         : "entrydataAcceptance";
-    const char *field = cell == QLatin1String("line") ? "comment"
-        : cell == QLatin1String("text")               ? "comment"
-                                                      : "description";
+    const char *viewName = cell == QLatin1String("line")
+        ? "entrydataEquipment"
+        : cell == QLatin1String("text") ? "entrydataAttendees" : "entrydataAcceptance";
+    const char *field = cell == QLatin1String("line")
+        ? "comment"
+        : cell == QLatin1String("text") ? "comment" : "description";
     KVXTableView *view = m_report.showView(viewName);
     QVERIFY(view);
     QCOMPARE(view->model()->rowCount(), 2);
