@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/noticechecker.h"
 #include "tests/common/testservices.h"
 
 #include <QApplication>
@@ -303,9 +304,9 @@ void TstUpdateCheck::endpointByLanguage()
     if (language.isValid())
         QSettings().setValue(QStringLiteral("language"), language);
     KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
-    overrides.hosts
-        = QStringList { QStringLiteral("de.updates.test"), QStringLiteral("en.updates.test:8080"),
-                        QStringLiteral("es.updates.test") };
+    overrides.hosts = QStringList { QStringLiteral("de.updates.test"),
+                                    QStringLiteral("en.updates.test:8080"),
+                                    QStringLiteral("es.updates.test") };
     setOverridesWithServer(overrides);
     QCOMPARE(KVXUpdateCheck::endpoint().toString(), url);
 }
@@ -425,16 +426,8 @@ void TstUpdateCheck::menuCheckerHoldsKeys()
     const QString answered = m_dir->filePath(QStringLiteral("answered"));
     // Tells of its notice only where it is asked to, as verprobe does.
     writeFile(folder + QStringLiteral("/verprobe"),
-              QStringLiteral("#!/bin/sh\n"
-                             "echo \"start $#\" >> '%1'\n"
-                             "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
-                             "echo 'verprobe-notice: open'\n"
-                             "i=0\n"
-                             "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
-                             "  sleep 0.05; i=$((i+1))\n"
-                             "done\n"
-                             "echo 'verprobe-notice: closed'\n")
-                  .arg(m_marker, answered)
+              (QStringLiteral("#!/bin/sh\necho \"start $#\" >> '%1'\n").arg(m_marker)
+               + KvxTest::noticeUntilAnswered(answered))
                   .toUtf8());
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
