@@ -4,12 +4,12 @@
 // the add button would, whether the table was reached by Tab from the field
 // before it or by Ctrl+Tab from a cell of the page before. Where no row may
 // be added (a locked report) the key is refused and marks nothing.
-#include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -72,7 +72,7 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     QString m_path;
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstEmptyTableKeys::init()
@@ -83,15 +83,12 @@ void TstEmptyTableKeys::init()
                                      QStringLiteral("leer"), makeDocument);
     QVERIFY(!m_path.isEmpty());
     clearDocumentModified();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstEmptyTableKeys::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;

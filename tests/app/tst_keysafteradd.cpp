@@ -5,13 +5,13 @@
 // the project data's company list and in the time recording. The time
 // recording's empty table takes the keys of its first crew as the report's
 // empty tables do. Every case is checked in the file the window saved.
-#include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxprojectdatawidget.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -141,7 +141,7 @@ private:
     void recordTime(int crewRow, const std::function<void(KVXTimeRecordingWidget *)> &act);
 
     KvxTest::ReportWindow m_report { QStringLiteral("plus"), &makeDocument };
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstKeysAfterAdd::initTestCase()
@@ -157,15 +157,12 @@ void TstKeysAfterAdd::cleanupTestCase()
 void TstKeysAfterAdd::init()
 {
     m_report.copyDocument();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstKeysAfterAdd::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_report.closeDocument();
 }
 

@@ -3,12 +3,12 @@
 // keeps its text, the title shows no change, closing asks nothing and the
 // file stays as it was, whether the keys follow the click at once, after
 // 50 ms or after 300 ms, in a report's table or in its time recording.
-#include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -95,7 +95,7 @@ private slots:
 
 private:
     KvxTest::ReportWindow m_report { QStringLiteral("fertig"), &makeDocument };
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstLockedReportKeys::initTestCase()
@@ -111,15 +111,12 @@ void TstLockedReportKeys::cleanupTestCase()
 void TstLockedReportKeys::init()
 {
     m_report.copyDocument();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstLockedReportKeys::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_report.closeDocument();
 }
 

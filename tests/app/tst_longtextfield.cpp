@@ -4,7 +4,6 @@
 // typed there go in without a question. Answering No to the question about
 // shortening such a text changes nothing and so marks nothing. Runs the
 // window with the program's key filter installed, as kvxdesk does.
-#include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -13,6 +12,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
@@ -92,7 +92,7 @@ private:
     QTemporaryDir *m_dir = nullptr;
     QString m_long;
     QString m_short;
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstLongTextField::init()
@@ -105,15 +105,12 @@ void TstLongTextField::init()
                                       QStringLiteral("kurz"), makeShortDocument);
     QVERIFY(!m_long.isEmpty() && !m_short.isEmpty());
     clearDocumentModified();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstLongTextField::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;

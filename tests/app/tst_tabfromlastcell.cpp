@@ -5,11 +5,11 @@
 // opens again, so the keys typed next neither replace its text nor pick
 // another company. A one-line cell, a text cell and a company cell, at 0, 50
 // and 300 ms between the keys; every case is checked in the saved file.
-#include "app/keypresseater.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
@@ -123,7 +123,7 @@ private slots:
 
 private:
     KvxTest::ReportWindow m_report { QStringLiteral("tabcell"), &makeDocument };
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
 };
 
 void TstTabFromLastCell::initTestCase()
@@ -139,15 +139,12 @@ void TstTabFromLastCell::cleanupTestCase()
 void TstTabFromLastCell::init()
 {
     m_report.copyDocument();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstTabFromLastCell::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_report.closeDocument();
 }
 

@@ -3,7 +3,6 @@
 // search on the way; a letter typed into the report still brings the
 // question, and the title shows the mark at once. Runs the window with the
 // program's key filter installed, as kvxdesk does.
-#include "app/keypresseater.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxglobals.h"
@@ -14,6 +13,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "platform/kvxreport.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/programkeyfilter.h"
 #include "tests/common/sharedwindow.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -56,7 +56,7 @@ private slots:
 private:
     QTemporaryDir *m_dir = nullptr;
     QString m_other;
-    KeyPressEater *m_eater = nullptr;
+    KvxTest::ProgramKeyFilter m_keys;
     KvxTest::SharedWindow m_shared;
 };
 
@@ -75,15 +75,12 @@ void TstUntouchedQuestion::init()
         [](const QString &path) { return KvxTest::savedDocument(path, 2); });
     QVERIFY(!m_other.isEmpty());
     clearDocumentModified();
-    m_eater = new KeyPressEater;
-    qApp->installEventFilter(m_eater);
+    m_keys.install();
 }
 
 void TstUntouchedQuestion::cleanup()
 {
-    qApp->removeEventFilter(m_eater);
-    delete m_eater;
-    m_eater = nullptr;
+    m_keys.remove();
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;

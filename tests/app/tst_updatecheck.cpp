@@ -7,6 +7,7 @@
 #include "core/kvxmessage.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
+#include "tests/common/noticechecker.h"
 #include "tests/common/testservices.h"
 
 #include <QApplication>
@@ -101,6 +102,18 @@ void setOverridesWithServer(KVXHooks::UpdateCheck overrides)
 {
     overrides.serverConfigured = [] { return true; };
     kvxHooks().updateCheck = overrides;
+}
+
+// The update server's address on this machine at port.
+QUrl updateUrlAt(quint16 port)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port));
+}
+
+// The program in folder, built with an update server, asks the one at port.
+void askServerAt(const QString &folder, quint16 port)
+{
+    setOverridesWithServer({ folder, [] { return true; }, updateUrlAt(port), {} });
 }
 } // namespace
 
@@ -233,11 +246,7 @@ void TstUpdateCheck::missingFiles()
     const QString folder = makeProgramFolder(files);
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -386,11 +395,7 @@ void TstUpdateCheck::serverAnswer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server(status);
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -421,24 +426,12 @@ void TstUpdateCheck::menuCheckerHoldsKeys()
     const QString answered = m_dir->filePath(QStringLiteral("answered"));
     // Tells of its notice only where it is asked to, as verprobe does.
     writeFile(folder + QStringLiteral("/verprobe"),
-              QStringLiteral("#!/bin/sh\n"
-                             "echo \"start $#\" >> '%1'\n"
-                             "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
-                             "echo 'verprobe-notice: open'\n"
-                             "i=0\n"
-                             "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
-                             "  sleep 0.05; i=$((i+1))\n"
-                             "done\n"
-                             "echo 'verprobe-notice: closed'\n")
-                  .arg(m_marker, answered)
+              (QStringLiteral("#!/bin/sh\necho \"start $#\" >> '%1'\n").arg(m_marker)
+               + KvxTest::noticeUntilAnswered(answered))
                   .toUtf8());
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    setOverridesWithServer(
-        { folder,
-          [] { return true; },
-          QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-          {} });
+    askServerAt(folder, server.serverPort());
 
     QLineEdit edit;
     edit.show();
@@ -466,10 +459,7 @@ void TstUpdateCheck::serverRefusesConnection()
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    setOverridesWithServer({ folder,
-                             [] { return true; },
-                             QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(port)),
-                             {} });
+    askServerAt(folder, port);
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
@@ -501,10 +491,7 @@ void TstUpdateCheck::serverNeverAnswers()
     StallingServer server(trickle);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     KVXHooks::UpdateCheck overrides {
-        folder,
-        [] { return true; },
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-        {}
+        folder, [] { return true; }, updateUrlAt(server.serverPort()), {}
     };
     overrides.idleTimeout = 300;
     overrides.totalTimeout = 2500;
@@ -552,11 +539,9 @@ void TstUpdateCheck::noUpdateServer()
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
     FixedHttpServer server("200 OK");
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    kvxHooks().updateCheck = KVXHooks::UpdateCheck {
-        folder, [] { return true; },
-        QUrl(QStringLiteral("http://127.0.0.1:%1/update.php").arg(server.serverPort())),
-        [] { return false; }
-    };
+    kvxHooks().updateCheck
+        = KVXHooks::UpdateCheck { folder, [] { return true; }, updateUrlAt(server.serverPort()),
+                                  [] { return false; } };
 
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();

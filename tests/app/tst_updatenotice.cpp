@@ -12,6 +12,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/noticechecker.h"
 #include "tests/common/runprogram.h"
 #include "tests/common/testmain.h"
 
@@ -54,19 +55,11 @@ QString TstUpdateNotice::installChecker()
         QFile checker(folder + QStringLiteral("/verprobe"));
         if (!checker.open(QIODevice::WriteOnly))
             return QString();
-        checker.write(QStringLiteral("#!/bin/sh\n"
-                                     ": > '%1'\n"
-                                     "[ \"$VERPROBE_NOTICE_MARKS\" = 1 ] || exit 3\n"
-                                     "echo 'verprobe-notice: open'\n"
-                                     "i=0\n"
-                                     "while [ ! -e '%2' ] && [ $i -lt 600 ]; do\n"
-                                     "  sleep 0.05; i=$((i+1))\n"
-                                     "done\n"
-                                     "echo 'verprobe-notice: closed'\n"
-                                     "sleep 30\n")
-                          .arg(m_dir->filePath(QStringLiteral("started")),
-                               m_dir->filePath(QStringLiteral("answered")))
-                          .toUtf8());
+        checker.write(
+            (QStringLiteral("#!/bin/sh\n: > '%1'\n").arg(m_dir->filePath(QStringLiteral("started")))
+             + KvxTest::noticeUntilAnswered(m_dir->filePath(QStringLiteral("answered")))
+             + QStringLiteral("sleep 30\n"))
+                .toUtf8());
     }
     QFile::setPermissions(folder + QStringLiteral("/verprobe"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,10 +1,13 @@
 #ifndef KVX_TESTS_SQLITEFILE_H
 #define KVX_TESTS_SQLITEFILE_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace KvxTest {
 
@@ -32,6 +35,62 @@ inline QString sqlite(const QString &file, const QString &sql)
     sqlite3_exec(db, sql.toUtf8().constData(), row, &lines, nullptr);
     sqlite3_close(db);
     return lines.join(QLatin1Char('\n')).trimmed();
+}
+
+// The project name the file holds.
+inline QString projectName(const QString &file)
+{
+    return sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
+}
+
+// Runs statements on a closed document file as another SQLite program
+// does; with walLeft the file is put in write-ahead mode first and the log
+// stays beside it, un-checkpointed, as a program that never checkpoints
+// leaves it. False when a statement failed.
+inline bool runAsOtherProgram(const QString &file, const QStringList &statements,
+                              bool walLeft = false)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK;
+    if (ok && walLeft)
+        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+    for (const QString &sql : statements)
+        ok = ok
+            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Another program that dies in the middle of a transaction big enough that
+// SQLite has written part of it into the file already: the file is torn,
+// and its journal beside it holds what the transaction changed (the
+// project name, a table of junk, and alsoChanges).
+inline bool cutOffTransaction(const QString &file, const char *alsoChanges = "")
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+            != SQLITE_OK)
+            _exit(2);
+        const QByteArray sql = QByteArray("PRAGMA cache_size = 10; BEGIN; "
+                                          "UPDATE kvx SET name = 'UNCOMMITTED'; ")
+            + alsoChanges
+            + " CREATE TABLE junk (x); "
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 400) INSERT INTO junk SELECT randomblob(2000) FROM n;";
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(3);
+        // Neither commit nor rollback: killed.
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace KvxTest

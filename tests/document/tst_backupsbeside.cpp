@@ -114,33 +114,10 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
 
 namespace {
 using KvxTest::fileHash;
+using KvxTest::projectName;
+using KvxTest::runAsOtherProgram;
 
 const int Generations = 5;
-
-QString projectName(const QString &file)
-{
-    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-}
-
-// Runs statements on a closed document file as another SQLite program
-// does; with walLeft the file is put in write-ahead mode first and the log
-// stays beside it, un-checkpointed, as a program that never checkpoints
-// leaves it. False when a statement failed.
-bool runAsOtherProgram(const QString &file, const QStringList &statements, bool walLeft = false)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        == SQLITE_OK;
-    if (ok && walLeft)
-        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
-            && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-    for (const QString &sql : statements)
-        ok = ok
-            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 // The journal mode the file's header gives: 1 for a rollback journal, 2
 // for a write-ahead log.

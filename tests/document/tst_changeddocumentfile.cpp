@@ -4,7 +4,7 @@
 // newest backup is a file of its own; a full disk is named as the reason a
 // save failed. Each case runs where hard links exist and in a folder
 // without them (a USB stick), where the save takes its other path.
-#include "tests/common/nohardlinks.h"
+#include "tests/common/savefolders.h"
 
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
@@ -70,29 +70,12 @@ ssize_t copy_file_range(int in, off64_t *inAt, int out, off64_t *outAt, size_t s
 
 namespace {
 using KvxTest::fileHash;
-
-QString projectName(const QString &file)
-{
-    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-}
+using KvxTest::keptStates;
+using KvxTest::projectName;
 
 int reportCount(const QString &file)
 {
     return KvxTest::sqlite(file, QStringLiteral("SELECT count(*) FROM entry")).toInt();
-}
-
-bool runs(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-// The files beside the document whose name says they keep another state of it.
-QStringList keptStates(const QString &folder)
-{
-    return QDir(folder).entryList({ QStringLiteral("mine (Dateistand *).wj2") }, QDir::Files);
 }
 } // namespace
 
@@ -115,12 +98,6 @@ private slots:
     void backupCountIsHeldToTheDialogsRange();
 
 private:
-    // The folder of the row's documents, with or without hard links.
-    QString folder(bool withLinks);
-    // "mine.wj2" (project "Eigen", two reports), opened, and the user's
-    // change made in it (project "Meine Arbeit").
-    bool openWithWork(KvxTest::ShownDocument &document, const QString &file);
-
     QTemporaryDir *m_dir = nullptr;
 };
 
@@ -138,28 +115,6 @@ void TstChangedDocumentFile::cleanup()
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
-}
-
-QString TstChangedDocumentFile::folder(bool withLinks)
-{
-    const QString path
-        = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
-    QDir().mkpath(path);
-    if (!withLinks)
-        KvxTest::NoHardLinks::setRoot(path);
-    return path;
-}
-
-bool TstChangedDocumentFile::openWithWork(KvxTest::ShownDocument &document, const QString &file)
-{
-    const QString made
-        = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-              return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-          });
-    return !made.isEmpty() && document.open(file).isOk()
-        && document.modelKvx()->setDataById(1, QStringLiteral("name"),
-                                            QStringLiteral("Meine Arbeit"))
-        && document.modelKvx()->submitAll();
 }
 
 void TstChangedDocumentFile::changedFileIsAskedAbout_data()
@@ -189,7 +144,7 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
     QFETCH(QString, writer);
     QFETCH(int, answer);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
-    const QString dir = folder(withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     // Made before the document opens: the program has one document at a time.
     const QString colleague = KvxTest::copyOfDocument(
@@ -197,22 +152,23 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
         [](const QString &p) { return KvxTest::savedDocument(p, 3, QStringLiteral("Kollege")); });
     QVERIFY(!colleague.isEmpty());
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     struct stat opened;
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &opened), 0);
 
     QString otherName;
     int otherReports = 2;
     if (writer == QLatin1String("cp")) {
-        QVERIFY(runs(QStringLiteral("cp"), { colleague, file }));
+        QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { colleague, file }));
         otherName = QStringLiteral("Kollege");
         otherReports = 3;
     } else if (writer == QLatin1String("sqlite3")) {
-        QVERIFY(runs(QStringLiteral("sqlite3"),
-                     { file,
-                       QStringLiteral("UPDATE kvx SET name = 'Fremd' WHERE id = 1; "
-                                      "DELETE FROM entry WHERE id = (SELECT max(id) FROM "
-                                      "entry);") }));
+        QVERIFY(KvxTest::runsCleanly(
+            QStringLiteral("sqlite3"),
+            { file,
+              QStringLiteral("UPDATE kvx SET name = 'Fremd' WHERE id = 1; "
+                             "DELETE FROM entry WHERE id = (SELECT max(id) FROM "
+                             "entry);") }));
         otherName = QStringLiteral("Fremd");
         otherReports = 1;
     } else {
@@ -229,7 +185,7 @@ void TstChangedDocumentFile::changedFileIsAskedAbout()
         QFile out(patched);
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
         out.close();
-        QVERIFY(runs(QStringLiteral("cp"), { patched, file }));
+        QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { patched, file }));
         otherName = QStringLiteral("Figen");
     }
     struct stat written;
@@ -294,14 +250,14 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
 {
     QFETCH(bool, withLinks);
     QFETCH(QString, touch);
-    const QString dir = folder(withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     for (int save = 0; save < 2; ++save) {
         QTest::qWait(20);
         if (touch == QLatin1String("new time")) {
-            QVERIFY(runs(QStringLiteral("touch"), { file }));
+            QVERIFY(KvxTest::runsCleanly(QStringLiteral("touch"), { file }));
         } else if (touch == QLatin1String("new rights")) {
             QVERIFY(QFile::setPermissions(
                 file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
@@ -309,7 +265,7 @@ void TstChangedDocumentFile::unchangedBytesAskNothing()
             const QString same = m_dir->filePath(QStringLiteral("same.wj2"));
             QFile::remove(same);
             QVERIFY(QFile::copy(file, same));
-            QVERIFY(runs(QStringLiteral("cp"), { same, file }));
+            QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { same, file }));
         } else if (touch == QLatin1String("second name")) {
             const QString second = QDir(dir).filePath(QStringLiteral("zweit%1.wj2").arg(save));
             QCOMPARE(
@@ -337,10 +293,10 @@ void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn_data()
 void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn()
 {
     QFETCH(bool, withLinks);
-    const QString dir = folder(withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     const QString second = m_dir->filePath(withLinks ? QStringLiteral("ext4/zweit.wj2")
                                                      : QStringLiteral("zweit.wj2"));
     if (withLinks)
@@ -358,9 +314,9 @@ void TstChangedDocumentFile::newestBackupIsAFileOfItsOwn()
     QVERIFY(newest.st_ino != saved.st_ino);
     QCOMPARE(fileHash(backup), before);
     if (withLinks) {
-        QVERIFY(
-            runs(QStringLiteral("sqlite3"),
-                 { second, QStringLiteral("UPDATE kvx SET name = 'Zweitname' WHERE id = 1;") }));
+        QVERIFY(KvxTest::runsCleanly(
+            QStringLiteral("sqlite3"),
+            { second, QStringLiteral("UPDATE kvx SET name = 'Zweitname' WHERE id = 1;") }));
         QCOMPARE(projectName(second), QStringLiteral("Zweitname"));
     }
     QCOMPARE(fileHash(backup), before);
@@ -380,10 +336,10 @@ void TstChangedDocumentFile::fullDiskNamesTheReason()
 {
     QFETCH(bool, withLinks);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 0);
-    const QString dir = folder(withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     const QByteArray before = fileHash(file);
     qstrncpy(s_fullRoot, QFile::encodeName(dir).constData(), sizeof s_fullRoot);
     s_diskFull = true;
@@ -418,10 +374,10 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()
     QFETCH(QString, stored);
     QFETCH(int, generations);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), stored);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     QElapsedTimer timer;
     timer.start();
     for (int save = 0; save < 27; ++save) {

@@ -4,7 +4,7 @@
 // Leftovers of a killed save go, the backup turn-over removes only what is
 // the program's, and a save killed at its last rename leaves a working copy
 // that still knows which file it continues from.
-#include "tests/common/nohardlinks.h"
+#include "tests/common/savefolders.h"
 #include "tests/common/verifyok.h"
 
 #include "core/kvxhooks.h"
@@ -27,23 +27,8 @@
 #include <unistd.h>
 
 namespace {
-QString projectName(const QString &file)
-{
-    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-}
-
-bool runs(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-QStringList keptStates(const QString &folder)
-{
-    return QDir(folder).entryList({ QStringLiteral("mine (Dateistand *).wj2") }, QDir::Files);
-}
+using KvxTest::keptStates;
+using KvxTest::projectName;
 
 // A second connection of another program, in the mode the file is in; with
 // keepLog its commits stay in the log when it closes.
@@ -89,8 +74,6 @@ private slots:
     void killAtTheLastRenameKeepsTheState();
 
 private:
-    QString folder(bool withLinks);
-    bool openWithWork(KvxTest::ShownDocument &document, const QString &file);
     QTemporaryDir *m_dir = nullptr;
 };
 
@@ -110,28 +93,6 @@ void TstCommitsDuringSave::cleanup()
     m_dir = nullptr;
 }
 
-QString TstCommitsDuringSave::folder(bool withLinks)
-{
-    const QString path
-        = m_dir->filePath(withLinks ? QStringLiteral("ext4") : QStringLiteral("usb"));
-    QDir().mkpath(path);
-    if (!withLinks)
-        KvxTest::NoHardLinks::setRoot(path);
-    return path;
-}
-
-bool TstCommitsDuringSave::openWithWork(KvxTest::ShownDocument &document, const QString &file)
-{
-    const QString made
-        = KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-              return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-          });
-    return !made.isEmpty() && document.open(file).isOk()
-        && document.modelKvx()->setDataById(1, QStringLiteral("name"),
-                                            QStringLiteral("Meine Arbeit"))
-        && document.modelKvx()->submitAll();
-}
-
 void TstCommitsDuringSave::commitInTheLogIsAskedAbout_data()
 {
     QTest::addColumn<int>("answer");
@@ -145,11 +106,9 @@ void TstCommitsDuringSave::commitInTheLogIsAskedAbout_data()
 void TstCommitsDuringSave::commitInTheLogIsAskedAbout()
 {
     QFETCH(int, answer);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
-    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-             }).isEmpty());
+    QVERIFY(!KvxTest::ownDocument(file).isEmpty());
     QVERIFY(commitElsewhere(file, "PRAGMA journal_mode = WAL"));
     QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
     KvxTest::ShownDocument document;
@@ -204,10 +163,10 @@ void TstCommitsDuringSave::commitDuringTheSaveIsAskedAbout()
     QFETCH(bool, withLinks);
     QFETCH(int, answer);
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
-    const QString dir = folder(withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     bool committed = false;
     kvxHooks().saveStepFault = [&](int step) {
         if (step == KVXDocument::SaveFileCommitting && !committed)
@@ -250,15 +209,15 @@ void TstCommitsDuringSave::fileRenamedOverTheDocument_data()
 void TstCommitsDuringSave::fileRenamedOverTheDocument()
 {
     QFETCH(bool, sameBytes);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     const QString x = QDir(dir).filePath(QStringLiteral("x"));
-    QVERIFY(runs(QStringLiteral("cp"), { QStringLiteral("-p"), file, x }));
+    QVERIFY(KvxTest::runsCleanly(QStringLiteral("cp"), { QStringLiteral("-p"), file, x }));
     if (!sameBytes)
         QVERIFY(commitElsewhere(x, "UPDATE kvx SET name = 'Fremd' WHERE id = 1"));
-    QVERIFY(runs(QStringLiteral("mv"), { x, file }));
+    QVERIFY(KvxTest::runsCleanly(QStringLiteral("mv"), { x, file }));
 
     KVXMessage::Recorder boxes(QMessageBox::Save);
     const KVXError saved = document.save();
@@ -291,11 +250,9 @@ void TstCommitsDuringSave::leftoversOfAKillGo_data()
 void TstCommitsDuringSave::leftoversOfAKillGo()
 {
     QFETCH(bool, atOpen);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
-    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-             }).isEmpty());
+    QVERIFY(!KvxTest::ownDocument(file).isEmpty());
     const QString backup = file + QStringLiteral(".bak");
     const QString older = file + QStringLiteral(".01.bak");
     QVERIFY(QFile::copy(file, older));
@@ -330,11 +287,9 @@ void TstCommitsDuringSave::leftoversOfAKillGo()
 void TstCommitsDuringSave::oldestBackupNotOwnStays()
 {
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
-    QVERIFY(!KvxTest::copyOfDocument(file, QStringLiteral("eigen"), [](const QString &p) {
-                 return KvxTest::savedDocument(p, 2, QStringLiteral("Eigen"));
-             }).isEmpty());
+    QVERIFY(!KvxTest::ownDocument(file).isEmpty());
     const QString other = QDir(dir).filePath(QStringLiteral("anderes.wj2"));
     QVERIFY(QFile::copy(file, other));
     QVERIFY(QFile::copy(file, file + QStringLiteral(".bak")));
@@ -401,10 +356,10 @@ void TstCommitsDuringSave::backupFailureSaysWhy()
     if (::geteuid() != 0)
         QSKIP("the immutable flag needs root");
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), 3);
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     for (int k = 0; k < present; ++k)
         QVERIFY(QFile::copy(file, KVXDocument::backupName(file, k)));
     const QString path = QDir(dir).filePath(locked);
@@ -438,16 +393,16 @@ void TstCommitsDuringSave::backupFailureSaysWhy()
 // unchanged document, not a working copy of unknown origin.
 void TstCommitsDuringSave::killAtTheLastRenameKeepsTheState()
 {
-    const QString dir = folder(true);
+    const QString dir = KvxTest::saveFolder(*m_dir, true);
     const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
     const QString killed = m_dir->filePath(QStringLiteral("killed"));
     QVERIFY(QDir().mkpath(killed));
     KvxTest::ShownDocument document;
-    QVERIFY(openWithWork(document, file));
+    QVERIFY(KvxTest::openWithWork(document, file));
     bool copied = false;
     kvxHooks().saveStepFault = [&](int step) {
         if (step == KVXDocument::SaveFileCommitting && !copied)
-            copied = runs(
+            copied = KvxTest::runsCleanly(
                 QStringLiteral("cp"),
                 { QStringLiteral("-a"), file, file + QStringLiteral(".workingcopy"), killed });
         return true;

@@ -28,64 +28,14 @@
 namespace {
 using KvxTest::fileHash;
 namespace Seams = KvxTest::FolderSeams;
+using KvxTest::projectName;
+using KvxTest::runAsOtherProgram;
 
 const int Reports = 6;
-
-QString projectName(const QString &file)
-{
-    return KvxTest::sqlite(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-}
 
 int reportCount(const QString &file)
 {
     return KvxTest::sqlite(file, QStringLiteral("SELECT count(*) FROM entry")).toInt();
-}
-
-// Statements run on a closed document file as another SQLite program runs
-// them; with walLeft the file is put in write-ahead mode first and the log
-// stays beside it, un-checkpointed, as a program that never checkpoints
-// leaves it.
-bool runAsOtherProgram(const QString &file, const QStringList &statements, bool walLeft)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        == SQLITE_OK;
-    if (ok && walLeft)
-        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
-            && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-    for (const QString &sql : statements)
-        ok = ok
-            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
-// Another program that dies in the middle of a transaction big enough that
-// SQLite has written part of it into the file already: the file is torn,
-// and its journal beside it holds what the transaction changed.
-bool cutOffTransaction(const QString &file)
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            _exit(2);
-        const char *sql = "PRAGMA cache_size = 10; BEGIN; "
-                          "UPDATE kvx SET name = 'UNCOMMITTED'; DELETE FROM entry; "
-                          "CREATE TABLE junk (x); "
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < 400) INSERT INTO junk SELECT randomblob(2000) FROM n;";
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            _exit(3);
-        // Neither commit nor rollback: killed.
-        _exit(0);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Opens the file in a child process that the seam kills inside the open;
@@ -293,7 +243,7 @@ void TstDocumentLogs::logBesideIsOnlyRead()
     bool refused = false;
     if (kind == QLatin1String("journal")) {
         log = file + QStringLiteral("-journal");
-        QVERIFY(cutOffTransaction(file));
+        QVERIFY(KvxTest::cutOffTransaction(file, "DELETE FROM entry;"));
         QVERIFY(QFileInfo(log).size() > 0);
         // The file alone is torn (here not even readable); SQLite rolls the
         // journal back.
@@ -316,7 +266,7 @@ void TstDocumentLogs::logBesideIsOnlyRead()
                                   { QStringLiteral("UPDATE kvx SET name = 'Fremd'"),
                                     QStringLiteral("DELETE FROM entry") },
                                   false));
-        QVERIFY(cutOffTransaction(other));
+        QVERIFY(KvxTest::cutOffTransaction(other, "DELETE FROM entry;"));
         QVERIFY(QFile::copy(other + QStringLiteral("-journal"), log));
     } else if (kind == QLatin1String("other log in log mode")) {
         QVERIFY(QFile::copy(file, other));
@@ -420,7 +370,7 @@ void TstDocumentLogs::linkedLogIsNamed()
     if (target == QLatin1String("journal")) {
         const QString other = m_dir->filePath(QStringLiteral("other.wj2"));
         QVERIFY(QFile::copy(file, other));
-        QVERIFY(cutOffTransaction(other));
+        QVERIFY(KvxTest::cutOffTransaction(other, "DELETE FROM entry;"));
         QVERIFY(QFileInfo(pointedTo).size() > 0);
     }
     QVERIFY(QFile::link(pointedTo, journal));
@@ -469,7 +419,7 @@ void TstDocumentLogs::readOnlyFolderIsNamed()
     QFETCH(bool, journal);
     const QString file = makeDocument();
     if (journal)
-        QVERIFY(cutOffTransaction(file));
+        QVERIFY(KvxTest::cutOffTransaction(file, "DELETE FROM entry;"));
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
     const QByteArray fileBefore = fileHash(file);
     Seams::setRoot(Seams::readOnlyRoot(), m_dir->path());
@@ -509,7 +459,7 @@ void TstDocumentLogs::killedCopyLeavesNothingBehind()
     QFETCH(bool, withJournal);
     const QString file = makeDocument();
     if (withJournal)
-        QVERIFY(cutOffTransaction(file));
+        QVERIFY(KvxTest::cutOffTransaction(file, "DELETE FROM entry;"));
     Seams::setRoot(Seams::noLinkRoot(), m_dir->path());
 
     QVERIFY(killedInsideOpen(file, &Seams::killAtPartRename));
@@ -586,7 +536,7 @@ void TstDocumentLogs::halfPlacedCopyIsOwn()
     const QString file = makeDocument();
     const QString journal = file + QStringLiteral("-journal");
     const QString workingCopy = file + QStringLiteral(".workingcopy");
-    QVERIFY(cutOffTransaction(file));
+    QVERIFY(KvxTest::cutOffTransaction(file, "DELETE FROM entry;"));
     const QByteArray fileBefore = fileHash(file);
     const QByteArray journalBefore = fileHash(journal);
     if (noLinks)
@@ -648,7 +598,7 @@ void TstDocumentLogs::sparseLogIsNotCopiedWhole()
     QString log = file + QStringLiteral("-wal");
     if (kind == QLatin1String("journal")) {
         log = file + QStringLiteral("-journal");
-        QVERIFY(cutOffTransaction(file));
+        QVERIFY(KvxTest::cutOffTransaction(file, "DELETE FROM entry;"));
     } else {
         QVERIFY(ownLogLeft(file));
     }

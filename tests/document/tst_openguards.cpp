@@ -24,43 +24,6 @@
 namespace {
 const int Reports = 36;
 
-bool onFile(const QString &file, const QStringList &statements, bool walLeft = false)
-{
-    sqlite3 *db = nullptr;
-    bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        == SQLITE_OK;
-    if (ok && walLeft)
-        ok = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) == SQLITE_OK
-            && sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-    for (const QString &sql : statements)
-        ok = ok
-            && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
-// Another program killed in the middle of a transaction: a hot journal.
-bool cutOffTransaction(const QString &file)
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-            != SQLITE_OK)
-            _exit(2);
-        const char *sql = "PRAGMA cache_size = 10; BEGIN; UPDATE kvx SET name = 'UNCOMMITTED'; "
-                          "CREATE TABLE junk (x); "
-                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < 400) INSERT INTO junk SELECT randomblob(2000) FROM n;";
-        _exit(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 3);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 int secondProgramOpens(const QString &file, QString *errors)
 {
     const QString tool = qEnvironmentVariable("KVX_BUILD_DIR") + QStringLiteral("/bin/kvxtool");
@@ -136,20 +99,22 @@ void TstOpenGuards::plantedRuleWithLogNeverRuns()
     QFETCH(QString, log);
     const QString file = makeDocument(QStringLiteral("p.wj2"));
     QVERIFY(!file.isEmpty());
-    QVERIFY(onFile(file,
-                   { QStringLiteral("PRAGMA writable_schema = ON"),
-                     QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, "
-                                    "'locked INTEGER NOT NULL', 'locked INTEGER NOT NULL "
-                                    "CHECK(length(printf(''%.*c'', 100000000, ''x'')) > 0)') "
-                                    "WHERE name = 'entry'") }));
+    QVERIFY(KvxTest::runAsOtherProgram(
+        file,
+        { QStringLiteral("PRAGMA writable_schema = ON"),
+          QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, "
+                         "'locked INTEGER NOT NULL', 'locked INTEGER NOT NULL "
+                         "CHECK(length(printf(''%.*c'', 100000000, ''x'')) > 0)') "
+                         "WHERE name = 'entry'") }));
     QVERIFY(KvxTest::sqlite(file,
                             QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
                                            "'entry'"))
                 .contains(QLatin1String("printf")));
     if (log == QLatin1String("-journal"))
-        QVERIFY(cutOffTransaction(file));
+        QVERIFY(KvxTest::cutOffTransaction(file));
     else
-        QVERIFY(onFile(file, { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'") }, true));
+        QVERIFY(KvxTest::runAsOtherProgram(
+            file, { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'") }, true));
     QVERIFY(QFileInfo(file + log).size() > 0);
 
     KVXMessage::Recorder boxes(QMessageBox::Yes);
@@ -245,7 +210,8 @@ void TstOpenGuards::savedFileIsRecognised()
     struct stat before;
     QVERIFY(::stat(name.constData(), &before) == 0);
     if (after == QLatin1String("sqlite")) {
-        QVERIFY(onFile(file, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") }));
+        QVERIFY(
+            KvxTest::runAsOtherProgram(file, { QStringLiteral("UPDATE kvx SET name = 'Fremd'") }));
     } else if (after == QLatin1String("byte")) {
         // Written over with the byte it held, so the document stays whole.
         const int fd = ::open(name.constData(), O_RDWR);

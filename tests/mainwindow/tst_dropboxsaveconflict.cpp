@@ -47,6 +47,9 @@ private:
     {
         return m_dir->filePath(QStringLiteral("pc%1/doc.wj2").arg(pc));
     }
+    // "Start" in both PCs' Dropbox folders and in the program's copy, all
+    // of m_base, and both PCs synchronised at that time.
+    bool startInStep(KvxTest::DropboxUser &user);
 };
 
 void TstDropboxSaveConflict::init()
@@ -59,6 +62,28 @@ void TstDropboxSaveConflict::cleanup()
 {
     tearDownTwoPcs();
     tearDownDropboxHome();
+}
+
+bool TstDropboxSaveConflict::startInStep(KvxTest::DropboxUser &user)
+{
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString localB = localOf(QStringLiteral("B"));
+    if (!place(localA, 1, QStringLiteral("Start")) || !QFile::copy(localA, localB)
+        || !QFile::copy(localA, copy))
+        return false;
+    for (const QString &path : { localA, localB, copy }) {
+        if (!setTime(path, m_base))
+            return false;
+    }
+    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
+        use(pc);
+        KVXDropboxSync sync(user);
+        sync.addSyncFile(localOf(pc), m_base);
+        if (!sync.setLastSyncTime(localOf(pc)))
+            return false;
+    }
+    return true;
 }
 
 void TstDropboxSaveConflict::everyAnswerKeepsBothVersions_data()
@@ -81,18 +106,8 @@ void TstDropboxSaveConflict::everyAnswerKeepsBothVersions()
     const QString copy = appPath(QStringLiteral("doc.wj2"));
     const QString localA = localOf(QStringLiteral("A"));
     const QString localB = localOf(QStringLiteral("B"));
-    QVERIFY(place(localA, 1, QStringLiteral("Start")));
-    QVERIFY(QFile::copy(localA, localB));
-    QVERIFY(QFile::copy(localA, copy));
-    for (const QString &path : { localA, localB, copy })
-        QVERIFY(setTime(path, m_base));
     KvxTest::DropboxUser user;
-    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        use(pc);
-        KVXDropboxSync sync(user);
-        sync.addSyncFile(localOf(pc), m_base);
-        QVERIFY(sync.setLastSyncTime(localOf(pc)));
-    }
+    QVERIFY(startInStep(user));
 
     // The conflict box gets the answer of the row; every other box OK.
     QList<KVXMessage::Request> boxes;
@@ -246,18 +261,8 @@ void TstDropboxSaveConflict::saveAsAtChangedFileLeavesSync()
     const QString copy = appPath(QStringLiteral("doc.wj2"));
     const QString localA = localOf(QStringLiteral("A"));
     const QString localB = localOf(QStringLiteral("B"));
-    QVERIFY(place(localA, 1, QStringLiteral("Start")));
-    QVERIFY(QFile::copy(localA, localB));
-    QVERIFY(QFile::copy(localA, copy));
-    for (const QString &path : { localA, localB, copy })
-        QVERIFY(setTime(path, m_base));
     KvxTest::DropboxUser user;
-    for (const QString &pc : { QStringLiteral("A"), QStringLiteral("B") }) {
-        use(pc);
-        KVXDropboxSync sync(user);
-        sync.addSyncFile(localOf(pc), m_base);
-        QVERIFY(sync.setLastSyncTime(localOf(pc)));
-    }
+    QVERIFY(startInStep(user));
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.wj2"));
     QVERIFY(place(elsewhere, 2, QStringLiteral("Fremd")));
     const QString target = m_dir->filePath(QStringLiteral("pcA/anders.wj2"));
