@@ -60,14 +60,6 @@ namespace {
 // program names the connection, never the document.
 const KVXDocument *s_connectionHolder = nullptr;
 
-// What identifies the contents of a file that nobody writes in between.
-bool sameFileState(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // True when the name leads (through links, as documents may) to a regular file.
 bool isPlainFile(const QString &path)
 {
@@ -410,7 +402,7 @@ public:
         struct stat after;
         return clean && createdWorkingCopy
             && ::stat(QFile::encodeName(m_filePath).constData(), &after) == 0
-            && sameFileState(m_before, after);
+            && KVXSavedFingerprint::sameState(m_before, after);
     }
 
 private:

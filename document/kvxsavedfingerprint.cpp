@@ -38,13 +38,14 @@ QByteArray timeText(const struct timespec &time)
     return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
 }
 
-bool sameState(const struct stat &a, const struct stat &b)
+} // namespace
+
+bool KVXSavedFingerprint::sameState(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
         && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
-} // namespace
 
 QString KVXSavedFingerprint::notesFolder()
 {

@@ -26,6 +26,9 @@ bool matches(const QString &documentPath, const struct stat &seen);
 QByteArray fingerprintOf(int fd, const struct stat &state);
 // Where the notes are kept, one per document name.
 QString notesFolder();
+// Same file, size and times to the nanosecond: nothing wrote it between
+// the two looks.
+bool sameState(const struct stat &a, const struct stat &b);
 } // namespace KVXSavedFingerprint
 
 #endif // KVXSAVEDFINGERPRINT_H
