@@ -487,7 +487,8 @@ void TestFtpUpload::abortStillReportsDone()
     KVXFtpHandler *handler = newHandler(recorder);
     handler->connectAndLogin();
     handler->mkdir(QStringLiteral("nie"));
-    QTest::qWait(1);
+    // Aborted before the event loop runs: a local server answers the login
+    // within a millisecond, and a wait here would let the mkdir through.
     handler->abortAndClose();
     QVERIFY(recorder.waitDone());
     QVERIFY(recorder.doneError);
