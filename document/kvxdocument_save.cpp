@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -468,6 +469,8 @@ void KVXDocument::rememberDocumentFile(const struct stat *opened)
         std::promise<QByteArray> hashed;
         state->hash = hashed.get_future().share();
         std::thread([fd, file, hashed = std::move(hashed)]() mutable {
+            // Named, so that a debugger, top and a test that forks can tell it.
+            pthread_setname_np(pthread_self(), "kvx-filehash");
             hashed.set_value(hashOfState(fd, file));
         }).detach();
     }

@@ -1,6 +1,8 @@
 #ifndef KVX_TESTS_SQLITEFILE_H
 #define KVX_TESTS_SQLITEFILE_H
 
+#include "tests/common/forkedchild.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -70,7 +72,7 @@ inline bool runAsOtherProgram(const QString &file, const QStringList &statements
 // project name, a table of junk, and alsoChanges).
 inline bool cutOffTransaction(const QString &file, const char *alsoChanges = "")
 {
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     if (child < 0)
         return false;
     if (child == 0) {
@@ -90,7 +92,7 @@ inline bool cutOffTransaction(const QString &file, const char *alsoChanges = "")
         _exit(0);
     }
     int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return KvxTest::waitForChild(child, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace KvxTest

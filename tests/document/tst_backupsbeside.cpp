@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
@@ -344,7 +345,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
     QVERIFY(!file.isEmpty());
     const QByteArray document = fileHash(file);
 
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     QVERIFY(child >= 0);
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -363,7 +364,7 @@ void TstBackupsBeside::killAtEachRenameLosesNoGeneration()
         _exit(4); // the rename was never reached
     }
     int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(KvxTest::waitForChild(child, &status), "the child hung");
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
              "the child was not killed at the rename");
 

@@ -8,6 +8,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -815,7 +816,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
     QVERIFY(QFileInfo(file).size() > 1 << 20);
     const QByteArray before = KvxTest::fileHash(file);
 
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     QVERIFY(child >= 0);
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -833,7 +834,7 @@ void TstDocumentFile::killedSaveLeavesOldOrNewFile()
         _exit(4); // the step was never reached
     }
     int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(KvxTest::waitForChild(child, &status), "the child hung");
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
              "the child was not killed at the step");
 

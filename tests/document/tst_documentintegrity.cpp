@@ -10,6 +10,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -626,7 +627,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
     QVERIFY(QFileInfo(file).size() > 1 << 20);
 
     for (int kill = 1; kill <= 3; ++kill) {
-        const pid_t child = fork();
+        const pid_t child = KvxTest::forkAlone();
         QVERIFY(child >= 0);
         if (child == 0) {
             KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -645,7 +646,7 @@ void TstDocumentIntegrity::killedSavesKeepBackupsAndLeaveNoOrphans()
             _exit(4);
         }
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(KvxTest::waitForChild(child, &status), "the child hung");
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
                  "the save was not killed while writing");
     }

@@ -9,6 +9,7 @@
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/folderseams.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
@@ -42,7 +43,7 @@ int reportCount(const QString &file)
 // true when the child died so.
 bool killedInsideOpen(const QString &file, std::atomic<bool> &(*seam)())
 {
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     if (child < 0)
         return false;
     if (child == 0) {
@@ -54,7 +55,7 @@ bool killedInsideOpen(const QString &file, std::atomic<bool> &(*seam)())
         _exit(3);
     }
     int status = 0;
-    return waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+    return KvxTest::waitForChild(child, &status) && WIFSIGNALED(status)
         && WTERMSIG(status) == SIGKILL;
 }
 

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
@@ -233,7 +234,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
     makeDocument(m_file, QStringLiteral("Gespeichert"));
     const QString journal = m_file + WorkingCopy + QStringLiteral("-journal");
 
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     QVERIFY(child >= 0);
     if (child == 0) {
         KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -258,7 +259,7 @@ void TstFilesBeside::journalWithoutItsWorkingCopyIsNeverPlayed()
         _exit(4);
     }
     int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(KvxTest::waitForChild(child, &status), "the child hung");
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the child was not killed");
     QVERIFY(QFileInfo(journal).size() > 0);
     const QString imageCount = QStringLiteral("SELECT count(*) FROM image");

@@ -3,6 +3,7 @@
 // near the program's own names stay, a link or another file put under the
 // document's name while it is open is never written through, and a second
 // document in the process never takes the first one's connection.
+#include "tests/common/forkedchild.h"
 #include "tests/common/nohardlinks.h"
 
 #include "core/kvxhooks.h"
@@ -68,7 +69,7 @@ QString seenByNextReader(const QString &file)
 bool leaveHotJournal(const QString &file)
 {
     const QByteArray name = QFile::encodeName(file);
-    const pid_t child = ::fork();
+    const pid_t child = KvxTest::forkAlone();
     if (child == 0) {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
@@ -80,7 +81,7 @@ bool leaveHotJournal(const QString &file)
         ::_exit(1);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+    return child > 0 && KvxTest::waitForChild(child, &status) && WIFEXITED(status)
         && WEXITSTATUS(status) == 0 && QFileInfo(file + QStringLiteral("-journal")).size() > 0;
 }
 

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/forkedchild.h"
 
 #include "tests/common/documentfixture.h"
 #include "tests/common/sqlitefile.h"
@@ -50,7 +51,7 @@ int countOf(const QList<KVXMessage::Request> &requests, const QString &text)
 // kills the child, as a crash or a logout leaves the working copy.
 bool leaveWorkingCopy(const QString &file, const QString &newName)
 {
-    const pid_t child = fork();
+    const pid_t child = KvxTest::forkAlone();
     if (child < 0)
         return false;
     if (child == 0) {
@@ -66,7 +67,7 @@ bool leaveWorkingCopy(const QString &file, const QString &newName)
         _exit(4);
     }
     int status = 0;
-    return waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+    return KvxTest::waitForChild(child, &status) && WIFSIGNALED(status)
         && WTERMSIG(status) == SIGKILL;
 }
 
