@@ -191,20 +191,17 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     if (generations > 0) {
         // The same turn-over as a save: nothing under a backup name that is
         // no plain file (a link, a FIFO) is written, renamed or removed.
-        KVXDocument::BackupRotation rotation
+        const KVXDocument::BackupRotation rotation
             = KVXDocument::rotateBackupFiles(localPath, generations);
-        if (!rotation.removeFailed.isEmpty()) {
-            // The turn-over could not set the oldest generation aside; it is
-            // removed as it always was, and what stops that is the reason.
-            QFile oldest(rotation.removeFailed);
-            if (!oldest.remove())
-                return failed(Download::OldestBackupStays,
-                              tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
-                                      .arg(native(rotation.removeFailed))
-                                  + KVXDropboxNotice::fileErrorText(
-                                      { false, oldest.error(), oldest.errorString(), false }));
-            rotation = KVXDocument::rotateBackupFiles(localPath, generations);
-        }
+        // What the turn-over may not remove (another account's file, one it
+        // cannot set aside) stays, as at a save, and so does the document.
+        if (!rotation.removeFailed.isEmpty())
+            return failed(Download::OldestBackupStays,
+                          tr("Löschen der Backup-Datei\n%1\n fehlgeschlagen.\n\n")
+                                  .arg(native(rotation.removeFailed))
+                              + KVXDropboxNotice::fileErrorText(
+                                  { false, QFileDevice::RemoveError,
+                                    qt_error_string(rotation.removeError), false }));
         const QString newest = KVXDocument::backupName(localPath, 0);
         if (rotation.generations == 0)
             return failed(

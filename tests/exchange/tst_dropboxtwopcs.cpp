@@ -814,11 +814,15 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside_data()
 {
     QTest::addColumn<int>("backups");
     QTest::addColumn<QString>("oldest");
-    QTest::newRow("one backup") << 1 << QStringLiteral("doc.wj2.bak");
-    QTest::newRow("three backups") << 3 << QStringLiteral("doc.wj2.02.bak");
+    QTest::addColumn<bool>("secondName");
+    QTest::newRow("one backup") << 1 << QStringLiteral("doc.wj2.bak") << false;
+    QTest::newRow("three backups") << 3 << QStringLiteral("doc.wj2.02.bak") << false;
+    QTest::newRow("oldest a second name of another file")
+        << 3 << QStringLiteral("doc.wj2.02.bak") << true;
 }
 
-// B's oldest backup cannot be removed (it is immutable) when A's newer
+// B's oldest backup cannot be removed (it is immutable, or a second name of
+// another file while no plain file can take the parked name) when A's newer
 // version comes down, and B had unsaved work in a working copy. The
 // download is refused in one message that says why, with the file error,
 // that the document was not replaced and where the work lies; it never
@@ -827,6 +831,7 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
 {
     QFETCH(int, backups);
     QFETCH(QString, oldest);
+    QFETCH(bool, secondName);
     const QString localA = localOf(QStringLiteral("A"));
     const QString localB = localOf(QStringLiteral("B"));
     bothInStep(m_base);
@@ -837,6 +842,17 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
         QVERIFY(QFile::copy(localB, KVXDocument::backupName(localB, k)));
     const QString stuck = folderB + QLatin1Char('/') + oldest;
     QVERIFY(QFileInfo::exists(stuck));
+    const QString other = m_dir->filePath(QStringLiteral("fremd.wj2"));
+    if (secondName) {
+        QVERIFY(QFile::copy(localB, other));
+        QVERIFY(QFile::remove(stuck));
+        QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(stuck).constData()),
+                 0);
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(localB + QStringLiteral(".~kvxdesk-parked.bak")).constData(),
+                     0600),
+            0);
+    }
     const QString reference = m_dir->filePath(QStringLiteral("reference.wj2"));
     QVERIFY(QFile::copy(localB, reference));
 
@@ -852,15 +868,21 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
 
     use(QStringLiteral("B"));
     QSettings().setValue(QStringLiteral("file/NumberOfBackups"), backups);
-    if (!setImmutable(stuck, true))
+    if (!secondName && !setImmutable(stuck, true))
         QSKIP("this file system keeps no immutable flag");
     SyncResult result;
     {
         KVXDropboxSync pcB(m_user);
         result = pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder));
     }
-    QVERIFY(setImmutable(stuck, false));
+    QVERIFY(secondName || setImmutable(stuck, false));
     QCOMPARE(result, SyncResult::DownloadFailed);
+    // Not the program's to remove: the other file keeps both its names.
+    if (secondName) {
+        struct stat kept;
+        QCOMPARE(::stat(QFile::encodeName(other).constData(), &kept), 0);
+        QCOMPARE(int(kept.st_nlink), 2);
+    }
     QVERIFY(cmp(localB, reference));
     const QString aside = folderB + QStringLiteral("/doc.unsaved_workingcopy.wj2");
     QCOMPARE(reports(aside), QStringLiteral("4"));
