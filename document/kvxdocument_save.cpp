@@ -282,6 +282,18 @@ bool sameContentState(const struct stat &a, const struct stat &b)
         && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// True when the newest backup is only a second name of the document's file:
+// the save made it so and did not get to replace the document.
+bool newestBackupIsDocumentFile(const QString &document)
+{
+    const QByteArray newest = QFile::encodeName(KVXDocument::backupName(document, 0));
+    struct stat backup;
+    struct stat file;
+    return ::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
+        && ::stat(QFile::encodeName(document).constData(), &file) == 0
+        && backup.st_dev == file.st_dev && backup.st_ino == file.st_ino;
+}
+
 // A fingerprint of the file's bytes, one checksum per megabyte: it only has
 // to tell this file from another program's rewrite of it, never stand
 // against a forger, and a cryptographic hash of a large document cost more
@@ -417,13 +429,9 @@ void KVXDocument::removeStaleSaveFiles(const QString &documentPath)
     // A kill between making the newest backup a second name of the document
     // and renaming the new file over it leaves both names on one file: the
     // backup's name goes, and the next save makes it anew.
-    const QByteArray newest = QFile::encodeName(backupName(target, 0));
-    struct stat backup;
-    struct stat document;
-    if (::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
-        && ::stat(QFile::encodeName(target).constData(), &document) == 0
-        && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
-        KVXFileOwnership::removeNameIf(newest, KVXFileOwnership::mayRemoveOwnName);
+    if (newestBackupIsDocumentFile(target))
+        KVXFileOwnership::removeNameIf(QFile::encodeName(backupName(target, 0)),
+                                       KVXFileOwnership::mayRemoveOwnName);
 }
 
 struct KVXDocument::DocumentFileState
@@ -804,13 +812,9 @@ bool KVXDocument::documentStillAsChecked()
         return true;
     m_changedDuringSave = true;
     if (m_newestBackupLinked) {
-        const QByteArray newest = QFile::encodeName(backupName(m_filepath, 0));
-        struct stat backup;
-        struct stat document;
-        if (::lstat(newest.constData(), &backup) == 0
-            && ::stat(QFile::encodeName(m_filepath).constData(), &document) == 0
-            && backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
-            ::unlink(newest.constData());
+        // The name this save made just now.
+        if (newestBackupIsDocumentFile(m_filepath))
+            ::unlink(QFile::encodeName(backupName(m_filepath, 0)).constData());
         m_newestBackupLinked = false;
         m_oldFileInBackup = false;
     }

@@ -245,28 +245,26 @@ bool KVXMainWindow::placeFollowUpDocument(const QString &target, bool markedNow)
         QFile::remove(temporary);
         return false;
     }
+    // Where the export stops, the mark goes back and nothing of it is left.
+    const auto stop = [&](bool failed, bool wasSaved) {
+        if (failed)
+            KVXMessage::critical(this, tr("Fehler"),
+                                 tr("Export-Datenbank konnte nicht erstellt werden!"));
+        takeBackExportMark(markedNow, wasSaved);
+        QFile::remove(temporary);
+        return false;
+    };
     QSaveFile out(target);
     if (!copyInto(temporary, out)) {
         out.cancelWriting();
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Export-Datenbank konnte nicht erstellt werden!"));
-        takeBackExportMark(markedNow, false);
-        QFile::remove(temporary);
-        return false;
+        return stop(true, false);
     }
     if (saveDocument(false, true) != DocumentResult::Done) {
         out.cancelWriting();
-        takeBackExportMark(markedNow, false);
-        QFile::remove(temporary);
-        return false;
+        return stop(false, false);
     }
-    if (!out.commit()) {
-        KVXMessage::critical(this, tr("Fehler"),
-                             tr("Export-Datenbank konnte nicht erstellt werden!"));
-        takeBackExportMark(markedNow, true);
-        QFile::remove(temporary);
-        return false;
-    }
+    if (!out.commit())
+        return stop(true, true);
     return QFile::remove(temporary);
 }
 
@@ -342,16 +340,12 @@ void KVXMainWindow::on_actionCompactDB_triggered()
 // nothing is asked any more.
 bool KVXMainWindow::startCompaction(std::optional<KVXMessage::Busy> &busy)
 {
-    if (!KVXDocumentModified::isModified()) {
-        busy.emplace(m_documentUser, compactionNotice(false));
-        sleep(compactionPause());
-        return true;
-    }
-    if (!compactionSaveConfirmed())
+    const bool modified = KVXDocumentModified::isModified();
+    if (modified && !compactionSaveConfirmed())
         return false;
-    busy.emplace(m_documentUser, compactionNotice(true));
+    busy.emplace(m_documentUser, compactionNotice(modified));
     sleep(compactionPause());
-    return saveBeforeCompaction();
+    return !modified || saveBeforeCompaction();
 }
 
 // A document never saved has no file to compact into (the save at the end

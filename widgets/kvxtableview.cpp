@@ -733,10 +733,9 @@ void KVXTableView::leaveTable(bool forward)
     // The table's own buttons are no field of the form.
     for (int step = 0; step < 4; ++step) {
         QWidget::focusNextPrevChild(forward);
+        // Only a focus still inside the table (on one of those buttons) goes on.
         QWidget *focus = QApplication::focusWidget();
-        if (!focus || (focus != this && !isAncestorOf(focus)))
-            return;
-        if (focus == this)
+        if (!focus || focus == this || !isAncestorOf(focus))
             return;
     }
 }
