@@ -340,12 +340,16 @@ void KVXMainWindow::on_actionCompactDB_triggered()
 // nothing is asked any more.
 bool KVXMainWindow::startCompaction(std::optional<KVXMessage::Busy> &busy)
 {
-    const bool modified = KVXDocumentModified::isModified();
-    if (modified && !compactionSaveConfirmed())
+    if (!KVXDocumentModified::isModified()) {
+        busy.emplace(m_documentUser, compactionNotice(false));
+        sleep(compactionPause());
+        return true;
+    }
+    if (!compactionSaveConfirmed())
         return false;
-    busy.emplace(m_documentUser, compactionNotice(modified));
+    busy.emplace(m_documentUser, compactionNotice(true));
     sleep(compactionPause());
-    return !modified || saveBeforeCompaction();
+    return saveBeforeCompaction();
 }
 
 // A document never saved has no file to compact into (the save at the end
