@@ -34,6 +34,7 @@ public:
     {
     }
     qint64 elapsed() const { return processCpuMilliseconds() - m_start; }
+    void restart() { m_start = processCpuMilliseconds(); }
 
 private:
     qint64 m_start;

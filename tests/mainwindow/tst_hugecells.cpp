@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -149,7 +148,7 @@ private slots:
     void hugeProjectDataCell();
 
 private:
-    void newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock, qint64 rssBefore,
+    void newReportSaveAndClose(KVXMainWindow &window, KvxTest::CpuTimer &clock, qint64 rssBefore,
                                qint64 openMs, qint64 peakLimitMb = 100);
     QString documentPath();
     QString newestDocumentPath(int words);
@@ -178,7 +177,7 @@ void TstHugeCells::cleanup()
 // After an open that took openMs: a new report and a save, each within
 // 10 s, and no step holding a 50 MB text in memory (once, as UTF-16, it is
 // 100 MB); then the document is closed. No box on the way.
-void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, QElapsedTimer &clock,
+void TstHugeCells::newReportSaveAndClose(KVXMainWindow &window, KvxTest::CpuTimer &clock,
                                          qint64 rssBefore, qint64 openMs, qint64 peakLimitMb)
 {
     clock.restart();
@@ -223,7 +222,8 @@ QString TstHugeCells::newestDocumentPath(int words)
 // Bounds: before, one new report took over 15 s and 600 MB (the list of all
 // reports read every text of every report, and read them again after each
 // new report); now each step reads no text it does not show. The bounds
-// leave room for a sanitizer build and a busy machine.
+// leave room for a sanitizer build; they count processor time, which a busy
+// machine does not stretch.
 void TstHugeCells::openNewReportSaveStayBounded()
 {
     const QString path = documentPath();
@@ -234,9 +234,7 @@ void TstHugeCells::openNewReportSaveStayBounded()
     KVXMainWindow window;
     QVERIFY(resetPeak());
     const qint64 rssBefore = statusKb("VmRSS");
-    QElapsedTimer clock;
-
-    clock.start();
+    KvxTest::CpuTimer clock;
     QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     const qint64 openMs = clock.elapsed();
 
@@ -345,9 +343,7 @@ void TstHugeCells::newestReportHugeTextStaysBounded()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(resetPeak());
     const qint64 rssBefore = statusKb("VmRSS");
-    QElapsedTimer clock;
-
-    clock.start();
+    KvxTest::CpuTimer clock;
     QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
     QCoreApplication::processEvents();
     const qint64 openMs = clock.elapsed();
@@ -535,8 +531,7 @@ void TstHugeCells::hugeProjectDataCell()
         KVXMainWindow window;
         QVERIFY(resetPeak());
         const qint64 rssBefore = statusKb("VmRSS");
-        QElapsedTimer clock;
-        clock.start();
+        KvxTest::CpuTimer clock;
         QCOMPARE(window.openDocument(path, true, true), KVXMainWindow::DocumentResult::Done);
         const qint64 openMs = clock.elapsed();
         newReportSaveAndClose(window, clock, rssBefore, openMs, 150);
