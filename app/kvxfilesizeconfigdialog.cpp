@@ -77,10 +77,11 @@ KVXFileSizeConfigDialog::~KVXFileSizeConfigDialog() = default;
 
 int KVXFileSizeConfigDialog::storedFileSize()
 {
-    CWjSettings settings;
-    if (!settings.contains(WjKey::FileSize))
-        return kDefaultFileSize;
-    return settings.boundedInt(WjKey::FileSize, 0, kMinimumFileSize, kMaximumFileSize);
+    // A value that is no number (edited by hand, or left by another
+    // program) names no threshold: the default holds, not 0, which would
+    // warn at every document of a megabyte.
+    return CWjSettings().boundedInt(WjKey::FileSize, kDefaultFileSize, kMinimumFileSize,
+                                    kMaximumFileSize);
 }
 
 void KVXFileSizeConfigDialog::showEvent(QShowEvent *event)

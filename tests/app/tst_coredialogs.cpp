@@ -189,8 +189,13 @@ void TstCoreDialogs::fileSizeConfig_data()
         << QVariant(100) << QStringList { "value:1234", "OK" } << 100 << QVariant(1234);
     QTest::newRow("typed value and Enter stores it")
         << QVariant(100) << QStringList { "typed:250" } << 100 << QVariant(250);
-    QTest::newRow("no number reads as 0")
-        << QVariant(QStringLiteral("viel")) << QStringList { "OK" } << 0 << QVariant(0);
+    QTest::newRow("no number reads as the default")
+        << QVariant(QStringLiteral("viel")) << QStringList { "OK" } << 100 << QVariant(100);
+    QTest::newRow("number with a word reads as the default")
+        << QVariant(QStringLiteral("50 MB")) << QStringList { "Abbrechen" } << 100
+        << QVariant(QStringLiteral("50 MB"));
+    QTest::newRow("empty reads as the default")
+        << QVariant(QString()) << QStringList { "Abbrechen" } << 100 << QVariant(QString());
     // Edited by hand outside the spin box's range: shown, and warned by,
     // as the nearest value the dialog can hold.
     QTest::newRow("negative reads as 0")
