@@ -40,6 +40,32 @@ QString writingFormat()
         return translated;
     return localeDateFormat(true);
 }
+
+// The form as a reader of it takes it: a day or month of one digit is as
+// good as one with a leading zero ("5/1/2027" for "05/01/2027").
+QString readingFormat(const QString &format)
+{
+    QString lenient = format;
+    lenient.replace(QLatin1String("dd"), QLatin1String("d"));
+    lenient.replace(QLatin1String("MM"), QLatin1String("M"));
+    return lenient;
+}
+
+// The form the field writes, named as the user reads it in a message:
+// "TT.MM.JJJJ" for "dd.MM.yyyy", "TT/MM/JJJJ" for "dd/MM/yyyy".
+QString formName(const QString &format)
+{
+    QString name;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('d'))
+            name += QLatin1Char('T');
+        else if (c == QLatin1Char('y'))
+            name += QLatin1Char('J');
+        else
+            name += c;
+    }
+    return name;
+}
 } // namespace
 
 KVXDateEdit::KVXDateEdit(QWidget *parent)
@@ -94,11 +120,14 @@ QDate KVXDateEdit::readDate(bool nullWhenEmpty)
     } else {
         result = QDate::fromString(typed, longFormat);
     }
-    // What the field itself shows under another language reads back too.
+    // What the field itself shows under another language reads back too,
+    // and so does the same form typed without leading zeros.
     if (!result.isValid())
-        result = QDate::fromString(typed, localeDateFormat(true));
+        result = QDate::fromString(typed, readingFormat(writingFormat()));
+    if (!result.isValid())
+        result = QDate::fromString(typed, readingFormat(localeDateFormat(true)));
     if (!result.isValid()) {
-        result = QDate::fromString(typed, localeDateFormat(false));
+        result = QDate::fromString(typed, readingFormat(localeDateFormat(false)));
         if (result.isValid() && result.year() < 2000)
             result = result.addYears(100);
     }
@@ -134,8 +163,11 @@ void KVXDateEdit::writeDate(const QDate &date)
 
 bool KVXDateEdit::looksLikeDate(const QString &text)
 {
+    // Day, month and year as the languages' forms part them ("31.2.2027",
+    // "31/2/27"), or the year first ("2027-02-31").
     static const QRegularExpression form(
-        QStringLiteral("^\\s*[0-9]{1,2}\\.[0-9]{1,2}\\.([0-9]{2}|[0-9]{4})\\s*$"));
+        QStringLiteral("^\\s*([0-9]{1,2}([./-])[0-9]{1,2}\\2([0-9]{2}|[0-9]{4})"
+                       "|[0-9]{4}([./-])[0-9]{1,2}\\4[0-9]{1,2})\\s*$"));
     return form.match(text).hasMatch();
 }
 
@@ -153,7 +185,8 @@ void KVXDateEdit::showFormatWarning()
     }
     KVXMessage::warning(
         this, tr("Format-Fehler"),
-        tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format TT.MM.JJJJ!"),
+        tr("Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format %1!")
+            .arg(formName(writingFormat())),
         QMessageBox::Ok);
 }
 

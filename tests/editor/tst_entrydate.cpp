@@ -1,7 +1,10 @@
 // The date search: the colour, weight and fill of each kind of day cell, and
-// where the selection goes after a click with and without a report.
+// where the selection goes after a click with and without a report; the
+// report's date field under the languages' date forms.
+#include "core/kvxmessage.h"
 #include "editor/kvxentrydatewidget.h"
 #include "widgets/advancedcalendar.h"
+#include "widgets/kvxdateedit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -77,6 +80,8 @@ private slots:
     void clickSelection();
     void listSwitchSelectsWithoutAsking();
     void form();
+    void dateFieldReadsItsOwnForm_data();
+    void dateFieldReadsItsOwnForm();
 };
 
 void TstEntryDate::initTestCase()
@@ -234,6 +239,89 @@ void TstEntryDate::form()
     QCOMPARE(widget.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
     QVERIFY(widget.findChild<AdvancedCalendar *>(QStringLiteral("calendarWidget")));
     QCOMPARE(widget.lastDate(), QDate::currentDate());
+}
+
+void TstEntryDate::dateFieldReadsItsOwnForm_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("read");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+
+    const QLocale french(QLocale::French, QLocale::France);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QDate held(2026, 12, 3);
+    const QString formatError = QStringLiteral("Format-Fehler");
+    const QString formatText = QStringLiteral(
+        "Das eingegebene Datum ist nicht korrekt. Bitte verwenden Sie das Format %1!");
+    const QString missing = QStringLiteral("Ungültiges Datum");
+    const QString missingText = QStringLiteral(
+        "Den %1 gibt es nicht. Bitte geben Sie ein Datum ein, das es im Kalender gibt.");
+
+    QTest::newRow("French, single digits") << french << "5/1/2027" << QDate(2027, 1, 5) << ""
+                                           << "";
+    QTest::newRow("French, as shown") << french << "05/01/2027" << QDate(2027, 1, 5) << ""
+                                      << "";
+    QTest::newRow("French, two-digit year") << french << "5/1/27" << QDate(2027, 1, 5) << ""
+                                            << "";
+    QTest::newRow("French, the German form still reads")
+        << french << "5.1.2027" << QDate(2027, 1, 5) << ""
+        << "";
+    QTest::newRow("French, letters: its own form named")
+        << french << "demain" << held << formatError << formatText.arg("TT/MM/JJJJ");
+    QTest::newRow("French, no such day")
+        << french << "31/2/2027" << held << missing << missingText.arg("31/2/2027");
+    QTest::newRow("American, single digits") << american << "1/5/2027" << QDate(2027, 1, 5) << ""
+                                             << "";
+    QTest::newRow("American, letters: its own form named")
+        << american << "tomorrow" << held << formatError << formatText.arg("M/T/JJJJ");
+    QTest::newRow("German, single digits") << german << "5.1.2027" << QDate(2027, 1, 5) << ""
+                                           << "";
+    QTest::newRow("German, letters")
+        << german << "morgen" << held << formatError << formatText.arg("TT.MM.JJJJ");
+}
+
+// Typed into the report's "Datum" field and left, as the editor reads it.
+void TstEntryDate::dateFieldReadsItsOwnForm()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, typed);
+    QFETCH(QDate, read);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+
+    const QLocale before;
+    QLocale::setDefault(locale);
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    QDate got;
+    QString shownBefore;
+    {
+        KVXDateEdit field;
+        field.setObjectName(QStringLiteral("entrydataInspectionDate"));
+        field.setDate(QDate(2026, 12, 3));
+        shownBefore = field.text();
+        field.selectAll();
+        QTest::keyClicks(&field, typed);
+        got = field.date();
+        QCoreApplication::processEvents();
+    }
+    QLocale::setDefault(before);
+
+    // The language's short form with the year written whole.
+    QString shownForm = locale.dateFormat(QLocale::ShortFormat);
+    shownForm.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+    shownForm.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    QCOMPARE(shownBefore, QDate(2026, 12, 3).toString(shownForm));
+    QCOMPARE(got, read);
+    if (title.isEmpty()) {
+        QCOMPARE(recorder.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, title);
+    QCOMPARE(recorder.lastText(), message);
 }
 
 QTEST_MAIN(TstEntryDate)
