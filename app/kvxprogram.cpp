@@ -90,9 +90,13 @@ int run(QApplication &app, const QStringList &arguments)
         new KVXShell(&window);
         g_mainWindow = &window;
         // A first start has no stored geometry; the window's own size hint
-        // squeezes the report editor until its labels are cut off.
-        const bool firstStart = !window.restoreGeometry(
-            settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        // squeezes the report editor until its labels are cut off. A stored
+        // one that is damaged or does not fit this screen counts as none.
+        const QByteArray storedGeometry
+            = settings.value(QStringLiteral("MainWindow/geometry")).toByteArray();
+        const bool firstStart = !KVXWindowPlacement::storedGeometryFits(
+                                    storedGeometry, KVXWindowPlacement::availableArea(&window))
+            || !window.restoreGeometry(storedGeometry);
         if (firstStart)
             resizeToDesktop(&window, 90, 90, true);
         window.restoreState(settings.value(QStringLiteral("MainWindow/windowState")).toByteArray(),

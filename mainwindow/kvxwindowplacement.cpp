@@ -1,5 +1,6 @@
 #include "mainwindow/kvxwindowplacement.h"
 
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -62,6 +63,42 @@ void makeRoomForLayout(QWidget *window, const QRect &area)
     window->move(window->x() - (needed.width() - size.width()) / 2,
                  window->y() - (needed.height() - size.height()) / 2);
     fitInto(window, area);
+}
+
+bool storedGeometryFits(const QByteArray &geometry, const QRect &area)
+{
+    if (geometry.size() < 4 || area.isEmpty())
+        return false;
+    // QWidget::saveGeometry()'s layout, versions 1 to 3.
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+    if (magic != 0x1D9D0CB || major < 1 || major > 3)
+        return false;
+    if (major > 1) {
+        qint32 screenWidth = 0;
+        stream >> screenWidth;
+    }
+    if (major > 2) {
+        QRect inner;
+        stream >> inner;
+    }
+    if (stream.status() != QDataStream::Ok || !normal.isValid())
+        return false;
+    // The window with its title bar whole on the area; a few pixels over
+    // the edge are what a window manager's own placement may leave.
+    const int slack = 16;
+    const QRect withFrame = normal.marginsAdded(QMargins(4, 28, 4, 4));
+    return normal.width() <= area.width() && normal.height() <= area.height()
+        && area.adjusted(-slack, -slack, slack, slack).contains(withFrame);
 }
 
 void placeBeside(QWidget *window, const QRect &beside, const QRect &area)

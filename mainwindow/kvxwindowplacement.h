@@ -1,6 +1,7 @@
 #ifndef KVXWINDOWPLACEMENT_H
 #define KVXWINDOWPLACEMENT_H
 
+#include <QByteArray>
 #include <QMargins>
 #include <QRect>
 
@@ -26,6 +27,12 @@ void fitInto(QWidget *window, const QRect &area);
 // far as the area goes, keeping its middle where it was; whole on the area.
 // What the layout needs is known once the window is shown.
 void makeRoomForLayout(QWidget *window, const QRect &area);
+
+// True when a geometry that QWidget::saveGeometry() wrote reads whole and
+// its window lies within the area. Qt restores a cut or garbled one as the
+// window's bare size hint (labels cut), and one from a larger screen or
+// far off this one as it stands; either is no placement worth keeping.
+bool storedGeometryFits(const QByteArray &geometry, const QRect &area);
 
 // Puts the window right of the frame `beside`, or left of it where there is
 // no room on the right, at its top; whole on the area in any case.
