@@ -5,10 +5,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -104,6 +106,14 @@ public:
                 m_items[item.id] = widget;
         }
         deliver(verprobe::DialogEvent::Init, 0);
+
+        // Keys are held off until the keyboard has been still for a moment
+        // with the notice in front (see eventFilter).
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(verprobeNoticeQuietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { setKeysTaken(true); });
+        setKeysTaken(false);
+        qApp->installEventFilter(this);
     }
 
     int run() { return m_ended ? m_result : exec(); }
@@ -144,9 +154,61 @@ public:
     }
 
 protected:
+    // The notice comes up while the user may be typing into another window,
+    // and takes the keyboard: a blank or Enter meant for the report would
+    // answer it unseen, and "Update..." would open the browser. No key is
+    // taken until the keyboard has been still for a second with the notice
+    // in front; each key before that is dropped and restarts the second.
+    // Nor does a key whose press the notice did not see act when it is
+    // released or repeats.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            break;
+        default:
+            return QDialog::eventFilter(watched, event);
+        }
+        if (!watched->isWidgetType()
+            || (watched != this && !isAncestorOf(static_cast<QWidget *>(watched))))
+            return QDialog::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!m_keysTaken) {
+            if (press)
+                m_quiet.start();
+            // Accepted, so that no mnemonic acts on it either.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride)
+            return QDialog::eventFilter(watched, event);
+        if (press && !key->isAutoRepeat()) {
+            m_pressedHere.insert(key->key());
+            return QDialog::eventFilter(watched, event);
+        }
+        if (!m_pressedHere.contains(key->key()))
+            return true;
+        if (!press && !key->isAutoRepeat())
+            m_pressedHere.remove(key->key());
+        return QDialog::eventFilter(watched, event);
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QDialog::changeEvent(event);
+        // Each time it comes to the front anew, as when it first shows.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            holdKeys();
+    }
+
     void showEvent(QShowEvent *event) override
     {
         QDialog::showEvent(event);
+        holdKeys();
         takeFront();
         // kvxdesk's window comes up while the notice is shown and takes the
         // keyboard: the notice asks for it again once that window is there.
@@ -179,8 +241,25 @@ protected:
 private:
     void deliver(verprobe::DialogEvent event, int command) { m_proc(*this, event, command); }
 
+    void holdKeys()
+    {
+        setKeysTaken(false);
+        m_pressedHere.clear();
+        m_quiet.start();
+    }
+
+    void setKeysTaken(bool taken)
+    {
+        m_keysTaken = taken;
+        // Tests wait for it rather than for a guessed time.
+        setProperty("verprobeKeysTaken", taken);
+    }
+
     const verprobe::DialogProc &m_proc;
     std::map<int, QWidget *> m_items;
+    QTimer m_quiet;
+    bool m_keysTaken = false;
+    QSet<int> m_pressedHere;
     bool m_ended = false;
     int m_result = 0;
 };

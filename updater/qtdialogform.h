@@ -7,6 +7,11 @@
 
 #define VERPROBE_GRAPHICAL_FORM_SYMBOL "verprobeShowGraphicalDialog"
 
+// How long the keyboard must be still, with a notice in front, before the
+// notice takes a key: keys typed for another window as it comes up never
+// answer it.
+constexpr int verprobeNoticeQuietMs = 1000;
+
 extern "C" {
 using VerprobeShowDialog = int (*)(const verprobe::DialogTemplate *, const verprobe::DialogProc *);
 

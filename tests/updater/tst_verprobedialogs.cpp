@@ -1,6 +1,8 @@
 // The graphical form of the checker's dialogs, driven with the checker's own
-// dialog procedures: the texts they put in, and what the buttons, Esc and the
-// close box leave in the state files.
+// dialog procedures: the texts they put in, what the buttons, Esc and the
+// close box leave in the state files, and keys typed for another window as a
+// notice comes up.
+#include "linuxplatform.h"
 #include "qtdialogform.h"
 #include "verprobe.h"
 
@@ -16,7 +18,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +37,79 @@ public:
     void openPage(const std::string &url) override { opened.push_back(url); }
     int showDialog(int, const verprobe::DialogProc &) override { return 0; }
     std::vector<std::string> opened;
+};
+
+// Answers one request for the version list, after a pause, with a list that
+// names a newer version of "Name".
+class ListServer
+{
+public:
+    explicit ListServer(int pauseMs)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, pauseMs] {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+                                      "Name:2.1\r\n";
+            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        });
+    }
+    ~ListServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The shipped platform (program folder, download, settings) with the
+// graphical form compiled in and the update page recorded.
+class GraphicalPlatform : public verprobe::LinuxPlatform
+{
+public:
+    explicit GraphicalPlatform(std::string folder)
+        : m_folder(std::move(folder))
+    {
+    }
+    std::string programFolder() override { return m_folder; }
+    void openPage(const std::string &url) override { opened.push_back(url); }
+    int showDialog(int dialog, const verprobe::DialogProc &proc) override
+    {
+        results.push_back(verprobeShowGraphicalDialog(verprobe::dialogTemplate(dialog), &proc));
+        return results.back();
+    }
+    std::vector<std::string> opened;
+    std::vector<int> results;
+
+private:
+    std::string m_folder;
 };
 
 QString fileText(const QString &name)
@@ -62,6 +143,8 @@ private slots:
     void texts();
     void aboveTheProgram_data();
     void aboveTheProgram();
+    void keysTypedAsNoticeOpens_data();
+    void keysTypedAsNoticeOpens();
 
 private:
     // Shows the dialog with its procedure; act runs once it is on screen.
@@ -180,6 +263,8 @@ void TstVerprobeDialogs::answers()
             if (action == QLatin1String("tick")) {
                 window->findChild<QCheckBox *>()->click();
             } else if (action == QLatin1String("esc")) {
+                // A key reaches a notice only once it has been seen.
+                QTRY_VERIFY(window->property("verprobeKeysTaken").toBool());
                 QTest::keyClick(window, Qt::Key_Escape);
             } else if (action == QLatin1String("close")) {
                 window->close();
@@ -291,6 +376,103 @@ void TstVerprobeDialogs::aboveTheProgram()
     });
     QVERIFY(onTop);
     QVERIFY(active);
+}
+
+void TstVerprobeDialogs::keysTypedAsNoticeOpens_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::newRow("the menu's check") << QString();
+    QTest::newRow("the check at the start") << QStringLiteral("-s");
+}
+
+// The user types into the program ("k1 k2 ... k12", a key every 250 ms)
+// while the check runs against a local server; its notice comes up in the
+// middle and takes the keyboard. None of the keys answers it, though the
+// blank is the key of its focused "Update..." button and Enter of its
+// default one; nor is the update page opened. Once the keyboard has been
+// still for a second, Enter answers it as usual.
+void TstVerprobeDialogs::keysTypedAsNoticeOpens()
+{
+    QFETCH(QString, commandLine);
+    ListServer server(300);
+    {
+        QFile config(m_dir->filePath(QStringLiteral("config.txt")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("127.0.0.1:%1/versions.txt\nWerkjournal\n2.0\n")
+                         .arg(server.port())
+                         .toUtf8());
+        QFile versions(m_dir->filePath(QStringLiteral("versions.txt")));
+        QVERIFY(versions.open(QIODevice::WriteOnly));
+        versions.write("Name:2.0\n");
+    }
+    GraphicalPlatform platform(QDir(m_dir->path()).absolutePath().toStdString());
+
+    QLineEdit program;
+    program.setWindowTitle(QStringLiteral("Werkjournal"));
+    program.show();
+    program.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&program));
+
+    int typed = 0;
+    QStringList reached;
+    bool openWhenTypingEnded = false;
+    std::size_t pagesWhenTypingEnded = 0;
+    bool answered = false;
+    QTimer typing;
+    typing.setInterval(250);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        if (!target)
+            return;
+        ++typed;
+        reached << (target->window() == &program ? QStringLiteral("program")
+                                                 : QStringLiteral("notice"));
+        QTest::keyClicks(target, QStringLiteral("k%1").arg(typed));
+        QTest::keyClick(target, typed % 4 == 0 ? Qt::Key_Return : Qt::Key_Space);
+        if (typed < 12)
+            return;
+        typing.stop();
+        auto *notice = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        openWhenTypingEnded = notice && notice->isVisible();
+        pagesWhenTypingEnded = platform.opened.size();
+        if (!notice)
+            return;
+        // A second and more without a key: now the notice takes one.
+        QTimer::singleShot(verprobeNoticeQuietMs + 300, notice, [notice, &answered] {
+            answered = notice->property("verprobeKeysTaken").toBool();
+            QTest::keyClick(notice->focusWidget() ? notice->focusWidget() : notice, Qt::Key_Return);
+        });
+    });
+    // Whatever happens, no dialog is left to hang the test.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->done(-7);
+    });
+    rescue.start(20000);
+
+    bool ran = false;
+    typing.start();
+    // Three keys reach the program before the check starts.
+    QTimer::singleShot(800, [&] {
+        verprobe::run(commandLine.toStdString(), platform);
+        ran = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
+
+    QVERIFY2(reached.contains(QStringLiteral("program")), qPrintable(reached.join(' ')));
+    QVERIFY2(reached.contains(QStringLiteral("notice")), qPrintable(reached.join(' ')));
+    QVERIFY(program.text().startsWith(QStringLiteral("k1 k2 k3")));
+    QVERIFY(openWhenTypingEnded);
+    QCOMPARE(pagesWhenTypingEnded, std::size_t(0));
+    QVERIFY(answered);
+    QCOMPARE(platform.results, std::vector<int>({ verprobe::IdOk }));
+    const std::string page = verprobe::updatePageUrl(verprobe::LanguageGerman);
+    QCOMPARE(platform.opened,
+             page.empty() ? std::vector<std::string>() : std::vector<std::string>({ page }));
 }
 
 QTEST_MAIN(TstVerprobeDialogs)
