@@ -77,6 +77,15 @@ void KVXShell::checkForUpdates()
                               "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
         return;
     }
+    // A host the build names that is no host: no request could reach it,
+    // whatever the connection.
+    if (!KVXUpdateCheck::endpoint().isValid()) {
+        KVXMessage::information(
+            m_window, title,
+            KVXMainWindow::tr("Für diese Ausgabe des Programms ist kein nutzbarer Update-Server "
+                              "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
+        return;
+    }
     const QString missing = KVXUpdateCheck::missingFileMessage(KVXUpdateCheck::programFolder());
     if (!missing.isEmpty()) {
         KVXMessage::critical(m_window, title, missing);

@@ -4,12 +4,15 @@
 
 #include "core/kvxhooks.h"
 
+#include "kvxupdateserver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -29,11 +32,7 @@ QString checkerFileName()
 
 QString updateListAddress()
 {
-#ifdef KVX_UPDATE_LIST_ADDRESS
-    return QStringLiteral(KVX_UPDATE_LIST_ADDRESS);
-#else
-    return QString();
-#endif
+    return QStringLiteral(KVX_UPDATE_LIST_ADDRESS_TEXT);
 }
 
 bool isServerConfigured()
@@ -101,12 +100,8 @@ QStringList editionHosts()
 {
     if (!overrides().hosts.isEmpty())
         return overrides().hosts;
-#if defined(KVX_UPDATE_HOST_DE) && defined(KVX_UPDATE_HOST_EN) && defined(KVX_UPDATE_HOST_ES)
-    return { QStringLiteral(KVX_UPDATE_HOST_DE), QStringLiteral(KVX_UPDATE_HOST_EN),
-             QStringLiteral(KVX_UPDATE_HOST_ES) };
-#else
-    return {};
-#endif
+    return { QStringLiteral(KVX_UPDATE_HOST_DE_TEXT), QStringLiteral(KVX_UPDATE_HOST_EN_TEXT),
+             QStringLiteral(KVX_UPDATE_HOST_ES_TEXT) };
 }
 
 QUrl endpointForLanguage(int language)
@@ -125,8 +120,12 @@ QUrl endpointForLanguage(int language)
     default:
         break;
     }
-    const QString host = editionHosts().value(edition).trimmed();
-    if (host.isEmpty())
+    const QString host = editionHosts().value(edition);
+    // The rule verprobe and the build's settings apply: a name or IPv4
+    // address, or an IPv6 address in brackets, and a port.
+    static const QRegularExpression usableHost(QStringLiteral(
+        "^([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+    if (!usableHost.match(host).hasMatch())
         return QUrl();
     // Only a host (and port) makes an address here: anything else would send
     // the request somewhere the build did not name.

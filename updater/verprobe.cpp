@@ -1,17 +1,9 @@
 #include "verprobe.h"
 
+#include "kvxupdateserver.h"
+
 #include <algorithm>
 #include <cstdio>
-
-#ifndef VERPROBE_UPDATE_HOST_DE
-#define VERPROBE_UPDATE_HOST_DE "de.example.org"
-#endif
-#ifndef VERPROBE_UPDATE_HOST_EN
-#define VERPROBE_UPDATE_HOST_EN "en.example.org"
-#endif
-#ifndef VERPROBE_UPDATE_HOST_ES
-#define VERPROBE_UPDATE_HOST_ES "es.example.org"
-#endif
 
 namespace verprobe {
 
@@ -52,6 +44,10 @@ const char *const errorHeadings[3]
     = { "Die Update-Prüfung ist aufgrund folgender Fehler fehlgeschlagen:",
         "The check for updates failed due to the following errors:",
         "La prueba de actualizaciones falló por los siguientes errores:" };
+const char *const noUsableServerMessages[3]
+    = { "Für diese Ausgabe des Programms ist kein nutzbarer Update-Server eingerichtet.\n",
+        "This edition of the program has no usable update server.\n",
+        "Esta edición del programa no tiene un servidor de actualizaciones utilizable.\n" };
 const char *const upToDateMessages[3]
     = { "Ihre Programme sind auf dem aktuellen Stand.", "Your programs are up to date.",
         "Su programa está en el último estado." };
@@ -237,11 +233,56 @@ std::string errorText(int errorBits, int language)
     return text;
 }
 
-std::string updatePageUrl(int language)
+bool usableHost(const std::string &host)
+{
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isAlnum = [&isDigit](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    std::size_t end = 0; // behind the name or the bracketed address
+    if (!host.empty() && host[0] == '[') {
+        end = host.find(']');
+        if (end == std::string::npos || end == 1)
+            return false;
+        for (std::size_t i = 1; i < end; ++i) {
+            const char c = host[i];
+            if (!(isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':'
+                  || c == '.'))
+                return false;
+        }
+        ++end;
+    } else {
+        while (end < host.size() && (isAlnum(host[end]) || host[end] == '.' || host[end] == '-'))
+            ++end;
+        if (end == 0 || !isAlnum(host[0]) || !isAlnum(host[end - 1]))
+            return false;
+    }
+    if (end == host.size())
+        return true;
+    if (host[end] != ':' || end + 1 == host.size() || host.size() - end - 1 > 5)
+        return false;
+    long port = 0;
+    for (std::size_t i = end + 1; i < host.size(); ++i) {
+        if (!isDigit(host[i]))
+            return false;
+        port = port * 10 + (host[i] - '0');
+    }
+    return port > 0 && port <= 65535;
+}
+
+std::string editionHost(int language)
 {
     static const char *const hosts[3]
-        = { VERPROBE_UPDATE_HOST_DE, VERPROBE_UPDATE_HOST_EN, VERPROBE_UPDATE_HOST_ES };
-    return std::string("http://") + hosts[languageIndex(language)] + "/update.php";
+        = { KVX_UPDATE_HOST_DE_TEXT, KVX_UPDATE_HOST_EN_TEXT, KVX_UPDATE_HOST_ES_TEXT };
+    return hosts[languageIndex(language)];
+}
+
+std::string updatePageUrl(int language)
+{
+    const std::string host = editionHost(language);
+    if (!usableHost(host))
+        return std::string();
+    return std::string("http://") + host + "/update.php";
 }
 
 // --- dialog procedures -----------------------------------------------------------
@@ -259,8 +300,14 @@ void updatesDialogProc(RunState &state, DialogWindow &dialog, DialogEvent event,
             break;
         if (state.automatic && dialog.isChecked(IdCheckBox))
             replaceFile(knownFile, state.keptServerList);
-        if (command == IdOk)
-            state.platform->openPage(state.updatePage);
+        if (command == IdOk) {
+            // Never a page the build did not name, nor one made of a host
+            // that is none.
+            if (state.updatePage.empty())
+                std::fputs(noUsableServerMessages[languageIndex(state.language)], stderr);
+            else
+                state.platform->openPage(state.updatePage);
+        }
         dialog.end(command);
         break;
     case DialogEvent::Close:

@@ -64,7 +64,16 @@ std::string updateList(const std::vector<std::string> &installed,
 // One message line per set bit, in bit order.
 std::string errorText(int errorBits, int language);
 
-// The maker's update page for the language; never taken from a reply.
+// A host or host:port that an address can be made of: a name or IPv4
+// address, or an IPv6 address in brackets, and a port from 1 to 65535.
+bool usableHost(const std::string &host);
+
+// The update-page host of the language's edition as the build names it
+// (kvxdesk's setting); empty where it names none.
+std::string editionHost(int language);
+
+// The maker's update page for the language; never taken from a reply. Empty
+// where the build names no usable host for the edition.
 std::string updatePageUrl(int language);
 
 // --- dialogs -------------------------------------------------------------------

@@ -132,6 +132,8 @@ private slots:
     void endpointByLanguage_data();
     void endpointByLanguage();
     void endpointHostChecked();
+    void unusableHostNamed_data();
+    void unusableHostNamed();
     void languageChoosesServer_data();
     void languageChoosesServer();
     void serverAnswer_data();
@@ -263,7 +265,7 @@ void TstUpdateCheck::missingFiles()
 void TstUpdateCheck::offline()
 {
     const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
-    setOverridesWithServer({ folder, [] { return false; }, QUrl(), {} });
+    setOverridesWithServer({ folder, [] { return false; }, updateUrlAt(1), {} });
     KVXMessage::Recorder recorder(QMessageBox::Ok);
     m_window->on_actionUpdateTest_triggered();
     QCOMPARE(recorder.requests().size(), 1);
@@ -329,6 +331,44 @@ void TstUpdateCheck::endpointHostChecked()
     if (!address.isEmpty())
         QCOMPARE(KVXUpdateCheck::endpointForLanguage(42).toString(),
                  QStringLiteral("http://") + host + QStringLiteral("/update.php"));
+}
+
+void TstUpdateCheck::unusableHostNamed_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("none") << QString();
+    QTest::newRow("a path behind the host") << QStringLiteral("de.updates.test/x");
+    QTest::newRow("user before the host") << QStringLiteral("user@de.updates.test");
+    QTest::newRow("a blank") << QStringLiteral("de updates.test");
+    QTest::newRow("a port that is none") << QStringLiteral("de.updates.test:http");
+}
+
+// A build with an address whose edition host cannot make an address: the
+// menu's check says the build has no usable update server (not that the
+// machine is offline), asks nothing and starts no checker.
+void TstUpdateCheck::unusableHostNamed()
+{
+    QFETCH(QString, host);
+    const QString folder = makeProgramFolder({ "verprobe", "config.txt", "versions.txt" });
+    FixedHttpServer server("200 OK");
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QSettings().setValue(QStringLiteral("language"), 42);
+    KVXHooks::UpdateCheck overrides { folder, [] { return true; }, QUrl(), {} };
+    overrides.hosts = QStringList { host, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
+                                    QStringLiteral("127.0.0.1:%1").arg(server.serverPort()) };
+    setOverridesWithServer(overrides);
+
+    KVXMessage::Recorder recorder(QMessageBox::Ok);
+    m_window->on_actionUpdateTest_triggered();
+    QTRY_COMPARE(recorder.requests().size(), 1);
+    QCOMPARE(recorder.requests().first().title, QStringLiteral("Update Test"));
+    QCOMPARE(recorder.lastText(),
+             QStringLiteral("Für diese Ausgabe des Programms ist kein nutzbarer Update-Server "
+                            "eingerichtet.\nDie Prüfung auf Updates ist daher nicht möglich."));
+    sendOwnRequest(server);
+    QCOMPARE(server.requests(), 0);
+    startOwnChecker(folder);
+    QCOMPARE(markerText(), QByteArray("start 1\n")); // the test's own start only
 }
 
 // The menu's check asks the update page of the stored language's edition on

@@ -176,6 +176,8 @@ private slots:
     void silentHostEndsAtConnectTimeout();
     void terminalSafe_data();
     void terminalSafe();
+    void usableHost_data();
+    void usableHost();
 };
 
 // The time-out cases here and in the driver run against limits of a fraction
@@ -668,6 +670,43 @@ void TstVerprobeHelpers::terminalSafe()
     QFETCH(std::string, text);
     QFETCH(std::string, expected);
     QCOMPARE(verprobe::terminalSafe(text), expected);
+}
+
+void TstVerprobeHelpers::usableHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("name") << "updates.example.org" << true;
+    QTest::newRow("name and port") << "updates.example.org:8080" << true;
+    QTest::newRow("IPv4 and port") << "127.0.0.1:5000" << true;
+    QTest::newRow("IPv6 in brackets") << "[::1]:5000" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("path behind") << "updates.example.org/x" << false;
+    QTest::newRow("user before") << "user@updates.example.org" << false;
+    QTest::newRow("blank") << "updates example.org" << false;
+    QTest::newRow("port not a number") << "updates.example.org:http" << false;
+    QTest::newRow("port 0") << "updates.example.org:0" << false;
+    QTest::newRow("port too large") << "updates.example.org:65536" << false;
+    QTest::newRow("colon without port") << "updates.example.org:" << false;
+    QTest::newRow("dot at the end") << "updates." << false;
+    QTest::newRow("open bracket") << "[::1" << false;
+}
+
+// The update page is made only of a host the build names and that is one;
+// "Update..." opens nothing else.
+void TstVerprobeHelpers::usableHost()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, usable);
+    QCOMPARE(verprobe::usableHost(host.toStdString()), usable);
+    for (int language :
+         { verprobe::LanguageGerman, verprobe::LanguageEnglish, verprobe::LanguageSpanish }) {
+        const std::string edition = verprobe::editionHost(language);
+        const std::string page = verprobe::updatePageUrl(language);
+        QCOMPARE(page.empty(), !verprobe::usableHost(edition));
+        if (!page.empty())
+            QCOMPARE(page, "http://" + edition + "/update.php");
+    }
 }
 
 QTEST_GUILESS_MAIN(TstVerprobeHelpers)

@@ -5,12 +5,17 @@ files it leaves and its exit code.
 
 usage: verprobe_runs.py VERPROBE GROUP[,GROUP...] [KVXDESK]
 GROUP is one of the test classes below (Runs, SilentServer, StallingServer,
-TricklingServer, Beside). The time-out groups (SilentServer, StallingServer,
-TricklingServer) run the checker's test build, verprobe_shortlimits, which
-takes its limits from the environment (see LimitCase)."""
+TricklingServer, Beside, BuildSettings). The time-out groups (SilentServer,
+StallingServer, TricklingServer) run the checker's test build,
+verprobe_shortlimits, which takes its limits from the environment (see
+LimitCase). The update pages the runs expect are the build's, read from the
+header that KVX_UPDATE_SERVER_HEADER names; BuildSettings configures the
+sources (KVX_SOURCE_DIR) with CMake (KVX_CMAKE) in a scratch folder of its
+own and builds the checker there."""
 
 import http.server
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -33,6 +38,38 @@ ERRORS_DE = {
     32: "- Die Server-Datei ist ungültig.\r\n",
 }
 UP_TO_DATE_DE = "Ihre Programme sind auf dem aktuellen Stand."
+NO_USABLE_SERVER = {"de": "kein nutzbarer Update-Server".encode(),
+                    "en": b"no usable update server",
+                    "es": "servidor de actualizaciones utilizable".encode()}
+EDITIONS = {"de": "DE", "en": "EN", "es": "ES"}
+# What verprobe and kvxdesk take as an update-page host (as the build's
+# settings check it).
+USABLE_HOST = re.compile(
+    r"^([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]+)?$")
+
+
+def header_hosts(path):
+    """The update-page hosts ("DE", "EN", "ES") and the list address
+    ("ADDRESS") a build's generated header names."""
+    values = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            found = re.match(r'#define KVX_UPDATE_(HOST_(DE|EN|ES)|LIST_ADDRESS)_TEXT "(.*)"$',
+                             line.strip())
+            if found:
+                value = found.group(3).replace('\\"', '"').replace("\\\\", "\\")
+                values[found.group(2) or "ADDRESS"] = value
+    return values
+
+
+def page_for(host):
+    """The update page a host makes, or None where it makes none."""
+    if USABLE_HOST.match(host) and (":" not in host.rsplit("]", 1)[-1]
+                                    or 0 < int(host.rsplit(":", 1)[1]) <= 65535):
+        return "http://%s/update.php" % host
+    return None
+
+
 NO_MESSAGES = b"no messages"
 
 
@@ -217,6 +254,7 @@ class Tree:
             [os.path.join(self.program, "verprobe")] + list(args),
             cwd=self.data, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        self.errors = done.stderr
         return done.returncode, done.stdout, time.monotonic() - started
 
 
@@ -248,6 +286,18 @@ class TreeCase(unittest.TestCase):
         self.servers.append(server)
         return server
 
+    def assert_page_of(self, edition):
+        """"Update..." opened the update page of the edition's host as the
+        build names it, or, where the build names no usable one, none, and
+        said so."""
+        hosts = header_hosts(os.environ["KVX_UPDATE_SERVER_HEADER"])
+        page = page_for(hosts[EDITIONS[edition]])
+        if page:
+            self.assertEqual(self.tree.opened_pages(), [page])
+        else:
+            self.assertEqual(self.tree.opened_pages(), [])
+            self.assertIn(NO_USABLE_SERVER[edition], self.tree.errors)
+
     def update_dialog(self, out):
         self.assertIn(b"(101) ===\nUpdates:\n", out)
         start = out.index(b"Updates:\n") + len(b"Updates:\n")
@@ -267,7 +317,7 @@ class Runs(TreeCase):
         self.assertEqual(rc, 0)
         self.assertEqual(self.update_dialog(out), b"Name\t 2.0\t Update: 2.1\r\n")
         self.assertNotIn(b"[ ]", out, "check box shown outside automatic mode")
-        self.assertEqual(self.tree.opened_pages(), ["http://de.example.org/update.php"])
+        self.assert_page_of("de")
         port = server.httpd.server_address[1]
         self.assertEqual(server.requests,
                          [("GET /versions.txt HTTP/1.0", "127.0.0.1:%d" % port)])
@@ -387,8 +437,7 @@ class Runs(TreeCase):
                 if os.path.exists(self.tree.opened):
                     os.remove(self.tree.opened)
                 rc, out, _ = self.tree.run("-s", answers="update")
-                self.assertEqual(self.tree.opened_pages(),
-                                 ["http://%s.example.org/update.php" % host])
+                self.assert_page_of(host)
 
     def test_automatic_mode_remembers_server_list(self):
         listed = b"Name:2.1\r\nOther:1.1\r\n"
@@ -702,6 +751,122 @@ class TricklingServer(LimitCase):
         self.assertEqual(rc, 0)
         self.assertIn(error_dialog(8 | 16 | 32), out)
         self.assertGreaterEqual(elapsed, self.DEADLINE_MS / 1000)
+
+
+class BuildSettings(unittest.TestCase):
+    """The update server's settings as a build folder takes them: configured
+    again with another address, its editions follow it; a host set on purpose
+    stays; the checker built there opens the page they name, and a host that
+    is none gives no page but the message that the build has no usable
+    update server."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="update-settings-")
+        self.build = os.path.join(self.scratch, "build")
+        self.home = os.path.join(self.scratch, "home")
+        os.makedirs(os.path.join(self.home, "data"))
+        self.opened = os.path.join(self.scratch, "opened.txt")
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.close()
+        result = getattr(self._outcome, "result", None)
+        failed = result is not None and any(
+            case is self for case, _ in result.failures + result.errors)
+        if failed:
+            print("kept", self.scratch, file=sys.stderr)
+        else:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def configure(self, *settings):
+        done = subprocess.run(
+            [os.environ["KVX_CMAKE"], "-S", os.environ["KVX_SOURCE_DIR"], "-B", self.build,
+             "-DKVX_BUILD_BENCH=OFF", "-DKVX_TEST_SCRATCH=" + os.path.join(self.scratch, "t")]
+            + list(settings),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace")[-3000:])
+        # CMake wraps its warnings: one line of words.
+        return " ".join(done.stdout.decode(errors="replace").split())
+
+    def hosts(self):
+        return header_hosts(os.path.join(self.build, "updateserver", "kvxupdateserver.h"))
+
+    def build_checker(self):
+        done = subprocess.run(
+            [os.environ["KVX_CMAKE"], "--build", self.build, "--target", "verprobe", "-j2"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace")[-3000:])
+
+    def run_checker(self, language):
+        if os.path.exists(self.opened):
+            os.remove(self.opened)
+        folder = os.path.join(self.home, "config", "Tarnholm - Software")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "Werkjournal.conf"), "w") as f:
+            f.write("[General]\nlanguage=%s\n" % language)
+        done = subprocess.run(
+            [os.path.join(self.build, "bin", "verprobe")],
+            cwd=os.path.join(self.home, "data"), stdin=subprocess.DEVNULL,
+            env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+                 "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+                 "VERPROBE_OPEN_LOG": self.opened, "VERPROBE_ANSWERS": "update"},
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"(101)", done.stdout, done.stdout)
+        pages = []
+        if os.path.exists(self.opened):
+            with open(self.opened) as f:
+                pages = f.read().splitlines()
+        return pages, done.stderr
+
+    def server(self):
+        # Lists a newer kvxdesk, so that the checker offers "Update...".
+        server = VersionServer(b"kvxdesk:99.0\r\n")
+        self.servers.append(server)
+        return server
+
+    def test_configured_twice(self):
+        self.configure("-DKVX_UPDATE_LIST_ADDRESS=")
+        self.assertEqual(self.hosts(), {"ADDRESS": "", "DE": "", "EN": "", "ES": ""})
+
+        first = self.server()
+        self.configure("-DKVX_UPDATE_LIST_ADDRESS=" + first.address)
+        host = first.address.split("/")[0]
+        self.assertEqual(self.hosts(),
+                         {"ADDRESS": first.address, "DE": host, "EN": host, "ES": host})
+        with open(os.path.join(self.build, "bin", "config.txt")) as f:
+            self.assertEqual(f.readline().strip(), first.address)
+        self.build_checker()
+        for language in ("42", "55", "54"):
+            with self.subTest(address="first", language=language):
+                pages, _ = self.run_checker(language)
+                self.assertEqual(pages, ["http://%s/update.php" % host])
+        self.assertTrue(first.requests)
+
+        # One edition set on purpose, then the address changed without it.
+        self.configure("-DKVX_UPDATE_HOST_EN=en.updates.test")
+        second = self.server()
+        output = self.configure("-DKVX_UPDATE_LIST_ADDRESS=" + second.address)
+        self.assertNotIn("no usable update server", output)
+        host = second.address.split("/")[0]
+        self.assertEqual(self.hosts(), {"ADDRESS": second.address, "DE": host,
+                                        "EN": "en.updates.test", "ES": host})
+        self.build_checker()
+        for language, page in (("42", "http://%s/update.php" % host),
+                               ("55", "http://en.updates.test/update.php"),
+                               ("54", "http://%s/update.php" % host)):
+            with self.subTest(address="second", language=language):
+                pages, _ = self.run_checker(language)
+                self.assertEqual(pages, [page])
+
+        # A host that is none: said at the configure and by the checker.
+        output = self.configure("-DKVX_UPDATE_HOST_DE=de.updates.test/x")
+        self.assertIn("no usable update server", output)
+        self.build_checker()
+        pages, errors = self.run_checker("42")
+        self.assertEqual(pages, [])
+        self.assertIn(NO_USABLE_SERVER["de"], errors)
 
 
 class Beside(unittest.TestCase):
