@@ -190,14 +190,17 @@ int LinuxPlatform::showDialog(int dialog, const DialogProc &proc)
     const DialogTemplate *source = dialogTemplate(dialog);
     if (!source)
         return -1;
-    markNotice("open");
     int result = 0;
     const VerprobeShowDialog show = displayPresent() && !std::getenv("VERPROBE_ANSWERS")
         ? graphicalForm(programFolder())
         : nullptr;
     if (show) {
-        result = show(source, &proc);
+        // Told once the notice is on the screen: until then the keys the
+        // user types are kvxdesk's, and kvxdesk would drop them for a
+        // notice that nobody can see yet.
+        result = show(source, &proc, [] { markNotice("open"); });
     } else {
+        markNotice("open");
         TextDialog text(*source, stdout);
         result = text.exec(proc);
     }

@@ -30,8 +30,10 @@ QString fromText(const std::string &text)
 class TemplateDialog : public QDialog, public verprobe::DialogWindow
 {
 public:
-    TemplateDialog(const verprobe::DialogTemplate &source, const verprobe::DialogProc &proc)
+    TemplateDialog(const verprobe::DialogTemplate &source, const verprobe::DialogProc &proc,
+                   void (*shown)())
         : m_proc(proc)
+        , m_shown(shown)
     {
         setWindowTitle(QString::fromUtf8(source.title));
         // The checker runs beside a starting kvxdesk, whose main window comes
@@ -210,6 +212,11 @@ protected:
         QDialog::showEvent(event);
         holdKeys();
         takeFront();
+        if (m_shown) {
+            const auto shown = m_shown;
+            m_shown = nullptr;
+            shown();
+        }
         // kvxdesk's window comes up while the notice is shown and takes the
         // keyboard: the notice asks for it again once that window is there.
         for (int delay : { 300, 1000, 2500 })
@@ -256,6 +263,7 @@ private:
     }
 
     const verprobe::DialogProc &m_proc;
+    void (*m_shown)() = nullptr;
     std::map<int, QWidget *> m_items;
     QTimer m_quiet;
     bool m_keysTaken = false;
@@ -267,7 +275,7 @@ private:
 } // namespace
 
 int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
-                                const verprobe::DialogProc *proc)
+                                const verprobe::DialogProc *proc, void (*shown)())
 {
     static int argc = 1;
     static char name[] = "verprobe";
@@ -276,6 +284,6 @@ int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
     // QApplication torn down by exit handlers of an unloaded module can crash.
     if (!QApplication::instance())
         new QApplication(argc, argv);
-    TemplateDialog window(*dialog, *proc);
+    TemplateDialog window(*dialog, *proc, shown);
     return window.run();
 }

@@ -13,8 +13,10 @@
 constexpr int verprobeNoticeQuietMs = 1000;
 
 extern "C" {
-using VerprobeShowDialog = int (*)(const verprobe::DialogTemplate *, const verprobe::DialogProc *);
+// shown, where given, is called once the dialog is on the screen.
+using VerprobeShowDialog
+    = int (*)(const verprobe::DialogTemplate *, const verprobe::DialogProc *, void (*shown)());
 
 int verprobeShowGraphicalDialog(const verprobe::DialogTemplate *dialog,
-                                const verprobe::DialogProc *proc);
+                                const verprobe::DialogProc *proc, void (*shown)());
 }

@@ -39,6 +39,19 @@ public:
     std::vector<std::string> opened;
 };
 
+// What the dialog told once it was on the screen (kvxdesk learns from it
+// that a notice holds the keyboard).
+int shownCalls = 0;
+bool shownWhileVisible = false;
+void noticeShown()
+{
+    ++shownCalls;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(window) && window->isVisible())
+            shownWhileVisible = true;
+    }
+}
+
 // Answers one request for the version list, after a pause, with a list that
 // names a newer version of "Name".
 class ListServer
@@ -102,7 +115,8 @@ public:
     void openPage(const std::string &url) override { opened.push_back(url); }
     int showDialog(int dialog, const verprobe::DialogProc &proc) override
     {
-        results.push_back(verprobeShowGraphicalDialog(verprobe::dialogTemplate(dialog), &proc));
+        results.push_back(
+            verprobeShowGraphicalDialog(verprobe::dialogTemplate(dialog), &proc, &noticeShown));
         return results.back();
     }
     std::vector<std::string> opened;
@@ -192,7 +206,10 @@ int TstVerprobeDialogs::show(int id, verprobe::RunState &state,
         if (dialog->isVisible())
             dialog->done(-7);
     });
-    const int result = verprobeShowGraphicalDialog(verprobe::dialogTemplate(id), &proc);
+    shownCalls = 0;
+    shownWhileVisible = false;
+    const int result
+        = verprobeShowGraphicalDialog(verprobe::dialogTemplate(id), &proc, &noticeShown);
     [&] { QVERIFY(acted); }();
     return result;
 }
@@ -351,7 +368,8 @@ void TstVerprobeDialogs::aboveTheProgram_data()
 // The checker starts beside kvxdesk, whose main window comes up and takes
 // the front while the checker still asks its server: each notice opens as
 // the active window and asks to stay above the other windows, so that the
-// main window cannot cover it.
+// main window cannot cover it. It tells once it is on the screen, not
+// before: kvxdesk holds the keys from then on.
 void TstVerprobeDialogs::aboveTheProgram()
 {
     QFETCH(int, dialog);
@@ -376,6 +394,9 @@ void TstVerprobeDialogs::aboveTheProgram()
     });
     QVERIFY(onTop);
     QVERIFY(active);
+    // Told once, and only when it could be seen.
+    QCOMPARE(shownCalls, 1);
+    QVERIFY(shownWhileVisible);
 }
 
 void TstVerprobeDialogs::keysTypedAsNoticeOpens_data()
