@@ -95,10 +95,12 @@ function printCreateFrame(title) {
     if (logos.length > 0)
         y += PRINT_LOGO_HEIGHT + 10;
 
+    // Wrapped, so that the engine sets a name or title too long for one line
+    // of the box on two lines, smaller where it must, instead of cutting it.
     page.createText(loRect(PRINT_LEFT, y, PRINT_LEFT + 1100, y + 60), "f2b", "black",
-                    f.ALIGN_LEFT, f.VALIGN_TOP, kvxText(kvxProject("name")), false, true);
+                    f.ALIGN_LEFT, f.VALIGN_TOP, kvxText(kvxProject("name")), false, false);
     page.createText(loRect(PRINT_LEFT + 1100, y, PRINT_RIGHT, y + 60), "f5", "black",
-                    f.ALIGN_RIGHT, f.VALIGN_TOP, title, false, true);
+                    f.ALIGN_RIGHT, f.VALIGN_TOP, title, false, false);
     var bodyTop = y + 90;
     page.createLine(loRect(PRINT_LEFT, bodyTop - 20, PRINT_RIGHT, bodyTop - 20), "black", lo(3));
 

@@ -265,7 +265,6 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
     const helper::Color *color = manager.color(item.color());
     if (!color)
         return false;
-    m_painter->setFont(*qfont);
     const QColor qcolor = color->color();
 
     int flags = item.singleLine() ? Qt::TextSingleLine : Qt::TextWordWrap;
@@ -292,6 +291,10 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
         break;
     }
     const QRect rect = itemRect(manager, item.position());
+    // A wrapped text is laid into a box sized for the usual text (a project
+    // name in the page head): one that the box cannot hold is set smaller
+    // rather than cut at the box's edge.
+    m_painter->setFont(item.singleLine() ? *qfont : fittingFont(*qfont, rect, flags, content));
 
     const QPen pen = m_painter->pen();
     if (qcolor.black() != 0) {
@@ -310,6 +313,29 @@ bool PrintQTBackend::drawText(PrintManager &manager, const output::fixed::FixedT
     }
     m_painter->setPen(pen);
     return true;
+}
+
+QFont PrintQTBackend::fittingFont(const QFont &font, const QRect &rect, int &flags,
+                                  const QString &text) const
+{
+    const auto fits = [&](const QFont &candidate) {
+        m_painter->setFont(candidate);
+        const QRect needed = m_painter->boundingRect(rect, flags, text);
+        return needed.width() <= rect.width() && needed.height() <= rect.height();
+    };
+    const int size = font.pixelSize();
+    if (size <= 0 || rect.width() <= 0 || rect.height() <= 0 || fits(font))
+        return font;
+    // Down to half the size in steps of a twentieth; smaller would no longer
+    // be read on paper, and what still does not fit breaks inside words.
+    QFont smaller = font;
+    for (int twentieths = 19; twentieths >= 10; --twentieths) {
+        smaller.setPixelSize(std::max(1, size * twentieths / 20));
+        if (fits(smaller))
+            return smaller;
+    }
+    flags |= Qt::TextWrapAnywhere;
+    return smaller;
 }
 
 bool PrintQTBackend::imageSize(PrintManager &, const output::common::ImageItem &item,

@@ -79,6 +79,7 @@ private:
     QSize decodeSize(const QRect &target, const QSize &source) const;
     int fontLineHeight(const QFont &font) const;
     int measure(const QString &text, int lineHeight) const;
+    QFont fittingFont(const QFont &font, const QRect &rect, int &flags, const QString &text) const;
     QRect itemRect(PrintManager &manager, const helper::Position &position) const;
 
     QPaintDevice *m_device;

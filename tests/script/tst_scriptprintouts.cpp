@@ -5,6 +5,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
+#include "document/kvxsqltablemodel.h"
 #include "script/kvxscriptenv.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/filledreport.h"
@@ -65,6 +66,8 @@ private slots:
     void previewMarksTheSearchText_data();
     void previewMarksTheSearchText();
     void reportTravelsToAnotherDocument();
+    void longProjectNameInEveryHead_data();
+    void longProjectNameInEveryHead();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -231,6 +234,52 @@ void TstScriptPrintouts::reportTravelsToAnotherDocument()
     QVERIFY(before.size() > 30);
     for (int i = 0; i < qMax(before.size(), after.size()); ++i)
         QCOMPARE(after.value(i), before.value(i));
+}
+
+void TstScriptPrintouts::longProjectNameInEveryHead_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    const QString capitals
+        = QStringLiteral("NEUBAU WOHNANLAGE AM STADTPARK MIT TIEFGARAGE ZWEI BAUABSCHNITTE");
+    QTest::newRow("daily reports, 64 capitals") << int(ScriptPrintEntries) << capitals;
+    QTest::newRow("empty form, 64 capitals") << int(ScriptPrintEmptyForm) << capitals;
+    QTest::newRow("company list, 64 capitals") << int(ScriptPrintCompanyList) << capitals;
+    QTest::newRow("daily reports, a short name")
+        << int(ScriptPrintEntries) << QStringLiteral("Haus Berger");
+}
+
+// The head of every page shows the whole project name inside its box, left
+// of the printout's title: on more lines and smaller where one line of the
+// box cannot hold it, never cut at the box's edge.
+void TstScriptPrintouts::longProjectNameInEveryHead()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QVERIFY(m_document->modelKvx()->setDataById(1, QStringLiteral("name"), name));
+    QVERIFY(m_document->modelKvx()->submitAll());
+    const QString pdf = m_dir->filePath(QStringLiteral("kopf.pdf"));
+    QVERIFY(m_env->runPrint(ScriptPrintPdf, kind, m_document, m_ids, pdf, nullptr));
+    QCOMPARE(m_errors, QStringList());
+
+    // The name's box in PDF points: from 20 mm to 130 mm across, 21 mm to
+    // 27 mm down, with the rule under the head at 28 mm.
+    const double mm = 72.0 / 25.4;
+    const int pages = KvxTest::pdfPages(pdf);
+    QVERIFY(pages >= (kind == ScriptPrintEntries ? 3 : 1));
+    QVector<QStringList> heads(pages + 1);
+    for (const KvxTest::PdfWord &word : KvxTest::pdfWords(pdf)) {
+        if (word.box.top() > 19 * mm && word.box.bottom() < 29 * mm && word.box.left() < 129 * mm) {
+            QVERIFY2(word.box.right() <= 130.5 * mm,
+                     qPrintable(QStringLiteral("page %1: \"%2\" reaches %3 mm")
+                                    .arg(word.page)
+                                    .arg(word.text)
+                                    .arg(word.box.right() / mm)));
+            heads[word.page] << word.text;
+        }
+    }
+    for (int page = 1; page <= pages; ++page)
+        QCOMPARE(heads.at(page).join(QLatin1Char(' ')), name);
 }
 
 KVX_TEST_MAIN(TstScriptPrintouts, KvxTest::PrintApp)
