@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextCodec>
 
 namespace {
@@ -119,6 +120,7 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
 
     const bool bothLists = m_lists == 3;
     Rows rows;
+    QSet<int> fixedTaken;
     int counted = 0;
     QStringList fields;
     for (const Record &record : splitRecords(text, m_separator)) {
@@ -159,15 +161,28 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
         row.list1 = list1;
         if (list1 && fields.size() > first) {
             const QString head = fields.at(first);
+            int id = 0;
             if (head == tr("Bauherr"))
-                row.fixedId = 1;
+                id = 1;
             else if (head == tr("Bauleitung"))
-                row.fixedId = 2;
+                id = 2;
             else if (head == tr("Architekt"))
-                row.fixedId = 3;
+                id = 3;
+            // The program's own list holds further persons of these types
+            // after the fixed rows: they come back as rows of their own.
+            if (id > 0 && !fixedTaken.contains(id)) {
+                fixedTaken.insert(id);
+                row.fixedId = id;
+            }
         }
         for (int k = 0; first + k < fields.size() && k < m_maxLengths.size(); ++k)
             row.values << fields.at(first + k).left(m_maxLengths.at(k));
+        // A fixed row is the line as a whole: what the line leaves out is
+        // empty, as a separator at the end of a line drops the last field.
+        if (row.fixedId > 0) {
+            while (row.values.size() < m_maxLengths.size())
+                row.values << QStringLiteral("");
+        }
         rows << row;
     }
     return rows;

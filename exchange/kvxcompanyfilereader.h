@@ -31,7 +31,9 @@ public:
     {
         int line = 0; // where it starts in the file
         bool list1 = false;
-        int fixedId = 0; // 1, 2, 3: the row overwrites that row of list 1
+        // 1, 2, 3: the row overwrites that row of list 1 (the first line of
+        // the type in the file only); values then holds every chosen field.
+        int fixedId = 0;
         QStringList values; // the chosen fields in order, cut to their length
     };
     using Rows = QVector<Row>;

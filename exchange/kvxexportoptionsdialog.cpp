@@ -328,69 +328,88 @@ bool KVXExportoptionsDialog::exportCompanyList()
     if (path.isEmpty() || !m_document)
         return false;
 
+    // The file as the lists hold it, or with each value cut to its column's
+    // width as a later import would read it back.
     QString text;
     int lines = 0;
-    QStringList tooLong;
     QStringList cut;
-    forEachCompanyRow(
-        m_document, m_lists,
-        [this, &text, &lines, &tooLong, &cut](int list, KVXSqlTableModel *model, int row) {
-            const int start = text.size();
+    const auto writeRows = [this, &text, &lines, &cut](bool cutValues) {
+        text.clear();
+        lines = 0;
+        cut.clear();
+        forEachCompanyRow(m_document, m_lists, [&](int list, KVXSqlTableModel *model, int row) {
             if (m_lists == 3)
                 text += QString::number(list) + m_separator;
-            QStringList values;
             for (int k = 0; k < m_chosen.size(); ++k) {
                 if (k > 0)
                     text += m_separator;
-                values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::DisplayRole)
-                              .toString();
-                text += separatedValue(values.last(), m_separator);
                 const Field &field = m_fields.at(m_chosen.at(k));
-                if (values.last().size() > field.maxLength)
+                const QString value = model->fieldData(row, field.name, Qt::DisplayRole).toString();
+                text
+                    += separatedValue(cutValues ? value.left(field.maxLength) : value, m_separator);
+                if (value.size() > field.maxLength)
                     cut << tr("%1 \"%2\": %3 Zeichen, das Feld fasst %4")
                                .arg(field.title,
-                                    values.last().size() > 60
-                                        ? oneLine(values.last()).left(60) + QStringLiteral("…")
-                                        : oneLine(values.last()))
-                               .arg(values.last().size())
+                                    value.size() > 60
+                                        ? oneLine(value).left(60) + QStringLiteral("…")
+                                        : oneLine(value))
+                               .arg(value.size())
                                .arg(field.maxLength);
             }
-            if (text.size() - start > Bounds::MaxLineLength)
-                tooLong << oneLine(values.join(QLatin1String(" / "))).left(80);
             text += QLatin1String("\r\n");
             ++lines;
         });
+    };
+    writeRows(false);
     // What the import would refuse is not written: the file must come back.
-    QString refusal;
-    if (lines > Bounds::MaxLines)
-        refusal = tr("Die Liste hat %1 Einträge; eine Datei darf höchstens %2 Zeilen haben.")
-                      .arg(lines)
-                      .arg(Bounds::MaxLines);
-    else if (!tooLong.isEmpty())
-        refusal = tr("Diese Einträge ergeben Zeilen von mehr als %1 Zeichen:\n%2")
-                      .arg(Bounds::MaxLineLength)
-                      .arg(QStringList(tooLong.mid(0, 10)).join(QLatin1Char('\n')));
-    const QByteArray bytes = companyListBytes(text);
-    if (refusal.isEmpty() && bytes.size() > Bounds::MaxFileBytes)
-        refusal = tr("Die Datei würde größer als %1 MB.").arg(Bounds::MaxFileBytes / 1000000)
-            + QLatin1Char(' ') + boundsNote();
-    if (refusal.isEmpty() && !cut.isEmpty())
-        // The import cuts a value to its column's width: such a list would
-        // come back changed without a word.
-        refusal = tr("Diese Werte (%1) sind länger als ihr Feld und kämen beim Import "
-                     "gekürzt zurück:\n%2")
-                      .arg(cut.size())
-                      .arg(QStringList(cut.mid(0, 10)).join(QLatin1Char('\n'))
-                           + (cut.size() > 10 ? QStringLiteral("\n…") : QString()));
-    if (!refusal.isEmpty()) {
+    const auto refuseExport = [this](const QString &refusal) {
         KVXMessage::warning(this, tr("Export"),
                             tr("Die Firmenliste wurde nicht exportiert, da sie so nicht wieder "
                                "importiert werden könnte.\n")
                                 + refusal);
         return false;
+    };
+    if (lines > Bounds::MaxLines)
+        return refuseExport(
+            tr("Die Liste hat %1 Einträge; eine Datei darf höchstens %2 Zeilen haben.")
+                .arg(lines)
+                .arg(Bounds::MaxLines));
+    // The columns are as wide as the import takes a value; the lists the
+    // user typed are not, and such a list must still leave the program.
+    if (!cut.isEmpty()) {
+        KVXMessage::Request question;
+        question.icon = QMessageBox::Warning;
+        question.title = tr("Export");
+        question.text
+            = tr("Diese Werte (%1) sind länger als ihr Feld; ein Import der Datei würde sie "
+                 "kürzen:\n%2\n\n"
+                 "Gekürzt exportieren: die Datei enthält diese Werte so gekürzt, wie ein Import "
+                 "sie übernähme.\nAbbrechen: nichts exportieren.")
+                  .arg(cut.size())
+                  .arg(QStringList(cut.mid(0, 10)).join(QLatin1Char('\n'))
+                       + (cut.size() > 10 ? tr("\n… und %1 weitere").arg(cut.size() - 10)
+                                          : QString()));
+        question.buttons = QMessageBox::Yes | QMessageBox::Cancel;
+        question.defaultButton = QMessageBox::Cancel;
+        question.buttonTexts.insert(QMessageBox::Yes, tr("Gekürzt exportieren"));
+        question.textFormat = Qt::PlainText;
+        if (KVXMessage::show(this, question) != QMessageBox::Yes)
+            return false;
+        writeRows(true);
     }
-    return writeExport(this, path, bytes, tr("Export"),
-                       tr("Export wurde erfolgreich abgeschlossen!"));
+    // A line of values no longer than their columns stays far below the
+    // bound of a line's length; the file as a whole may still pass its bound.
+    const QByteArray bytes = companyListBytes(text);
+    if (bytes.size() > Bounds::MaxFileBytes)
+        return refuseExport(
+            tr("Die Datei würde größer als %1 MB.").arg(Bounds::MaxFileBytes / 1000000)
+            + QLatin1Char(' ') + boundsNote());
+    return writeExport(
+        this, path, bytes, tr("Export"),
+        cut.isEmpty() ? tr("Export wurde erfolgreich abgeschlossen!")
+                      : tr("Export wurde erfolgreich abgeschlossen!") + QStringLiteral("\n\n")
+                + (cut.size() == 1 ? tr("1 Wert steht gekürzt in der Datei.")
+                                   : tr("%1 Werte stehen gekürzt in der Datei.").arg(cut.size())));
 }
 
 QString KVXExportoptionsDialog::decodeCompanyFile(const QByteArray &bytes)
@@ -422,16 +441,30 @@ bool KVXExportoptionsDialog::importCompanyList()
         }
         return false;
     }
-    // Closing asks to save only where the import changed something.
-    if (!m_importedNothing)
-        markDocumentModified();
-    if (m_importedNothing) {
+    const int changed = m_counts.added[0] + m_counts.added[1] + m_counts.fixedChanged.size();
+    if (changed == 0) {
+        // Closing asks to save only where the import changed something.
         KVXMessage::information(this, tr("Import"),
-                                tr("Es wurde nichts importiert: die Firmen der Datei stehen "
-                                   "schon in der Liste."));
+                                m_counts.lines == 0
+                                    ? tr("Es wurde nichts importiert: die Datei enthält keine "
+                                         "Firmen.")
+                                    : tr("Es wurde nichts importiert: die Firmen der Datei stehen "
+                                         "schon in der Liste."));
         return true;
     }
-    KVXMessage::information(this, tr("Import"), tr("Import wurde erfolgreich abgeschlossen!"));
+    markDocumentModified();
+    QStringList what;
+    if (m_counts.added[0] > 0)
+        what << tr("Neu in \"Am Bau beteiligte Personen\": %1").arg(m_counts.added[0]);
+    if (m_counts.added[1] > 0)
+        what << tr("Neu in \"Gewerke / Baufirmen\": %1").arg(m_counts.added[1]);
+    if (!m_counts.fixedChanged.isEmpty())
+        what << tr("Überschrieben: %1").arg(m_counts.fixedChanged.join(QLatin1String(", ")));
+    if (m_counts.unchanged > 0)
+        what << tr("Nicht importiert, da schon in der Liste: %1").arg(m_counts.unchanged);
+    KVXMessage::information(this, tr("Import"),
+                            tr("Import wurde erfolgreich abgeschlossen!") + QStringLiteral("\n\n")
+                                + what.join(QLatin1Char('\n')));
     return true;
 }
 
@@ -443,7 +476,7 @@ bool KVXExportoptionsDialog::refuse(const QString &reason, int line)
 
 bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
 {
-    m_importedNothing = false;
+    m_counts = ImportCounts();
     QVector<int> maxLengths;
     for (int chosen : qAsConst(m_chosen))
         maxLengths << m_fields.at(chosen).maxLength;
@@ -455,16 +488,21 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         return refuse(read.error().userText());
     }
     QList<ImportLine> parsedLines;
-    m_knownCompanies.clear();
+    m_fixedValues.clear();
     for (const KVXCompanyFileReader::Row &row : read.value()) {
         ImportLine parsed;
         parsed.line = row.line;
         parsed.list1 = row.list1;
         parsed.fixedId = row.fixedId;
         parsed.values = row.values;
-        parsed.effect = importEffect(parsed);
         parsedLines << parsed;
+        if (row.fixedId > 0)
+            m_fixedValues.insert(row.fixedId, row.values);
     }
+    m_counts.lines = parsedLines.size();
+    m_knownCompanies.clear();
+    for (ImportLine &line : parsedLines)
+        line.effect = importEffect(line);
     m_knownCompanies.clear();
 
     // Importing a file exported before would add every company a second
@@ -513,15 +551,19 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     }
 
     // The new companies go in together, in the order of the file; appended
-    // one by one to a model, each would cost as much as all before it.
+    // one by one to a model, each would cost as much as all before it. A
+    // fixed row that holds the line's values already is left alone, so that
+    // the unchanged list read back changes nothing.
     QList<KVXDocument::NewCompany> added;
     QList<int> fixedLines;
     KVXSqlTableModel *list1 = m_document->modelCompany1();
     for (int i = 0; i < parsedLines.size(); ++i) {
         const ImportLine &line = parsedLines.at(i);
-        if (skipKnown
-            && (line.effect == ImportLine::Duplicate || line.effect == ImportLine::SameAsFixed))
+        if (line.effect == ImportLine::SameAsFixed
+            || (skipKnown && line.effect == ImportLine::Duplicate)) {
+            ++m_counts.unchanged;
             continue;
+        }
         if (line.fixedId > 0 && list1->rowById(line.fixedId) >= 0) {
             fixedLines << i;
             continue;
@@ -531,8 +573,8 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
         for (int k = 0; k < line.values.size(); ++k)
             company.values.insert(m_fields.at(m_chosen.at(k)).name, line.values.at(k));
         added << company;
+        ++m_counts.added[line.list1 ? 0 : 1];
     }
-    m_importedNothing = skipKnown && added.isEmpty() && fixedLines.isEmpty();
     // The lists are read anew after the new rows: what the user changed in
     // them and did not store yet goes first.
     for (KVXSqlTableModel *model : companyModels(m_document)) {
@@ -544,6 +586,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     if (appended.isError())
         return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
                           .arg(appended.error().fullText()));
+    const QStringList fixedTypes = { tr("Bauherr"), tr("Bauleitung"), tr("Architekt") };
     for (int i : qAsConst(fixedLines)) {
         const ImportLine &line = parsedLines.at(i);
         const int row = list1->rowById(line.fixedId);
@@ -553,6 +596,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
                 return refuse(tr("Die Zeile konnte nicht in die Liste übernommen werden."),
                               line.line);
         }
+        m_counts.fixedChanged << fixedTypes.value(line.fixedId - 1);
     }
     return true;
 }
@@ -593,9 +637,14 @@ KVXExportoptionsDialog::importEffect(const ImportLine &line)
             if (model->fieldData(row, QStringLiteral("category")).toInt() <= 0)
                 continue;
             QStringList values;
-            for (int k = 0; k < line.values.size(); ++k)
-                values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole)
-                              .toString();
+            const int id = model->fieldData(row, QStringLiteral("id")).toInt();
+            if (line.list1 && m_fixedValues.contains(id) && model->rowById(id) == row) {
+                values = m_fixedValues.value(id).mid(0, line.values.size());
+            } else {
+                for (int k = 0; k < line.values.size(); ++k)
+                    values << model->fieldData(row, m_fields.at(m_chosen.at(k)).name, Qt::EditRole)
+                                  .toString();
+            }
             known->insert(values.join(unitSeparator));
         }
     }

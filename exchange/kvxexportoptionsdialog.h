@@ -101,12 +101,21 @@ private:
     QChar m_separator = QLatin1Char(';');
     int m_lists = 3;
     bool m_importCancelled = false;
-    // "Nein" to the question about known companies left nothing to import.
-    bool m_importedNothing = false;
+    // What the import did, for the message that ends it.
+    struct ImportCounts
+    {
+        int lines = 0;
+        int added[2] = { 0, 0 }; // by list
+        QStringList fixedChanged; // the types of the fixed rows overwritten
+        int unchanged = 0; // lines whose values the list holds already
+    };
+    ImportCounts m_counts;
     QString m_importError;
     // The chosen values of the companies in each list, by list and number
-    // of values, made once per import.
+    // of values, made once per import; a fixed row that the file overwrites
+    // counts with the values it will have.
     QHash<int, QSet<QString>> m_knownCompanies;
+    QHash<int, QStringList> m_fixedValues;
     KVXDocument *m_document;
     int m_mode;
     Ui::KVXExportoptionsDialogClass *m_ui;

@@ -124,6 +124,10 @@ private slots:
     void awkwardValuesReadBack_data();
     void awkwardValuesReadBack();
     void roundTripIntoFreshDocument();
+    void twoLinesForOneFixedRow_data();
+    void twoLinesForOneFixedRow();
+    void unchangedFixedRowsImportNothing_data();
+    void unchangedFixedRowsImportNothing();
     void reader_data();
     void reader();
     void readerAlone_data();
@@ -148,8 +152,8 @@ private slots:
     void refusalNamesTheBoundAndTheLine();
     void fileBeyondTheSizeNamesAllBounds();
     void exportRefusesWhatTheImportCannotRead();
-    void exportRefusesWhatWouldComeBackCut_data();
-    void exportRefusesWhatWouldComeBackCut();
+    void exportOffersToCutWhatWouldComeBackCut_data();
+    void exportOffersToCutWhatWouldComeBackCut();
     void fifoIsRefusedAtOnce();
     void screenshot();
 
@@ -352,7 +356,10 @@ void TstCompanyFiles::reimportQuestionSaysWhatNoDoes()
              no.startsWith(QStringLiteral("Nein: nichts"))
                  ? QStringLiteral("Es wurde nichts importiert: die Firmen der Datei stehen schon "
                                   "in der Liste.")
-                 : QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+                 : QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                                  "Neu in \"Am Bau beteiligte Personen\": 1\n"
+                                  "Überschrieben: Bauherr\n"
+                                  "Nicht importiert, da schon in der Liste: 12"));
 }
 
 // What the program exports it imports again: a list far longer than any
@@ -394,7 +401,10 @@ void TstCompanyFiles::longExportedListComesBack()
     QVERIFY2(runOptions(m_document, 1, "3,59,type,company,street,city", path),
              qPrintable(boxes.lastText()));
     const qint64 elapsed = clock.elapsed();
-    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                            "Neu in \"Gewerke / Baufirmen\": 100000\n"
+                            "Nicht importiert, da schon in der Liste: 3"));
     qInfo("%d companies imported in %lld ms", count, elapsed);
     QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
     const QString saved = m_dir->filePath("lang.wj2");
@@ -450,21 +460,26 @@ void TstCompanyFiles::fileBeyondTheSizeNamesAllBounds()
     QCOMPARE(companies(), Defaults);
 }
 
-// A list whose file would pass 64 MB, every line within its bounds, is not
+// A list whose file would pass 64 MB, every value within its column, is not
 // exported: the import would refuse it. No file is left.
 void TstCompanyFiles::exportRefusesWhatTheImportCannotRead()
 {
     {
         QSqlQuery insert(*KVXDocument::database());
         QVERIFY(insert.exec("BEGIN"));
-        QVERIFY(
-            insert.prepare("INSERT INTO company (id, category, type, firstname, lastname, "
-                           "company, street, plz, city, telephone, telefax, mobile, email) "
-                           "VALUES (:id, 2, '', '', '', :company, '', '', '', '', '', '', '')"));
-        const QString wide(99000, QLatin1Char('w'));
-        for (int i = 0; i < 660; ++i) {
+        QVERIFY(insert.prepare("INSERT INTO company (id, category, type, firstname, lastname, "
+                               "company, street, plz, city, telephone, telefax, mobile, email) "
+                               "VALUES (:id, 2, :a, :a, :a, :b, :b, :c, :a, :a, :a, :a, :b)"));
+        // Quotes, each written twice and the value quoted: 40,000 lines of
+        // some 1,700 characters.
+        const QString a(64, QLatin1Char('"'));
+        const QString b(128, QLatin1Char('"'));
+        const QString c(16, QLatin1Char('"'));
+        for (int i = 0; i < 40000; ++i) {
             insert.bindValue(":id", 1000 + i);
-            insert.bindValue(":company", wide);
+            insert.bindValue(":a", a);
+            insert.bindValue(":b", b);
+            insert.bindValue(":c", c);
             QVERIFY(insert.exec());
         }
         QVERIFY(insert.exec("COMMIT"));
@@ -473,51 +488,89 @@ void TstCompanyFiles::exportRefusesWhatTheImportCannotRead()
     }
     const QString path = m_dir->filePath("gross.csv");
     KVXMessage::Recorder boxes(QMessageBox::Ok);
-    QVERIFY(!runOptions(m_document, 0, "2,59,company", path));
+    QVERIFY(!runOptions(m_document, 0, "2,59," + FieldOrder, path));
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY2(boxes.lastText().contains(QStringLiteral("Die Datei würde größer als 64 MB.")),
              qPrintable(boxes.lastText()));
     QVERIFY(!QFile::exists(path));
 }
 
-void TstCompanyFiles::exportRefusesWhatWouldComeBackCut_data()
+void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut_data()
 {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QStringList>("values"); // in the order of FieldOrder
-    QTest::addColumn<QString>("named"); // empty: exported
-    QTest::newRow("a company name of 129 characters")
-        << "2,59,type,company" << QStringList { "Elektro", "", "", QString(129, QLatin1Char('F')) }
-        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 129 Zeichen, das Feld fasst 128";
-    QTest::newRow("a postcode of 17 characters")
-        << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "12345678901234567" }
-        << "Postleitzahl \"12345678901234567\": 17 Zeichen, das Feld fasst 16";
+    QTest::addColumn<int>("answer"); // to the question, when one comes
+    QTest::addColumn<QString>("named"); // empty: no question
+    QTest::addColumn<QByteArray>("written"); // empty: no file
+    const QString f130(130, QLatin1Char('F'));
+    QTest::newRow("a company name of 130 characters, exported cut")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", f130 } << int(QMessageBox::Yes)
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
+        << "Elektro;" + QByteArray(128, 'F') + "\r\n";
+    QTest::newRow("a company name of 130 characters, cancelled")
+        << "2,59,type,company" << QStringList { "Elektro", "", "", f130 }
+        << int(QMessageBox::Cancel)
+        << "Firma \"" + QString(60, QLatin1Char('F')) + "…\": 130 Zeichen, das Feld fasst 128"
+        << QByteArray();
+    QTest::newRow("a postcode of 17 characters with the separator, cut inside the quotes")
+        << "2,59,company,plz" << QStringList { "", "", "", "Muster GmbH", "", "1234;678901234567" }
+        << int(QMessageBox::Yes)
+        << "Postleitzahl \"1234;678901234567\": 17 Zeichen, das Feld fasst 16"
+        << QByteArray("Muster GmbH;\"1234;67890123456\"\r\n");
     QTest::newRow("a company name of exactly 128 characters")
         << "2,59,type,company" << QStringList { "Elektro", "", "", QString(128, QLatin1Char('F')) }
-        << QString();
+        << int(QMessageBox::Ok) << QString() << "Elektro;" + QByteArray(128, 'F') + "\r\n";
     QTest::newRow("a long value in a field not exported")
         << "2,59,type" << QStringList { "Elektro", "", "", QString(300, QLatin1Char('F')) }
-        << QString();
+        << int(QMessageBox::Ok) << QString() << QByteArray("Elektro\r\n");
 }
 
-// What the import would cut to its column's width is not exported as a
-// success: the export says which value and writes no file.
-void TstCompanyFiles::exportRefusesWhatWouldComeBackCut()
+// A value longer than the import takes does not stop the export: one
+// question names it before anything is written, and the file then holds it
+// as the import would read it back; a cancel writes nothing.
+void TstCompanyFiles::exportOffersToCutWhatWouldComeBackCut()
 {
     QFETCH(QString, options);
     QFETCH(QStringList, values);
+    QFETCH(int, answer);
     QFETCH(QString, named);
+    QFETCH(QByteArray, written);
     addCompany(m_document, 2, values);
     const QString path = m_dir->filePath("firmen.csv");
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    QCOMPARE(runOptions(m_document, 0, options, path), named.isEmpty());
-    QCOMPARE(boxes.requests().size(), 1);
+    QList<KVXMessage::Request> asked;
+    bool fileAtQuestion = false;
+    KVXMessage::setResponder([&](const KVXMessage::Request &request) {
+        asked << request;
+        if (request.buttons & QMessageBox::Cancel) {
+            fileAtQuestion = QFile::exists(path);
+            return QMessageBox::StandardButton(answer);
+        }
+        return QMessageBox::Ok;
+    });
+    const bool accepted = runOptions(m_document, 0, options, path);
+    QCOMPARE(accepted, !written.isEmpty());
+    QCOMPARE(readBytes(path), written.isEmpty() ? QByteArray("missing") : written);
     if (named.isEmpty()) {
-        QCOMPARE(boxes.lastText(), QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.last().text, QStringLiteral("Export wurde erfolgreich abgeschlossen!"));
         return;
     }
-    QCOMPARE(boxes.requests().first().icon, QMessageBox::Warning);
-    QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
-    QVERIFY(!QFile::exists(path));
+    QVERIFY(!fileAtQuestion);
+    const KVXMessage::Request question = asked.first();
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(question.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Gekürzt exportieren"));
+    QVERIFY2(question.text.startsWith(QStringLiteral("Diese Werte (1) sind länger als ihr Feld"))
+                 && question.text.contains(QLatin1Char('\n') + named + QLatin1Char('\n')),
+             qPrintable(question.text));
+    if (answer == QMessageBox::Cancel) {
+        QCOMPARE(asked.size(), 1);
+        return;
+    }
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked.last().text,
+             QStringLiteral("Export wurde erfolgreich abgeschlossen!\n\n"
+                            "1 Wert steht gekürzt in der Datei."));
 }
 
 // A FIFO picked in the file dialog is refused at once, with the reason,
@@ -589,6 +642,10 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     addCompany(m_document, 1,
                { "Statiker", "Jörg", "Groß", "Ing.-Büro; Groß", "Weg 1", "12345", "Köln", "0221 1",
                  "0221 2", "0170 3", "j@gross.de" });
+    // A second builder-owner follows the fixed row in the list and in the file.
+    addCompany(
+        m_document, 1,
+        { "Bauherr", "Eva", "Roth", "", "Ring 3", "50667", "Köln", "", "", "", "e@roth.de" });
     addCompany(m_document, 2, { "Elektro", "", "", "Muster GmbH", "Straße 2", "", "Bonn" });
     addCompany(m_document, 2,
                { "Sanitär", "Ana", "\"Ló\"", "Wasser & Co", "", "", "", "", "", "", "a@w.de" });
@@ -601,12 +658,90 @@ void TstCompanyFiles::roundTripIntoFreshDocument()
     KvxTest::shown(m_document->close());
     KVX_VERIFY_OK(m_document->newDocument());
     QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
-    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
     QCOMPARE(companies(columns), before);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                            "Neu in \"Am Bau beteiligte Personen\": 2\n"
+                            "Neu in \"Gewerke / Baufirmen\": 2\n"
+                            "Überschrieben: Bauherr\n"
+                            "Nicht importiert, da schon in der Liste: 2"));
     QVERIFY(KVXDocumentModified::isMarked());
     // What the models show is what the file holds.
-    QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 4);
+    QCOMPARE(m_document->modelCompany1()->rowCount(QModelIndex(), true), 5);
     QCOMPARE(m_document->modelCompany2()->rowCount(QModelIndex(), true), 2);
+}
+
+void TstCompanyFiles::twoLinesForOneFixedRow_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("rows");
+    const QByteArray empty = "1;Bauherr;;;;;;;;;;\r\n";
+    const QByteArray full
+        = "1;Bauherr;J\xF6rg;M\xFCller;M\xFCller GmbH;Weg 1;12345;K\xF6ln;0221;;;m@x.de\r\n";
+    const QString emptyRow = QStringLiteral("1|Bauherr||||||||||");
+    const QString fullRow
+        = QStringLiteral("1|Bauherr|Jörg|Müller|Müller GmbH|Weg 1|12345|Köln|0221|||m@x.de");
+    const QString fixed = QStringLiteral(" 1|Bauleitung|||||||||| 1|Architekt||||||||||");
+    QTest::newRow("the empty line first") << empty + full << emptyRow + fixed + " " + fullRow;
+    QTest::newRow("the full line first") << full + empty << fullRow + fixed + " " + emptyRow;
+}
+
+// Two lines name the same fixed row: the first sets every field of it, the
+// empty ones too, and the second becomes a row of its own, whichever comes
+// first; the message says where each went.
+void TstCompanyFiles::twoLinesForOneFixedRow()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, rows);
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "lastname", "Alt"));
+    QVERIFY(list1->setFieldData(0, "email", "alt@bau.de"));
+    QVERIFY(list1->submitAll());
+    const QString path = m_dir->filePath("zwei.csv");
+    writeBytes(path, file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 1, "3,59," + FieldOrder, path));
+    QCOMPARE(companies(QStringLiteral("category,") + FieldOrder), rows);
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                            "Neu in \"Am Bau beteiligte Personen\": 1\n"
+                            "Überschrieben: Bauherr"));
+}
+
+void TstCompanyFiles::unchangedFixedRowsImportNothing_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::newRow("every field, list 1") << "1,59," + FieldOrder;
+    QTest::newRow("type and company, both lists") << "3,59,type,company";
+}
+
+// The fixed rows read back as they stand change nothing: the import says
+// so, as for companies already in the list, and leaves the document unchanged.
+void TstCompanyFiles::unchangedFixedRowsImportNothing()
+{
+    QFETCH(QString, options);
+    KVXSqlTableModel *list1 = m_document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "company", "Stadt Köln"));
+    QVERIFY(list1->setFieldData(2, "email", "a@plan.de"));
+    QVERIFY(list1->submitAll());
+    const QString columns = QStringLiteral("category,") + FieldOrder;
+    const QString before = companies(columns);
+    const QString path = m_dir->filePath("fest.csv");
+    {
+        KVXMessage::Recorder boxes(QMessageBox::Ok);
+        QVERIFY(runOptions(m_document, 0, options, path));
+    }
+    clearDocumentModified();
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    QVERIFY(runOptions(m_document, 1, options, path));
+    QCOMPARE(boxes.requests().size(), 1);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Es wurde nichts importiert: die Firmen der Datei "
+                            "stehen schon in der Liste."));
+    QVERIFY(!KVXDocumentModified::isMarked());
+    QCOMPARE(companies(columns), before);
+    QVERIFY(!list1->isDirty());
 }
 
 void TstCompanyFiles::reader_data()
@@ -717,7 +852,9 @@ void TstCompanyFiles::reader()
     KVXFileDialog::Recorder files;
     const bool accepted = runOptions(m_document, 1, options, path, &files);
     QCOMPARE(accepted, !message.startsWith(ImportFailed));
-    QCOMPARE(boxes.lastText(), message);
+    // A success goes on with what went where.
+    QCOMPARE(accepted ? boxes.lastText().section(QLatin1Char('\n'), 0, 0) : boxes.lastText(),
+             message);
     QVERIFY(!boxes.requests().isEmpty());
     QCOMPARE(boxes.requests().last().title, QStringLiteral("Import"));
     QCOMPARE(files.requests().first().caption, QStringLiteral("Firmenliste Importieren"));
@@ -743,6 +880,9 @@ void TstCompanyFiles::readerAlone_data()
     QTest::newRow("one list, blank lines skipped, lines counted")
         << 2 << QByteArray("a;b\r\n\r\nc\r\n") << QStringList { "1:2:0:a|b", "3:2:0:c" }
         << QString() << false;
+    QTest::newRow("the first line of a fixed type takes the row, whole; a later one is new")
+        << 1 << QByteArray("Bauherr;x;y\r\nBauherr\r\nBauleitung\r\n")
+        << QStringList { "1:1:1:Bauh|x", "2:1:0:Bauh", "3:1:2:Baul|" } << QString() << false;
     QTest::newRow("both lists, fixed rows only in list 1, known by the whole field")
         << 3 << QByteArray("1;Bauleitung;Amt\r\n2;Bauherr;X\r\n")
         << QStringList { "1:1:2:Baul|Am", "2:2:0:Bauh|X" } << QString() << false;
@@ -1035,7 +1175,8 @@ void TstCompanyFiles::namesTravelWhole()
     KVX_VERIFY_OK(m_document->newDocument());
     boxes.clear();
     QVERIFY(runOptions(m_document, 1, "3,59,type,company,lastname", list));
-    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Import wurde erfolgreich abgeschlossen!")),
+             qPrintable(boxes.lastText()));
     QCOMPARE(companies(columns), before);
 }
 

@@ -74,6 +74,7 @@ private slots:
     void exportThroughWindow();
     void importThroughWindow();
     void failedImportThroughWindow();
+    void ownListComesBackWhole();
     void mobileListAsksOnce_data();
     void mobileListAsksOnce();
 
@@ -170,7 +171,10 @@ void TstCompanyExchange::importThroughWindow()
     QVERIFY(answer.shown);
     QVERIFY(!answer.leftOpen);
     QCOMPARE(answer.title, QStringLiteral("Firmenliste Importieren"));
-    QCOMPARE(boxes.lastText(), QStringLiteral("Import wurde erfolgreich abgeschlossen!"));
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                            "Neu in \"Gewerke / Baufirmen\": 1\n"
+                            "Überschrieben: Bauherr"));
     QCOMPARE(KvxTest::queryRows("SELECT category, type, company FROM company WHERE category > 0 "
                                 "ORDER BY id"),
              QStringLiteral("1|Bauherr|Stadt Köln 1|Bauleitung| 1|Architekt| 2|Elektro|A;B"));
@@ -213,6 +217,56 @@ void TstCompanyExchange::failedImportThroughWindow()
     QVERIFY(!KvxTest::shown(window.document()->save()));
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company"), before);
     QCOMPARE(fileCount(saved, "SELECT count(*) FROM company WHERE type IN ('Dach', 'Statik')"), 0);
+    window.closeDocument(false);
+}
+
+// The window's own list with a second builder-owner after the fixed row,
+// exported and imported into a new document: every person is there again.
+void TstCompanyExchange::ownListComesBackWhole()
+{
+    KVXMainWindow &window = testWindow();
+    KVXDocument *document = window.document();
+    KVXSqlTableModel *list1 = document->modelCompany1();
+    QVERIFY(list1->setFieldData(0, "lastname", "Bäumer"));
+    QVERIFY(list1->setFieldData(0, "email", "b@bau.de"));
+    QVERIFY(list1->submitAll());
+    const int further = KvxTest::shownValue(document->appendCompany1("Bauherr"));
+    QVERIFY(further >= 0);
+    QVERIFY(list1->setFieldData(further, "firstname", "Jörg"));
+    QVERIFY(list1->setFieldData(further, "lastname", "Müller"));
+    QVERIFY(list1->setFieldData(further, "company", "Müller GmbH"));
+    QVERIFY(list1->submitAll());
+    addFirm(document, "Elektro", "Muster GmbH");
+    const QString rows = QStringLiteral("SELECT category, type, firstname, lastname, company, "
+                                        "email FROM company WHERE category > 0 ORDER BY id");
+    const QString before = KvxTest::queryRows(rows);
+    QSettings().setValue("exportoptions_companylist",
+                         "3,59,type,firstname,lastname,company,street,plz,city,telephone,"
+                         "telefax,mobile,email");
+    const QString path = m_dir->filePath("eigene.csv");
+    KVXFileDialog::Recorder files;
+    files.queueAnswer(path);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    OptionsAnswer answer;
+    answer.arm();
+    window.findChild<QAction *>("actionEntryExportTextCompany")->trigger();
+    QVERIFY(answer.shown && !answer.leftOpen);
+
+    window.closeDocument(false);
+    QVERIFY(window.newDocument());
+    files.queueAnswer(path);
+    OptionsAnswer again;
+    again.arm();
+    window.findChild<QAction *>("actionEntryImportTextCompany")->trigger();
+    QVERIFY(again.shown && !again.leftOpen);
+    QCOMPARE(KvxTest::queryRows(rows), before);
+    QCOMPARE(boxes.lastText(),
+             QStringLiteral("Import wurde erfolgreich abgeschlossen!\n\n"
+                            "Neu in \"Am Bau beteiligte Personen\": 1\n"
+                            "Neu in \"Gewerke / Baufirmen\": 1\n"
+                            "Überschrieben: Bauherr\n"
+                            "Nicht importiert, da schon in der Liste: 2"));
+    QCOMPARE(window.document()->modelCompany1()->rowCount(QModelIndex(), true), 4);
     window.closeDocument(false);
 }
 
