@@ -832,6 +832,9 @@ void TstCompanyFiles::reader_data()
         << "2,59,type" << thousand << thousandRows << ok;
     QTest::newRow("1001 lines import") << "2,59,type" << thousand + "x\r\n"
                                        << thousandRows + QStringLiteral(" 2|x|||") << ok;
+    QTest::newRow("blank lines only")
+        << "2,59,type" << QByteArray("\r\n\r\n") << Defaults
+        << QStringLiteral("Es wurde nichts importiert: die Datei enthält keine Firmen.");
     QTest::newRow("cancelled file choice")
         << "2,59,type" << QByteArray() << Defaults << ImportFailed;
 }
@@ -842,6 +845,7 @@ void TstCompanyFiles::reader()
     QFETCH(QByteArray, file);
     QFETCH(QString, rows);
     QFETCH(QString, message);
+    const QString ok = QStringLiteral("Import wurde erfolgreich abgeschlossen!");
     QString path;
     if (!file.isEmpty()) {
         path = m_dir->filePath("ein.csv");
@@ -860,7 +864,7 @@ void TstCompanyFiles::reader()
     QCOMPARE(files.requests().first().caption, QStringLiteral("Firmenliste Importieren"));
     QCOMPARE(files.requests().first().filter, QStringLiteral("csv dateien (*.txt *.csv)"));
     QCOMPARE(companies(), rows);
-    QCOMPARE(KVXDocumentModified::isMarked(), accepted);
+    QCOMPARE(KVXDocumentModified::isMarked(), message == ok);
     // The models hold no leftovers of a failed run.
     QCOMPARE(m_document->modelCompany1()->isDirty(), false);
     QCOMPARE(m_document->modelCompany2()->isDirty(), false);
