@@ -449,6 +449,12 @@ void KVXPhotoAlbumUploadDialog::uploadFinished(KVXPhotoAlbumUploader::Outcome ou
 {
     if (m_closedByUser)
         return;
+    if (m_askingToStop) {
+        // Told once the user has answered: a box of its own now would stand
+        // over the question, which would then ask to stop what has ended.
+        m_endedWhileAsked.emplace(outcome, albumUrl);
+        return;
+    }
     switch (outcome) {
     case KVXPhotoAlbumUploader::Outcome::Uploaded: {
         setStatusText(tr("Hochladen beendet."));
@@ -485,9 +491,21 @@ void KVXPhotoAlbumUploadDialog::closeDialog_clicked()
         accept();
         return;
     }
-    if (KVXMessage::question(this, tr("Warnung"),
-                             tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"))
-        != QMessageBox::Yes)
+    m_askingToStop = true;
+    const QMessageBox::StandardButton answer = KVXMessage::question(
+        this, tr("Warnung"), tr("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?"));
+    m_askingToStop = false;
+    if (m_endedWhileAsked) {
+        // The run ended by itself meanwhile: nothing is left to stop, and
+        // its end is what the user learns, whatever the answer. A user who
+        // wanted to leave then leaves.
+        const auto [outcome, albumUrl] = *std::exchange(m_endedWhileAsked, std::nullopt);
+        uploadFinished(outcome, albumUrl);
+        if (answer == QMessageBox::Yes && isVisible())
+            reject();
+        return;
+    }
+    if (answer != QMessageBox::Yes)
         return;
     m_uploader->cancel();
     // The user ended the run: the done report of the abort says nothing more.

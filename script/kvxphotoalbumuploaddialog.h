@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class KVXDocument;
 class QCheckBox;
 class QComboBox;
@@ -60,6 +63,10 @@ private:
     QList<int> m_reportIds;
     QPointer<KVXPhotoAlbumUploader> m_uploader;
     bool m_closedByUser = false;
+    // The question whether to stop the run is open, and how the run ended
+    // while it was.
+    bool m_askingToStop = false;
+    std::optional<std::pair<KVXPhotoAlbumUploader::Outcome, QString>> m_endedWhileAsked;
     QString m_layoutScriptPath;
     // The password of this run, kept in the keyring once the server took it.
     QString m_passwordKey;

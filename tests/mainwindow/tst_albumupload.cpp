@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -84,6 +85,8 @@ private slots:
     void progressStopsAtTheWholeAlbum();
     void passwordLivesInTheKeyring();
     void beendenDuringARunAsksAndStops();
+    void endDuringTheQuestionIsToldAfterIt_data();
+    void endDuringTheQuestionIsToldAfterIt();
 
 private:
     // A copy, in the test's folder, of a document with that many photos on
@@ -687,6 +690,69 @@ void TstAlbumUpload::beendenDuringARunAsksAndStops()
     QCOMPARE(boxes().first().icon, QMessageBox::Question);
     QCOMPARE(boxes().first().title, QStringLiteral("Warnung"));
     QCOMPARE(boxes().first().buttons, QMessageBox::Yes | QMessageBox::No);
+}
+
+void TstAlbumUpload::endDuringTheQuestionIsToldAfterIt_data()
+{
+    QTest::addColumn<bool>("stop"); // the answer to "wirklich abbrechen?"
+    QTest::newRow("Ja") << true;
+    QTest::newRow("Nein") << false;
+}
+
+// The album reaches the server while the user is asked whether to stop: its
+// end is told once the question is answered, whatever the answer, and
+// nothing says it was stopped.
+void TstAlbumUpload::endDuringTheQuestionIsToldAfterIt()
+{
+    QFETCH(bool, stop);
+    const QString path = makeDocument(1);
+    m_document = new KVXDocument;
+    KVX_VERIFY_OK(m_document->open(path));
+    KVXPhotoAlbumUploadDialog dialog(
+        nullptr, m_document,
+        { m_document->modelEntryAll()->fieldData(0, QStringLiteral("id")).toInt() });
+    auto *uploader = dialog.findChild<KVXPhotoAlbumUploader *>();
+    QVERIFY(uploader);
+
+    QStringList shown;
+    bool answered = false;
+    bool endedWhileAsked = false;
+    bool successAfterAnswer = false;
+    const KVXMessage::Responder before = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            shown << request.text;
+            if (request.icon != QMessageBox::Question)
+                return QMessageBox::Ok;
+            // The user reads the question while the run goes on to its end.
+            QSignalSpy ended(uploader, &KVXPhotoAlbumUploader::finished);
+            endedWhileAsked = ended.wait(10000);
+            answered = true;
+            return stop ? QMessageBox::Yes : QMessageBox::No;
+        });
+    KvxTest::whenModal<KVXPhotoAlbumUploadDialog>([&](KVXPhotoAlbumUploadDialog *running) {
+        fill(running, serverUrl(), QLatin1String(KvxFtpServer::Password),
+             QStringLiteral("fotos.html"));
+        if (!running->isUploading()) {
+            running->reject();
+            QFAIL(qPrintable(shown.join(QStringLiteral(" | "))));
+        }
+        KvxTest::whenModal<KVXPhotoAlbumUploadSuccessDialog>(
+            [&](KVXPhotoAlbumUploadSuccessDialog *success) {
+                successAfterAnswer = answered;
+                success->reject();
+            });
+        running->closeDialog_clicked();
+    });
+    const int result = dialog.exec();
+    KVXMessage::setResponder(before);
+
+    QVERIFY(endedWhileAsked);
+    QVERIFY2(successAfterAnswer, qPrintable(shown.join(QStringLiteral(" | "))));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(shown,
+             QStringList {
+                 QStringLiteral("Wollen Sie das Hochladen des Fotoalbums wirklich abbrechen?") });
+    QVERIFY(tree(m_server->root()).contains(QStringLiteral("fotos.html")));
 }
 
 KVX_TEST_MAIN_SERVICES(TstAlbumUpload, KvxTest::DocumentApp)
