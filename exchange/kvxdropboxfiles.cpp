@@ -1,6 +1,9 @@
 #include "exchange/kvxdropboxfiles.h"
 
+#include "document/kvxdocument.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace KVXDropboxFiles {
@@ -32,6 +35,19 @@ QDateTime fileTime(const QString &path)
 qint64 sizeInMegabytes(const QString &path)
 {
     return QFileInfo(path).size() / BytesPerMegabyte;
+}
+
+bool isWholeCopy(const QString &temporary)
+{
+    const bool whole = KVXDocument::isWholeDocument(temporary);
+    // A file in write-ahead mode gets its log and index beside it from the
+    // check's reader, which only reads and so removes neither. The copy
+    // leaves the temporary name behind as it takes the document's: they
+    // would stay beside the document for good. The name is the copy's own,
+    // made fresh, and the reader wrote nothing into the log.
+    for (const char *suffix : { "-wal", "-shm" })
+        QFile::remove(temporary + QLatin1String(suffix));
+    return whole;
 }
 
 } // namespace KVXDropboxFiles

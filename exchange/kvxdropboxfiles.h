@@ -20,6 +20,9 @@ QDateTime toSecond(const QDateTime &time);
 // file that does not exist.
 QDateTime fileTime(const QString &path);
 qint64 sizeInMegabytes(const QString &path);
+// The check a copy must pass before it takes a document's place, made on
+// the copy's temporary file: whether it is a whole document.
+bool isWholeCopy(const QString &temporary);
 
 } // namespace KVXDropboxFiles
 

@@ -59,9 +59,11 @@ QString KVXDropboxNotice::leftCopyNotOursText(const QString &workingCopy, const 
 
 // --- a copy in or out of the app folder ---------------------------------------
 
-KVXDropboxCopyRun::KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath)
+KVXDropboxCopyRun::KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath,
+                                     QString *failureText)
     : m_user(user)
     , m_quiet(quiet)
+    , m_failureText(failureText)
     , m_large(KVXDropboxFiles::sizeInMegabytes(sizedPath) > KVXDropboxFiles::LargeFileMegabytes)
     , m_shown(user.boxParent())
 {

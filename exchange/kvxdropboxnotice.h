@@ -41,11 +41,14 @@ public:
 
 // What every copy in or out of the app folder shares: the wait cursor, the
 // busy notice for a large file, and the failure that takes both down before
-// it is told.
+// it is told. A caller that tells the outcome itself, in one message with
+// what follows from it, hands in failureText: the failure goes there
+// instead of into a box.
 class KVXDropboxCopyRun
 {
 public:
-    KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath);
+    KVXDropboxCopyRun(KVXDropboxUser &user, bool quiet, const QString &sizedPath,
+                      QString *failureText = nullptr);
     void showProgress(const QString &text);
     void end();
     template<typename Result>
@@ -53,7 +56,9 @@ public:
                 const QString &title = KVXDropboxNotice::tr("Dateifehler"))
     {
         end();
-        if (!m_quiet)
+        if (m_failureText)
+            *m_failureText = text;
+        else if (!m_quiet)
             KVXDropboxNotice::box(m_user, QMessageBox::Critical, title, text);
         return result;
     }
@@ -61,6 +66,7 @@ public:
 private:
     KVXDropboxUser &m_user;
     bool m_quiet;
+    QString *m_failureText;
     bool m_large;
     KVXMessage::WindowUser m_shown;
     std::optional<KVXMessage::Busy> m_busy;

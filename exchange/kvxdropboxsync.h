@@ -105,13 +105,15 @@ public:
         return m_folder.automaticAppFolder(offerSwitchOff);
     }
 
-    Upload copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet)
+    Upload copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet,
+                         QString *failure = nullptr)
     {
-        return m_transfer.copyToDropbox(localPath, dropboxPath, quiet);
+        return m_transfer.copyToDropbox(localPath, dropboxPath, quiet, failure);
     }
-    Download copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet)
+    Download copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet,
+                             QString *failure = nullptr)
     {
-        return m_transfer.copyFromDropbox(dropboxPath, localPath, quiet);
+        return m_transfer.copyFromDropbox(dropboxPath, localPath, quiet, failure);
     }
     // A free name beside the local file for the Dropbox copy a conflict replaces.
     static QString backupFileName(const QString &folder, const QString &fileName)

@@ -196,31 +196,45 @@ bool KVXDropboxSync::copyTakenDocument(const TakeOver &take)
         return run.fail(false, openText, tr("Fehler"));
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
         return run.fail(false, failedText + KVXDropboxNotice::leftCopyStaysText(workingCopy));
+    // Where the work was set aside is told with the outcome, in one
+    // message: that the file was taken over only once it was.
+    QString asideNote;
     if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)
-        box(QMessageBox::Warning, title,
-            (left.notOurs
-                 ? KVXDropboxNotice::leftCopyNotOursText(workingCopy, left.aside)
-                 : tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working "
-                      "Copy, zum Beispiel nach einem Absturz des Programms).\nDie Änderungen "
-                      "wurden nicht verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie "
-                      "diese Datei, um sie zu übernehmen.\n")
-                       .arg(take.target, native(left.aside)))
-                + (take.replace ? tr("Das Dokument wird durch die Datei aus dem Dropbox-Ordner "
-                                     "ersetzt.")
-                                : tr("An seiner Stelle wird die Datei aus dem Dropbox-Ordner "
-                                     "übernommen.")));
+        asideNote = left.notOurs
+            ? KVXDropboxNotice::leftCopyNotOursText(workingCopy, left.aside)
+            : tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working "
+                 "Copy, zum Beispiel nach einem Absturz des Programms).\nDie Änderungen "
+                 "wurden nicht verworfen, sondern unter\n%2\nbeiseitegelegt. Öffnen Sie "
+                 "diese Datei, um sie zu übernehmen.\n")
+                  .arg(take.target, native(left.aside));
+    const auto failed = [&run, &asideNote, &take](const QString &text) {
+        if (asideNote.isEmpty())
+            return run.fail(false, text);
+        return run.fail(false,
+                        text + QStringLiteral("\n\n") + asideNote
+                            + (take.replace ? tr("Das Dokument wurde nicht ersetzt.")
+                                            : tr("Die Datei aus dem Dropbox-Ordner wurde nicht "
+                                                 "übernommen.")));
+    };
 
     // Never deleted first: a failed copy leaves the old target as it was. A
     // copy cut short on the way, or one the Dropbox client has not finished,
     // never takes the place of a file there.
     const KVXFileCopy::Outcome copied = take.replace
-        ? KVXFileCopy::replace(take.source, take.target, &KVXDocument::isWholeDocument)
-        : KVXFileCopy::copyNew(take.source, take.target, &KVXDocument::isWholeDocument);
+        ? KVXFileCopy::replace(take.source, take.target, &KVXDropboxFiles::isWholeCopy)
+        : KVXFileCopy::copyNew(take.source, take.target, &KVXDropboxFiles::isWholeCopy);
     if (copied.refused)
-        return run.fail(false, damagedText);
+        return failed(damagedText);
     if (!copied.ok)
-        return run.fail(false, failedText + KVXDropboxNotice::fileErrorText(copied));
+        return failed(failedText + KVXDropboxNotice::fileErrorText(copied));
     run.end();
+    if (!asideNote.isEmpty())
+        box(QMessageBox::Warning, title,
+            asideNote
+                + (take.replace ? tr("Das Dokument wurde durch die Datei aus dem Dropbox-Ordner "
+                                     "ersetzt.")
+                                : tr("An seiner Stelle wurde die Datei aus dem Dropbox-Ordner "
+                                     "übernommen.")));
     return true;
 }
 

@@ -75,15 +75,17 @@ KVXDropboxTransfer::box(QMessageBox::Icon icon, const QString &title, const QStr
 // --- copies ---------------------------------------------------------------------
 
 KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &localPath,
-                                                             const QString &dropboxPath, bool quiet)
+                                                             const QString &dropboxPath, bool quiet,
+                                                             QString *failure)
 {
-    KVXDropboxCopyRun run(m_user, quiet, localPath);
+    KVXDropboxCopyRun run(m_user, quiet, localPath, failure);
     const QString fileName = QFileInfo(localPath).fileName();
+    const QString folder = native(QFileInfo(dropboxPath).absolutePath());
     const QString failedText = tr("Kopieren des Dokuments %1 in den Dropbox Ordner\n%2\n"
                                   "fehlgeschlagen.\n\n")
-                                   .arg(fileName, native(dropboxPath));
-    run.showProgress(tr("Das Dokument %1 wird in den Dropbox Ordner\n%2\nkopiert.")
-                         .arg(fileName, native(dropboxPath)));
+                                   .arg(fileName, folder);
+    run.showProgress(
+        tr("Das Dokument %1 wird in den Dropbox Ordner\n%2\nkopiert.").arg(fileName, folder));
 
     // Only a plain file is ever replaced in the app folder: a link there
     // could lead the copy anywhere.
@@ -124,15 +126,15 @@ KVXDropboxTransfer::Upload KVXDropboxTransfer::copyToDropbox(const QString &loca
 
 KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &dropboxPath,
                                                                  const QString &localPath,
-                                                                 bool quiet)
+                                                                 bool quiet, QString *failure)
 {
-    KVXDropboxCopyRun run(m_user, quiet, dropboxPath);
+    KVXDropboxCopyRun run(m_user, quiet, dropboxPath, failure);
     const QString fileName = QFileInfo(dropboxPath).fileName();
-    const QString failedText = tr("Kopieren des Dokuments %1 in den Ordner\n%2\n"
-                                  "fehlgeschlagen.\n\n")
-                                   .arg(fileName, native(localPath));
-    run.showProgress(
-        tr("Das Dokument %1 wird in den Ordner\n%2\nkopiert.").arg(fileName, native(localPath)));
+    const QString folder = native(QFileInfo(localPath).absolutePath());
+    const QString failedText
+        = tr("Kopieren des Dokuments %1 in den Ordner\n%2\nfehlgeschlagen.\n\n")
+              .arg(fileName, folder);
+    run.showProgress(tr("Das Dokument %1 wird in den Ordner\n%2\nkopiert.").arg(fileName, folder));
 
     if (KVXFileCopy::entryAt(dropboxPath) != KVXFileCopy::Entry::RegularFile)
         return run.fail(Download::NotReplaced,
@@ -227,7 +229,7 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
     // The local file is replaced in one step, never deleted first: a copy
     // that fails leaves the document as it was.
     const KVXFileCopy::Outcome outcome
-        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDocument::isWholeDocument);
+        = KVXFileCopy::replace(dropboxPath, localPath, &KVXDropboxFiles::isWholeCopy);
     if (outcome.refused)
         return failed(Download::NotReplaced, damagedText);
     if (!outcome.ok)

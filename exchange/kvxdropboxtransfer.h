@@ -52,8 +52,12 @@ public:
     KVXDropboxTransfer(const KVXDropboxTransfer &) = delete;
     KVXDropboxTransfer &operator=(const KVXDropboxTransfer &) = delete;
 
-    Upload copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet);
-    Download copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet);
+    // With failure, a refusal is not shown but written there, for the
+    // caller's one message about the outcome.
+    Upload copyToDropbox(const QString &localPath, const QString &dropboxPath, bool quiet,
+                         QString *failure = nullptr);
+    Download copyFromDropbox(const QString &dropboxPath, const QString &localPath, bool quiet,
+                             QString *failure = nullptr);
     // A free name beside the local file for the Dropbox copy a conflict replaces.
     static QString backupFileName(const QString &folder, const QString &fileName);
     // A free name beside the local file for the user's own version where the

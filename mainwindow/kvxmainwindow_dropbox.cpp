@@ -265,12 +265,14 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
                                         "nach\n%2\nkopiert werden.")
                                          .arg(native(dropboxCopy), backup));
         }
-        if (copyToDropbox(path, dropboxCopy, false) != KVXDropboxSync::Upload::Copied)
+        // The refusal and what follows from it, in one message.
+        QString why;
+        if (m_dropboxSync->copyToDropbox(path, dropboxCopy, false, &why)
+            != KVXDropboxSync::Upload::Copied)
             KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                                 tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n"
-                                    "Das Dokument %1 konnte nicht in den Dropbox "
-                                    "Ordner\n%2\nkopiert werden.")
-                                     .arg(fileName, dropboxCopy));
+                                 tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
+                                     + tr("\n\nIhre Änderungen sind im Dokument gespeichert; "
+                                          "die Dropbox-Datei ist unverändert."));
         return true;
     }
 
@@ -286,6 +288,7 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
     // takes its place; the notice names it only once it is there.
     const QString kept = ownVersionKeptAt(path);
     const KVXFileCopy::Outcome copied = KVXFileCopy::copyNew(path, kept);
+    QString why;
     if (!copied.ok) {
         KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
                              tr("Ihre Änderungen konnten nicht unter\n%1\ngesichert "
@@ -294,22 +297,21 @@ bool KVXMainWindow::settleDropboxAfterSave(const QString &path, const QString &d
                                 "gespeichert haben.\n\n")
                                      .arg(kept, native(path))
                                  + KVXDropboxNotice::fileErrorText(copied));
-    } else if (copyFromDropbox(dropboxCopy, path, false) == KVXDropboxSync::Download::Copied) {
+    } else if (m_dropboxSync->copyFromDropbox(dropboxCopy, path, false, &why)
+               == KVXDropboxSync::Download::Copied) {
         KVXMessage::information(this, tr("Datei Backup"),
                                 tr("Von der Datei\n%1\n wurde eine Sicherungskopie "
                                    "erstellt unter\n%2.")
                                     .arg(fileName, kept));
     } else {
         // Nothing replaced the saved file: the copy made for the download
-        // would only stand beside an equal document.
+        // would only stand beside an equal document. The refusal and what
+        // follows from it are told in one message.
         QFile::remove(kept);
         KVXMessage::critical(this, tr("Fehler Dropbox Synchronisation"),
-                             tr("Die Dropbox Synchronisation ist "
-                                "fehlgeschlagen.\nDie Dropbox-Datei %1 "
-                                "konnte nicht in den Ordner\n%2\nkopiert "
-                                "werden.")
-                                     .arg(fileName, native(path))
-                                 + tr("\nIhre Änderungen sind im Dokument geblieben."));
+                             tr("Die Dropbox Synchronisation ist fehlgeschlagen.\n") + why
+                                 + tr("\n\nDie Dropbox-Version wurde nicht übernommen; Ihre "
+                                      "Änderungen sind im Dokument geblieben."));
     }
     const KVXError reopened = m_document->open(path);
     if (reopened.isError()) {

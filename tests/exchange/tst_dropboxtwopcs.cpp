@@ -101,6 +101,8 @@ private slots:
     void takeOverOnlyOfAWholeDocument();
     void refusedDownloadSaysWhereWorkIsAside_data();
     void refusedDownloadSaysWhereWorkIsAside();
+    void copyInWalModeLeavesNothingBeside_data();
+    void copyInWalModeLeavesNothingBeside();
 
 private:
     QString localOf(const QString &pc) const
@@ -901,6 +903,53 @@ void TstDropboxTwoPcs::refusedDownloadSaysWhereWorkIsAside()
                                                   "durch die "
                                                   "Dropbox")),
              qPrintable(text));
+}
+
+void TstDropboxTwoPcs::copyInWalModeLeavesNothingBeside_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("download") << QStringLiteral("download");
+    QTest::newRow("take-over into a free folder") << QStringLiteral("take-over");
+    QTest::newRow("take-over over a file") << QStringLiteral("take-over over a file");
+}
+
+// The mobile device's file is in write-ahead mode: the copy that takes the
+// document's place leaves nothing of the checks made on its way beside it.
+void TstDropboxTwoPcs::copyInWalModeLeavesNothingBeside()
+{
+    QFETCH(QString, how);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localB = localOf(QStringLiteral("B"));
+    const QString folderB = m_dir->filePath(QStringLiteral("pcB"));
+    if (how == QLatin1String("download"))
+        bothInStep(m_base);
+    else if (how == QLatin1String("take-over over a file"))
+        QVERIFY(place(localB, 1, QStringLiteral("Start")));
+    QVERIFY(place(copy, 3, QStringLiteral("Mobil")));
+    QVERIFY(sqlExec(copy, QStringLiteral("PRAGMA journal_mode = WAL")));
+    QCOMPARE(KvxTest::sqlite(copy, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+    QVERIFY(setTime(copy, m_base.addSecs(60)));
+
+    use(QStringLiteral("B"));
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    if (how == QLatin1String("download")) {
+        KVXDropboxSync pcB(m_user);
+        QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
+                 SyncResult::Downloaded);
+    } else {
+        TakeOverUser user;
+        user.source = copy;
+        user.folder = folderB;
+        KVXDropboxSync sync(user);
+        sync.takeOverNewDocument();
+        QCOMPARE(sync.fileCount(), 1);
+    }
+    // Looked at before the file is read here, which makes its own.
+    QStringList beside = QDir(folderB).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    beside.removeAll(QStringLiteral("doc.wj2"));
+    beside.removeAll(QStringLiteral("doc.wj2.bak"));
+    QVERIFY2(beside.isEmpty(), qPrintable(beside.join(QLatin1Char(' '))));
+    QCOMPARE(project(localB), QStringLiteral("Mobil"));
 }
 
 KVX_TEST_MAIN(TstDropboxTwoPcs, KvxTest::DocumentApp)

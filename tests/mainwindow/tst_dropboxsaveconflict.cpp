@@ -5,6 +5,7 @@
 // in files, each where the boxes say; the files are read with SQL.
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxfiledialog.h"
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
@@ -29,6 +30,12 @@ namespace {
 
 const QString KeepDropbox = QStringLiteral("Dropbox-Version behalten");
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TstDropboxSaveConflict : public QObject, protected KvxTest::DropboxHome
@@ -41,6 +48,8 @@ private slots:
     void everyAnswerKeepsBothVersions_data();
     void everyAnswerKeepsBothVersions();
     void saveAsAtChangedFileLeavesSync();
+    void refusedCopyIsToldOnce_data();
+    void refusedCopyIsToldOnce();
 
 private:
     QString localOf(const QString &pc) const
@@ -326,6 +335,119 @@ void TstDropboxSaveConflict::saveAsAtChangedFileLeavesSync()
     QCOMPARE(pcB.syncFile(localB, QDir::toNativeSeparators(m_appFolder)),
              KVXDropboxSync::SyncResult::InStep);
     QVERIFY2(quiet.requests().isEmpty(), qPrintable(quiet.lastText()));
+}
+
+void TstDropboxSaveConflict::refusedCopyIsToldOnce_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("refusal"); // "damaged copy" or "disk full"
+    QTest::newRow("Dropbox-Version behalten, damaged Dropbox copy")
+        << KeepDropbox << QStringLiteral("damaged copy");
+    QTest::newRow("Dropbox-Version behalten, disk full at the download")
+        << KeepDropbox << QStringLiteral("disk full");
+    QTest::newRow("Aktuelle Änderungen behalten, disk full at the upload")
+        << QStringLiteral("Aktuelle Änderungen behalten") << QStringLiteral("disk full");
+}
+
+// The copy that settles the conflict is refused: one box says so, with what
+// became of both versions, and names the folder as the folder.
+void TstDropboxSaveConflict::refusedCopyIsToldOnce()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, refusal);
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    const QString localA = localOf(QStringLiteral("A"));
+    const QString folderA = m_dir->filePath(QStringLiteral("pcA"));
+    KvxTest::DropboxUser user;
+    QVERIFY(startInStep(user));
+    const bool keepDropbox = answer == KeepDropbox;
+
+    QList<KVXMessage::Request> boxes;
+    bool asked = false;
+    const KVXMessage::Responder before = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            if (request.buttonTexts.value(QMessageBox::No) == KeepDropbox) {
+                asked = true;
+                return keepDropbox ? QMessageBox::No : QMessageBox::Yes;
+            }
+            if (asked)
+                boxes << request;
+            return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+        });
+    const QString changedOnB = m_dir->filePath(QStringLiteral("changedOnB.wj2"));
+    QVERIFY(place(changedOnB, 4, QStringLiteral("Fassung B")));
+
+    use(QStringLiteral("A"));
+    {
+        KVXMainWindow window;
+        QCOMPARE(window.openDocument(localA, true, true), KVXMainWindow::DocumentResult::Done);
+        QVERIFY(window.document()->modelKvx()->setDataById(1, QStringLiteral("name"),
+                                                           QStringLiteral("Fassung A")));
+        QVERIFY(window.document()->modelKvx()->submitAll());
+        markDocumentModified();
+
+        // B's version arrives, as the Dropbox client puts it; a damaged
+        // one is cut short on the way.
+        QFile arrived(changedOnB);
+        QVERIFY(arrived.open(QIODevice::ReadWrite));
+        if (refusal == QLatin1String("damaged copy"))
+            QVERIFY(arrived.resize(arrived.size() / 2));
+        arrived.close();
+        QVERIFY(QFile::remove(copy));
+        QVERIFY(QFile::rename(changedOnB, copy));
+        QVERIFY(setTime(copy, m_base.addSecs(60)));
+        const QByteArray arrivedBytes = bytesOf(copy);
+
+        const QFileInfo refusedTarget(keepDropbox ? localA : copy);
+        if (refusal == QLatin1String("disk full"))
+            kvxHooks().fileCopyFault = [refusedTarget](const QString &target) {
+                return QFileInfo(target) == refusedTarget ? qint64(4096) : qint64(-1);
+            };
+        QCOMPARE(window.saveDocument(false, true), KVXMainWindow::DocumentResult::Done);
+        kvxHooks().fileCopyFault = nullptr;
+        QVERIFY(asked);
+        QVERIFY(window.document()->state_valid());
+        QCOMPARE(window.document()->modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                 QStringLiteral("Fassung A"));
+        QVERIFY(window.closeDocument(false));
+        QCOMPARE(bytesOf(copy), arrivedBytes);
+    }
+    KVXMessage::setResponder(before);
+
+    QString shown;
+    QList<KVXMessage::Request> critical;
+    for (const KVXMessage::Request &request : qAsConst(boxes)) {
+        shown += request.title + QStringLiteral(": ") + request.text + QStringLiteral("\n---\n");
+        if (request.icon == QMessageBox::Critical)
+            critical << request;
+    }
+    QCOMPARE(projectNameInFile(localA), QStringLiteral("Fassung A"));
+    QVERIFY2(critical.size() == 1, qPrintable(shown));
+    const KVXMessage::Request &told = critical.first();
+    QCOMPARE(told.title, QStringLiteral("Fehler Dropbox Synchronisation"));
+    if (keepDropbox) {
+        // Nothing else after the answer: no notice of a copy of the user's
+        // version, which is gone again, as nothing replaced the document.
+        QVERIFY2(boxes.size() == 1, qPrintable(shown));
+        QVERIFY(!QFileInfo::exists(folderA + QStringLiteral("/doc.local_backup.wj2")));
+        QVERIFY2(told.text.contains(QStringLiteral(" in den Ordner\n%1\nfehlgeschlagen.")
+                                        .arg(QDir::toNativeSeparators(folderA))),
+                 qPrintable(shown));
+        QVERIFY2(told.text.contains(QStringLiteral("Ihre Änderungen sind im Dokument geblieben.")),
+                 qPrintable(shown));
+        if (refusal == QLatin1String("damaged copy"))
+            QVERIFY2(told.text.contains(QStringLiteral("unvollständig oder beschädigt")),
+                     qPrintable(shown));
+    } else {
+        QCOMPARE(projectNameInFile(folderA + QStringLiteral("/doc.dropbox_backup.wj2")),
+                 QStringLiteral("Fassung B"));
+        QVERIFY2(told.text.contains(QStringLiteral(" in den Dropbox Ordner\n%1\nfehlgeschlagen.")
+                                        .arg(QDir::toNativeSeparators(m_appFolder))),
+                 qPrintable(shown));
+    }
+    QVERIFY2(told.text.contains(QStringLiteral("Fehler %1\n").arg(int(QFileDevice::WriteError)))
+                 || refusal != QLatin1String("disk full"),
+             qPrintable(shown));
 }
 
 KVX_TEST_MAIN_SERVICES(TstDropboxSaveConflict, KvxTest::DocumentApp)

@@ -94,6 +94,8 @@ private slots:
     void replacingAnOpenDocumentIsRefused();
     void leftWorkingCopyIsNotTakenUp_data();
     void leftWorkingCopyIsNotTakenUp();
+    void setAsideIsToldWithTheOutcome_data();
+    void setAsideIsToldWithTheOutcome();
     void alreadyListedSourceEndsWithNotice();
     void appFolderMissing();
     void notAPlainFileIsRefused();
@@ -419,6 +421,102 @@ void TstDropboxTakeover::leftWorkingCopyIsNotTakenUp()
     for (const KVXMessage::Request &request : messages.requests())
         told = told || request.text.contains(QDir::toNativeSeparators(aside));
     QVERIFY2(told, qPrintable(messages.lastText()));
+}
+
+void TstDropboxTakeover::setAsideIsToldWithTheOutcome_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("Datei ersetzen, copied") << true << false;
+    QTest::newRow("Datei ersetzen, disk full") << true << true;
+    QTest::newRow("free target, copied") << false << false;
+    QTest::newRow("free target, disk full") << false << true;
+}
+
+// Where a left working copy went is told once, after the copy, with what
+// became of the document: replaced, or left as it was.
+void TstDropboxTakeover::setAsideIsToldWithTheOutcome()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(bool, diskFull);
+    const QString folder = localFolder(QStringLiteral("local"));
+    const QString target = folder + QStringLiteral("/doc.wj2");
+    if (targetExists)
+        QVERIFY(!documentAt(target, QStringLiteral("local")).isEmpty());
+    const QByteArray before = targetExists ? contentOf(target) : QByteArray("<missing>");
+    const QString old = m_dir->filePath(QStringLiteral("old.wj2"));
+    QVERIFY(!documentAt(old, QStringLiteral("old")).isEmpty());
+    QVERIFY(QFile::copy(old, target + QStringLiteral(".workingcopy")));
+    const QString source = appFolder() + QStringLiteral("/doc.wj2");
+    QVERIFY(QFile::rename(
+        documentAt(m_dir->filePath(QStringLiteral("made.wj2")), QStringLiteral("phone")), source));
+    const QByteArray fromPhone = contentOf(source);
+    const QString aside = folder + QStringLiteral("/doc.unsaved_workingcopy.wj2");
+
+    // Every box, with what the target held while it was shown; "Datei
+    // ersetzen", and No to opening the document.
+    QList<KVXMessage::Request> boxes;
+    QList<QByteArray> targetWhileShown;
+    const KVXMessage::Responder previous = KVXMessage::setResponder(
+        [&](const KVXMessage::Request &request) -> QMessageBox::StandardButton {
+            boxes << request;
+            targetWhileShown << contentOf(target);
+            return request.buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+        });
+    KVXFileDialog::Recorder dialogs;
+    KVXMainWindow &window = testWindow();
+    boxes.clear();
+    targetWhileShown.clear();
+    answerDialogs(dialogs, source, { folder });
+    const QFileInfo refused(target);
+    if (diskFull)
+        kvxHooks().fileCopyFault = [refused](const QString &to) {
+            return QFileInfo(to) == refused ? qint64(4096) : qint64(-1);
+        };
+    window.syncNewDropboxFile();
+    kvxHooks().fileCopyFault = nullptr;
+    KVXMessage::setResponder(previous);
+
+    QCOMPARE(contentOf(aside), contentOf(old));
+    QCOMPARE(contentOf(target), diskFull ? before : fromPhone);
+    QCOMPARE(window.isSyncFile(target), !diskFull);
+    QString shown;
+    int naming = -1;
+    for (int i = 0; i < boxes.size(); ++i) {
+        shown += boxes.at(i).title + QStringLiteral(": ") + boxes.at(i).text
+            + QStringLiteral("\n---\n");
+        if (boxes.at(i).text.contains(QDir::toNativeSeparators(aside))) {
+            QVERIFY2(naming < 0, qPrintable(shown));
+            naming = i;
+        }
+    }
+    QVERIFY2(naming >= 0, qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("Das Dokument wird durch"))
+                 && !shown.contains(QStringLiteral("An seiner Stelle wird")),
+             qPrintable(shown));
+    const KVXMessage::Request &told = boxes.at(naming);
+    if (diskFull) {
+        QCOMPARE(naming, boxes.size() - 1);
+        QCOMPARE(told.icon, QMessageBox::Critical);
+        QCOMPARE(told.title, QStringLiteral("Dateifehler"));
+        QVERIFY2(
+            told.text.contains(QStringLiteral("Fehler %1\n").arg(int(QFileDevice::WriteError))),
+            qPrintable(told.text));
+        QVERIFY2(told.text.endsWith(targetExists
+                                        ? QStringLiteral("Das Dokument wurde nicht ersetzt.")
+                                        : QStringLiteral("Die Datei aus dem Dropbox-Ordner wurde "
+                                                         "nicht übernommen.")),
+                 qPrintable(told.text));
+    } else {
+        QCOMPARE(told.icon, QMessageBox::Warning);
+        QCOMPARE(targetWhileShown.at(naming), fromPhone);
+        QVERIFY2(told.text.endsWith(targetExists
+                                        ? QStringLiteral("Das Dokument wurde durch die Datei aus "
+                                                         "dem Dropbox-Ordner ersetzt.")
+                                        : QStringLiteral("An seiner Stelle wurde die Datei aus "
+                                                         "dem Dropbox-Ordner übernommen.")),
+                 qPrintable(told.text));
+    }
 }
 
 void TstDropboxTakeover::alreadyListedSourceEndsWithNotice()
