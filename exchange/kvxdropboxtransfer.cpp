@@ -409,23 +409,35 @@ int KVXDropboxTransfer::checkConflict(const QString &localPath, const QString &a
         return -6;
     }
 
-    // The local file always wins; the Dropbox copy is kept beside it.
+    // The local file always wins; the Dropbox copy is kept beside it. What
+    // became of both is told once it happened, in one message.
     const QString backup
         = backupFileName(QFileInfo(localPath).absolutePath(), QFileInfo(localPath).fileName());
-    box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
-        tr("Es ist ein Datei-Konflikt entstanden:\n\n") + reason
-            + tr("\nDie Dropbox-Datei wird durch die lokale Datei ersetzt.\nEin Backup der "
-                 "Dropbox-Datei finden Sie unter\n%1")
-                  .arg(backup));
+    const QString conflict = tr("Es ist ein Datei-Konflikt entstanden:\n\n") + reason;
     if (!KVXFileCopy::copyNew(dropboxPath, backup).ok) {
         box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
-            tr("Dateifehler!\nBackup der Dropbox-Datei ist fehlgeschlagen.\nDie Dropbox "
-               "Synchronisation wurde abgebrochen."));
+            conflict
+                + tr("\nDateifehler!\nBackup der Dropbox-Datei ist fehlgeschlagen.\nDie Dropbox "
+                     "Synchronisation wurde abgebrochen."));
         return -5;
     }
     stampLaterThan(localPath, qMax(qMax(localTime, dropboxTime), lastSync));
-    if (copyToDropbox(localPath, dropboxPath, false) == Upload::Copied)
+    QString why;
+    if (copyToDropbox(localPath, dropboxPath, false, &why) == Upload::Copied) {
+        box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+            conflict
+                + tr("\nDie Dropbox-Datei wurde durch die lokale Datei ersetzt.\nEin Backup der "
+                     "Dropbox-Datei finden Sie unter\n%1")
+                      .arg(backup));
         return 2;
+    }
+    box(QMessageBox::Critical, tr("Fehler Dropbox Synchronisation"),
+        conflict
+            + tr("\nEin Backup der Dropbox-Datei finden Sie unter\n%1\nDie Dropbox-Datei wurde "
+                 "nicht durch die lokale Datei ersetzt; das lokale Dokument bleibt "
+                 "unverändert.\n\n")
+                  .arg(backup)
+            + why);
     // The Dropbox copy is safe beside the document; remembered, so that the
     // next run does not keep it once more while nothing changed.
     const QByteArray state = copyState(dropboxPath);

@@ -69,6 +69,8 @@ private slots:
     void damagedDropboxCopyIsRefused_data();
     void damagedDropboxCopyIsRefused();
     void resolvedConflictHoldsOnBothPCs();
+    void conflictIsToldWithItsOutcome_data();
+    void conflictIsToldWithItsOutcome();
     void cutShortCopiesAreRemoved();
     void outageIsOneNoticePerRun_data();
     void outageIsOneNoticePerRun();
@@ -774,6 +776,71 @@ void TstDropboxExchange::resolvedConflictHoldsOnBothPCs()
     QCOMPARE(projectNameInFile(copy), QStringLiteral("Fassung A"));
     QCOMPARE(statSeconds(localA), statSeconds(copy));
     QCOMPARE(statSeconds(localB), statSeconds(copy));
+}
+
+void TstDropboxExchange::conflictIsToldWithItsOutcome_data()
+{
+    QTest::addColumn<QString>("full"); // the copy that finds the disk full: "", "backup", "upload"
+    QTest::addColumn<KVXDropboxSync::SyncResult>("result");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("both copies go through")
+        << QString() << SyncResult::ConflictResolved
+        << QStringLiteral("Die Dropbox-Datei wurde durch die lokale Datei ersetzt.");
+    QTest::newRow("disk full at the backup")
+        << QStringLiteral("backup") << SyncResult::ConflictBackupFailed
+        << QStringLiteral("Backup der Dropbox-Datei ist fehlgeschlagen.");
+    QTest::newRow("disk full at the upload")
+        << QStringLiteral("upload") << SyncResult::ConflictBackupFailed
+        << QStringLiteral("Die Dropbox-Datei wurde nicht durch die lokale Datei ersetzt");
+}
+
+// Both files changed since the last synchronisation: one message, after the
+// copies, says what became of them; none announces a replacement that then
+// fails.
+void TstDropboxExchange::conflictIsToldWithItsOutcome()
+{
+    QFETCH(QString, full);
+    QFETCH(KVXDropboxSync::SyncResult, result);
+    QFETCH(QString, outcome);
+    const QString local = document(QStringLiteral("doc.wj2"), QStringLiteral("Lokal"));
+    const QString copy = appPath(QStringLiteral("doc.wj2"));
+    QVERIFY(KvxTest::savedDocument(copy, 1, QStringLiteral("Dropbox")).size() > 0);
+    QVERIFY(setTime(local, m_base.addSecs(60)));
+    QVERIFY(setTime(copy, m_base.addSecs(120)));
+    const QString kept = m_docs + QStringLiteral("/doc.dropbox_backup.wj2");
+    const QByteArray copyBefore = KvxTest::fileHash(copy);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDropboxSync sync(m_user);
+    sync.addSyncFile(local, m_base);
+    boxes.clear();
+    const QFileInfo refused(full == QLatin1String("backup") ? kept : copy);
+    if (!full.isEmpty())
+        kvxHooks().fileCopyFault = [refused](const QString &to) {
+            return QFileInfo(to) == refused ? qint64(4096) : qint64(-1);
+        };
+    QCOMPARE(sync.syncFile(local, QDir::toNativeSeparators(m_appFolder)), result);
+    kvxHooks().fileCopyFault = nullptr;
+
+    QVERIFY2(boxes.requests().size() == 1, qPrintable(texts(boxes)));
+    QVERIFY2(boxes.lastText().startsWith(QStringLiteral("Es ist ein Datei-Konflikt entstanden"))
+                 && boxes.lastText().contains(outcome)
+                 && !boxes.lastText().contains(QStringLiteral(" wird durch die lokale Datei")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(projectNameInFile(local), QStringLiteral("Lokal"));
+    if (full.isEmpty()) {
+        QCOMPARE(projectNameInFile(copy), QStringLiteral("Lokal"));
+    } else {
+        QCOMPARE(KvxTest::fileHash(copy), copyBefore);
+    }
+    if (full != QLatin1String("backup")) {
+        QCOMPARE(projectNameInFile(kept), QStringLiteral("Dropbox"));
+        QVERIFY(boxes.lastText().contains(QDir::toNativeSeparators(kept)));
+    }
+    if (full == QLatin1String("upload"))
+        QVERIFY2(boxes.lastText().contains(
+                     QStringLiteral("Fehler %1\n").arg(int(QFileDevice::WriteError))),
+                 qPrintable(boxes.lastText()));
 }
 
 // A copy killed midway leaves its temporary file beside the target; the next
