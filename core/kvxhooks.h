@@ -115,6 +115,10 @@ struct KVXHooks
     // mainwindow/: the pause before a compaction, in milliseconds. Empty: five
     // seconds.
     std::function<int()> compactionPause;
+    // document/: the time bound of the statements over a small document's
+    // own schema at open and save (KVXSchemaWatch), in milliseconds of
+    // processor time. Empty: four seconds.
+    std::function<int()> schemaCheckBound;
     // script/: the folder the scripts are read from. Empty: the installed
     // folder. The environment variable KVX_SCRIPT_DIR, read when the hooks
     // are first used, fills it for a whole process (kvxtool).

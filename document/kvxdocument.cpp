@@ -14,6 +14,7 @@
 #include "document/kvxdocumentstandins.h"
 #include "document/kvxreportsections.h"
 #include "document/kvxsavedfingerprint.h"
+#include "document/kvxschemawatch.h"
 #include "document/kvxscriptdocument.h"
 #include "document/kvxsideconnection.h"
 #include "document/kvxsqltablemodel.h"
@@ -566,14 +567,22 @@ KVXError KVXDocument::open(const QString &path)
     // copy; the file's own lock keeps it in one program all the same.
     if (!lockDocumentFile(filePath))
         return openElsewhere(path);
+    const int stopsBefore = KVXSchemaWatch::stops();
     DocumentCheck check(filePath, workingCopy);
 
     bool created = false;
     bool broughtBack = false;
     const KVXError taken = takeUpWorkingCopy(path, workingCopy, &created, &broughtBack);
     if (taken.isError()) {
+        // Where no working copy came of it, what a killed open left is gone
+        // all the same (the file's lock makes the document this program's;
+        // a copy still being made is locked by its maker): a document whose
+        // open fails each time leaves no copies behind. A working copy
+        // found keeps the note that it was placed.
+        if (!nameTaken(workingCopy))
+            removeStaleWorkingCopyParts(path);
         unlockDocumentFile();
-        return taken;
+        return KVXSchemaWatch::stops() != stopsBefore ? checkTookTooLong(path) : taken;
     }
     // The working copy's lock makes the document this program's: what an
     // interrupted save of it left is no other program's work in progress.
@@ -581,10 +590,16 @@ KVXError KVXDocument::open(const QString &path)
     removeStaleWorkingCopyParts(path);
     warnIfReadOnly(path);
 
-    KVXError failed = connectWorkingCopy(path, workingCopy);
-    if (failed.isOk())
-        failed = settleWorkingCopy(path, check.copyIsClean(created));
+    KVXError failed;
+    {
+        const KVXSchemaWatch::Span checks(KVXSchemaWatch::fileBytes(workingCopy));
+        failed = connectWorkingCopy(path, workingCopy);
+        if (failed.isOk())
+            failed = settleWorkingCopy(path, check.copyIsClean(created));
+    }
     if (failed.isError()) {
+        if (KVXSchemaWatch::stops() != stopsBefore)
+            failed = checkTookTooLong(path);
         // A copy whose name was swapped is not the one made here.
         abandonOpen(created && connectionIsOnLockedFile());
         return failed;

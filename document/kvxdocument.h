@@ -638,8 +638,6 @@ private:
     // Checks of an opened working copy before anything reads its rows, and
     // the sweep of what interrupted saves left beside the document.
     KVXError removeForeignSchemaObjects();
-    bool tableNeedsRebuild(const QString &table, const QString &createStatement,
-                           QStringList *rebuild);
     static QStringList missingSchemaParts(const TableMap &tables, bool tablesOnly);
     // Open's checks on a connection to a document whose essential tables are
     // there: the damage found by walking every table (skipped when walked

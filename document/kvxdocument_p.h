@@ -59,6 +59,12 @@ void removeStaleWorkingCopyParts(const QString &documentPath);
 // no document at all.
 const QStringList &essentialTables();
 bool documentWalksClean(const QString &path);
+// What the schema of the file at path holds that is not the file format's
+// (for messages), read from the file alone.
+QStringList foreignSchemaObjectNames(const QString &path);
+// The open of path ended because its checks ran past the time bound
+// (KVXSchemaWatch): says so, with what the file holds that costs the time.
+KVXError checkTookTooLong(const QString &path);
 
 enum class LeftWork {
     Nothing, // the working copy holds the document file's bytes

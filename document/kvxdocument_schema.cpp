@@ -1,13 +1,16 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
+#include "document/kvxschemawatch.h"
 #include "document/kvxsideconnection.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -453,22 +456,23 @@ QString typeOf(const QString &definition)
 // constraint or a table option; statements that rebuild it to the format's
 // definition in *rebuild. The rows are kept as they are: each column keeps
 // its NOT NULL and takes the format's type, key and default.
-bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createStatement,
-                                    QStringList *rebuild)
+namespace {
+bool tableNeedsRebuild(QSqlDatabase db, const QString &table, const QString &createStatement,
+                       QStringList *rebuild)
 {
-    const TableMap &format = creationScriptTables();
+    const KVXDocument::TableMap &format = creationScriptTables();
     QString formatName;
     for (auto it = format.cbegin(); it != format.cend(); ++it)
         if (it.key().compare(table, Qt::CaseInsensitive) == 0)
             formatName = it.key();
     if (formatName.isEmpty())
         return false;
-    const TableColumns formatColumns = format.value(formatName);
+    const KVXDocument::TableColumns formatColumns = format.value(formatName);
 
     QSet<QString> generated;
     QList<QStringList> columns; // name, type, notnull, default
     {
-        QSqlQuery info(s_database);
+        QSqlQuery info(db);
         info.setForwardOnly(true);
         info.prepare(QStringLiteral(
             "SELECT name, type, \"notnull\", dflt_value, hidden FROM pragma_table_xinfo(:table)"));
@@ -507,7 +511,8 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
             plain = false;
             break;
         }
-        const TableColumns one = parseCreateTableColumns(QStringLiteral("(%1)").arg(rawPiece));
+        const KVXDocument::TableColumns one
+            = KVXDocument::parseCreateTableColumns(QStringLiteral("(%1)").arg(rawPiece));
         if (one.isEmpty())
             continue;
         const QString name = one.cbegin().key();
@@ -580,45 +585,40 @@ bool KVXDocument::tableNeedsRebuild(const QString &table, const QString &createS
     return true;
 }
 
-// The file format has no triggers, views or generated columns and no index
-// but the program's own. Whatever else a schema holds was put there by
-// another tool, and would run SQL of the document's choosing on open, on
-// every insert or on every read (a trigger that empties tables, one that
-// recurses for ever, a column that makes a gigabyte string). It is taken out
-// of the working copy before any row is read: the data stay as they are,
-// the document file keeps the objects until the user saves, and the user is
-// told once. False (after a message) when they could not all be removed.
-KVXError KVXDocument::removeForeignSchemaObjects()
+// Every object of the schema on db that is not the file format's (see
+// removeForeignSchemaObjects), with the statements that take each out, in
+// the order they must run. Only the schema is read: none of them runs.
+QList<ForeignObject> foreignSchemaObjects(QSqlDatabase db)
 {
     QList<ForeignObject> objects;
     QStringList tables;
     QHash<QString, QString> tableSql;
     {
         QSet<QString> ownIndexes;
-        for (const QString &table : reportSectionTables())
+        for (const QString &table : KVXDocument::reportSectionTables())
             ownIndexes.insert(
                 QStringLiteral("CREATE INDEX %1_entry_id ON %1 (entry_id)").arg(table));
-        QSqlQuery query(s_database);
+        QSqlQuery query(db);
         query.setForwardOnly(true);
         // An unreadable schema is damage, which the integrity check names.
         if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
-            return KVXError();
+            return objects;
         while (query.next()) {
             const QString type = query.value(0).toString();
             const QString name = query.value(1).toString();
             const QString table = query.value(2).toString();
             const QString sql = query.value(3).toString();
             if (type == QLatin1String("trigger"))
-                objects.append({ tr("Trigger „%1“ (Tabelle %2)").arg(name, table),
+                objects.append({ KVXDocument::tr("Trigger „%1“ (Tabelle %2)").arg(name, table),
                                  { QStringLiteral("DROP TRIGGER ") + quotedName(name) },
                                  true });
             else if (type == QLatin1String("view"))
-                objects.append({ tr("Sicht „%1“").arg(name),
+                objects.append({ KVXDocument::tr("Sicht „%1“").arg(name),
                                  { QStringLiteral("DROP VIEW ") + quotedName(name) },
                                  true });
             else if (type == QLatin1String("index") && !sql.isEmpty()
                      && !ownIndexes.contains(sql.simplified()))
-                objects.append({ tr("Index „%1“ (Tabelle %2)").arg(name, table),
+                objects.append({ KVXDocument::tr("Index „%1“ (Tabelle %2)").arg(name, table),
                                  { QStringLiteral("DROP INDEX ") + quotedName(name) } });
             else if (type == QLatin1String("table")
                      && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
@@ -628,7 +628,7 @@ KVXError KVXDocument::removeForeignSchemaObjects()
         }
     }
     for (const QString &table : qAsConst(tables)) {
-        QSqlQuery columns(s_database);
+        QSqlQuery columns(db);
         columns.setForwardOnly(true);
         columns.prepare(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(:table)"));
         columns.bindValue(QStringLiteral(":table"), table);
@@ -642,21 +642,83 @@ KVXError KVXDocument::removeForeignSchemaObjects()
                 continue;
             const QString column = columns.value(0).toString();
             // Later generated columns may use earlier ones: dropped first.
-            generated.prepend({ tr("berechnete Spalte „%1“ (Tabelle %2)").arg(column, table),
-                                { QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
-                                      .arg(quotedName(table), quotedName(column)) } });
+            generated.prepend(
+                { KVXDocument::tr("berechnete Spalte „%1“ (Tabelle %2)").arg(column, table),
+                  { QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                        .arg(quotedName(table), quotedName(column)) } });
         }
         objects += generated;
     }
     // Rebuilt after the generated columns went, which they leave out.
     for (const QString &table : qAsConst(tables)) {
         QStringList rebuild;
-        if (tableNeedsRebuild(table, tableSql.value(table), &rebuild))
-            objects.append({ tr("Regeln in der Definition der Tabelle %1 (zum Beispiel CHECK, "
-                                "DEFAULT-Ausdrücke oder Sortierfolgen)")
+        if (tableNeedsRebuild(db, table, tableSql.value(table), &rebuild))
+            objects.append({ KVXDocument::tr("Regeln in der Definition der Tabelle %1 (zum "
+                                             "Beispiel CHECK, DEFAULT-Ausdrücke oder "
+                                             "Sortierfolgen)")
                                  .arg(table),
                              rebuild });
     }
+    return objects;
+}
+} // namespace
+
+namespace KVXDocumentPrivate {
+QStringList foreignSchemaObjectNames(const QString &path)
+{
+    QStringList names;
+    // The file alone, as it lies there: nothing beside it is played or made.
+    const QString name = QStringLiteral("%1-look").arg(KVXDocument::connectionName());
+    const KVXSchemaWatch::Span bound(KVXSchemaWatch::fileBytes(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        uri.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        if (KVXSideConnection::open(db, KVXSideConnection::Reading)) {
+            for (const ForeignObject &object : foreignSchemaObjects(db))
+                names << object.description;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return names;
+}
+
+KVXError checkTookTooLong(const QString &path)
+{
+    const QString filePath = documentFilePath(path);
+    const qint64 seconds = KVXSchemaWatch::lengthSeconds(KVXSchemaWatch::fileBytes(filePath));
+    QString text = KVXDocument::tr("Das Dokument\n%1\nwird nicht geöffnet: die Prüfung seines "
+                                   "Inhalts dauerte länger als %2 Sekunden und wurde abgebrochen.")
+                       .arg(native(path))
+                       .arg(seconds);
+    const QStringList planted = foreignSchemaObjectNames(filePath);
+    if (planted.isEmpty())
+        text += KVXDocument::tr("\n\nVermutlich enthält es Berechnungen eines anderen Programms, "
+                                "die bei jedem Lesen so lange dauern.");
+    else
+        text += KVXDocument::tr("\n\nDas Dokument enthält Datenbank-Objekte, die nicht zum "
+                                "Dateiformat gehören und beim Lesen Zeile für Zeile berechnet "
+                                "werden können:\n%1")
+                    .arg(listForMessage(planted));
+    text += KVXDocument::tr("\n\nDas Dokument und die Dateien neben ihm bleiben unverändert.");
+    return KVXError::critical(KVXDocument::tr("Datenbankfehler"), text);
+}
+} // namespace KVXDocumentPrivate
+
+// The file format has no triggers, views or generated columns and no index
+// but the program's own. Whatever else a schema holds was put there by
+// another tool, and would run SQL of the document's choosing on open, on
+// every insert or on every read (a trigger that empties tables, one that
+// recurses for ever, a column that makes a gigabyte string). It is taken out
+// of the working copy before any row is read: the data stay as they are,
+// the document file keeps the objects until the user saves, and the user is
+// told once. False (after a message) when they could not all be removed.
+KVXError KVXDocument::removeForeignSchemaObjects()
+{
+    const QList<ForeignObject> objects = foreignSchemaObjects(s_database);
     if (objects.isEmpty())
         return KVXError();
 
@@ -697,6 +759,7 @@ KVXError KVXDocument::removeForeignSchemaObjects()
                                       .arg(listForMessage(names), failure));
     }
     m_schemaCleaned = true;
+    const KVXSchemaWatch::Pause reading;
     user().tell(KVXError::warning(
         tr("Datei-Warnung"),
         tr("Das Dokument enthält Datenbank-Objekte, die nicht zum Dateiformat "
@@ -740,8 +803,15 @@ QStringList KVXDocument::wholeDocumentFindings(const QString &path)
             if (!tables.contains(table))
                 findings << tr("Tabelle %1 fehlt").arg(table);
         }
+        const int stopsBefore = KVXSchemaWatch::stops();
         if (findings.isEmpty())
             findings = documentFindings(db, tables, true);
+        if (KVXSchemaWatch::stops() != stopsBefore)
+            findings = QStringList {
+                tr("Die Prüfung der Datei dauerte länger als %1 Sekunden und "
+                   "wurde abgebrochen.")
+                    .arg(KVXSchemaWatch::lengthSeconds(KVXSchemaWatch::fileBytes(path)))
+            } + foreignSchemaObjectNames(path);
     }
     return findings;
 }

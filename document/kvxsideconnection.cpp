@@ -7,10 +7,16 @@
 
 bool KVXSideConnection::open(QSqlDatabase &db, Use use)
 {
-    if (use == Reading)
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (use == Reading) {
+        const QString readOnly = QStringLiteral("QSQLITE_OPEN_READONLY");
+        const QString options = db.connectOptions();
+        if (!options.split(QLatin1Char(';')).contains(readOnly))
+            db.setConnectOptions(options.isEmpty() ? readOnly
+                                                   : options + QLatin1Char(';') + readOnly);
+    }
     if (!db.open())
         return false;
+    KVXSchemaWatch::watch(db);
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     if (use != Writing)
@@ -25,6 +31,8 @@ KVXSideConnectionScope::KVXSideConnectionScope(const QString &tag, const QString
     static QAtomicInt serial;
     m_name = KVXDocument::connectionName()
         + QStringLiteral("-%1-%2").arg(tag).arg(serial.fetchAndAddRelaxed(1));
+    if (use != KVXSideConnection::Writing)
+        m_bound.reset(new KVXSchemaWatch::Span(KVXSchemaWatch::fileBytes(path)));
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     m_open = KVXSideConnection::open(m_db, use);

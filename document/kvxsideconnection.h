@@ -1,8 +1,12 @@
 #ifndef KVXSIDECONNECTION_H
 #define KVXSIDECONNECTION_H
 
+#include "document/kvxschemawatch.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 // Every SQLite connection to a document goes through here, so that a
 // document's schema never decides what runs: a document is outside input,
@@ -17,12 +21,15 @@ enum Use {
 
 // Opens db (driver and name already set) for the use. A connection that
 // checks a file evaluates none of its CHECK rules: SQLite's check would run
-// each on every row, before the open removed the rules.
+// each on every row, before the open removed the rules. Every connection
+// runs under the time bound of KVXSchemaWatch wherever a span of it holds.
 bool open(QSqlDatabase &db, Use use);
 } // namespace KVXSideConnection
 
 // A connection of its own to a document file beside the program's one, for
 // as long as this object lives: made, opened for the use, and removed again.
+// One that checks or reads is all one check: bounded (KVXSchemaWatch) for
+// as long as it lives.
 class KVXSideConnectionScope
 {
 public:
@@ -35,6 +42,7 @@ public:
     QSqlDatabase database() const { return m_db; }
 
 private:
+    std::unique_ptr<KVXSchemaWatch::Span> m_bound;
     QString m_name;
     QSqlDatabase m_db;
     bool m_open = false;

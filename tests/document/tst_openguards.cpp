@@ -1,19 +1,28 @@
 // What open guards against beyond the file's bytes: rules planted in the
-// schema of a document that comes with a journal or log, a second name of
-// the file opened by another program, and a file that this program saved
-// and that is recognised as unchanged since.
+// schema of a document that comes with a journal or log, what such rules
+// cost the checks (one time bound on every connection to a document), a
+// second name of the file opened by another program, and a file that this
+// program saved and that is recognised as unchanged since.
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavedfingerprint.h"
+#include "document/kvxschemawatch.h"
+#include "document/kvxsideconnection.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/forkedchild.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -35,6 +44,54 @@ int secondProgramOpens(const QString &file, QString *errors)
     return process.exitCode();
 }
 
+// The bound the tests give every check, instead of the program's seconds.
+const int TestBoundMs = 400;
+
+// An expression that takes about half a second for each row it is computed
+// for, in small steps (SQLite looks at the bound between them), while
+// holding less than a MB: a string made over and over.
+QString costly()
+{
+    QStringList terms;
+    for (int i = 0; i < 300; ++i)
+        terms << QStringLiteral("length(upper(hex(zeroblob(400000 + id))))");
+    return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
+}
+
+// Statements that plant one costly object of another tool in a document,
+// each computing costly() for every report where it is computed at all;
+// none of them computes anything while it is planted.
+QStringList plantCostly(const QString &kind)
+{
+    const QString writable = QStringLiteral("PRAGMA writable_schema = ON");
+    if (kind == QLatin1String("generated column"))
+        return { writable,
+                 QStringLiteral("UPDATE sqlite_master SET sql = substr(rtrim(sql), 1, "
+                                "length(rtrim(sql)) - 1) || ', bulk INTEGER GENERATED ALWAYS AS "
+                                "(%1) VIRTUAL NOT NULL)' WHERE name = 'entry'")
+                     .arg(costly()) };
+    if (kind == QLatin1String("CHECK"))
+        return { writable,
+                 QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, 'locked INTEGER "
+                                "NOT NULL', 'locked INTEGER NOT NULL CHECK(%1 > 0)') WHERE name "
+                                "= 'entry'")
+                     .arg(costly()) };
+    if (kind == QLatin1String("expression index"))
+        return { QStringLiteral("CREATE INDEX bulky ON entry (length(id))"), writable,
+                 QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX bulky ON entry "
+                                "(%1)' WHERE name = 'bulky'")
+                     .arg(costly()) };
+    return { QStringLiteral("CREATE TRIGGER slow AFTER UPDATE ON entry BEGIN SELECT %1 FROM "
+                            "entry; END")
+                 .arg(costly()) };
+}
+
+QStringList partsIn(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.part*") },
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
 bool fingerprintMatches(const QString &file)
 {
     struct stat seen;
@@ -52,6 +109,11 @@ private slots:
     void cleanup();
     void plantedRuleWithLogNeverRuns_data();
     void plantedRuleWithLogNeverRuns();
+    void plantedCostWithLogEndsInTime_data();
+    void plantedCostWithLogEndsInTime();
+    void killedCheckLeavesNoParts();
+    void everyDocumentConnectionIsBounded_data();
+    void everyDocumentConnectionIsBounded();
     void secondNameIsRefused_data();
     void secondNameIsRefused();
     void savedFileIsRecognised_data();
@@ -65,12 +127,14 @@ private:
 
 void TstOpenGuards::init()
 {
+    kvxHooks().schemaCheckBound = [] { return TestBoundMs; };
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
 }
 
 void TstOpenGuards::cleanup()
 {
+    kvxHooks().schemaCheckBound = nullptr;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
     m_dir = nullptr;
@@ -134,6 +198,185 @@ void TstOpenGuards::plantedRuleWithLogNeverRuns()
     QVERIFY2(peak < 48 * 1024 * 1024, qPrintable(QString::number(peak)));
     QVERIFY(boxes.requests().size() >= 2);
     QVERIFY(boxes.requests().first().text.contains(QDir::toNativeSeparators(file + log)));
+}
+
+void TstOpenGuards::plantedCostWithLogEndsInTime_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("stopped"); // else opened, the object taken out
+    QTest::addColumn<QString>("named");
+    QTest::newRow("generated column NOT NULL")
+        << "generated column" << true << "berechnete Spalte „bulk“ (Tabelle entry)";
+    QTest::newRow("CHECK") << "CHECK" << false << "Regeln in der Definition der Tabelle entry";
+    QTest::newRow("expression index") << "expression index" << false << "Index „bulky“";
+    QTest::newRow("trigger") << "trigger" << false << "Trigger „slow“";
+}
+
+// A document that another tool left in log mode with a commit in its log,
+// with a costly object planted in its schema; the user opens it with the
+// log. SQLite's check of the log played into the copy computes a NOT NULL
+// generated column for every row: the time bound stops it, and the open
+// ends naming the file and the column. The other objects cost the checks
+// nothing and are taken out. Either way the open ends within ten seconds
+// and the document and its log stay as they were.
+void TstOpenGuards::plantedCostWithLogEndsInTime()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stopped);
+    QFETCH(QString, named);
+    const QString file = makeDocument(QStringLiteral("p.wj2"));
+    QVERIFY(!file.isEmpty());
+    QVERIFY(KvxTest::runAsOtherProgram(file, plantCostly(kind)));
+    QVERIFY(KvxTest::runAsOtherProgram(
+        file, { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'") }, true));
+    const QString log = file + QStringLiteral("-wal");
+    QVERIFY(QFileInfo(log).size() > 0);
+    const QByteArray fileBefore = KvxTest::fileHash(file);
+    const QByteArray logBefore = KvxTest::fileHash(log);
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        KvxTest::ShownDocument document;
+        const KVXError opened = document.open(file);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(boxes.requests().size() >= 1);
+        QVERIFY(boxes.requests().first().text.contains(QDir::toNativeSeparators(log)));
+        if (stopped) {
+            QVERIFY(opened.isError());
+            QVERIFY(!document.state_valid());
+            QVERIFY2(opened.fullText().contains(QDir::toNativeSeparators(file) + QLatin1Char('\n'))
+                         && opened.fullText().contains(QStringLiteral("länger als"))
+                         && opened.fullText().contains(named),
+                     qPrintable(opened.fullText()));
+            QCOMPARE(boxes.requests().size(), 1);
+        } else {
+            QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+            QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
+            QCOMPARE(document.modelKvx()->dataById(1, QStringLiteral("name")).toString(),
+                     QStringLiteral("Im Protokoll"));
+            QVERIFY(!KvxTest::shown(document.close()));
+        }
+    }
+    QCOMPARE(KvxTest::fileHash(file), fileBefore);
+    QCOMPARE(KvxTest::fileHash(log), logBefore);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
+    QCOMPARE(partsIn(m_dir->path()), QStringList());
+}
+
+// An open killed while it checks the log played into its copy leaves the
+// copy under its temporary name, with the log beside it; the next open
+// (stopped by the bound in turn) removes them.
+void TstOpenGuards::killedCheckLeavesNoParts()
+{
+    const QString file = makeDocument(QStringLiteral("p.wj2"));
+    QVERIFY(KvxTest::runAsOtherProgram(file, plantCostly(QStringLiteral("generated column"))));
+    QVERIFY(KvxTest::runAsOtherProgram(
+        file, { QStringLiteral("UPDATE kvx SET name = 'Im Protokoll'") }, true));
+    const QString log = file + QStringLiteral("-wal");
+    const QByteArray fileBefore = KvxTest::fileHash(file);
+    const QByteArray logBefore = KvxTest::fileHash(log);
+
+    const pid_t child = KvxTest::forkAlone();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        kvxHooks().schemaCheckBound = [] { return 600000; };
+        KVXMessage::Recorder boxes(QMessageBox::Yes);
+        KvxTest::ShownDocument document;
+        (void)document.open(file);
+        _exit(3);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (partsIn(m_dir->path()).size() < 2 && clock.elapsed() < 20000)
+        QThread::msleep(5);
+    // Well inside the check of the copy.
+    QThread::msleep(500);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    QVERIFY(KvxTest::waitForChild(child, &status));
+    QVERIFY(WIFSIGNALED(status));
+    const QStringList left = partsIn(m_dir->path());
+    QVERIFY2(left.size() >= 2, qPrintable(left.join(QLatin1Char(' '))));
+
+    KVXMessage::Recorder boxes(QMessageBox::Yes);
+    {
+        KvxTest::ShownDocument document;
+        const KVXError opened = document.open(file);
+        QVERIFY(opened.isError());
+        QVERIFY2(opened.fullText().contains(QStringLiteral("länger als")),
+                 qPrintable(opened.fullText()));
+    }
+    QCOMPARE(partsIn(m_dir->path()), QStringList());
+    QCOMPARE(KvxTest::fileHash(file), fileBefore);
+    QCOMPARE(KvxTest::fileHash(log), logBefore);
+}
+
+void TstOpenGuards::everyDocumentConnectionIsBounded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("use");
+    QTest::addColumn<QString>("statement");
+    const int writing = KVXSideConnection::Writing;
+    const QString update = QStringLiteral("UPDATE entry SET locked = locked");
+    QTest::newRow("generated column, quick check of a checking connection")
+        << "generated column" << int(KVXSideConnection::Checking) << "PRAGMA quick_check";
+    QTest::newRow("generated column, read by a reading connection")
+        << "generated column" << int(KVXSideConnection::Reading) << "SELECT sum(bulk) FROM entry";
+    QTest::newRow("generated column, the open's own connection")
+        << "generated column" << writing << "SELECT sum(bulk) FROM entry";
+    // SQLite computes a CHECK only where the update sets a column it names.
+    QTest::newRow("CHECK, the open's own connection")
+        << "CHECK" << writing << "UPDATE entry SET id = id";
+    QTest::newRow("expression index, the open's own connection")
+        << "expression index" << writing << "REINDEX bulky";
+    QTest::newRow("trigger, the open's own connection") << "trigger" << writing << update;
+}
+
+// Whatever a planted object costs a statement, on every kind of connection
+// to a document the statement ends once the bound is past: a connection
+// that checks or reads from its open on, the program's own while an open's
+// checks run.
+void TstOpenGuards::everyDocumentConnectionIsBounded()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, use);
+    QFETCH(QString, statement);
+    const QString file = makeDocument(QStringLiteral("p.wj2"));
+    QVERIFY(KvxTest::runAsOtherProgram(file, plantCostly(kind)));
+
+    const int stopsBefore = KVXSchemaWatch::stops();
+    QElapsedTimer clock;
+    QString error;
+    const auto run = [&](QSqlDatabase db) {
+        clock.start();
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            error = query.lastError().databaseText();
+        while (query.next()) { }
+        if (error.isEmpty())
+            error = query.lastError().databaseText();
+    };
+    if (use == KVXSideConnection::Writing) {
+        {
+            QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bounded"));
+            db.setDatabaseName(file);
+            QVERIFY(KVXSideConnection::open(db, KVXSideConnection::Writing));
+            const KVXSchemaWatch::Span openChecks(KVXSchemaWatch::fileBytes(file));
+            run(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bounded"));
+    } else {
+        KVXSideConnectionScope side(QStringLiteral("test"), file, KVXSideConnection::Use(use));
+        QVERIFY(side.isOpen());
+        run(side.database());
+    }
+    QVERIFY2(clock.elapsed() < TestBoundMs + 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(error.contains(QStringLiteral("interrupted")), qPrintable(error));
+    QVERIFY(KVXSchemaWatch::stops() > stopsBefore);
 }
 
 void TstOpenGuards::secondNameIsRefused_data()
