@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,35 @@ struct stat statOf(const QString &path)
     struct stat info = {};
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info;
+}
+
+// A copy of the document as an earlier state of it, with a time of its own
+// as every backup a save made has. A copy with the document's bytes and
+// modification time is the document itself to the turn-over, which then
+// rightly leaves every generation where it is: a plain copy gets the
+// document's time wherever both land in one tick of the file system's clock.
+bool copyAsEarlierState(const QString &file, const QString &copy)
+{
+    struct stat document = {};
+    if (!QFile::copy(file, copy) || ::stat(QFile::encodeName(file).constData(), &document) != 0)
+        return false;
+    struct timespec times[2] = { document.st_atim, document.st_mtim };
+    times[1].tv_sec -= 3600;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0;
+}
+
+// The project name as an SQLite program shows it, with the log beside the
+// file played: both copied to a folder of their own, where it is played.
+QString projectNameWithLog(const QString &file)
+{
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("look.wj2"));
+    if (!QFile::copy(file, copy)
+        || !QFile::copy(file + QStringLiteral("-wal"), copy + QStringLiteral("-wal")))
+        return QString();
+    const QStringList name
+        = KvxTest::sqliteRows(copy, { QStringLiteral("SELECT name FROM kvx WHERE id = 1") });
+    return name.value(0);
 }
 } // namespace
 
@@ -121,6 +151,7 @@ void TstCommitsDuringSave::commitInTheLogIsAskedAbout()
     QVERIFY(commitElsewhere(file, "UPDATE kvx SET name = 'Fremd' WHERE id = 1", true));
     QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 32);
     QCOMPARE(KvxTest::fileHash(file), before);
+    QCOMPARE(projectNameWithLog(file), QStringLiteral("Fremd"));
 
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     const KVXError saved = document.save();
@@ -168,14 +199,19 @@ void TstCommitsDuringSave::commitDuringTheSaveIsAskedAbout()
     KvxTest::ShownDocument document;
     QVERIFY(KvxTest::openWithWork(document, file));
     bool committed = false;
+    QString seenAfterCommit;
     kvxHooks().saveStepFault = [&](int step) {
-        if (step == KVXDocument::SaveFileCommitting && !committed)
+        if (step == KVXDocument::SaveFileCommitting && !committed) {
             committed = commitElsewhere(file, "UPDATE kvx SET name = 'Fremd' WHERE id = 1");
+            seenAfterCommit = projectName(file);
+        }
         return true;
     };
     KVXMessage::Recorder boxes { QMessageBox::StandardButton(answer) };
     const KVXError saved = document.save();
+    // The other program's commit reached the file: only then is a question due.
     QVERIFY(committed);
+    QCOMPARE(seenAfterCommit, QStringLiteral("Fremd"));
     QCOMPARE(boxes.requests().size(), 1);
     QVERIFY(document.state_valid());
     const QStringList kept = keptStates(dir);
@@ -218,6 +254,7 @@ void TstCommitsDuringSave::fileRenamedOverTheDocument()
     if (!sameBytes)
         QVERIFY(commitElsewhere(x, "UPDATE kvx SET name = 'Fremd' WHERE id = 1"));
     QVERIFY(KvxTest::runsCleanly(QStringLiteral("mv"), { x, file }));
+    QCOMPARE(projectName(file), sameBytes ? QStringLiteral("Eigen") : QStringLiteral("Fremd"));
 
     KVXMessage::Recorder boxes(QMessageBox::Save);
     const KVXError saved = document.save();
@@ -292,8 +329,8 @@ void TstCommitsDuringSave::oldestBackupNotOwnStays()
     QVERIFY(!KvxTest::ownDocument(file).isEmpty());
     const QString other = QDir(dir).filePath(QStringLiteral("anderes.wj2"));
     QVERIFY(QFile::copy(file, other));
-    QVERIFY(QFile::copy(file, file + QStringLiteral(".bak")));
-    QVERIFY(QFile::copy(file, file + QStringLiteral(".01.bak")));
+    QVERIFY(copyAsEarlierState(file, file + QStringLiteral(".bak")));
+    QVERIFY(copyAsEarlierState(file, file + QStringLiteral(".01.bak")));
     const QString oldest = file + QStringLiteral(".02.bak");
     QCOMPARE(::link(QFile::encodeName(other).constData(), QFile::encodeName(oldest).constData()),
              0);
@@ -361,7 +398,7 @@ void TstCommitsDuringSave::backupFailureSaysWhy()
     KvxTest::ShownDocument document;
     QVERIFY(KvxTest::openWithWork(document, file));
     for (int k = 0; k < present; ++k)
-        QVERIFY(QFile::copy(file, KVXDocument::backupName(file, k)));
+        QVERIFY(copyAsEarlierState(file, KVXDocument::backupName(file, k)));
     const QString path = QDir(dir).filePath(locked);
     const QByteArray before = KvxTest::fileHash(path);
     if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), path }) != 0)
