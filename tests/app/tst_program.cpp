@@ -12,6 +12,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/runprogram.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "widgets/kvxspellchecker.h"
 
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -185,15 +185,19 @@ void TstProgram::storedFormatsInForceAtStart()
     }
     kvxHooks().updateCheck = { m_dir->path(), {}, QUrl(), [] { return false; } };
 
+    const QString file = m_dir->filePath(QStringLiteral("firmen.db"));
+    QCOMPARE(KvxTest::sqliteRows(
+                 file,
+                 { QStringLiteral("CREATE TABLE company (id INTEGER PRIMARY KEY, category INTEGER, "
+                                  "type TEXT, firstname TEXT, lastname TEXT, company TEXT, street "
+                                  "TEXT)"),
+                   QStringLiteral("INSERT INTO company VALUES (1, 1, 'Elektro', 'Hans', 'Meier', "
+                                  "'ACME', 'Ringstr. 4')") }),
+             QStringList());
+    // The model reads through a connection of its own.
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c"));
-    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.setDatabaseName(file);
     QVERIFY(db.open());
-    QSqlQuery query(db);
-    QVERIFY(query.exec(
-        QStringLiteral("CREATE TABLE company (id INTEGER PRIMARY KEY, category INTEGER, type TEXT, "
-                       "firstname TEXT, lastname TEXT, company TEXT, street TEXT)")));
-    QVERIFY(query.exec(QStringLiteral("INSERT INTO company VALUES (1, 1, 'Elektro', 'Hans', "
-                                      "'Meier', 'ACME', 'Ringstr. 4')")));
     {
         KVXSqlTableModel model(KVXSqlTableModel::Company1, nullptr, db);
         model.setTable(QStringLiteral("company"));

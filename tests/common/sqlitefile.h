@@ -39,6 +39,51 @@ inline QString sqlite(const QString &file, const QString &sql)
     return lines.join(QLatin1Char('\n')).trimmed();
 }
 
+// Runs statements one after another on a document file through SQLite's own
+// interface, on a connection of its own that may write (and make the file);
+// the rows of the last statement come back as lines ("a|b", NULL as
+// nothing), or as the one line "error: <SQLite's words> in <statement>"
+// where a statement failed. Waits up to five seconds for a lock, as another
+// program's connection does.
+inline QStringList sqliteRows(const QString &file, const QStringList &statements)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return { QStringLiteral("error: ") + error };
+    }
+    sqlite3_busy_timeout(db, 5000);
+    QStringList rows;
+    for (const QString &sql : statements) {
+        rows.clear();
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        int result = sqlite3_prepare_v2(db, text.constData(), text.size(), &statement, nullptr);
+        while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+            QStringList fields;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const char *value
+                    = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                fields << QString::fromUtf8(value, sqlite3_column_bytes(statement, i));
+            }
+            rows << fields.join(QLatin1Char('|'));
+            result = SQLITE_OK;
+        }
+        const bool failed = result != SQLITE_DONE && result != SQLITE_OK;
+        if (failed)
+            rows = QStringList { QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db))
+                                 + QStringLiteral(" in ") + sql };
+        sqlite3_finalize(statement);
+        if (failed)
+            break;
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
 // The project name the file holds.
 inline QString projectName(const QString &file)
 {

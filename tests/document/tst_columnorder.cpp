@@ -7,13 +7,12 @@
 #include "document/kvxprintoutreader.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 #include "widgets/kvxtableview.h"
 
 #include <QHeaderView>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,42 +22,35 @@ namespace {
 // order, rows and column definitions kept.
 bool reorderColumns(const QString &file, const QString &table, const QStringList &order)
 {
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
-        db.setDatabaseName(file);
-        QSqlQuery query(db);
-        ok = db.open() && query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        QHash<QString, QString> definitions;
-        while (ok && query.next()) {
-            QString definition
-                = query.value(1).toString() + QLatin1Char(' ') + query.value(2).toString();
-            if (query.value(3).toBool())
-                definition += QStringLiteral(" NOT NULL");
-            if (query.value(5).toInt() > 0)
-                definition += QStringLiteral(" PRIMARY KEY");
-            definitions.insert(query.value(1).toString(), definition);
-        }
-        ok = ok && definitions.size() == order.size();
-        QStringList columns;
-        for (const QString &name : order)
-            columns << definitions.value(name);
-        const QString names = order.join(QStringLiteral(", "));
-        for (const QString &statement :
-             { QStringLiteral("CREATE TABLE reordered (%1)")
-                   .arg(columns.join(QStringLiteral(", "))),
-               QStringLiteral("INSERT INTO reordered (%1) SELECT %1 FROM %2").arg(names, table),
-               QStringLiteral("DROP TABLE %1").arg(table),
-               QStringLiteral("ALTER TABLE reordered RENAME TO %1").arg(table) }) {
-            if (ok && !query.exec(statement)) {
-                qWarning() << statement << query.lastError().text();
-                ok = false;
-            }
-        }
-        db.close();
+    QHash<QString, QString> definitions;
+    // cid|name|type|notnull|dflt_value|pk
+    for (const QString &row :
+         KvxTest::sqliteRows(file, { QStringLiteral("PRAGMA table_info(%1)").arg(table) })) {
+        const QStringList field = row.split(QLatin1Char('|'));
+        if (field.size() != 6)
+            return false;
+        QString definition = field.at(1) + QLatin1Char(' ') + field.at(2);
+        if (field.at(3).toInt() != 0)
+            definition += QStringLiteral(" NOT NULL");
+        if (field.at(5).toInt() > 0)
+            definition += QStringLiteral(" PRIMARY KEY");
+        definitions.insert(field.at(1), definition);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("r"));
-    return ok;
+    if (definitions.size() != order.size())
+        return false;
+    QStringList columns;
+    for (const QString &name : order)
+        columns << definitions.value(name);
+    const QString names = order.join(QStringLiteral(", "));
+    const QStringList done = KvxTest::sqliteRows(
+        file,
+        { QStringLiteral("CREATE TABLE reordered (%1)").arg(columns.join(QStringLiteral(", "))),
+          QStringLiteral("INSERT INTO reordered (%1) SELECT %1 FROM %2").arg(names, table),
+          QStringLiteral("DROP TABLE %1").arg(table),
+          QStringLiteral("ALTER TABLE reordered RENAME TO %1").arg(table) });
+    if (!done.isEmpty())
+        qWarning() << done;
+    return done.isEmpty();
 }
 
 QString rows(const QString &sql)

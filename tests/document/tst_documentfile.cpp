@@ -9,6 +9,7 @@
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -17,9 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,26 +36,8 @@ QString settingsFolder()
 }
 
 using KvxTest::fileHash;
-
-// Runs one statement on a closed document file through a connection of its own.
-QVariantList querySingleColumn(const QString &file, const QString &sql)
-{
-    QVariantList values;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql))
-                while (query.next())
-                    values << query.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return values;
-}
+using KvxTest::projectName;
+using KvxTest::sqliteRows;
 
 // A closed new document with the project name; made once per name and run,
 // copied for every test after.
@@ -69,12 +50,6 @@ void makeDocument(const QString &path, const QString &projectName = QString())
              path);
 }
 
-QString projectName(const QString &file)
-{
-    const QVariantList names
-        = querySingleColumn(file, QStringLiteral("SELECT name FROM kvx WHERE id = 1"));
-    return names.isEmpty() ? QString() : names.first().toString();
-}
 } // namespace
 
 class TstDocumentFile : public QObject
@@ -251,19 +226,16 @@ void TstDocumentFile::newDocumentHasEverySchemaColumn()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file);
     // The table name comes from the fixed rows above.
-    const QVariantList rows = querySingleColumn(
+    const QStringList rows = sqliteRows(
         file,
-        QStringLiteral(
-            "SELECT name || ' ' || type || ' ' || \"notnull\" FROM pragma_table_info('%1')")
-            .arg(table));
-    QStringList actual;
-    for (const QVariant &row : rows)
-        actual << row.toString();
-    QCOMPARE(actual.join(QLatin1Char(',')), columns);
-    const QVariantList tableCount = querySingleColumn(
-        file,
-        QStringLiteral(
-            "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+        { QStringLiteral(
+              "SELECT name || ' ' || type || ' ' || \"notnull\" FROM pragma_table_info('%1')")
+              .arg(table) });
+    QCOMPARE(rows.join(QLatin1Char(',')), columns);
+    const QStringList tableCount
+        = sqliteRows(file,
+                     { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                      "name NOT LIKE 'sqlite_%'") });
     QCOMPARE(tableCount.value(0).toInt(), 21);
 }
 
@@ -291,24 +263,25 @@ void TstDocumentFile::newDocumentRows()
     QVERIFY(!QFileInfo::exists(file + QStringLiteral(".workingcopy")));
     QVERIFY(!QSqlDatabase::contains(KVXDocument::connectionName()));
 
-    QCOMPARE(querySingleColumn(file, QStringLiteral("SELECT key || '=' || value FROM meta")),
-             QVariantList { QStringLiteral("fileversion=0.2") });
-    QCOMPARE(querySingleColumn(
-                 file, QStringLiteral("SELECT type FROM company WHERE category = 1 ORDER BY id")),
-             (QVariantList { QStringLiteral("Bauherr"), QStringLiteral("Bauleitung"),
-                             QStringLiteral("Architekt") }));
+    QCOMPARE(sqliteRows(file, { QStringLiteral("SELECT key || '=' || value FROM meta") }),
+             QStringList { QStringLiteral("fileversion=0.2") });
     QCOMPARE(
-        querySingleColumn(
+        sqliteRows(file,
+                   { QStringLiteral("SELECT type FROM company WHERE category = 1 ORDER BY id") }),
+        (QStringList { QStringLiteral("Bauherr"), QStringLiteral("Bauleitung"),
+                       QStringLiteral("Architekt") }));
+    QCOMPARE(sqliteRows(file,
+                        { QStringLiteral(
+                            "SELECT number || '|' || locked || '|' || print_notice FROM entry") }),
+             QStringList { QStringLiteral("001 (Entwurf)|0|1") });
+    QCOMPARE(
+        sqliteRows(
             file,
-            QStringLiteral("SELECT number || '|' || locked || '|' || print_notice FROM entry")),
-        QVariantList { QStringLiteral("001 (Entwurf)|0|1") });
-    QCOMPARE(
-        querySingleColumn(
-            file, QStringLiteral("SELECT id || '|' || entrycounter || '|' || createdate FROM kvx")),
-        QVariantList { QStringLiteral("1|1|%1").arg(QDate::currentDate().toString(Qt::ISODate)) });
+            { QStringLiteral("SELECT id || '|' || entrycounter || '|' || createdate FROM kvx") }),
+        QStringList { QStringLiteral("1|1|%1").arg(QDate::currentDate().toString(Qt::ISODate)) });
     // Times are stored without milliseconds.
     const QString time
-        = querySingleColumn(file, QStringLiteral("SELECT env_time FROM entry")).value(0).toString();
+        = sqliteRows(file, { QStringLiteral("SELECT env_time FROM entry") }).value(0);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(time).hasMatch(),
              qPrintable(time));
 }
@@ -410,16 +383,11 @@ void TstDocumentFile::failedOpenLeavesNothingBehind()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else if (kind != QLatin1String("missing")) {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery(db).exec(kind == QLatin1String("foreign")
-                               ? QStringLiteral("CREATE TABLE x (a)")
-                               : QStringLiteral("CREATE TABLE kvx (id INTEGER)"));
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+        QCOMPARE(sqliteRows(file,
+                            { kind == QLatin1String("foreign")
+                                  ? QStringLiteral("CREATE TABLE x (a)")
+                                  : QStringLiteral("CREATE TABLE kvx (id INTEGER)") }),
+                 QStringList());
     }
     const QByteArray before = fileHash(file);
 
@@ -887,7 +855,7 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     const QString without = m_dir->filePath(QStringLiteral("b.wj2"));
     makeDocument(withVersion);
     makeDocument(without);
-    querySingleColumn(without, QStringLiteral("DELETE FROM meta"));
+    sqliteRows(without, { QStringLiteral("DELETE FROM meta") });
     KvxTest::ShownDocument document;
     KVX_VERIFY_OK(document.open(withVersion));
     QCOMPARE(document.fileVersion(), QStringLiteral("0.2"));
@@ -897,9 +865,8 @@ void TstDocumentFile::missingFileVersionIsNotInherited()
     // Saving adds no row where there is none.
     QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
-    QCOMPARE(
-        querySingleColumn(without, QStringLiteral("SELECT count(*) FROM meta")).value(0).toInt(),
-        0);
+    QCOMPARE(sqliteRows(without, { QStringLiteral("SELECT count(*) FROM meta") }).value(0).toInt(),
+             0);
 }
 
 void TstDocumentFile::everyConnectionDistrustsTheSchema_data()
@@ -1115,32 +1082,23 @@ void TstDocumentFile::quotedNamesOpenAndSave()
 {
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeDocument(file, QStringLiteral("Zitiert"));
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("browser"));
-        db.setDatabaseName(file);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kvx'")));
-        QVERIFY(query.next());
-        QString sql = query.value(0).toString();
-        query.finish();
-        const QStringList names = KVXDocument::parseCreateTableColumns(sql).keys();
-        QVERIFY(names.size() > 20);
-        const QStringList quotes { QStringLiteral("\"%1\""), QStringLiteral("[%1]"),
-                                   QStringLiteral("`%1`") };
-        for (int i = 0; i < names.size(); ++i)
-            sql.replace(QRegularExpression(QStringLiteral("([(,]\\s*)%1(\\s)").arg(names.at(i))),
-                        QStringLiteral("\\1%1\\2").arg(quotes.at(i % 3).arg(names.at(i))));
-        sql.replace(QStringLiteral("CREATE TABLE kvx"), QStringLiteral("CREATE TABLE \"kvx\""));
-        QVERIFY2(sql.count(QLatin1Char('`')) > 10, qPrintable(sql));
-        QVERIFY(query.exec(QStringLiteral("ALTER TABLE kvx RENAME TO kvx_old")));
-        QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO kvx SELECT * FROM kvx_old")));
-        QVERIFY(query.exec(QStringLiteral("DROP TABLE kvx_old")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("browser"));
+    QString sql
+        = sqliteRows(file, { QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'kvx'") })
+              .value(0);
+    const QStringList names = KVXDocument::parseCreateTableColumns(sql).keys();
+    QVERIFY(names.size() > 20);
+    const QStringList quotes { QStringLiteral("\"%1\""), QStringLiteral("[%1]"),
+                               QStringLiteral("`%1`") };
+    for (int i = 0; i < names.size(); ++i)
+        sql.replace(QRegularExpression(QStringLiteral("([(,]\\s*)%1(\\s)").arg(names.at(i))),
+                    QStringLiteral("\\1%1\\2").arg(quotes.at(i % 3).arg(names.at(i))));
+    sql.replace(QStringLiteral("CREATE TABLE kvx"), QStringLiteral("CREATE TABLE \"kvx\""));
+    QVERIFY2(sql.count(QLatin1Char('`')) > 10, qPrintable(sql));
+    QCOMPARE(sqliteRows(file,
+                        { QStringLiteral("ALTER TABLE kvx RENAME TO kvx_old"), sql,
+                          QStringLiteral("INSERT INTO kvx SELECT * FROM kvx_old"),
+                          QStringLiteral("DROP TABLE kvx_old") }),
+             QStringList());
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     KvxTest::ShownDocument document;

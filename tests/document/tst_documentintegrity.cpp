@@ -11,6 +11,7 @@
 #include "tests/common/cputime.h"
 #include "tests/common/documentfixture.h"
 #include "tests/common/forkedchild.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "tests/common/verifyok.h"
 
@@ -18,10 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,42 +39,11 @@
 
 namespace {
 using KvxTest::fileHash;
-
-// Runs statements on a closed document file through a connection of its own;
-// the rows of the last one come back as "a|b" lines.
-QStringList onFile(const QString &file, const QStringList &statements)
-{
-    QStringList rows;
-    {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            for (const QString &sql : statements) {
-                QSqlQuery query(db);
-                if (!query.exec(sql)) {
-                    rows = QStringList { QStringLiteral("error: ") + query.lastError().text()
-                                         + QStringLiteral(" in ") + sql };
-                    break;
-                }
-                rows.clear();
-                while (query.next()) {
-                    QStringList fields;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        fields << query.value(i).toString();
-                    rows << fields.join(QLatin1Char('|'));
-                }
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
-    return rows;
-}
+using KvxTest::sqliteRows;
 
 QString projectName(const QString &file)
 {
-    return onFile(file, { QStringLiteral("SELECT name FROM kvx WHERE id = 1") }).value(0);
+    return sqliteRows(file, { QStringLiteral("SELECT name FROM kvx WHERE id = 1") }).value(0);
 }
 
 // A new document whose first report has rows in several categories, a photo
@@ -89,7 +57,7 @@ bool writeSample(const QString &file)
             || KvxTest::shown(document.close()))
             return false;
     }
-    const QStringList done = onFile(
+    const QStringList done = sqliteRows(
         file,
         { QStringLiteral("INSERT INTO entry_attendee VALUES (10, 1, NULL, 'Bauherr anwesend')"),
           QStringLiteral(
@@ -121,13 +89,13 @@ QStringList firstReport(const QString &file)
     for (const QString &table : KVXDocument::reportSectionTables())
         data << table
                 + QStringLiteral(": ").append(
-                    onFile(file,
-                           { QStringLiteral("SELECT * FROM %1 WHERE entry_id = 1 "
-                                            "ORDER BY id")
-                                 .arg(table) })
+                    sqliteRows(file,
+                               { QStringLiteral("SELECT * FROM %1 WHERE entry_id = 1 "
+                                                "ORDER BY id")
+                                     .arg(table) })
                         .join(QLatin1Char(' ')));
-    data << onFile(file, { QStringLiteral("SELECT * FROM entry WHERE id = 1") });
-    data << onFile(file, { QStringLiteral("SELECT id, hex(image) FROM image ORDER BY id") });
+    data << sqliteRows(file, { QStringLiteral("SELECT * FROM entry WHERE id = 1") });
+    data << sqliteRows(file, { QStringLiteral("SELECT id, hex(image) FROM image ORDER BY id") });
     return data;
 }
 
@@ -148,7 +116,7 @@ void workOn(const QString &file)
 int firstLeafPage(const QString &file, const QString &table)
 {
     const int root
-        = onFile(
+        = sqliteRows(
               file,
               { QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table) })
               .value(0)
@@ -263,7 +231,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     const QString planted = m_dir->filePath(QStringLiteral("planted.wj2"));
     makeSample(clean);
     QVERIFY(QFile::copy(clean, planted));
-    QCOMPARE(onFile(planted, plant + QStringList { QStringLiteral("SELECT 1") }),
+    QCOMPARE(sqliteRows(planted, plant + QStringList { QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
 
     {
@@ -284,13 +252,13 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     QVERIFY2(boxes.lastText().contains(named), qPrintable(boxes.lastText()));
 
     QCOMPARE(firstReport(planted), firstReport(clean));
-    QCOMPARE(onFile(planted,
-                    { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
-                                     "('trigger', 'view') OR name = 'bulky'") }),
+    QCOMPARE(sqliteRows(planted,
+                        { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                         "('trigger', 'view') OR name = 'bulky'") }),
              QStringList { QStringLiteral("0") });
-    QCOMPARE(onFile(planted,
-                    { QStringLiteral("SELECT count(*) FROM pragma_table_xinfo('entry') WHERE "
-                                     "hidden > 1") }),
+    QCOMPARE(sqliteRows(planted,
+                        { QStringLiteral("SELECT count(*) FROM pragma_table_xinfo('entry') WHERE "
+                                         "hidden > 1") }),
              QStringList { QStringLiteral("0") });
     // The saved document no longer carries them: the next open says nothing.
     boxes.clear();
@@ -302,7 +270,7 @@ void TstDocumentIntegrity::foreignSchemaObjectsNeverRun()
     // The document whose working copy was cleaned differs from its file.
     QVERIFY(QFile::copy(clean, m_dir->filePath(QStringLiteral("again.wj2"))));
     const QString again = m_dir->filePath(QStringLiteral("again.wj2"));
-    QCOMPARE(onFile(again, plant + QStringList { QStringLiteral("SELECT 1") }),
+    QCOMPARE(sqliteRows(again, plant + QStringList { QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
     KVX_VERIFY_OK(document.open(again));
     QVERIFY(KVXDocumentModified::isMarked());
@@ -361,15 +329,16 @@ void TstDocumentIntegrity::plantedTableRulesNeverRun()
     const QString planted = m_dir->filePath(QStringLiteral("planted.wj2"));
     makeSample(clean);
     QVERIFY(QFile::copy(clean, planted));
-    QCOMPARE(onFile(planted,
-                    { QStringLiteral("PRAGMA writable_schema = ON"),
-                      QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
-                                     "WHERE name = '%3'")
-                          .arg(from, QString(to).replace(QLatin1String("'"), QLatin1String("''")),
-                               table),
-                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%%%1%%'")
-                          .arg(QString(to).replace(QLatin1String("'"), QLatin1String("''"))) }),
-             QStringList { QStringLiteral("1") });
+    QCOMPARE(
+        sqliteRows(
+            planted,
+            { QStringLiteral("PRAGMA writable_schema = ON"),
+              QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '%1', '%2') "
+                             "WHERE name = '%3'")
+                  .arg(from, QString(to).replace(QLatin1String("'"), QLatin1String("''")), table),
+              QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%%%1%%'")
+                  .arg(QString(to).replace(QLatin1String("'"), QLatin1String("''"))) }),
+        QStringList { QStringLiteral("1") });
     const QByteArray plantedBefore = fileHash(planted);
 
     KVXMessage::Recorder boxes(QMessageBox::Ok);
@@ -447,12 +416,12 @@ void TstDocumentIntegrity::unparsableSchemaIsNamed()
     QFETCH(QString, sql);
     const QString file = m_dir->filePath(QStringLiteral("planted.wj2"));
     makeSample(file);
-    QCOMPARE(onFile(file,
-                    { QStringLiteral("PRAGMA writable_schema = ON"),
-                      QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, "
-                                     "rootpage, sql) VALUES ('%1', 't', 'entry', 0, '%2')")
-                          .arg(type, sql),
-                      QStringLiteral("SELECT 1") }),
+    QCOMPARE(sqliteRows(file,
+                        { QStringLiteral("PRAGMA writable_schema = ON"),
+                          QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, "
+                                         "rootpage, sql) VALUES ('%1', 't', 'entry', 0, '%2')")
+                              .arg(type, sql),
+                          QStringLiteral("SELECT 1") }),
              QStringList { QStringLiteral("1") });
     const QByteArray before = fileHash(file);
 
@@ -513,18 +482,21 @@ void TstDocumentIntegrity::damageIsSaid()
         }
         const int leaf = firstLeafPage(file, QStringLiteral("entry"));
         QVERIFY(leaf > 1);
-        const int pageSize = onFile(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+        const int pageSize
+            = sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadWrite));
         QVERIFY(out.seek(qint64(leaf - 1) * pageSize));
         QCOMPARE(out.write(QByteArray(pageSize, '\0')), qint64(pageSize));
     } else if (damage == QLatin1String("zero overflow")) {
-        QCOMPARE(onFile(file,
-                        { QStringLiteral("UPDATE entry SET progress = printf('%.*c', 200000, 'Q') "
-                                         "WHERE id = (SELECT min(id) FROM entry)"),
-                          QStringLiteral("SELECT 1") }),
-                 QStringList { QStringLiteral("1") });
-        const int pageSize = onFile(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
+        QCOMPARE(
+            sqliteRows(file,
+                       { QStringLiteral("UPDATE entry SET progress = printf('%.*c', 200000, 'Q') "
+                                        "WHERE id = (SELECT min(id) FROM entry)"),
+                         QStringLiteral("SELECT 1") }),
+            QStringList { QStringLiteral("1") });
+        const int pageSize
+            = sqliteRows(file, { QStringLiteral("PRAGMA page_size") }).value(0).toInt();
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadWrite));
         const QByteArray bytes = out.readAll();
@@ -542,9 +514,10 @@ void TstDocumentIntegrity::damageIsSaid()
         // tool that writes the table alone leaves them.
         const QString index = QStringLiteral("entry_telephone_notice_entry_id");
         const QStringList entry
-            = onFile(file,
-                     { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
-                           .arg(index) })
+            = sqliteRows(
+                  file,
+                  { QStringLiteral("SELECT rootpage, sql FROM sqlite_master WHERE name = '%1'")
+                        .arg(index) })
                   .value(0)
                   .split(QLatin1Char('|'));
         QCOMPARE(entry.size(), 2);
@@ -562,15 +535,15 @@ void TstDocumentIntegrity::damageIsSaid()
                                      "'entry_telephone_notice', %2, '%3')")
                           .arg(index, entry.at(0), entry.at(1))
                    << QStringLiteral("SELECT 1");
-        QCOMPARE(onFile(file, statements), QStringList { QStringLiteral("1") });
-        QCOMPARE(onFile(file, { QStringLiteral("PRAGMA quick_check") }),
+        QCOMPARE(sqliteRows(file, statements), QStringList { QStringLiteral("1") });
+        QCOMPARE(sqliteRows(file, { QStringLiteral("PRAGMA quick_check") }),
                  QStringList { QStringLiteral("ok") });
-        QCOMPARE(onFile(file,
-                        { QStringLiteral("SELECT count(*) FROM entry_telephone_notice "
-                                         "WHERE entry_id = 1") }),
+        QCOMPARE(sqliteRows(file,
+                            { QStringLiteral("SELECT count(*) FROM entry_telephone_notice "
+                                             "WHERE entry_id = 1") }),
                  QStringList { QStringLiteral("0") });
     } else {
-        QCOMPARE(onFile(file, { damage, QStringLiteral("SELECT 1") }),
+        QCOMPARE(sqliteRows(file, { damage, QStringLiteral("SELECT 1") }),
                  QStringList { QStringLiteral("1") });
     }
     const QByteArray before = fileHash(file);
@@ -743,10 +716,10 @@ void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly()
     const QString file = m_dir->filePath(QStringLiteral("p.wj2"));
     makeSample(file);
     const QString attendees = QStringLiteral("SELECT count(*) FROM entry_attendee");
-    const QString attendeesBefore = onFile(file, { attendees }).value(0);
+    const QString attendeesBefore = sqliteRows(file, { attendees }).value(0);
     QVERIFY(attendeesBefore.toInt() > 0);
     QCOMPARE(
-        onFile(
+        sqliteRows(
             file,
             { QStringLiteral("PRAGMA writable_schema = ON"),
               QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, "
@@ -776,12 +749,12 @@ void TstDocumentIntegrity::thousandsOfPlantedObjectsEndQuickly()
     QVERIFY(document.modelEntryAll()->submitAll());
     QVERIFY(!KvxTest::shown(document.save()));
     QVERIFY(!KvxTest::shown(document.close()));
-    QCOMPARE(onFile(file, { attendees }).value(0), attendeesBefore);
-    QCOMPARE(onFile(file,
-                    { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
-                                     "('trigger', 'view')") }),
+    QCOMPARE(sqliteRows(file, { attendees }).value(0), attendeesBefore);
+    QCOMPARE(sqliteRows(file,
+                        { QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                         "('trigger', 'view')") }),
              QStringList { QStringLiteral("0") });
-    QCOMPARE(onFile(file, { QStringLiteral("PRAGMA integrity_check") }),
+    QCOMPARE(sqliteRows(file, { QStringLiteral("PRAGMA integrity_check") }),
              QStringList { QStringLiteral("ok") });
 }
 

@@ -5,14 +5,13 @@
 #include "document/kvxdocument.h"
 #include "document/kvxsqltablemodel.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,27 +22,6 @@ namespace {
 void makeDocument(const QString &path, const QString &projectName)
 {
     QCOMPARE(KvxTest::savedDocument(path, 1, projectName), path);
-}
-
-// Runs statements on a closed document file through a connection of its own.
-bool runSql(const QString &file, const QStringList &statements)
-{
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("s"));
-        db.setDatabaseName(file);
-        ok = db.open();
-        for (const QString &statement : statements) {
-            QSqlQuery query(db);
-            if (ok && !query.exec(statement)) {
-                qWarning() << query.lastError().text();
-                ok = false;
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("s"));
-    return ok;
 }
 
 QByteArray readAll(const QString &path)
@@ -156,14 +134,15 @@ void TstWorkingCopyCrash::killedCopyIsNeverTakenUp()
     const QString file = QDir(folder).canonicalPath() + QStringLiteral("/p.wj2");
     makeDocument(file, QStringLiteral("Gespeichert"));
     const int images = 96;
-    QVERIFY(
-        runSql(file,
-               { QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                "WHERE i < %1) INSERT INTO image (image, image_ct, image_width, "
-                                "image_height, thumbnail, thumbnail_ct, thumbnail_width, "
-                                "thumbnail_height) SELECT randomblob(1048576), 'image/jpeg', 1, "
-                                "1, x'00', 'image/jpeg', 1, 1 FROM n")
-                     .arg(images) }));
+    QCOMPARE(KvxTest::sqliteRows(
+                 file,
+                 { QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < %1) INSERT INTO image (image, image_ct, image_width, "
+                                  "image_height, thumbnail, thumbnail_ct, thumbnail_width, "
+                                  "thumbnail_height) SELECT randomblob(1048576), 'image/jpeg', 1, "
+                                  "1, x'00', 'image/jpeg', 1, 1 FROM n")
+                       .arg(images) }),
+             QStringList());
     QVERIFY(QFileInfo(file).size() > 96 * 1048576);
 
     // How long the copy takes: from the moment kvxtool opens the document
