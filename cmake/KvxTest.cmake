@@ -121,7 +121,8 @@ endfunction()
 # kvx_mainwindow, ...), or KVX_TEST_FLOOR_LIBS where the folder sets it, plus
 # KVX_TEST_EXTRA_LIBS_<name> for what its fixture needs from above; LIBS
 # replaces all of that. Every test that links core/, by any of these ways, is
-# linked with tests/common/faultsfatal.cpp. Each test runs on the offscreen
+# linked with the objects of tests/common/faultsfatal.cpp, compiled once
+# (kvx_test_faultsfatal, tests/CMakeLists.txt). Each test runs on the offscreen
 # platform with its own HOME, XDG and temporary folders (kvx_test_home), so no
 # test reads or writes a real user's settings.
 function(kvx_add_test name source)
@@ -141,7 +142,7 @@ function(kvx_add_test name source)
   # its folder: the one that links it for a fixture too.
   kvx_links(links_core kvx_core ${T_LIBS})
   if(links_core)
-    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/faultsfatal.cpp")
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:kvx_test_faultsfatal>)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
