@@ -227,10 +227,12 @@ void TstFormWiring::mainWindowAndEditor()
     WiringListener listener;
     {
         KVXMainWindow window;
-        QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
+        // Built is built, wired or not: a fault is this function's to name,
+        // and no class of the window goes missing from everyWiredClassIsBuilt.
         recordBuilt(&window);
         for (const QObject *child : window.findChildren<QObject *>())
             recordBuilt(child);
+        QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
         KVXEntryWidget *editor = window.entryWidget();
         QVERIFY(editor);
         // Every table the catalogue names is in the editor's form.
@@ -290,8 +292,8 @@ void TstFormWiring::dialogs()
     KVXMessage::Recorder boxes;
     std::unique_ptr<QWidget> form(make());
     QVERIFY(form);
-    QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
     recordBuilt(form.get());
+    QVERIFY2(g_wiringFaults.isEmpty(), qPrintable(listener.faults()));
 }
 
 // Qt wires on_<object>_<signal> by the object's name; an object renamed in
