@@ -458,7 +458,12 @@ bool KVXSqlTableModel::setData(const QModelIndex &index, const QVariant &value, 
                 ? value.toDate().toString(Qt::ISODate)
                 : stored.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
+    // The flags tell views what the user may edit; a value written here
+    // (an import, a new document's starting persons) is written whatever
+    // they say.
+    m_writing = true;
     const bool ok = QSqlTableModel::setData(index, stored, role);
+    m_writing = false;
     fetchAll();
     return ok;
 }
@@ -504,6 +509,14 @@ Qt::ItemFlags KVXSqlTableModel::flags(const QModelIndex &index) const
     Qt::ItemFlags result = QSqlTableModel::flags(index);
     if (isCellReadOnly(index))
         result &= ~Qt::ItemIsEditable;
+    // The three persons every document starts with keep their role: their
+    // type is no cell the user edits (an import may still write it).
+    if (m_kind == Company1 && !m_writing && index.isValid()
+        && index.column() == fieldIndex(QStringLiteral("type"))) {
+        const int id = fieldData(index.row(), QStringLiteral("id")).toInt();
+        if (id >= 1 && id <= 3)
+            result &= ~Qt::ItemIsEditable;
+    }
     if (m_checkStatesEditable && m_fieldTypes.value(index.column(), 0) == QVariant::Bool)
         result |= Qt::ItemIsUserCheckable;
     if (!index.isValid())

@@ -207,6 +207,7 @@ private:
     QMap<int, int> m_fieldTypes;
     QMap<int, int> m_fieldDisplays;
     bool m_checkStatesEditable = false;
+    bool m_writing = false;
     mutable QVector<bool> m_requiredColumns;
     int m_kind;
     bool m_readOnly = false;

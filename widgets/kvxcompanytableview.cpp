@@ -22,14 +22,10 @@ void KVXCompanyTableView::customEvent(QEvent *event)
 
 bool KVXCompanyTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    if (index.isValid() && model()) {
-        const QAbstractItemModel *m = model();
-        const int idColumn = fieldIndex("id");
-        const int id
-            = idColumn >= 0 ? m->data(m->index(index.row(), idColumn), Qt::EditRole).toInt() : 0;
-        if (id >= 1 && id <= 3 && index.column() == fieldIndex("type"))
-            return false;
-    }
+    // A cell the model keeps fixed (a starting person's type) opens nothing
+    // and changes nothing.
+    if (index.isValid() && model() && !(model()->flags(index) & Qt::ItemIsEditable))
+        return false;
     markDocumentModified();
     return QAbstractItemView::edit(index, trigger, event);
 }

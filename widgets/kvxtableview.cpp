@@ -14,18 +14,25 @@
 #include "widgets/kvxtableviewdialog.h"
 
 #include <QAbstractProxyModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimerEvent>
 #include <QToolButton>
 
@@ -681,7 +688,7 @@ bool KVXTableView::focusNextPrevChild(bool next)
 
 bool KVXTableView::isTabStop(const QModelIndex &index) const
 {
-    if (!index.isValid() || isColumnHidden(index.column()) || isRowHidden(index.row()))
+    if (!index.isValid() || !model() || isColumnHidden(index.column()) || isRowHidden(index.row()))
         return false;
     const Qt::ItemFlags flags = model()->flags(index);
     if (!(flags & Qt::ItemIsEditable) || !(flags & Qt::ItemIsEnabled))
@@ -705,6 +712,55 @@ bool KVXTableView::isTabStop(const QModelIndex &index) const
     return true;
 }
 
+bool KVXTableView::takesTypedKeys(const QModelIndex &index) const
+{
+    if (!isTabStop(index) || isTimeRecordingCell(index))
+        return false;
+    const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
+    const int type = delegate && sqlModel() ? delegate->columnType(toSource(index).column()) : 0;
+    switch (KVXItemDelegate::family(type)) {
+    case KVXItemDelegate::TextFamily:
+    case KVXItemDelegate::LineFamily:
+    case KVXItemDelegate::CountFamily:
+    case KVXItemDelegate::MinutesFamily:
+    case KVXItemDelegate::DurationFamily:
+    case KVXItemDelegate::DecimalFamily:
+        return true;
+    case KVXItemDelegate::NoFamily:
+        return type == 0 && index.data(Qt::EditRole).userType() == QMetaType::QString;
+    default:
+        return false;
+    }
+}
+
+QModelIndex KVXTableView::keyedCell(int row, bool first) const
+{
+    if (!model())
+        return QModelIndex();
+    const QHeaderView *header = horizontalHeader();
+    const int columns = header->count();
+    for (int step = 0; step < columns; ++step) {
+        const int visual = first ? step : columns - 1 - step;
+        const QModelIndex index = model()->index(row, header->logicalIndex(visual), rootIndex());
+        if (takesTypedKeys(index))
+            return index;
+    }
+    return QModelIndex();
+}
+
+QModelIndex KVXTableView::rowTabStop(int row, bool first) const
+{
+    const QHeaderView *header = horizontalHeader();
+    const int columns = header->count();
+    for (int step = 0; step < columns; ++step) {
+        const int visual = first ? step : columns - 1 - step;
+        const QModelIndex index = model()->index(row, header->logicalIndex(visual), rootIndex());
+        if (isTabStop(index))
+            return index;
+    }
+    return QModelIndex();
+}
+
 QModelIndex KVXTableView::nextTabStop(const QModelIndex &from, bool forward) const
 {
     if (!model())
@@ -714,30 +770,136 @@ QModelIndex KVXTableView::nextTabStop(const QModelIndex &from, bool forward) con
     const int columns = header->count();
     if (rows == 0 || columns == 0)
         return QModelIndex();
-    // Positions row by row in the order shown.
-    int position = forward ? -1 : rows * columns;
-    if (from.isValid())
-        position = from.row() * columns + header->visualIndex(from.column());
-    for (position += forward ? 1 : -1; position >= 0 && position < rows * columns;
-         position += forward ? 1 : -1) {
-        const QModelIndex index = model()->index(
-            position / columns, header->logicalIndex(position % columns), rootIndex());
-        if (isTabStop(index))
+    const int step = forward ? 1 : -1;
+    int row = forward ? -1 : rows;
+    if (from.isValid()) {
+        row = from.row();
+        for (int visual = header->visualIndex(from.column()) + step;
+             visual >= 0 && visual < columns; visual += step) {
+            const QModelIndex index
+                = model()->index(row, header->logicalIndex(visual), rootIndex());
+            if (isTabStop(index))
+                return index;
+        }
+    }
+    // A new row starts where the user types, not on a picker or on a cell
+    // that takes no keys and would send them to the keyboard search.
+    for (row += step; row >= 0 && row < rows; row += step) {
+        if (isRowHidden(row))
+            continue;
+        QModelIndex index = forward ? keyedCell(row, true) : QModelIndex();
+        if (!index.isValid())
+            index = rowTabStop(row, forward);
+        if (index.isValid())
             return index;
     }
     return QModelIndex();
 }
 
+bool KVXTableView::takesTypedKeys(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (const auto *table = qobject_cast<const KVXTableView *>(widget)) {
+        const QAbstractItemModel *m = table->model();
+        if (!m || !(table->editTriggers() & AnyKeyPressed))
+            return false;
+        const int rows = m->rowCount(table->rootIndex());
+        if (rows == 0) {
+            const auto *delegate = qobject_cast<const KVXItemDelegateBase *>(table->itemDelegate());
+            return table->m_keyStartsRow && !table->m_addButton->isHidden()
+                && table->m_addButton->isEnabled() && (!delegate || delegate->isEditable());
+        }
+        for (int row = 0; row < rows; ++row) {
+            if (table->keyedCell(row, true).isValid())
+                return true;
+        }
+        return false;
+    }
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
+        const QAbstractItemModel *m = view->model();
+        if (!m || !(view->editTriggers() & AnyKeyPressed))
+            return false;
+        for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
+            for (int column = 0; column < m->columnCount(view->rootIndex()); ++column) {
+                const Qt::ItemFlags flags = m->flags(m->index(row, column, view->rootIndex()));
+                if ((flags & Qt::ItemIsEditable) && (flags & Qt::ItemIsEnabled))
+                    return true;
+            }
+        }
+        return false;
+    }
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+QWidget *KVXTableView::nextFormField(bool forward) const
+{
+    // The form: the window, or the part of a main window the table sits in
+    // (its central part or a dock), whose fields the focus chain orders.
+    QWidget *form = const_cast<KVXTableView *>(this);
+    while (!form->isWindow() && form->parentWidget()
+           && !qobject_cast<QMainWindow *>(form->parentWidget())
+           && !qobject_cast<QDockWidget *>(form->parentWidget()))
+        form = form->parentWidget();
+    QWidget *window = this->window();
+    QWidget *widget = const_cast<KVXTableView *>(this);
+    // The chain is a ring through the whole window; the guard only keeps a
+    // broken one from looping.
+    for (int guard = 0; guard < 100000; ++guard) {
+        widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (!widget || widget == this)
+            break;
+        if (isAncestorOf(widget) || !form->isAncestorOf(widget) || !widget->isEnabled()
+            || !widget->isVisibleTo(window) || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (takesTypedKeys(widget))
+            return widget;
+    }
+    return takesTypedKeys(this) ? const_cast<KVXTableView *>(this) : nullptr;
+}
+
 void KVXTableView::leaveTable(bool forward)
 {
-    // The table's own buttons are no field of the form.
-    for (int step = 0; step < 4; ++step) {
-        QWidget::focusNextPrevChild(forward);
-        // Only a focus still inside the table (on one of those buttons) goes on.
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus || focus == this || !isAncestorOf(focus))
-            return;
+    QWidget *field = nextFormField(forward);
+    if (!field)
+        return;
+    if (field == this) {
+        // The form's only field: around to the table's other end.
+        enterByTab(forward);
+        setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
     }
+    field->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void KVXTableView::enterByTab(bool forward)
+{
+    if (!model() || state() == EditingState)
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    QModelIndex cell;
+    for (int step = 0; !cell.isValid() && step < rows; ++step) {
+        const int row = forward ? step : rows - 1 - step;
+        if (!isRowHidden(row))
+            cell = keyedCell(row, forward);
+    }
+    if (!cell.isValid())
+        cell = nextTabStop(QModelIndex(), forward);
+    if (!cell.isValid())
+        return;
+    m_delayedEdit.stop();
+    setCurrentIndex(cell);
+    scrollTo(cell);
 }
 
 QModelIndex KVXTableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -829,53 +991,13 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-QModelIndex KVXTableView::firstKeyedCell(int row) const
-{
-    const auto *delegate = qobject_cast<const KVXItemDelegate *>(itemDelegate());
-    const QHeaderView *header = horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        const QModelIndex index = model()->index(row, column, rootIndex());
-        if (isColumnHidden(column) || !(model()->flags(index) & Qt::ItemIsEditable)
-            || isTimeRecordingCell(index))
-            continue;
-        const int type = delegate ? delegate->columnType(column) : 0;
-        bool keyed = false;
-        switch (KVXItemDelegate::family(type)) {
-        case KVXItemDelegate::TextFamily:
-        case KVXItemDelegate::LineFamily:
-        case KVXItemDelegate::CountFamily:
-        case KVXItemDelegate::MinutesFamily:
-        case KVXItemDelegate::DurationFamily:
-            keyed = true;
-            break;
-        case KVXItemDelegate::DecimalFamily:
-            keyed = type != KVXItemDelegate::DecimalReadOnly;
-            break;
-        case KVXItemDelegate::NoFamily:
-            keyed = type == 0 && index.data(Qt::EditRole).userType() == QMetaType::QString;
-            break;
-        default:
-            break;
-        }
-        if (keyed)
-            return index;
-    }
-    return QModelIndex();
-}
-
 void KVXTableView::enterNewRow(int row)
 {
     if (!model() || row < 0 || row >= model()->rowCount(rootIndex()))
         return;
     QModelIndex cell = firstKeyedCell(row);
-    const QHeaderView *header = horizontalHeader();
-    for (int visual = 0; !cell.isValid() && visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        const QModelIndex index = model()->index(row, column, rootIndex());
-        if (!isColumnHidden(column) && (model()->flags(index) & Qt::ItemIsEditable))
-            cell = index;
-    }
+    if (!cell.isValid())
+        cell = rowTabStop(row, true);
     if (!cell.isValid())
         return;
     // An edit that a click on the old row started late must not open there
@@ -916,6 +1038,10 @@ void KVXTableView::keyIntoEmptyTable(QKeyEvent *event)
 void KVXTableView::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);
+    // Tab into the table starts where keys are taken: a cell left current
+    // elsewhere, or none, would send the first key to the keyboard search.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        enterByTab(event->reason() == Qt::TabFocusReason);
     // The frame that shows the keyboard here when no cell can.
     viewport()->update();
 }

@@ -63,6 +63,12 @@ public:
     // limit of 0 only the titles.
     int columnsWidthForContents(int limit) const;
 
+    // Whether a widget of a form takes typed characters as its value: an
+    // editable line, text, spin box or combo box, or a table with a cell
+    // that does (or that starts a row from a key). What Tab from a table's
+    // end or start may stop at.
+    static bool takesTypedKeys(const QWidget *widget);
+
     void setCurrentRow(int row);
     void setEditable(bool editable);
     bool confirmDelete() const { return m_confirmDelete; }
@@ -144,16 +150,33 @@ private:
     // A key typed into a table without rows: a new row that takes it, or
     // nothing.
     void keyIntoEmptyTable(QKeyEvent *event);
-    // The first shown cell of the row (in the order shown) whose editor
-    // takes typed keys as its value: text, a number, a duration.
-    QModelIndex firstKeyedCell(int row) const;
-    // A cell Tab stops at: shown, and one whose editor the user may change.
+    // The first (or last) shown cell of the row, in the order shown, that
+    // is a Tab stop and whose editor takes typed keys as its value: text, a
+    // number, a duration.
+    QModelIndex keyedCell(int row, bool first) const;
+    QModelIndex firstKeyedCell(int row) const { return keyedCell(row, true); }
+    // A cell Tab stops at: shown, enabled and editable by the model's own
+    // flags for its row, and one whose editor the user may change. The one
+    // rule of every table; nothing else decides where Tab goes in a table.
     bool isTabStop(const QModelIndex &index) const;
-    // The next (or previous) such cell after from, row by row in the order
-    // shown; invalid past the table's last (or before its first) one.
+    // A Tab stop whose editor takes typed characters as its value.
+    bool takesTypedKeys(const QModelIndex &index) const;
+    // The next (or previous) stop after from in its row; past the row's end
+    // the next row's first cell that takes typed keys (else its first
+    // stop), before the row's start the previous row's last stop; invalid
+    // past the table's last (or before its first) one.
     QModelIndex nextTabStop(const QModelIndex &from, bool forward) const;
+    QModelIndex rowTabStop(int row, bool first) const;
     // The keyboard to the form's next (or previous) field outside the table.
     void leaveTable(bool forward);
+    // The field of this form that Tab past the table's end (or Shift+Tab
+    // before its start) reaches: along the form's focus chain, the first
+    // one that takes typed keys; the table itself where the form has no
+    // other. Buttons, check boxes and tab bars are never that field.
+    QWidget *nextFormField(bool forward) const;
+    // The keyboard comes in by Tab (or Shift+Tab): onto the first (last)
+    // cell that takes keys.
+    void enterByTab(bool forward);
     // After a row was added: its first cell for keys (else its first
     // editable one) becomes current, with the keyboard here.
     void enterNewRow(int row);

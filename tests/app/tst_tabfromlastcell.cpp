@@ -1,10 +1,13 @@
 // Tab in the last editable cell of a report table, typed through the real
 // main window with the program's key filter installed, as kvxdesk runs: it
-// stores what the cell holds and goes on to the first editable cell of the
-// next row, or, from the last row, out of the table. The cell it left never
-// opens again, so the keys typed next neither replace its text nor pick
-// another company. A one-line cell, a text cell and a company cell, at 0, 50
-// and 300 ms between the keys; every case is checked in the saved file.
+// stores what the cell holds and goes on to the first cell of the next row
+// that takes keys, or, from the last row, to the page's next field that
+// does (never to a photo button between them): the table's own first cell
+// where the page has no other. The cell it left never opens again, so the
+// keys typed next neither replace its text nor pick another company. A
+// one-line cell, a text cell and a company cell, at 0, 50 and 300 ms between
+// the keys; every case is checked in the saved file, where the keys typed
+// after Tab are too.
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
@@ -82,18 +85,14 @@ void typeAsUser(const QString &text)
     }
 }
 
-// From the last row Tab leaves the table for the form's next field; what
-// is typed then goes there (a button would take a blank as a click).
-void typeAfterTab(KVXTableView *view, int row, const QString &text)
+// What is typed after Tab goes where the keyboard went: never a button,
+// which would take a blank as a click.
+void typeAfterTab(KVXTableView *view, const QString &text)
 {
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
-    if (row == view->model()->rowCount() - 1) {
-        QVERIFY2(focus != view && !view->isAncestorOf(focus), focus->metaObject()->className());
-        QCOMPARE(focus->window(), view->window());
-        if (qobject_cast<QAbstractButton *>(focus))
-            return;
-    }
+    QVERIFY2(!qobject_cast<QAbstractButton *>(focus), qPrintable(focus->objectName()));
+    QCOMPARE(focus->window(), view->window());
     typeAsUser(text);
 }
 
@@ -155,25 +154,34 @@ void TstTabFromLastCell::tabLeavesTheCell_data()
     QTest::addColumn<int>("delay");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("expected");
+    // Where the keys typed after the Tab went.
+    QTest::addColumn<QString>("afterQuery");
+    QTest::addColumn<QString>("afterExpected");
 
     const QString attendees = QStringLiteral("SELECT comment FROM entry_attendee ORDER BY id");
     const QString acceptances = QStringLiteral(
         "SELECT description, company_id FROM entry_progress WHERE type = 3 ORDER BY id");
     const QString machines
         = QStringLiteral("SELECT equipment, comment FROM entry_equipment ORDER BY id");
+    const QString crews = QStringLiteral("SELECT comment FROM entry_workforce ORDER BY id");
+    const QString progress = QStringLiteral("SELECT progress FROM entry");
     for (int delay : { 0, 50, 300 }) {
         const QString ms = QStringLiteral(", %1 ms").arg(delay);
         QTest::newRow(qPrintable(QStringLiteral("one-line, to the next row") + ms))
-            << "line" << 0 << delay << machines << "|Öl prüfen\nRaupe|";
+            << "line" << 0 << delay << machines << "|Öl prüfen\nRaupe|" << progress << "";
+        // The machines are alone on their page: Tab goes round to the first.
         QTest::newRow(qPrintable(QStringLiteral("one-line, last row") + ms))
-            << "line" << 1 << delay << machines << "|\n|Öl prüfen";
+            << "line" << 1 << delay << machines << "Raupe|\n|Öl prüfen" << progress << "";
+        // On to the workforce, whose first key starts its first row.
         QTest::newRow(qPrintable(QStringLiteral("multi-line, last row") + ms))
-            << "text" << 1 << delay << attendees << "Polier Nord";
+            << "text" << 1 << delay << attendees << "Polier Nord" << crews << "vor Ort";
         QTest::newRow(qPrintable(QStringLiteral("company, to the next row") + ms))
             << "company" << 0 << delay << acceptances
-            << "Bodenplatte|901\nDecke über EG betoniert.|";
+            << "Bodenplatte|901\nDecke über EG betoniert.|" << progress << "";
+        // On to the progress text, past the photo and sketch buttons.
         QTest::newRow(qPrintable(QStringLiteral("company, last row") + ms))
-            << "company" << 1 << delay << acceptances << "|\nBodenplatte|901";
+            << "company" << 1 << delay << acceptances << "|\nBodenplatte|901" << progress
+            << "Decke über EG betoniert.";
     }
 }
 
@@ -184,6 +192,8 @@ void TstTabFromLastCell::tabLeavesTheCell()
     QFETCH(int, delay);
     QFETCH(QString, query);
     QFETCH(QString, expected);
+    QFETCH(QString, afterQuery);
+    QFETCH(QString, afterExpected);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     m_report.open();
 
@@ -205,11 +215,11 @@ void TstTabFromLastCell::tabLeavesTheCell()
     if (cell == QLatin1String("line")) {
         typeAsUser(QStringLiteral("Öl prüfen"));
         press(Qt::Key_Tab, delay);
-        typeAfterTab(view, row, QStringLiteral("Raupe"));
+        typeAfterTab(view, QStringLiteral("Raupe"));
     } else if (cell == QLatin1String("text")) {
         typeAsUser(QStringLiteral("Polier Nord"));
         press(Qt::Key_Tab, delay);
-        typeAfterTab(view, row, QStringLiteral("vor Ort"));
+        typeAfterTab(view, QStringLiteral("vor Ort"));
     } else {
         typeAsUser(QStringLiteral("Bodenplatte"));
         // The company cell opens with its list open.
@@ -218,7 +228,7 @@ void TstTabFromLastCell::tabLeavesTheCell()
         press(Qt::Key_Down, delay);
         press(Qt::Key_Return, delay);
         press(Qt::Key_Tab, delay);
-        typeAfterTab(view, row, QStringLiteral("Decke über EG betoniert."));
+        typeAfterTab(view, QStringLiteral("Decke über EG betoniert."));
     }
     // Whatever took the last keys lets them go before the save.
     QTest::qWait(qApp->styleHints()->mouseDoubleClickInterval() + 100);
@@ -236,6 +246,7 @@ void TstTabFromLastCell::tabLeavesTheCell()
     save->trigger();
     settle();
     QCOMPARE(sqlite(m_report.path(), query), expected);
+    QCOMPARE(sqlite(m_report.path(), afterQuery), afterExpected);
     for (const KVXMessage::Request &box : boxes.requests())
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.title + ": " + box.text));
 }
