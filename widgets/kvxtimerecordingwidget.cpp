@@ -49,8 +49,10 @@ const QString Hours = QStringLiteral("hours");
 // Writing an empty string is how the model is told to store NULL.
 const QVariant Empty = QVariant(QString());
 
-// Default-length values the columns and the total show whole.
+// Default-length values the columns and the total show whole: an empty
+// table leaves room for a crew of everyday length.
 const QString TimeSample = QStringLiteral("00:00");
+const QString CrewSample = QStringLiteral("Elektriker Nacht");
 QString hoursSample()
 {
     return QLocale().toString(8888.88, 'f', 2);
@@ -299,6 +301,13 @@ void KVXTimeRecordingWidget::dataChangedHandler(const QModelIndex &topLeft,
     m_modified = true;
     if (topLeft == bottomRight && fieldOf(topLeft) == PersonCount)
         calculateRowHours(topLeft);
+    // A crew typed longer than its column widens the dialog (or takes room
+    // from the other columns) at once, not only at the next opening.
+    const int crewColumn = m_model ? m_model->fieldIndex(PersonType) : -1;
+    if (isVisible() && crewColumn >= topLeft.column() && crewColumn <= bottomRight.column()) {
+        widenForContent();
+        fitColumnsToWidth();
+    }
 }
 
 void KVXTimeRecordingWidget::slotUpdateHours(const QModelIndex &index, bool cleared)
@@ -506,9 +515,10 @@ int KVXTimeRecordingWidget::columnNeed(int column, bool withCrew) const
         need = qMax(need, KVXTextWidth::lineEdit(&timeField, TimeSample));
     } else if (field == Hours) {
         need = qMax(need, KVXTextWidth::cell(m_tableView, hoursSample()));
-    } else if (field == PersonType && withCrew) {
+    } else if (field == PersonType) {
+        need = qMax(need, KVXTextWidth::cell(m_tableView, CrewSample));
         // The longest crew shown, whole: "Elektriker Nacht", not "Elektriker …".
-        for (int row = 0; row < m_model->rowCount(); ++row)
+        for (int row = 0; withCrew && row < m_model->rowCount(); ++row)
             need = qMax(
                 need,
                 KVXTextWidth::cell(m_tableView, m_model->fieldData(row, PersonType).toString()));

@@ -54,6 +54,8 @@ private slots:
     void nothingWithoutAReport();
     void opensWideEnoughForItsColumns_data();
     void opensWideEnoughForItsColumns();
+    void growsToTheLongestCrewTyped_data();
+    void growsToTheLongestCrewTyped();
 
 private:
     int newReport();
@@ -87,6 +89,49 @@ int addRow(KVXTimeRecordingWidget *dialog)
 void clickButton(KVXTimeRecordingWidget *dialog, const char *name)
 {
     dialog->findChild<QPushButton *>(QString::fromLatin1(name))->click();
+}
+
+// What the dialog shows cut short: a title or a value wider than its
+// column, a column missing, a table scrolled sideways; extra values are
+// texts the crew column must show whole as well.
+QStringList cutTexts(KVXTimeRecordingWidget *dialog, const QStringList &extra = {})
+{
+    QStringList cut;
+    const KVXTableView *view = dialog->tableView();
+    const QAbstractItemModel *model = view->model();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QFontMetrics cells(view->font());
+    const QHeaderView *header = view->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    int shown = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (view->isColumnHidden(column))
+            continue;
+        ++shown;
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        if (titles.horizontalAdvance(title) + 2 * margin > header->sectionSize(column))
+            cut << title;
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            // As the cell shows it: a time without its seconds.
+            const QModelIndex index = model->index(row, column);
+            const auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
+            texts << (delegate ? delegate->displayText(index.data(), view->locale())
+                               : index.data().toString());
+        }
+        if (view->sqlModel()->columnField(column) == QLatin1String("person_type"))
+            texts << extra;
+        for (const QString &text : qAsConst(texts)) {
+            if (cells.horizontalAdvance(text) + 2 * margin > view->columnWidth(column))
+                cut << text;
+        }
+    }
+    if (shown != 6)
+        cut << QStringLiteral("%1 columns shown").arg(shown);
+    // Nothing hidden behind a horizontal scroll bar either.
+    if (view->horizontalScrollBar()->maximum() > 0)
+        cut << QStringLiteral("scrolled");
+    return cut;
 }
 } // namespace
 
@@ -426,39 +471,49 @@ void TstTimeRecording::opensWideEnoughForItsColumns()
     int available = 0;
     runDialog([&](KVXTimeRecordingWidget *dialog) {
         QTest::qWait(50);
-        const KVXTableView *view = dialog->tableView();
-        const QAbstractItemModel *model = view->model();
-        const int margin
-            = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        const QFontMetrics cells(view->font());
-        const QHeaderView *header = view->horizontalHeader();
-        const QFontMetrics titles(header->font());
-        int shown = 0;
-        for (int column = 0; column < model->columnCount(); ++column) {
-            if (view->isColumnHidden(column))
-                continue;
-            ++shown;
-            const QString title = model->headerData(column, Qt::Horizontal).toString();
-            if (titles.horizontalAdvance(title) + 2 * margin > header->sectionSize(column))
-                cut << title;
-            for (int row = 0; row < model->rowCount(); ++row) {
-                // As the cell shows it: a time without its seconds.
-                const QModelIndex index = model->index(row, column);
-                const auto *delegate
-                    = qobject_cast<QStyledItemDelegate *>(view->itemDelegate(index));
-                const QString text = delegate ? delegate->displayText(index.data(), view->locale())
-                                              : index.data().toString();
-                if (cells.horizontalAdvance(text) + 2 * margin > view->columnWidth(column))
-                    cut << text;
-            }
-        }
-        if (shown != 6)
-            cut << QStringLiteral("%1 columns shown").arg(shown);
-        // Nothing hidden behind a horizontal scroll bar either.
-        if (view->horizontalScrollBar()->maximum() > 0)
-            cut << QStringLiteral("scrolled");
+        cut = cutTexts(dialog);
         width = dialog->frameGeometry().width();
         available = dialog->screen()->availableGeometry().width();
+    });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
+}
+
+void TstTimeRecording::growsToTheLongestCrewTyped_data()
+{
+    QTest::addColumn<QStringList>("crews");
+    // Room for a crew of everyday length before any is typed.
+    QTest::newRow("empty table") << QStringList();
+    QTest::newRow("one long crew")
+        << QStringList { QStringLiteral("Elektriker Nacht, Trockenbau Spätschicht") };
+    QTest::newRow("a short crew, then a longer one")
+        << QStringList { QStringLiteral("Maurer"),
+                         QStringLiteral("Elektriker Nacht, Fliesenleger und Maler") };
+}
+
+// The dialog opened on an empty table at its form's 500 pixels, and a crew
+// typed then showed as "Elektriker …" until the next opening: it opens wide
+// enough for its six columns and a crew of everyday length, and grows as a
+// longer crew is typed, within the screen.
+void TstTimeRecording::growsToTheLongestCrewTyped()
+{
+    QFETCH(QStringList, crews);
+    QSettings().remove(QStringLiteral("TimeRecordingWidget"));
+    QStringList cut;
+    int width = 0;
+    int available = 0;
+    runDialog([&](KVXTimeRecordingWidget *dialog) {
+        QTest::qWait(50);
+        cut = cutTexts(dialog, { QStringLiteral("Elektriker Nacht") });
+        for (const QString &crew : qAsConst(crews)) {
+            const int row = addRow(dialog);
+            typeInto(dialog, row, QStringLiteral("person_type"), crew);
+            QTest::qWait(20);
+            cut << cutTexts(dialog);
+        }
+        width = dialog->frameGeometry().width();
+        available = dialog->screen()->availableGeometry().width();
+        clickButton(dialog, "pushButtonOk");
     });
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     QVERIFY2(width <= available, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(available)));
