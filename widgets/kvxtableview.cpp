@@ -957,8 +957,16 @@ void KVXTableView::keyPressEvent(QKeyEvent *event)
     // Ctrl+Tab is the form's way to the next page; the table would take it
     // as Tab and move to its next cell, except from its last one.
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        && (event->modifiers() & Qt::ControlModifier) && isInTabPage()) {
-        event->ignore();
+        && (event->modifiers() & Qt::ControlModifier)) {
+        if (isInTabPage()) {
+            event->ignore();
+            return;
+        }
+        // Elsewhere Ctrl+Tab is the way on to the buttons: Tab keeps to the
+        // form's fields, and a dialog's only table would keep it for good.
+        event->accept();
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab
+                                    && !(event->modifiers() & Qt::ShiftModifier));
         return;
     }
 

@@ -102,11 +102,14 @@ void recordTimeByKeys(KVXTimeRecordingWidget *dialog)
                         i + 1 < cells.size() ? Qt::Key_Tab : Qt::Key_Return);
         settle();
     }
-    // Return ended the cell's edit, not the dialog.
+    // Return ended the cell's edit, not the dialog. Tab keeps to the table,
+    // the dialog's only field; Ctrl+Tab goes on to the buttons.
     QVERIFY(dialog->isVisible());
     auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonOk"));
     for (int i = 0; i < 10 && QApplication::focusWidget() != ok; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        QApplication::focusWidget() == table ? Qt::ControlModifier
+                                                             : Qt::NoModifier);
         settle();
     }
     QCOMPARE(QApplication::focusWidget(), ok);
