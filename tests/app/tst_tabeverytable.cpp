@@ -42,8 +42,10 @@
 
 namespace {
 
+using KvxTest::keyTarget;
 using KvxTest::settle;
 using KvxTest::sqlite;
+using KvxTest::typeAsUser;
 
 // One report; two photos in each photo category and one firm. The tables of
 // the report get their rows from their own add buttons, as a user adds them.
@@ -69,25 +71,6 @@ QString makeDocument(const QString &path)
                 "plz, city, telephone, telefax, mobile, email) VALUES (901, 2, 'Rohbau', '', '', "
                 "'Hochbau Keller', '', '', '', '', '', '', '')"));
     return filled ? path : QString();
-}
-
-// Where a key goes: an open list takes the keyboard before any field.
-QWidget *keyTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
-}
-
-void typeAsUser(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = keyTarget();
-        if (!target)
-            return;
-        QTest::keyClicks(target, QString(c));
-        QTest::qWait(20);
-    }
 }
 
 // Letters and digits only: a time shows 12:34 for 1234, a number 1.234,00.
@@ -246,15 +229,7 @@ void showForm(QAbstractItemView *view)
     if (!window->isVisible())
         window->show();
     QApplication::setActiveWindow(window);
-    for (QWidget *widget = view; widget; widget = widget->parentWidget()) {
-        if (auto *pages = qobject_cast<QTabWidget *>(
-                widget->parentWidget() ? widget->parentWidget()->parentWidget() : nullptr)) {
-            const int page = pages->indexOf(widget);
-            if (page >= 0)
-                pages->setCurrentIndex(page);
-        }
-    }
-    settle();
+    KvxTest::showPageOf(view);
 }
 
 } // namespace

@@ -29,8 +29,11 @@
 
 namespace {
 
+using KvxTest::keyTarget;
+using KvxTest::press;
 using KvxTest::settle;
 using KvxTest::sqlite;
+using KvxTest::typeAsUser;
 
 // One report with two attendees, two acceptances and two machines, their
 // text cells empty; two firms, "Hochbau" listed before "Dachdeckerei".
@@ -62,29 +65,6 @@ QString makeDocument(const QString &path)
     return filled ? path : QString();
 }
 
-// Where a key goes: an open list takes the keyboard before any field.
-QWidget *keyTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
-}
-
-void typeAsUser(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = keyTarget();
-        QVERIFY(target);
-        // A German keyboard's own letters as it sends them: key and text.
-        if (c.unicode() < 0x80)
-            QTest::keyClicks(target, QString(c));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c),
-                                Qt::NoModifier);
-        QTest::qWait(20);
-    }
-}
-
 // What is typed after Tab goes where the keyboard went: never a button,
 // which would take a blank as a click.
 void typeAfterTab(KVXTableView *view, const QString &text)
@@ -94,15 +74,6 @@ void typeAfterTab(KVXTableView *view, const QString &text)
     QVERIFY2(!qobject_cast<QAbstractButton *>(focus), qPrintable(focus->objectName()));
     QCOMPARE(focus->window(), view->window());
     typeAsUser(text);
-}
-
-void press(Qt::Key key, int delay)
-{
-    QWidget *target = keyTarget();
-    QVERIFY(target);
-    QTest::keyClick(target, key);
-    settle();
-    QTest::qWait(delay);
 }
 
 } // namespace

@@ -6,14 +6,17 @@
 // a fresh copy of the program's document, opened in it by open(). Call
 // makeWindow() from initTestCase(), copyDocument() from init(),
 // closeDocument() from cleanup() and dropWindow() from cleanupTestCase().
-// A test that includes this has the report editor's form on its include
-// path.
+// With keepWindowSettings() before makeWindow(), each copyDocument() also
+// puts the settings back as the window left them when it was made, so each
+// test function starts as with a window of its own. A test that includes
+// this has the report editor's form on its include path.
 
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/userkeys.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
@@ -21,18 +24,12 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <QtTest>
 
 #include <memory>
 
 namespace KvxTest {
-
-// Lets the events a key or click posted run their course.
-inline void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 class ReportWindow
 {
@@ -59,7 +56,19 @@ public:
         m_window->resize(1366, 768);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The offscreen platform activates each floating dock as it
+        // appears; the user works in the main window.
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(boxes.requests().isEmpty());
+        if (m_keepSettings) {
+            QSettings settings;
+            for (const QString &key : settings.allKeys())
+                m_settings.insert(key, settings.value(key));
+        }
     }
+
+    void keepWindowSettings() { m_keepSettings = true; }
 
     void dropWindow()
     {
@@ -70,6 +79,12 @@ public:
 
     void copyDocument()
     {
+        if (m_keepSettings) {
+            QSettings settings;
+            settings.clear();
+            for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
         clearDocumentModified();
         m_dir = std::make_unique<QTemporaryDir>();
         m_path = copyOfDocument(m_dir->filePath(fileName()), m_name, m_maker);
@@ -86,7 +101,8 @@ public:
         m_dir.reset();
     }
 
-    // The copy opened in the active window, unchanged.
+    // The copy opened in the active window, unchanged (a dialog of the test
+    // before may have been the active window last).
     void open()
     {
         QApplication::setActiveWindow(m_window.get());
@@ -99,15 +115,14 @@ public:
     // The report editor's table of that object name, its page shown.
     KVXTableView *showView(const char *name)
     {
-        Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
         auto *view = m_window->entryWidget()->findChild<KVXTableView *>(QLatin1String(name));
-        for (int i = 0; view && i < ui->tabWidget->count(); ++i) {
-            if (ui->tabWidget->widget(i)->isAncestorOf(view))
-                ui->tabWidget->setCurrentIndex(i);
-        }
-        settle();
+        if (view)
+            showPageOf(view);
         return view;
     }
+
+    // The report editor's form.
+    Ui::KVXEntryWidgetClass *form() const { return m_window->entryWidget()->form(); }
 
     KVXMainWindow *window() const { return m_window.get(); }
     const QString &path() const { return m_path; }
@@ -120,6 +135,8 @@ private:
     std::unique_ptr<KVXMainWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
+    bool m_keepSettings = false;
+    QVariantMap m_settings;
 };
 
 } // namespace KvxTest

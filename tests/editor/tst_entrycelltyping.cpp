@@ -34,6 +34,7 @@ namespace {
 
 using KvxTest::settle;
 using KvxTest::sqlite;
+using KvxTest::typeAsUser;
 
 const QString Crew = QStringLiteral("Ger\u00fcst Nordseite");
 const QString Defect = QStringLiteral("Riss in der Wand");
@@ -57,17 +58,6 @@ QString makeDocument(const QString &path)
                        "VALUES ((SELECT max(id) FROM entry), 4, '%2')")
             .arg(Crew, Defect));
     return filled ? path : QString();
-}
-
-// Types as a user does, each key to whatever has the focus when pressed.
-void typeAsUser(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        QTest::keyClick(focus, c.toLatin1());
-        QTest::qWait(20);
-    }
 }
 
 // The row selected as the user leaves it after working in another of its

@@ -17,6 +17,7 @@
 #include "mainwindow/kvxmainwindow.h"
 #include "mainwindow/kvxservices.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/whenmodal.h"
@@ -38,10 +39,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -53,18 +52,11 @@ namespace {
 
 using KvxTest::sqlite;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using KvxTest::settle;
 
-void showTabOf(Ui::KVXEntryWidgetClass *ui, QWidget *widget)
+void showTabOf(Ui::KVXEntryWidgetClass *, QWidget *widget)
 {
-    for (int i = 0; i < ui->tabWidget->count(); ++i) {
-        if (ui->tabWidget->widget(i)->isAncestorOf(widget))
-            ui->tabWidget->setCurrentIndex(i);
-    }
+    KvxTest::showPageOf(widget);
 }
 
 QModelIndex cell(QAbstractItemView *view, int row, const char *field)
@@ -137,66 +129,31 @@ private:
 
     // Every row works in the same main window on a fresh copy of the
     // document: the editor inside it is the subject, not the window's making.
-    std::unique_ptr<KVXMainWindow> m_window;
-    QVariantMap m_settings;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    // The window wrote its suggestion lists' settings as it was made; each
+    // row starts from them, as it would with a window of its own.
+    KvxTest::ReportWindow m_report { QStringLiteral("baustelle"), &makeDocument };
 };
 
 void TstEntryKeyboard::initTestCase()
 {
-    QSettings().clear();
-    // The document is made before the window: a second document open beside
-    // the window's would be a state the program never is in.
-    QTemporaryDir dir;
-    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("baustelle.wj2")),
-                                     QStringLiteral("baustelle"), &makeDocument)
-                 .isEmpty());
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    m_window = std::make_unique<KVXMainWindow>();
-    m_window->resize(1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    // The offscreen platform activates each floating dock as it appears; the
-    // user works in the main window.
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QVERIFY(boxes.requests().isEmpty());
-    // The window wrote its suggestion lists' settings as it was made; each
-    // row starts from them, as it would with a window of its own.
-    QSettings settings;
-    for (const QString &key : settings.allKeys())
-        m_settings.insert(key, settings.value(key));
+    m_report.keepWindowSettings();
+    m_report.makeWindow();
 }
 
 void TstEntryKeyboard::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
+    m_report.dropWindow();
 }
 
 void TstEntryKeyboard::init()
 {
-    QSettings settings;
-    settings.clear();
-    for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
-        settings.setValue(it.key(), it.value());
-    clearDocumentModified();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
-                                     QStringLiteral("baustelle"), &makeDocument);
-    QVERIFY(!m_path.isEmpty());
+    m_report.copyDocument();
 }
 
+// A failed row may have left its document open.
 void TstEntryKeyboard::cleanup()
 {
-    // A failed row may have left its document open.
-    if (m_window)
-        m_window->closeDocument(false);
-    clearDocumentModified();
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    m_dir.reset();
+    m_report.closeDocument();
 }
 
 QString TstEntryKeyboard::makeDocument(const QString &path)
@@ -232,12 +189,7 @@ QString TstEntryKeyboard::makeDocument(const QString &path)
 
 void TstEntryKeyboard::openWindow()
 {
-    // A dialog of the row before may have been the active window last.
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
-    settle();
-    clearDocumentModified();
+    m_report.open();
 }
 
 KVXTableView *TstEntryKeyboard::workforceView(KVXMainWindow &window)
@@ -263,7 +215,7 @@ void TstEntryKeyboard::workforceKeysOpenTimeRecording()
     QFETCH(int, key);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     KVXTableView *view = workforceView(window);
     view->setFocus();
     view->setCurrentIndex(cell(view, 0, field.toLatin1().constData()));
@@ -292,7 +244,7 @@ void TstEntryKeyboard::tabWalksTheWholeWorkforceRow()
     };
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     KVXTableView *view = workforceView(window);
     const QModelIndex company = cell(view, 0, "company_id");
     view->setFocus();
@@ -373,7 +325,7 @@ void TstEntryKeyboard::workforceCellsTakeNoTypedText()
     QFETCH(QString, typed);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     KVXTableView *view = workforceView(window);
     view->setFocus();
     const QModelIndex index = cell(view, 0, field.toLatin1().constData());
@@ -443,7 +395,7 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
     QFETCH(QString, field);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = workforceView(window);
     const QModelIndex index = cell(view, 0, field.toLatin1().constData());
@@ -469,7 +421,7 @@ void TstEntryKeyboard::ctrlTabInATableKeepsTheTypedText()
     settle();
     QCOMPARE(ui->tabWidget->currentIndex(), page);
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT comment FROM entry_workforce")),
              editing ? QStringLiteral("Kolonne B") : QString());
 }
 
@@ -510,7 +462,7 @@ void TstEntryKeyboard::ctrlTabTurnsThePageAndTypesNothing()
     QFETCH(QString, stored);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     auto *target = window.entryWidget()->findChild<QWidget *>(field);
     QVERIFY(target);
@@ -541,7 +493,7 @@ void TstEntryKeyboard::ctrlTabTurnsThePageAndTypesNothing()
     settle();
     QCOMPARE(ui->tabWidget->currentIndex(), (page + (back ? pages - 1 : 1)) % pages);
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, stored), QStringLiteral("Stand."));
+    QCOMPARE(sqlite(m_report.path(), stored), QStringLiteral("Stand."));
 }
 
 void TstEntryKeyboard::pageTurnPutsTheKeyboardOnThatPage_data()
@@ -568,7 +520,7 @@ void TstEntryKeyboard::pageTurnPutsTheKeyboardOnThatPage()
     QFETCH(QString, first);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     auto *start = window.entryWidget()->findChild<QWidget *>(from);
     QVERIFY(start);
@@ -595,7 +547,7 @@ void TstEntryKeyboard::weatherBlockInReadingOrder()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     showTabOf(ui, ui->entrydataEnvWeather1);
     ui->entrydataEnvWeather1->setFocus(Qt::TabFocusReason);
@@ -619,7 +571,7 @@ void TstEntryKeyboard::weatherBlockInReadingOrder()
     QCOMPARE(ui->entrydataEnvTemperature->text(), QStringLiteral("4"));
     QCOMPARE(ui->entrydataEnvHumidity->text(), QStringLiteral("12"));
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path,
+    QCOMPARE(sqlite(m_report.path(),
                     QStringLiteral("SELECT env_weather1, env_weather2, env_weather3, "
                                    "env_temperature, env_humidity, substr(env_time, 1, 5) "
                                    "FROM entry")),
@@ -649,7 +601,7 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     QFETCH(QString, says);
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     showTabOf(ui, ui->entrydataInspectionDate);
     KVXDateEdit *date = ui->entrydataInspectionDate;
@@ -671,7 +623,7 @@ void TstEntryKeyboard::refusedDateKeepsTheReportDate()
     QCOMPARE(boxes.requests().first().title, title);
     QVERIFY2(boxes.lastText().contains(says), qPrintable(boxes.lastText()));
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT inspection_date FROM entry")),
              QStringLiteral("2026-12-03"));
 }
 
@@ -701,7 +653,7 @@ void TstEntryKeyboard::suggestionInAOneLineField()
     QFETCH(QString, saved);
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXCompleterLineEdit *field = ui->entrydataEnvWeather1;
     const QString table = QStringLiteral("Witterung Bewölkung");
@@ -761,7 +713,7 @@ void TstEntryKeyboard::suggestionInAOneLineField()
     settle();
     QVERIFY(boxes.requests().isEmpty());
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT env_weather1 FROM entry")), saved);
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT env_weather1 FROM entry")), saved);
 }
 
 // The date search shows the day of the report in the editor: a new date
@@ -770,7 +722,7 @@ void TstEntryKeyboard::dateSearchFollowsTheReportDate()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     AdvancedCalendar *calendar = window.findChild<KVXEntryDateWidget *>()->calendar();
     QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 3));
@@ -790,7 +742,7 @@ void TstEntryKeyboard::dateSearchFollowsTheReportDate()
     QVERIFY(!calendar->isAvailable(QDate(2026, 12, 3)));
     QVERIFY(boxes.requests().isEmpty());
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT inspection_date FROM entry")),
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT inspection_date FROM entry")),
              QStringLiteral("2026-11-17"));
 }
 
@@ -800,7 +752,7 @@ void TstEntryKeyboard::contextMenuStoresNoFragment()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
 
     QList<QWidget *> fields = { ui->entrydataProgress, ui->entrydataEnvWeather1 };
@@ -837,7 +789,7 @@ void TstEntryKeyboard::newTextCellStartsEmpty()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataDfcy;
     showTabOf(ui, view);
@@ -871,7 +823,7 @@ void TstEntryKeyboard::newTextCellStartsEmpty()
     settle();
     QCOMPARE(view->sqlModel()->fieldData(1, QStringLiteral("description")), before);
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path,
+    QCOMPARE(sqlite(m_report.path(),
                     QStringLiteral("SELECT description FROM entry_progress WHERE description "
                                    "LIKE 'Boden%'")),
              QStringLiteral("Bodenplatte"));
@@ -883,7 +835,7 @@ void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
 {
     KVXMessage::Recorder boxes(QMessageBox::Save);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     KVXTableView *view = workforceView(window);
     view->setFocus();
     view->setCurrentIndex(cell(view, 0, "person_type"));
@@ -922,7 +874,7 @@ void TstEntryKeyboard::pickedPersonKindSurvivesEscape()
     QCOMPARE(view->sqlModel()->fieldData(0, QStringLiteral("person_type")).toString(),
              QStringLiteral("Polier/e"));
     window.closeDocument(true);
-    QCOMPARE(sqlite(m_path, QStringLiteral("SELECT person_type FROM entry_workforce")),
+    QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT person_type FROM entry_workforce")),
              QStringLiteral("Polier/e"));
 }
 
@@ -933,7 +885,7 @@ void TstEntryKeyboard::negativeDurationEditsAsShown()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataEquipment;
     showTabOf(ui, view);
@@ -976,7 +928,7 @@ void TstEntryKeyboard::valuesShownWholeWhileTheLastColumnHasRoom()
 {
     KVXMessage::Recorder boxes(QMessageBox::Ok);
     openWindow();
-    KVXMainWindow &window = *m_window;
+    KVXMainWindow &window = *m_report.window();
     Ui::KVXEntryWidgetClass *ui = window.entryWidget()->form();
     KVXTableView *view = ui->entrydataConstructionMaterial;
     showTabOf(ui, view);

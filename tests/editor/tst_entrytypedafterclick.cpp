@@ -11,6 +11,7 @@
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
 #include "tests/common/documentfixture.h"
+#include "tests/common/reportwindow.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testservices.h"
 #include "tests/common/typeintocell.h"
@@ -23,24 +24,17 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyleHints>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
 using KvxTest::sqlite;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using KvxTest::settle;
+using KvxTest::typeAsUser;
 
 QModelIndex cell(KVXTableView *view, int row, const char *field)
 {
@@ -53,18 +47,6 @@ void clickCell(KVXTableView *view, const QModelIndex &index)
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(index).center());
-}
-
-// Types as a user does, one key after another at a brisk pace, each key
-// going to whatever has the focus when it is pressed.
-void typeAsUser(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        QTest::keyClick(focus, c.toLatin1());
-        QTest::qWait(20);
-    }
 }
 
 // Clicks the cell of the selected row, waits, types, and waits until any
@@ -120,52 +102,27 @@ private:
     QString recordTime(KVXTableView *workforce, const QString &field, const QString &text,
                        int delay);
 
-    std::unique_ptr<KVXMainWindow> m_window;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    KvxTest::ReportWindow m_report { QStringLiteral("baustelle"), &makeDocument };
 };
 
 void TstEntryTypedAfterClick::initTestCase()
 {
-    QSettings().clear();
-    // The document is made before the window: a second document open beside
-    // the window's would be a state the program never is in.
-    QTemporaryDir dir;
-    QVERIFY(!KvxTest::copyOfDocument(dir.filePath(QStringLiteral("baustelle.wj2")),
-                                     QStringLiteral("baustelle"), &makeDocument)
-                 .isEmpty());
-    KVXMessage::Recorder boxes(QMessageBox::Ok);
-    m_window = std::make_unique<KVXMainWindow>();
-    m_window->resize(1366, 768);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_report.makeWindow();
 }
 
 void TstEntryTypedAfterClick::cleanupTestCase()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    m_window.reset();
+    m_report.dropWindow();
 }
 
 void TstEntryTypedAfterClick::init()
 {
-    clearDocumentModified();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_path = KvxTest::copyOfDocument(m_dir->filePath(QStringLiteral("baustelle.wj2")),
-                                     QStringLiteral("baustelle"), &makeDocument);
-    QVERIFY(!m_path.isEmpty());
+    m_report.copyDocument();
 }
 
 void TstEntryTypedAfterClick::cleanup()
 {
-    if (m_window)
-        m_window->closeDocument(false);
-    clearDocumentModified();
-    m_dir->setAutoRemove(!QTest::currentTestFailed());
-    m_dir.reset();
+    m_report.closeDocument();
 }
 
 QString TstEntryTypedAfterClick::makeDocument(const QString &path)
@@ -189,21 +146,12 @@ QString TstEntryTypedAfterClick::makeDocument(const QString &path)
 
 void TstEntryTypedAfterClick::openWindow()
 {
-    QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QCOMPARE(m_window->openDocument(m_path, false, true), KVXMainWindow::DocumentResult::Done);
-    settle();
-    clearDocumentModified();
+    m_report.open();
 }
 
 KVXTableView *TstEntryTypedAfterClick::workforceView()
 {
-    Ui::KVXEntryWidgetClass *ui = m_window->entryWidget()->form();
-    for (int i = 0; i < ui->tabWidget->count(); ++i) {
-        if (ui->tabWidget->widget(i)->isAncestorOf(ui->entrydataWorkforce))
-            ui->tabWidget->setCurrentIndex(i);
-    }
-    return ui->entrydataWorkforce;
+    return m_report.showView("entrydataWorkforce");
 }
 
 void TstEntryTypedAfterClick::clickThenType_data()
@@ -258,19 +206,19 @@ void TstEntryTypedAfterClick::clickThenType()
         QCOMPARE(recordTime(workforce, field, text, delay), QStringLiteral("26,25"));
         QCOMPARE(workforce->sqlModel()->fieldData(0, QStringLiteral("man_hours")).toDouble(),
                  26.25);
-        m_window->closeDocument(true);
-        QCOMPARE(sqlite(m_path,
+        m_report.window()->closeDocument(true);
+        QCOMPARE(sqlite(m_report.path(),
                         QStringLiteral("SELECT person_count, person_type, substr(time_from, 1, 5), "
                                        "substr(time_to, 1, 5), breaks, hours "
                                        "FROM entry_time_recording")),
                  QStringLiteral("3|Maurer|07:00|16:30|45|26.25"));
-        QCOMPARE(sqlite(m_path, QStringLiteral("SELECT man_hours FROM entry_workforce")),
+        QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT man_hours FROM entry_workforce")),
                  QStringLiteral("26.25"));
     } else {
         QCOMPARE(workforce->sqlModel()->fieldData(0, QStringLiteral("comment")).toString(),
                  QStringLiteral("Dachstuhl"));
-        m_window->closeDocument(true);
-        QCOMPARE(sqlite(m_path, QStringLiteral("SELECT comment FROM entry_workforce")),
+        m_report.window()->closeDocument(true);
+        QCOMPARE(sqlite(m_report.path(), QStringLiteral("SELECT comment FROM entry_workforce")),
                  QStringLiteral("Dachstuhl"));
     }
     // Closing asks whether to save the report; nothing else speaks up.
