@@ -13,6 +13,7 @@
 #include "tests/common/sqlitefile.h"
 #include "tests/common/sqlrows.h"
 #include "tests/common/testservices.h"
+#include "tests/common/userkeys.h"
 #include "ui_kvxentrywidget.h"
 #include "widgets/kvxtableview.h"
 
@@ -29,11 +30,7 @@ namespace {
 
 using KvxTest::sqlite;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+using KvxTest::settle;
 
 // One report with one deficiency; every other table of it is empty.
 QString makeDocument(const QString &path)

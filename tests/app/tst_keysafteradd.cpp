@@ -38,6 +38,7 @@ namespace {
 
 using KvxTest::settle;
 using KvxTest::sqlite;
+using KvxTest::typeAsUser;
 
 // One report with an attendee, a deficiency and two crews, the first with
 // its time recorded as one foreman; one company of the first list.
@@ -65,18 +66,6 @@ QString makeDocument(const QString &path)
             "city, telephone, telefax, mobile, email) VALUES (1, 'Architekt', 'Eva', 'Lind', "
             "'Lind Planung', '', '', '', '', '', '', '')"));
     return filled ? path : QString();
-}
-
-// Each key to whatever has the focus when it is pressed, as a keyboard
-// sends it.
-void typeAsUser(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        QTest::keyClicks(focus, QString(c));
-        QTest::qWait(20);
-    }
 }
 
 // The key that ends the edit, once an edit that a click started late would
