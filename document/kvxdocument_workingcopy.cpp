@@ -203,7 +203,8 @@ void KVXDocument::documentFileSaved()
 {
     // The file the save replaced is a backup now, or gone.
     lockDocumentFile(documentFilePath(m_filepath));
-    KVXSavedFingerprint::record(documentFilePath(m_filepath));
+    if (m_writtenFile)
+        KVXSavedFingerprint::record(documentFilePath(m_filepath), *m_writtenFile);
 }
 
 bool KVXDocument::isWholeDatabaseFile(const QString &path)
