@@ -10,6 +10,8 @@
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxfileplacing.h"
+#include "document/kvxfilestate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -213,8 +215,7 @@ public:
         m_file.close();
         const int closed = ::close(m_fd);
         m_fd = -1;
-        if (!noted(closed == 0
-                   && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) == 0)) {
+        if (!noted(closed == 0 && KVXFilePlacing::replace(m_temp, QFile::encodeName(m_target)))) {
             ::unlink(m_temp.constData());
             m_temp.clear();
             return false;
@@ -288,11 +289,9 @@ QByteArray logLook(const QString &database)
         look = "other";
     else if (log.st_size >= off_t(sizeof header)
              && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
-        look = QByteArray::number(quint64(log.st_ino)) + ' '
-            + QByteArray::number(qint64(log.st_size)) + ' '
-            + QByteArray::number(qint64(log.st_mtim.tv_sec)) + '.'
-            + QByteArray::number(qint64(log.st_mtim.tv_nsec)) + ' '
-            + QByteArray(header, int(sizeof header)).toHex();
+        look = KVXFileState(log).text(KVXFileState::Inode | KVXFileState::Size
+                                      | KVXFileState::Modified)
+            + ' ' + QByteArray(header, int(sizeof header)).toHex();
     ::close(fd);
     return look;
 }
@@ -308,12 +307,9 @@ QByteArray cheapLook(const QString &path)
         return QByteArray();
     QByteArray look;
     if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-        look = QByteArray::number(quint64(file.st_dev)) + ' '
-            + QByteArray::number(quint64(file.st_ino)) + ' '
-            + QByteArray::number(qint64(file.st_size)) + ' '
-            + QByteArray::number(qint64(file.st_mtim.tv_sec)) + '.'
-            + QByteArray::number(qint64(file.st_mtim.tv_nsec)) + ' ' + changeCounter(fd).toHex()
-            + ' ' + logLook(path);
+        look = KVXFileState(file).text(KVXFileState::Device | KVXFileState::Inode
+                                       | KVXFileState::Size | KVXFileState::Modified)
+            + ' ' + changeCounter(fd).toHex() + ' ' + logLook(path);
     ::close(fd);
     return look;
 }
@@ -353,19 +349,12 @@ bool anotherProgramWrites(const QString &database)
         || byteWriteLocked(file + QStringLiteral("-shm"), IndexWriterLock);
 }
 
-bool sameTimes(const struct stat &a, const struct stat &b)
-{
-    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // The change time also moves without a write (a rename, a second name, new
 // rights, all of which open itself may cause), so it is left out here: a
 // write moves the modification time.
 bool sameContentState(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return KVXFileState(a).sameContentAs(KVXFileState(b));
 }
 
 // True when the newest backup is only a second name of the document's file:
@@ -377,7 +366,7 @@ bool newestBackupIsDocumentFile(const QString &document)
     struct stat file;
     return ::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
         && ::stat(QFile::encodeName(document).constData(), &file) == 0
-        && backup.st_dev == file.st_dev && backup.st_ino == file.st_ino;
+        && KVXFileState(backup).isSameFileAs(KVXFileState(file));
 }
 
 // A fingerprint of the file's bytes, one checksum per megabyte: it only has
@@ -586,7 +575,7 @@ bool KVXDocument::documentFileChanged()
     }
     bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter
         || logLook(m_filepath) != known.log;
-    if (!changed && !sameTimes(now, known.file)) {
+    if (!changed && !KVXFileState(now).sameTimesAs(KVXFileState(known.file))) {
         const QByteArray before = known.hash.valid() ? known.hash.get() : QByteArray();
         changed = before.isEmpty() || before != hashOf(fd);
     }
@@ -1100,9 +1089,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         || ::fstat(m_workingCopyLock, &copy) != 0 || folder.st_dev != copy.st_dev)
         return Replaced::NotHere;
 
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()).constData(),
-                 O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = KVXFilePlacing::openUnnamed(
+        QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()), S_IRUSR | S_IWUSR);
     if (fd < 0)
         return Replaced::NotHere;
     QByteArray temp;
@@ -1123,14 +1111,9 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
         || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
         return failed();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
-        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
-            || (errno != EEXIST
-                && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
-                            AT_SYMLINK_FOLLOW)
-                    == 0)) {
+        if (KVXFilePlacing::nameUnnamed(fd, name)) {
             temp = name;
             break;
         }
@@ -1156,7 +1139,7 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     auto written = std::make_shared<struct stat>();
     const bool lookPassed = passes(SaveFileCommitting) && documentStillAsChecked()
         && ::fstat(previous, written.get()) == 0;
-    const bool replaced = lookPassed && ::rename(temp.constData(), targetName.constData()) == 0;
+    const bool replaced = lookPassed && KVXFilePlacing::replace(temp, targetName);
     if (!replaced) {
         m_writeError = lookPassed ? errno : 0;
         ::unlink(temp.constData());
@@ -1282,12 +1265,11 @@ bool KVXDocument::backupIsCurrentDocument() const
     if (::lstat(QFile::encodeName(newest).constData(), &backup) != 0 || !S_ISREG(backup.st_mode)
         || ::stat(QFile::encodeName(m_filepath).constData(), &document) != 0)
         return false;
-    if (backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+    if (KVXFileState(backup).isSameFileAs(KVXFileState(document)))
         return true;
     // The copy takes the document's modification time: only then can it be
     // the same, and only then are the bytes compared.
-    if (backup.st_size != document.st_size || backup.st_mtim.tv_sec != document.st_mtim.tv_sec
-        || backup.st_mtim.tv_nsec != document.st_mtim.tv_nsec)
+    if (!KVXFileState(backup).mayHoldSameBytesAs(KVXFileState(document)))
         return false;
     const int fd = ::open(QFile::encodeName(newest).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const bool same = fd >= 0 && KVXFileCopy::sameContents(fd, m_filepath);
@@ -1300,22 +1282,7 @@ namespace KVXDocumentPrivate {
 // Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that kind of rename: a second name, then the first goes.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
-    }
-    if (errno == EEXIST || nameTaken(to))
-        return false;
-    // Nor hard links (a USB stick): a plain rename after a last look.
-    return ::rename(source.constData(), target.constData()) == 0;
+    return KVXFilePlacing::placeNew(QFile::encodeName(from), QFile::encodeName(to));
 }
 } // namespace KVXDocumentPrivate
 

@@ -1,5 +1,7 @@
 #include "document/kvxsavedfingerprint.h"
 
+#include "document/kvxfilestate.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -60,9 +62,7 @@ QString KVXSavedFingerprint::noteName(const QString &documentPath)
 
 bool KVXSavedFingerprint::sameState(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return KVXFileState(a).untouchedSince(KVXFileState(b));
 }
 
 QString KVXSavedFingerprint::notesFolder()
@@ -102,9 +102,7 @@ void KVXSavedFingerprint::record(const QString &documentPath, const struct stat 
     // The rename that gave the file its name moved only its change time:
     // anything else moved means another program wrote it since.
     const QByteArray note = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode)
-            && state.st_dev == written.st_dev && state.st_ino == written.st_ino
-            && state.st_size == written.st_size && state.st_mtim.tv_sec == written.st_mtim.tv_sec
-            && state.st_mtim.tv_nsec == written.st_mtim.tv_nsec
+            && KVXFileState(state).sameContentAs(KVXFileState(written))
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);
