@@ -524,7 +524,8 @@ public:
         SaveFileCommitting, // new file complete beside the old (false: replacing failed)
         SaveWorkingCopyMoving, // save-as: before the working copy moves (false: move failed)
         SaveReopening, // before the working copy is reopened (false: open failed)
-        SaveBackupRenaming // before each rename of the backups' turn-over (false: it fails)
+        SaveBackupRenaming, // before each rename of the backups' turn-over (false: it fails)
+        SaveFileReplaced // the new file has the document's name, nothing noted of it yet
     };
     // Where every save leaves the settings safety copy that
     // kvxHooks().writeSettingsFile writes; without that hook no copy is made.
@@ -658,6 +659,8 @@ private:
     // Asks what to do about a document file changed since it was read: a
     // refusal or cancel when the save must not go on.
     KVXError settleChangedDocumentFile();
+    // Waits for another program's transaction on the document file, then asks.
+    KVXError waitForOtherWriter();
     // The named steps of save(), and the last look before the rename that
     // replaces the document file.
     KVXError refusedSaveAsTarget(const QString &newPath);
@@ -767,6 +770,9 @@ private:
     // replaced; set when that look found another program's commit.
     QByteArray m_lookBeforeSave;
     bool m_changedDuringSave = false;
+    // The file the save wrote, as it was right before it got the document's
+    // name: only that state is noted as the saved one.
+    std::shared_ptr<struct stat> m_writtenFile;
     // The newest backup is a second name of the file the save replaces.
     bool m_newestBackupLinked = false;
     // errno of the step that failed while the document file was written.

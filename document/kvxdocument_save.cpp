@@ -10,8 +10,11 @@
 #include "core/wjhelpers.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxfileplacing.h"
+#include "document/kvxfilestate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -20,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +40,9 @@
 using namespace KVXDocumentPrivate;
 
 namespace {
+// How long a save waits for another program's transaction on the document
+// to end before it asks.
+constexpr qint64 OtherWriterWaitMs = 2000;
 constexpr QFileDevice::Permissions UserOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The name of a save's new file beside its target. The mark in it is the
@@ -86,15 +93,55 @@ bool removeOwnFile(const QString &path)
                                           KVXFileOwnership::mayRemoveOwnName);
 }
 
+// Once a generation's file is gone: the side files kept beside it, and
+// those under its SQLite names, which belong to no file now.
 void removeParkedSideFiles(const QString &generation)
 {
-    for (const char *suffix : SideFileSuffixes)
+    for (const char *suffix : SideFileSuffixes) {
         removeOwnFile(parkedSideName(generation, suffix));
+        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
+    }
 }
 
-// The kept side files move with their generation.
+// Side files under the SQLite names of a generation that is missing (a
+// gap, or the name the newest is about to get) belong to no file: SQLite
+// would play them into the file that next gets the name.
+void removeSideFilesOfNoFile(const QString &generation)
+{
+    if (KVXFileCopy::entryAt(generation) != KVXFileCopy::Entry::Missing)
+        return;
+    for (const char *suffix : SideFileSuffixes)
+        KVXFileOwnership::removeNameIf(QFile::encodeName(generation + QLatin1String(suffix)),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
+}
+
+// A journal, log or index under a generation's own SQLite names
+// ("F.wj2.bak-journal": a tool killed while it changed that backup; the
+// log and index that a look at a backup in write-ahead mode leaves) belongs
+// to that generation's file and moves with it, so that SQLite never plays
+// it into another generation. One found under the free name belongs to no
+// file and goes first; nothing is replaced, and what cannot move goes.
+void moveOwnSideFiles(const QString &from, const QString &to)
+{
+    for (const char *suffix : SideFileSuffixes) {
+        const QString source = from + QLatin1String(suffix);
+        const QString target = to + QLatin1String(suffix);
+        KVXFileOwnership::removeNameIf(QFile::encodeName(target),
+                                       KVXFileOwnership::mayRemoveStaleSideFile);
+        if (!nameTaken(source))
+            continue;
+        if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile
+            || !renameNoReplace(source, target))
+            KVXFileOwnership::removeNameIf(QFile::encodeName(source),
+                                           KVXFileOwnership::mayRemoveStaleSideFile);
+    }
+}
+
+// The side files move with their generation.
 void moveParkedSideFiles(const QString &from, const QString &to)
 {
+    moveOwnSideFiles(from, to);
     for (const char *suffix : SideFileSuffixes) {
         const QString source = parkedSideName(from, suffix);
         if (KVXFileCopy::entryAt(source) != KVXFileCopy::Entry::RegularFile)
@@ -126,9 +173,10 @@ void parkSideFiles(const QString &replaced, const QString &generation)
 class ReplacingFile
 {
 public:
-    // A document reached through a link is replaced where it lies.
+    // The name itself is replaced: a caller that saves a document through a
+    // link passes the file the link leads to.
     explicit ReplacingFile(const QString &target)
-        : m_target(resolvedTarget(target))
+        : m_target(target)
     {
     }
     ~ReplacingFile() { cancel(); }
@@ -139,7 +187,9 @@ public:
     {
         const QByteArray target = QFile::encodeName(m_target);
         struct stat old;
-        const bool exists = ::stat(target.constData(), &old) == 0;
+        // A link under the name is replaced as a name: neither what it leads
+        // to nor its rights count.
+        const bool exists = ::lstat(target.constData(), &old) == 0 && !S_ISLNK(old.st_mode);
         if (exists && !KVXFileOwnership::mayReplaceDocument(old))
             return false;
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -156,6 +206,7 @@ public:
         return m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     }
     bool write(const QByteArray &data) { return noted(m_file.write(data) == data.size()); }
+    int handle() const { return m_fd; }
     bool sync() { return noted(m_fd >= 0 && m_file.flush() && ::fsync(m_fd) == 0); }
     bool commit()
     {
@@ -164,8 +215,7 @@ public:
         m_file.close();
         const int closed = ::close(m_fd);
         m_fd = -1;
-        if (!noted(closed == 0
-                   && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) == 0)) {
+        if (!noted(closed == 0 && KVXFilePlacing::replace(m_temp, QFile::encodeName(m_target)))) {
             ::unlink(m_temp.constData());
             m_temp.clear();
             return false;
@@ -226,8 +276,10 @@ QByteArray changeCounter(int fd)
 // or one without a header, holds no commit.
 QByteArray logLook(const QString &database)
 {
-    const int fd = ::open(QFile::encodeName(database + QStringLiteral("-wal")).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // SQLite keeps the log beside the file a link leads to.
+    const int fd
+        = ::open(QFile::encodeName(documentFilePath(database) + QStringLiteral("-wal")).constData(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? QByteArray() : QByteArray("unreadable");
     struct stat log;
@@ -237,11 +289,9 @@ QByteArray logLook(const QString &database)
         look = "other";
     else if (log.st_size >= off_t(sizeof header)
              && ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header))
-        look = QByteArray::number(quint64(log.st_ino)) + ' '
-            + QByteArray::number(qint64(log.st_size)) + ' '
-            + QByteArray::number(qint64(log.st_mtim.tv_sec)) + '.'
-            + QByteArray::number(qint64(log.st_mtim.tv_nsec)) + ' '
-            + QByteArray(header, int(sizeof header)).toHex();
+        look = KVXFileState(log).text(KVXFileState::Inode | KVXFileState::Size
+                                      | KVXFileState::Modified)
+            + ' ' + QByteArray(header, int(sizeof header)).toHex();
     ::close(fd);
     return look;
 }
@@ -257,20 +307,46 @@ QByteArray cheapLook(const QString &path)
         return QByteArray();
     QByteArray look;
     if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-        look = QByteArray::number(quint64(file.st_dev)) + ' '
-            + QByteArray::number(quint64(file.st_ino)) + ' '
-            + QByteArray::number(qint64(file.st_size)) + ' '
-            + QByteArray::number(qint64(file.st_mtim.tv_sec)) + '.'
-            + QByteArray::number(qint64(file.st_mtim.tv_nsec)) + ' ' + changeCounter(fd).toHex()
-            + ' ' + logLook(path);
+        look = KVXFileState(file).text(KVXFileState::Device | KVXFileState::Inode
+                                       | KVXFileState::Size | KVXFileState::Modified)
+            + ' ' + changeCounter(fd).toHex() + ' ' + logLook(path);
     ::close(fd);
     return look;
 }
 
-bool sameTimes(const struct stat &a, const struct stat &b)
+// Whether a lock another connection holds meets a read lock of one byte of
+// the file: asked as an open file description's lock, which meets every
+// process's record locks, this one's included, and which a close of this
+// probe never takes from anyone.
+bool byteWriteLocked(const QString &path, off_t at)
 {
-    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = at;
+    probe.l_len = 1;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+// Whether another program holds a write transaction on the database open:
+// in rollback mode the RESERVED lock (the byte after SQLite's pending byte,
+// held from a transaction's first write until it ends, while its journal
+// lies beside the file), in write-ahead mode the writer's lock in the log's
+// index. Renamed away under such a program, the file would take that
+// program's commit into a backup, and the program would be told it failed.
+bool anotherProgramWrites(const QString &database)
+{
+    const off_t PendingByte = 0x40000000;
+    const off_t IndexWriterLock = 120;
+    const QString file = documentFilePath(database);
+    return byteWriteLocked(file, PendingByte + 1)
+        || byteWriteLocked(file + QStringLiteral("-shm"), IndexWriterLock);
 }
 
 // The change time also moves without a write (a rename, a second name, new
@@ -278,8 +354,7 @@ bool sameTimes(const struct stat &a, const struct stat &b)
 // write moves the modification time.
 bool sameContentState(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    return KVXFileState(a).sameContentAs(KVXFileState(b));
 }
 
 // True when the newest backup is only a second name of the document's file:
@@ -291,7 +366,7 @@ bool newestBackupIsDocumentFile(const QString &document)
     struct stat file;
     return ::lstat(newest.constData(), &backup) == 0 && S_ISREG(backup.st_mode)
         && ::stat(QFile::encodeName(document).constData(), &file) == 0
-        && backup.st_dev == file.st_dev && backup.st_ino == file.st_ino;
+        && KVXFileState(backup).isSameFileAs(KVXFileState(file));
 }
 
 // A fingerprint of the file's bytes, one checksum per megabyte: it only has
@@ -500,7 +575,7 @@ bool KVXDocument::documentFileChanged()
     }
     bool changed = now.st_size != known.file.st_size || changeCounter(fd) != known.counter
         || logLook(m_filepath) != known.log;
-    if (!changed && !sameTimes(now, known.file)) {
+    if (!changed && !KVXFileState(now).sameTimesAs(KVXFileState(known.file))) {
         const QByteArray before = known.hash.valid() ? known.hash.get() : QByteArray();
         changed = before.isEmpty() || before != hashOf(fd);
     }
@@ -515,6 +590,11 @@ bool KVXDocument::documentFileChanged()
 // without a yes.
 KVXError KVXDocument::settleChangedDocumentFile()
 {
+    const KVXError writing = waitForOtherWriter();
+    if (writing.isError()) {
+        m_changedDuringSave = false;
+        return writing;
+    }
     // Taken first: a commit between it and the end of the save is found by
     // the last look before the document is replaced.
     m_lookBeforeSave = cheapLook(m_filepath);
@@ -556,7 +636,7 @@ KVXError KVXDocument::settleChangedDocumentFile()
     // change to roll back): it goes beside the kept copy, whose fresh name
     // it cannot be mistaken at.
     for (const char *suffix : { "-journal", "-wal" }) {
-        const QString side = m_filepath + QLatin1String(suffix);
+        const QString side = documentFilePath(m_filepath) + QLatin1String(suffix);
         if (kept.ok && KVXFileCopy::entryAt(side) == KVXFileCopy::Entry::RegularFile)
             kept = KVXFileCopy::copyNew(side, aside + QLatin1String(suffix));
     }
@@ -566,6 +646,51 @@ KVXError KVXDocument::settleChangedDocumentFile()
                                      "erhalten werden (%2). Das Dokument wurde nicht "
                                      "gespeichert.")
                                       .arg(native(aside), kept.errorText));
+    return KVXError();
+}
+
+// Another program is inside a transaction on the document file (its
+// journal beside it): it usually ends within moments, so the save waits a
+// little; after that the user decides. The file and that program's journal
+// stay where that program looks for them until it is done.
+KVXError KVXDocument::waitForOtherWriter()
+{
+    while (anotherProgramWrites(m_filepath)) {
+        {
+            KVXMessage::Busy busy(user());
+            QElapsedTimer waited;
+            waited.start();
+            while (anotherProgramWrites(m_filepath) && waited.elapsed() < OtherWriterWaitMs)
+                QThread::msleep(50);
+        }
+        if (!anotherProgramWrites(m_filepath))
+            return KVXError();
+        KVXMessage::Request request;
+        request.icon = QMessageBox::Warning;
+        request.title = tr("Datei-Warnung");
+        request.text
+            = tr("Die Datei\n%1\nwird gerade von einem anderen Programm geändert: eine Änderung "
+                 "ist dort begonnen, aber noch nicht abgeschlossen. Beim Speichern würde Ihre "
+                 "Arbeit die Datei ersetzen, und das andere Programm könnte seine Änderung nicht "
+                 "mehr abschließen.\n\n"
+                 "- Wiederholen: es wird erneut geprüft, ob das andere Programm fertig ist.\n"
+                 "- Speichern unter: Ihre Arbeit wird unter einem anderen Namen gespeichert, die "
+                 "Datei bleibt unverändert.\n"
+                 "- Abbrechen: es wird nichts gespeichert.")
+                  .arg(native(m_filepath));
+        request.textFormat = Qt::PlainText;
+        request.buttons = QMessageBox::Retry | QMessageBox::SaveAll | QMessageBox::Cancel;
+        request.defaultButton = QMessageBox::Retry;
+        request.buttonTexts.insert(QMessageBox::Retry, tr("Wiederholen"));
+        request.buttonTexts.insert(QMessageBox::SaveAll, tr("Speichern unter"));
+        request.buttonTexts.insert(QMessageBox::Cancel, tr("Abbrechen"));
+        const QMessageBox::StandardButton answer = user().ask(request);
+        if (answer == QMessageBox::Retry)
+            continue;
+        if (answer == QMessageBox::SaveAll)
+            m_saveAsWanted = true;
+        return KVXError::cancelled();
+    }
     return KVXError();
 }
 
@@ -621,7 +746,10 @@ KVXError KVXDocument::save(const QString &newPath)
     const QString oldPath = m_filepath;
     const QString oldWorkingCopy = m_workingCopyPath;
     // Where the file that the save replaces lies (a link is followed).
-    const QString replaced = resolvedTarget(inPlace ? m_filepath : newPath);
+    // A save as replaces the name given, a link there included; a save in
+    // place replaces the file the document's name leads to.
+    const QString replaced
+        = inPlace ? resolvedTarget(m_filepath) : QFileInfo(newPath).absoluteFilePath();
     const KVXError failure = named ? writeSavedFile(inPlace, newPath) : workingCopyLostError();
     if (failure.isError()) {
         // Nothing of the user's work is lost: the old file is whole and the
@@ -760,6 +888,7 @@ void KVXDocument::tellFoundWorkingCopy(const QString &heldName, const QString &f
 KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
 {
     m_oldFileInBackup = false;
+    m_writtenFile.reset();
     if (!inPlace)
         return saveAs(newPath);
     KVXError failure = saveInPlace();
@@ -771,6 +900,18 @@ KVXError KVXDocument::writeSavedFile(bool inPlace, const QString &newPath)
             return settled;
         failure = saveInPlace();
     }
+    if (m_changedDuringSave) {
+        // No copy failed: the file kept changing at every last look.
+        m_changedDuringSave = false;
+        return KVXError::warning(
+            tr("Datei-Warnung"),
+            tr("Die Datei\n%1\nwurde während des Speicherns immer wieder von einem anderen "
+               "Programm geändert. Sie wurde nicht ersetzt und bleibt, wie das andere Programm "
+               "sie geschrieben hat; Ihre Arbeit ist nicht gespeichert und bleibt geöffnet.\n"
+               "Bitte speichern Sie erneut, sobald das andere Programm fertig ist, oder wählen "
+               "Sie im Menü 'Datei' den Menüpunkt 'Speichern unter'.")
+                .arg(native(m_filepath)));
+    }
     return failure;
 }
 
@@ -779,9 +920,17 @@ KVXError KVXDocument::finishSave(const QString &replaced)
     // A journal or log of the old file goes with it: kept beside the newest
     // backup, where the old file now is, or away with the old file.
     if (m_oldFileInBackup)
-        parkSideFiles(replaced, backupName(m_filepath, 0));
+        parkSideFiles(replaced, backupName(replaced, 0));
     removeOldSideFiles(replaced);
-    rememberDocumentFile();
+    passes(SaveFileReplaced);
+    // A write of another program right after the rename is a change of the
+    // file, which the next save asks about: the state kept is the one the
+    // save wrote.
+    struct stat now;
+    const bool asWritten = !m_writtenFile
+        || (::stat(QFile::encodeName(m_filepath).constData(), &now) == 0
+            && sameContentState(now, *m_writtenFile));
+    rememberDocumentFile(asWritten ? nullptr : m_writtenFile.get());
     documentFileSaved();
     removeStaleSaveFiles(m_filepath);
     removeStaleWorkingCopyParts(m_filepath);
@@ -808,13 +957,15 @@ KVXError KVXDocument::finishSave(const QString &replaced)
 // name of that file goes again, so that it shares its inode with nothing.
 bool KVXDocument::documentStillAsChecked()
 {
-    if (m_lookBeforeSave.isEmpty() || cheapLook(m_filepath) == m_lookBeforeSave)
+    if (m_lookBeforeSave.isEmpty()
+        || (cheapLook(m_filepath) == m_lookBeforeSave && !anotherProgramWrites(m_filepath)))
         return true;
     m_changedDuringSave = true;
     if (m_newestBackupLinked) {
         // The name this save made just now.
-        if (newestBackupIsDocumentFile(m_filepath))
-            ::unlink(QFile::encodeName(backupName(m_filepath, 0)).constData());
+        const QString document = documentFilePath(m_filepath);
+        if (newestBackupIsDocumentFile(document))
+            ::unlink(QFile::encodeName(backupName(document, 0)).constData());
         m_newestBackupLinked = false;
         m_oldFileInBackup = false;
     }
@@ -888,16 +1039,17 @@ bool KVXDocument::writeDocumentFile(const QString &target,
         return failed();
     if (beforeReplace && !beforeReplace())
         return false;
-    if (!passes(SaveFileCommitting) || !documentStillAsChecked() || !out.commit()) {
+    auto written = std::make_shared<struct stat>();
+    if (!passes(SaveFileCommitting) || !documentStillAsChecked()
+        || ::fstat(out.handle(), written.get()) != 0 || !out.commit()) {
         failed();
         out.cancel();
         if (undoBeforeReplace)
             undoBeforeReplace();
         return false;
     }
-    struct stat written;
-    if (::stat(QFile::encodeName(target).constData(), &written) == 0)
-        keepDocumentState(m_workingCopyLock, written);
+    m_writtenFile = written;
+    keepDocumentState(m_workingCopyLock, *written);
     return true;
 }
 
@@ -937,9 +1089,8 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
         || ::fstat(m_workingCopyLock, &copy) != 0 || folder.st_dev != copy.st_dev)
         return Replaced::NotHere;
 
-    const int fd
-        = ::open(QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()).constData(),
-                 O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = KVXFilePlacing::openUnnamed(
+        QFile::encodeName(QFileInfo(m_lockedWorkingCopyPath).absolutePath()), S_IRUSR | S_IWUSR);
     if (fd < 0)
         return Replaced::NotHere;
     QByteArray temp;
@@ -960,14 +1111,9 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lseek(m_workingCopyLock, 0, SEEK_SET) != 0
         || !KVXFileCopy::copyContents(m_workingCopyLock, fd))
         return failed();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = saveFileName(targetName);
-        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0
-            || (errno != EEXIST
-                && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
-                            AT_SYMLINK_FOLLOW)
-                    == 0)) {
+        if (KVXFilePlacing::nameUnnamed(fd, name)) {
             temp = name;
             break;
         }
@@ -990,16 +1136,19 @@ KVXDocument::Replaced KVXDocument::replaceByWorkingCopy(const QString &target,
     const int previous = m_workingCopyLock;
     m_workingCopyLock = fd;
     ::fchmod(previous, (document.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    const bool lookPassed = passes(SaveFileCommitting) && documentStillAsChecked();
-    const bool replaced = lookPassed && ::rename(temp.constData(), targetName.constData()) == 0;
+    auto written = std::make_shared<struct stat>();
+    const bool lookPassed = passes(SaveFileCommitting) && documentStillAsChecked()
+        && ::fstat(previous, written.get()) == 0;
+    const bool replaced = lookPassed && KVXFilePlacing::replace(temp, targetName);
     if (!replaced) {
         m_writeError = lookPassed ? errno : 0;
         ::unlink(temp.constData());
     }
     // The held file is the document now, as it was: the new copy keeps its state.
-    struct stat saved;
-    if (replaced && ::fstat(previous, &saved) == 0)
-        keepDocumentState(fd, saved);
+    if (replaced) {
+        m_writtenFile = written;
+        keepDocumentState(fd, *written);
+    }
     ::close(previous);
     return replaced ? Replaced::Done : Replaced::Failed;
 }
@@ -1075,7 +1224,7 @@ KVXError KVXDocument::saveInPlace()
         if (!newestFree)
             return true;
         KVXFileCopy::Outcome copy;
-        bool copied = writeNewestBackup(m_filepath, &m_newestBackupLinked, &copy);
+        bool copied = writeNewestBackup(documentFilePath(m_filepath), &m_newestBackupLinked, &copy);
         if (!passes(SaveBackupWritten))
             copied = false;
         m_oldFileInBackup = copied;
@@ -1091,7 +1240,8 @@ KVXError KVXDocument::saveInPlace()
     m_writeError = 0;
     const Replaced replaced = replaceByWorkingCopy(m_filepath, keepBackup);
     if (replaced == Replaced::Failed
-        || (replaced == Replaced::NotHere && !writeDocumentFile(m_filepath, keepBackup))) {
+        || (replaced == Replaced::NotHere
+            && !writeDocumentFile(resolvedTarget(m_filepath), keepBackup))) {
         busy.release();
         const QString failed
             = tr("Kopieren der Datei\n%1\n fehlgeschlagen.").arg(native(m_workingCopyPath));
@@ -1107,18 +1257,19 @@ KVXError KVXDocument::saveInPlace()
 // one. A link at that name is no backup, even one that leads to the document.
 bool KVXDocument::backupIsCurrentDocument() const
 {
-    const QString newest = backupName(m_filepath, 0);
+    // The backups lie beside the file, not beside a link to it: one series
+    // per document, whichever name opened it.
+    const QString newest = backupName(documentFilePath(m_filepath), 0);
     struct stat backup;
     struct stat document;
     if (::lstat(QFile::encodeName(newest).constData(), &backup) != 0 || !S_ISREG(backup.st_mode)
         || ::stat(QFile::encodeName(m_filepath).constData(), &document) != 0)
         return false;
-    if (backup.st_dev == document.st_dev && backup.st_ino == document.st_ino)
+    if (KVXFileState(backup).isSameFileAs(KVXFileState(document)))
         return true;
     // The copy takes the document's modification time: only then can it be
     // the same, and only then are the bytes compared.
-    if (backup.st_size != document.st_size || backup.st_mtim.tv_sec != document.st_mtim.tv_sec
-        || backup.st_mtim.tv_nsec != document.st_mtim.tv_nsec)
+    if (!KVXFileState(backup).mayHoldSameBytesAs(KVXFileState(document)))
         return false;
     const int fd = ::open(QFile::encodeName(newest).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     const bool same = fd >= 0 && KVXFileCopy::sameContents(fd, m_filepath);
@@ -1131,22 +1282,7 @@ namespace KVXDocumentPrivate {
 // Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that kind of rename: a second name, then the first goes.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return true;
-    }
-    if (errno == EEXIST || nameTaken(to))
-        return false;
-    // Nor hard links (a USB stick): a plain rename after a last look.
-    return ::rename(source.constData(), target.constData()) == 0;
+    return KVXFilePlacing::placeNew(QFile::encodeName(from), QFile::encodeName(to));
 }
 } // namespace KVXDocumentPrivate
 
@@ -1235,6 +1371,7 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
     // beside another generation.
     for (int k = free; k >= 1; --k) {
         const QString from = backupName(documentPath, k - 1);
+        removeSideFilesOfNoFile(backupName(documentPath, k));
         errno = 0;
         if (!backupRenamePasses() || !renameNoReplace(from, backupName(documentPath, k))) {
             rotation.renameFailed << from;
@@ -1242,6 +1379,7 @@ KVXDocument::BackupRotation KVXDocument::rotateBackupFiles(const QString &docume
         } else
             moveParkedSideFiles(from, backupName(documentPath, k));
     }
+    removeSideFilesOfNoFile(backupName(documentPath, 0));
     return rotation;
 }
 
@@ -1296,7 +1434,7 @@ QString kvxNotPlainBackupText(const QString &backupPath)
 // no plain file.
 bool KVXDocument::rotateBackups(int generations)
 {
-    const BackupRotation rotation = rotateBackupFiles(m_filepath, generations);
+    const BackupRotation rotation = rotateBackupFiles(documentFilePath(m_filepath), generations);
     if (rotation.removeFailed.isEmpty() && rotation.renameFailed.isEmpty()
         && rotation.notPlain.isEmpty())
         return true;

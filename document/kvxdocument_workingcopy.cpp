@@ -4,6 +4,7 @@
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxfilestate.h"
 #include "document/kvxsavedfingerprint.h"
 #include "document/kvxsideconnection.h"
 #include "document/kvxworkingcopyfiles.h"
@@ -85,11 +86,8 @@ void moveSideFiles(const QString &from, const QString &to)
 // as fd.
 bool nameIsFile(const QString &path, int fd)
 {
-    struct stat byName;
-    struct stat byHandle;
-    return fd >= 0 && ::lstat(QFile::encodeName(path).constData(), &byName) == 0
-        && ::fstat(fd, &byHandle) == 0 && S_ISREG(byName.st_mode)
-        && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+    const KVXFileState byName = KVXFileState::ofName(path);
+    return fd >= 0 && byName.isPlainFile() && byName.isSameFileAs(KVXFileState::ofOpen(fd));
 }
 
 // The state of the document file that a working copy was made from or last
@@ -203,7 +201,8 @@ void KVXDocument::documentFileSaved()
 {
     // The file the save replaced is a backup now, or gone.
     lockDocumentFile(documentFilePath(m_filepath));
-    KVXSavedFingerprint::record(documentFilePath(m_filepath));
+    if (m_writtenFile)
+        KVXSavedFingerprint::record(documentFilePath(m_filepath), *m_writtenFile);
 }
 
 bool KVXDocument::isWholeDatabaseFile(const QString &path)
@@ -253,7 +252,7 @@ bool KVXDocument::discardLeftWorkingCopy(const QString &documentPath)
         struct stat byName;
         struct stat byHandle;
         const bool same = ::lstat(name.constData(), &byName) == 0 && ::fstat(fd, &byHandle) == 0
-            && byName.st_dev == byHandle.st_dev && byName.st_ino == byHandle.st_ino;
+            && KVXFileState(byName).isSameFileAs(KVXFileState(byHandle));
         if (same && !KVXFileOwnership::mayDiscardLeftWorkingCopy(byHandle)) {
             ::close(fd);
             return false;

@@ -2,6 +2,7 @@
 
 #include "core/kvxhooks.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxfileplacing.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -180,24 +181,18 @@ Outcome copy(const QString &source, const QString &target, bool mayReplace, cons
 
     const QByteArray targetName = QFile::encodeName(target);
     if (mayReplace) {
-        if (::rename(temp.name.constData(), targetName.constData()) != 0)
+        if (!KVXFilePlacing::replace(temp.name, targetName))
             return failure(QFileDevice::RenameError, errno);
-    } else if (::link(temp.name.constData(), targetName.constData()) == 0) {
-        // link() never replaces: a file that appeared meanwhile stays.
-        ::unlink(temp.name.constData());
-    } else if (errno == EEXIST) {
-        return failure(QFileDevice::CopyError, EEXIST);
-    } else if (::renameat2(AT_FDCWD, temp.name.constData(), AT_FDCWD, targetName.constData(),
-                           RENAME_NOREPLACE)
-               != 0) {
-        // Neither hard links nor a rename that keeps what is there (vfat,
-        // exFAT on older kernels): written once more, into a file only this
-        // copy can have made.
-        if (errno == EEXIST)
-            return failure(QFileDevice::CopyError, EEXIST);
-        if (!writeNew(temp.fd, targetName, mode, times))
-            return failure(QFileDevice::CopyError, errno);
-        ::unlink(temp.name.constData());
+    } else if (!KVXFilePlacing::placeNew(temp.name, targetName, [&]() {
+                   // Neither hard links nor a rename that keeps what is
+                   // there (vfat, exFAT on older kernels): written once more,
+                   // into a file only this copy can have made.
+                   if (!writeNew(temp.fd, targetName, mode, times))
+                       return false;
+                   ::unlink(temp.name.constData());
+                   return true;
+               })) {
+        return failure(QFileDevice::CopyError, errno);
     }
     temp.name.clear();
     Outcome outcome;

@@ -1,5 +1,7 @@
 #include "document/kvxsavedfingerprint.h"
 
+#include "document/kvxfilestate.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,10 +21,34 @@ namespace {
 // the schema; its size is read from the header, at most the largest page.
 const int FirstPageBytes = 65536;
 
+QByteArray timeText(const struct timespec &time)
+{
+    return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
+}
+
+// The notes folder, made the user's alone where the program makes it; one
+// that is there already (the user's, or a link the user put there) keeps
+// its rights.
+bool notesFolderReady()
+{
+    const QString folder = KVXSavedFingerprint::notesFolder();
+    struct stat entry;
+    if (::stat(QFile::encodeName(folder).constData(), &entry) == 0)
+        return S_ISDIR(entry.st_mode);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0)
+        return true;
+    return errno == EEXIST && ::stat(QFile::encodeName(folder).constData(), &entry) == 0
+        && S_ISDIR(entry.st_mode);
+}
+
+} // namespace
+
 // One note per document name: a save overwrites the note of the file it
 // replaced, so the notes do not pile up one per saved version. The file's
 // device and inode are in the note itself.
-QString noteName(const QString &documentPath)
+QString KVXSavedFingerprint::noteName(const QString &documentPath)
 {
     QString name = QFileInfo(documentPath).canonicalFilePath();
     if (name.isEmpty())
@@ -33,18 +60,9 @@ QString noteName(const QString &documentPath)
                    .left(40));
 }
 
-QByteArray timeText(const struct timespec &time)
-{
-    return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
-}
-
-} // namespace
-
 bool KVXSavedFingerprint::sameState(const struct stat &a, const struct stat &b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return KVXFileState(a).untouchedSince(KVXFileState(b));
 }
 
 QString KVXSavedFingerprint::notesFolder()
@@ -74,20 +92,22 @@ QByteArray KVXSavedFingerprint::fingerprintOf(int fd, const struct stat &state)
         + QByteArray::number(qHashBits(page.constData(), size_t(page.size()), 0x6b7678), 16);
 }
 
-void KVXSavedFingerprint::record(const QString &documentPath)
+void KVXSavedFingerprint::record(const QString &documentPath, const struct stat &written)
 {
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat state;
+    // The rename that gave the file its name moved only its change time:
+    // anything else moved means another program wrote it since.
     const QByteArray note = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode)
+            && KVXFileState(state).sameContentAs(KVXFileState(written))
         ? fingerprintOf(fd, state)
         : QByteArray();
     ::close(fd);
-    if (note.isEmpty() || !QDir().mkpath(notesFolder()))
+    if (note.isEmpty() || !notesFolderReady())
         return;
-    QFile::setPermissions(notesFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile out(noteName(documentPath));
     if (out.open(QIODevice::WriteOnly) && out.write(note) == note.size())
         out.commit();
@@ -95,10 +115,21 @@ void KVXSavedFingerprint::record(const QString &documentPath)
 
 bool KVXSavedFingerprint::matches(const QString &documentPath, const struct stat &seen)
 {
-    QFile noteFile(noteName(documentPath));
-    if (!noteFile.open(QIODevice::ReadOnly))
+    // Only a plain file is a note: opened without waiting (a FIFO would wait
+    // for a writer) and without following a link.
+    const int noteFd = ::open(QFile::encodeName(noteName(documentPath)).constData(),
+                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (noteFd < 0)
         return false;
-    const QByteArray note = noteFile.read(256);
+    struct stat noteState;
+    QByteArray note(256, '\0');
+    const ssize_t got = ::fstat(noteFd, &noteState) == 0 && S_ISREG(noteState.st_mode)
+        ? ::read(noteFd, note.data(), size_t(note.size()))
+        : -1;
+    ::close(noteFd);
+    if (got <= 0)
+        return false;
+    note.truncate(int(got));
     const int fd
         = ::open(QFile::encodeName(documentPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)

@@ -16,16 +16,20 @@
 // in the user's own cache folder, never in or beside the document, so that
 // a copied or synced document carries no note that would vouch for it.
 namespace KVXSavedFingerprint {
-// Notes the file that now has the name; nothing where it is no plain file
-// or its file system keeps times too coarse to tell writes apart.
-void record(const QString &documentPath);
+// Notes the file that now has the name, where it is still the file a save
+// wrote (`written`, its state right before it got the name: device, inode,
+// size, modification time); nothing where another write came after, it is
+// no plain file or its file system keeps times too coarse to tell writes
+// apart.
+void record(const QString &documentPath, const struct stat &written);
 // True when the file that has the name, in the state `seen`, is the one
 // last noted: same device, inode, size, times, counter and first page.
 bool matches(const QString &documentPath, const struct stat &seen);
 // The note as text, from an open file in a known state (for the tests).
 QByteArray fingerprintOf(int fd, const struct stat &state);
-// Where the notes are kept, one per document name.
+// Where the notes are kept, one per document name, and the note of a name.
 QString notesFolder();
+QString noteName(const QString &documentPath);
 // Same file, size and times to the nanosecond: nothing wrote it between
 // the two looks.
 bool sameState(const struct stat &a, const struct stat &b);

@@ -6,6 +6,8 @@
 #include "core/kvxmessage.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxfileownership.h"
+#include "document/kvxfileplacing.h"
+#include "document/kvxfilestate.h"
 #include "document/kvxsideconnection.h"
 
 #include <QDir>
@@ -52,28 +54,22 @@ QByteArray placedNoteName(const QByteArray &temp)
 
 QByteArray placedNote(const struct stat &copy)
 {
-    return QByteArray::number(quint64(copy.st_dev)) + ' ' + QByteArray::number(quint64(copy.st_ino))
-        + ' ' + QByteArray::number(qint64(copy.st_size)) + ' '
-        + QByteArray::number(qint64(copy.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qint64(copy.st_mtim.tv_nsec));
+    return KVXFileState(copy).text(KVXFileState::Device | KVXFileState::Inode | KVXFileState::Size
+                                   | KVXFileState::Modified);
 }
 
 // Gives the open, complete copy fd the name workingCopy, never replacing
-// what has the name already.
+// what has the name already. A copy under a temporary name gets a second
+// name, so that the temporary one marks it as a copy being placed until this
+// open is done with it; without hard links, a note beside it marks it.
 Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
 {
-    int result = -1;
+    bool named = false;
     if (temp.isEmpty()) {
-        result = ::linkat(fd, "", AT_FDCWD, workingCopy.constData(), AT_EMPTY_PATH);
-        if (result != 0 && errno != EEXIST) {
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-            result = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, workingCopy.constData(),
-                              AT_SYMLINK_FOLLOW);
-        }
+        named = KVXFilePlacing::nameUnnamed(fd, workingCopy);
     } else {
-        result = ::link(temp.constData(), workingCopy.constData());
-        // A file system without hard links: renamed, after a last look.
-        if (result != 0 && errno != EEXIST && !nameTaken(QFile::decodeName(workingCopy))) {
+        named = KVXFilePlacing::secondName(temp, workingCopy);
+        if (!named && errno != EEXIST) {
             struct stat copy;
             const QByteArray note = placedNoteName(temp);
             const int noteFd = ::fstat(fd, &copy) == 0
@@ -88,10 +84,10 @@ Placed nameCopy(int fd, const QByteArray &temp, const QByteArray &workingCopy)
                 if (!written)
                     ::unlink(note.constData());
             }
-            result = ::rename(temp.constData(), workingCopy.constData());
+            named = KVXFilePlacing::renameIfFree(temp, workingCopy);
         }
     }
-    if (result == 0)
+    if (named)
         return Placed::Done;
     return errno == EEXIST ? Placed::NameTaken : Placed::Failed;
 }
@@ -273,14 +269,8 @@ bool copySideFile(const QString &from, const QByteArray &to)
 // What tells that nobody wrote a file between two looks at it.
 QByteArray fileState(const QString &path)
 {
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return QByteArray();
-    return QByteArray::number(qint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_size))
-        + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' '
-        + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.'
-        + QByteArray::number(qint64(info.st_ctim.tv_nsec));
+    return KVXFileState::ofName(path).text(KVXFileState::Inode | KVXFileState::Size
+                                           | KVXFileState::Modified | KVXFileState::Changed);
 }
 
 // Why the working copy cannot be made in the document's folder, for the
@@ -422,7 +412,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
         QByteArray temp;
         int fd = -1;
         if (unnamed) {
-            fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+            fd = KVXFilePlacing::openUnnamed(folder, S_IRUSR | S_IWUSR);
         } else {
             for (int tries = 0; tries < 100 && fd < 0; ++tries) {
                 temp = partName(name);
@@ -464,9 +454,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
                 after << fileState(documentPath + suffix);
             struct stat sourceAfter;
             if (::fstat(in, &sourceAfter) != 0 || after != before
-                || sourceAfter.st_size != sourceBefore.st_size
-                || sourceAfter.st_mtim.tv_sec != sourceBefore.st_mtim.tv_sec
-                || sourceAfter.st_mtim.tv_nsec != sourceBefore.st_mtim.tv_nsec) {
+                || !KVXFileState(sourceAfter).sameContentAs(KVXFileState(sourceBefore))) {
                 copied = false;
                 if (why)
                     *why = KVXDocument::tr(
@@ -680,7 +668,7 @@ bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
         if (::lstat(path.constData(), &twin) != 0 || !KVXFileOwnership::mayRemoveOwnName(twin))
             continue;
         if (match.captured(1) == QLatin1String(".part")) {
-            if (copy.st_nlink == 2 && twin.st_dev == copy.st_dev && twin.st_ino == copy.st_ino
+            if (copy.st_nlink == 2 && KVXFileState(twin).isSameFileAs(KVXFileState(copy))
                 && ::unlink(path.constData()) == 0)
                 return true;
             continue;
@@ -745,7 +733,7 @@ Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &worki
         // the name is set aside below like any second name of a file.
         struct stat document;
         const bool isDocument = ::stat(QFile::encodeName(documentPath).constData(), &document) == 0
-            && document.st_dev == info.st_dev && document.st_ino == info.st_ino;
+            && KVXFileState(document).isSameFileAs(KVXFileState(info));
         if (!isDocument && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return Taking::InUse;

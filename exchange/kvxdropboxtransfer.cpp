@@ -3,6 +3,7 @@
 #include "document/kvxbackupwarning.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfilestate.h"
 #include "document/kvxleftworkingcopy.h"
 #include "exchange/kvxdropboxfiles.h"
 #include "exchange/kvxdropboxnotice.h"
@@ -24,14 +25,9 @@ namespace {
 // written anew since then differs.
 QByteArray copyState(const QString &path)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return QByteArray();
-    return QByteArray::number(qulonglong(info.st_dev)) + ':'
-        + QByteArray::number(qulonglong(info.st_ino)) + ':'
-        + QByteArray::number(qlonglong(info.st_size)) + ':'
-        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+    return KVXFileState::at(path).text(KVXFileState::Device | KVXFileState::Inode
+                                           | KVXFileState::Size | KVXFileState::Modified,
+                                       ':');
 }
 
 // Gives the local file a modification time later than every time a conflict

@@ -2,6 +2,7 @@
 
 #include "core/kvxplainfile.h"
 #include "document/kvxfilecopy.h"
+#include "document/kvxfilestate.h"
 #include "exchange/kvxdropboxfiles.h"
 
 #include <QCryptographicHash>
@@ -22,16 +23,11 @@ const char SyncArray[] = "syncFiles";
 // What tells one state of a file from another without reading it.
 QByteArray fileIdentity(const QString &path)
 {
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return QByteArray();
-    return QByteArray::number(qulonglong(info.st_dev)) + ':'
-        + QByteArray::number(qulonglong(info.st_ino)) + ':'
-        + QByteArray::number(qlonglong(info.st_size)) + ':'
-        + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
-        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
-        + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
-        + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+    // Any change at all, a rename over it or new rights too: the change time.
+    return KVXFileState::at(path).text(KVXFileState::Device | KVXFileState::Inode
+                                           | KVXFileState::Size | KVXFileState::Modified
+                                           | KVXFileState::Changed,
+                                       ':');
 }
 
 } // namespace

@@ -3,10 +3,11 @@
 
 // A file system without hard links under one folder, as vfat or exFAT on a
 // USB stick answers: link() fails with EPERM, O_TMPFILE with EOPNOTSUPP and
-// the exchanging rename with EINVAL. These definitions in the test program
-// stand in front of the C library's for the whole process; outside the
-// folder they pass every call on. Include it in one file of a test program
-// only.
+// the exchanging rename with EINVAL; with ExclusiveRename among what it
+// lacks, renameat2's RENAME_NOREPLACE fails with EINVAL too (older kernels'
+// vfat). These definitions in the test program stand in front of the C
+// library's for the whole process; outside the folder they pass every call
+// on. Include it in one file of a test program only.
 
 #include <QByteArray>
 #include <QString>
@@ -23,16 +24,27 @@ namespace KvxTest {
 namespace NoHardLinks {
 inline char s_root[4096] = "";
 
+// What the folder's file system lacks.
+enum Lack { HardLinks = 1, UnnamedFiles = 2, ExchangingRename = 4, ExclusiveRename = 8 };
+constexpr int UsbStick = HardLinks | UnnamedFiles | ExchangingRename;
+inline std::atomic<int> s_lacks { UsbStick };
+
 inline bool under(const char *path)
 {
     const size_t length = std::strlen(s_root);
     return length > 0 && path && std::strncmp(path, s_root, length) == 0;
 }
 
+inline bool lacks(const char *path, int what)
+{
+    return (s_lacks.load() & what) != 0 && under(path);
+}
+
 // From now on the folder (and all under it) has no hard links; an empty
 // folder ends that.
-inline void setRoot(const QString &folder)
+inline void setRoot(const QString &folder, int lacking = UsbStick)
 {
+    s_lacks = lacking;
     qstrncpy(s_root, folder.toLocal8Bit().constData(), sizeof s_root);
 }
 
@@ -46,7 +58,7 @@ inline int openThrough(const char *name, const char *path, int flags, va_list mo
     mode_t mode = 0;
     if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE)
         mode = mode_t(va_arg(modes, int));
-    if ((flags & O_TMPFILE) == O_TMPFILE && under(path)) {
+    if ((flags & O_TMPFILE) == O_TMPFILE && lacks(path, UnnamedFiles)) {
         errno = EOPNOTSUPP;
         return -1;
     }
@@ -76,7 +88,7 @@ int open64(const char *path, int flags, ...)
 
 int link(const char *from, const char *to) noexcept
 {
-    if (KvxTest::NoHardLinks::under(to)) {
+    if (KvxTest::NoHardLinks::lacks(to, KvxTest::NoHardLinks::HardLinks)) {
         errno = EPERM;
         return -1;
     }
@@ -85,7 +97,7 @@ int link(const char *from, const char *to) noexcept
 
 int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) noexcept
 {
-    if (KvxTest::NoHardLinks::under(to)) {
+    if (KvxTest::NoHardLinks::lacks(to, KvxTest::NoHardLinks::HardLinks)) {
         errno = EPERM;
         return -1;
     }
@@ -95,7 +107,9 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) 
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags) noexcept
 {
-    if (KvxTest::NoHardLinks::under(to) && (flags & RENAME_EXCHANGE)) {
+    using namespace KvxTest::NoHardLinks;
+    if (((flags & RENAME_EXCHANGE) && lacks(to, ExchangingRename))
+        || ((flags & RENAME_NOREPLACE) && lacks(to, ExclusiveRename))) {
         errno = EINVAL;
         return -1;
     }

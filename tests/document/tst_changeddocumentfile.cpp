@@ -6,6 +6,7 @@
 // without them (a USB stick), where the save takes its other path.
 #include "tests/common/savefolders.h"
 
+#include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -96,6 +97,8 @@ private slots:
     void fullDiskNamesTheReason();
     void backupCountIsHeldToTheDialogsRange_data();
     void backupCountIsHeldToTheDialogsRange();
+    void fileChangingAtEveryLastLookIsNamed_data();
+    void fileChangingAtEveryLastLookIsNamed();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -111,6 +114,7 @@ void TstChangedDocumentFile::init()
 void TstChangedDocumentFile::cleanup()
 {
     KvxTest::NoHardLinks::setRoot(QString());
+    kvxHooks().saveStepFault = nullptr;
     s_diskFull = false;
     m_dir->setAutoRemove(!QTest::currentTestFailed());
     delete m_dir;
@@ -392,6 +396,56 @@ void TstChangedDocumentFile::backupCountIsHeldToTheDialogsRange()
     if (generations > 0)
         QCOMPARE(projectName(KVXDocument::backupName(file, generations - 1)),
                  QString::number(26 - generations));
+    QVERIFY(!KvxTest::shown(document.close()));
+}
+
+void TstChangedDocumentFile::fileChangingAtEveryLastLookIsNamed_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+// Another program commits into the document file at every last look before
+// the rename, each change answered "Speichern": after the last round the
+// save ends saying what happened (the file kept changing and was not
+// replaced), not that a copy failed. The other program's last change stands.
+void TstChangedDocumentFile::fileChangingAtEveryLastLookIsNamed()
+{
+    QFETCH(bool, withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KvxTest::ShownDocument document;
+    QVERIFY(KvxTest::openWithWork(document, file));
+    int commits = 0;
+    kvxHooks().saveStepFault = [&](int step) {
+        if (step == KVXDocument::SaveFileCommitting
+            && KvxTest::runAsOtherProgram(
+                file,
+                { QStringLiteral("UPDATE kvx SET name = 'Fremd %1' WHERE id = 1")
+                      .arg(commits + 1) }))
+            ++commits;
+        return true;
+    };
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    const KVXError saved = document.save();
+    kvxHooks().saveStepFault = nullptr;
+
+    QCOMPARE(commits, 4);
+    QCOMPARE(boxes.requests().size(), 3);
+    QVERIFY(saved.isError());
+    QVERIFY2(!saved.fullText().contains(QStringLiteral("Kopieren")), qPrintable(saved.fullText()));
+    QVERIFY2(saved.fullText().contains(QStringLiteral("immer wieder von einem anderen Programm "
+                                                      "geändert")),
+             qPrintable(saved.fullText()));
+    QVERIFY2(saved.fullText().contains(QStringLiteral("nicht ersetzt")),
+             qPrintable(saved.fullText()));
+    QVERIFY(document.state_valid());
+    QCOMPARE(projectName(file), QStringLiteral("Fremd 4"));
+    // The work is still there.
+    boxes.clear();
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(projectName(file), QStringLiteral("Meine Arbeit"));
     QVERIFY(!KvxTest::shown(document.close()));
 }
 

@@ -571,7 +571,9 @@ void TstDocumentFile::backupOfLinkedDocumentKeepsOldContent()
     QVERIFY(!KvxTest::shown(document.close()));
     QVERIFY(QFileInfo(file).isSymLink());
     QCOMPARE(projectName(real), QStringLiteral("Neu"));
-    QCOMPARE(projectName(file + QStringLiteral(".bak")), QStringLiteral("Alt"));
+    // One series of backups, beside the file, whichever name opened it.
+    QCOMPARE(projectName(real + QStringLiteral(".bak")), QStringLiteral("Alt"));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
 }
 
 void TstDocumentFile::backupNamesAreNeverFollowed_data()

@@ -15,6 +15,7 @@
 #include "tests/common/testmain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -144,6 +145,13 @@ private slots:
     void nameTakenWhileOpen_data();
     void nameTakenWhileOpen();
     void secondDocumentIsRefused();
+    void saveAsOntoLinkReplacesTheLink_data();
+    void saveAsOntoLinkReplacesTheLink();
+    void documentOpenedThroughLinkKeepsOneBackupSeries();
+    void backupsSideFilesMoveWithTheirGeneration_data();
+    void backupsSideFilesMoveWithTheirGeneration();
+    void anotherProgramsTransactionIsWaitedFor_data();
+    void anotherProgramsTransactionIsWaitedFor();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -480,6 +488,231 @@ void TstSaveSideFiles::secondDocumentIsRefused()
     QVERIFY(!KvxTest::shown(three.close()));
     delete one;
     QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+}
+
+void TstSaveSideFiles::saveAsOntoLinkReplacesTheLink_data()
+{
+    QTest::addColumn<bool>("noLinks");
+    QTest::newRow("hard links") << false;
+    QTest::newRow("no hard links") << true;
+}
+
+// "Speichern unter" onto a name that is a symbolic link to another document
+// in another folder: the name gets this document, the link goes, and the
+// document it led to stays as it was, with nothing new beside it.
+void TstSaveSideFiles::saveAsOntoLinkReplacesTheLink()
+{
+    QFETCH(bool, noLinks);
+    QDir root(m_dir->path());
+    QVERIFY(root.mkdir(QStringLiteral("hier")) && root.mkdir(QStringLiteral("anderswo")));
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 2, QStringLiteral("Eigenes"));
+    const QString other = makeDocument(m_dir->filePath(QStringLiteral("anderswo/o.wj2")), 41,
+                                       QStringLiteral("Anderes"));
+    QVERIFY(!file.isEmpty() && !other.isEmpty());
+    const QString name = m_dir->filePath(QStringLiteral("hier/n.wj2"));
+    QVERIFY(QFile::link(QStringLiteral("../anderswo/o.wj2"), name));
+    QCOMPARE(QFileInfo(name).canonicalFilePath(), QFileInfo(other).canonicalFilePath());
+    const QByteArray otherBytes = fileHash(other);
+    if (noLinks)
+        KvxTest::NoHardLinks::setRoot(m_dir->path());
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    QVERIFY(!KvxTest::shown(document.open(file)));
+    renameTo(document, QStringLiteral("Neu"));
+    const KVXError saved = document.save(name);
+    QVERIFY2(saved.isOk(), qPrintable(saved.fullText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QCOMPARE(seenByNextReader(name), QStringLiteral("Neu|2|ok"));
+    QCOMPARE(fileHash(other), otherBytes);
+    QCOMPARE(seenByNextReader(other), QStringLiteral("Anderes|41|ok"));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("anderswo")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList { QStringLiteral("o.wj2") });
+}
+
+// A document opened through a link keeps its backups beside its file, where
+// its working copy lies: opened by the link or by the file's own name, it
+// has one series of backups.
+void TstSaveSideFiles::documentOpenedThroughLinkKeepsOneBackupSeries()
+{
+    QDir root(m_dir->path());
+    QVERIFY(root.mkdir(QStringLiteral("ablage")) && root.mkdir(QStringLiteral("verweise")));
+    const QString file = makeDocument(m_dir->filePath(QStringLiteral("ablage/f.wj2")), 2,
+                                      QStringLiteral("Stand 0"));
+    QVERIFY(!file.isEmpty());
+    const QString link = m_dir->filePath(QStringLiteral("verweise/l.wj2"));
+    QVERIFY(QFile::link(QStringLiteral("../ablage/f.wj2"), link));
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    for (int round = 1; round <= 3; ++round) {
+        KVXDocument document;
+        QVERIFY(!KvxTest::shown(document.open(round == 2 ? file : link)));
+        renameTo(document, QStringLiteral("Stand %1").arg(round));
+        QVERIFY(!KvxTest::shown(document.save()));
+        QVERIFY(!KvxTest::shown(document.close()));
+    }
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(seenByNextReader(link), QStringLiteral("Stand 3|2|ok"));
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("verweise")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList { QStringLiteral("l.wj2") });
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(seenByNextReader(KVXDocument::backupName(file, k)),
+                 QStringLiteral("Stand %1|2|ok").arg(2 - k));
+}
+
+void TstSaveSideFiles::backupsSideFilesMoveWithTheirGeneration_data()
+{
+    QTest::addColumn<bool>("noLinks");
+    QTest::addColumn<bool>("journal"); // else a write-ahead log
+    for (const bool noLinks : { false, true }) {
+        const char *fs = noLinks ? "no hard links" : "hard links";
+        QTest::addRow("%s, hot journal", fs) << noLinks << true;
+        QTest::addRow("%s, log", fs) << noLinks << false;
+    }
+}
+
+// Another tool left a journal (killed while it changed the newest backup)
+// or a log beside the newest backup. The next save turns the generations
+// over: the journal or log goes with its generation, so each generation
+// reads as SQLite read it before, and the new newest backup is read without
+// anything of another generation.
+void TstSaveSideFiles::backupsSideFilesMoveWithTheirGeneration()
+{
+    QFETCH(bool, noLinks);
+    QFETCH(bool, journal);
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 3, QStringLiteral("Alt"));
+    QVERIFY(!file.isEmpty());
+    if (noLinks)
+        KvxTest::NoHardLinks::setRoot(m_dir->path());
+    const QString newest = KVXDocument::backupName(file, 0);
+
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KVXDocument document;
+    QVERIFY(!KvxTest::shown(document.open(file)));
+    renameTo(document, QStringLiteral("Eins"));
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(seenByNextReader(newest), QStringLiteral("Alt|3|ok"));
+    if (journal)
+        QVERIFY(leaveHotJournal(newest));
+    else
+        QVERIFY(leaveLog(newest, QStringLiteral("Im Log")));
+    QVERIFY(!sideFiles(newest).isEmpty());
+
+    renameTo(document, QStringLiteral("Zwei"));
+    QVERIFY(!KvxTest::shown(document.appendEntry()));
+    QVERIFY(document.modelEntryAll()->submitAll());
+    QVERIFY(!KvxTest::shown(document.save()));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+
+    QCOMPARE(sideFiles(newest), QStringList());
+    const QByteArray newestBytes = fileHash(newest);
+    QCOMPARE(seenByNextReader(newest), QStringLiteral("Eins|3|ok"));
+    QCOMPARE(fileHash(newest), newestBytes);
+    QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 1)),
+             journal ? QStringLiteral("Alt|3|ok") : QStringLiteral("Im Log|3|ok"));
+    QCOMPARE(seenByNextReader(file), QStringLiteral("Zwei|4|ok"));
+}
+
+void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("noLinks");
+    QTest::addColumn<int>("answer");
+    for (const bool noLinks : { false, true }) {
+        const char *fs = noLinks ? "no hard links" : "hard links";
+        QTest::addRow("%s, cancelled", fs) << noLinks << int(QMessageBox::Cancel);
+        QTest::addRow("%s, save as wanted", fs) << noLinks << int(QMessageBox::SaveAll);
+    }
+}
+
+// Another program holds a write transaction on the document file across
+// the save (its journal beside it): the save waits a little, then asks,
+// and replaces nothing. That program's commit then succeeds where it looks
+// for its file and journal, and a later save asks about its change.
+void TstSaveSideFiles::anotherProgramsTransactionIsWaitedFor()
+{
+    QFETCH(bool, noLinks);
+    QFETCH(int, answer);
+    const QString file
+        = makeDocument(m_dir->filePath(QStringLiteral("f.wj2")), 3, QStringLiteral("Alt"));
+    QVERIFY(!file.isEmpty());
+    if (noLinks)
+        KvxTest::NoHardLinks::setRoot(m_dir->path());
+
+    KVXMessage::Recorder boxes(QMessageBox::Cancel);
+    KvxTest::ShownDocument document;
+    QVERIFY(!KvxTest::shown(document.open(file)));
+    renameTo(document, QStringLiteral("Meine Arbeit"));
+
+    int ready[2];
+    int go[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(go), 0);
+    const pid_t child = KvxTest::forkAlone();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        char byte = 0;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr)
+                != SQLITE_OK
+            || sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE kvx SET name = 'Fremd';", nullptr, nullptr,
+                            nullptr)
+                != SQLITE_OK)
+            ::_exit(2);
+        if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1)
+            ::_exit(3);
+        ::_exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+    }
+    char byte = 0;
+    QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+    QVERIFY(QFileInfo::exists(file + QStringLiteral("-journal")));
+    const QByteArray before = fileHash(file);
+
+    boxes.queueAnswer(QMessageBox::StandardButton(answer));
+    QElapsedTimer clock;
+    clock.start();
+    const KVXError saved = document.save();
+    const qint64 took = clock.elapsed();
+    QCOMPARE(KVXDocument::saveResult(saved), KVXDocument::SaveRefused);
+    QCOMPARE(document.saveAsWanted(), answer == int(QMessageBox::SaveAll));
+    QVERIFY(document.state_valid());
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("von einem anderen Programm geändert")),
+             qPrintable(boxes.lastText()));
+    QVERIFY2(took >= 1500, qPrintable(QString::number(took)));
+    boxes.clear();
+    QVERIFY(QFileInfo::exists(file + QStringLiteral("-journal")));
+    QCOMPARE(fileHash(file), before);
+    QVERIFY(!QFileInfo::exists(KVXDocument::backupName(file, 0)));
+
+    QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+    int status = 0;
+    QVERIFY(KvxTest::waitForChild(child, &status));
+    for (const int fd : { ready[0], ready[1], go[0], go[1] })
+        ::close(fd);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(seenByNextReader(file), QStringLiteral("Fremd|3|ok"));
+
+    // Its change is asked about like any other program's; kept beside, it
+    // is not lost to the save.
+    boxes.queueAnswer(QMessageBox::Save);
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+             qPrintable(boxes.lastText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QCOMPARE(seenByNextReader(file), QStringLiteral("Meine Arbeit|3|ok"));
+    QCOMPARE(seenByNextReader(KVXDocument::backupName(file, 0)), QStringLiteral("Fremd|3|ok"));
 }
 
 KVX_TEST_MAIN(TstSaveSideFiles, KvxTest::DocumentApp)

@@ -1,0 +1,51 @@
+#ifndef KVXFILEPLACING_H
+#define KVXFILEPLACING_H
+
+#include <QByteArray>
+
+#include <functional>
+
+#include <sys/types.h>
+
+// Giving a file a name. Every place of the program that must never replace
+// what has a name (the save's new file and its backups, a copy written
+// beside its target, a working copy being placed) names files here, in one
+// order on every file system:
+// 1. an exclusive rename (renameat2 with RENAME_NOREPLACE): one step, and
+//    what has the name stays;
+// 2. where the file system knows no such rename, a second name (link never
+//    replaces), then the first name goes;
+// 3. where it has no hard links either (vfat, exFAT on older kernels), the
+//    caller's last resort (a copy writes itself anew into a file that only
+//    it can have made), else a plain rename after a last look that the name
+//    is free: the one moment such a file system leaves open.
+// Failures come back as false with errno set; EEXIST says the name is taken.
+namespace KVXFilePlacing {
+
+// Replaces what has the name `to` by the file at `from`, in one step.
+bool replace(const QByteArray &from, const QByteArray &to);
+
+// Gives the file at `from` the free name `to`, in the order above; the name
+// `from` goes.
+bool placeNew(const QByteArray &from, const QByteArray &to,
+              const std::function<bool()> &lastResort = {});
+
+// The two steps of placeNew that a caller needs on their own: a second
+// name (a hard link; the first stays, as the working copy's temporary name
+// stays as a mark while it is being placed), and the plain rename after a
+// last look that the name is free.
+bool secondName(const QByteArray &from, const QByteArray &to);
+bool renameIfFree(const QByteArray &from, const QByteArray &to);
+
+// A new file without a name in the folder, open for reading and writing
+// (O_TMPFILE); -1 with errno set where the file system has none such.
+int openUnnamed(const QByteArray &folder, mode_t mode);
+
+// Gives the unnamed file open as fd the free name `to`: linked by its
+// descriptor, or through its entry in /proc where linking by descriptor is
+// not allowed. Never replaces; EEXIST where the name is taken.
+bool nameUnnamed(int fd, const QByteArray &to);
+
+} // namespace KVXFilePlacing
+
+#endif // KVXFILEPLACING_H

@@ -1,0 +1,91 @@
+#include "document/kvxfilestate.h"
+
+#include <QFile>
+
+namespace {
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+QByteArray timeText(const struct timespec &time)
+{
+    return QByteArray::number(qint64(time.tv_sec)) + '.' + QByteArray::number(qint64(time.tv_nsec));
+}
+} // namespace
+
+KVXFileState::KVXFileState(const struct stat &info)
+    : m_exists(true)
+    , m_mode(info.st_mode)
+    , m_device(quint64(info.st_dev))
+    , m_inode(quint64(info.st_ino))
+    , m_size(qint64(info.st_size))
+    , m_modified(info.st_mtim)
+    , m_changed(info.st_ctim)
+{
+}
+
+KVXFileState KVXFileState::ofOpen(int fd)
+{
+    struct stat info;
+    return fd >= 0 && ::fstat(fd, &info) == 0 ? KVXFileState(info) : KVXFileState();
+}
+
+KVXFileState KVXFileState::at(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? KVXFileState(info)
+                                                                   : KVXFileState();
+}
+
+KVXFileState KVXFileState::ofName(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? KVXFileState(info)
+                                                                    : KVXFileState();
+}
+
+bool KVXFileState::isSameFileAs(const KVXFileState &other) const
+{
+    return m_exists && other.m_exists && m_device == other.m_device && m_inode == other.m_inode;
+}
+
+bool KVXFileState::sameContentAs(const KVXFileState &other) const
+{
+    return isSameFileAs(other) && mayHoldSameBytesAs(other);
+}
+
+bool KVXFileState::untouchedSince(const KVXFileState &other) const
+{
+    return sameContentAs(other) && sameTime(m_changed, other.m_changed);
+}
+
+bool KVXFileState::sameTimesAs(const KVXFileState &other) const
+{
+    return m_exists && other.m_exists && sameTime(m_modified, other.m_modified)
+        && sameTime(m_changed, other.m_changed);
+}
+
+bool KVXFileState::mayHoldSameBytesAs(const KVXFileState &other) const
+{
+    return m_exists && other.m_exists && m_size == other.m_size
+        && sameTime(m_modified, other.m_modified);
+}
+
+QByteArray KVXFileState::text(int fields, char separator) const
+{
+    if (!m_exists)
+        return QByteArray();
+    QByteArrayList parts;
+    if (fields & Device)
+        parts << QByteArray::number(m_device);
+    if (fields & Inode)
+        parts << QByteArray::number(m_inode);
+    if (fields & Size)
+        parts << QByteArray::number(m_size);
+    if (fields & Modified)
+        parts << timeText(m_modified);
+    if (fields & Changed)
+        parts << timeText(m_changed);
+    return parts.join(separator);
+}

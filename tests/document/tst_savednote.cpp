@@ -1,0 +1,225 @@
+// The note a save leaves of the file it wrote, for the next open to
+// recognise it: only a plain file is read as a note, and without waiting;
+// the notes folder gets the user's-only rights only where the program made
+// it; a write right after the save's rename is never taken into the note.
+#include "tests/common/savefolders.h"
+
+#include "core/kvxhooks.h"
+#include "core/kvxmessage.h"
+#include "document/kvxdocument.h"
+#include "document/kvxsavedfingerprint.h"
+#include "tests/common/testmain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+bool noteMatches(const QString &file)
+{
+    struct stat seen;
+    return ::stat(QFile::encodeName(file).constData(), &seen) == 0
+        && KVXSavedFingerprint::matches(file, seen);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Saves the document at file once with the user's work in it.
+bool savedOnce(const QString &file)
+{
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    return KvxTest::openWithWork(document, file) && !KvxTest::shown(document.save())
+        && !KvxTest::shown(document.close()) && boxes.requests().isEmpty();
+}
+} // namespace
+
+class TstSavedNote : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void onlyAPlainNoteIsRead_data();
+    void onlyAPlainNoteIsRead();
+    void notesFolderKeepsTheUsersRights_data();
+    void notesFolderKeepsTheUsersRights();
+    void writeAfterTheRenameIsNotNoted_data();
+    void writeAfterTheRenameIsNotNoted();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TstSavedNote::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QSettings().remove(QStringLiteral("file/NumberOfBackups"));
+    const QString notes = KVXSavedFingerprint::notesFolder();
+    if (QFileInfo(notes).isSymLink())
+        QVERIFY(QFile::remove(notes));
+    QVERIFY(!QFileInfo::exists(notes) || QDir(notes).removeRecursively());
+}
+
+void TstSavedNote::cleanup()
+{
+    KvxTest::NoHardLinks::setRoot(QString());
+    kvxHooks().saveStepFault = nullptr;
+    m_dir->setAutoRemove(!QTest::currentTestFailed());
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TstSavedNote::onlyAPlainNoteIsRead_data()
+{
+    QTest::addColumn<QString>("put");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to the file's own note") << "link";
+}
+
+// What stands under the note's name instead of a plain file is no note: a
+// FIFO would hold the open until some program writes into it, a link may
+// lead to any file. Neither is waited for nor followed; the open checks
+// the document in full and opens it.
+void TstSavedNote::onlyAPlainNoteIsRead()
+{
+    QFETCH(QString, put);
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(savedOnce(file));
+    QVERIFY(noteMatches(file));
+    const QString note = KVXSavedFingerprint::noteName(file);
+    QVERIFY(QFileInfo(note).isFile());
+    const QString elsewhere = m_dir->filePath(QStringLiteral("note"));
+    QVERIFY(QFile::rename(note, elsewhere));
+    if (put == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(elsewhere, note));
+
+    // A writer that comes after 3 s, so that a reader waiting for one ends.
+    std::atomic<bool> done { false };
+    std::thread writer([&]() {
+        QThread::msleep(3000);
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(note).constData(),
+                                  O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            QThread::msleep(10);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const bool matched = noteMatches(file);
+    KVXMessage::Recorder boxes(QMessageBox::Ok);
+    KvxTest::ShownDocument document;
+    const KVXError opened = document.open(file);
+    const qint64 took = clock.elapsed();
+    done = true;
+    writer.join();
+    QVERIFY(!matched);
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+    QVERIFY2(opened.isOk(), qPrintable(opened.fullText()));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+}
+
+void TstSavedNote::notesFolderKeepsTheUsersRights_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("made by the save") << "none" << 0700;
+    QTest::newRow("the user's own") << "folder 0755" << 0755;
+    QTest::newRow("a link to the user's folder") << "link 0750" << 0750;
+}
+
+// The notes folder is the user's alone when the program makes it; one the
+// user made, or a link to one, keeps its rights through every save.
+void TstSavedNote::notesFolderKeepsTheUsersRights()
+{
+    QFETCH(QString, before);
+    QFETCH(int, after);
+    const QString notes = KVXSavedFingerprint::notesFolder();
+    const QString users = m_dir->filePath(QStringLiteral("meine-notizen"));
+    if (before == QLatin1String("folder 0755")) {
+        QVERIFY(QDir().mkpath(notes));
+        QCOMPARE(::chmod(QFile::encodeName(notes).constData(), 0755), 0);
+    } else if (before == QLatin1String("link 0750")) {
+        QVERIFY(QDir().mkpath(users));
+        QCOMPARE(::chmod(QFile::encodeName(users).constData(), 0750), 0);
+        QVERIFY(QDir().mkpath(QFileInfo(notes).absolutePath()));
+        QVERIFY(QFile::link(users, notes));
+    }
+    const QString file = m_dir->filePath(QStringLiteral("mine.wj2"));
+    QVERIFY(savedOnce(file));
+    QVERIFY(savedOnce(file));
+    QVERIFY(noteMatches(file));
+    QCOMPARE(int(modeOf(notes)), after);
+    QCOMPARE(QFileInfo(notes).isSymLink(), before.startsWith(QLatin1String("link")));
+}
+
+void TstSavedNote::writeAfterTheRenameIsNotNoted_data()
+{
+    QTest::addColumn<bool>("withLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+// Another program writes the document file right after the save gave it
+// the document's name: the note is only for the file as the save wrote it,
+// so the next open checks the file, and the next save asks about the
+// change instead of taking it for its own.
+void TstSavedNote::writeAfterTheRenameIsNotNoted()
+{
+    QFETCH(bool, withLinks);
+    const QString dir = KvxTest::saveFolder(*m_dir, withLinks);
+    const QString file = QDir(dir).filePath(QStringLiteral("mine.wj2"));
+    KVXMessage::Recorder boxes(QMessageBox::Save);
+    KvxTest::ShownDocument document;
+    QVERIFY(KvxTest::openWithWork(document, file));
+    bool written = false;
+    kvxHooks().saveStepFault = [&](int step) {
+        if (step == KVXDocument::SaveFileReplaced && !written)
+            written = KvxTest::runAsOtherProgram(
+                file, { QStringLiteral("UPDATE kvx SET name = 'Danach' WHERE id = 1") });
+        return true;
+    };
+    QVERIFY(!KvxTest::shown(document.save()));
+    kvxHooks().saveStepFault = nullptr;
+    QVERIFY(written);
+    QVERIFY2(boxes.requests().isEmpty(), qPrintable(boxes.lastText()));
+    QCOMPARE(KvxTest::projectName(file), QStringLiteral("Danach"));
+    QVERIFY(!noteMatches(file));
+
+    QVERIFY(!KvxTest::shown(document.save()));
+    QCOMPARE(boxes.requests().size(), 1);
+    QVERIFY2(boxes.lastText().contains(QStringLiteral("wurde geändert")),
+             qPrintable(boxes.lastText()));
+    QCOMPARE(KvxTest::keptStates(dir).size(), 1);
+    QCOMPARE(KvxTest::projectName(QDir(dir).filePath(KvxTest::keptStates(dir).first())),
+             QStringLiteral("Danach"));
+    QCOMPARE(KvxTest::projectName(file), QStringLiteral("Meine Arbeit"));
+    QVERIFY(!KvxTest::shown(document.close()));
+    QVERIFY(noteMatches(file));
+}
+
+KVX_TEST_MAIN(TstSavedNote, KvxTest::DocumentApp)
+
+#include "tst_savednote.moc"
