@@ -267,11 +267,12 @@ QString completerRecordRefusal(const QString &key, const QString &type, const QS
     return QString();
 }
 
-// A line that has the form of a section token ("$KVX$" and a name) and is
-// none of the tokens the writer puts at a section's start or end.
+// A line that has the form of a section token ("$KVX$" and a name without
+// blanks; a later version may choose any character for it) and is none of
+// the tokens the writer puts at a section's start or end.
 bool isUnknownSectionToken(const QString &token)
 {
-    static const QRegularExpression form(QStringLiteral("^\\$KVX\\$[A-Za-z0-9_]+$"));
+    static const QRegularExpression form(QStringLiteral("^\\$KVX\\$\\S+$"));
     if (!form.match(token).hasMatch())
         return false;
     for (const QString &known :

@@ -720,6 +720,11 @@ void TstSettingsExchange::unknownSectionIsNamed_data()
         << QByteArray("$KVX$TOK_CloudSettings\n7\n$KVX$NumberOfBackups\n2\n"
                       "  $KVX$TOK_CloudSettings \n8\n")
         << "$KVX$TOK_CloudSettings";
+    QTest::newRow("a name with a hyphen")
+        << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$TOK_Future-Thing\n7\n")
+        << "$KVX$TOK_Future-Thing";
+    QTest::newRow("a name with a dot and an umlaut")
+        << QByteArray("$KVX$TOK_Größe.2\n7\n$KVX$NumberOfBackups\n2\n") << "$KVX$TOK_Größe.2";
     QTest::newRow("stray end tokens are no sections")
         << QByteArray("$KVX$NumberOfBackups\n2\n$KVX$GroupEnd\n$KVX$StringEnd\n"
                       "$KVX$UserTextsEnd\n$KVX$CompleterTextsEnd\n")
