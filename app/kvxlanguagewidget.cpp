@@ -57,7 +57,7 @@ bool KVXLanguageWidget::selectCode(int code)
 
 void KVXLanguageWidget::actionLoad()
 {
-    m_loadedCode = QSettings().value(QStringLiteral("language"), 0).toInt();
+    m_loadedCode = QSettings().value(WjKey::Language, 0).toInt();
     if (selectCode(m_loadedCode))
         return;
     // Nothing stored that the dialog offers: no button shows as chosen, not
@@ -75,8 +75,8 @@ void KVXLanguageWidget::actionSave()
     if (code < 0)
         return;
     QSettings settings;
-    const QVariant before = settings.value(QStringLiteral("language"));
-    settings.setValue(QStringLiteral("language"), code);
+    const QVariant before = settings.value(WjKey::Language);
+    settings.setValue(WjKey::Language, code);
     m_storeProblem = KVXSettingsStore::storeProblem(settings);
     m_savedCode = code;
     if (m_storeProblem.isEmpty())
@@ -86,9 +86,9 @@ void KVXLanguageWidget::actionSave()
     // would look like no change. The program goes on in the stored language,
     // and the dialog shows that one.
     if (before.isValid())
-        settings.setValue(QStringLiteral("language"), before);
+        settings.setValue(WjKey::Language, before);
     else
-        settings.remove(QStringLiteral("language"));
+        settings.remove(WjKey::Language);
     actionLoad();
 }
 

@@ -1,12 +1,18 @@
 #include "app/kvxtipswidget.h"
 
+#include "core/kvxsettingsfileformat.h"
+#include "core/wjconstants.h"
 #include "ui_kvxtipswidget.h"
 
 #include <QSettings>
 
 namespace {
-const char *const kShowTipsKey = "tips/showTipsOnStart";
-const char *const kLastShownTipKey = "tips/lastShownTip";
+bool showOnStart(const QSettings &settings)
+{
+    return settings
+        .value(WjKey::TipsShowOnStart, KVXSettingsFileFormat::defaultValue(WjKey::TipsShowOnStart))
+        .toBool();
+}
 } // namespace
 
 KVXTipsWidget::KVXTipsWidget(QWidget *parent)
@@ -21,13 +27,16 @@ KVXTipsWidget::KVXTipsWidget(QWidget *parent)
     resize(size().expandedTo(needed));
 
     QSettings settings;
-    if (settings.value(kShowTipsKey, false).toBool())
+    if (showOnStart(settings))
         m_ui->checkBoxShowTips->setChecked(true);
 
     // A stored index the dialog never writes (edited by hand, an old exchange
     // file) would index past the list: start again at the first tip.
     bool ok = false;
-    m_lastShownTip = settings.value(kLastShownTipKey, -1).toInt(&ok);
+    m_lastShownTip
+        = settings
+              .value(WjKey::TipsLastShown, KVXSettingsFileFormat::defaultInt(WjKey::TipsLastShown))
+              .toInt(&ok);
     fillTips();
     if (!ok || m_lastShownTip < -1 || m_lastShownTip >= m_tips.size())
         m_lastShownTip = -1;
@@ -58,10 +67,10 @@ void KVXTipsWidget::on_pushButtonClose_clicked()
 void KVXTipsWidget::on_checkBoxShowTips_stateChanged(int)
 {
     QSettings settings;
-    const bool stored = settings.value(kShowTipsKey, false).toBool();
+    const bool stored = showOnStart(settings);
     const bool ticked = m_ui->checkBoxShowTips->isChecked();
     if (ticked != stored)
-        settings.setValue(kShowTipsKey, ticked);
+        settings.setValue(WjKey::TipsShowOnStart, ticked);
 }
 
 void KVXTipsWidget::showNextTip()
@@ -83,7 +92,7 @@ void KVXTipsWidget::showNextTip()
              "-qt-block-indent:0; text-indent:0px; font-size:8pt;\">%1</body></html>");
     m_ui->textBrowser->setHtml(frame.arg(m_tips.at(m_lastShownTip)));
 
-    QSettings().setValue(kLastShownTipKey, m_lastShownTip);
+    QSettings().setValue(WjKey::TipsLastShown, m_lastShownTip);
 }
 
 void KVXTipsWidget::fillTips()

@@ -5,11 +5,11 @@
 #include "core/cwjsettings.h"
 #include "core/kvxhooks.h"
 #include "core/kvxmessage.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "document/kvxdocument.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
-#include "exchange/kvxsettingsfileformat.h"
 #include "mainwindow/kvxservices.h"
 #include "resources/kvxresources.h"
 

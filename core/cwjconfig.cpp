@@ -1,8 +1,8 @@
 #include "core/cwjconfig.h"
 
-#include "core/wjhelpers.h"
-
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
+#include "core/wjhelpers.h"
 
 #include <QCoreApplication>
 
@@ -125,6 +125,42 @@ QFont CWjConfig::defaultContentsFont()
 QFont CWjConfig::defaultFooterFont()
 {
     return parseDefault(DefaultFooterFontText);
+}
+
+// The defaults are those the settings exchange file writes for an absent key.
+int CWjConfig::defaultLeftMargin()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::PrintoutLeftMargin);
+}
+
+int CWjConfig::defaultRightMargin()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::PrintoutRightMargin);
+}
+
+int CWjConfig::defaultTopMargin()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::PrintoutTopMargin);
+}
+
+int CWjConfig::defaultBottomMargin()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::PrintoutBottomMargin);
+}
+
+int CWjConfig::defaultImageSize()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::ImageSize);
+}
+
+int CWjConfig::defaultSketchWidth()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::SketchWidth);
+}
+
+int CWjConfig::defaultSketchHeight()
+{
+    return KVXSettingsFileFormat::defaultInt(WjKey::SketchHeight);
 }
 
 void CWjConfig::readSettings()

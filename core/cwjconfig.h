@@ -74,10 +74,10 @@ public:
     void setRightMargin(int mm) { m_rightMargin = mm; }
     void setTopMargin(int mm) { m_topMargin = mm; }
     void setBottomMargin(int mm) { m_bottomMargin = mm; }
-    int defaultLeftMargin() const { return 20; }
-    int defaultRightMargin() const { return 15; }
-    int defaultTopMargin() const { return 10; }
-    int defaultBottomMargin() const { return 15; }
+    static int defaultLeftMargin();
+    static int defaultRightMargin();
+    static int defaultTopMargin();
+    static int defaultBottomMargin();
 
     const QString &pdfDirectory() const { return m_pdfDirectory; }
     void setPdfDirectory(const QString &directory) { m_pdfDirectory = directory; }
@@ -85,9 +85,9 @@ public:
     void setLogoDirectory(const QString &directory) { m_logoDirectory = directory; }
 
     // Values of "foto/imagesize", "sketch/width" and "sketch/height" when absent.
-    int defaultImageSize() const { return 1000; }
-    int defaultSketchWidth() const { return 800; }
-    int defaultSketchHeight() const { return 600; }
+    static int defaultImageSize();
+    static int defaultSketchWidth();
+    static int defaultSketchHeight();
 
     void readSettings();
     void writeSettings();
@@ -111,10 +111,10 @@ private:
     QFont m_footerFont;
     QFont m_smallFooterFont;
     QFont m_defaultFont;
-    int m_leftMargin = 20;
-    int m_rightMargin = 15;
-    int m_topMargin = 10;
-    int m_bottomMargin = 15;
+    int m_leftMargin = 0;
+    int m_rightMargin = 0;
+    int m_topMargin = 0;
+    int m_bottomMargin = 0;
     QString m_pdfDirectory;
     QString m_logoDirectory;
 };

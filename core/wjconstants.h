@@ -43,6 +43,26 @@ constexpr int FileSizeMax = 2000;
 
 namespace WjKey {
 
+// The interface language code.
+inline const QString Language = QStringLiteral("language");
+inline const QString TipsShowOnStart = QStringLiteral("tips/showTipsOnStart");
+inline const QString TipsLastShown = QStringLiteral("tips/lastShownTip");
+// The option string of the company-list text export.
+inline const QString CompanyListExportOptions = QStringLiteral("exportoptions_companylist");
+
+// The choices of the list-printout selection dialog, shared by all lists.
+inline const QString ListPrintCurrentReport = QStringLiteral("MangelPrintDialog/Current Report");
+inline const QString ListPrintSelectedCompany = QStringLiteral("MangelPrintDialog/Selected Firma");
+inline const QString ListPrintAnonymous = QStringLiteral("MangelPrintDialog/Anonymous");
+inline const QString ListPrintSortByDate = QStringLiteral("MangelPrintDialog/Sort By Date");
+inline const QString ListPrintSortAscending = QStringLiteral("MangelPrintDialog/Sort Ascending");
+inline const QString ListPrintDateFilter = QStringLiteral("MangelPrintDialog/dateFilter");
+inline const QString ListPrintFromDate = QStringLiteral("MangelPrintDialog/fromDate");
+inline const QString ListPrintToDate = QStringLiteral("MangelPrintDialog/toDate");
+inline const QString ListPrintCompanies = QStringLiteral("MangelPrintDialog/Firms");
+// Never carried by the settings exchange file.
+inline const QString ListPrintCompanyOutput = QStringLiteral("MangelPrintDialog/companyOutput");
+
 inline const QString NumberOfBackups = QStringLiteral("file/NumberOfBackups");
 inline const QString FileSize = QStringLiteral("file/FileSize");
 inline const QString ReopenFilename = QStringLiteral("file/reopenFilename");

@@ -37,9 +37,8 @@ constexpr int ThumbnailEdge = 240;
 
 int configuredImageSize()
 {
-    const int fallback = CWjConfig::instance() ? CWjConfig::instance()->defaultImageSize() : 1000;
-    return CWjSettings().boundedInt(WjKey::ImageSize, fallback, WjRange::ImageSizeMin,
-                                    WjRange::ImageSizeMax);
+    return CWjSettings().boundedInt(WjKey::ImageSize, CWjConfig::defaultImageSize(),
+                                    WjRange::ImageSizeMin, WjRange::ImageSizeMax);
 }
 
 // The JPEG decoder fills a damaged or cut-off picture with grey and reports

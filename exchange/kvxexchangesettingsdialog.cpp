@@ -3,13 +3,13 @@
 // file itself is written by the writer beside this file and read by
 // KVXSettingsFileReader.
 #include "exchange/kvxexchangesettingsdialog.h"
-#include "exchange/kvxsettingsfileformat.h"
 
 #include "core/cwjsettings.h"
 #include "core/kvxchangedflag.h"
 #include "core/kvxerror.h"
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
+#include "core/kvxsettingsfileformat.h"
 #include "document/kvxdocument.h"
 #include "exchange/kvxsettingsfilereader.h"
 

@@ -29,7 +29,8 @@ public:
     // a line "$KVX$StringEnd"): its text then names them.
     static KVXError writeSettingsFile(const QString &path);
 
-    // A one-line value as the writer would put it into the file now.
+    // A one-line value as the writer would put it into the file now; empty
+    // for a key the file does not carry on a line of its own.
     static QString currentLine(QSettings &settings, const QString &key);
 
     bool saveSettingsFile();

@@ -1,16 +1,14 @@
 // Writer of the settings exchange file.
 #include "exchange/kvxexchangesettingsdialog.h"
 
-#include "core/cwjconfig.h"
 #include "core/cwjsettings.h"
 #include "core/kvxerror.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
-#include "exchange/kvxsettingsfileformat.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFont>
-#include <QHash>
 #include <QPair>
 #include <QSaveFile>
 #include <QTextCodec>
@@ -50,83 +48,30 @@ void multiLine(QTextStream &out, const QString &text)
     out << text << '\n' << WjToken::StringEnd << '\n';
 }
 
-enum class Kind { Text, Integer, Bool, Date, IdList, WidthList, Language };
-
-struct ValueForm
-{
-    Kind kind;
-    QString fallback;
-};
+using Format = KVXSettingsFileFormat::Kind;
 
 // A default font as the configuration stores it when the store has none:
 // the description QFont gives, without the blanks of the default's text.
 // Written so, one's own file on a fresh account reads the same after a load
 // and the end of the program, when the configuration stores its fonts.
-QString storedFont(const char *defaultText)
+QString storedFont(const QString &defaultText)
 {
     QFont font;
-    font.fromString(QLatin1String(defaultText));
+    font.fromString(defaultText);
     return font.toString();
 }
 
-// Each one-line value of the file: how it is written and its default.
-const QHash<QString, ValueForm> &valueForms()
+// The line of a row's default, where a value cannot be written.
+QString fallbackLine(const KVXSettingsFileFormat::Row &row)
 {
-    static const QHash<QString, ValueForm> forms = [] {
-        QHash<QString, ValueForm> t;
-        const QString none;
-        t.insert(QStringLiteral("exportoptions_companylist"), { Kind::Text, none });
-        for (const char *key : { "Current Report", "Selected Firma", "Anonymous", "Sort By Date",
-                                 "Sort Ascending", "dateFilter" })
-            t.insert(QStringLiteral("MangelPrintDialog/") + QLatin1String(key),
-                     { Kind::Text, none });
-        t.insert(QStringLiteral("MangelPrintDialog/fromDate"), { Kind::Date, none });
-        t.insert(QStringLiteral("MangelPrintDialog/toDate"), { Kind::Date, none });
-        t.insert(QStringLiteral("MangelPrintDialog/Firms"), { Kind::IdList, none });
-        t.insert(WjKey::NumberOfBackups, { Kind::Integer, QStringLiteral("4") });
-        t.insert(WjKey::FileSize, { Kind::Integer, QStringLiteral("100") });
-        // The configuration's defaults for photo and sketch sizes; not read
-        // from the configuration object, whose destruction would store every
-        // printout setting.
-        t.insert(WjKey::ImageSize, { Kind::Integer, QStringLiteral("1000") });
-        t.insert(WjKey::SketchWidth, { Kind::Integer, QStringLiteral("800") });
-        t.insert(WjKey::SketchHeight, { Kind::Integer, QStringLiteral("600") });
-        t.insert(QStringLiteral("tips/showTipsOnStart"), { Kind::Bool, QStringLiteral("false") });
-        t.insert(QStringLiteral("tips/lastShownTip"), { Kind::Integer, QStringLiteral("-1") });
-        t.insert(WjKey::PhotoAlbumLayoutIndex, { Kind::Integer, QStringLiteral("0") });
-        for (const QString &key : { WjKey::PhotoAlbumLayout, WjKey::PhotoAlbumHost,
-                                    WjKey::PhotoAlbumUserId, WjKey::PhotoAlbumFilename })
-            t.insert(key, { Kind::Text, none });
-        t.insert(QStringLiteral("language"), { Kind::Language, none });
-        t.insert(WjKey::PrintoutHeaderFont,
-                 { Kind::Text, storedFont(CWjConfig::DefaultHeaderFontText) });
-        t.insert(WjKey::PrintoutTitleFont,
-                 { Kind::Text, storedFont(CWjConfig::DefaultTitleFontText) });
-        t.insert(WjKey::PrintoutContentsFont,
-                 { Kind::Text, storedFont(CWjConfig::DefaultContentsFontText) });
-        t.insert(WjKey::PrintoutFooterFont,
-                 { Kind::Text, storedFont(CWjConfig::DefaultFooterFontText) });
-        t.insert(WjKey::PrintoutLeftMargin, { Kind::Integer, QStringLiteral("20") });
-        t.insert(WjKey::PrintoutRightMargin, { Kind::Integer, QStringLiteral("15") });
-        t.insert(WjKey::PrintoutTopMargin, { Kind::Integer, QStringLiteral("10") });
-        t.insert(WjKey::PrintoutBottomMargin, { Kind::Integer, QStringLiteral("15") });
-        const QString formats = WjKey::CompanyOutputFormats + QLatin1Char('/');
-        t.insert(formats + WjKey::Format1Field1, { Kind::Text, Wj::EmptyFieldName });
-        t.insert(formats + WjKey::Format1Field2, { Kind::Text, QStringLiteral("company") });
-        t.insert(formats + WjKey::Format1Field3, { Kind::Text, QStringLiteral("type") });
-        t.insert(formats + WjKey::Format1Field2InBrackets, { Kind::Bool, QStringLiteral("false") });
-        t.insert(formats + WjKey::Format1Field3InBrackets, { Kind::Bool, QStringLiteral("false") });
-        t.insert(formats + WjKey::Format2Field1, { Kind::Text, Wj::EmptyFieldName });
-        t.insert(formats + WjKey::Format2Field2, { Kind::Text, QStringLiteral("lastname") });
-        t.insert(formats + WjKey::Format2Field3, { Kind::Text, QStringLiteral("company") });
-        t.insert(formats + WjKey::Format2Field4, { Kind::Text, QStringLiteral("type") });
-        t.insert(formats + WjKey::Format2Field3InBrackets, { Kind::Bool, QStringLiteral("false") });
-        t.insert(formats + WjKey::Format2Field4InBrackets, { Kind::Bool, QStringLiteral("false") });
-        t.insert(WjKey::Company1ColumnWidths, { Kind::WidthList, none });
-        t.insert(WjKey::Company2ColumnWidths, { Kind::WidthList, none });
-        return t;
-    }();
-    return forms;
+    switch (row.kind) {
+    case Format::Font:
+        return storedFont(row.fallback.toString());
+    case Format::Bool:
+        return row.fallback.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return row.fallback.toString();
+    }
 }
 
 // Each element followed by the separator, so a list ends with it.
@@ -140,47 +85,51 @@ QString joinEach(const QStringList &items, QChar separator)
 
 // The line of one value as the file holds it; false when the value cannot
 // be written on one line, the line then being the default.
-bool valueLine(QSettings &settings, const QString &key, QString &text, LeftOut &leftOut)
+bool valueLine(QSettings &settings, const KVXSettingsFileFormat::Row &row, QString &text,
+               LeftOut &leftOut)
 {
-    const ValueForm form = valueForms().value(key, { Kind::Text, QString() });
-    switch (form.kind) {
-    case Kind::Text:
-        text = settings.value(key, form.fallback).toString();
+    const QString &key = row.key;
+    switch (row.kind) {
+    case Format::Text:
+        text = settings.value(key, row.fallback).toString();
         break;
-    case Kind::Integer:
-        text = QString::number(settings.value(key, form.fallback.toInt()).toInt());
+    case Format::Font:
+        text = settings.contains(key) ? settings.value(key).toString() : fallbackLine(row);
+        break;
+    case Format::Integer:
+        text = QString::number(settings.value(key, row.fallback).toInt());
         return true;
-    case Kind::Bool:
-        text = settings.value(key, form.fallback == QLatin1String("true")).toBool()
-            ? QStringLiteral("true")
-            : QStringLiteral("false");
+    case Format::Bool:
+        text = settings.value(key, row.fallback).toBool() ? QStringLiteral("true")
+                                                          : QStringLiteral("false");
         return true;
-    case Kind::Date: {
+    case Format::Date: {
         const QDate date = settings.value(key).toDate();
         text = date.isValid() ? date.toString(Qt::ISODate) : QString();
         return true;
     }
-    case Kind::IdList:
+    case Format::IdList:
         text = joinEach(settings.value(key).toStringList(), QLatin1Char(';'));
         break;
-    case Kind::WidthList:
+    case Format::WidthList:
         text = joinEach(settings.value(key).toStringList(), QLatin1Char(' '));
         break;
-    case Kind::Language:
+    case Format::Language:
         text = settings.contains(key) ? QString::number(settings.value(key).toInt()) : QString();
         return true;
     }
     if (isOneLine(text))
         return true;
     leftOut << key;
-    text = form.fallback;
+    text = fallbackLine(row);
     return false;
 }
 
-void value(QTextStream &out, QSettings &settings, const QString &key, LeftOut &leftOut)
+void value(QTextStream &out, QSettings &settings, const KVXSettingsFileFormat::Row &row,
+           LeftOut &leftOut)
 {
     QString text;
-    valueLine(settings, key, text, leftOut);
+    valueLine(settings, row, text, leftOut);
     line(out, text);
 }
 
@@ -261,9 +210,12 @@ void writeCompleterTexts(QTextStream &out, int language, LeftOut &leftOut)
 
 QString KVXExchangeSettingsDialog::currentLine(QSettings &settings, const QString &key)
 {
+    const KVXSettingsFileFormat::Row *row = KVXSettingsFileFormat::row(key);
+    if (!row)
+        return QString();
     QString text;
     LeftOut ignored;
-    valueLine(settings, key, text, ignored);
+    valueLine(settings, *row, text, ignored);
     return text;
 }
 
@@ -286,37 +238,34 @@ KVXError KVXExchangeSettingsDialog::writeSettingsFile(const QString &path)
 
     CWjSettings settings;
     LeftOut leftOut;
-    for (const auto &section : KVXSettingsFileFormat::sections()) {
-        if (section.first == WjToken::UserTexts) {
+    for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
+        if (section.token == WjToken::UserTexts) {
             line(out, WjToken::UserTexts);
             for (int language : KVXSettingsFileFormat::languageCodes())
                 writePrintTexts(out, language, leftOut);
             line(out, WjToken::UserTextsEnd);
             continue;
         }
-        if (section.first == WjToken::CompleterTexts) {
+        if (section.token == WjToken::CompleterTexts) {
             line(out, WjToken::CompleterTexts);
             for (int language : KVXSettingsFileFormat::languageCodes())
                 writeCompleterTexts(out, language, leftOut);
             line(out, WjToken::CompleterTextsEnd);
             continue;
         }
-        // The width sections are optional: one that cannot be written is
-        // left out whole.
-        const bool optional = section.first == WjToken::Company1Columnwidths
-            || section.first == WjToken::Company2Columnwidths;
-        if (optional) {
-            const QString &key = section.second.first();
+        // An optional section that cannot be written is left out whole.
+        if (section.optional) {
+            const KVXSettingsFileFormat::Row &row = section.rows.first();
             QString text;
-            if (!settings.contains(key) || !valueLine(settings, key, text, leftOut))
+            if (!settings.contains(row.key) || !valueLine(settings, row, text, leftOut))
                 continue;
-            line(out, section.first);
+            line(out, section.token);
             line(out, text);
             continue;
         }
-        line(out, section.first);
-        for (const QString &key : section.second)
-            value(out, settings, key, leftOut);
+        line(out, section.token);
+        for (const KVXSettingsFileFormat::Row &row : section.rows)
+            value(out, settings, row, leftOut);
     }
 
     out.flush();

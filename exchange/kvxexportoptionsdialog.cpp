@@ -5,6 +5,7 @@
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxglobals.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "document/kvxdocument.h"
 #include "document/kvxsavepoint.h"
@@ -22,7 +23,6 @@ namespace {
 
 using Bounds = KVXCompanyFileReader;
 
-const char OptionsKey[] = "exportoptions_companylist";
 const char DefaultOptions[] = "0,44,type,company,lastname,telephone";
 
 QString oneLine(QString value)
@@ -143,7 +143,7 @@ KVXExportoptionsDialog::KVXExportoptionsDialog(KVXDocument *document, int mode, 
         m_ui->label_4->setText(tr("Hier können Sie einstellen, welche Felder exportiert werden"));
     }
 
-    QString options = QSettings().value(QLatin1String(OptionsKey)).toString();
+    QString options = QSettings().value(WjKey::CompanyListExportOptions).toString();
     if (options.isEmpty())
         options = QLatin1String(DefaultOptions);
     const QStringList elements = options.split(QLatin1Char(','));
@@ -271,7 +271,7 @@ void KVXExportoptionsDialog::on_ok_clicked()
         names << fieldNameOfTitle(m_ui->listWidgetSelected->item(i)->text(), &index);
         m_chosen << index;
     }
-    QSettings().setValue(QLatin1String(OptionsKey),
+    QSettings().setValue(WjKey::CompanyListExportOptions,
                          QStringLiteral("%1,%2,").arg(m_lists).arg(separatorCode)
                              + names.join(QLatin1Char(',')));
 

@@ -9,10 +9,10 @@
 #include "core/kvxchangedflag.h"
 #include "core/kvxerror.h"
 #include "core/kvxplainfile.h"
+#include "core/kvxsettingsfileformat.h"
 #include "core/wjconstants.h"
 #include "exchange/kvxcompleterexchange.h"
 #include "exchange/kvxexchangesettingsdialog.h"
-#include "exchange/kvxsettingsfileformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -103,20 +103,14 @@ bool isInRange(const QString &text, const KVXRange &range)
     return ok && range.contains(number);
 }
 
-bool isFontKey(const QString &key)
-{
-    return key == WjKey::PrintoutHeaderFont || key == WjKey::PrintoutTitleFont
-        || key == WjKey::PrintoutContentsFont || key == WjKey::PrintoutFooterFont;
-}
-
 // Whether a value line says what the store holds. Fonts are compared by
 // their fields: the stored defaults carry a blank before the size that the
 // font's own description lacks, and either form names the same font.
-bool isSameLine(const QString &key, const QString &value, const QString &current)
+bool isSameLine(const KVXSettingsFileFormat::Row &row, const QString &value, const QString &current)
 {
     if (value == current)
         return true;
-    if (!isFontKey(key))
+    if (row.kind != KVXSettingsFileFormat::Kind::Font)
         return false;
     const QStringList a = value.split(QLatin1Char(','));
     const QStringList b = current.split(QLatin1Char(','));
@@ -160,26 +154,13 @@ bool isFontDescription(const QString &value)
 
 // Empty when the value is one its own dialog could have stored; otherwise
 // the line that names it in the warning.
-QString outOfRange(const QString &key, const QString &value)
+QString outOfRange(const KVXSettingsFileFormat::Row &row, const QString &value)
 {
-    static const QHash<QString, KVXRange> ranges {
-        { WjKey::NumberOfBackups, CWjRanges::BackupCount },
-        { WjKey::FileSize, CWjRanges::FileSizeWarning },
-        { WjKey::ImageSize, CWjRanges::ImageSize },
-        { WjKey::SketchWidth, CWjRanges::SketchSize },
-        { WjKey::SketchHeight, CWjRanges::SketchSize },
-        { QStringLiteral("tips/lastShownTip"), CWjRanges::TipIndex },
-        { WjKey::PrintoutLeftMargin, CWjRanges::PrintoutMargin },
-        { WjKey::PrintoutRightMargin, CWjRanges::PrintoutMargin },
-        { WjKey::PrintoutTopMargin, CWjRanges::PrintoutMargin },
-        { WjKey::PrintoutBottomMargin, CWjRanges::PrintoutMargin },
-        { WjKey::PhotoAlbumLayoutIndex, CWjRanges::BuiltInAlbumLayout },
-    };
-    const auto range = ranges.constFind(key);
-    if (range != ranges.constEnd())
-        return isInRange(value, *range) ? QString() : rangeRefusal(key, value, *range);
+    const QString &key = row.key;
+    if (row.range)
+        return isInRange(value, *row.range) ? QString() : rangeRefusal(key, value, *row.range);
 
-    if (key == QLatin1String("language")) {
+    if (row.kind == KVXSettingsFileFormat::Kind::Language) {
         bool ok = false;
         const int code = value.trimmed().toInt(&ok);
         if (ok && KVXSettingsFileFormat::languageCodes().contains(code))
@@ -188,7 +169,7 @@ QString outOfRange(const QString &key, const QString &value)
                                            "%1 = %2 (keine Sprache des Programms)")
             .arg(key, value.left(40));
     }
-    if (isFontKey(key)) {
+    if (row.kind == KVXSettingsFileFormat::Kind::Font) {
         const KVXRange &sizes = CWjRanges::FontPointSize;
         if (isFontDescription(value))
             return QString();
@@ -200,7 +181,7 @@ QString outOfRange(const QString &key, const QString &value)
             .arg(sizes.minimum)
             .arg(sizes.maximum);
     }
-    if (key == WjKey::Company1ColumnWidths || key == WjKey::Company2ColumnWidths) {
+    if (row.kind == KVXSettingsFileFormat::Kind::WidthList) {
         const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool valid = widths.size() <= companyFieldNames().size();
         for (const QString &width : widths)
@@ -280,8 +261,8 @@ bool isUnknownSectionToken(const QString &token)
            WjToken::CompleterTextsEnd, WjToken::StringEnd, WjToken::GroupEnd })
         if (token == known)
             return false;
-    for (const auto &section : KVXSettingsFileFormat::sections())
-        if (token == section.first)
+    for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections())
+        if (token == section.token)
             return false;
     return true;
 }
@@ -492,63 +473,46 @@ bool KVXSettingsFileReader::readCompleterTexts(QTextStream &in)
 
 // One value line of a section: nothing happens when it says what the store
 // already holds, so loading one's own file changes nothing.
-void KVXSettingsFileReader::consider(const QString &key, const QString &value)
+void KVXSettingsFileReader::consider(const KVXSettingsFileFormat::Row &row, const QString &value)
 {
-    // How the reader stores each one-line value: text, integer, date, id
-    // list or width list.
-    static const QHash<QString, char> kinds = [] {
-        QHash<QString, char> k;
-        for (const auto &section : KVXSettingsFileFormat::sections()) {
-            for (const QString &key : section.second)
-                k.insert(key, 'T');
-        }
-        for (const QString &key :
-             { WjKey::NumberOfBackups, WjKey::FileSize, WjKey::ImageSize, WjKey::SketchWidth,
-               WjKey::SketchHeight, QStringLiteral("tips/lastShownTip"), QStringLiteral("language"),
-               WjKey::PrintoutLeftMargin, WjKey::PrintoutRightMargin, WjKey::PrintoutTopMargin,
-               WjKey::PrintoutBottomMargin })
-            k.insert(key, 'I');
-        k.insert(QStringLiteral("MangelPrintDialog/fromDate"), 'D');
-        k.insert(QStringLiteral("MangelPrintDialog/toDate"), 'D');
-        k.insert(QStringLiteral("MangelPrintDialog/Firms"), 'L');
-        k.insert(WjKey::Company1ColumnWidths, 'W');
-        k.insert(WjKey::Company2ColumnWidths, 'W');
-        return k;
-    }();
-
-    if (isSameLine(key, value, KVXExchangeSettingsDialog::currentLine(*m_current, key)))
+    using Kind = KVXSettingsFileFormat::Kind;
+    const QString &key = row.key;
+    if (isSameLine(row, value, KVXExchangeSettingsDialog::currentLine(*m_current, key)))
         return;
-    if (key == QLatin1String("language") && value.trimmed().isEmpty())
+    if (row.kind == Kind::Language && value.trimmed().isEmpty())
         return; // the other PC never chose one
     if (isKeptOut(key, value)) {
         m_keptOut << key;
         return;
     }
-    const QString refusal = outOfRange(key, value);
+    const QString refusal = outOfRange(row, value);
     if (!refusal.isEmpty()) {
         m_refused << refusal;
         return;
     }
-    switch (kinds.value(key, 'T')) {
-    case 'T':
+    switch (row.kind) {
+    case Kind::Text:
+    case Kind::Bool:
+    case Kind::Font:
         setText(key, value);
         break;
-    case 'I': {
+    case Kind::Integer:
+    case Kind::Language: {
         const int number = value.toInt();
         m_stores << [key, number](CWjSettings &s) { s.setValue(key, number); };
         break;
     }
-    case 'D': {
+    case Kind::Date: {
         const QDate date = dateValue(value);
         m_stores << [key, date](CWjSettings &s) { s.setValue(key, date); };
         break;
     }
-    case 'L': {
+    case Kind::IdList: {
         const QStringList ids = idList(value);
         m_stores << [key, ids](CWjSettings &s) { s.setValue(key, ids); };
         break;
     }
-    case 'W': {
+    case Kind::WidthList: {
         const QStringList widths = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_stores << [key, widths](CWjSettings &s) { s.writeValue(key, widths); };
         break;
@@ -588,16 +552,16 @@ bool KVXSettingsFileReader::collect(QTextStream &in, const QString &path)
             return false;
         }
         bool known = false;
-        for (const auto &section : KVXSettingsFileFormat::sections()) {
-            if (token != section.first || section.second.isEmpty())
+        for (const KVXSettingsFileFormat::Section &section : KVXSettingsFileFormat::sections()) {
+            if (token != section.token || section.rows.isEmpty())
                 continue;
             known = true;
             m_settingsFile = true;
             QStringList values;
-            if (!readLines(in, section.second.size(), values))
+            if (!readLines(in, section.rows.size(), values))
                 return false;
             for (int i = 0; i < values.size(); ++i)
-                consider(section.second.at(i), values.at(i));
+                consider(section.rows.at(i), values.at(i));
             m_formatsRead = m_formatsRead || token == WjToken::CompanyFormatSettings;
             break;
         }

@@ -12,6 +12,9 @@
 
 class CWjSettings;
 class QTextStream;
+namespace KVXSettingsFileFormat {
+struct Row;
+}
 
 // Reads a settings exchange file (.sxf), the counterpart of
 // KVXExchangeSettingsDialog::writeSettingsFile, in two passes: the first
@@ -48,7 +51,7 @@ private:
     bool readLines(QTextStream &in, int count, QStringList &lines);
     bool readPrintTexts(QTextStream &in);
     bool readCompleterTexts(QTextStream &in);
-    void consider(const QString &key, const QString &value);
+    void consider(const KVXSettingsFileFormat::Row &row, const QString &value);
     void setText(const QString &key, const QString &value);
 
     KVXError m_refusal;

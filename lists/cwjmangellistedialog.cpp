@@ -3,6 +3,7 @@
 #include "core/cwjsettings.h"
 #include "core/kvxdocumentmodified.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
 #include "lists/cwjprintoutequipment.h"
@@ -302,35 +303,34 @@ void CWjMangelListeDialog::loadSettings()
     const KVXDocumentModified::Guard keptModified;
     CWjSettings settings;
     QVariant value;
-    const QString group = QStringLiteral("MangelPrintDialog/");
-    if (settings.readValue(group + QStringLiteral("Current Report"), value)) {
+    if (settings.readValue(WjKey::ListPrintCurrentReport, value)) {
         currentReportRadio->setChecked(value.toBool());
         allReportsRadio->setChecked(!value.toBool());
     }
-    if (settings.readValue(group + QStringLiteral("Selected Firma"), value)) {
+    if (settings.readValue(WjKey::ListPrintSelectedCompany, value)) {
         onlyCompanyCheck->setCheckState(value.toBool() ? Qt::Checked : Qt::Unchecked);
-        if (settings.readValue(group + QStringLiteral("Firms"), value))
+        if (settings.readValue(WjKey::ListPrintCompanies, value))
             checkCompanies(toIdList(value.toStringList()));
     }
-    if (settings.readValue(group + QStringLiteral("Anonymous"), value)) {
+    if (settings.readValue(WjKey::ListPrintAnonymous, value)) {
         const bool on = value.toBool() && withoutCompanyCheck->isEnabled();
         withoutCompanyCheck->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
-    if (settings.readValue(group + QStringLiteral("Sort By Date"), value)) {
+    if (settings.readValue(WjKey::ListPrintSortByDate, value)) {
         sortByDateRadio->setChecked(value.toBool());
         sortByCompanyRadio->setChecked(!value.toBool());
     }
-    if (settings.readValue(group + QStringLiteral("Sort Ascending"), value)) {
+    if (settings.readValue(WjKey::ListPrintSortAscending, value)) {
         ascendingRadio->setChecked(value.toBool());
         descendingRadio->setChecked(!value.toBool());
     }
-    if (settings.readValue(group + QStringLiteral("dateFilter"), value))
+    if (settings.readValue(WjKey::ListPrintDateFilter, value))
         dateFilterCheck->setChecked(value.toBool());
-    if (settings.readValue(group + QStringLiteral("fromDate"), value) && value.toDate().isValid())
+    if (settings.readValue(WjKey::ListPrintFromDate, value) && value.toDate().isValid())
         setFieldDate(fromDateEdit, value.toDate());
-    if (settings.readValue(group + QStringLiteral("toDate"), value) && value.toDate().isValid())
+    if (settings.readValue(WjKey::ListPrintToDate, value) && value.toDate().isValid())
         setFieldDate(toDateEdit, value.toDate());
-    if (settings.readValue(group + QStringLiteral("companyOutput"), value)) {
+    if (settings.readValue(WjKey::ListPrintCompanyOutput, value)) {
         companyListOutputCheck->setChecked(value.toBool());
         companyListOutput = value.toBool() ? Qt::Checked : 0;
     }
@@ -339,21 +339,19 @@ void CWjMangelListeDialog::loadSettings()
 void CWjMangelListeDialog::saveSettings(const QList<int> &companyIds)
 {
     CWjSettings settings;
-    const QString group = QStringLiteral("MangelPrintDialog/");
-    settings.writeValue(group + QStringLiteral("Current Report"), currentReportRadio->isChecked());
+    settings.writeValue(WjKey::ListPrintCurrentReport, currentReportRadio->isChecked());
     const bool only = onlyCompanyCheck->checkState() == Qt::Checked;
-    settings.writeValue(group + QStringLiteral("Selected Firma"), only);
+    settings.writeValue(WjKey::ListPrintSelectedCompany, only);
     if (only)
-        settings.writeValue(group + QStringLiteral("Firms"), toStringList(companyIds));
-    settings.writeValue(group + QStringLiteral("Anonymous"),
+        settings.writeValue(WjKey::ListPrintCompanies, toStringList(companyIds));
+    settings.writeValue(WjKey::ListPrintAnonymous,
                         withoutCompanyCheck->checkState() == Qt::Checked);
-    settings.writeValue(group + QStringLiteral("Sort By Date"), sortByDateRadio->isChecked());
-    settings.writeValue(group + QStringLiteral("Sort Ascending"), ascendingRadio->isChecked());
-    settings.writeValue(group + QStringLiteral("dateFilter"), dateFilterCheck->isChecked());
-    settings.writeValue(group + QStringLiteral("fromDate"), fieldDate(fromDateEdit));
-    settings.writeValue(group + QStringLiteral("toDate"), fieldDate(toDateEdit));
-    settings.writeValue(group + QStringLiteral("companyOutput"),
-                        companyListOutputCheck->isChecked());
+    settings.writeValue(WjKey::ListPrintSortByDate, sortByDateRadio->isChecked());
+    settings.writeValue(WjKey::ListPrintSortAscending, ascendingRadio->isChecked());
+    settings.writeValue(WjKey::ListPrintDateFilter, dateFilterCheck->isChecked());
+    settings.writeValue(WjKey::ListPrintFromDate, fieldDate(fromDateEdit));
+    settings.writeValue(WjKey::ListPrintToDate, fieldDate(toDateEdit));
+    settings.writeValue(WjKey::ListPrintCompanyOutput, companyListOutputCheck->isChecked());
 }
 
 void CWjMangelListeDialog::checkCompanies(const QList<int> &ids)

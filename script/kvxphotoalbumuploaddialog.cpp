@@ -3,6 +3,7 @@
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
 #include "core/scopedoverridecursor.h"
+#include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxreportsections.h"
@@ -233,10 +234,10 @@ QString KVXPhotoAlbumUploadDialog::fixedLayoutScript(int index) const
 void KVXPhotoAlbumUploadDialog::loadSettings()
 {
     QSettings settings;
-    fotoLayout_->setCurrentIndex(settings.value(key("Layout-Index"), 0).toInt());
-    host_->setText(settings.value(key("Host")).toString());
-    userID_->setText(settings.value(key("User-ID")).toString());
-    filename_->setText(settings.value(key("Filename")).toString());
+    fotoLayout_->setCurrentIndex(settings.value(WjKey::PhotoAlbumLayoutIndex, 0).toInt());
+    host_->setText(settings.value(WjKey::PhotoAlbumHost).toString());
+    userID_->setText(settings.value(WjKey::PhotoAlbumUserId).toString());
+    filename_->setText(settings.value(WjKey::PhotoAlbumFilename).toString());
     rememberPassword_->setChecked(settings.value(key("remember"), false).toBool());
 
     // The password lives in the keyring under host and user. One that an
@@ -254,7 +255,7 @@ void KVXPhotoAlbumUploadDialog::loadSettings()
     if (index >= 0 && index <= 2)
         m_layoutScriptPath = fixedLayoutScript(index);
     else if (index == 3)
-        m_layoutScriptPath = settings.value(key("Layout")).toString();
+        m_layoutScriptPath = settings.value(WjKey::PhotoAlbumLayout).toString();
     else
         m_layoutScriptPath.clear();
 }
@@ -262,11 +263,11 @@ void KVXPhotoAlbumUploadDialog::loadSettings()
 void KVXPhotoAlbumUploadDialog::saveSettings()
 {
     QSettings settings;
-    settings.setValue(key("Layout-Index"), fotoLayout_->currentIndex());
-    settings.setValue(key("Layout"), m_layoutScriptPath);
-    settings.setValue(key("Host"), host_->text());
-    settings.setValue(key("User-ID"), userID_->text());
-    settings.setValue(key("Filename"), filename_->text());
+    settings.setValue(WjKey::PhotoAlbumLayoutIndex, fotoLayout_->currentIndex());
+    settings.setValue(WjKey::PhotoAlbumLayout, m_layoutScriptPath);
+    settings.setValue(WjKey::PhotoAlbumHost, host_->text());
+    settings.setValue(WjKey::PhotoAlbumUserId, userID_->text());
+    settings.setValue(WjKey::PhotoAlbumFilename, filename_->text());
     settings.setValue(key("remember"), rememberPassword_->isChecked());
     // Never the password itself: it goes to the keyring once the server has
     // taken it, so that a mistyped one is not remembered.
