@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 
 KVXLanguageWidget::KVXLanguageWidget(QWidget *parent)
@@ -125,19 +124,13 @@ void KVXLanguageWidget::on_pushButtonCancel_clicked()
 
 bool KVXLanguageWidget::askForRestart()
 {
-    const QString title = tr("Sprache wurde geändert");
-    const QString text = tr("Soll das Programm jetzt neu gestartet werden?");
-    const QString detail = tr("(Die neue Spracheinstellung erfordert einen Programm-Neustart)");
-
-    if (KVXMessage::hasResponder()) {
-        return KVXMessage::question(nullptr, title, text + QLatin1Char('\n') + detail)
-            == QMessageBox::Yes;
-    }
-
-    QMessageBox box(QMessageBox::Question, title, text);
-    box.setInformativeText(detail);
-    QPushButton *now = box.addButton(tr("Jetzt neu starten"), QMessageBox::YesRole);
-    box.addButton(tr("Später neu starten"), QMessageBox::NoRole);
-    box.exec();
-    return box.clickedButton() == now;
+    KVXMessage::Request request;
+    request.icon = QMessageBox::Question;
+    request.title = tr("Sprache wurde geändert");
+    request.text = tr("Soll das Programm jetzt neu gestartet werden?");
+    request.informativeText = tr("(Die neue Spracheinstellung erfordert einen Programm-Neustart)");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.buttonTexts.insert(QMessageBox::Yes, tr("Jetzt neu starten"));
+    request.buttonTexts.insert(QMessageBox::No, tr("Später neu starten"));
+    return KVXMessage::show(nullptr, request) == QMessageBox::Yes;
 }

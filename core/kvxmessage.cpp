@@ -53,6 +53,7 @@ QMessageBox::StandardButton show(QWidget *parent, const Request &request)
 
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     box.setTextFormat(request.textFormat);
+    box.setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     for (auto it = request.buttonTexts.cbegin(); it != request.buttonTexts.cend(); ++it) {
@@ -131,19 +132,19 @@ QMessageBox::StandardButton WindowUser::ask(const Request &question)
     return show(m_parent, question);
 }
 
-void WindowUser::busyBegins(const KVXError &notice)
+void WindowUser::busyBegins(const BusyNotice &notice)
 {
     // Without widgets (a command-line run) there is nothing to show.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        m_busy.append(nullptr);
+        m_busy.append({ nullptr, notice.show() });
         return;
     }
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QPointer<QWidget> shown;
-    if (!notice.title().isEmpty() || !notice.fullText().isEmpty()) {
+    if (!notice.isEmpty()) {
         // A notice, not a message: it says what runs, with no icon that
         // would rank it as information or warning.
-        auto *box = new QMessageBox(QMessageBox::NoIcon, notice.title(), notice.fullText(),
+        auto *box = new QMessageBox(QMessageBox::NoIcon, notice.title(), notice.text(),
                                     QMessageBox::NoButton, m_parent);
         // Without this a message box puts in an OK button of its own, and a
         // notice the user could close would not say the work still runs.
@@ -154,25 +155,27 @@ void WindowUser::busyBegins(const KVXError &notice)
         box->show();
         shown = box;
     }
-    m_busy.append(shown);
+    m_busy.append({ shown, notice.show() });
     // The cursor and the notice reach the screen before the work blocks it.
-    QCoreApplication::processEvents();
+    if (shown || notice.show() == BusyNotice::AtOnce)
+        QCoreApplication::processEvents();
 }
 
 void WindowUser::busyEnds()
 {
     if (m_busy.isEmpty())
         return;
-    const QPointer<QWidget> notice = m_busy.takeLast();
+    const BusyLevel level = m_busy.takeLast();
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     // Hidden, not closed: a message box without buttons refuses to close.
-    if (notice) {
-        notice->hide();
-        notice->deleteLater();
+    if (level.notice) {
+        level.notice->hide();
+        level.notice->deleteLater();
     }
     QGuiApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents();
+    if (level.notice || level.show == BusyNotice::AtOnce)
+        QCoreApplication::processEvents();
 }
 
 QWidget *WindowUser::parent() const
@@ -193,7 +196,7 @@ QMessageBox::StandardButton QuietUser::ask(const Request &question)
     return safeAnswer(question);
 }
 
-void QuietUser::busyBegins(const KVXError &)
+void QuietUser::busyBegins(const BusyNotice &)
 {
     ++m_busyCount;
 }
@@ -219,8 +222,15 @@ void QuietUser::clear()
     m_busyCount = 0;
 }
 
-Busy::Busy(User &user, const KVXError &notice)
+Busy::Busy(User &user, const BusyNotice &notice)
     : m_user(user)
+{
+    m_user.busyBegins(notice);
+}
+
+Busy::Busy(QWidget *window, const BusyNotice &notice)
+    : m_window(std::make_unique<WindowUser>(window))
+    , m_user(*m_window)
 {
     m_user.busyBegins(notice);
 }

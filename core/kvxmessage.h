@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -23,6 +24,8 @@ struct Request
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    // Shown below the text in a smaller type, where given.
+    QString informativeText;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     // Own captions for some of the buttons ("Speichern unter" on Save); the
@@ -32,6 +35,41 @@ struct Request
     // Texts that carry names or errors from outside (file names, script
     // errors) are shown as they are, never read as markup.
     Qt::TextFormat textFormat = Qt::AutoText;
+};
+
+// What the user waits for while work runs, said without an icon and without
+// buttons; it goes when the work ends. No error and no question: nothing to
+// answer and nothing failed. An empty notice sets the wait cursor only.
+class BusyNotice
+{
+public:
+    // Work that blocks the event loop puts its cursor on the screen AtOnce
+    // (the events pending run before the work starts and after it ends);
+    // work that waits in an event loop of its own (a network reply) may
+    // leave that to the loop, Lazily.
+    enum Show { AtOnce, Lazily };
+
+    BusyNotice() = default;
+    // The wait cursor only, shown as asked.
+    BusyNotice(Show show)
+        : m_show(show)
+    {
+    }
+    BusyNotice(const QString &title, const QString &text)
+        : m_title(title)
+        , m_text(text)
+    {
+    }
+
+    const QString &title() const { return m_title; }
+    const QString &text() const { return m_text; }
+    Show show() const { return m_show; }
+    bool isEmpty() const { return m_title.isEmpty() && m_text.isEmpty(); }
+
+private:
+    QString m_title;
+    QString m_text;
+    Show m_show = AtOnce;
 };
 
 using Responder = std::function<QMessageBox::StandardButton(const Request &)>;
@@ -88,7 +126,7 @@ public:
     // Work without an event loop begins: the notice, where it is one, says
     // what the user waits for (the user cannot close it). Every begin is
     // followed by one end; they nest.
-    virtual void busyBegins(const KVXError &notice) = 0;
+    virtual void busyBegins(const BusyNotice &notice) = 0;
     virtual void busyEnds() = 0;
     // A question worded as an error value: its title and its icon by severity.
     QMessageBox::StandardButton ask(const KVXError &question, QMessageBox::StandardButtons buttons,
@@ -109,16 +147,22 @@ public:
     void tell(const KVXError &notice) override;
     QMessageBox::StandardButton ask(const Request &question) override;
     using User::ask;
-    void busyBegins(const KVXError &notice) override;
+    void busyBegins(const BusyNotice &notice) override;
     void busyEnds() override;
 
 protected:
     QWidget *parent() const;
 
 private:
+    struct BusyLevel
+    {
+        QPointer<QWidget> notice; // null where the level has none
+        BusyNotice::Show show;
+    };
+
     QPointer<QWidget> m_parent;
-    // One entry per busy level: its notice, null where it has none.
-    QList<QPointer<QWidget>> m_busy;
+    // One entry per busy level.
+    QList<BusyLevel> m_busy;
 };
 
 // The user of work nobody watches (a document no window was handed to):
@@ -131,7 +175,7 @@ public:
     void tell(const KVXError &notice) override;
     QMessageBox::StandardButton ask(const Request &question) override;
     using User::ask;
-    void busyBegins(const KVXError &notice) override;
+    void busyBegins(const BusyNotice &notice) override;
     void busyEnds() override;
 
     // The answer that changes nothing: Cancel, else No, else Abort, else
@@ -150,11 +194,14 @@ private:
 };
 
 // Busy work for the lifetime of the object, ended exactly once however the
-// work returns.
+// work returns. The one way the program says it is busy: for a lower floor
+// through the user it was handed, for a window through a user of its own in
+// front of it.
 class Busy
 {
 public:
-    explicit Busy(User &user, const KVXError &notice = KVXError());
+    explicit Busy(User &user, const BusyNotice &notice = BusyNotice());
+    explicit Busy(QWidget *window, const BusyNotice &notice = BusyNotice());
     ~Busy();
     Busy(const Busy &) = delete;
     Busy &operator=(const Busy &) = delete;
@@ -164,6 +211,7 @@ public:
     void release();
 
 private:
+    std::unique_ptr<WindowUser> m_window;
     User &m_user;
     bool m_held = true;
 };

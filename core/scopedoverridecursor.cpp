@@ -30,7 +30,7 @@ void ScopedOverrideCursor::release()
 
 KVXScopedBusyRedraw::KVXScopedBusyRedraw(QWidget *widget)
     : m_widget(widget)
-    , m_cursor(Qt::WaitCursor)
+    , m_busy(widget, KVXMessage::BusyNotice::Lazily)
 {
     if (m_widget)
         m_widget->setUpdatesEnabled(false);

@@ -1,6 +1,8 @@
 #ifndef SCOPEDOVERRIDECURSOR_H
 #define SCOPEDOVERRIDECURSOR_H
 
+#include "core/kvxmessage.h"
+
 #include <QPointer>
 #include <Qt>
 
@@ -8,7 +10,8 @@ class QWidget;
 
 // Pushes an override cursor for the lifetime of the object, whatever cursor
 // is already set, and removes exactly that level again, so that no early
-// return leaves the cursor busy and nested guards end in order.
+// return leaves the cursor busy and nested guards end in order. Busy work
+// says so through KVXMessage::Busy, not with a wait cursor of its own.
 //
 // A message shown in the middle of busy work puts an arrow above the busy
 // cursor for as long as the box is open: a ScopedOverrideCursor of
@@ -36,8 +39,8 @@ private:
     Show m_show;
 };
 
-// A redraw that takes a while: the widget's updates off and the wait cursor
-// on for the lifetime of the object, so the widget paints once, at the end.
+// A redraw that takes a while: the widget's updates off and the program busy
+// for the lifetime of the object, so the widget paints once, at the end.
 class KVXScopedBusyRedraw
 {
 public:
@@ -48,7 +51,7 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
-    ScopedOverrideCursor m_cursor;
+    KVXMessage::Busy m_busy;
 };
 
 #endif // SCOPEDOVERRIDECURSOR_H

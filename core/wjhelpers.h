@@ -9,7 +9,7 @@ class QSize;
 class QWidget;
 
 // Helpers the whole program shares. Later code calls these rather than
-// writing their own sizing code; busy cursors are ScopedOverrideCursor.
+// writing their own sizing code; busy work goes through KVXMessage::Busy.
 
 // Sizes by a share (percent) of the primary screen's available area.
 void resizeToDesktop(QWidget *widget, int widthPercent, int heightPercent, bool centre);

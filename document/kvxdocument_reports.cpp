@@ -206,7 +206,7 @@ void KVXDocument::widenEntryNumbers(int digits)
     // A notice the user cannot close: the rewrite runs without an event loop.
     const KVXMessage::Busy busy(
         user(),
-        KVXError::information(
+        KVXMessage::BusyNotice(
             tr("Umstellung der Datenbank"),
             tr("Der Baubericht Nr. %1 wird angelegt. Die Datenbank wird jetzt auf "
                "%2-stellige Berichtsnummern umgestellt.\nDieser Vorgang kann einige "

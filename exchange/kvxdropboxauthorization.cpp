@@ -2,7 +2,6 @@
 
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "platform/kvxopener.h"
 #include "platform/qdropbox.h"
 
@@ -17,7 +16,7 @@ int KVXDropboxAuthorization::authorize(QDropbox *dropbox, int signatureMethod, Q
 {
     Q_UNUSED(parent)
     {
-        ScopedOverrideCursor wait(Qt::WaitCursor);
+        const KVXMessage::Busy wait(nullptr, KVXMessage::BusyNotice::Lazily);
         if (!dropbox->requestTokenAndWait()) {
             qCDebug(kvxDiagnostics) << "token request failed";
             return RequestTokenFailed;
@@ -57,7 +56,7 @@ bool KVXDropboxAuthorization::showAuthorizationPage(QDropbox *dropbox, QWidget *
     if (KVXMessage::show(parent, request) != QMessageBox::Yes)
         return false;
 
-    ScopedOverrideCursor wait(Qt::WaitCursor);
+    const KVXMessage::Busy wait(nullptr, KVXMessage::BusyNotice::Lazily);
     dropbox->requestAccessTokenAndWait();
     return true;
 }

@@ -74,7 +74,7 @@ void KVXDropboxCopyRun::showProgress(const QString &text)
 {
     if (!m_quiet && m_large && !m_progress)
         m_progress.emplace(
-            m_shown, KVXError::information(KVXDropboxNotice::tr("Dropbox Synchronisation"), text));
+            m_shown, KVXMessage::BusyNotice(KVXDropboxNotice::tr("Dropbox Synchronisation"), text));
 }
 
 void KVXDropboxCopyRun::end()

@@ -90,9 +90,9 @@ void KVXDropboxSync::syncAll()
         return;
 
     KVXMessage::WindowUser shown(m_user.boxParent());
-    KVXMessage::Busy running(
-        shown,
-        KVXError::information(tr("Dropbox Synchronisation"), tr("Dropbox-Synchronisation läuft.")));
+    KVXMessage::Busy running(shown,
+                             KVXMessage::BusyNotice(tr("Dropbox Synchronisation"),
+                                                    tr("Dropbox-Synchronisation läuft.")));
     QStringList switchedOff;
     for (int i = 0; i < m_list.fileCount(); ++i) {
         const QString path = m_list.records().at(i).filePath;

@@ -3,7 +3,7 @@
 
 #include "exchange/kvxdropboxsync.h"
 
-#include "core/scopedoverridecursor.h"
+#include "core/kvxmessage.h"
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxleftworkingcopy.h"
@@ -441,7 +441,7 @@ bool KVXDropboxSync::saveEditsBeforeStart(const QString &path, qint64 megabytes,
         return true;
     std::optional<KVXMessage::Busy> saving;
     if (megabytes > LargeFileMegabytes)
-        saving.emplace(shown, KVXError::information(title, tr("Das Dokument wird gespeichert.")));
+        saving.emplace(shown, KVXMessage::BusyNotice(title, tr("Das Dokument wird gespeichert.")));
     const KVXDocument::SaveResult saved = m_user.saveDocument(User::Save::WithEdits, QString());
     if (saved == KVXDocument::Saved)
         return true;
@@ -461,9 +461,9 @@ bool KVXDropboxSync::copyIntoDropbox(const QString &path, const QString &dropbox
 {
     KVXMessage::Busy copying(
         shown,
-        megabytes > LargeFileMegabytes ? KVXError::information(
+        megabytes > LargeFileMegabytes ? KVXMessage::BusyNotice(
             tr("Dropbox Synchronisation"), tr("Das Dokument wird in den Dropbox-Ordner kopiert."))
-                                       : KVXError());
+                                       : KVXMessage::BusyNotice());
     const KVXFileCopy::Outcome outcome = KVXFileCopy::copyNew(path, dropboxPath);
     copying.release();
     if (outcome.ok)
@@ -653,7 +653,7 @@ bool KVXDropboxSync::removeDropboxCopy(const QString &path, const QString &dropb
                 + KVXDropboxNotice::findingsText(findings));
         return true;
     }
-    std::optional<ScopedOverrideCursor> cursor(std::in_place, Qt::WaitCursor);
+    std::optional<KVXMessage::Busy> cursor(std::in_place, nullptr, KVXMessage::BusyNotice::Lazily);
     const bool removed = QFile::remove(dropboxPath);
     cursor.reset();
     if (!removed)

@@ -5,7 +5,6 @@
 #include "core/kvxglobals.h"
 #include "core/kvxlog.h"
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjfiledialogs.h"
 #include "core/wjhelpers.h"
@@ -649,7 +648,7 @@ void KVXImageManagerWidget::on_toolButtonAddImages_clicked()
         = getOpenFileNames(this, tr("Fotos auswählen"), QString(),
                            tr("Fotos (*.png *.jpg  *.jpeg *.bmp *.gif *.tif *.tiff)"), nullptr,
                            QFileDialog::Options(), FileDialogImageAdd);
-    ScopedOverrideCursor cursor(Qt::WaitCursor);
+    const KVXMessage::Busy cursor(this, KVXMessage::BusyNotice::Lazily);
     const int added = addFiles(paths);
     markDocumentModified();
     afterAdding(added);
@@ -661,7 +660,7 @@ void KVXImageManagerWidget::on_toolButtonAddFolder_clicked()
         this, tr("Fotos-Ordner wählen"), QFileDialog::ShowDirsOnly, FileDialogImageAddDirectory);
     if (folder.isNull())
         return;
-    ScopedOverrideCursor cursor(Qt::WaitCursor);
+    const KVXMessage::Busy cursor(this, KVXMessage::BusyNotice::Lazily);
     QDir dir(folder);
     dir.setNameFilters({ QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
                          QStringLiteral("*.bmp"), QStringLiteral("*.gif"), QStringLiteral("*.tif"),
@@ -724,7 +723,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveImages_clicked()
                              QMessageBox::Ok | QMessageBox::Abort, QMessageBox::Abort)
         != QMessageBox::Ok)
         return;
-    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    const KVXMessage::Busy busy(this);
     for (int i = rows.size() - 1; i >= 0; --i)
         removeModelRow(rows.at(i));
     markDocumentModified();
@@ -757,7 +756,7 @@ void KVXImageManagerWidget::on_toolButtonRemoveAll_clicked()
     markDocumentModified();
     m_model->fetchAll();
     const int rows = m_model->rowCount();
-    const ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    const KVXMessage::Busy busy(this);
     for (int row = rows - 1; row >= 0; --row)
         removeModelRow(row);
     m_shownImageId = 0;

@@ -106,7 +106,7 @@ void KVXImageManagerWidget::exportSeveral(const QList<int> &rows)
         return;
     const QString folder = QDir::fromNativeSeparators(chosen);
     KVXImageExport::setExportDirectory(folder);
-    ScopedOverrideCursor busy(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+    KVXMessage::Busy busy(this);
 
     bool replaceAll = false;
     bool skipAll = false;

@@ -374,7 +374,7 @@ private:
     bool compactionConfirmed();
     bool compactionSaveConfirmed();
     bool startCompaction(std::optional<KVXMessage::Busy> &busy);
-    static KVXError compactionNotice(bool modified);
+    static KVXMessage::BusyNotice compactionNotice(bool modified);
     bool saveBeforeCompaction();
     bool compactDocumentFile(KVXMessage::Busy &busy);
     void connectReportDates();

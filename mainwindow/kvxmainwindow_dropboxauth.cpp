@@ -4,7 +4,6 @@
 #include "mainwindow/kvxmainwindow.h"
 
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "exchange/kvxdropboxauthorization.h"
 #include "platform/kvxdropboxconfig.h"
 #include "platform/qdropbox.h"
@@ -23,7 +22,7 @@ bool KVXMainWindow::authorizeDropbox(const QDir &appFolder)
     case KVXDropboxAuthorization::Granted: {
         bool found = false;
         {
-            ScopedOverrideCursor wait(Qt::WaitCursor);
+            const KVXMessage::Busy wait(this, KVXMessage::BusyNotice::Lazily);
             const int interval = KVXDropboxConfig::appFolderPollInterval();
             for (int look = 0; look < 7 && !found; ++look) {
                 sleep(interval);

@@ -394,10 +394,10 @@ bool KVXMainWindow::compactionSaveConfirmed()
     return KVXMessage::show(this, ask) == QMessageBox::Ok;
 }
 
-KVXError KVXMainWindow::compactionNotice(bool modified)
+KVXMessage::BusyNotice KVXMainWindow::compactionNotice(bool modified)
 {
     // The two wordings differ by the full stop after "dauern" too.
-    return KVXError::information(
+    return KVXMessage::BusyNotice(
         tr("Datenbank bereinigen"),
         modified ? tr("Die Datenbank wird jetzt bereinigt.\nDieser Vorgang kann für größere "
                       "Datenbanken einige Minuten dauern\n\nUnterbrechen Sie diesen Vorgang "

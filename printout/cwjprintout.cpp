@@ -8,7 +8,6 @@
 #include "core/kvxopenpdf.h"
 #include "core/kvxprintdialogseam.h"
 #include "core/kvxtempdir.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "core/wjhelpers.h"
 #include "document/kvxprintoutreader.h"
@@ -366,8 +365,7 @@ void CWjPrintout::end_print()
 void CWjPrintout::prepare(QPainter *painter)
 {
     if (!m_busy)
-        m_busy
-            = std::make_unique<ScopedOverrideCursor>(Qt::WaitCursor, ScopedOverrideCursor::AtOnce);
+        m_busy = std::make_unique<KVXMessage::Busy>(nullptr);
     layout_page(painter);
 }
 

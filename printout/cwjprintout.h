@@ -12,7 +12,9 @@
 
 #include <memory>
 
-class ScopedOverrideCursor;
+namespace KVXMessage {
+class Busy;
+}
 
 class QPainter;
 class QPaintDevice;
@@ -196,7 +198,7 @@ private:
     bool m_painted = false;
     bool m_outputWritten = false;
     // From the first page laid out to the end of the print, whichever way it ends.
-    std::unique_ptr<ScopedOverrideCursor> m_busy;
+    std::unique_ptr<KVXMessage::Busy> m_busy;
 };
 
 #endif // CWJPRINTOUT_H

@@ -1,7 +1,7 @@
 #include "script/kvxphotoalbumdialog.h"
 
+#include "core/kvxmessage.h"
 #include "core/kvxtempdir.h"
-#include "core/scopedoverridecursor.h"
 #include "document/kvxdocument.h"
 #include "platform/kvxopener.h"
 #include "script/kvxscriptenv.h"
@@ -136,7 +136,7 @@ void KVXPhotoAlbumDialog::ok_clicked()
             return true;
         });
         {
-            ScopedOverrideCursor wait(Qt::WaitCursor);
+            const KVXMessage::Busy wait(this, KVXMessage::BusyNotice::Lazily);
             env.runPhotoAlbum(m_document, layout);
         }
         KVXOpener::setRecorder(previous);

@@ -2,7 +2,6 @@
 
 #include "core/kvxfiledialog.h"
 #include "core/kvxmessage.h"
-#include "core/scopedoverridecursor.h"
 #include "core/wjconstants.h"
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
@@ -417,7 +416,7 @@ void KVXPhotoAlbumUploadDialog::upload_clicked()
         KVXScriptEnv env;
         connect(&env, &KVXScriptEnv::scriptErrorOccured, this,
                 &KVXPhotoAlbumUploadDialog::scriptErrorOccured);
-        ScopedOverrideCursor wait(Qt::WaitCursor);
+        const KVXMessage::Busy wait(this, KVXMessage::BusyNotice::Lazily);
         failedScript
             = env.runPhotoAlbumUpload(m_document, scriptInfo.fileName(), scriptInfo.path());
         disconnect(&env, &KVXScriptEnv::scriptErrorOccured, this,

@@ -116,7 +116,8 @@ void TstMessage::busyNoticeIsPlainWithoutButtons()
     QPointer<QMessageBox> notice;
     {
         const KVXMessage::Busy busy(
-            user, KVXError::information(QStringLiteral("Dropbox"), QStringLiteral("<b>a.wj2</b>")));
+            user,
+            KVXMessage::BusyNotice(QStringLiteral("Dropbox"), QStringLiteral("<b>a.wj2</b>")));
         const QList<QMessageBox *> boxes = parent.findChildren<QMessageBox *>();
         QCOMPARE(boxes.size(), 1);
         notice = boxes.first();

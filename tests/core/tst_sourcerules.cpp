@@ -129,6 +129,7 @@ private slots:
     void documentShowsNoBox();
     void documentReturnsWhatEndsAnOperation();
     void everyFailureHasWords();
+    void busyOnlyThroughTheMessages();
 };
 
 void TstSourceRules::initTestCase()
@@ -347,7 +348,7 @@ void TstSourceRules::documentShowsNoBox()
     const Scan scan = scanSources(
         { QStringLiteral("document") },
         QRegularExpression(QStringLiteral(
-            "\\bKVXMessage::(?!User\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
+            "\\bKVXMessage::(?!User\\b|BusyNotice\\b)\\w+\\s*\\(|\\bQMessageBox\\s*[({]"
             "|new\\s+QMessageBox\\b|\\bshowMessage\\s*\\(|OverrideCursor|\\bQCursor\\b"
             "|\\bQWidget\\b|\\bQ(Gui)?Application\\b|\\bprocessEvents\\b")));
     QVERIFY(scan.files > 20);
@@ -455,6 +456,18 @@ void TstSourceRules::everyFailureHasWords()
     }
     QVERIFY(calls > 50);
     QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+}
+
+// Busy work says so in one way, KVXMessage::Busy: a test's user sees it
+// begin and end, and a box shown meanwhile gets the arrow. A wait cursor set
+// by hand would be neither.
+void TstSourceRules::busyOnlyThroughTheMessages()
+{
+    const Scan scan = scanSources(
+        ProgramFolders, QRegularExpression(QStringLiteral("\\bQt::(WaitCursor|BusyCursor)\\b")),
+        [](const QString &relative) { return relative == QLatin1String("core/kvxmessage.cpp"); });
+    QVERIFY(scan.files > 50);
+    QVERIFY2(scan.offenders.isEmpty(), qPrintable(scan.offenders.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSourceRules)

@@ -43,10 +43,10 @@ struct Screen
 class CountingUser : public KVXMessage::WindowUser
 {
 public:
-    void busyBegins(const KVXError &notice) override
+    void busyBegins(const KVXMessage::BusyNotice &notice) override
     {
         ++begins;
-        notices << notice.userText();
+        notices << notice.text();
         WindowUser::busyBegins(notice);
         cursorWhileBusy = QApplication::overrideCursor()
             && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
