@@ -27,8 +27,6 @@
 #include <QTimer>
 #include <QTranslator>
 
-KVXMainWindow *g_mainWindow = nullptr;
-
 namespace KVXProgram {
 
 int run(QApplication &app)
@@ -88,7 +86,6 @@ int run(QApplication &app, const QStringList &arguments)
         KVXServices::install();
         KVXMainWindow window;
         new KVXShell(&window);
-        g_mainWindow = &window;
         // A first start has no stored geometry; the window's own size hint
         // squeezes the report editor until its labels are cut off. A stored
         // one that is damaged or does not fit this screen counts as none.
@@ -157,7 +154,6 @@ int run(QApplication &app, const QStringList &arguments)
 
         if (result == KVXStartup::RestartExitCode)
             KVXStartup::restart(QCoreApplication::applicationFilePath(), arguments);
-        g_mainWindow = nullptr;
     }
 
     delete splash;

@@ -3,11 +3,7 @@
 
 #include <QStringList>
 
-class KVXMainWindow;
 class QApplication;
-
-// The one main window while run() runs, null before and after it.
-extern KVXMainWindow *g_mainWindow;
 
 // The program's run from start-up to the end of its event loop, kept out of
 // main() so that a test can go through the same start-up a user meets.

@@ -15,10 +15,11 @@
 // Reading the value of a failed result is a fault of the caller, and so is
 // making a result from an error value that is none. The checks hold in every
 // build, not only where Q_ASSERT does: the program logs the fault with the
-// error and goes on (with a default-made value, which is never a row or a
-// file a user has: row 0 is one; or with a failure that says the work
-// failed); a test program makes it fatal (KVXError::setFaultHandler), so the
-// suite names the caller.
+// error and goes on, with a default-made value (an empty text or list, or 0:
+// no id of a row, but the number of the first row, so such a value is not
+// safe to act on), or with a failure that says the work failed; a test
+// program makes it fatal (KVXError::setFaultHandler), so the suite names the
+// caller.
 template<typename T> class [[nodiscard]] KVXResult
 {
 public:

@@ -271,8 +271,9 @@ KVXError KVXDocument::newDocument()
     m_modelMeta->submitAll();
     m_modelKvx->submitAll();
     // A new document lacking its first companies or its first report is none.
-    const bool seeded = appendCompany1(tr("Bauherr")).isOk()
-        && appendCompany1(tr("Bauleitung")).isOk() && appendCompany1(tr("Architekt")).isOk();
+    bool seeded = true;
+    for (const QString &type : fixedCompanyTypes())
+        seeded = seeded && appendCompany1(type).isOk();
     m_modelCompany1->submitAll();
     const bool firstReport = seeded && appendEntry().isOk();
     m_modelEntryAll->submitAll();

@@ -151,6 +151,14 @@ public:
     // A document's backups, newest first: "%1.bak", then "%1.01.bak" up to
     // "%1.09.bak", then "%1.10.bak" and on.
     static QString backupName(const QString &path, int generation);
+    // The name a turn-over parks the oldest backup under until the newest is
+    // written, and every name beside the document file that is the
+    // document's own: its working copy, every backup generation, the parked.
+    static QString parkedBackupPath(const QString &path);
+    // The types of the fixed rows 1, 2 and 3 of the first company list, as a
+    // new document gets them and a company file names them, translated.
+    static QStringList fixedCompanyTypes();
+    static QStringList sideFileNames(const QString &path);
     // How many generations of backups are kept (the setting, 5 unless it is a number).
     static int backupGenerations();
     // Turns the backups of a document file over by one generation up to the

@@ -22,12 +22,9 @@ constexpr int Date = QVariant::Date;
 constexpr int Time = QVariant::Time;
 constexpr int DateTime = QVariant::DateTime;
 
-// The column title that is shown untranslated in every language.
-const char *const Sigma = "\xce\xa3";
-
 bool isSigma(const char *title)
 {
-    return qstrcmp(title, Sigma) == 0;
+    return qstrcmp(title, KVXReportSections::Sigma) == 0;
 }
 
 using namespace KVXReportSections;
@@ -38,8 +35,9 @@ void applyColumns(KVXSqlTableModel *model, const QVector<Column> &columns)
         const QString field = QString::fromLatin1(column.field);
         model->setFieldType(field, column.type);
         if (column.title) {
-            const QString title
-                = isSigma(column.title) ? QString::fromUtf8(Sigma) : KVXDocument::tr(column.title);
+            const QString title = isSigma(column.title)
+                ? QString::fromUtf8(KVXReportSections::Sigma)
+                : KVXDocument::tr(column.title);
             model->setFieldHeaderData(field, Qt::Horizontal, title, Qt::EditRole);
         }
         if (column.display)

@@ -26,9 +26,6 @@ constexpr int String = QVariant::String;
 constexpr int Date = QVariant::Date;
 constexpr int Time = QVariant::Time;
 
-// The column title that is shown untranslated in every language.
-const char *const Sigma = "\xce\xa3";
-
 using E = KVXCellEditorTypes;
 using M = KVXSqlTableModel;
 using Values = QHash<QString, QVariant>;

@@ -26,6 +26,9 @@ enum KVXPhotoCategory : int {
 // the suggestion lists) reads this list, so a new section is added here once.
 namespace KVXReportSections {
 
+// The column title that is shown untranslated in every language.
+inline constexpr char Sigma[] = "\xce\xa3";
+
 // A column of a section's model: its value type (a QVariant::Type), its title
 // (translated in the context "KVXDocument"; nullptr: none) and its display
 // kind (a KVXSqlTableModel::DisplayKind; 0: none).

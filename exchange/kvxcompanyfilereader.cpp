@@ -1,6 +1,7 @@
 #include "exchange/kvxcompanyfilereader.h"
 
 #include "core/kvxplainfile.h"
+#include "document/kvxdocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,14 +161,7 @@ KVXResult<KVXCompanyFileReader::Rows> KVXCompanyFileReader::read(const QString &
         row.line = record.line;
         row.list1 = list1;
         if (list1 && fields.size() > first) {
-            const QString head = fields.at(first);
-            int id = 0;
-            if (head == tr("Bauherr"))
-                id = 1;
-            else if (head == tr("Bauleitung"))
-                id = 2;
-            else if (head == tr("Architekt"))
-                id = 3;
+            const int id = KVXDocument::fixedCompanyTypes().indexOf(fields.at(first)) + 1;
             // The program's own list holds further persons of these types
             // after the fixed rows: they come back as rows of their own.
             if (id > 0 && !fixedTaken.contains(id)) {

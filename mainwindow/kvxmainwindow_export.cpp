@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <optional>
@@ -106,11 +105,9 @@ bool KVXMainWindow::isExportTargetRefused(const QString &target) const
     if (!m_document->filepath_working_copy().isEmpty()
         && resolvedTarget == resolvedPath(m_document->filepath_working_copy()))
         return true;
-    // The document's working copy and its backup generations ("X.bak",
-    // "X.01.bak", "X.12.bak") belong to the open document as well.
-    const QRegularExpression ownFiles(QStringLiteral("^%1(\\.workingcopy|(\\.\\d+)?\\.bak)$")
-                                          .arg(QRegularExpression::escape(resolvedDocument)));
-    return ownFiles.match(resolvedTarget).hasMatch();
+    // The document's working copy and its backups, the parked one too, belong
+    // to the open document as well.
+    return KVXDocument::sideFileNames(resolvedDocument).contains(resolvedTarget);
 }
 
 QString KVXMainWindow::exportedToPath(bool *found)

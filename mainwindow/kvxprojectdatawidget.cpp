@@ -211,8 +211,7 @@ void KVXProjectDataWidget::bindCompanyList(KVXCompanyTableView *view, KVXSqlTabl
     // Every title and the kinds of a new document's first rows whole: the
     // list is at least as wide as all of them together.
     int typeNeed = 0;
-    for (const QString &type : { KVXDocument::tr("Bauherr"), KVXDocument::tr("Bauleitung"),
-                                 KVXDocument::tr("Architekt") })
+    for (const QString &type : KVXDocument::fixedCompanyTypes())
         typeNeed = qMax(typeNeed, KVXTextWidth::cell(view, type));
     view->setTextsKeptWhole(true);
     view->setContentsLimitDivisor(CompanyValuesLimitDivisor);

@@ -65,11 +65,6 @@ KVXPhotoAlbumUploader::~KVXPhotoAlbumUploader()
     delete m_ftpHandler.data();
 }
 
-KVXFtpHandler *KVXPhotoAlbumUploader::ftpHandler() const
-{
-    return m_ftpHandler;
-}
-
 void KVXPhotoAlbumUploader::reset()
 {
     m_cancelled = false;

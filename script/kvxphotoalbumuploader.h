@@ -52,8 +52,6 @@ public:
     // The user ends the run.
     void cancel();
 
-    KVXFtpHandler *ftpHandler() const;
-
 signals:
     // An empty text clears the status.
     void statusChanged(const QString &text);

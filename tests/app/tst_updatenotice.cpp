@@ -98,11 +98,12 @@ void TstUpdateNotice::noKeyReachesReportWhileNoticeIsUp()
     QString dateAfterNotice;
     bool markedWhileUp = true;
     const int result = KvxTest::runProgram([&] {
-        QApplication::setActiveWindow(g_mainWindow);
+        KVXMainWindow *window = KvxTest::shownMainWindow();
+        QApplication::setActiveWindow(window);
         noticeSeen = QTest::qWaitFor([] { return KVXUpdateNotice::isUp(); }, 10000);
         if (!noticeSeen)
             return;
-        auto *date = g_mainWindow->entryWidget()->findChild<QLineEdit *>(
+        auto *date = window->entryWidget()->findChild<QLineEdit *>(
             QStringLiteral("entrydataInspectionDate"));
         if (!date)
             return;
@@ -179,8 +180,8 @@ void TstUpdateNotice::noticeWaitsForStartQuestions()
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Once the start is over: the window is up while it asks.
-        if (!g_mainWindow || !g_mainWindow->isVisible()
-            || QThread::currentThread()->loopLevel() < 1)
+        KVXMainWindow *window = KvxTest::shownMainWindow();
+        if (!window || QThread::currentThread()->loopLevel() < 1)
             return;
         poll.stop();
         // Its questions answered, the start has the checker run after all.
@@ -188,7 +189,7 @@ void TstUpdateNotice::noticeWaitsForStartQuestions()
         noticeSeen = QTest::qWaitFor([] { return KVXUpdateNotice::isUp(); }, 10000);
         QFile(m_dir->filePath(QStringLiteral("answered"))).open(QIODevice::WriteOnly);
         noticeClosed = QTest::qWaitFor([] { return !KVXUpdateNotice::isUp(); }, 10000);
-        g_mainWindow->close();
+        window->close();
         QCoreApplication::exit(0);
     });
     poll.start();

@@ -44,7 +44,7 @@ QRect startWith(const QByteArray &stored)
         settings.setValue(QStringLiteral("MainWindow/geometry"), stored);
     settings.sync();
     QRect shown;
-    const int result = KvxTest::runProgram([&] { shown = g_mainWindow->geometry(); });
+    const int result = KvxTest::runProgram([&] { shown = KvxTest::shownMainWindow()->geometry(); });
     if (result != 0)
         return QRect();
     return shown;

@@ -11,6 +11,7 @@
 #include "document/kvxsqltablemodel.h"
 #include "editor/kvxentrywidget.h"
 #include "mainwindow/kvxmainwindow.h"
+#include "tests/common/runprogram.h"
 #include "tests/common/sqlitefile.h"
 #include "tests/common/testmain.h"
 #include "ui_kvxentrywidget.h"
@@ -55,12 +56,12 @@ int runProgram(const std::function<void(KVXMainWindow *)> &whileUp)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Only from the program's own event loop: opening the start file may
         // run a nested one, which the exit below would end instead.
-        if (!g_mainWindow || !g_mainWindow->isVisible()
-            || QThread::currentThread()->loopLevel() != 1)
+        KVXMainWindow *window = KvxTest::shownMainWindow();
+        if (!window || QThread::currentThread()->loopLevel() != 1)
             return;
         poll.stop();
-        whileUp(g_mainWindow);
-        g_mainWindow->close();
+        whileUp(window);
+        window->close();
         QCoreApplication::exit(0);
     });
     poll.start();

@@ -317,6 +317,7 @@ void TstMainWindowExport::refusedTargets_data()
     QTest::newRow("its working copy") << "@working";
     QTest::newRow("its newest backup") << "alt.wj2.bak";
     QTest::newRow("an older backup") << "alt.wj2.03.bak";
+    QTest::newRow("the backup a turn-over parks") << "alt.wj2.~kvxdesk-parked.bak";
 }
 
 void TstMainWindowExport::refusedTargets()

@@ -6,6 +6,7 @@
 
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
+#include "document/kvxreportsections.h"
 #include "images/kvximageeditorgraphicsscene.h"
 #include "images/kvximageeditorgraphicsview.h"
 #include "images/kvximageeditorwidget.h"
@@ -157,7 +158,7 @@ int runSketch(const QStringList &args)
     bool ok = false;
     const int category = args.value(2).toInt(&ok);
     Options options;
-    if (args.size() < 3 || !ok || category < 1 || category > 3
+    if (args.size() < 3 || !ok || !KVXReportSections::holdsSketches(category)
         || !parseOptions(args.mid(3), options))
         return KvxTool::usage(QStringLiteral("sketch"));
     KVXDocument document;

@@ -9,6 +9,7 @@
 #include "document/kvxallentrytablemodel.h"
 #include "document/kvxdocument.h"
 #include "document/kvxdocumentreadouts.h"
+#include "document/kvxreportsections.h"
 #include "images/kvximagefileformatdialog.h"
 #include "images/kvximagemanagerwidget.h"
 #include "printout/cwjprojectlogodialog.h"
@@ -42,8 +43,9 @@ int runExportPhotos(const QStringList &args)
     bool formatOk = true;
     const int category = args.value(2).toInt(&categoryOk);
     const int format = args.size() > 4 ? args.at(4).toInt(&formatOk) : 1;
-    if (args.size() < 4 || args.size() > 5 || !categoryOk || category < 1 || category > 5
-        || !formatOk || format < 1 || format > 4)
+    if (args.size() < 4 || args.size() > 5 || !categoryOk
+        || KVXReportSections::indexOfPhotoCategory(category) < 0 || !formatOk || format < 1
+        || format > 4)
         return KvxTool::usage(QStringLiteral("export-photos"));
     const QString folder = QFileInfo(args.at(3)).absoluteFilePath();
     if (!QFileInfo(folder).isDir()) {

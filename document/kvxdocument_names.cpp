@@ -1,0 +1,25 @@
+// Names a document gives what belongs to it: the files it keeps beside its
+// own (which whoever writes files must leave alone), and the fixed rows of
+// its first company list.
+#include "document/kvxdocument.h"
+#include "document/kvxdocument_p.h"
+
+#include "core/wjconstants.h"
+
+QString KVXDocument::parkedBackupPath(const QString &path)
+{
+    return path + QStringLiteral(".~kvxdesk-parked.bak");
+}
+
+QStringList KVXDocument::sideFileNames(const QString &path)
+{
+    QStringList names { path + KVXDocumentPrivate::WorkingCopySuffix, parkedBackupPath(path) };
+    for (int generation = 0; generation <= WjRange::BackupsMax; ++generation)
+        names << backupName(path, generation);
+    return names;
+}
+
+QStringList KVXDocument::fixedCompanyTypes()
+{
+    return { tr("Bauherr"), tr("Bauleitung"), tr("Architekt") };
+}
