@@ -586,7 +586,7 @@ bool KVXExportoptionsDialog::readCompanyFile(const QString &path)
     if (appended.isError())
         return refuse(tr("Die Firmen konnten nicht in das Dokument geschrieben werden.\n%1")
                           .arg(appended.error().fullText()));
-    const QStringList fixedTypes = { tr("Bauherr"), tr("Bauleitung"), tr("Architekt") };
+    const QStringList fixedTypes = KVXDocument::fixedCompanyTypes();
     for (int i : qAsConst(fixedLines)) {
         const ImportLine &line = parsedLines.at(i);
         const int row = list1->rowById(line.fixedId);
