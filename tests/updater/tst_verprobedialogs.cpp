@@ -6,6 +6,8 @@
 #include "qtdialogform.h"
 #include "verprobe.h"
 
+#include "oneshotserver.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -51,56 +53,6 @@ void noticeShown()
             shownWhileVisible = true;
     }
 }
-
-// Answers one request for the version list, after a pause, with a list that
-// names a newer version of "Name".
-class ListServer
-{
-public:
-    explicit ListServer(int pauseMs)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, pauseMs] {
-            const int connection = ::accept(m_listener, nullptr, nullptr);
-            if (connection < 0)
-                return;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-            const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
-                                      "Name:2.1\r\n";
-            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(connection);
-        });
-    }
-    ~ListServer()
-    {
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_listener);
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 // The shipped platform (program folder, download, settings) with the
 // graphical form compiled in and the update page recorded.
@@ -415,7 +367,13 @@ void TstVerprobeDialogs::keysTypedAsNoticeOpens_data()
 void TstVerprobeDialogs::keysTypedAsNoticeOpens()
 {
     QFETCH(QString, commandLine);
-    ListServer server(300);
+    // The version list names a newer version of "Name", after a pause.
+    KvxTest::OneShotServer server([](int connection) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+                                  "Name:2.1\r\n";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    });
     {
         QFile config(m_dir->filePath(QStringLiteral("config.txt")));
         QVERIFY(config.open(QIODevice::WriteOnly));
