@@ -47,14 +47,23 @@ int secondProgramOpens(const QString &file, QString *errors)
 // The bound the tests give every check, instead of the program's seconds.
 const int TestBoundMs = 400;
 
-// An expression that takes about half a second for each row it is computed
-// for, in small steps (SQLite looks at the bound between them), while
-// holding less than a MB: a string made over and over.
+// An expression that takes a fraction of a second for each row it is
+// computed for, while holding less than a MB: a string made over and over.
+// SQLite looks at the bound only between rows, never inside one row's
+// expression, so a row must stay cheap for the bound to be kept closely.
+// A sanitizer build pays twenty to forty times as much for each large
+// string (each one is mapped and unmapped afresh), so there the strings
+// are small enough for its ordinary allocator.
 QString costly()
 {
+#ifdef __SANITIZE_ADDRESS__
+    const QString term = QStringLiteral("length(upper(hex(zeroblob(10000 + id))))");
+#else
+    const QString term = QStringLiteral("length(upper(hex(zeroblob(400000 + id))))");
+#endif
     QStringList terms;
     for (int i = 0; i < 300; ++i)
-        terms << QStringLiteral("length(upper(hex(zeroblob(400000 + id))))");
+        terms << term;
     return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
 
