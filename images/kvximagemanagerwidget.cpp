@@ -374,9 +374,6 @@ void KVXImageManagerWidget::slotReselectRows(int first, int count)
 void KVXImageManagerWidget::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Each opening starts as a fresh window: its first focus keeps the photo
-    // chosen here, or the hint.
-    setProperty("kvxTabSeen", false);
     restoreSizes();
     clearPreview();
     if (m_selectedRow == -1) {

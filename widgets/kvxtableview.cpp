@@ -1048,12 +1048,12 @@ void KVXTableView::focusInEvent(QFocusEvent *event)
     QTableView::focusInEvent(event);
     // Tab into the table starts where keys are taken: a cell left current
     // elsewhere, or none, would send the first key to the keyboard search.
-    // A window that opens hands its first focus over as if by Tab: there the
-    // cell it shows (or none, with its hint) stays as the window chose it.
+    // A dialog that opens tells its focus widget of a focus it does not hold
+    // yet, as if by Tab: there the cell it shows (or none, with its hint)
+    // stays as the dialog chose it.
     if ((event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        && window()->property("kvxTabSeen").toBool())
+        && hasFocus())
         enterByTab(event->reason() == Qt::TabFocusReason);
-    window()->setProperty("kvxTabSeen", true);
     // The frame that shows the keyboard here when no cell can.
     viewport()->update();
 }
