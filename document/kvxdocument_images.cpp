@@ -38,7 +38,7 @@ constexpr int ThumbnailEdge = 240;
 int configuredImageSize()
 {
     return CWjSettings().boundedInt(WjKey::ImageSize, CWjConfig::defaultImageSize(),
-                                    WjRange::ImageSizeMin, WjRange::ImageSizeMax);
+                                    CWjRanges::ImageSize.minimum, CWjRanges::ImageSize.maximum);
 }
 
 // The JPEG decoder fills a damaged or cut-off picture with grey and reports

@@ -4,6 +4,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxdocument_p.h"
 
+#include "core/cwjconfig.h"
 #include "core/wjconstants.h"
 
 QString KVXDocument::parkedBackupPath(const QString &path)
@@ -14,7 +15,7 @@ QString KVXDocument::parkedBackupPath(const QString &path)
 QStringList KVXDocument::sideFileNames(const QString &path)
 {
     QStringList names { path + KVXDocumentPrivate::WorkingCopySuffix, parkedBackupPath(path) };
-    for (int generation = 0; generation <= WjRange::BackupsMax; ++generation)
+    for (int generation = 0; generation <= CWjRanges::BackupCount.maximum; ++generation)
         names << backupName(path, generation);
     return names;
 }

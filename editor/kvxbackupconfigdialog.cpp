@@ -1,5 +1,6 @@
 #include "editor/kvxbackupconfigdialog.h"
 
+#include "core/cwjconfig.h"
 #include "core/wjconstants.h"
 
 #include <QBoxLayout>
@@ -24,7 +25,7 @@ KVXBackupConfigDialog::KVXBackupConfigDialog(QWidget *parent)
         tr("Standardeinstellung"), this);
 
     m_spinBox = new QSpinBox(this);
-    m_spinBox->setRange(WjRange::BackupsMin, WjRange::BackupsMax);
+    m_spinBox->setRange(CWjRanges::BackupCount.minimum, CWjRanges::BackupCount.maximum);
     m_spinBox->setSingleStep(1);
     m_spinBox->setValue(DefaultCount);
     const int width = 7 * QFontMetrics(font()).horizontalAdvance(QLatin1Char('X'));

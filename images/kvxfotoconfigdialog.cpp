@@ -26,7 +26,7 @@ KVXFotoConfigDialog::KVXFotoConfigDialog(QWidget *parent)
 
     m_spinBoxSize = new QSpinBox(this);
     m_spinBoxSize->setObjectName(QStringLiteral("spinBoxImageSize"));
-    m_spinBoxSize->setRange(WjRange::ImageSizeMin, WjRange::ImageSizeMax);
+    m_spinBoxSize->setRange(CWjRanges::ImageSize.minimum, CWjRanges::ImageSize.maximum);
     m_spinBoxSize->setValue(CWjConfig::instance()->defaultImageSize());
     m_spinBoxSize->setSuffix(tr(" Pixel"));
     m_spinBoxSize->setSingleStep(10);

@@ -4,6 +4,7 @@
 
 #include "core/cwjsettings.h"
 #include "core/kvxmessage.h"
+#include "core/wjconstants.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -67,9 +68,8 @@ QPlainTextEdit *KVXTextEditor::textField() const
 void KVXTextEditor::loadIcons()
 {
     bool isNumber = false;
-    const int language = CWjSettings()
-                             .value(QStringLiteral("language"), int(QLocale::system().language()))
-                             .toInt(&isNumber);
+    const int language
+        = CWjSettings().value(WjKey::Language, int(QLocale::system().language())).toInt(&isNumber);
     // 111 is Spanish in the locale numbering, 54 the program's own Spanish code.
     const bool spanish = isNumber && (language == 111 || language == 54);
     const QString suffix = spanish ? QStringLiteral(".spanisch.png") : QStringLiteral(".png");
