@@ -43,8 +43,6 @@
 #include <unistd.h>
 
 namespace KVXDocumentPrivate {
-const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
-
 QSqlDatabase s_database;
 
 QString native(const QString &path)

@@ -3,6 +3,7 @@
 
 #include "core/kvxerror.h"
 #include "core/kvxmessage.h"
+#include "document/kvxworkingcopyfiles.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -17,7 +18,16 @@
 // (kvxleftworkingcopy.cpp) and with the working copy's files
 // (kvxworkingcopyfiles.cpp); nothing else includes this.
 namespace KVXDocumentPrivate {
-extern const QString WorkingCopySuffix;
+// The working copy's files have their own home; these files name them as
+// their own.
+using KVXWorkingCopyFiles::keepDocumentState;
+using KVXWorkingCopyFiles::moveAside;
+using KVXWorkingCopyFiles::moveSideFiles;
+using KVXWorkingCopyFiles::nameTaken;
+using KVXWorkingCopyFiles::reclaimWorkingCopyName;
+using KVXWorkingCopyFiles::removeStaleWorkingCopyParts;
+using KVXWorkingCopyFiles::WorkingCopySuffix;
+
 // The document's one connection, KVXDocument::connectionName().
 extern QSqlDatabase s_database;
 
@@ -26,8 +36,6 @@ QString native(const QString &path);
 // its working copy beside that.
 QString documentFilePath(const QString &path);
 QString workingCopyPath(const QString &documentPath);
-// True when anything at all has that name, a dangling symbolic link included.
-bool nameTaken(const QString &path);
 // True when the name still leads, without a symbolic link, to the file open
 // as fd.
 bool nameIsFile(const QString &path, int fd);
@@ -35,7 +43,6 @@ bool nameIsFile(const QString &path, int fd);
 // and modification time), in an attribute of its own file.
 extern const char DocumentStateAttribute[];
 QByteArray documentState(const struct stat &document);
-void keepDocumentState(int workingCopyFd, const struct stat &document);
 QByteArray keptDocumentState(int workingCopyFd);
 // A free name beside the document for a second state of it, saying what it
 // holds ("Bau (Dateistand 2026-12-13 09-30).wj2"), and the time in such names.
@@ -43,17 +50,6 @@ QString documentAsideName(const QString &documentPath, const QString &what);
 QString fileTimeText(const struct timespec &time);
 // Renames a plain file without ever replacing what has the new name.
 bool renameNoReplace(const QString &from, const QString &to);
-// Gives what has the name from the free name to, never replacing anything.
-bool moveAside(const QString &from, const QString &to);
-// Moves the side files SQLite keeps beside a database (journal, write-ahead
-// log and its index) along with it, so they stay with their file.
-void moveSideFiles(const QString &from, const QString &to);
-bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
-// Removes the copies that a working copy being made left under its
-// temporary name beside the document when the program was killed (where
-// the file system has no files without a name), with their side files.
-// Only names with the program's own mark, and no copy still being made.
-void removeStaleWorkingCopyParts(const QString &documentPath);
 
 // Tables that every version of the format has: a file without one of them is
 // no document at all.

@@ -6,26 +6,16 @@
 #include "document/kvxfileownership.h"
 #include "document/kvxfilestate.h"
 #include "document/kvxsavedfingerprint.h"
-#include "document/kvxsideconnection.h"
 #include "document/kvxworkingcopyfiles.h"
 
-#include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -54,34 +44,6 @@ QString workingCopyPath(const QString &documentPath)
     return documentFilePath(documentPath) + WorkingCopySuffix;
 }
 
-// True when anything at all has that name, a dangling symbolic link included.
-bool nameTaken(const QString &path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// Gives what has the name from the free name to. Where the file system
-// has neither an exclusive rename nor hard links, a plain rename after a
-// last look.
-bool moveAside(const QString &from, const QString &to)
-{
-    if (renameNoReplace(from, to))
-        return true;
-    return errno != ENOENT && !nameTaken(to)
-        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Moves the side files of a database along with it, so that a journal
-// stays with the file it belongs to. Nothing is replaced.
-void moveSideFiles(const QString &from, const QString &to)
-{
-    for (const QLatin1String &suffix : SideFileSuffixes) {
-        if (nameTaken(from + suffix))
-            moveAside(from + suffix, to + suffix);
-    }
-}
-
 // True when the name still leads, without a symbolic link, to the file open
 // as fd.
 bool nameIsFile(const QString &path, int fd)
@@ -102,12 +64,6 @@ QByteArray documentState(const struct stat &document)
     return QByteArray::number(qint64(document.st_size)) + ' '
         + QByteArray::number(qint64(document.st_mtim.tv_sec)) + ' '
         + QByteArray::number(qint64(document.st_mtim.tv_nsec));
-}
-
-void keepDocumentState(int workingCopyFd, const struct stat &document)
-{
-    const QByteArray state = documentState(document);
-    ::fsetxattr(workingCopyFd, DocumentStateAttribute, state.constData(), size_t(state.size()), 0);
 }
 
 // Empty where the working copy carries no state (an older build made it,
@@ -405,84 +361,6 @@ bool KVXDocument::followWorkingCopy(const QString &path)
     m_lockedWorkingCopyPath = path;
     return true;
 }
-
-// Gives the name of the working copy back to the file this object holds,
-// before a save writes from it or reopens it by name. A sync client or
-// another PC on a shared folder may have removed the name, or put another
-// file under it, during the session: the work is in the held file, never in
-// what has the name now. A file found there is kept under a free name
-// (*found); the held file is copied under the working copy's name again
-// and becomes the locked copy. False when the name cannot be given back.
-namespace KVXDocumentPrivate {
-bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found)
-{
-    found->clear();
-    if (*lockFd < 0 || nameIsFile(workingCopy, *lockFd))
-        return true;
-    for (int round = 0; round < 4; ++round) {
-        if (nameTaken(workingCopy)) {
-            const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
-            if (!moveAside(workingCopy, aside)) {
-                if (!nameTaken(workingCopy))
-                    continue;
-                return false;
-            }
-            moveSideFiles(workingCopy, aside);
-            *found = aside;
-        }
-        int fd = -1;
-        const Placed placed = placeCopy(*lockFd, keptDocumentState(*lockFd), workingCopy, &fd);
-        if (placed == Placed::Failed)
-            return false;
-        if (placed == Placed::Done) {
-            clearSideFiles(workingCopy, true);
-            ::close(*lockFd);
-            *lockFd = fd;
-            return true;
-        }
-    }
-    return false;
-}
-} // namespace KVXDocumentPrivate
-
-namespace KVXDocumentPrivate {
-void removeStaleWorkingCopyParts(const QString &documentPath)
-{
-    const QFileInfo document(workingCopyPath(documentPath));
-    const QDir folder = document.absoluteDir();
-    const QString prefix = document.fileName() + QLatin1String(PartMark);
-    const QRegularExpression pattern(
-        QStringLiteral("^(%1[0-9a-f]{16}\\.part)(-journal|-wal|-shm|)$|^(%1[0-9a-f]{16})\\.placed$")
-            .arg(QRegularExpression::escape(prefix)));
-    const QStringList names
-        = folder.entryList({ prefix + QLatin1Char('*') },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    // The copies first: a side file, or the note of a placing, goes only
-    // once its copy is gone.
-    QList<QPair<QString, QString>> besideCopies;
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
-        if (!match.captured(3).isEmpty()) {
-            besideCopies.append({ name, match.captured(3) + QLatin1String(".part") });
-            continue;
-        }
-        if (!match.captured(2).isEmpty()) {
-            besideCopies.append({ name, match.captured(1) });
-            continue;
-        }
-        // A copy still being made is locked by the program making it.
-        KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
-    }
-    for (const auto &besideCopy : qAsConst(besideCopies)) {
-        if (!nameTaken(folder.absoluteFilePath(besideCopy.second)))
-            KVXFileOwnership::removeNameIf(
-                QFile::encodeName(folder.absoluteFilePath(besideCopy.first)),
-                KVXFileOwnership::mayRemoveOwnName);
-    }
-}
-} // namespace KVXDocumentPrivate
 
 bool KVXDocument::connectionIsOnLockedFile() const
 {

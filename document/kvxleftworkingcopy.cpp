@@ -18,16 +18,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace {
-
-const char WorkingCopySuffix[] = ".workingcopy";
-const char JournalSuffix[] = "-journal";
-
-} // namespace
-
 using KVXDocumentPrivate::moveAside;
 using KVXDocumentPrivate::moveSideFiles;
 using KVXDocumentPrivate::nameTaken;
+using KVXWorkingCopyFiles::JournalSuffix;
+using KVXWorkingCopyFiles::SideFileSuffixes;
+using KVXWorkingCopyFiles::WorkingCopySuffix;
 
 QString KVXLeftWorkingCopy::asideName(const QString &documentPath)
 {
@@ -37,9 +33,8 @@ QString KVXLeftWorkingCopy::asideName(const QString &documentPath)
         base.chop(4);
     base += QStringLiteral(".unsaved_workingcopy");
     const QDir folder = document.absoluteDir();
-    auto free = [](const QString &path) {
-        return !nameTaken(path) && !nameTaken(path + QLatin1String(JournalSuffix));
-    };
+    auto free
+        = [](const QString &path) { return !nameTaken(path) && !nameTaken(path + JournalSuffix); };
     QString candidate = folder.filePath(base + QStringLiteral(".wj2"));
     for (int i = 1; !free(candidate); ++i)
         candidate
@@ -77,8 +72,8 @@ bool heldByAnyProgram(const struct stat &info)
 
 bool hasSideFiles(const QString &workingCopy)
 {
-    for (const char *suffix : { "-journal", "-wal", "-shm" }) {
-        if (nameTaken(workingCopy + QLatin1String(suffix)))
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        if (nameTaken(workingCopy + suffix))
             return true;
     }
     return false;
@@ -134,7 +129,7 @@ KVXLeftWorkingCopy::Result copiedAside(const QString &documentPath, const QStrin
 
 KVXLeftWorkingCopy::Result KVXLeftWorkingCopy::setAside(const QString &documentPath)
 {
-    const QString workingCopy = documentPath + QLatin1String(WorkingCopySuffix);
+    const QString workingCopy = documentPath + WorkingCopySuffix;
     const QByteArray name = QFile::encodeName(workingCopy);
     auto discard = [&documentPath]() {
         Result result;

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,13 +31,54 @@ using namespace KVXDocumentPrivate;
 
 namespace KVXWorkingCopyFiles {
 
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Gives what has the name from the free name to. Where the file system
+// has neither an exclusive rename nor hard links, a plain rename after a
+// last look.
+bool moveAside(const QString &from, const QString &to)
+{
+    if (renameNoReplace(from, to))
+        return true;
+    return errno != ENOENT && !nameTaken(to)
+        && ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves the side files of a database along with it, so that a journal
+// stays with the file it belongs to. Nothing is replaced.
+void moveSideFiles(const QString &from, const QString &to)
+{
+    for (const QLatin1String &suffix : SideFileSuffixes) {
+        if (nameTaken(from + suffix))
+            moveAside(from + suffix, to + suffix);
+    }
+}
+
+// The state of the document file is kept on the working copy itself, not in
+// the database, so that no saved document carries it.
+void keepDocumentState(int workingCopyFd, const struct stat &document)
+{
+    const QByteArray state = documentState(document);
+    ::fsetxattr(workingCopyFd, DocumentStateAttribute, state.constData(), size_t(state.size()), 0);
+}
+
 namespace {
+
+// A temporary name is the working copy's name, the mark, a random number
+// in hexadecimal digits and the suffix.
+const int PartRandomDigits = 16;
+const char PartSuffix[] = ".part";
 
 QByteArray partName(const QByteArray &workingCopy)
 {
     const quint64 random = QRandomGenerator::global()->generate64();
-    return workingCopy + PartMark + QByteArray::number(random, 16).rightJustified(16, '0')
-        + ".part";
+    return workingCopy + PartMark
+        + QByteArray::number(random, 16).rightJustified(PartRandomDigits, '0') + PartSuffix;
 }
 
 // Where the file system has no hard links, the copy loses its temporary
@@ -49,13 +91,41 @@ const char PlacedNoteSuffix[] = ".placed";
 
 QByteArray placedNoteName(const QByteArray &temp)
 {
-    return temp.left(temp.size() - int(std::strlen(".part"))) + PlacedNoteSuffix;
+    return temp.left(temp.size() - int(std::strlen(PartSuffix))) + PlacedNoteSuffix;
 }
 
 QByteArray placedNote(const struct stat &copy)
 {
     return KVXFileState(copy).text(KVXFileState::Device | KVXFileState::Inode | KVXFileState::Size
                                    | KVXFileState::Modified);
+}
+
+QString escaped(const char *suffix)
+{
+    return QRegularExpression::escape(QLatin1String(suffix));
+}
+
+// What lies in the folder of a working copy under the mark of its temporary
+// names, and the pattern of such a name up to its suffix.
+struct PartNames
+{
+    QDir folder;
+    QStringList names;
+    QString stem;
+};
+
+PartNames partNamesBeside(const QString &workingCopy)
+{
+    const QFileInfo info(workingCopy);
+    const QString prefix = info.fileName() + QLatin1String(PartMark);
+    PartNames parts;
+    parts.folder = info.absoluteDir();
+    parts.names
+        = parts.folder.entryList({ prefix + QLatin1Char('*') },
+                                 QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    parts.stem
+        = QRegularExpression::escape(prefix) + QStringLiteral("[0-9a-f]{%1}").arg(PartRandomDigits);
+    return parts;
 }
 
 // Gives the open, complete copy fd the name workingCopy, never replacing
@@ -122,13 +192,13 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
 {
     DocumentLogs logs;
     struct stat info;
-    const QString journal = documentPath + QStringLiteral("-journal");
+    const QString journal = documentPath + JournalSuffix;
     const bool walMode = header[18] == 2 || header[19] == 2;
     if (isSymbolicLink(journal))
-        logs.linked << QStringLiteral("-journal");
+        logs.linked << JournalSuffix;
     // SQLite reads a log only beside a document file in log mode.
-    if (walMode && isSymbolicLink(documentPath + QStringLiteral("-wal")))
-        logs.linked << QStringLiteral("-wal");
+    if (walMode && isSymbolicLink(documentPath + WalSuffix))
+        logs.linked << WalSuffix;
     const int journalFd = ::open(QFile::encodeName(journal).constData(),
                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (journalFd >= 0) {
@@ -136,10 +206,10 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
         // A journal that starts with a zero byte is one SQLite finished with.
         if (::fstat(journalFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0
             && readAt(journalFd, &first, 1, 0) && first != 0)
-            logs.carried << QStringLiteral("-journal");
+            logs.carried << JournalSuffix;
         ::close(journalFd);
     }
-    const QString wal = documentPath + QStringLiteral("-wal");
+    const QString wal = documentPath + WalSuffix;
     const int walFd = ::open(QFile::encodeName(wal).constData(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (walFd >= 0) {
@@ -153,7 +223,7 @@ DocumentLogs documentLogs(const QString &documentPath, const unsigned char *head
                 && std::memcmp(head + 16, head + 32 + 8, 8) == 0;
             // A log without a frame holds nothing SQLite would play.
             if (walMode && hasFrame)
-                logs.carried << QStringLiteral("-wal");
+                logs.carried << WalSuffix;
             else if (!walMode && hasFrame)
                 // A document file in rollback mode has no log of its own:
                 // switching a file to a log rewrites its header first. The
@@ -196,8 +266,7 @@ QString settleCopy(const QString &copy)
                 error = databaseErrorText(query.lastError());
         }
     }
-    settled = settled && !nameTaken(copy + QStringLiteral("-journal"))
-        && !nameTaken(copy + QStringLiteral("-wal"));
+    settled = settled && !nameTaken(copy + JournalSuffix) && !nameTaken(copy + WalSuffix);
     removeSideFiles(copy);
     if (settled)
         return QString();
@@ -389,6 +458,116 @@ Placed placeWorkingCopy(const QString &documentPath, const QString &workingCopy,
     ::close(in);
     return placed;
 }
+
+// A new file under a free temporary name beside the working copy (*temp).
+int openPartFile(const QByteArray &name, QByteArray *temp)
+{
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        *temp = partName(name);
+        fd = ::open(temp->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
+// What a working copy is copied from: the document file open as in, and the
+// suffixes of the logs beside documentPath that come along.
+struct CopySource
+{
+    int in;
+    const QString &documentPath;
+    const QStringList &logs;
+};
+
+QByteArrayList logStates(const CopySource &source)
+{
+    QByteArrayList states;
+    for (const QString &suffix : source.logs)
+        states << fileState(source.documentPath + suffix);
+    return states;
+}
+
+// Copies the document file into fd and its logs beside temp; *before is the
+// document file as it was.
+bool copySource(const CopySource &source, int fd, const QByteArray &temp, struct stat *before)
+{
+    bool copied = ::fstat(source.in, before) == 0 && ::lseek(source.in, 0, SEEK_SET) == 0
+        && KVXFileCopy::copyContents(source.in, fd);
+    for (const QString &suffix : source.logs)
+        copied = copied
+            && copySideFile(source.documentPath + suffix, temp + QFile::encodeName(suffix));
+    return copied;
+}
+
+// Whether the copy made with logs holds the document as SQLite reads it:
+// nobody wrote the document or its logs meanwhile, and SQLite played the
+// logs into the copy. Where not, *why says why for the user.
+bool logsPlayedIntoCopy(const CopySource &source, const QByteArrayList &logsBefore,
+                        const struct stat &sourceBefore, const QByteArray &temp, QString *why)
+{
+    const QByteArrayList after = logStates(source);
+    struct stat sourceAfter;
+    if (::fstat(source.in, &sourceAfter) != 0 || after != logsBefore
+        || !KVXFileState(sourceAfter).sameContentAs(KVXFileState(sourceBefore))) {
+        if (why)
+            *why = KVXDocument::tr("Das Dokument\n%1\nwurde während des Öffnens von einem anderen "
+                                   "Programm geändert. Bitte schließen Sie das andere Programm und "
+                                   "öffnen Sie das Dokument dann erneut.")
+                       .arg(native(source.documentPath));
+        return false;
+    }
+    const QString settled = settleCopy(QFile::decodeName(temp));
+    if (settled.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString &suffix : source.logs)
+        names << native(source.documentPath + suffix);
+    if (why)
+        *why = KVXDocument::tr("Neben dem Dokument\n%1\nliegt\n%2\ndas Protokoll einer "
+                               "Änderung, die ein anderes SQLite-Programm nicht abgeschlossen "
+                               "hat. Jedes SQLite-Programm spielt es beim Lesen in das "
+                               "Dokument ein; in einer Kopie eingespielt, ergibt es kein "
+                               "lesbares Dokument:\n%3\nDas Dokument wird nicht geöffnet; "
+                               "die Dateien bleiben unverändert.\nBitte öffnen Sie eine "
+                               "Sicherung des Dokuments (die Dateien mit der Endung .bak "
+                               "neben ihm).")
+                   .arg(native(source.documentPath), names.join(QLatin1Char('\n')), settled);
+    return false;
+}
+
+// Fills the new file fd (locked where locked) with the copy and, once it is
+// complete and sound, gives it the working copy's name, with what it keeps
+// of its document file.
+Placed fillAndNameCopy(const CopySource &source, int fd, const QByteArray &temp, bool locked,
+                       const QByteArray &name, const QByteArray &documentState, QString *why)
+{
+    // The document and its logs, as they were before the copy; a program
+    // that writes them meanwhile makes the copy worthless.
+    const QByteArrayList logsBefore = logStates(source);
+    struct stat sourceBefore;
+    if (!locked || !copySource(source, fd, temp, &sourceBefore))
+        return Placed::Failed;
+    if (!source.logs.isEmpty() && !logsPlayedIntoCopy(source, logsBefore, sourceBefore, temp, why))
+        return Placed::Refused;
+    if (!documentState.isEmpty())
+        ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
+                    size_t(documentState.size()), 0);
+    return nameCopy(fd, temp, name);
+}
+
+// The temporary name goes once the copy has its own or is given up, with
+// the note of its placing and what SQLite left beside it.
+void removePartNames(const QByteArray &temp)
+{
+    if (temp.isEmpty())
+        return;
+    ::unlink(temp.constData());
+    ::unlink(placedNoteName(temp).constData());
+    removeSideFiles(QFile::decodeName(temp));
+}
 } // namespace
 
 // The copy of the open file in under the working copy's name, as above;
@@ -401,6 +580,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
     *lockedFd = -1;
     const QByteArray name = QFile::encodeName(workingCopy);
     const QByteArray folder = QFile::encodeName(QFileInfo(workingCopy).absolutePath());
+    const CopySource source { in, documentPath, logs };
     Placed placed = Placed::Failed;
     int createError = 0;
     // First a file without a name; where the file system has none such, or
@@ -410,25 +590,14 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
         if (unnamed && !logs.isEmpty())
             continue;
         QByteArray temp;
-        int fd = -1;
-        if (unnamed) {
-            fd = KVXFilePlacing::openUnnamed(folder, S_IRUSR | S_IWUSR);
-        } else {
-            for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-                temp = partName(name);
-                fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            S_IRUSR | S_IWUSR);
-                if (fd < 0 && errno != EEXIST)
-                    break;
-            }
-        }
+        const int fd = unnamed ? KVXFilePlacing::openUnnamed(folder, S_IRUSR | S_IWUSR)
+                               : openPartFile(name, &temp);
         if (fd < 0) {
             createError = errno;
             continue;
         }
         // A new file: no other program can hold its lock yet. Locked before
         // the question, so that no sweep takes it meanwhile.
-        placed = Placed::Failed;
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         if (locked && askFirst && !askFirst()) {
             if (!temp.isEmpty())
@@ -437,66 +606,8 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
             placed = Placed::Cancelled;
             break;
         }
-        // The document and its logs, as they were before the copy; a
-        // program that writes them meanwhile makes the copy worthless.
-        QByteArrayList before;
-        for (const QString &suffix : logs)
-            before << fileState(documentPath + suffix);
-        struct stat sourceBefore;
-        bool copied = locked && ::fstat(in, &sourceBefore) == 0 && ::lseek(in, 0, SEEK_SET) == 0
-            && KVXFileCopy::copyContents(in, fd);
-        for (const QString &suffix : logs)
-            copied
-                = copied && copySideFile(documentPath + suffix, temp + QFile::encodeName(suffix));
-        if (copied && !logs.isEmpty()) {
-            QByteArrayList after;
-            for (const QString &suffix : logs)
-                after << fileState(documentPath + suffix);
-            struct stat sourceAfter;
-            if (::fstat(in, &sourceAfter) != 0 || after != before
-                || !KVXFileState(sourceAfter).sameContentAs(KVXFileState(sourceBefore))) {
-                copied = false;
-                if (why)
-                    *why = KVXDocument::tr(
-                               "Das Dokument\n%1\nwurde während des Öffnens von einem anderen "
-                               "Programm geändert. Bitte schließen Sie das andere Programm und "
-                               "öffnen Sie das Dokument dann erneut.")
-                               .arg(native(documentPath));
-                placed = Placed::Refused;
-            } else {
-                const QString settled = settleCopy(QFile::decodeName(temp));
-                if (!settled.isEmpty()) {
-                    copied = false;
-                    QStringList names;
-                    for (const QString &suffix : logs)
-                        names << native(documentPath + suffix);
-                    if (why)
-                        *why = KVXDocument::tr(
-                                   "Neben dem Dokument\n%1\nliegt\n%2\ndas Protokoll einer "
-                                   "Änderung, die ein anderes SQLite-Programm nicht abgeschlossen "
-                                   "hat. Jedes SQLite-Programm spielt es beim Lesen in das "
-                                   "Dokument ein; in einer Kopie eingespielt, ergibt es kein "
-                                   "lesbares Dokument:\n%3\nDas Dokument wird nicht geöffnet; "
-                                   "die Dateien bleiben unverändert.\nBitte öffnen Sie eine "
-                                   "Sicherung des Dokuments (die Dateien mit der Endung .bak "
-                                   "neben ihm).")
-                                   .arg(native(documentPath), names.join(QLatin1Char('\n')),
-                                        settled);
-                    placed = Placed::Refused;
-                }
-            }
-        }
-        if (copied) {
-            if (!documentState.isEmpty())
-                ::fsetxattr(fd, DocumentStateAttribute, documentState.constData(),
-                            size_t(documentState.size()), 0);
-            placed = nameCopy(fd, temp, name);
-        }
-        if (!temp.isEmpty()) {
-            ::unlink(temp.constData());
-            ::unlink(placedNoteName(temp).constData());
-            removeSideFiles(QFile::decodeName(temp));
-        }
+        placed = fillAndNameCopy(source, fd, temp, locked, name, documentState, why);
+        removePartNames(temp);
         if (placed == Placed::Done) {
             *lockedFd = fd;
             break;
@@ -513,6 +624,43 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
     return placed;
 }
 
+// Gives the name of the working copy back to the file this object holds,
+// before a save writes from it or reopens it by name. A sync client or
+// another PC on a shared folder may have removed the name, or put another
+// file under it, during the session: the work is in the held file, never in
+// what has the name now. A file found there is kept under a free name
+// (*found); the held file is copied under the working copy's name again
+// and becomes the locked copy. False when the name cannot be given back.
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found)
+{
+    found->clear();
+    if (*lockFd < 0 || nameIsFile(workingCopy, *lockFd))
+        return true;
+    for (int round = 0; round < 4; ++round) {
+        if (nameTaken(workingCopy)) {
+            const QString aside = setAsideName(workingCopy, QStringLiteral(".found"));
+            if (!moveAside(workingCopy, aside)) {
+                if (!nameTaken(workingCopy))
+                    continue;
+                return false;
+            }
+            moveSideFiles(workingCopy, aside);
+            *found = aside;
+        }
+        int fd = -1;
+        const Placed placed = placeCopy(*lockFd, keptDocumentState(*lockFd), workingCopy, &fd);
+        if (placed == Placed::Failed)
+            return false;
+        if (placed == Placed::Done) {
+            clearSideFiles(workingCopy, true);
+            ::close(*lockFd);
+            *lockFd = fd;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a working copy found at open holds a whole SQLite database: a
 // copy cut short, or one whose blocks a power cut lost before they reached
 // the disk, must not be taken up in place of the intact document. The header
@@ -524,7 +672,7 @@ bool workingCopyIsWhole(const QString &path, int fd)
     struct stat info;
     if (::fstat(fd, &info) != 0)
         return false;
-    const QFileInfo journal(path + QStringLiteral("-journal"));
+    const QFileInfo journal(path + JournalSuffix);
     if (!(journal.exists() && journal.size() > 0)) {
         unsigned char header[100];
         if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header)
@@ -651,23 +799,19 @@ bool keepAside(const QString &workingCopy, int fd, off_t size, const QString &ta
 // note of the placing names this very file. The twin or the note goes.
 bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
 {
-    const QFileInfo info(workingCopy);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + QLatin1String(PartMark);
-    const QRegularExpression pattern(QStringLiteral("^%1[0-9a-f]{16}(\\.part|\\.placed)$")
-                                         .arg(QRegularExpression::escape(prefix)));
-    const QStringList names
-        = folder.entryList({ prefix + QLatin1Char('*') },
-                           QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &found : names) {
+    const PartNames parts = partNamesBeside(workingCopy);
+    const QRegularExpression pattern(
+        QStringLiteral("^%1(%2|%3)$")
+            .arg(parts.stem, escaped(PartSuffix), escaped(PlacedNoteSuffix)));
+    for (const QString &found : parts.names) {
         const QRegularExpressionMatch match = pattern.match(found);
         if (!match.hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(folder.absoluteFilePath(found));
+        const QByteArray path = QFile::encodeName(parts.folder.absoluteFilePath(found));
         struct stat twin;
         if (::lstat(path.constData(), &twin) != 0 || !KVXFileOwnership::mayRemoveOwnName(twin))
             continue;
-        if (match.captured(1) == QLatin1String(".part")) {
+        if (match.captured(1) == QLatin1String(PartSuffix)) {
             if (copy.st_nlink == 2 && KVXFileState(twin).isSameFileAs(KVXFileState(copy))
                 && ::unlink(path.constData()) == 0)
                 return true;
@@ -688,98 +832,212 @@ bool isHalfPlacedCopy(const QString &workingCopy, const struct stat &copy)
 }
 } // namespace
 
+void removeStaleWorkingCopyParts(const QString &documentPath)
+{
+    const PartNames parts = partNamesBeside(workingCopyPath(documentPath));
+    QStringList sideFiles;
+    for (const QLatin1String &suffix : SideFileSuffixes)
+        sideFiles << QRegularExpression::escape(suffix);
+    const QRegularExpression pattern(QStringLiteral("^(%1%2)(%3|)$|^(%1)%4$")
+                                         .arg(parts.stem, escaped(PartSuffix),
+                                              sideFiles.join(QLatin1Char('|')),
+                                              escaped(PlacedNoteSuffix)));
+    const QDir &folder = parts.folder;
+    // The copies first: a side file, or the note of a placing, goes only
+    // once its copy is gone.
+    QList<QPair<QString, QString>> besideCopies;
+    for (const QString &name : parts.names) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch())
+            continue;
+        if (!match.captured(3).isEmpty()) {
+            besideCopies.append({ name, match.captured(3) + QLatin1String(PartSuffix) });
+            continue;
+        }
+        if (!match.captured(2).isEmpty()) {
+            besideCopies.append({ name, match.captured(1) });
+            continue;
+        }
+        // A copy still being made is locked by the program making it.
+        KVXFileCopy::removeUnheldLeftover(QFile::encodeName(folder.absoluteFilePath(name)));
+    }
+    for (const auto &besideCopy : qAsConst(besideCopies)) {
+        if (!nameTaken(folder.absoluteFilePath(besideCopy.second)))
+            KVXFileOwnership::removeNameIf(
+                QFile::encodeName(folder.absoluteFilePath(besideCopy.first)),
+                KVXFileOwnership::mayRemoveOwnName);
+    }
+}
+
+namespace {
+// Where a step of taking up the working copy leaves the round: with the
+// answer, in the next round (another program made or removed the working
+// copy in between), or at the next step.
+enum class Then { Answer, NextRound, NextStep };
+
+struct Step
+{
+    Then then;
+    Taking answer = Taking::NotMade;
+    bool goesOn() const { return then == Then::NextStep; }
+};
+
+const Step NextRound { Then::NextRound };
+const Step NextStep { Then::NextStep };
+
+Step answer(Taking taking)
+{
+    return { Then::Answer, taking };
+}
+
+// What has the working copy's name, open as fd.
+struct FoundCopy
+{
+    int fd = -1;
+    struct stat info
+    {
+    };
+};
+
+// A new copy of the document under the working copy's free name; the next
+// step where another program took the name in between.
+Step placeNewWorkingCopy(const QString &documentPath, const QString &workingCopy,
+                         KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
+{
+    int fd = -1;
+    const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user);
+    if (placed == Placed::Refused)
+        return answer(Taking::Refused);
+    if (placed == Placed::Cancelled)
+        return answer(Taking::Cancelled);
+    if (placed == Placed::Failed)
+        return answer(Taking::NotMade);
+    if (placed == Placed::Done) {
+        if (!clearSideFiles(workingCopy, true)) {
+            if (nameIsFile(workingCopy, fd))
+                ::unlink(QFile::encodeName(workingCopy).constData());
+            ::close(fd);
+            return answer(Taking::NotMade);
+        }
+        *created = true;
+        *lockedFd = fd;
+        return answer(Taking::Taken);
+    }
+    return NextStep;
+}
+
+// Opens what has the working copy's name, without following a link, where
+// it is a file this user may take up.
+Step openFoundCopy(const QString &workingCopy, FoundCopy *found)
+{
+    const QByteArray name = QFile::encodeName(workingCopy);
+    found->fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (found->fd < 0) {
+        if (errno == ENOENT)
+            return NextRound;
+        return answer(errno == ELOOP ? Taking::NotPlain : Taking::NotMade);
+    }
+    if (::fstat(found->fd, &found->info) != 0
+        || !KVXFileOwnership::mayTakeUpWorkingCopy(found->info)) {
+        ::close(found->fd);
+        return answer(Taking::NotPlain);
+    }
+    return NextStep;
+}
+
+// Locks the working copy found, so that no other program takes it up
+// meanwhile; one that an open killed while placing it goes, for a new copy.
+Step lockFoundCopy(const QString &documentPath, const QString &workingCopy, const FoundCopy &found)
+{
+    // The document file itself under the working copy's name (a hard
+    // link): its lock is the one this open holds on the document, and
+    // the name is set aside below like any second name of a file.
+    struct stat document;
+    const bool isDocument = ::stat(QFile::encodeName(documentPath).constData(), &document) == 0
+        && KVXFileState(document).isSameFileAs(KVXFileState(found.info));
+    if (!isDocument && ::flock(found.fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(found.fd);
+        return answer(Taking::InUse);
+    }
+    if (!isDocument && isHalfPlacedCopy(workingCopy, found.info)) {
+        // What an open killed while placing it left: a copy of the
+        // document (with the logs beside it played in) that holds no
+        // work. It goes, and the document is copied anew.
+        if (nameIsFile(workingCopy, found.fd))
+            ::unlink(QFile::encodeName(workingCopy).constData());
+        ::close(found.fd);
+        return NextRound;
+    }
+    return NextStep;
+}
+
+// A second name of another file (another document, the document itself, a
+// snapshot made with hard links): every write to the working copy would
+// change that file too. Nothing is read or written through it; the name is
+// kept aside with what it holds.
+Step keepSecondNameAside(const QString &workingCopy, const FoundCopy &found, KVXMessage::User &user)
+{
+    if (KVXFileOwnership::hasOneName(found.info))
+        return NextStep;
+    if (!keepAside(
+            workingCopy, found.fd, found.info.st_size, QStringLiteral(".linked"), user,
+            KVXDocument::tr("Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
+                            "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
+                            "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
+                            "wird nicht übernommen und bleibt als\n%2\nerhalten.\nDas "
+                            "Dokument wird mit seinem zuletzt gespeicherten Stand geöffnet.")))
+        return answer(Taking::NotPlain);
+    return NextRound;
+}
+
+// Takes up the working copy found where it is whole; else it is kept aside
+// (an empty one goes) and the next round copies the document anew.
+Step takeUpWholeCopy(const QString &workingCopy, const FoundCopy &found, KVXMessage::User &user,
+                     int *lockedFd)
+{
+    // A copy of a read-only document inherits its rights; the copy must be writable.
+    if ((found.info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        ::fchmod(found.fd, found.info.st_mode | S_IRUSR | S_IWUSR);
+    if (!clearSideFiles(workingCopy, false)) {
+        ::close(found.fd);
+        return answer(Taking::NotPlain);
+    }
+    if (found.info.st_size > 0 && workingCopyIsWhole(workingCopy, found.fd)) {
+        *lockedFd = found.fd;
+        return answer(Taking::Taken);
+    }
+    if (!keepAside(
+            workingCopy, found.fd, found.info.st_size, QStringLiteral(".damaged"), user,
+            KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
+                            "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
+                            "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
+                            "seinem zuletzt gespeicherten Stand geöffnet.")))
+        return answer(Taking::NotMade);
+    return NextRound;
+}
+} // namespace
+
 // On Taken, *lockedFd is the working copy, locked.
 // On Refused, *why says why for the user.
 Taking takeDocumentWorkingCopy(const QString &documentPath, const QString &workingCopy,
                                KVXMessage::User &user, int *lockedFd, bool *created, QString *why)
 {
-    const QByteArray name = QFile::encodeName(workingCopy);
     // A few rounds: another program may make or remove the working copy in between.
     for (int round = 0; round < 4; ++round) {
-        if (!nameTaken(workingCopy)) {
-            int fd = -1;
-            const Placed placed = placeWorkingCopy(documentPath, workingCopy, &fd, why, user);
-            if (placed == Placed::Refused)
-                return Taking::Refused;
-            if (placed == Placed::Cancelled)
-                return Taking::Cancelled;
-            if (placed == Placed::Failed)
-                return Taking::NotMade;
-            if (placed == Placed::Done) {
-                if (!clearSideFiles(workingCopy, true)) {
-                    if (nameIsFile(workingCopy, fd))
-                        ::unlink(name.constData());
-                    ::close(fd);
-                    return Taking::NotMade;
-                }
-                *created = true;
-                *lockedFd = fd;
-                return Taking::Taken;
-            }
-        }
-        const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue;
-            return errno == ELOOP ? Taking::NotPlain : Taking::NotMade;
-        }
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || !KVXFileOwnership::mayTakeUpWorkingCopy(info)) {
-            ::close(fd);
-            return Taking::NotPlain;
-        }
-        // The document file itself under the working copy's name (a hard
-        // link): its lock is the one this open holds on the document, and
-        // the name is set aside below like any second name of a file.
-        struct stat document;
-        const bool isDocument = ::stat(QFile::encodeName(documentPath).constData(), &document) == 0
-            && KVXFileState(document).isSameFileAs(KVXFileState(info));
-        if (!isDocument && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return Taking::InUse;
-        }
-        if (!isDocument && isHalfPlacedCopy(workingCopy, info)) {
-            // What an open killed while placing it left: a copy of the
-            // document (with the logs beside it played in) that holds no
-            // work. It goes, and the document is copied anew.
-            if (nameIsFile(workingCopy, fd))
-                ::unlink(name.constData());
-            ::close(fd);
-            continue;
-        }
-        if (!KVXFileOwnership::hasOneName(info)) {
-            // A second name of another file (another document, the document
-            // itself, a snapshot made with hard links): every write to the
-            // working copy would change that file too. Nothing is read or
-            // written through it; the name is kept aside with what it holds.
-            if (!keepAside(workingCopy, fd, info.st_size, QStringLiteral(".linked"), user,
-                           KVXDocument::tr(
-                               "Die Working Copy Datei\n%1\nist ein weiterer Name einer anderen "
-                               "Datei (eine harte Verknüpfung, zum Beispiel aus einer Sicherung "
-                               "des Ordners). Jede Änderung würde auch diese Datei ändern. Sie "
-                               "wird nicht übernommen und bleibt als\n%2\nerhalten.\nDas "
-                               "Dokument wird mit seinem zuletzt gespeicherten Stand geöffnet.")))
-                return Taking::NotPlain;
-            continue;
-        }
-        // A copy of a read-only document inherits its rights; the copy must be writable.
-        if ((info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            ::fchmod(fd, info.st_mode | S_IRUSR | S_IWUSR);
-        if (!clearSideFiles(workingCopy, false)) {
-            ::close(fd);
-            return Taking::NotPlain;
-        }
-        if (info.st_size > 0 && workingCopyIsWhole(workingCopy, fd)) {
-            *lockedFd = fd;
-            return Taking::Taken;
-        }
-        if (!keepAside(
-                workingCopy, fd, info.st_size, QStringLiteral(".damaged"), user,
-                KVXDocument::tr("Die Working Copy Datei\n%1\nist unvollständig oder beschädigt, "
-                                "zum Beispiel nach einem Absturz oder Stromausfall. Sie wird nicht "
-                                "übernommen und bleibt als\n%2\nerhalten.\nDas Dokument wird mit "
-                                "seinem zuletzt gespeicherten Stand geöffnet.")))
-            return Taking::NotMade;
+        Step step = nameTaken(workingCopy)
+            ? NextStep
+            : placeNewWorkingCopy(documentPath, workingCopy, user, lockedFd, created, why);
+        FoundCopy found;
+        if (step.goesOn())
+            step = openFoundCopy(workingCopy, &found);
+        if (step.goesOn())
+            step = lockFoundCopy(documentPath, workingCopy, found);
+        if (step.goesOn())
+            step = keepSecondNameAside(workingCopy, found, user);
+        if (step.goesOn())
+            step = takeUpWholeCopy(workingCopy, found, user, lockedFd);
+        if (step.then == Then::Answer)
+            return step.answer;
     }
     return Taking::NotMade;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The files of a document's working copy in the document's folder: how the
@@ -19,12 +20,37 @@
 // SQLite's own checks; the document's connection is KVXDocument's.
 namespace KVXWorkingCopyFiles {
 
+// A document's working copy lies beside it under its name with this suffix.
+inline const QString WorkingCopySuffix = QStringLiteral(".workingcopy");
+
 // The files SQLite keeps beside a database under the database's name: a
 // rollback journal, or the write-ahead log and its index. They belong to
 // the one file of that name; SQLite plays a journal it finds there into
 // whatever file has the name now, and writes through a hard link there.
-inline const QLatin1String SideFileSuffixes[]
-    = { QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm") };
+inline const QLatin1String JournalSuffix("-journal");
+inline const QLatin1String WalSuffix("-wal");
+inline const QLatin1String WalIndexSuffix("-shm");
+inline const QLatin1String SideFileSuffixes[] = { JournalSuffix, WalSuffix, WalIndexSuffix };
+
+// True when anything at all has that name, a dangling symbolic link included.
+bool nameTaken(const QString &path);
+// Gives what has the name from the free name to, never replacing anything.
+bool moveAside(const QString &from, const QString &to);
+// Moves the side files SQLite keeps beside a database (journal, write-ahead
+// log and its index) along with it, so they stay with their file.
+void moveSideFiles(const QString &from, const QString &to);
+// Keeps on the working copy the state (size and modification time) of the
+// document file it was made from or last saved to.
+void keepDocumentState(int workingCopyFd, const struct stat &document);
+// Gives the name of the working copy back to the file held as *lockFd where
+// another file took it or it is gone; a file found under it is kept under a
+// free name (*found). False when the name cannot be given back.
+bool reclaimWorkingCopyName(int *lockFd, const QString &workingCopy, QString *found);
+// Removes the copies that a working copy being made left under its
+// temporary name beside the document when the program was killed (where
+// the file system has no files without a name), with their side files.
+// Only names with the program's own mark, and no copy still being made.
+void removeStaleWorkingCopyParts(const QString &documentPath);
 
 enum class Placed { Done, NameTaken, Failed, Refused, Cancelled };
 

@@ -7,6 +7,7 @@
 #include "document/kvxdocument.h"
 #include "document/kvxfilecopy.h"
 #include "document/kvxleftworkingcopy.h"
+#include "document/kvxworkingcopyfiles.h"
 #include "exchange/kvxdropboxfiles.h"
 #include "exchange/kvxdropboxnotice.h"
 
@@ -190,7 +191,7 @@ bool KVXDropboxSync::copyTakenDocument(const TakeOver &take)
     // download sets it aside, never deleted. One in use means the document
     // is open. Checked also for a free target, where only a left working
     // copy can stand.
-    const QString workingCopy = take.target + QStringLiteral(".workingcopy");
+    const QString workingCopy = take.target + KVXWorkingCopyFiles::WorkingCopySuffix;
     const KVXLeftWorkingCopy::Result left = KVXLeftWorkingCopy::setAside(take.target);
     if (left.outcome == KVXLeftWorkingCopy::Outcome::InUse)
         return run.fail(false, openText, tr("Fehler"));

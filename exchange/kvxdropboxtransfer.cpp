@@ -5,6 +5,7 @@
 #include "document/kvxfilecopy.h"
 #include "document/kvxfilestate.h"
 #include "document/kvxleftworkingcopy.h"
+#include "document/kvxworkingcopyfiles.h"
 #include "exchange/kvxdropboxfiles.h"
 #include "exchange/kvxdropboxnotice.h"
 #include "exchange/kvxsyncfilelist.h"
@@ -161,16 +162,16 @@ KVXDropboxTransfer::Download KVXDropboxTransfer::copyFromDropbox(const QString &
         return run.fail(Download::DocumentOpen,
                         failedText + tr("Die Zieldatei ist momentan zur Bearbeitung geöffnet."));
     if (left.outcome == KVXLeftWorkingCopy::Outcome::Failed)
-        return run.fail(
-            Download::DocumentOpen,
-            failedText
-                + KVXDropboxNotice::leftCopyStaysText(localPath + QStringLiteral(".workingcopy")));
+        return run.fail(Download::DocumentOpen,
+                        failedText
+                            + KVXDropboxNotice::leftCopyStaysText(
+                                localPath + KVXWorkingCopyFiles::WorkingCopySuffix));
     // Where the work was set aside is told with the outcome, in one
     // message: that the document was replaced only once it was.
     QString asideNote;
     if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside && left.notOurs)
         asideNote = KVXDropboxNotice::leftCopyNotOursText(
-            localPath + QStringLiteral(".workingcopy"), left.aside);
+            localPath + KVXWorkingCopyFiles::WorkingCopySuffix, left.aside);
     else if (left.outcome == KVXLeftWorkingCopy::Outcome::SetAside)
         asideNote = tr("Zum Dokument\n%1\ngab es nicht gespeicherte Änderungen (eine Working "
                        "Copy, zum Beispiel nach einem Absturz des Programms), und im "
