@@ -473,6 +473,19 @@ int openPartFile(const QByteArray &name, QByteArray *temp)
     return fd;
 }
 
+// The question askFirst, where there is one, once the new file fd is
+// locked; a cancel takes the new file back.
+bool cancelledAtQuestion(int fd, const QByteArray &temp, bool locked,
+                         const std::function<bool()> &askFirst)
+{
+    if (!(locked && askFirst && !askFirst()))
+        return false;
+    if (!temp.isEmpty())
+        ::unlink(temp.constData());
+    ::close(fd);
+    return true;
+}
+
 // What a working copy is copied from: the document file open as in, and the
 // suffixes of the logs beside documentPath that come along.
 struct CopySource
@@ -599,10 +612,7 @@ Placed placeCopy(int in, const QByteArray &documentState, const QString &working
         // A new file: no other program can hold its lock yet. Locked before
         // the question, so that no sweep takes it meanwhile.
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (locked && askFirst && !askFirst()) {
-            if (!temp.isEmpty())
-                ::unlink(temp.constData());
-            ::close(fd);
+        if (cancelledAtQuestion(fd, temp, locked, askFirst)) {
             placed = Placed::Cancelled;
             break;
         }

@@ -67,8 +67,7 @@ void TstWorkingCopyParts::sweep_data()
         Random + QStringLiteral(".placedX"),
         Random + QStringLiteral("-journal"),
     };
-    QTest::newRow("names that only look like leftovers")
-        << lookAlikes << QString() << lookAlikes;
+    QTest::newRow("names that only look like leftovers") << lookAlikes << QString() << lookAlikes;
 }
 
 void TstWorkingCopyParts::sweep()
